@@ -1,0 +1,138 @@
+#pragma once
+// Slot hardware model: per slot kind a controller status (what the slot's
+// hardware reports) and a controller configuration (the pins the agent drives),
+// held in status, input-configuration and run-time configuration directories.
+#include "Hardware/Ubok.h"
+
+namespace Hardware::Moduvar {
+
+// Common slot status. modAbs is the module-absent pin; resetStatus reports the
+// reset pin as the hardware applied it.
+#define HW_STATUS_FIELDS( A, P, C, E, O )                                         \
+   A( bool, modAbs, true )                                                        \
+   A( bool, intL, true )                                                          \
+   A( bool, resetStatus, false )                                                  \
+   A( bool, lowPowerStatus, false )                                               \
+   A( bool, powerGood, true )                                                     \
+   A( bool, rxLos, false )                                                        \
+   A( bool, txFault, false )                                                      \
+   A( std::uint32_t, generationId, 0 )
+class ControllerStatus : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit ControllerStatus( std::string const & n ) : Vyr::Entity( n ) {}
+   bool modulePresent() const { return !modAbs(); }
+   VYR_FIELDS( HW_STATUS_FIELDS )
+};
+
+VYR_ENTITY_CLASS( SfpPlusControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( QsfpPlusControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( MboControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( Cfp2ControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( OsfpControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( SfpDdControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+
+// Common slot configuration: the input form carries the access descriptor and
+// the generation; the run-time form carries the pins the agent drives.
+#define HW_CONFIG_FIELDS( A, P, C, E, O )                                         \
+   A( std::uint32_t, generationId, 0 )                                            \
+   P( SmbusUbok::UbokDesc, smbusUbokDesc )                                        \
+   A( std::string, slotCapabilities, "" )                                         \
+   A( std::uint32_t, maxPowerMilliwatts, 0 )
+class ControllerConfig : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit ControllerConfig( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( HW_CONFIG_FIELDS )
+};
+
+#define SFP_PINS( A, P, C, E, O )                                                 \
+   A( bool, txDisable, false )                                                    \
+   A( bool, as0, false )                                                          \
+   A( bool, as1, false )
+VYR_ENTITY_CLASS( SfpPlusControllerConfig, ControllerConfig, SFP_PINS )
+
+#define QSFP_PINS( A, P, C, E, O )                                                \
+   A( bool, reset, false )                                                        \
+   A( bool, lpMode, false )
+VYR_ENTITY_CLASS( QsfpPlusControllerConfig, ControllerConfig, QSFP_PINS )
+
+#define MBO_PINS( A, P, C, E, O ) A( bool, reset, false )
+VYR_ENTITY_CLASS( MboControllerConfig, ControllerConfig, MBO_PINS )
+
+#define CFP2_PINS( A, P, C, E, O )                                                \
+   A( bool, reset, false )                                                        \
+   A( bool, lowPower, false )                                                     \
+   A( bool, txDisable, false )
+VYR_ENTITY_CLASS( Cfp2ControllerConfig, ControllerConfig, CFP2_PINS )
+
+// CMIS and SFP-DD input configuration.
+VYR_ENTITY_CLASS( XcvrHwInputConfig, ControllerConfig, VYR_NO_FIELDS )
+
+#define OSFP_PINS( A, P, C, E, O )                                                \
+   A( bool, reset, false )                                                        \
+   A( bool, lowPower, false )
+VYR_ENTITY_CLASS( OsfpControllerConfig, ControllerConfig, OSFP_PINS )
+
+#define SFPDD_PINS( A, P, C, E, O )                                               \
+   A( bool, reset, false )                                                        \
+   A( bool, lowPower, false )                                                     \
+   A( bool, txDisable1, false )                                                   \
+   A( bool, txDisable2, false )                                                   \
+   A( bool, rs0, false )                                                          \
+   A( bool, rs1, false )                                                          \
+   A( bool, as0, false )                                                          \
+   A( bool, as1, false )
+VYR_ENTITY_CLASS( SfpDdControllerConfig, ControllerConfig, SFPDD_PINS )
+
+#define ALL_STATUS_FIELDS( A, P, C, E, O )                                        \
+   E( SfpPlusControllerStatus, sfpPlusControllerStatus )                          \
+   E( QsfpPlusControllerStatus, qsfpPlusControllerStatus )                        \
+   E( MboControllerStatus, mboControllerStatus )                                  \
+   E( Cfp2ControllerStatus, cfp2ControllerStatus )                                \
+   E( OsfpControllerStatus, osfpControllerStatus )                                \
+   E( SfpDdControllerStatus, sfpDdControllerStatus )
+VYR_ENTITY_CLASS( AllStatusDir, Vyr::Entity, ALL_STATUS_FIELDS )
+
+#define ALL_CONFIG_FIELDS( A, P, C, E, O )                                        \
+   A( std::uint32_t, generationId, 0 )                                            \
+   E( SfpPlusControllerConfig, sfpPlusControllerConfig )                          \
+   E( QsfpPlusControllerConfig, qsfpPlusControllerConfig )                        \
+   E( MboControllerConfig, mboControllerConfig )                                  \
+   E( Cfp2ControllerConfig, cfp2ControllerConfig )                                \
+   E( XcvrHwInputConfig, osfpControllerConfig )                                   \
+   E( XcvrHwInputConfig, sfpDdControllerConfig )
+VYR_ENTITY_CLASS( AllConfigDir, Vyr::Entity, ALL_CONFIG_FIELDS )
+
+// Run-time configuration written by the agent. Deleting a missing entry is no
+// error; reset() empties the directory and clears the generation.
+#define RT_CONFIG_FIELDS( A, P, C, E, O )                                         \
+   A( std::uint32_t, generationId, 0 )                                            \
+   E( SfpPlusControllerConfig, sfpPlusControllerConfig )                          \
+   E( QsfpPlusControllerConfig, qsfpPlusControllerConfig )                        \
+   E( MboControllerConfig, mboControllerConfig )                                  \
+   E( Cfp2ControllerConfig, cfp2ControllerConfig )                                \
+   E( OsfpControllerConfig, osfpControllerConfig )                                \
+   E( SfpDdControllerConfig, sfpDdControllerConfig )
+class ConfigDir : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit ConfigDir( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( RT_CONFIG_FIELDS )
+   void reset() {
+      sfpPlusControllerConfigDelAll();
+      qsfpPlusControllerConfigDelAll();
+      mboControllerConfigDelAll();
+      cfp2ControllerConfigDelAll();
+      osfpControllerConfigDelAll();
+      sfpDdControllerConfigDelAll();
+      generationIdIs( 0 );
+      ++resets_;
+   }
+   std::uint32_t resets() const { return resets_; }
+
+ private:
+   std::uint32_t resets_ = 0;
+};
+
+} // namespace Hardware::Moduvar

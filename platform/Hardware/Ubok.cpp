@@ -1,0 +1,84 @@
+#include "Hardware/Ubok.h"
+
+#include <cassert>
+
+namespace Hardware {
+
+void UbokRequest::clear() {
+   ops_.clear();
+   state_ = idle;
+   status_ = statusNone;
+   failedOp_ = 0;
+}
+
+std::size_t UbokRequest::makeReadOp( std::uint64_t addr, std::uint32_t len ) {
+   ops_.push_back( { UbokOp::Kind::read, addr, len, {}, false } );
+   return ops_.size() - 1;
+}
+
+std::size_t UbokRequest::makeReadOp16( std::uint64_t addr ) {
+   ops_.push_back( { UbokOp::Kind::read, addr, 2, {}, true } );
+   return ops_.size() - 1;
+}
+
+std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, std::uint8_t byte ) {
+   ops_.push_back( { UbokOp::Kind::write, addr, 1, { byte }, false } );
+   return ops_.size() - 1;
+}
+
+std::size_t UbokRequest::makeWriteOp16( std::uint64_t addr, std::uint16_t word ) {
+   ops_.push_back( { UbokOp::Kind::write, addr, 2,
+                     { static_cast< std::uint8_t >( word >> 8 ),
+                       static_cast< std::uint8_t >( word & 0xff ) },
+                     true } );
+   return ops_.size() - 1;
+}
+
+std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes ) {
+   ops_.push_back( { UbokOp::Kind::write, addr, static_cast< std::uint32_t >( bytes.size() ),
+                     bytes, false } );
+   return ops_.size() - 1;
+}
+
+std::uint8_t UbokRequest::resultByte( std::size_t i ) const {
+   auto const & d = result( i );
+   return d.empty() ? 0 : d[ 0 ];
+}
+
+std::uint16_t UbokRequest::resultWord( std::size_t i ) const {
+   auto const & d = result( i );
+   if ( d.size() < 2 ) return 0;
+   return static_cast< std::uint16_t >( ( d[ 0 ] << 8 ) | d[ 1 ] );
+}
+
+void UbokRequest::stateIs( std::uint8_t s ) {
+   if ( s == state_ ) return;
+   if ( s == started ) {
+      assert( state_ != started && "request already started" );
+      state_ = started;
+      status_ = statusNone;
+      notify( "state" );
+      if ( access_ ) {
+         access_->submit( Vyr::Ptr< UbokRequest >( this ) );
+      } else {
+         // No access object: fail through the loop, never inline.
+         Vyr::Ptr< UbokRequest > self( this );
+         if ( auto l = Vyr::EventLoop::current() ) {
+            l->post( [ self ] { self->complete( false ); } );
+         }
+      }
+      return;
+   }
+   state_ = s;
+   notify( "state" );
+}
+
+void UbokRequest::complete( bool ok, std::size_t failedOp ) {
+   if ( state_ != started ) return;
+   status_ = ok ? statusSuccess : statusFailure;
+   failedOp_ = failedOp;
+   state_ = completed;
+   notify( "state" );
+}
+
+} // namespace Hardware

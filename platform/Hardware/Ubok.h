@@ -1,0 +1,108 @@
+#pragma once
+// Asynchronous hardware access. A request is filled with read and write
+// operations, started with stateIs( started ), and completes later through the
+// event loop: its state becomes completed and its status success or failure.
+#include "Vyr/Vyr.h"
+
+namespace Hardware {
+
+VYR_ENUM( SmbusSpeed, std::uint8_t, speed100kHz = 0, speed400kHz = 1, speed1MHz = 2 )
+
+// A 64-bit address: the two-wire device address in the upper 32 bits and the
+// register offset in the lower bits (for MDIO: the MMD in bits 16 and up).
+inline std::uint64_t ubokAddr( std::uint32_t device, std::uint32_t offset ) {
+   return ( static_cast< std::uint64_t >( device ) << 32 ) | offset;
+}
+
+struct UbokOp {
+   enum class Kind { read, write };
+   Kind kind;
+   std::uint64_t addr;
+   std::uint32_t len;
+   Pelin::Bytes data;  // write payload, or read result
+   bool wordAccess = false;
+};
+
+class UbokAccess;
+
+class UbokRequest : public Vyr::PtrInterface {
+ public:
+   static constexpr std::uint8_t idle = 0, started = 1, completed = 2;
+   static constexpr std::uint8_t statusNone = 0, statusSuccess = 2, statusFailure = 3;
+
+   explicit UbokRequest( UbokAccess * access ) : access_( access ) {}
+
+   void clear();
+   std::size_t makeReadOp( std::uint64_t addr, std::uint32_t len );
+   std::size_t makeReadOp8( std::uint64_t addr ) { return makeReadOp( addr, 1 ); }
+   std::size_t makeReadOp16( std::uint64_t addr );
+   std::size_t makeWriteOp( std::uint64_t addr, std::uint8_t byte );
+   std::size_t makeWriteOp16( std::uint64_t addr, std::uint16_t word );
+   std::size_t makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes );
+
+   std::vector< UbokOp > const & ops() const { return ops_; }
+   std::vector< UbokOp > & opsMutable() { return ops_; }
+   Pelin::Bytes const & result( std::size_t i ) const { return ops_.at( i ).data; }
+   std::uint8_t resultByte( std::size_t i ) const;
+   std::uint16_t resultWord( std::size_t i ) const;
+
+   Vyr::Seconds writeDelay() const { return writeDelay_; }
+   void writeDelayIs( Vyr::Seconds d ) { writeDelay_ = d; }
+
+   std::uint8_t state() const { return state_; }
+   // Starting a request hands it to its access object; it never completes
+   // inside this call.
+   void stateIs( std::uint8_t s );
+   std::uint8_t status() const { return status_; }
+   std::size_t failedOp() const { return failedOp_; }
+
+   // Called by the access object (through the loop) when the bus is done.
+   void complete( bool ok, std::size_t failedOp = 0 );
+   UbokAccess * access() const { return access_; }
+   void accessIs( UbokAccess * a ) { access_ = a; }
+
+ private:
+   UbokAccess * access_;
+   std::vector< UbokOp > ops_;
+   Vyr::Seconds writeDelay_ = 0.0;
+   std::uint8_t state_ = idle;
+   std::uint8_t status_ = statusNone;
+   std::size_t failedOp_ = 0;
+};
+
+// The access object of a slot: creates requests and serves them.
+class UbokAccess : public Vyr::PtrInterface {
+ public:
+   Vyr::Ptr< UbokRequest > newRequest() { return Vyr::make< UbokRequest >( this ); }
+   virtual void submit( Vyr::Ptr< UbokRequest > const & r ) = 0;
+   // Cancels a started request (e.g. its owner is going away).
+   virtual void withdraw( UbokRequest * r ) {}
+   virtual bool isSmbus() const { return true; }
+   SmbusSpeed requestedSpeed() const { return requestedSpeed_; }
+   virtual void requestedSpeedIs( SmbusSpeed s ) { requestedSpeed_ = s; }
+
+ private:
+   SmbusSpeed requestedSpeed_ = SmbusSpeed::speed100kHz;
+};
+
+} // namespace Hardware
+
+namespace Smbus {
+using Ubok = Hardware::UbokAccess;
+}
+
+namespace SmbusUbok {
+// Access descriptor of a slot: which accelerator and device it reaches, and
+// the access object behind it.
+class UbokDesc : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit UbokDesc( std::string const & n ) : Vyr::Entity( n ) {}
+#define UBOK_DESC_FIELDS( A, P, C, E, O )                                         \
+   A( std::uint32_t, accelId, 0 )                                                 \
+   A( std::uint32_t, busId, 0 )                                                   \
+   A( std::uint32_t, deviceId, 0x50 )                                             \
+   P( Hardware::UbokAccess, access )
+   VYR_FIELDS( UBOK_DESC_FIELDS )
+};
+} // namespace SmbusUbok

@@ -1,0 +1,120 @@
+#include "Vyr/Clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace Vyr {
+
+namespace {
+EventLoop * gCurrent = nullptr;
+
+double steadyNow() {
+   return std::chrono::duration< double >(
+             std::chrono::steady_clock::now().time_since_epoch() )
+      .count();
+}
+} // namespace
+
+EventLoop::EventLoop( bool realTime, Seconds start )
+      : realTime_( realTime ), now_( start ), previous_( gCurrent ) {
+   if ( realTime_ ) realOffset_ = start - steadyNow();
+   gCurrent = this;
+}
+
+EventLoop::~EventLoop() {
+   if ( gCurrent == this ) gCurrent = previous_;
+}
+
+EventLoop * EventLoop::current() { return gCurrent; }
+
+void EventLoop::post( std::function< void() > fn ) { posted_.push_back( std::move( fn ) ); }
+
+EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {
+   if ( at < now_ ) at = now_;
+   TimerId id = nextId_++;
+   timers_.emplace( std::make_pair( at, id ), std::move( fn ) );
+   timerAt_[ id ] = at;
+   return id;
+}
+
+void EventLoop::cancel( TimerId id ) {
+   auto it = timerAt_.find( id );
+   if ( it == timerAt_.end() ) return;
+   timers_.erase( { it->second, id } );
+   timerAt_.erase( it );
+}
+
+bool EventLoop::runOne( Seconds limit ) {
+   if ( !posted_.empty() ) {
+      auto fn = std::move( posted_.front() );
+      posted_.pop_front();
+      ++eventsRun_;
+      fn();
+      return true;
+   }
+   if ( timers_.empty() ) return false;
+   auto it = timers_.begin();
+   Seconds at = it->first.first;
+   if ( at > limit ) return false;
+   if ( realTime_ ) {
+      double wait = at - ( steadyNow() + realOffset_ );
+      if ( wait > 0 ) {
+         std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
+      }
+   }
+   if ( at > now_ ) now_ = at;
+   auto fn = std::move( it->second );
+   timerAt_.erase( it->first.second );
+   timers_.erase( it );
+   ++eventsRun_;
+   fn();
+   return true;
+}
+
+void EventLoop::runUntil( Seconds t ) {
+   while ( runOne( t ) ) {
+   }
+   if ( t > now_ && t != never ) {
+      if ( realTime_ ) {
+         double wait = t - ( steadyNow() + realOffset_ );
+         if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
+      }
+      now_ = t;
+   }
+}
+
+Seconds System::currentTime() {
+   EventLoop * l = EventLoop::current();
+   return l ? l->now() : 0.0;
+}
+
+Clock::NotifieeConst::~NotifieeConst() {
+   if ( loop_ && timer_ && loop_ == EventLoop::current() ) loop_->cancel( timer_ );
+}
+
+void Clock::NotifieeConst::timeMinIs( Seconds t ) {
+   if ( loop_ && timer_ ) {
+      loop_->cancel( timer_ );
+      timer_ = 0;
+   }
+   timeMin_ = t;
+   if ( t == never || zombie_ ) return;
+   loop_ = EventLoop::current();
+   if ( !loop_ ) return;
+   timer_ = loop_->schedule( t, [ this ] {
+      timer_ = 0;
+      timeMin_ = never;
+      if ( !zombie_ && active_ ) onTimeMin();
+   } );
+}
+
+ActivityManagerConfig & activityManager() {
+   static ActivityManagerConfig c;
+   return c;
+}
+
+namespace {
+TypeRegistrar< Clock > clockType( "Vyr::Clock" );
+}
+
+} // namespace Vyr

@@ -1,0 +1,128 @@
+#pragma once
+// One event loop owns time. In virtual time it jumps to the next deadline when
+// idle; in real time it waits for it. Deadlines fire in deadline order, and in
+// arming order for equal deadlines.
+#include "Vyr/Entity.h"
+
+#include <deque>
+#include <functional>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+namespace Vyr {
+
+inline constexpr Seconds never = std::numeric_limits< Seconds >::infinity();
+
+class EventLoop {
+ public:
+   using TimerId = std::uint64_t;
+
+   explicit EventLoop( bool realTime = false, Seconds start = 0.0 );
+   ~EventLoop();
+   EventLoop( EventLoop const & ) = delete;
+   EventLoop & operator=( EventLoop const & ) = delete;
+
+   // The loop of this process (the most recently created one still alive).
+   static EventLoop * current();
+
+   Seconds now() const { return now_; }
+   bool realTime() const { return realTime_; }
+
+   // Runs fn from the loop, after what is already queued, at the current time.
+   void post( std::function< void() > fn );
+   TimerId schedule( Seconds at, std::function< void() > fn );
+   void cancel( TimerId id );
+
+   // Runs everything due up to t, then leaves the clock at t.
+   void runUntil( Seconds t );
+   void runFor( Seconds d ) { runUntil( now_ + d ); }
+   // Runs what is due now (posted work and expired deadlines) without
+   // advancing time.
+   void runPending() { runUntil( now_ ); }
+   std::uint64_t eventsRun() const { return eventsRun_; }
+   std::size_t timersArmed() const { return timers_.size(); }
+
+ private:
+   bool runOne( Seconds limit );
+
+   bool realTime_;
+   Seconds now_;
+   double realOffset_ = 0.0;
+   std::deque< std::function< void() > > posted_;
+   std::map< std::pair< Seconds, TimerId >, std::function< void() > > timers_;
+   std::unordered_map< TimerId, Seconds > timerAt_;
+   TimerId nextId_ = 1;
+   std::uint64_t eventsRun_ = 0;
+   EventLoop * previous_ = nullptr;
+};
+
+namespace System {
+Seconds currentTime();
+}
+
+// The clock entity that machines watch. A clock reactor is armed by setting
+// its deadline (timeMinIs) and disarmed by setting it to never; it fires once
+// per arming and calls onTimeMin.
+class Clock : public Entity {
+ public:
+   using Base = Entity;
+   explicit Clock( std::string const & name ) : Entity( name ) {}
+   Seconds currentTime() const { return System::currentTime(); }
+
+   class NotifieeConst {
+    public:
+      NotifieeConst() = default;
+      explicit NotifieeConst( Ptr< Clock const > const & c ) : clock_( c ) {}
+      NotifieeConst( NotifieeConst const & ) = delete;
+      NotifieeConst & operator=( NotifieeConst const & ) = delete;
+      virtual ~NotifieeConst();
+
+      void notifierIs( Ptr< Clock const > const & c ) { clock_ = c; }
+      Ptr< Clock const > const & notifier() const { return clock_; }
+      Seconds timeMin() const { return timeMin_; }
+      void timeMinIs( Seconds t );
+      bool isZombie() const { return zombie_; }
+      void isZombieIs( bool z ) {
+         zombie_ = z;
+         if ( z ) timeMinIs( never );
+      }
+      bool hasNotificationActive() const { return active_; }
+      void hasNotificationActiveIs( bool on ) { active_ = on; }
+      virtual void onTimeMin() = 0;
+
+    private:
+      Ptr< Clock const > clock_;
+      Seconds timeMin_ = never;
+      EventLoop::TimerId timer_ = 0;
+      EventLoop * loop_ = nullptr;
+      bool zombie_ = false;
+      bool active_ = true;
+   };
+};
+
+// Owner-checked clock reactor: calls owner->handler() when its deadline comes.
+template< class Owner >
+class ClockReactor : public Clock::NotifieeConst {
+ public:
+   using Handler = void ( Owner::* )();
+   ClockReactor( Ptr< Clock const > const & c, Owner * owner, Handler h )
+         : Clock::NotifieeConst( c ), owner_( owner ), handler_( h ) {}
+   ~ClockReactor() override { isZombieIs( true ); }
+   void ownerIs( Owner * o ) { owner_ = o; }
+   void onTimeMin() override {
+      if ( isZombie() || !owner_ ) return;
+      ( owner_->*handler_ )();
+   }
+
+ private:
+   Owner * owner_;
+   Handler handler_;
+};
+
+struct ActivityManagerConfig {
+   Ptr< Clock > clock;
+};
+ActivityManagerConfig & activityManager();
+
+} // namespace Vyr

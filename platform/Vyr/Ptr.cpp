@@ -1,0 +1,83 @@
+#include "Vyr/Ptr.h"
+
+#include <algorithm>
+
+namespace Vyr {
+
+namespace {
+std::int64_t gLiveObjects = 0;
+}
+
+std::int64_t liveObjectCount() { return gLiveObjects; }
+
+PtrInterface::PtrInterface() { ++gLiveObjects; }
+
+// Watchers hold a counted reference to what they watch, so an object never
+// dies with watchers still registered.
+PtrInterface::~PtrInterface() { --gLiveObjects; }
+
+void PtrInterface::notifieeAdd( NotifieeConst * n ) const {
+   notifiees_.push_back( n );
+}
+
+void PtrInterface::notifieeDel( NotifieeConst * n ) const {
+   auto it = std::find( notifiees_.begin(), notifiees_.end(), n );
+   if ( it == notifiees_.end() ) {
+      return;
+   }
+   if ( notifyDepth_ > 0 ) {
+      *it = nullptr;
+      notifieesDirty_ = true;
+   } else {
+      notifiees_.erase( it );
+   }
+}
+
+std::size_t PtrInterface::notifieeCount() const {
+   return static_cast< std::size_t >(
+      std::count_if( notifiees_.begin(), notifiees_.end(),
+                     []( NotifieeConst * n ) { return n != nullptr; } ) );
+}
+
+void PtrInterface::notify( std::string_view attr, std::string const & key ) const {
+   if ( !notificationActive_ || notifiees_.empty() ) {
+      return;
+   }
+   // Keep ourselves alive while watchers run: one of them may drop the last
+   // reference. Objects still under construction (no reference yet) are left
+   // alone.
+   Ptr< PtrInterface const > self;
+   if ( refs_ > 0 ) {
+      self = Ptr< PtrInterface const >( this );
+   }
+   ++notifyDepth_;
+   std::size_t const count = notifiees_.size();
+   for ( std::size_t i = 0; i < count && i < notifiees_.size(); ++i ) {
+      NotifieeConst * n = notifiees_[ i ];
+      if ( n && n->hasNotificationActive() && !n->isZombie() ) {
+         n->onAttribute( attr, key );
+      }
+   }
+   if ( --notifyDepth_ == 0 && notifieesDirty_ ) {
+      notifiees_.erase( std::remove( notifiees_.begin(), notifiees_.end(), nullptr ),
+                        notifiees_.end() );
+      notifieesDirty_ = false;
+   }
+}
+
+NotifieeConst::~NotifieeConst() { notifierIs( nullptr ); }
+
+void NotifieeConst::notifierIs( PtrInterface const * n ) {
+   if ( notifier_.ptr() == n ) {
+      return;
+   }
+   if ( notifier_ ) {
+      notifier_->notifieeDel( this );
+   }
+   notifier_ = Ptr< PtrInterface const >( n );
+   if ( notifier_ ) {
+      notifier_->notifieeAdd( this );
+   }
+}
+
+} // namespace Vyr

@@ -1,0 +1,256 @@
+#pragma once
+// Transceiver data model: types, status entities per form factor, and the
+// transceiver configuration.
+#include "Vyr/Vyr.h"
+
+namespace Xcvr {
+
+VYR_ENUM( XcvrType, std::uint8_t, unknown = 0, sfpPlus = 1, qsfpPlus = 2, rj45 = 3, mbo = 4,
+          cfp2 = 5, osfp = 6, qsfpDd = 7, qsfpCmis = 8, dsfp = 9, sfpDd = 10 )
+
+inline bool isCmisType( XcvrType t ) {
+   return t >= XcvrType::osfp && t <= XcvrType::sfpDd;
+}
+
+VYR_ENUM( XcvrPresence, std::uint8_t, xcvrPresenceUnknown = 0, xcvrNotPresent = 1,
+          xcvrPresent = 2 )
+
+// The short verdict on a slot: state (0 disabled, 1 enabled) and reason.
+struct XcvrState {
+   std::uint8_t state = 0;
+   std::uint8_t reason = 0;
+   std::uint16_t value() const { return static_cast< std::uint16_t >( state | ( reason << 8 ) ); }
+   bool operator==( XcvrState const & ) const = default;
+   void visitFields( Vyr::FieldVisitor & v ) {
+      auto s = Vyr::scalarRef( state, [ this ]( std::uint8_t x ) { state = x; } );
+      v.field( "state", s );
+      auto r = Vyr::scalarRef( reason, [ this ]( std::uint8_t x ) { reason = x; } );
+      v.field( "reason", r );
+   }
+};
+
+struct VendorInfo {
+#define VENDOR_INFO_FIELDS( A )                                                   \
+   A( std::string, vendorName, "" )                                               \
+   A( std::string, vendorPn, "" )                                                 \
+   A( std::string, vendorRev, "" )                                                \
+   A( std::string, vendorSn, "" )                                                 \
+   A( std::string, dateCode, "" )
+   VYR_STRUCT_FIELDS( VendorInfo, VENDOR_INFO_FIELDS )
+};
+
+// Global transceiver configuration.
+#define XGC_FIELDS( A, P, C, E, O )                                               \
+   A( bool, overrideBadChecksum, false )                                          \
+   A( std::uint32_t, performanceMonitoringPeriod, 900 )
+VYR_ENTITY_CLASS( Xgc, Vyr::Entity, XGC_FIELDS )
+VYR_ENTITY_CLASS( XgcInit, Vyr::Entity, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( ModelToAttenuation, Vyr::Entity, VYR_NO_FIELDS )
+
+// Per-slot transceiver configuration (from the platform).
+#define XCVR_CONFIG_FIELDS( A, P, C, E, O )                                       \
+   A( std::string, xum, "" )                                                      \
+   A( std::uint32_t, maxChannels, 1 )
+VYR_ENTITY_CLASS( XcvrConfig, Vyr::Entity, XCVR_CONFIG_FIELDS )
+#define SFP_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, sfpSlotCapabilities, "" )
+VYR_ENTITY_CLASS( SfpConfig, XcvrConfig, SFP_CONFIG_FIELDS )
+#define QSFP_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, qsfpSlotCapabilities, "" )
+VYR_ENTITY_CLASS( QsfpConfig, XcvrConfig, QSFP_CONFIG_FIELDS )
+#define RJ45_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, localMediaType, "" )
+VYR_ENTITY_CLASS( Rj45Config, XcvrConfig, RJ45_CONFIG_FIELDS )
+VYR_ENTITY_CLASS( MboConfig, XcvrConfig, VYR_NO_FIELDS )
+#define CFP2_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, cfp2SlotCapabilities, "" )
+VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
+#define CMIS_CONFIG_FIELDS( A, P, C, E, O )                                       \
+   A( std::string, slotType, "osfp" )                                             \
+   A( std::string, cmisSlotCapabilities, "" )
+VYR_ENTITY_CLASS( CmisConfig, XcvrConfig, CMIS_CONFIG_FIELDS )
+
+// Cell configurations: the slots of one form factor.
+#define CELL_FIELDS( A, E, T )                                                          \
+   A( std::uint32_t, generationId, 0 )                                            \
+   E( T, xcvrConfig )
+#define SFP_CELL( A, P, C, E, O ) CELL_FIELDS( A, E, SfpConfig )
+#define QSFP_CELL( A, P, C, E, O ) CELL_FIELDS( A, E, QsfpConfig )
+#define RJ45_CELL( A, P, C, E, O ) CELL_FIELDS( A, E, Rj45Config )
+#define MBO_CELL( A, P, C, E, O ) CELL_FIELDS( A, E, MboConfig )
+#define CFP2_CELL( A, P, C, E, O ) CELL_FIELDS( A, E, Cfp2Config )
+#define CMIS_CELL( A, P, C, E, O ) CELL_FIELDS( A, E, CmisConfig )
+VYR_ENTITY_CLASS( SfpCellConfig, Vyr::Entity, SFP_CELL )
+VYR_ENTITY_CLASS( QsfpCellConfig, Vyr::Entity, QSFP_CELL )
+VYR_ENTITY_CLASS( Rj45CellConfig, Vyr::Entity, RJ45_CELL )
+VYR_ENTITY_CLASS( MboCellConfig, Vyr::Entity, MBO_CELL )
+VYR_ENTITY_CLASS( Cfp2CellConfig, Vyr::Entity, CFP2_CELL )
+VYR_ENTITY_CLASS( CmisCellConfig, Vyr::Entity, CMIS_CELL )
+
+// The transceiver configuration directory: its ready flag says the
+// configuration is complete; the external-PHY flag says the system has
+// external PHYs.
+#define ALL_XCVR_CONFIG_FIELDS( A, P, C, E, O )                                   \
+   A( bool, ready, false )                                                        \
+   A( bool, extPhyPresent, false )                                                \
+   C( std::string, ::Vyr::Ptr< XcvrConfig >, xcvrConfig )
+VYR_ENTITY_CLASS( AllConfigDir, Vyr::Entity, ALL_XCVR_CONFIG_FIELDS )
+
+// A lane of a status entity.
+#define LANE_STATUS_FIELDS( A, P, C, E, O )                                       \
+   A( bool, txFault, false )                                                      \
+   A( bool, rxLos, false )
+VYR_ENTITY_CLASS( XcvrLaneStatus, Vyr::Entity, LANE_STATUS_FIELDS )
+
+VYR_ENUM( XcvrSwappability, std::uint8_t, fixed = 0, pluggable = 1 )
+
+// Common transceiver status of a slot.
+#define XCVR_STATUS_FIELDS( A, P, C, E, O )                                       \
+   A( XcvrType, xcvrType, XcvrType::unknown )                                     \
+   A( XcvrPresence, presence, XcvrPresence::xcvrNotPresent )                      \
+   A( XcvrSwappability, swappability, XcvrSwappability::pluggable )               \
+   A( bool, warm, false )                                                         \
+   A( bool, ready, false )                                                        \
+   A( bool, adapterPresent, false )                                               \
+   A( std::uint32_t, generationId, 0 )                                            \
+   A( std::uint32_t, fruGenerationId, 0 )                                         \
+   A( VendorInfo, vendorInfo, {} )                                                \
+   A( std::string, mediaType, "" )                                                \
+   A( std::string, xum, "" )                                                      \
+   A( XcvrState, xcvrState, {} )                                                  \
+   A( std::uint32_t, xcvrStateChanges, 0 )                                        \
+   A( double, temperature, 0.0 )                                                  \
+   C( std::uint8_t, bool, idEepromChecksumValid )                                 \
+   P( ModelToAttenuation const, attnTable )                                       \
+   P( Xgc const, xgc )                                                            \
+   P( XcvrConfig const, xcvrConfig )                                              \
+   E( XcvrLaneStatus, laneStatus )
+class XcvrNewStatus : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit XcvrNewStatus( std::string const & n, XcvrType t = XcvrType::unknown )
+         : Vyr::Entity( n ) {
+      xcvrType_ = t;
+   }
+   VYR_FIELDS( XCVR_STATUS_FIELDS )
+   // Lane count the status type gives a new entity.
+   virtual std::uint32_t maxChannels() const { return 1; }
+   XcvrType typeInUse() const { return typeInUse_ != XcvrType::unknown ? typeInUse_ : xcvrType(); }
+   void typeInUseIs( XcvrType t ) { if ( t != typeInUse_ ) { typeInUse_ = t; notify( "typeInUse" ); } }
+   // The status of the form factor actually in use (an adapter may carry
+   // another); this entity itself unless an adapter controller set one.
+   XcvrNewStatus const * statusInUse() const { return statusInUse_ ? statusInUse_.ptr() : this; }
+   void statusInUseIs( Vyr::Ptr< XcvrNewStatus > const & s ) { statusInUse_ = s; notify( "statusInUse" ); }
+
+ private:
+   XcvrType typeInUse_ = XcvrType::unknown;
+   Vyr::Ptr< XcvrNewStatus > statusInUse_;
+};
+
+// SFF-8472 identification contents: the decoder's checksum verdict per page.
+#define SFF8472_ID_FIELDS( A, P, C, E, O ) C( std::uint8_t, bool, pageChecksumValid )
+class XcvrSff8472IdEepromContents : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit XcvrSff8472IdEepromContents( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( SFF8472_ID_FIELDS )
+   bool checksumsValid( std::uint8_t page ) const { return pageChecksumValid( page ).value_or( false ); }
+};
+
+#define SFP_STATUS_FIELDS( A, P, C, E, O )                                        \
+   A( std::string, sfpSlotCapabilities, "" )                                      \
+   A( bool, wnc25GLoopback, false )                                               \
+   O( XcvrSff8472IdEepromContents, sff8472IdEepromContentsPtr )
+class SfpNewStatus : public XcvrNewStatus {
+ public:
+   using Base = XcvrNewStatus;
+   explicit SfpNewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::sfpPlus ) {}
+   VYR_FIELDS( SFP_STATUS_FIELDS )
+   bool isWnc25GLoopback() const { return wnc25GLoopback(); }
+   XcvrSff8472IdEepromContents const * sff8472IdEepromContents() const {
+      return sff8472IdEepromContentsPtr().ptr();
+   }
+};
+
+#define QSFP_STATUS_FIELDS( A, P, C, E, O ) A( std::string, qsfpSlotCapabilities, "" )
+class QsfpNewStatus : public XcvrNewStatus {
+ public:
+   using Base = XcvrNewStatus;
+   explicit QsfpNewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::qsfpPlus ) {}
+   VYR_FIELDS( QSFP_STATUS_FIELDS )
+   std::uint32_t maxChannels() const override { return 4; }
+};
+
+class Rj45NewStatus : public XcvrNewStatus {
+ public:
+   using Base = XcvrNewStatus;
+   explicit Rj45NewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::rj45 ) {}
+};
+
+// Decoded pages of a mid-board module.
+#define MBO_EEPROM_FIELDS( A, P, C, E, O ) A( std::uint8_t, checksumArea, 0 )
+VYR_ENTITY_CLASS( MboEepromContents, Vyr::Entity, MBO_EEPROM_FIELDS )
+
+#define MBO_STATUS_FIELDS( A, P, C, E, O ) O( MboEepromContents, pageContents )
+class MboNewStatus : public XcvrNewStatus {
+ public:
+   using Base = XcvrNewStatus;
+   explicit MboNewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::mbo ) {}
+   VYR_FIELDS( MBO_STATUS_FIELDS )
+   std::uint32_t maxChannels() const override { return 12; }
+};
+
+VYR_ENTITY_CLASS( CfpxTuneStatus, Vyr::Entity, VYR_NO_FIELDS )
+
+#define CFP2_STATUS_FIELDS( A, P, C, E, O )                                       \
+   A( bool, initialized, false )                                                  \
+   A( bool, cfpx, false )                                                         \
+   A( std::string, cfp2SlotCapabilities, "" )                                     \
+   O( CfpxTuneStatus, cfpxTuneStatus )
+class Cfp2NewStatus : public XcvrNewStatus {
+ public:
+   using Base = XcvrNewStatus;
+   explicit Cfp2NewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::cfp2 ) {}
+   VYR_FIELDS( CFP2_STATUS_FIELDS )
+   void cfpxTuneStatusIs( std::string const & name ) {
+      if ( !cfpxTuneStatus() ) cfpxTuneStatusIs( Vyr::make< CfpxTuneStatus >( name ) );
+   }
+};
+
+#define CMIS_STATUS_FIELDS( A, P, C, E, O )                                       \
+   A( std::string, xcvrSlotType, "" )                                             \
+   A( std::string, cmisSlotCapabilities, "" )                                     \
+   A( bool, unresponsiveToSmbus, false )                                          \
+   A( bool, flatMemory, false )
+class CmisStatus : public XcvrNewStatus {
+ public:
+   using Base = XcvrNewStatus;
+   explicit CmisStatus( std::string const & n, XcvrType t = XcvrType::osfp )
+         : XcvrNewStatus( n, t ) {}
+   VYR_FIELDS( CMIS_STATUS_FIELDS )
+   std::uint32_t maxChannels() const override { return 8; }
+   // Paged modules have writable (banked) upper pages with their own checksums.
+   bool writableEeprom() const { return !flatMemory(); }
+};
+
+class OsfpStatus : public CmisStatus {
+ public:
+   explicit OsfpStatus( std::string const & n ) : CmisStatus( n, XcvrType::osfp ) {}
+};
+class QsfpDdStatus : public CmisStatus {
+ public:
+   explicit QsfpDdStatus( std::string const & n ) : CmisStatus( n, XcvrType::qsfpDd ) {}
+};
+class QsfpCmisStatus : public CmisStatus {
+ public:
+   explicit QsfpCmisStatus( std::string const & n ) : CmisStatus( n, XcvrType::qsfpCmis ) {}
+   std::uint32_t maxChannels() const override { return 4; }
+};
+class DsfpStatus : public CmisStatus {
+ public:
+   explicit DsfpStatus( std::string const & n ) : CmisStatus( n, XcvrType::dsfp ) {}
+   std::uint32_t maxChannels() const override { return 2; }
+};
+class SfpDdStatus : public CmisStatus {
+ public:
+   explicit SfpDdStatus( std::string const & n ) : CmisStatus( n, XcvrType::sfpDd ) {}
+   std::uint32_t maxChannels() const override { return 2; }
+};
+
+} // namespace Xcvr

@@ -1,0 +1,67 @@
+#include "Misc/Platform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Watcher : Vyr::NotifieeConst {
+   std::vector< std::string > seen;
+   void onAttribute( std::string_view attr, std::string const & key ) override {
+      seen.push_back( std::string( attr ) + ( key.empty() ? "" : "[" + key + "]" ) );
+   }
+};
+
+TEST( Platform, AttributesNotifyOnlyOnChange ) {
+   auto s = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
+   Watcher w;
+   w.notifierIs( s.ptr() );
+   s->warmIs( true );
+   s->warmIs( true );
+   s->idEepromChecksumValidIs( 0, false );
+   s->idEepromChecksumValidIs( 0, false );
+   s->idEepromChecksumValidDel( 0 );
+   EXPECT_EQ( w.seen, ( std::vector< std::string >{ "warm", "idEepromChecksumValid[0]",
+                                                    "idEepromChecksumValid[0]" } ) );
+}
+
+TEST( Platform, WatcherRemovedDuringDeliveryIsSkipped ) {
+   auto g = Vyr::make< Zumb::GenerationEntity >( "g" );
+   struct Remover : Vyr::NotifieeConst {
+      Vyr::NotifieeConst * other = nullptr;
+      void onAttribute( std::string_view, std::string const & ) override { delete other; other = nullptr; }
+   };
+   Remover r;
+   auto * w = new Watcher;
+   r.other = w;
+   r.notifierIs( g.ptr() );
+   w->notifierIs( g.ptr() );
+   g->generationIs( 3, true );  // r deletes w before it is reached
+   EXPECT_EQ( g->notifieeCount(), 1u );
+}
+
+TEST( Platform, ReflectionByName ) {
+   auto cfg = Vyr::TypeRegistry::instance().create( "Agent::StartupModeConfig", Vyr::Args( { std::string( "m" ) } ) );
+   ASSERT_TRUE( cfg );
+   EXPECT_TRUE( Vyr::attributeSet( *cfg, "startupComplete", true ) );
+   EXPECT_EQ( std::get< bool >( *Vyr::attributeGet( *cfg, "startupComplete" ) ), true );
+   EXPECT_FALSE( Vyr::attributeSet( *cfg, "startupComplete", std::string( "x" ) ) );
+   EXPECT_FALSE( Vyr::attributeGet( *cfg, "nope" ) );
+   auto st = Vyr::make< Agent::StartupModeStatus >( "s" );
+   EXPECT_FALSE( Vyr::attributeSet( *st, "startupMode", std::int64_t( 300 ) ) );  // refused, not truncated
+   EXPECT_EQ( st->startupMode(), 0 );
+}
+
+TEST( Platform, VirtualTimeRunsDeadlinesInOrder ) {
+   Vyr::EventLoop loop;
+   std::vector< int > order;
+   loop.schedule( 2.0, [ & ] { order.push_back( 2 ); } );
+   loop.schedule( 1.0, [ & ] { order.push_back( 1 ); } );
+   auto id = loop.schedule( 1.5, [ & ] { order.push_back( 9 ); } );
+   loop.schedule( 1.0, [ & ] { order.push_back( 11 ); } );
+   loop.cancel( id );
+   loop.runUntil( 10.0 );
+   EXPECT_EQ( order, ( std::vector< int >{ 1, 11, 2 } ) );
+   EXPECT_DOUBLE_EQ( loop.now(), 10.0 );
+}
+
+} // namespace
