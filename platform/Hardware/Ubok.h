@@ -28,7 +28,7 @@ class UbokAccess;
 class UbokRequest : public Vyr::PtrInterface {
  public:
    static constexpr std::uint8_t idle = 0, started = 1, completed = 2;
-   static constexpr std::uint8_t statusNone = 0, statusSuccess = 2, statusFailure = 3;
+   static constexpr std::uint8_t statusNone = 0, statusFailure = 2, statusSuccess = 3;
 
    explicit UbokRequest( UbokAccess * access ) : access_( access ) {}
 

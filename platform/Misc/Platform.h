@@ -120,6 +120,8 @@ VYR_ENTITY_CLASS( CmisFwStatusDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( TuningExceptionData, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( DomThresholdOverrideDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrAutoTuningConfigDir, Vyr::Dir, VYR_NO_FIELDS )
+#define LANE_CONFIG_DIR_FIELDS( A, P, C, E, O ) A( bool, xcvrLaneConfigReady, false )
+VYR_ENTITY_CLASS( XcvrLaneConfigDir, Vyr::Dir, LANE_CONFIG_DIR_FIELDS )
 namespace CoherentCmis {
 VYR_ENTITY_CLASS( CmisCoherentStatusDir, Vyr::Dir, VYR_NO_FIELDS )
 }

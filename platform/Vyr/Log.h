@@ -46,6 +46,9 @@ class LogHandle {
    std::size_t idHash() const { return idHash_; }
 
    bool okToLog( std::size_t hash );
+   // Forgets when each message last went out (for tests that share the
+   // static handles across event loops).
+   void repeatStateClear() { last_.clear(); }
    void log( LogString const & s );
    // Fills %s and %f placeholders, in order, with the argument texts.
    std::string render( std::vector< std::string > const & args ) const;

@@ -1,0 +1,31 @@
+#pragma once
+// Owner-checked attribute reactor: the base of every nested reactor class of
+// the agent. It delivers nothing once marked a zombie or once its owner is
+// cleared, so tear-down is safe against callbacks already under way.
+#include "Vyr/Vyr.h"
+
+namespace Vantrel {
+
+template< class Owner, class Watched = Vyr::PtrInterface >
+class AgentReactor : public Vyr::NotifieeConst {
+ public:
+   AgentReactor( Vyr::Ptr< Watched const > const & w, Owner * owner ) : owner_( owner ) {
+      notifierIs( w.ptr() );
+   }
+   ~AgentReactor() override { isZombieIs( true ); }
+   Owner * owner() const { return owner_; }
+   void ownerIs( Owner * o ) { owner_ = o; }
+   Watched const * notifier() const { return static_cast< Watched const * >( notifierRaw() ); }
+   void onAttribute( std::string_view attr, std::string const & key ) final {
+      if ( isZombie() || !owner_ ) return;
+      handle( attr, key );
+   }
+
+ protected:
+   virtual void handle( std::string_view attr, std::string const & key ) = 0;
+
+ private:
+   Owner * owner_;
+};
+
+} // namespace Vantrel

@@ -1,0 +1,833 @@
+#include "Vantrel/ModuvarAgent.h"
+
+#include "Vantrel/XcvrLogCatalog.h"
+
+namespace Moduvar {
+
+namespace {
+
+Vyr::TraceHandle const tr( "ModuvarSm" );
+
+constexpr char const * kindCollection[ 6 ] = {
+   "sfpPlusControllerStatus", "qsfpPlusControllerStatus", "mboControllerStatus",
+   "cfp2ControllerStatus",    "osfpControllerStatus",     "sfpDdControllerStatus",
+};
+constexpr char const * kindConfigCollection[ 6 ] = {
+   "sfpPlusControllerConfig", "qsfpPlusControllerConfig", "mboControllerConfig",
+   "cfp2ControllerConfig",    "osfpControllerConfig",     "sfpDdControllerConfig",
+};
+constexpr char const * kindHandler[ 6 ] = {
+   "handleSfpPlus", "handleQsfpPlus", "handleMbo", "handleCfp2", "handleCmis", "handleSfpDd",
+};
+
+// A reflected attribute that can be read but not written.
+template< class T >
+class ReadOnlyRef : public Vyr::FieldRef {
+ public:
+   explicit ReadOnlyRef( T const & v ) : v_( v ) {}
+   void toJson( Vyr::JsonOut & j ) const override { Vyr::valueToJson( j, v_ ); }
+   Vyr::Value get() const override { return Vyr::ValueTraits< T >::to( v_ ); }
+
+ private:
+   T const & v_;
+};
+
+} // namespace
+
+ModuvarAgentSmHandles ModuvarAgentSmHandles::fromArgs( Vyr::Args const & a ) {
+   if ( a.size() != count ) {
+      throw Vyr::Args::ArgError( "moduvarAgentSmIs takes " + std::to_string( count ) +
+                                 " arguments, got " + std::to_string( a.size() ) );
+   }
+   ModuvarAgentSmHandles h;
+   std::size_t i = 0;
+#define MA_FROM_H( T, n, w ) h.n = a.ptr< T >( i++ );
+#define MA_FROM_S( n )                                                            \
+   h.n = std::holds_alternative< std::monostate >( a[ i ] ) ? std::string() : a.str( i ); \
+   ++i;
+   MODUVAR_AGENT_HANDLES( MA_FROM_H, MA_FROM_S )
+#undef MA_FROM_H
+#undef MA_FROM_S
+   return h;
+}
+
+// ---------------------------------------------------------------- reactors
+class ModuvarAgentSm::VyrModuvarStatusDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Hardware::Moduvar::AllStatusDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & key ) override {
+      for ( int k = 0; k < 6; ++k ) {
+         if ( attr == kindCollection[ k ] ) {
+            owner()->handleSlot( static_cast< SlotKind >( k ), key );
+            if ( owner() && notifier() ) {
+               owner()->doUpkeepStatusReactor( static_cast< SlotKind >( k ), key );
+            }
+            return;
+         }
+      }
+   }
+};
+
+class ModuvarAgentSm::VyrModuvarConfigDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Hardware::Moduvar::AllConfigDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & key ) override {
+      for ( int k = 0; k < 6; ++k ) {
+         if ( attr == kindConfigCollection[ k ] ) {
+            owner()->handleSlot( static_cast< SlotKind >( k ), key );
+            return;
+         }
+      }
+   }
+};
+
+class ModuvarAgentSm::VyrXcvrConfigDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::AllConfigDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "ready" ) owner()->handleReady();
+   }
+};
+
+class ModuvarAgentSm::VyrXcvrLaneConfigDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::XcvrLaneConfigDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "xcvrLaneConfigReady" ) owner()->handleXcvrLaneConfigReady();
+   }
+};
+
+class ModuvarAgentSm::VyrXgc : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::Xgc > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "performanceMonitoringPeriod" ) {
+         owner()->handlePerformanceMonitoringPeriodConfig();
+      }
+   }
+};
+
+class ModuvarAgentSm::VyrCfpxTuneConfigDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::CfpxTuneConfigDirEntry > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view, std::string const & ) override {
+      owner()->handleCfpxTuneConfig();
+   }
+};
+
+class ModuvarAgentSm::VyrXcvrConfigCliDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::XcvrConfigCliDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & key ) override {
+      if ( attr == "entity" ) owner()->handleXcvrConfigCli( key );
+   }
+};
+
+class ModuvarAgentSm::VyrLineSystemCliConfigDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, LineSystem::LineSystemCliConfigDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & key ) override {
+      if ( attr == "entity" ) owner()->handleLineSystemCliConfig( key );
+   }
+};
+
+class ModuvarAgentSm::VyrXcvrCmisCdbConfigCliDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::XcvrCmisCdbConfigCliDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & key ) override {
+      if ( attr == "entity" ) owner()->handleXcvrCmisCdbConfigCli( key );
+   }
+};
+
+class ModuvarAgentSm::VyrSlotGeneration
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Zumb::GenerationEntity > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "generation" ) owner()->handleSubdomainStatusDir();
+   }
+};
+
+// One slot's hardware status: a new generation id reruns the slot's handler.
+class ModuvarAgentSm::VyrControllerStatus
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Hardware::Moduvar::ControllerStatus > {
+ public:
+   VyrControllerStatus( Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > const & s,
+                        ModuvarAgentSm * owner, SlotKind kind, std::string slot )
+         : AgentReactor( s, owner ), kind_( kind ), slot_( std::move( slot ) ) {}
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "generationId" ) owner()->handleSlot( kind_, slot_ );
+   }
+
+ private:
+   SlotKind kind_;
+   std::string slot_;
+};
+
+// ---------------------------------------------------------------- lifetime
+ModuvarAgentSm::ModuvarAgentSm( ModuvarAgentSmHandles h ) : h_( std::move( h ) ) {
+   // 1. Reactors on the watched handles that are present.
+   if ( h_.moduvarStatusDir ) {
+      vyrModuvarStatusDir_ = std::make_unique< VyrModuvarStatusDir >( h_.moduvarStatusDir, this );
+   }
+   if ( h_.moduvarConfigDir ) {
+      vyrModuvarConfigDir_ = std::make_unique< VyrModuvarConfigDir >( h_.moduvarConfigDir, this );
+   }
+   if ( h_.xcvrConfigDir ) {
+      vyrXcvrConfigDir_ = std::make_unique< VyrXcvrConfigDir >( h_.xcvrConfigDir, this );
+   }
+   if ( h_.xcvrLaneConfigDir ) {
+      vyrXcvrLaneConfigDir_ =
+         std::make_unique< VyrXcvrLaneConfigDir >( h_.xcvrLaneConfigDir, this );
+   }
+   if ( h_.xgc ) vyrXgc_ = std::make_unique< VyrXgc >( h_.xgc, this );
+   if ( h_.clock ) {
+      vyrClock_ = std::make_unique< VyrClock >( h_.clock, this, &ModuvarAgentSm::handleTimeout );
+   }
+   if ( h_.cfpxTuneConfigDir ) {
+      vyrCfpxTuneConfigDir_ =
+         std::make_unique< VyrCfpxTuneConfigDir >( h_.cfpxTuneConfigDir, this );
+   }
+   if ( h_.xcvrConfigCliDir ) {
+      vyrXcvrConfigCliDir_ = std::make_unique< VyrXcvrConfigCliDir >( h_.xcvrConfigCliDir, this );
+   }
+   if ( h_.lineSystemCliConfigDir ) {
+      vyrLineSystemCliConfigDir_ =
+         std::make_unique< VyrLineSystemCliConfigDir >( h_.lineSystemCliConfigDir, this );
+   }
+   if ( h_.xcvrCmisCdbConfigCliDir ) {
+      vyrXcvrCmisCdbConfigCliDir_ =
+         std::make_unique< VyrXcvrCmisCdbConfigCliDir >( h_.xcvrCmisCdbConfigCliDir, this );
+   }
+   // 2. Defaults are the member initialisers.
+   // 3. Status reactors for the statuses already present, kind by kind.
+   if ( h_.moduvarStatusDir ) {
+      auto const & d = *h_.moduvarStatusDir;
+      for ( auto const & [ n, s ] : d.sfpPlusControllerStatusMap() ) controllerStatusIs( SlotKind::sfpPlus, n, s );
+      for ( auto const & [ n, s ] : d.qsfpPlusControllerStatusMap() ) controllerStatusIs( SlotKind::qsfpPlus, n, s );
+      for ( auto const & [ n, s ] : d.mboControllerStatusMap() ) controllerStatusIs( SlotKind::mbo, n, s );
+      for ( auto const & [ n, s ] : d.cfp2ControllerStatusMap() ) controllerStatusIs( SlotKind::cfp2, n, s );
+      for ( auto const & [ n, s ] : d.osfpControllerStatusMap() ) controllerStatusIs( SlotKind::osfp, n, s );
+      for ( auto const & [ n, s ] : d.sfpDdControllerStatusMap() ) controllerStatusIs( SlotKind::sfpDd, n, s );
+   }
+   // 4, 5. The platform's slot-status creator and topology helper.
+   slotStatusXcvrCreatorIs( h_.slotId, h_.topoDir, h_.xcvrStatusDir, h_.xcvrConfigDir,
+                            h_.intfXcvrStatusDir );
+   entryPointHelperIs( h_.topoDir );
+   // 6.
+   handleInitialized();
+}
+
+ModuvarAgentSm::~ModuvarAgentSm() {
+   vyrDoZombieReactors( true );
+   auto clearOwner = [ this ]( auto & r ) {
+      if ( r ) r->ownerIs( nullptr );
+   };
+   clearOwner( vyrModuvarStatusDir_ );
+   clearOwner( vyrModuvarConfigDir_ );
+   clearOwner( vyrXcvrConfigDir_ );
+   clearOwner( vyrXcvrLaneConfigDir_ );
+   clearOwner( vyrXgc_ );
+   clearOwner( vyrClock_ );
+   clearOwner( vyrCfpxTuneConfigDir_ );
+   clearOwner( vyrXcvrConfigCliDir_ );
+   clearOwner( vyrLineSystemCliConfigDir_ );
+   clearOwner( vyrXcvrCmisCdbConfigCliDir_ );
+   for ( auto & kind : statusReactors_ ) {
+      for ( auto & [ n, r ] : kind ) r->ownerIs( nullptr );
+   }
+   slotStatusXcvrCreatorDel();
+}
+
+Vyr::Ptr< ModuvarAgentSm > moduvarAgentSmFactory( ModuvarAgentSmHandles h ) {
+   auto sm = Vyr::make< ModuvarAgentSm >( std::move( h ) );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+std::string ModuvarAgentSm::name() const {
+   return h_.moduvarStatusDir ? h_.moduvarStatusDir->name() : std::string();
+}
+
+Vyr::Seconds ModuvarAgentSm::allWarmDeadline() const {
+   return vyrClock_ ? vyrClock_->timeMin() : Vyr::never;
+}
+
+void ModuvarAgentSm::hasNotificationActiveIs( bool on ) {
+   PtrInterface::hasNotificationActiveIs( on );
+   auto cascade = [ on ]( auto & r ) {
+      if ( r ) r->hasNotificationActiveIs( on );
+   };
+   cascade( vyrModuvarStatusDir_ );
+   cascade( vyrModuvarConfigDir_ );
+   cascade( vyrXcvrConfigDir_ );
+   cascade( vyrXcvrLaneConfigDir_ );
+   cascade( vyrXgc_ );
+   cascade( vyrClock_ );
+   cascade( vyrCfpxTuneConfigDir_ );
+   cascade( vyrXcvrConfigCliDir_ );
+   cascade( vyrLineSystemCliConfigDir_ );
+   cascade( vyrXcvrCmisCdbConfigCliDir_ );
+   for ( auto & kind : statusReactors_ ) {
+      for ( auto & [ n, r ] : kind ) r->hasNotificationActiveIs( on );
+   }
+   cascade( slotGeneration_ );
+}
+
+void ModuvarAgentSm::vyrDoZombieReactors( bool zombie ) {
+   auto apply = [ zombie ]( auto & r ) {
+      if ( r ) r->isZombieIs( zombie );
+   };
+   apply( vyrModuvarStatusDir_ );
+   apply( vyrModuvarConfigDir_ );
+   apply( vyrXcvrConfigDir_ );
+   apply( vyrXcvrLaneConfigDir_ );
+   apply( vyrXgc_ );
+   apply( vyrClock_ );
+   apply( vyrCfpxTuneConfigDir_ );
+   apply( vyrXcvrConfigCliDir_ );
+   apply( vyrLineSystemCliConfigDir_ );
+   apply( vyrXcvrCmisCdbConfigCliDir_ );
+   for ( auto & kind : statusReactors_ ) {
+      for ( auto & [ n, r ] : kind ) r->isZombieIs( zombie );
+   }
+   apply( slotGeneration_ );
+   zombie_ = zombie;
+}
+
+// ---------------------------------------------------------------- helpers
+Vyr::Ptr< XcvrAdapterCreatorConfigDir >
+ModuvarAgentSm::adapterConfigDirIs( std::string const & name ) {
+   if ( !adapterConfigDir_ || adapterConfigDir_->name() != name ) {
+      adapterConfigDir_ = Vyr::make< XcvrAdapterCreatorConfigDir >( name );
+      adapterConfigDir_->hasNotificationActiveIs( true );
+   }
+   return adapterConfigDir_;
+}
+
+Vyr::Ptr< Xcvr::XcvrAutoTuningConfigDir > ModuvarAgentSm::xcvrAutoTuningConfigDirIs() {
+   if ( !xcvrAutoTuningConfigDir_ ) {
+      xcvrAutoTuningConfigDir_ = Vyr::make< Xcvr::XcvrAutoTuningConfigDir >( "xcvrAutoTuningConfigDir" );
+   }
+   return xcvrAutoTuningConfigDir_;
+}
+
+Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > ModuvarAgentSm::slotStatusXcvrCreatorIs(
+   std::string const & slotId, Vyr::Ptr< Vyr::Dir const > const & topoDir,
+   Vyr::Ptr< Vyr::Dir > const & xcvrStatusDir,
+   Vyr::Ptr< Xcvr::AllConfigDir const > const & xcvrConfigDir,
+   Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > const & intfXcvrStatusDir ) {
+   auto & c = slotStatusXcvrCreator_;
+   if ( c && c->slotId == slotId && c->topoDir == topoDir && c->xcvrStatusDir == xcvrStatusDir &&
+        c->xcvrConfigDir == xcvrConfigDir && c->intfXcvrStatusDir == intfXcvrStatusDir ) {
+      return c;
+   }
+   c = Vyr::make< Xcvr::SlotStatusXcvrCreator >( slotId, topoDir, xcvrStatusDir, xcvrConfigDir,
+                                                 intfXcvrStatusDir );
+   c->hasNotificationActiveIs( true );
+   return c;
+}
+
+Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > ModuvarAgentSm::slotStatusXcvrCreatorDel() {
+   auto c = std::move( slotStatusXcvrCreator_ );
+   slotStatusXcvrCreator_ = nullptr;
+   if ( c ) c->hasNotificationActiveIs( false );
+   return c;
+}
+
+Vyr::Ptr< Hardware::L1Topology::EntryPointHelper >
+ModuvarAgentSm::entryPointHelperIs( Vyr::Ptr< Vyr::Dir const > const & topoDir ) {
+   if ( !entryPointHelper_ || entryPointHelper_->topoDir != topoDir ) {
+      entryPointHelper_ = Vyr::make< Hardware::L1Topology::EntryPointHelper >( topoDir );
+   }
+   return entryPointHelper_;
+}
+
+Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > ModuvarAgentSm::entryPointHelperDel() {
+   auto e = std::move( entryPointHelper_ );
+   entryPointHelper_ = nullptr;
+   return e;
+}
+
+void ModuvarAgentSm::slotGenerationIs( Vyr::Ptr< Zumb::GenerationEntity const > const & g ) {
+   if ( slotGeneration_ && slotGeneration_->notifier() == g.ptr() ) return;
+   slotGeneration_ = std::make_unique< VyrSlotGeneration >( g, this );
+}
+
+Zumb::GenerationEntity const * ModuvarAgentSm::slotGeneration() const {
+   return slotGeneration_ ? slotGeneration_->notifier() : nullptr;
+}
+
+bool ModuvarAgentSm::xcvrConfigReady() const {
+   return h_.xcvrConfigDir && h_.xcvrConfigDir->ready();
+}
+
+void ModuvarAgentSm::doArmAllWarmTimer() {
+   if ( !vyrClock_ ) return;
+   vyrClock_->timeMinIs( Vyr::System::currentTime() + allWarmTimeout_ );
+}
+
+// ---------------------------------------------------------------- start-up
+void ModuvarAgentSm::doRestoreKeptState() {
+   // The kept state is read back by the restorer of the hitless upgrade; it
+   // arrives with the controllers that use it.
+}
+
+void ModuvarAgentSm::handleInitialized() {
+   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
+      VTRACE( tr, 7, "{} Restoring xcvrStatusDir after hitlessReload", "handleInitialized" );
+      doRestoreKeptState();
+   }
+   handlePerformanceMonitoringPeriodConfig();
+   adapterConfigDirIs( "XcvrAdapterCreatorConfigDir" );
+   xcvrAutoTuningConfigDirIs();
+   if ( h_.topoDir ) {
+      auto slice = Vyr::ptrCast< Vyr::Dir const >( h_.topoDir->entityPtr( "slice" ) );
+      auto slot = slice ? Vyr::ptrCast< Vyr::Dir const >( slice->entityPtr( h_.slotId ) )
+                        : Vyr::Ptr< Vyr::Dir const >();
+      if ( slot ) {
+         slotGenerationIs(
+            Vyr::ptrCast< Zumb::GenerationEntity const >( slot->entityPtr( "SlotGeneration" ) ) );
+      }
+   }
+   initialized_ = true;
+}
+
+void ModuvarAgentSm::handlePerformanceMonitoringPeriodConfig() {
+   if ( !h_.xgc ) return;
+   auto period = h_.xgc->performanceMonitoringPeriod();
+   VTRACE( tr, 5, "{} performanceMonitoringPeriod: {} seconds",
+           "handlePerformanceMonitoringPeriodConfig", period );
+   if ( h_.perfMonSmConfigDir ) {
+      h_.perfMonSmConfigDir->perfMonPeriodConfigIs( static_cast< Vyr::Seconds >( period ) );
+   }
+}
+
+void ModuvarAgentSm::handleXcvrLaneConfigReady() {
+   bool ready = h_.xcvrLaneConfigDir && h_.xcvrLaneConfigDir->xcvrLaneConfigReady();
+   VTRACE( tr, 5, "handleXcvrLaneConfigReady {}", ready );
+   if ( ready ) handleMbo();
+}
+
+void ModuvarAgentSm::handleReady() {
+   VTRACE( tr, 5, "handleReady chip reset ready {}", resetReady_ );
+   if ( !resetReady_ ) return;
+   if ( h_.moduvarConfigDir && h_.moduvarConfigRt &&
+        h_.moduvarConfigDir->generationId() != h_.moduvarConfigRt->generationId() ) {
+      VTRACE( tr, 7, "Resetting configRt and incrementing generationId from {} to {}",
+              h_.moduvarConfigRt->generationId(), h_.moduvarConfigDir->generationId() );
+      h_.moduvarConfigRt->reset();
+      h_.moduvarConfigRt->generationIdIs( h_.moduvarConfigDir->generationId() );
+   }
+   if ( xcvrConfigReady() ) {
+      handleSfpPlus();
+      handleQsfpPlus();
+      handleMbo();
+      handleCfp2();
+      handleCmis();
+      handleSfpDd();
+      handleCfpxTuneConfig();
+   }
+   if ( h_.xcvrConfigDir && h_.xcvrConfigDir->extPhyPresent() ) {
+      // The PHY sequence-status mounter arrives with the relay of PHY status.
+      VTRACE( tr, 5, "external phys present" );
+   } else {
+      VTRACE( tr, 4, "no ethIntfSeqStatusMountPath is mounted (no external phy's)" );
+   }
+   doArmAllWarmTimer();
+}
+
+void ModuvarAgentSm::handleTimeout() {
+   VTRACE( tr, 5, "handleTimeout" );
+   if ( !initialized_ ) return;
+   if ( !resetReady_ ) {
+      VTRACE( tr, 5, "handleTimeout chip reset ready {}", resetReady_ );
+      return;
+   }
+   // Without a complete transceiver configuration no controller can exist
+   // yet, so "all warm" would mean nothing: keep waiting.
+   if ( !xcvrConfigReady() ) {
+      VTRACE( tr, 5, "handleTimeout transceiver configuration not ready" );
+      doArmAllWarmTimer();
+      return;
+   }
+   VTRACE( tr, 5, "handleTimeout all transceivers are warm, marking XcvrWarm complete" );
+   if ( h_.bootStagesHelper ) h_.bootStagesHelper->doStageComplete( "XcvrWarm" );
+   if ( h_.startupModeConfig ) h_.startupModeConfig->startupCompleteIs( true );
+}
+
+void ModuvarAgentSm::handleSubdomainStatusDir() {
+   VTRACE( tr, 5, "handleSubdomainStatusDir" );
+}
+
+// ---------------------------------------------------------------- dispatch
+std::vector< std::string > ModuvarAgentSm::inputConfigSlots( SlotKind kind ) const {
+   std::vector< std::string > out;
+   if ( !h_.moduvarConfigDir ) return out;
+   auto const & d = *h_.moduvarConfigDir;
+   auto keys = [ &out ]( auto const & m ) {
+      for ( auto const & [ n, c ] : m ) out.push_back( n );
+   };
+   switch ( kind ) {
+    case SlotKind::sfpPlus: keys( d.sfpPlusControllerConfigMap() ); break;
+    case SlotKind::qsfpPlus: keys( d.qsfpPlusControllerConfigMap() ); break;
+    case SlotKind::mbo: keys( d.mboControllerConfigMap() ); break;
+    case SlotKind::cfp2: keys( d.cfp2ControllerConfigMap() ); break;
+    case SlotKind::osfp: keys( d.osfpControllerConfigMap() ); break;
+    case SlotKind::sfpDd: keys( d.sfpDdControllerConfigMap() ); break;
+   }
+   return out;
+}
+
+Hardware::Moduvar::ControllerStatus const *
+ModuvarAgentSm::hwStatus( SlotKind kind, std::string const & slot ) const {
+   if ( !h_.moduvarStatusDir ) return nullptr;
+   auto const & d = *h_.moduvarStatusDir;
+   switch ( kind ) {
+    case SlotKind::sfpPlus: return d.sfpPlusControllerStatus( slot ).ptr();
+    case SlotKind::qsfpPlus: return d.qsfpPlusControllerStatus( slot ).ptr();
+    case SlotKind::mbo: return d.mboControllerStatus( slot ).ptr();
+    case SlotKind::cfp2: return d.cfp2ControllerStatus( slot ).ptr();
+    case SlotKind::osfp: return d.osfpControllerStatus( slot ).ptr();
+    case SlotKind::sfpDd: return d.sfpDdControllerStatus( slot ).ptr();
+   }
+   return nullptr;
+}
+
+void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
+   if ( !initialized_ || !xcvrConfigReady() ) return;
+   if ( kind == SlotKind::mbo &&
+        !( h_.xcvrLaneConfigDir && h_.xcvrLaneConfigDir->xcvrLaneConfigReady() ) ) {
+      return;
+   }
+   VTRACE( tr, 9, "{} {}", kindHandler[ static_cast< int >( kind ) ], slot );
+}
+
+void ModuvarAgentSm::handleSfpPlus() {
+   if ( !initialized_ ) return;
+   for ( auto const & s : inputConfigSlots( SlotKind::sfpPlus ) ) handleSlot( SlotKind::sfpPlus, s );
+}
+void ModuvarAgentSm::handleQsfpPlus() {
+   if ( !initialized_ ) return;
+   for ( auto const & s : inputConfigSlots( SlotKind::qsfpPlus ) ) handleSlot( SlotKind::qsfpPlus, s );
+}
+void ModuvarAgentSm::handleMbo() {
+   if ( !initialized_ ) return;
+   for ( auto const & s : inputConfigSlots( SlotKind::mbo ) ) handleSlot( SlotKind::mbo, s );
+}
+void ModuvarAgentSm::handleCfp2() {
+   if ( !initialized_ ) return;
+   for ( auto const & s : inputConfigSlots( SlotKind::cfp2 ) ) handleSlot( SlotKind::cfp2, s );
+}
+void ModuvarAgentSm::handleCmis() {
+   if ( !initialized_ ) return;
+   for ( auto const & s : inputConfigSlots( SlotKind::osfp ) ) handleSlot( SlotKind::osfp, s );
+}
+void ModuvarAgentSm::handleSfpDd() {
+   if ( !initialized_ ) return;
+   for ( auto const & s : inputConfigSlots( SlotKind::sfpDd ) ) handleSlot( SlotKind::sfpDd, s );
+}
+void ModuvarAgentSm::handleCfpxTuneConfig() { VTRACE( tr, 9, "handleCfpxTuneConfig" ); }
+
+void ModuvarAgentSm::handleSfpPlus( std::string const & s ) { handleSlot( SlotKind::sfpPlus, s ); }
+void ModuvarAgentSm::handleQsfpPlus( std::string const & s ) { handleSlot( SlotKind::qsfpPlus, s ); }
+void ModuvarAgentSm::handleMbo( std::string const & s ) { handleSlot( SlotKind::mbo, s ); }
+void ModuvarAgentSm::handleCfp2( std::string const & s ) { handleSlot( SlotKind::cfp2, s ); }
+void ModuvarAgentSm::handleCmis( std::string const & s ) { handleSlot( SlotKind::osfp, s ); }
+void ModuvarAgentSm::handleSfpDd( std::string const & s ) { handleSlot( SlotKind::sfpDd, s ); }
+
+void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
+   if ( !initialized_ ) return;
+   VTRACE( tr, 9, "handleXcvrConfigCli {}", intf );
+}
+void ModuvarAgentSm::handleLineSystemCliConfig( std::string const & port ) {
+   if ( !initialized_ ) return;
+   VTRACE( tr, 9, "handleLineSystemCliConfig {}", port );
+}
+void ModuvarAgentSm::handleXcvrCmisCdbConfigCli( std::string const & slot ) {
+   if ( !initialized_ ) return;
+   VTRACE( tr, 9, "handleXcvrCmisCdbConfigCli {}", slot );
+}
+
+void ModuvarAgentSm::controllerStatusIs(
+   SlotKind kind, std::string const & slot,
+   Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > const & s ) {
+   auto & m = statusReactors_[ static_cast< int >( kind ) ];
+   auto it = m.find( slot );
+   if ( it != m.end() && it->second->notifier() == s.ptr() ) return;
+   m[ slot ] = std::make_unique< VyrControllerStatus >( s, this, kind, slot );
+}
+
+void ModuvarAgentSm::controllerStatusDel( SlotKind kind, std::string const & slot ) {
+   statusReactors_[ static_cast< int >( kind ) ].erase( slot );
+}
+
+void ModuvarAgentSm::doUpkeepStatusReactor( SlotKind kind, std::string const & slot ) {
+   if ( auto s = hwStatus( kind, slot ) ) {
+      controllerStatusIs( kind, slot, Vyr::Ptr< Hardware::Moduvar::ControllerStatus const >( s ) );
+   } else {
+      controllerStatusDel( kind, slot );
+   }
+}
+
+std::size_t ModuvarAgentSm::statusReactorCount() const {
+   std::size_t n = 0;
+   for ( auto const & m : statusReactors_ ) n += m.size();
+   return n;
+}
+
+void ModuvarAgentSm::visitFields( Vyr::FieldVisitor & v ) {
+#define MA_VIS_H( T, n, w )                                                       \
+   {                                                                              \
+      ReadOnlyRef< Vyr::Ptr< T > > r( h_.n );                                     \
+      v.field( #n, r );                                                           \
+   }
+#define MA_VIS_S( n )                                                             \
+   {                                                                              \
+      ReadOnlyRef< std::string > r( h_.n );                                       \
+      v.field( #n, r );                                                           \
+   }
+   MODUVAR_AGENT_HANDLES( MA_VIS_H, MA_VIS_S )
+#undef MA_VIS_H
+#undef MA_VIS_S
+   std::string n = name();
+   ReadOnlyRef< std::string > nameRef( n );
+   v.field( "name", nameRef );
+   auto awt = Vyr::scalarRef( allWarmTimeout_, [ this ]( double x ) { allWarmTimeoutIs( x ); } );
+   v.field( "allWarmTimeout", awt );
+   auto rr = Vyr::scalarRef( resetReady_, [ this ]( bool x ) { resetReadyIs( x ); } );
+   v.field( "resetReady", rr );
+   auto ini = Vyr::scalarRef( initialized_, [ this ]( bool x ) { initializedIs( x ); } );
+   v.field( "initialized", ini );
+   auto tw = Vyr::scalarRef( timerWheel_,
+                             [ this ]( Vyr::Ptr< Zumb::TimerWheel > const & x ) { timerWheelIs( x ); } );
+   v.field( "timerWheel", tw );
+   auto dft = Vyr::scalarRef( domFallbackThresholdDir_,
+                              [ this ]( Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > const & x ) {
+                                 domFallbackThresholdDirIs( x );
+                              } );
+   v.field( "domFallbackThresholdDir", dft );
+   ReadOnlyRef< Vyr::Ptr< XcvrAdapterCreatorConfigDir > > acd( adapterConfigDir_ );
+   v.field( "adapterConfigDir", acd );
+}
+
+} // namespace Moduvar
+
+// ---------------------------------------------------------------- root entity
+VantrelAgent::~VantrelAgent() {
+   moduvarAgentSmDel();
+   xcvrTempSensorAgentSmDel();
+   perfMonCreatorSmDel();
+   domFallbackThresholdDirDel();
+}
+
+Vyr::Ptr< VantrelAgent > vantrelAgentFactory( std::string const & name ) {
+   auto a = Vyr::make< VantrelAgent >( name );
+   a->hasNotificationActiveIs( true );
+   return a;
+}
+
+Vyr::Ptr< Moduvar::ModuvarAgentSm >
+VantrelAgent::moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles h ) {
+   if ( moduvarAgentSm_ && moduvarAgentSm_->handles() == h ) return moduvarAgentSm_;
+   // The new machine is built completely before the old one is let go.
+   auto sm = Moduvar::moduvarAgentSmFactory( std::move( h ) );
+   auto old = std::move( moduvarAgentSm_ );
+   moduvarAgentSm_ = sm;
+   old = nullptr;
+   notify( "moduvarAgentSm" );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+Vyr::Ptr< XcvrTempSensorAgentSm >
+VantrelAgent::xcvrTempSensorAgentSmIs( XcvrTempSensorAgentSm::Handles h ) {
+   if ( xcvrTempSensorAgentSm_ && xcvrTempSensorAgentSm_->handles() == h ) {
+      return xcvrTempSensorAgentSm_;
+   }
+   auto sm = XcvrTempSensorAgentSm::XcvrTempSensorAgentSmIs( std::move( h ) );
+   xcvrTempSensorAgentSm_ = sm;
+   notify( "xcvrTempSensorAgentSm" );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+Vyr::Ptr< Xcvr::PerfMonCreatorSm >
+VantrelAgent::perfMonCreatorSmIs( Vyr::Ptr< Xcvr::PerfMonSmConfigDir const > const & c,
+                                  Vyr::Ptr< Xcvr::PerfMonSmStatusDir > const & s,
+                                  Vyr::Ptr< Xcvr::XcvrPerfMonDir > const & d ) {
+   auto & p = perfMonCreatorSm_;
+   if ( p && p->config == c && p->status == s && p->perfMonDir == d ) return p;
+   auto sm = Xcvr::PerfMonCreatorSm::PerfMonCreatorSmIs( c, s, d );
+   p = sm;
+   notify( "perfMonCreatorSm" );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+Vyr::Ptr< Xcvr::DomThresholdOverrideDir > VantrelAgent::domFallbackThresholdDirIs() {
+   if ( domFallbackThresholdDir_ ) return domFallbackThresholdDir_;
+   auto d = Vyr::make< Xcvr::DomThresholdOverrideDir >( "domFallbackThresholdDir" );
+   d->hasNotificationActiveIs( true );
+   d->parentIs( this );
+   domFallbackThresholdDir_ = d;
+   notify( "domFallbackThresholdDir" );
+   return d;
+}
+
+Vyr::Ptr< Moduvar::ModuvarAgentSm > VantrelAgent::moduvarAgentSmDel() {
+   auto sm = std::move( moduvarAgentSm_ );
+   moduvarAgentSm_ = nullptr;
+   if ( sm ) {
+      notify( "moduvarAgentSm" );
+      sm->hasNotificationActiveIs( false );
+   }
+   return sm;
+}
+
+Vyr::Ptr< XcvrTempSensorAgentSm > VantrelAgent::xcvrTempSensorAgentSmDel() {
+   auto sm = std::move( xcvrTempSensorAgentSm_ );
+   xcvrTempSensorAgentSm_ = nullptr;
+   if ( sm ) {
+      notify( "xcvrTempSensorAgentSm" );
+      sm->hasNotificationActiveIs( false );
+   }
+   return sm;
+}
+
+Vyr::Ptr< Xcvr::PerfMonCreatorSm > VantrelAgent::perfMonCreatorSmDel() {
+   auto sm = std::move( perfMonCreatorSm_ );
+   perfMonCreatorSm_ = nullptr;
+   if ( sm ) {
+      notify( "perfMonCreatorSm" );
+      sm->hasNotificationActiveIs( false );
+   }
+   return sm;
+}
+
+Vyr::Ptr< Xcvr::DomThresholdOverrideDir > VantrelAgent::domFallbackThresholdDirDel() {
+   auto d = std::move( domFallbackThresholdDir_ );
+   domFallbackThresholdDir_ = nullptr;
+   if ( d ) {
+      notify( "domFallbackThresholdDir" );
+      d->parentIs( nullptr );
+   }
+   return d;
+}
+
+void VantrelAgent::visitFields( Vyr::FieldVisitor & v ) {
+   Moduvar::ReadOnlyRef< Vyr::Ptr< Moduvar::ModuvarAgentSm > > a( moduvarAgentSm_ );
+   v.field( "moduvarAgentSm", a );
+   Moduvar::ReadOnlyRef< Vyr::Ptr< XcvrTempSensorAgentSm > > b( xcvrTempSensorAgentSm_ );
+   v.field( "xcvrTempSensorAgentSm", b );
+   Moduvar::ReadOnlyRef< Vyr::Ptr< Xcvr::PerfMonCreatorSm > > c( perfMonCreatorSm_ );
+   v.field( "perfMonCreatorSm", c );
+   Moduvar::ReadOnlyRef< Vyr::Ptr< Xcvr::DomThresholdOverrideDir > > d( domFallbackThresholdDir_ );
+   v.field( "domFallbackThresholdDir", d );
+}
+
+// ---------------------------------------------------------------- registry
+namespace {
+
+using Moduvar::ModuvarAgentSm;
+
+Vyr::Value ptrValue( Vyr::PtrInterface * p ) { return Vyr::Ptr< Vyr::PtrInterface >( p ); }
+
+// The host reaches the agent only through these records.
+struct Registration {
+   Vyr::TypeRegistrar< VantrelAgent > agent{ "VantrelAgent" };
+   Vyr::TypeRegistrar< ModuvarAgentSm > root{ "ModuvarAgentSm" };
+
+   Registration() {
+      agent.factory( []( Vyr::Args const & a ) -> Vyr::Ptr< Vyr::PtrInterface > {
+         return vantrelAgentFactory( a.size() ? a.str( 0 ) : std::string() );
+      } );
+      agent.op( "moduvarAgentSmIs", []( VantrelAgent & s, Vyr::Args const & a ) {
+         return ptrValue( s.moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles::fromArgs( a ) ).ptr() );
+      } );
+      agent.op( "xcvrTempSensorAgentSmIs", []( VantrelAgent & s, Vyr::Args const & a ) {
+         if ( a.size() != 9 ) throw Vyr::Args::ArgError( "xcvrTempSensorAgentSmIs takes 9 arguments" );
+         XcvrTempSensorAgentSm::Handles h{
+            a.ptr< Xcvr::AllConfigDir const >( 0 ), a.ptr< Vyr::Dir >( 1 ),
+            a.ptr< Environment::Temperature::Config >( 2 ), a.ptr< Vyr::Dir >( 3 ),
+            a.ptr< Xcvr::Xgc const >( 4 ), a.ptr< Xcvr::XgcInit const >( 5 ),
+            a.ptr< Errdisable::CauseStatus >( 6 ), a.ptr< Errdisable::Config const >( 7 ),
+            a.ptr< Interface::EthPhyIntfStatusDir const >( 8 ) };
+         return ptrValue( s.xcvrTempSensorAgentSmIs( std::move( h ) ).ptr() );
+      } );
+      agent.op( "perfMonCreatorSmIs", []( VantrelAgent & s, Vyr::Args const & a ) {
+         if ( a.size() != 3 ) throw Vyr::Args::ArgError( "perfMonCreatorSmIs takes 3 arguments" );
+         return ptrValue( s.perfMonCreatorSmIs( a.ptr< Xcvr::PerfMonSmConfigDir const >( 0 ),
+                                                a.ptr< Xcvr::PerfMonSmStatusDir >( 1 ),
+                                                a.ptr< Xcvr::XcvrPerfMonDir >( 2 ) )
+                             .ptr() );
+      } );
+      agent.op( "domFallbackThresholdDirIs", []( VantrelAgent & s, Vyr::Args const & ) {
+         return ptrValue( s.domFallbackThresholdDirIs().ptr() );
+      } );
+      agent.op( "moduvarAgentSmDel", []( VantrelAgent & s, Vyr::Args const & ) {
+         return ptrValue( s.moduvarAgentSmDel().ptr() );
+      } );
+      agent.op( "xcvrTempSensorAgentSmDel", []( VantrelAgent & s, Vyr::Args const & ) {
+         return ptrValue( s.xcvrTempSensorAgentSmDel().ptr() );
+      } );
+      agent.op( "perfMonCreatorSmDel", []( VantrelAgent & s, Vyr::Args const & ) {
+         return ptrValue( s.perfMonCreatorSmDel().ptr() );
+      } );
+      agent.op( "domFallbackThresholdDirDel", []( VantrelAgent & s, Vyr::Args const & ) {
+         return ptrValue( s.domFallbackThresholdDirDel().ptr() );
+      } );
+
+      // Handlers of the root: without an argument they act on every slot of
+      // their kind; the per-kind ones take a slot name.
+      using Handler = void ( ModuvarAgentSm::* )();
+      using SlotHandler = void ( ModuvarAgentSm::* )( std::string const & );
+      struct Plain { char const * name; Handler h; };
+      for ( auto const & p : std::initializer_list< Plain >{
+               { "handleReady", &ModuvarAgentSm::handleReady },
+               { "handleTimeout", &ModuvarAgentSm::handleTimeout },
+               { "handleInitialized", &ModuvarAgentSm::handleInitialized },
+               { "handleXcvrLaneConfigReady", &ModuvarAgentSm::handleXcvrLaneConfigReady },
+               { "handleCfpxTuneConfig", &ModuvarAgentSm::handleCfpxTuneConfig },
+               { "handlePerformanceMonitoringPeriodConfig",
+                 &ModuvarAgentSm::handlePerformanceMonitoringPeriodConfig },
+               { "handleSubdomainStatusDir", &ModuvarAgentSm::handleSubdomainStatusDir } } ) {
+         Handler h = p.h;
+         root.op( p.name, [ h ]( ModuvarAgentSm & s, Vyr::Args const & ) { ( s.*h )(); } );
+      }
+      struct Kind { char const * name; Handler all; SlotHandler one; };
+      for ( auto const & k : std::initializer_list< Kind >{
+               { "handleSfpPlus", &ModuvarAgentSm::handleSfpPlus, &ModuvarAgentSm::handleSfpPlus },
+               { "handleQsfpPlus", &ModuvarAgentSm::handleQsfpPlus, &ModuvarAgentSm::handleQsfpPlus },
+               { "handleMbo", &ModuvarAgentSm::handleMbo, &ModuvarAgentSm::handleMbo },
+               { "handleCfp2", &ModuvarAgentSm::handleCfp2, &ModuvarAgentSm::handleCfp2 },
+               { "handleCmis", &ModuvarAgentSm::handleCmis, &ModuvarAgentSm::handleCmis },
+               { "handleSfpDd", &ModuvarAgentSm::handleSfpDd, &ModuvarAgentSm::handleSfpDd } } ) {
+         Handler all = k.all;
+         SlotHandler one = k.one;
+         root.op( k.name, [ all, one ]( ModuvarAgentSm & s, Vyr::Args const & a ) {
+            if ( a.size() ) ( s.*one )( a.str( 0 ) );
+            else ( s.*all )();
+         } );
+      }
+      for ( auto const & k : std::initializer_list< std::pair< char const *, SlotHandler > >{
+               { "handleXcvrConfigCli", &ModuvarAgentSm::handleXcvrConfigCli },
+               { "handleLineSystemCliConfig", &ModuvarAgentSm::handleLineSystemCliConfig },
+               { "handleXcvrCmisCdbConfigCli", &ModuvarAgentSm::handleXcvrCmisCdbConfigCli } } ) {
+         SlotHandler one = k.second;
+         root.op( k.first, [ one ]( ModuvarAgentSm & s, Vyr::Args const & a ) {
+            ( s.*one )( a.str( 0 ) );
+         } );
+      }
+   }
+} registration;
+
+} // namespace

@@ -1,0 +1,5 @@
+#include "Vantrel/XcvrAgentRelluTypes.h"
+
+namespace {
+Vyr::TypeRegistrar< XcvrAgentRelluReloadStatus > relluReloadType( "XcvrAgentRelluReloadStatus" );
+}

@@ -1,0 +1,5 @@
+#include "Vantrel/XcvrEthPhyIntfSeqStatusTypes.h"
+
+namespace {
+Vyr::TypeRegistrar< XcvrEthPhyIntfSeqStatusCbDir > cbDirType( "XcvrEthPhyIntfSeqStatusCbDir" );
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The agent host: builds the state-database objects of a simulated switch,
+// loads libVantrel.so, creates the agent by type name through the type
+// registry, hands it the objects, and runs the event loop. It includes no
+// header of the agent.
+#include "host/SwitchFile.h"
+
+#include "Misc/Platform.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace Sim {
+class SmbusAccelerator;
+class SlotAccess;
+class SlotHardware;
+} // namespace Sim
+
+namespace VantrelHost {
+
+struct HostOptions {
+   bool realTime = false;
+   std::string library;  // empty: the library built beside the host
+   std::FILE * busLog = nullptr;
+   // The transceiver configuration directory is complete from the start.
+   bool xcvrConfigReady = true;
+};
+
+class Host {
+ public:
+   explicit Host( SwitchSpec spec, HostOptions opts = {} );
+   ~Host();
+   Host( Host const & ) = delete;
+   Host & operator=( Host const & ) = delete;
+
+   // Builds the objects, loads the agent and hands them over. resetReady
+   // false leaves the agent waiting: nothing is created.
+   bool start( std::string * error, bool resetReady = true );
+   void runFor( Vyr::Seconds d );
+   void runUntil( Vyr::Seconds t );
+   Vyr::Seconds now() const { return loop_.now(); }
+   Vyr::EventLoop & loop() { return loop_; }
+
+   // What the agent published.
+   std::string statusJson() const;
+   std::string statusTable() const;
+   // Boot stage "XcvrWarm": the time it completed, if it did.
+   std::optional< Vyr::Seconds > xcvrWarmAt() const;
+   unsigned xcvrWarmCount() const;
+   bool startupComplete() const;
+
+   // Objects, for tests.
+   Vyr::Ptr< Vyr::Entity > agent() const { return agent_; }
+   Vyr::Ptr< Vyr::PtrInterface > rootSm() const;
+   Vyr::Ptr< Vyr::Dir > xcvrStatusDir() const { return xcvrStatusDir_; }
+   Vyr::Ptr< Hardware::Moduvar::AllStatusDir > hwStatusDir() const { return hwStatusDir_; }
+   Vyr::Ptr< Hardware::Moduvar::AllConfigDir > hwConfigDir() const { return hwConfigDir_; }
+   Vyr::Ptr< Hardware::Moduvar::ConfigDir > hwConfigRt() const { return hwConfigRt_; }
+   Vyr::Ptr< Xcvr::AllConfigDir > xcvrConfigDir() const { return xcvrConfigDir_; }
+   Vyr::Ptr< Agent::StartupModeConfig > startupModeConfig() const { return startupModeConfig_; }
+   Vyr::Ptr< Agent::StartupModeStatus > startupModeStatus() const { return startupModeStatus_; }
+   Sim::SlotHardware * slotHardware( std::string const & slot ) const;
+   Sim::SlotAccess * slotAccess( std::string const & slot ) const;
+   std::map< int, Vyr::Ptr< Sim::SmbusAccelerator > > const & accelerators() const { return accels_; }
+   // The 52 objects in the order the root takes them.
+   std::vector< Vyr::Value > rootArgs() const { return rootArgs_; }
+   // Invokes an operation of an agent object through the type registry.
+   std::optional< Vyr::Value > invoke( Vyr::PtrInterface & obj, std::string const & op,
+                                       std::vector< Vyr::Value > args = {} );
+
+   // Module handling (also used by timed events).
+   bool insertModule( std::string const & slot, std::string const & image, std::string * error );
+   bool removeModule( std::string const & slot );
+
+ private:
+   struct Slot;
+   bool buildObjects( std::string * error );
+   bool loadAgent( std::string * error );
+   void scheduleEvents();
+   Vyr::Ptr< Vyr::PtrInterface > create( std::string const & type, std::string const & name );
+
+   SwitchSpec spec_;
+   HostOptions opts_;
+   Vyr::EventLoop loop_;
+
+   Vyr::Ptr< Vyr::Clock > clock_;
+   Vyr::Ptr< Hardware::Moduvar::AllStatusDir > hwStatusDir_;
+   Vyr::Ptr< Hardware::Moduvar::AllConfigDir > hwConfigDir_;
+   Vyr::Ptr< Hardware::Moduvar::ConfigDir > hwConfigRt_;
+   Vyr::Ptr< Vyr::Dir > xcvrStatusDir_;
+   Vyr::Ptr< Xcvr::AllConfigDir > xcvrConfigDir_;
+   Vyr::Ptr< Xcvr::Xgc > xgc_;
+   Vyr::Ptr< AgentBase::StagesHelperBase > stages_;
+   Vyr::Ptr< Stage::CompletionStatusDir > completion_;
+   Vyr::Ptr< Agent::StartupModeConfig > startupModeConfig_;
+   Vyr::Ptr< Agent::StartupModeStatus > startupModeStatus_;
+   Vyr::Ptr< Vyr::Entity > statusHelper_;
+   Vyr::Ptr< Vyr::Entity > agent_;
+   std::vector< Vyr::Value > rootArgs_;
+   std::vector< Vyr::Ptr< Vyr::PtrInterface > > keep_;
+   std::vector< Vyr::Ptr< Vyr::Entity > > cells_;
+   std::map< int, Vyr::Ptr< Sim::SmbusAccelerator > > accels_;
+   std::map< std::string, std::unique_ptr< Slot > > slots_;
+   bool started_ = false;
+};
+
+} // namespace VantrelHost

@@ -1,0 +1,55 @@
+#pragma once
+// A simulated switch, as read from a switch file (JSON): its slots, the
+// modules in them, which slots share an SMBus accelerator, and timed events.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace VantrelHost {
+
+enum class SlotKind { sfp, qsfp, mbo, cfp2, osfp, qsfpDd, qsfpCmis, dsfp, sfpDd, rj45 };
+char const * slotKindName( SlotKind k );
+std::optional< SlotKind > slotKindFromName( std::string const & n );
+bool isCmisSlot( SlotKind k );
+
+struct ModuleSpec {
+   std::string image;  // path of the module image (resolved)
+};
+
+struct SlotSpec {
+   std::string name;
+   SlotKind kind = SlotKind::sfp;
+   unsigned lanes = 1;
+   int accel = -1;  // -1: an accelerator of its own
+   double maxPowerW = 0;
+   std::string capabilities;
+   std::string mediaType;  // RJ45 ports
+   std::optional< ModuleSpec > module;
+   int line = 0;
+};
+
+struct EventSpec {
+   enum class Action { insert, remove, failNext, stopAnswering, resumeAnswering };
+   double at = 0;
+   Action action = Action::insert;
+   std::string slot;
+   std::string image;
+   unsigned count = 0;
+   int line = 0;
+};
+
+struct SwitchSpec {
+   std::string file;
+   std::string name = "switch";
+   std::vector< SlotSpec > slots;
+   std::vector< EventSpec > events;
+   unsigned startupMode = 0;
+};
+
+// Reads and checks a switch file. On error returns nullopt and sets error to
+// "FILE:LINE: what is wrong".
+std::optional< SwitchSpec > loadSwitchFile( std::string const & path, std::string * error );
+std::optional< SwitchSpec > parseSwitchText( std::string const & text, std::string const & file,
+                                             std::string const & baseDir, std::string * error );
+
+} // namespace VantrelHost

@@ -1,0 +1,318 @@
+#pragma once
+// CMIS module access and the per-slot CMIS objects of the platform: register
+// addresses with bank and page, the write shadow of the paging registers, the
+// read buffer, the error status, the EEPROM contents and parsers, the
+// hardware-agnostic pin layer, feature toggles and the SMBus failure logger.
+#include "Hardware/Moduvar.h"
+#include "Xcvr/Xcvr.h"
+
+#include <compare>
+#include <optional>
+#include <vector>
+
+// ---------------------------------------------------------------- buffers
+namespace Hal {
+
+// A read buffer. size() is what it can hold, length() how many of those bytes
+// the next read is meant to fill. Reads deliver into it from position 0.
+class Buf : public Vyr::PtrInterface {
+ public:
+   explicit Buf( std::uint32_t size = 0 ) : data_( size ) {}
+   std::uint32_t size() const { return static_cast< std::uint32_t >( data_.size() ); }
+   // Shrinking also shortens the length.
+   void sizeIs( std::uint32_t s );
+   std::uint32_t length() const { return length_; }
+   // A length beyond the size grows the buffer.
+   void lengthIs( std::uint32_t l );
+   Pelin::Bytes const & data() const { return data_; }
+   std::uint8_t at( std::uint32_t i ) const { return i < data_.size() ? data_[ i ] : 0; }
+   // Copies bytes in from pos, growing the buffer when they do not fit.
+   void dataIs( std::uint32_t pos, Pelin::Bytes const & bytes );
+
+ private:
+   Pelin::Bytes data_;
+   std::uint32_t length_ = 0;
+};
+
+Vyr::Ptr< Buf > bufFactory( std::uint32_t size );
+
+} // namespace Hal
+
+namespace Xcvr {
+
+// ---------------------------------------------------------------- addressing
+// Bank and page of a CMIS memory window. Lower memory (bytes 0-127) has no
+// bank and no page: bank 0xFFFF, page 256. Accesses to it need no select.
+struct CmisBankAndPage {
+   static constexpr std::uint16_t noBank = 0xFFFF;
+   static constexpr std::uint16_t noPage = 256;
+
+   std::uint16_t bank = noBank;
+   std::uint16_t page = noPage;
+
+   static constexpr CmisBankAndPage lowerMemory() { return { noBank, noPage }; }
+   // What an empty page queue answers.
+   static constexpr CmisBankAndPage invalid() { return { noBank, 0 }; }
+   static constexpr CmisBankAndPage upper( std::uint16_t bank, std::uint16_t page ) {
+      return { bank, page };
+   }
+   constexpr bool isLowerMemory() const { return bank == noBank && page == noPage; }
+   constexpr bool isInvalid() const { return bank == noBank && page == 0; }
+   auto operator<=>( CmisBankAndPage const & ) const = default;
+   std::string toString() const;
+};
+
+// A register (or area) of the module: bank and page of its window, its offset
+// in the 256-byte window (upper-page registers from 128 up) and its size.
+class CmisRegAddr {
+ public:
+   constexpr CmisRegAddr() = default;
+   constexpr CmisRegAddr( CmisBankAndPage bp, std::uint8_t addr, std::uint8_t size )
+         : bp_( bp ), addr_( addr ), size_( size ) {}
+   static constexpr CmisRegAddr lower( std::uint8_t addr, std::uint8_t size ) {
+      return CmisRegAddr( CmisBankAndPage::lowerMemory(), addr, size );
+   }
+   static constexpr CmisRegAddr upper( std::uint16_t bank, std::uint16_t page,
+                                       std::uint8_t addr, std::uint8_t size ) {
+      return CmisRegAddr( CmisBankAndPage::upper( bank, page ), addr, size );
+   }
+
+   constexpr CmisBankAndPage bankAndPage() const { return bp_; }
+   constexpr std::uint16_t bank() const { return bp_.bank; }
+   constexpr std::uint16_t page() const { return bp_.page; }
+   constexpr std::uint8_t getBankU8() const { return static_cast< std::uint8_t >( bp_.bank ); }
+   constexpr std::uint8_t getPageU8() const { return static_cast< std::uint8_t >( bp_.page ); }
+   constexpr std::uint8_t addr() const { return addr_; }
+   constexpr std::uint8_t size() const { return size_; }
+   constexpr bool isLowerMemory() const { return bp_.isLowerMemory(); }
+   bool operator==( CmisRegAddr const & ) const = default;
+   std::string toString() const;
+
+ private:
+   CmisBankAndPage bp_;
+   std::uint8_t addr_ = 0;
+   std::uint8_t size_ = 0;
+};
+
+// The paging registers as last written to the module: the bank (byte 126)
+// and page (byte 127), and whether the module is known to be on them.
+class CmisWriteEepromShadow : public Vyr::PtrInterface {
+ public:
+   std::uint8_t cachedBank() const { return cachedBank_; }
+   void cachedBankIs( std::uint8_t b ) { cachedBank_ = b; }
+   std::uint8_t cachedPage() const { return cachedPage_; }
+   void cachedPageIs( std::uint8_t p ) { cachedPage_ = p; }
+   bool bankPageValid() const { return bankPageValid_; }
+   void bankPageValidIs( bool v ) { bankPageValid_ = v; }
+
+ private:
+   std::uint8_t cachedBank_ = 0;
+   std::uint8_t cachedPage_ = 0;
+   bool bankPageValid_ = false;
+};
+
+// ---------------------------------------------------------------- error status
+// Where in the controller an SMBus error happened.
+VYR_ENUM( SmbusErrorLoc, std::uint8_t, smbusErrorLocNone = 0, smbusErrorLocOther = 1,
+          smbusErrorLocInit = 2, smbusErrorLocEepromRead = 3, smbusErrorLocFaulty = 4,
+          smbusErrorLocConfig = 5, smbusErrorLocMonitor = 6, smbusErrorLocTestPattern = 7 )
+
+#define CMIS_SMBUS_ERROR_FIELDS( A, P, C, E, O )                                  \
+   A( std::uint32_t, count, 0 )                                                   \
+   A( SmbusErrorLoc, lastLocation, SmbusErrorLoc::smbusErrorLocNone )             \
+   A( double, lastTime, ::Vyr::never )                                            \
+   C( SmbusErrorLoc, std::uint32_t, countByLocation )
+class CmisSmbusError : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit CmisSmbusError( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( CMIS_SMBUS_ERROR_FIELDS )
+   void doUpdate( std::uint32_t count, SmbusErrorLoc loc );
+};
+
+#define CMIS_FAULTY_STATE_FIELDS( A, P, C, E, O )                                 \
+   A( std::uint32_t, count, 0 )                                                   \
+   A( std::uint32_t, reason, 0 )                                                  \
+   A( double, lastTime, ::Vyr::never )
+class CmisFaultyState : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit CmisFaultyState( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( CMIS_FAULTY_STATE_FIELDS )
+   void doUpdate( std::uint32_t count, std::uint32_t reason );
+};
+
+// Per-slot CMIS error status; its two records exist from construction on.
+#define CMIS_ERROR_STATUS_FIELDS( A, P, C, E, O )                                 \
+   A( bool, errorStatusSupported, false )                                         \
+   O( CmisSmbusError, smbusError )                                                \
+   O( CmisFaultyState, faultyState )
+class CmisErrorStatus : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit CmisErrorStatus( std::string const & n );
+   VYR_FIELDS( CMIS_ERROR_STATUS_FIELDS )
+};
+
+// Busy bookkeeping of the SMBus accelerators (per accelerator id).
+#define BUSY_SMBUS_ACCEL_FIELDS( A, P, C, E, O ) C( std::uint32_t, bool, busy )
+VYR_ENTITY_CLASS( XcvrBusySmbusAccelStatus, Vyr::Entity, BUSY_SMBUS_ACCEL_FIELDS )
+
+// ---------------------------------------------------------------- EEPROM
+// The module's memory as last read, page by page (upper pages stored
+// page-relative, 128 bytes; lower memory under CmisBankAndPage::lowerMemory()).
+#define CMIS_RAW_EEPROM_FIELDS( A, P, C, E, O ) C( CmisBankAndPage, Pelin::Bytes, memory )
+VYR_ENTITY_CLASS( CmisRawEepromContents, Vyr::Entity, CMIS_RAW_EEPROM_FIELDS )
+
+// What the parser made of it.
+#define CMIS_DECODED_EEPROM_FIELDS( A, P, C, E, O ) A( bool, valid, false )
+VYR_ENTITY_CLASS( CmisDecodedEepromContents, Vyr::Entity, CMIS_DECODED_EEPROM_FIELDS )
+
+// The decoder of a CMIS memory map and its knowledge of which upper pages a
+// module advertises.
+class CmisBaseEepromParser : public Vyr::PtrInterface {
+ public:
+   CmisBaseEepromParser( Vyr::Ptr< CmisRawEepromContents const > raw,
+                         Vyr::Ptr< CmisDecodedEepromContents > decoded )
+         : raw_( std::move( raw ) ), decoded_( std::move( decoded ) ) {}
+   virtual std::string kind() const = 0;
+   virtual std::vector< CmisBankAndPage > getRequiredUpperPages() const = 0;
+   virtual std::vector< CmisBankAndPage > getDiagPages() const;
+   virtual std::vector< CmisBankAndPage > getTunableTxPages() const;
+   Vyr::Ptr< CmisRawEepromContents const > const & raw() const { return raw_; }
+   Vyr::Ptr< CmisDecodedEepromContents > const & decoded() const { return decoded_; }
+
+ private:
+   Vyr::Ptr< CmisRawEepromContents const > raw_;
+   Vyr::Ptr< CmisDecodedEepromContents > decoded_;
+};
+
+Vyr::Ptr< CmisBaseEepromParser > cmisEepromParserFactory(
+   Vyr::Ptr< CmisRawEepromContents const > const & raw,
+   Vyr::Ptr< CmisDecodedEepromContents > const & decoded );
+Vyr::Ptr< CmisBaseEepromParser > sfpDdEepromParserFactory(
+   Vyr::Ptr< CmisRawEepromContents const > const & raw,
+   Vyr::Ptr< CmisDecodedEepromContents > const & decoded );
+
+// ---------------------------------------------------------------- module access
+// What the platform's CDB helper machines call to reach the module. The host
+// program implements it over its own SMBus service.
+class CmisSmbusHelperBase : public Vyr::PtrInterface {
+ public:
+   explicit CmisSmbusHelperBase( Pelin::String const & name ) : name_( name ) {}
+   Pelin::String const & name() const { return name_; }
+
+   virtual void doRead( Vyr::Ptr< Hardware::UbokRequest > const & req, CmisRegAddr const & reg,
+                        std::uint8_t length ) = 0;
+   virtual void doBlockMultiWriteLowerPage( Vyr::Ptr< Hardware::UbokRequest > const & req,
+                                            CmisRegAddr const & reg, Pelin::Bytes const & data,
+                                            std::uint8_t valueSize,
+                                            std::uint8_t accessSize ) = 0;
+   virtual void doWriteByte( Vyr::Ptr< Hardware::UbokRequest > const & req,
+                             CmisRegAddr const & reg, std::uint8_t value ) = 0;
+   virtual void doBlockMultibyteWrite( Vyr::Ptr< Hardware::UbokRequest > const & req,
+                                       CmisRegAddr const & reg, Pelin::Bytes const & data,
+                                       std::uint8_t valueSize, std::uint8_t accessSize ) = 0;
+   virtual CmisRegAddr getCdbCmdCompleteRegAddr() const = 0;
+   virtual CmisRegAddr getCdbStatusRegAddr() const = 0;
+
+   // The read buffer: created (or resized) by bufIs, read into by doRead.
+   Vyr::Ptr< Hal::Buf > const & buf() const { return buf_; }
+   Vyr::Ptr< Hal::Buf > const & bufIs( std::uint32_t size );
+   // The copy of the data of the last block write.
+   Pelin::Bytes const & writeData() const { return writeData_; }
+
+ protected:
+   Pelin::Bytes writeData_;
+
+ private:
+   Pelin::String name_;
+   Vyr::Ptr< Hal::Buf > buf_;
+};
+
+// ---------------------------------------------------------------- toggles
+// Feature toggles of the toggle file (here a process-wide table). An unknown
+// toggle reads as the given default.
+bool getToggleState( std::string const & name, std::string const & file, bool dflt );
+void toggleStateIs( std::string const & name, bool on );
+void toggleStateDelAll();
+
+// Writes one of the SMBus failure messages of a slot: the slot name, then
+// vendor, part number, revision and serial number.
+void logSmbusFailure( VendorInfo const & vendor, std::string const & slotName,
+                      Vyr::LogHandle & handle );
+
+// True when the process runs in a simulated switch (SIMULATION_VMID set).
+bool simulationMode();
+
+} // namespace Xcvr
+
+// ---------------------------------------------------------------- pin layer
+namespace Moduvar {
+
+// The pins of a CMIS slot as the agent drives them, whatever the hardware.
+#define CMIS_HW_AGNOSTIC_CONFIG_FIELDS( A, P, C, E, O )                           \
+   A( bool, reset, false )                                                        \
+   A( bool, lowPower, false )                                                     \
+   A( bool, txDisable, false )                                                    \
+   A( bool, speed1, false )                                                       \
+   A( bool, speed2, false )
+VYR_ENTITY_CLASS( CmisHwAgnosticControllerConfig, Vyr::Entity,
+                  CMIS_HW_AGNOSTIC_CONFIG_FIELDS )
+
+// What the pins of a CMIS slot report.
+#define CMIS_HW_AGNOSTIC_STATUS_FIELDS( A, P, C, E, O )                           \
+   A( bool, modulePresent, false )                                                \
+   A( bool, interrupt, false )                                                    \
+   A( bool, resetStatus, false )                                                  \
+   A( bool, lowPowerStatus, false )                                               \
+   A( std::uint32_t, generationId, 0 )
+VYR_ENTITY_CLASS( CmisHwAgnosticControllerStatus, Vyr::Entity,
+                  CMIS_HW_AGNOSTIC_STATUS_FIELDS )
+
+// The hardware-specific side of a slot's pins; either may be absent.
+#define CMIS_HW_SPECIFIC_HOLDER_FIELDS( A, P, C, E, O )                           \
+   P( Hardware::Moduvar::ControllerStatus const, hwStatus )                       \
+   P( Hardware::Moduvar::OsfpControllerConfig, hwConfig )
+VYR_ENTITY_CLASS( CmisHwSpecificControllerHolder, Vyr::Entity,
+                  CMIS_HW_SPECIFIC_HOLDER_FIELDS )
+
+// Keeps the hardware-agnostic pins and the slot hardware in step: written
+// pins go to the hardware configuration, and the status follows the hardware
+// status. Without hardware it behaves as the simulated slot does: the reset
+// and low-power pins show up at once in the reported status.
+class CmisHwPinManagerCreatorSm : public Vyr::PtrInterface {
+ public:
+   CmisHwPinManagerCreatorSm( Pelin::String const & name, Xcvr::XcvrType type,
+                              Vyr::Ptr< CmisHwAgnosticControllerConfig > const & config,
+                              Vyr::Ptr< CmisHwAgnosticControllerStatus > const & status,
+                              Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder );
+   ~CmisHwPinManagerCreatorSm() override;
+   static Vyr::Ptr< CmisHwPinManagerCreatorSm > CmisHwPinManagerCreatorSmIs(
+      Pelin::String const & name, Xcvr::XcvrType type,
+      Vyr::Ptr< CmisHwAgnosticControllerConfig > const & config,
+      Vyr::Ptr< CmisHwAgnosticControllerStatus > const & status,
+      Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder );
+
+   Pelin::String const & name() const { return name_; }
+   Xcvr::XcvrType type() const { return type_; }
+   Vyr::Ptr< CmisHwAgnosticControllerConfig > const & config() const { return config_; }
+   Vyr::Ptr< CmisHwAgnosticControllerStatus > const & status() const { return status_; }
+   Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder() const { return holder_; }
+   void hasNotificationActiveIs( bool on ) override;
+
+   void handleConfig();
+   void handleHwStatus();
+
+ private:
+   class Watcher;
+   Pelin::String name_;
+   Xcvr::XcvrType type_;
+   Vyr::Ptr< CmisHwAgnosticControllerConfig > config_;
+   Vyr::Ptr< CmisHwAgnosticControllerStatus > status_;
+   Vyr::Ptr< CmisHwSpecificControllerHolder > holder_;
+   std::unique_ptr< Watcher > configWatcher_;
+   std::unique_ptr< Watcher > hwStatusWatcher_;
+};
+
+} // namespace Moduvar

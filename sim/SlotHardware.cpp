@@ -1,0 +1,194 @@
+#include "sim/SlotHardware.h"
+
+#include <initializer_list>
+
+namespace Sim {
+
+namespace {
+
+using Hardware::Moduvar::ConfigDir;
+using Hardware::Moduvar::ControllerConfig;
+using Lookup = Vyr::Ptr< ControllerConfig > ( * )( ConfigDir const &, std::string const & );
+
+struct Kind {
+   std::string_view name;
+   Lookup lookup;
+};
+
+// One entry per ConfigDir collection.
+Kind const kinds[] = {
+   { "sfpPlusControllerConfig",
+     []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
+        return d.sfpPlusControllerConfig( n );
+     } },
+   { "qsfpPlusControllerConfig",
+     []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
+        return d.qsfpPlusControllerConfig( n );
+     } },
+   { "mboControllerConfig",
+     []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
+        return d.mboControllerConfig( n );
+     } },
+   { "cfp2ControllerConfig",
+     []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
+        return d.cfp2ControllerConfig( n );
+     } },
+   { "osfpControllerConfig",
+     []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
+        return d.osfpControllerConfig( n );
+     } },
+   { "sfpDdControllerConfig",
+     []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
+        return d.sfpDdControllerConfig( n );
+     } },
+};
+
+Kind const * findKind( std::string_view name ) {
+   for ( auto const & k : kinds ) {
+      if ( k.name == name ) return &k;
+   }
+   return nullptr;
+}
+
+bool pin( Vyr::PtrInterface const * e, std::initializer_list< std::string_view > names ) {
+   if ( !e ) return false;
+   for ( auto n : names ) {
+      auto v = Vyr::attributeGet( *e, n );
+      if ( !v ) continue;
+      if ( auto b = std::get_if< bool >( &*v ) ) return *b;
+   }
+   return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- DelayedPin
+SlotHardware::DelayedPin::DelayedPin( SlotHardware * owner, Apply apply )
+      : owner_( owner ), apply_( apply ),
+        timer_( Vyr::activityManager().clock, this, &DelayedPin::onTimer ) {}
+
+void SlotHardware::DelayedPin::drivenIs( bool level ) {
+   if ( level == driven_ ) return;
+   driven_ = level;
+   edges_.emplace_back( Vyr::System::currentTime() + pinDelay, level );
+   if ( edges_.size() == 1 ) timer_.timeMinIs( edges_.front().first );
+}
+
+void SlotHardware::DelayedPin::onTimer() {
+   if ( edges_.empty() ) return;
+   bool level = edges_.front().second;
+   edges_.pop_front();
+   if ( !edges_.empty() ) timer_.timeMinIs( edges_.front().first );
+   applied_ = level;
+   ( owner_->*apply_ )( level );
+}
+
+// ---------------------------------------------------------------- SlotHardware
+bool SlotHardware::knownConfigKind( std::string_view kind ) { return findKind( kind ) != nullptr; }
+
+SlotHardware::SlotHardware( std::string slotName,
+                            Vyr::Ptr< Hardware::Moduvar::ControllerStatus > status,
+                            Vyr::Ptr< SlotAccess > access,
+                            Vyr::Ptr< Hardware::Moduvar::ConfigDir const > configDir,
+                            std::string configKind )
+      : slotName_( std::move( slotName ) ), configKind_( std::move( configKind ) ),
+        status_( std::move( status ) ), access_( std::move( access ) ),
+        reset_( this, &SlotHardware::applyReset ),
+        lowPower_( this, &SlotHardware::applyLowPower ),
+        txDisable_( this, &SlotHardware::applyTxDisable ),
+        dirWatcher_( this, &SlotHardware::onConfigDir ),
+        configWatcher_( this, &SlotHardware::onConfig ),
+        moduleWatcher_( this, &SlotHardware::onModule ) {
+   if ( status_ ) {
+      status_->modAbsIs( true );
+      status_->intLIs( true );
+      status_->powerGoodIs( false );
+      status_->resetStatusIs( false );
+      status_->lowPowerStatusIs( false );
+   }
+   configDirIs( configDir );
+}
+
+SlotHardware::~SlotHardware() {
+   if ( access_ && module_ ) access_->moduleIs( nullptr );
+}
+
+void SlotHardware::configDirIs( Vyr::Ptr< Hardware::Moduvar::ConfigDir const > const & d ) {
+   configDir_ = d;
+   dirWatcher_.notifierIs( d.ptr() );
+   lookUpConfig();
+}
+
+void SlotHardware::onConfigDir( std::string_view attr, std::string const & key ) {
+   if ( attr == configKind_ && key == slotName_ ) lookUpConfig();
+}
+
+void SlotHardware::onConfig( std::string_view, std::string const & ) { readPins(); }
+
+void SlotHardware::onModule( std::string_view attr, std::string const & ) {
+   if ( attr == "interrupt" && module_ && status_ ) status_->intLIs( !module_->interrupt() );
+}
+
+void SlotHardware::lookUpConfig() {
+   Vyr::Ptr< ControllerConfig > entry;
+   Kind const * kind = findKind( configKind_ );
+   if ( configDir_ && kind ) entry = kind->lookup( *configDir_, slotName_ );
+   if ( entry != config_ ) {
+      config_ = entry;
+      configWatcher_.notifierIs( entry.ptr() );
+   }
+   readPins();
+}
+
+void SlotHardware::readPins() {
+   auto const * e = config_.ptr();
+   reset_.drivenIs( pin( e, { "reset" } ) );
+   lowPower_.drivenIs( pin( e, { "lowPower", "lpMode" } ) );
+   txDisable_.drivenIs( pin( e, { "txDisable" } ) );
+}
+
+void SlotHardware::applyReset( bool on ) {
+   if ( module_ ) module_->resetIs( on );
+   if ( status_ ) status_->resetStatusIs( on );
+}
+
+void SlotHardware::applyLowPower( bool on ) {
+   if ( module_ ) module_->lowPowerIs( on );
+   if ( status_ ) status_->lowPowerStatusIs( on );
+}
+
+void SlotHardware::applyTxDisable( bool on ) {
+   if ( module_ ) module_->txDisableIs( on );
+}
+
+void SlotHardware::insert( Vyr::Ptr< Module > const & m ) {
+   if ( module_ ) remove();
+   if ( !m ) return;
+   module_ = m;
+   // The module sees the pins as the cage holds them when it is plugged in.
+   m->resetIs( reset_.applied() );
+   m->lowPowerIs( lowPower_.applied() );
+   m->txDisableIs( txDisable_.applied() );
+   moduleWatcher_.notifierIs( m.ptr() );
+   if ( access_ ) access_->moduleIs( m );
+   if ( status_ ) {
+      status_->powerGoodIs( true );
+      status_->intLIs( !m->interrupt() );
+      // Presence last: whoever reacts to it sees the rest already true.
+      status_->modAbsIs( false );
+   }
+}
+
+void SlotHardware::remove() {
+   if ( !module_ ) return;
+   if ( access_ ) access_->moduleIs( nullptr );
+   moduleWatcher_.notifierIs( nullptr );
+   module_ = nullptr;
+   if ( status_ ) {
+      status_->modAbsIs( true );
+      status_->intLIs( true );
+      status_->powerGoodIs( false );
+   }
+}
+
+} // namespace Sim
