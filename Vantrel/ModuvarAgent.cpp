@@ -13,8 +13,8 @@ constexpr char const * kindCollection[ 6 ] = {
    "cfp2ControllerStatus",    "osfpControllerStatus",     "sfpDdControllerStatus",
 };
 constexpr char const * kindConfigCollection[ 6 ] = {
-   "sfpPlusControllerConfig", "qsfpPlusControllerConfig", "mboControllerConfig",
-   "cfp2ControllerConfig",    "osfpControllerConfig",     "sfpDdControllerConfig",
+   "sfpPlusControllerConfig", "qsfpPlusControllerConfig",  "mboControllerConfig",
+   "cfp2ControllerConfig",    "cmisControllerInputConfig", "sfpDdControllerInputConfig",
 };
 constexpr char const * kindHandler[ 6 ] = {
    "handleSfpPlus", "handleQsfpPlus", "handleMbo", "handleCfp2", "handleCmis", "handleSfpDd",
@@ -481,8 +481,8 @@ std::vector< std::string > ModuvarAgentSm::inputConfigSlots( SlotKind kind ) con
     case SlotKind::qsfpPlus: keys( d.qsfpPlusControllerConfigMap() ); break;
     case SlotKind::mbo: keys( d.mboControllerConfigMap() ); break;
     case SlotKind::cfp2: keys( d.cfp2ControllerConfigMap() ); break;
-    case SlotKind::osfp: keys( d.osfpControllerConfigMap() ); break;
-    case SlotKind::sfpDd: keys( d.sfpDdControllerConfigMap() ); break;
+    case SlotKind::osfp: keys( d.cmisControllerInputConfigMap() ); break;
+    case SlotKind::sfpDd: keys( d.sfpDdControllerInputConfigMap() ); break;
    }
    return out;
 }

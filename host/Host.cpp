@@ -162,13 +162,13 @@ bool Host::buildObjects( std::string * error ) {
        case SlotKind::dsfp:
        case SlotKind::sfpDd:
          slot->hwStatus = hwStatusDir_->sfpDdControllerStatusIs( s.name );
-         hwCfg = hwConfigDir_->sfpDdControllerConfigIs( s.name );
+         hwCfg = hwConfigDir_->sfpDdControllerInputConfigIs( s.name );
          break;
        case SlotKind::osfp:
        case SlotKind::qsfpDd:
        case SlotKind::qsfpCmis:
          slot->hwStatus = hwStatusDir_->osfpControllerStatusIs( s.name );
-         hwCfg = hwConfigDir_->osfpControllerConfigIs( s.name );
+         hwCfg = hwConfigDir_->cmisControllerInputConfigIs( s.name );
          break;
        case SlotKind::rj45: {
          auto c = rj45Cell->xcvrConfigIs( s.name );
@@ -202,8 +202,8 @@ bool Host::buildObjects( std::string * error ) {
          slot->access = Vyr::make< Sim::SlotAccess >( s.name, accel );
          auto desc = Vyr::make< SmbusUbok::UbokDesc >( s.name );
          desc->accelIdIs( static_cast< std::uint32_t >( accelId ) );
-         desc->accessIs( slot->access );
-         hwCfg->smbusUbokDescIs( desc );
+         desc->ubokIs( slot->access );
+         hwCfg->ubokDescIs( desc );
          slot->hardware = std::make_unique< Sim::SlotHardware >(
             s.name, slot->hwStatus, slot->access, hwConfigRt_, runtimeCollection( s.kind ) );
       }

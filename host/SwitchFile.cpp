@@ -87,15 +87,15 @@ class Reader {
             if ( !kind ) return fail( m, "unknown slot kind '" + m.str + "'" );
             s.kind = *kind;
          } else if ( k == "lanes" ) {
-            double d;
+            double d = 0;
             if ( !wholeNumber( m, "\"lanes\"", 1, 16, d ) ) return false;
             s.lanes = static_cast< unsigned >( d );
          } else if ( k == "accel" ) {
-            double d;
+            double d = 0;
             if ( !wholeNumber( m, "\"accel\"", 0, 4095, d ) ) return false;
             s.accel = static_cast< int >( d );
          } else if ( k == "maxPowerW" ) {
-            double d;
+            double d = 0;
             if ( !wholeNumber( m, "\"maxPowerW\"", 0, 1000, d ) ) return false;
             s.maxPowerW = d;
          } else if ( k == "capabilities" ) {
@@ -134,7 +134,7 @@ class Reader {
             return true;
          };
          if ( k == "at" ) {
-            double d;
+            double d = 0;
             if ( !wholeNumber( m, "\"at\"", 0, 1e9, d ) ) return false;
             e.at = d;
          } else if ( k == "insert" ) {
@@ -151,7 +151,7 @@ class Reader {
             if ( !expect( m, JsonValue::Type::string, "\"module\"" ) ) return false;
             e.image = resolve( m.str );
          } else if ( k == "count" ) {
-            double d;
+            double d = 0;
             if ( !wholeNumber( m, "\"count\"", 0, 1e6, d ) ) return false;
             e.count = static_cast< unsigned >( d );
          } else {
@@ -174,7 +174,7 @@ class Reader {
             if ( !expect( m, JsonValue::Type::string, "\"name\"" ) ) return false;
             sw.name = m.str;
          } else if ( k == "startupMode" ) {
-            double d;
+            double d = 0;
             if ( !wholeNumber( m, "\"startupMode\"", 0, 255, d ) ) return false;
             sw.startupMode = static_cast< unsigned >( d );
          } else if ( k == "slots" ) {

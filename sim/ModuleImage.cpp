@@ -103,8 +103,8 @@ class Parser {
    std::vector< std::uint8_t > flat_;
    std::map< ModuleImage::PageKey, ModuleImage::Page > pages_;
    std::optional< PageSection > section_;
-   // The last data line of the current part, when it was short: only the
-   // last line of a part may be.
+   // The last data line of the current section, when it was short: only the
+   // last line of a section may be.
    std::size_t shortLine_ = 0;
    std::size_t shortCount_ = 0;
 };
@@ -164,7 +164,7 @@ bool Parser::openPageSections() {
       return fail( lineNo_, "page headers do not apply after an SFP A0h/A2h dump of " +
                                std::to_string( n ) + " bytes" );
    }
-   // Pages the flat part already holds may not be given again.
+   // Pages the flat section already holds may not be given again.
    ModuleImage::Page zero{};
    if ( n > 128 ) pages_[ { 0, 0 } ] = zero;
    if ( n > 512 ) {

@@ -7,7 +7,7 @@
 //
 //    Offset          Values                      <- header lines, skipped
 //    ------          ------
-//    0x0000:         18 30 80 01 00 ...          <- flat part, from offset 0
+//    0x0000:         18 30 80 01 00 ...          <- flat section, from offset 0
 //    ...
 //    # a comment                                 <- '#' lines and blank lines skipped
 //    bank 0 page 0x11                            <- page header (numbers decimal or 0x hex)
@@ -15,11 +15,12 @@
 //    ...
 //    0x00f0:         ...
 //
-// Data lines: "0xOFFSET:" then 1 to 16 two-digit hex bytes. In the flat part
-// each line starts where the previous one ended; only the last line of a
-// part may be short. After a page header the lines run from 0x80 on, in
-// order, up to 0xff; a page section may stop early (the rest reads 0x00).
-// "page N" alone means bank 0.
+// Data lines: "0xOFFSET:" then 1 to 16 two-digit hex bytes. In the flat
+// section each line starts where the previous one ended; only the last line
+// of a section may be short. After a page header the lines run from 0x80 on,
+// in order, up to 0xff; a page section may stop early (the rest reads 0x00).
+// "page N" alone means bank 0. The flat section's pages may not be repeated
+// by a header.
 //
 // Flat layouts, by length (shorter captures read 0x00 beyond what they hold):
 //    up to 256 bytes    lower page (0-127) and upper page 00h (128-255). For an
@@ -29,6 +30,8 @@
 //    513 to 640 bytes   lower page, then upper pages 00h, 01h, 02h, 03h of
 //                       bank 0, 128 bytes each (the SFF-8636 and CMIS layout
 //                       of ethtool's 640-byte dump).
+// The 257-512 rule also takes captures that ran a few bytes past 256 (the
+// collection's images with a stray leading byte): they load, as junk.
 // Anything else is refused with "FILE:LINE: what is wrong".
 #include <array>
 #include <cstddef>
@@ -54,7 +57,7 @@ class ModuleImage {
                                               std::string * error );
 
    std::string const & name() const { return name_; }
-   // Bytes the dump held in its flat part (before any page header).
+   // Bytes the dump held in its flat section (before any page header).
    std::size_t flatBytes() const { return flatBytes_; }
 
    // Lower memory of device 0x50 (for an SFP: A0h bytes 0-127).

@@ -36,7 +36,7 @@ VYR_ENTITY_CLASS( SfpDdControllerStatus, ControllerStatus, VYR_NO_FIELDS )
 // the generation; the run-time form carries the pins the agent drives.
 #define HW_CONFIG_FIELDS( A, P, C, E, O )                                         \
    A( std::uint32_t, generationId, 0 )                                            \
-   P( SmbusUbok::UbokDesc, smbusUbokDesc )                                        \
+   P( SmbusUbok::UbokDesc, ubokDesc )                                        \
    A( std::string, slotCapabilities, "" )                                         \
    A( std::uint32_t, maxPowerMilliwatts, 0 )
 class ControllerConfig : public Vyr::Entity {
@@ -100,8 +100,8 @@ VYR_ENTITY_CLASS( AllStatusDir, Vyr::Entity, ALL_STATUS_FIELDS )
    E( QsfpPlusControllerConfig, qsfpPlusControllerConfig )                        \
    E( MboControllerConfig, mboControllerConfig )                                  \
    E( Cfp2ControllerConfig, cfp2ControllerConfig )                                \
-   E( XcvrHwInputConfig, osfpControllerConfig )                                   \
-   E( XcvrHwInputConfig, sfpDdControllerConfig )
+   E( XcvrHwInputConfig, cmisControllerInputConfig )                              \
+   E( XcvrHwInputConfig, sfpDdControllerInputConfig )
 VYR_ENTITY_CLASS( AllConfigDir, Vyr::Entity, ALL_CONFIG_FIELDS )
 
 // Run-time configuration written by the agent. Deleting a missing entry is no

@@ -6,6 +6,7 @@ namespace Hardware {
 
 void UbokRequest::clear() {
    ops_.clear();
+   readSinks_.clear();
    state_ = idle;
    status_ = statusNone;
    failedOp_ = 0;
@@ -78,6 +79,11 @@ void UbokRequest::complete( bool ok, std::size_t failedOp ) {
    status_ = ok ? statusSuccess : statusFailure;
    failedOp_ = failedOp;
    state_ = completed;
+   if ( ok ) {
+      for ( auto const & [ op, sink ] : readSinks_ ) {
+         if ( op < ops_.size() && sink ) sink( ops_[ op ].data );
+      }
+   }
    notify( "state" );
 }
 

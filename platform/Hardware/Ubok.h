@@ -34,6 +34,12 @@ class UbokRequest : public Vyr::PtrInterface {
 
    void clear();
    std::size_t makeReadOp( std::uint64_t addr, std::uint32_t len );
+   // Hands the bytes of read operation op to sink when the request succeeds,
+   // before the completion is reported. clear() drops the sinks.
+   using ReadSink = std::function< void( Pelin::Bytes const & ) >;
+   void readSinkIs( std::size_t op, ReadSink sink ) {
+      readSinks_.emplace_back( op, std::move( sink ) );
+   }
    std::size_t makeReadOp8( std::uint64_t addr ) { return makeReadOp( addr, 1 ); }
    std::size_t makeReadOp16( std::uint64_t addr );
    std::size_t makeWriteOp( std::uint64_t addr, std::uint8_t byte );
@@ -64,6 +70,7 @@ class UbokRequest : public Vyr::PtrInterface {
  private:
    UbokAccess * access_;
    std::vector< UbokOp > ops_;
+   std::vector< std::pair< std::size_t, ReadSink > > readSinks_;
    Vyr::Seconds writeDelay_ = 0.0;
    std::uint8_t state_ = idle;
    std::uint8_t status_ = statusNone;
@@ -102,7 +109,8 @@ class UbokDesc : public Vyr::Entity {
    A( std::uint32_t, accelId, 0 )                                                 \
    A( std::uint32_t, busId, 0 )                                                   \
    A( std::uint32_t, deviceId, 0x50 )                                             \
-   P( Hardware::UbokAccess, access )
+   A( std::uint32_t, writeDelayMs, 0 )                                            \
+   P( Hardware::UbokAccess, ubok )
    VYR_FIELDS( UBOK_DESC_FIELDS )
 };
 } // namespace SmbusUbok

@@ -42,6 +42,7 @@ struct VendorInfo {
 // Global transceiver configuration.
 #define XGC_FIELDS( A, P, C, E, O )                                               \
    A( bool, overrideBadChecksum, false )                                          \
+   A( bool, smbusFailureLogging, true )                                           \
    A( std::uint32_t, performanceMonitoringPeriod, 900 )
 VYR_ENTITY_CLASS( Xgc, Vyr::Entity, XGC_FIELDS )
 VYR_ENTITY_CLASS( XgcInit, Vyr::Entity, VYR_NO_FIELDS )
@@ -61,9 +62,32 @@ VYR_ENTITY_CLASS( Rj45Config, XcvrConfig, RJ45_CONFIG_FIELDS )
 VYR_ENTITY_CLASS( MboConfig, XcvrConfig, VYR_NO_FIELDS )
 #define CFP2_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, cfp2SlotCapabilities, "" )
 VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
+// Timing and limits of a CMIS slot's controller. Times in seconds, write
+// delays in milliseconds.
+#define CMIS_CONTROLLER_PARAM_FIELDS( A, P, C, E, O )                             \
+   A( double, modulePollInterval, 1.0 )                                           \
+   A( std::uint32_t, flagsPollMultiplier, 1 )                                     \
+   A( std::uint32_t, domPollMultiplier, 2 )                                       \
+   A( std::uint32_t, enhancedDomPollMultiplier, 2 )                               \
+   A( std::uint32_t, enhancedDomRegPollMultiplier, 10 )                           \
+   A( double, linkModeDebounceDelay, 1.0 )                                        \
+   A( double, tuningDebounceDelay, 1.0 )                                          \
+   A( double, retryInterval, 0.0 )                                                \
+   A( std::uint32_t, maxSmbusConsecFail, 3 )                                      \
+   A( std::uint8_t, maxConsecutiveFaultCount, 3 )                                 \
+   A( double, lowPowerWait, 0.5 )                                                 \
+   A( double, dataPathWait, 1.0 )                                                 \
+   A( bool, forceBankPageSelect, false )                                          \
+   A( std::uint32_t, writeDelayZrDiagCdbMs, 0 )                                   \
+   A( std::uint32_t, writeDelayZrMs, 0 )                                          \
+   A( std::uint32_t, writeDelayMs, 0 )
+VYR_ENTITY_CLASS( CmisControllerParam, Vyr::Entity, CMIS_CONTROLLER_PARAM_FIELDS )
+
 #define CMIS_CONFIG_FIELDS( A, P, C, E, O )                                       \
    A( std::string, slotType, "osfp" )                                             \
-   A( std::string, cmisSlotCapabilities, "" )
+   A( std::string, cmisSlotCapabilities, "" )                                     \
+   A( bool, ready, false )                                                        \
+   P( CmisControllerParam const, param )
 VYR_ENTITY_CLASS( CmisConfig, XcvrConfig, CMIS_CONFIG_FIELDS )
 
 // Cell configurations: the slots of one form factor.
@@ -217,7 +241,8 @@ class Cfp2NewStatus : public XcvrNewStatus {
    A( std::string, xcvrSlotType, "" )                                             \
    A( std::string, cmisSlotCapabilities, "" )                                     \
    A( bool, unresponsiveToSmbus, false )                                          \
-   A( bool, flatMemory, false )
+   A( bool, flatMemory, false )                                                   \
+   A( std::uint8_t, cmisModuleClass, 0 )
 class CmisStatus : public XcvrNewStatus {
  public:
    using Base = XcvrNewStatus;

@@ -58,11 +58,12 @@ TEST( SimPagedModule, PageAndBankSelect ) {
       EXPECT_TRUE( m->write( 0x50, PagedModule::bankSelect, sel, 2 ) );
       EXPECT_EQ( read1( *m, 0x50, 130 ), c.expect130 );
       EXPECT_EQ( read1( *m, 0x50, 2 ), 2 );  // the lower page stays
-      EXPECT_EQ( m->selected( 0x50 ), ( PagedModule::PageRef{ c.page >= 0x10 ? c.bank : std::uint8_t( 0 ), c.page } ) );
+      std::uint8_t const bank = c.page >= 0x10 ? c.bank : 0;
+      EXPECT_EQ( m->selected( 0x50 ), ( PagedModule::PageRef{ bank, c.page } ) );
    }
 }
 
-TEST( SimPagedModule, ReadOnlyBytesIgnoreWritesButAcknowledge) {
+TEST( SimPagedModule, ReadOnlyBytesIgnoreWritesButAcknowledge ) {
    auto m = Vyr::make< PagedModule >( pagedImage() );
    EXPECT_TRUE( write1( *m, 0x50, 0, 0x99 ) );
    EXPECT_TRUE( write1( *m, 0x50, 200, 0x99 ) );
