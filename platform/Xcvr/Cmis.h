@@ -7,6 +7,8 @@
 #include "Xcvr/Xcvr.h"
 
 #include <compare>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -161,8 +163,21 @@ VYR_ENTITY_CLASS( XcvrBusySmbusAccelStatus, Vyr::Entity, BUSY_SMBUS_ACCEL_FIELDS
 // ---------------------------------------------------------------- EEPROM
 // The module's memory as last read, page by page (upper pages stored
 // page-relative, 128 bytes; lower memory under CmisBankAndPage::lowerMemory()).
-#define CMIS_RAW_EEPROM_FIELDS( A, P, C, E, O ) C( CmisBankAndPage, Pelin::Bytes, memory )
-VYR_ENTITY_CLASS( CmisRawEepromContents, Vyr::Entity, CMIS_RAW_EEPROM_FIELDS )
+class CmisRawEepromContents : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit CmisRawEepromContents( std::string const & n ) : Vyr::Entity( n ) {}
+   std::map< CmisBankAndPage, Pelin::Bytes > const & memoryMap() const { return memory_; }
+   std::optional< Pelin::Bytes > memory( CmisBankAndPage const & bp ) const;
+   void memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes );
+   void memoryDel( CmisBankAndPage const & bp );
+   void memoryDelAll();
+   // Pages as hexadecimal strings.
+   void visitFields( Vyr::FieldVisitor & v ) override;
+
+ private:
+   std::map< CmisBankAndPage, Pelin::Bytes > memory_;
+};
 
 // What the parser made of it.
 #define CMIS_DECODED_EEPROM_FIELDS( A, P, C, E, O ) A( bool, valid, false )

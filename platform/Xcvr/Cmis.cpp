@@ -1,0 +1,258 @@
+#include "Xcvr/Cmis.h"
+
+#include <cstdlib>
+#include <unordered_map>
+
+namespace Hal {
+
+void Buf::sizeIs( std::uint32_t s ) {
+   data_.resize( s );
+   if ( length_ > s ) length_ = s;
+}
+
+void Buf::lengthIs( std::uint32_t l ) {
+   if ( l > data_.size() ) data_.resize( l );
+   length_ = l;
+}
+
+void Buf::dataIs( std::uint32_t pos, Pelin::Bytes const & bytes ) {
+   std::size_t const end = static_cast< std::size_t >( pos ) + bytes.size();
+   if ( end > data_.size() ) data_.resize( end );
+   std::copy( bytes.begin(), bytes.end(), data_.begin() + pos );
+}
+
+Vyr::Ptr< Buf > bufFactory( std::uint32_t size ) { return Vyr::make< Buf >( size ); }
+
+} // namespace Hal
+
+namespace Xcvr {
+
+std::string CmisBankAndPage::toString() const {
+   if ( isLowerMemory() ) return "lower";
+   return fmt::format( "bank{}:page{:02x}h", bank, page );
+}
+
+std::string CmisRegAddr::toString() const {
+   return fmt::format( "{}+{}/{}", bp_.toString(), addr_, size_ );
+}
+
+std::optional< Pelin::Bytes > CmisRawEepromContents::memory( CmisBankAndPage const & bp ) const {
+   auto it = memory_.find( bp );
+   if ( it == memory_.end() ) return std::nullopt;
+   return it->second;
+}
+
+void CmisRawEepromContents::memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes ) {
+   auto it = memory_.find( bp );
+   if ( it != memory_.end() && it->second == bytes ) return;
+   memory_[ bp ] = bytes;
+   notify( "memory", bp.toString() );
+}
+
+void CmisRawEepromContents::memoryDel( CmisBankAndPage const & bp ) {
+   if ( memory_.erase( bp ) ) notify( "memory", bp.toString() );
+}
+
+void CmisRawEepromContents::memoryDelAll() {
+   while ( !memory_.empty() ) memoryDel( memory_.begin()->first );
+}
+
+namespace {
+class HexPagesRef : public Vyr::FieldRef {
+ public:
+   explicit HexPagesRef( std::map< CmisBankAndPage, Pelin::Bytes > const & m ) : m_( m ) {}
+   void toJson( Vyr::JsonOut & j ) const override {
+      j.beginObject();
+      for ( auto const & [ bp, bytes ] : m_ ) {
+         j.key( bp.toString() );
+         std::string hex;
+         for ( auto b : bytes ) hex += fmt::format( "{:02x}", b );
+         j.string( hex );
+      }
+      j.endObject();
+   }
+
+ private:
+   std::map< CmisBankAndPage, Pelin::Bytes > const & m_;
+};
+} // namespace
+
+void CmisRawEepromContents::visitFields( Vyr::FieldVisitor & v ) {
+   Base::visitFields( v );
+   HexPagesRef r( memory_ );
+   v.field( "memory", r );
+}
+
+void CmisSmbusError::doUpdate( std::uint32_t c, SmbusErrorLoc loc ) {
+   countIs( count() + c );
+   lastLocationIs( loc );
+   lastTimeIs( Vyr::System::currentTime() );
+   countByLocationIs( loc, countByLocation( loc ).value_or( 0 ) + c );
+}
+
+void CmisFaultyState::doUpdate( std::uint32_t c, std::uint32_t r ) {
+   countIs( count() + c );
+   reasonIs( r );
+   lastTimeIs( Vyr::System::currentTime() );
+}
+
+CmisErrorStatus::CmisErrorStatus( std::string const & n ) : Vyr::Entity( n ) {
+   smbusErrorIs( Vyr::make< CmisSmbusError >( n ) );
+   faultyStateIs( Vyr::make< CmisFaultyState >( n ) );
+}
+
+namespace {
+
+// Lane control and status (banked 10h, 11h) and the advertising and
+// threshold pages (01h, 02h) are what every paged module has.
+class CmisParser : public CmisBaseEepromParser {
+ public:
+   using CmisBaseEepromParser::CmisBaseEepromParser;
+   std::string kind() const override { return "cmis"; }
+   std::vector< CmisBankAndPage > getRequiredUpperPages() const override {
+      return { { 0, 0x01 }, { 0, 0x02 }, { 0, 0x10 }, { 0, 0x11 } };
+   }
+};
+
+class SfpDdParser : public CmisBaseEepromParser {
+ public:
+   using CmisBaseEepromParser::CmisBaseEepromParser;
+   std::string kind() const override { return "sfpDd"; }
+   std::vector< CmisBankAndPage > getRequiredUpperPages() const override {
+      return { { 0, 0x01 }, { 0, 0x02 } };
+   }
+};
+
+std::unordered_map< std::string, bool > & toggles() {
+   static std::unordered_map< std::string, bool > t;
+   return t;
+}
+
+} // namespace
+
+std::vector< CmisBankAndPage > CmisBaseEepromParser::getDiagPages() const {
+   return { { 0, 0x13 }, { 0, 0x14 } };
+}
+
+std::vector< CmisBankAndPage > CmisBaseEepromParser::getTunableTxPages() const {
+   return { { 0, 0x12 } };
+}
+
+Vyr::Ptr< CmisBaseEepromParser > cmisEepromParserFactory(
+   Vyr::Ptr< CmisRawEepromContents const > const & raw,
+   Vyr::Ptr< CmisDecodedEepromContents > const & decoded ) {
+   return Vyr::make< CmisParser >( raw, decoded );
+}
+
+Vyr::Ptr< CmisBaseEepromParser > sfpDdEepromParserFactory(
+   Vyr::Ptr< CmisRawEepromContents const > const & raw,
+   Vyr::Ptr< CmisDecodedEepromContents > const & decoded ) {
+   return Vyr::make< SfpDdParser >( raw, decoded );
+}
+
+Vyr::Ptr< Hal::Buf > const & CmisSmbusHelperBase::bufIs( std::uint32_t size ) {
+   if ( buf_ ) buf_->sizeIs( size );
+   else buf_ = Hal::bufFactory( size );
+   return buf_;
+}
+
+bool getToggleState( std::string const & name, std::string const &, bool dflt ) {
+   auto it = toggles().find( name );
+   return it == toggles().end() ? dflt : it->second;
+}
+
+void toggleStateIs( std::string const & name, bool on ) { toggles()[ name ] = on; }
+
+void toggleStateDelAll() { toggles().clear(); }
+
+void logSmbusFailure( VendorInfo const & v, std::string const & slotName, Vyr::LogHandle & h ) {
+   Vyr::log( h, slotName, v.vendorName, v.vendorPn, v.vendorRev, v.vendorSn );
+}
+
+bool simulationMode() { return std::getenv( "SIMULATION_VMID" ) != nullptr; }
+
+} // namespace Xcvr
+
+namespace Moduvar {
+
+class CmisHwPinManagerCreatorSm::Watcher : public Vyr::NotifieeConst {
+ public:
+   using Handler = void ( CmisHwPinManagerCreatorSm::* )();
+   Watcher( Vyr::PtrInterface const * w, CmisHwPinManagerCreatorSm * o, Handler h )
+         : owner_( o ), handler_( h ) {
+      notifierIs( w );
+   }
+   ~Watcher() override { isZombieIs( true ); }
+   void onAttribute( std::string_view, std::string const & ) override {
+      if ( isZombie() || !owner_ ) return;
+      ( owner_->*handler_ )();
+   }
+   void ownerIs( CmisHwPinManagerCreatorSm * o ) { owner_ = o; }
+
+ private:
+   CmisHwPinManagerCreatorSm * owner_;
+   Handler handler_;
+};
+
+CmisHwPinManagerCreatorSm::CmisHwPinManagerCreatorSm(
+   Pelin::String const & name, Xcvr::XcvrType type,
+   Vyr::Ptr< CmisHwAgnosticControllerConfig > const & config,
+   Vyr::Ptr< CmisHwAgnosticControllerStatus > const & status,
+   Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder )
+      : name_( name ), type_( type ), config_( config ), status_( status ), holder_( holder ) {
+   if ( config_ ) {
+      configWatcher_ = std::make_unique< Watcher >( config_.ptr(), this,
+                                                    &CmisHwPinManagerCreatorSm::handleConfig );
+   }
+   if ( holder_ && holder_->hwStatus() ) {
+      hwStatusWatcher_ = std::make_unique< Watcher >(
+         holder_->hwStatus().ptr(), this, &CmisHwPinManagerCreatorSm::handleHwStatus );
+   }
+   handleConfig();
+   handleHwStatus();
+}
+
+CmisHwPinManagerCreatorSm::~CmisHwPinManagerCreatorSm() {
+   if ( configWatcher_ ) configWatcher_->ownerIs( nullptr );
+   if ( hwStatusWatcher_ ) hwStatusWatcher_->ownerIs( nullptr );
+}
+
+Vyr::Ptr< CmisHwPinManagerCreatorSm > CmisHwPinManagerCreatorSm::CmisHwPinManagerCreatorSmIs(
+   Pelin::String const & name, Xcvr::XcvrType type,
+   Vyr::Ptr< CmisHwAgnosticControllerConfig > const & config,
+   Vyr::Ptr< CmisHwAgnosticControllerStatus > const & status,
+   Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder ) {
+   return Vyr::make< CmisHwPinManagerCreatorSm >( name, type, config, status, holder );
+}
+
+void CmisHwPinManagerCreatorSm::hasNotificationActiveIs( bool on ) {
+   Vyr::PtrInterface::hasNotificationActiveIs( on );
+   if ( configWatcher_ ) configWatcher_->hasNotificationActiveIs( on );
+   if ( hwStatusWatcher_ ) hwStatusWatcher_->hasNotificationActiveIs( on );
+}
+
+void CmisHwPinManagerCreatorSm::handleConfig() {
+   if ( !config_ ) return;
+   auto hwConfig = holder_ ? holder_->hwConfig() : nullptr;
+   if ( hwConfig ) {
+      hwConfig->resetIs( config_->reset() );
+      hwConfig->lowPowerIs( config_->lowPower() );
+   }
+   bool const hwReports = holder_ && holder_->hwStatus();
+   if ( status_ && !hwReports ) {
+      status_->resetStatusIs( config_->reset() );
+      status_->lowPowerStatusIs( config_->lowPower() );
+   }
+}
+
+void CmisHwPinManagerCreatorSm::handleHwStatus() {
+   if ( !status_ || !holder_ || !holder_->hwStatus() ) return;
+   auto const & hw = *holder_->hwStatus();
+   status_->modulePresentIs( hw.modulePresent() );
+   status_->interruptIs( !hw.intL() );
+   status_->resetStatusIs( hw.resetStatus() );
+   status_->lowPowerStatusIs( hw.lowPowerStatus() );
+   status_->generationIdIs( hw.generationId() );
+}
+
+} // namespace Moduvar
