@@ -7,7 +7,7 @@
 //  1. Derive from OsfpBaseSm; the constructor takes the OsfpSubSmArgs the
 //     scheduler hands over (record, controller, fresh requests, clock) and
 //     stores its own kind in type().
-//  2. Register a factory for that kind once per process, in the machine's
+//  2. Register a factory for that kind once per process (OsfpOperSm.h), in the machine's
 //     .cpp:  static OsfpSubSmRegistrar reg( OsfpOperSmType::fooSm,
 //                []( OsfpSubSmArgs const & a ) { return Vyr::make< FooSm >( a ); } );
 //     The table in OsfpOperSm.h says which operations start which kind and how
@@ -20,8 +20,8 @@
 //     The completion arrives in handleSmbusRequest(), whose default runs
 //     smbusRequestHelper(): success -> onSmbusSuccess(), retry -> onSmbusFail()
 //     and later handleTimeout(), given up -> onSmbusFatal() (default exit()).
-//     Clear the mask yourself (ctrlSm()->eventNotificationMaskedIs( false ))
-//     once you issue nothing more.
+//     After a success that starts no further request the mask is cleared,
+//     which delivers handleEvent() for anything queued meanwhile.
 //  5. Finish with ctrlSm()->transition() (usually at the end of exit()) and
 //     touch nothing of your own afterwards: the controller has dropped you.
 //  Queue follow-up work with ctrlSm()->operIs( op, true ); never start another

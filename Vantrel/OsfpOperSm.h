@@ -1,7 +1,7 @@
 #pragma once
 // Which sub-state machine runs which operation, and the registry through
 // which the machines' own files make themselves known to the scheduler. The
-// scheduler itself (the pending set, triggers, masking, transition) is part of
+// scheduler itself (the pending set, triggers, masking, transition) belongs to
 // OsfpCtrlSm; its code is in OsfpOperSm.cpp.
 #include "Vantrel/OsfpControllerTypes.h"
 

@@ -1,12 +1,105 @@
 #pragma once
-// Registry of PHY sequence-status registrations, keyed by interface.
+// Registry of PHY sequence-status registrations. The controllers and the lane
+// manager register the interfaces they own; the relay keeps a private copy of
+// each registered interface's sequence status in the registration and calls
+// the owner when the external PHY's signal status changes.
+#include "Fru/Fru.h"
+#include "Interface/EthPhyIntfSeqStatus.h"
+#include "Quilo/Quilo.h"
 #include "Vyr/Vyr.h"
 
+#include <iosfwd>
+#include <optional>
+
+namespace Moduvar {
+
+// Kind of owner behind a registration.
 VYR_ENUM( MultiLaneXcvrType, std::uint8_t, unknown = 0, sff8436 = 1, mbo = 2, cfp2MsaMis = 3,
           sff8472 = 4, laneMgr = 5 )
 
+std::ostream & operator<<( std::ostream & os, MultiLaneXcvrType t );
+// A kind by its name or its decimal value; nothing for any other text.
+std::optional< MultiLaneXcvrType > multiLaneXcvrTypeParse( std::string_view text );
+
+// One registration. The owner pointers are not counted: an owner withdraws
+// its registration (or has adapterReactor cleared) before it dies.
+class XcvrEthPhyIntfSeqStatusCb : public Vyr::PtrInterface {
+ public:
+   using Base = Vyr::PtrInterface;
+   XcvrEthPhyIntfSeqStatusCb( Quilo::IntfId intfId, MultiLaneXcvrType xcvrType,
+                              Vyr::PtrInterface * parentReactor );
+
+   Quilo::IntfId const & intfId() const { return intfId_; }
+   MultiLaneXcvrType xcvrType() const { return xcvrType_; }
+   Vyr::PtrInterface * parentReactor() const { return parentReactor_; }
+   Vyr::PtrInterface * adapterReactor() const { return adapterReactor_; }
+   // Tells nobody.
+   void adapterReactorIs( Vyr::PtrInterface * r ) { adapterReactor_ = r; }
+   bool stale() const { return stale_; }
+   void staleIs( bool s );
+
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatus > const & ethPhyIntfSeqStatusCopy() const {
+      return ethPhyIntfSeqStatusCopy_;
+   }
+   // The copy for that interface: the present one when it belongs to it,
+   // otherwise a new one that replaces it.
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatus > const & ethPhyIntfSeqStatusCopyIs(
+      Quilo::IntfId const & intfId );
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatus > ethPhyIntfSeqStatusCopyDel();
+
+   void visitFields( Vyr::FieldVisitor & v ) override;
+
+ private:
+   Quilo::IntfId const intfId_;
+   MultiLaneXcvrType const xcvrType_;
+   Vyr::PtrInterface * const parentReactor_;
+   Vyr::PtrInterface * adapterReactor_ = nullptr;
+   bool stale_ = false;
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatus > ethPhyIntfSeqStatusCopy_;
+};
+
+// The registry: at most one registration per interface. Every insertion and
+// removal is reported under xcvrEthPhyIntfSeqStatusCb with the interface as
+// key.
 class XcvrEthPhyIntfSeqStatusCbDir : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
-   explicit XcvrEthPhyIntfSeqStatusCbDir( std::string const & n ) : Vyr::Entity( n ) {}
+   using CbMap = std::map< Quilo::IntfId, Vyr::Ptr< XcvrEthPhyIntfSeqStatusCb > >;
+   explicit XcvrEthPhyIntfSeqStatusCbDir( Pelin::String const & name,
+                                          Fru::GenerationId generationId = 0 )
+         : Vyr::Entity( name ), generationId_( generationId ) {}
+   ~XcvrEthPhyIntfSeqStatusCbDir() override;
+
+   Fru::GenerationId generationId() const { return generationId_; }
+
+   CbMap const & xcvrEthPhyIntfSeqStatusCbMap() const { return cb_; }
+   Vyr::Ptr< XcvrEthPhyIntfSeqStatusCb > xcvrEthPhyIntfSeqStatusCb(
+      Quilo::IntfId const & intfId ) const;
+   // Registers the interface, or returns its registration when the same owner
+   // registered it under the same kind. Another owner or kind breaks the
+   // owners' protocol and raises Vyr::ReinstantiationError.
+   Vyr::Ptr< XcvrEthPhyIntfSeqStatusCb > xcvrEthPhyIntfSeqStatusCbIs(
+      Quilo::IntfId const & intfId, MultiLaneXcvrType xcvrType, Vyr::PtrInterface * owner );
+   Vyr::Ptr< XcvrEthPhyIntfSeqStatusCb > xcvrEthPhyIntfSeqStatusCbDel(
+      Quilo::IntfId const & intfId );
+   void xcvrEthPhyIntfSeqStatusCbDelAll();
+
+   void visitFields( Vyr::FieldVisitor & v ) override;
+
+ private:
+   Fru::GenerationId const generationId_;
+   CbMap cb_;
 };
+
+Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > xcvrEthPhyIntfSeqStatusCbDirFactory(
+   Pelin::String const & name, Fru::GenerationId generationId );
+
+// Withdraws the interface's registration: marks it stale (its relay stops
+// calling the owner), then removes it. No registry or no registration: nothing.
+void doCleanupXcvrEpssCb( Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > const & dir,
+                          Quilo::IntfId const & intfId );
+
+} // namespace Moduvar
+
+// Older call sites name the registry without its namespace.
+using XcvrEthPhyIntfSeqStatusCbDir = Moduvar::XcvrEthPhyIntfSeqStatusCbDir;

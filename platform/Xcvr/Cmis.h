@@ -5,6 +5,7 @@
 // hardware-agnostic pin layer, feature toggles and the SMBus failure logger.
 #include "Hardware/Moduvar.h"
 #include "Xcvr/Xcvr.h"
+#include "Xcvr/BusyAccel.h"
 
 #include <compare>
 #include <map>
@@ -156,9 +157,6 @@ class CmisErrorStatus : public Vyr::Entity {
    VYR_FIELDS( CMIS_ERROR_STATUS_FIELDS )
 };
 
-// Busy bookkeeping of the SMBus accelerators (per accelerator id).
-#define BUSY_SMBUS_ACCEL_FIELDS( A, P, C, E, O ) C( std::uint32_t, bool, busy )
-VYR_ENTITY_CLASS( XcvrBusySmbusAccelStatus, Vyr::Entity, BUSY_SMBUS_ACCEL_FIELDS )
 
 // ---------------------------------------------------------------- EEPROM
 // The module's memory as last read, page by page (upper pages stored

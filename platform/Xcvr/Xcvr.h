@@ -39,6 +39,29 @@ struct VendorInfo {
    VYR_STRUCT_FIELDS( VendorInfo, VENDOR_INFO_FIELDS )
 };
 
+// Lane of a module, counted from 0.
+using LaneId = std::uint8_t;
+
+// Tuning defaults that a CMIS module reports for one lane.
+struct CmisTuningParamValue {
+#define CMIS_TUNING_PARAM_VALUE_FIELDS( A )                                       \
+   A( bool, txInputAdaptiveEqEnable, false )                                      \
+   A( std::uint8_t, txInputEqualization, 0 )                                      \
+   A( std::uint8_t, rxOutputPostEmphasis, 0 )                                     \
+   A( std::uint8_t, rxOutputPreEmphasis, 0 )                                      \
+   A( std::uint8_t, rxOutputAmplitude, 0 )
+   VYR_STRUCT_FIELDS( CmisTuningParamValue, CMIS_TUNING_PARAM_VALUE_FIELDS )
+};
+
+// Which signal-tuning controls a QSFP module implements.
+struct TuningParamCapabilities {
+#define TUNING_PARAM_CAPABILITIES_FIELDS( A )                                     \
+   A( bool, rxAmplitudeSupported, false )                                         \
+   A( bool, rxPreEmphasisSupported, false )                                       \
+   A( bool, txInputEqualizationSupported, false )
+   VYR_STRUCT_FIELDS( TuningParamCapabilities, TUNING_PARAM_CAPABILITIES_FIELDS )
+};
+
 // Global transceiver configuration.
 #define XGC_FIELDS( A, P, C, E, O )                                               \
    A( bool, overrideBadChecksum, false )                                          \
@@ -140,6 +163,8 @@ VYR_ENUM( XcvrSwappability, std::uint8_t, fixed = 0, pluggable = 1 )
    A( XcvrState, xcvrState, {} )                                                  \
    A( std::uint32_t, xcvrStateChanges, 0 )                                        \
    A( double, temperature, 0.0 )                                                  \
+   A( TuningParamCapabilities, xcvrTuningParamCapabilities, {} )                  \
+   A( bool, qsa28, false )                                                        \
    C( std::uint8_t, bool, idEepromChecksumValid )                                 \
    P( ModelToAttenuation const, attnTable )                                       \
    P( Xgc const, xgc )                                                            \
@@ -192,7 +217,12 @@ class SfpNewStatus : public XcvrNewStatus {
    }
 };
 
-#define QSFP_STATUS_FIELDS( A, P, C, E, O ) A( std::string, qsfpSlotCapabilities, "" )
+#define QSFP_STATUS_FIELDS( A, P, C, E, O )                                       \
+   A( std::string, qsfpSlotCapabilities, "" )                                     \
+   A( bool, defaultTuningValuesRead, false )                                      \
+   C( LaneId, std::uint8_t, defaultTxInputEqualization )                          \
+   C( LaneId, std::uint8_t, defaultRxOutputPreEmphasis )                          \
+   C( LaneId, std::uint8_t, defaultRxOutputAmplitude )
 class QsfpNewStatus : public XcvrNewStatus {
  public:
    using Base = XcvrNewStatus;
@@ -242,13 +272,21 @@ class Cfp2NewStatus : public XcvrNewStatus {
    A( std::string, cmisSlotCapabilities, "" )                                     \
    A( bool, unresponsiveToSmbus, false )                                          \
    A( bool, flatMemory, false )                                                   \
-   A( std::uint8_t, cmisModuleClass, 0 )
+   A( std::uint8_t, cmisModuleClass, 0 )                                          \
+   C( LaneId, CmisTuningParamValue, defaultCmisTuningParamValue )                 \
+   O( QsfpNewStatus, qsfpStatus )
 class CmisStatus : public XcvrNewStatus {
  public:
    using Base = XcvrNewStatus;
    explicit CmisStatus( std::string const & n, XcvrType t = XcvrType::osfp )
          : XcvrNewStatus( n, t ) {}
    VYR_FIELDS( CMIS_STATUS_FIELDS )
+   // The QSFP status nested in this one (a QSFP module in a CMIS cage): the
+   // present one, or a new one of that name.
+   Vyr::Ptr< QsfpNewStatus > const & qsfpStatusIs( std::string const & name ) {
+      if ( !qsfpStatus() ) qsfpStatusIs( Vyr::make< QsfpNewStatus >( name ) );
+      return qsfpStatus();
+   }
    std::uint32_t maxChannels() const override { return 8; }
    // Paged modules have writable (banked) upper pages with their own checksums.
    bool writableEeprom() const { return !flatMemory(); }

@@ -1,0 +1,6 @@
+#include "Interface/EthPhyIntfSeqStatus.h"
+
+namespace {
+Vyr::TypeRegistrar< Interface::EthPhyIntfSeqStatus > ethPhyIntfSeqStatusType(
+   "Interface::EthPhyIntfSeqStatus" );
+}

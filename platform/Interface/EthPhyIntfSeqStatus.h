@@ -1,0 +1,27 @@
+#pragma once
+// Sequence status that a PHY agent publishes per Ethernet interface.
+#include "Quilo/Quilo.h"
+#include "Vyr/Vyr.h"
+
+namespace Interface {
+
+VYR_ENUM( PhySignalStatus, std::uint8_t, phySignalStatusUnknown = 0, phySignalNotReady = 1,
+          phySignalReady = 2 )
+
+// Named by its interface.
+#define ETH_PHY_INTF_SEQ_STATUS_FIELDS( A, P, C, E, O )                           \
+   A( PhySignalStatus, extPhySignalStatus, PhySignalStatus::phySignalStatusUnknown )
+class EthPhyIntfSeqStatus : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit EthPhyIntfSeqStatus( std::string const & n ) : Vyr::Entity( n ), intfId_( n ) {}
+   explicit EthPhyIntfSeqStatus( Quilo::IntfId const & i )
+         : Vyr::Entity( i.toString() ), intfId_( i ) {}
+   Quilo::IntfId const & intfId() const { return intfId_; }
+   VYR_FIELDS( ETH_PHY_INTF_SEQ_STATUS_FIELDS )
+
+ private:
+   Quilo::IntfId intfId_;
+};
+
+} // namespace Interface

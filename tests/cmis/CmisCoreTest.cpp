@@ -1,0 +1,651 @@
+// The CMIS slot controller core: scheduler, SMBus wire format and paging,
+// retries, speed step-down and fault budget, the SMBus helper of the platform
+// helpers and the EEPROM page manager. The bus is a fake access object that
+// completes every request through the event loop and fails on demand.
+#include "Vantrel/CmisEepromManager.h"
+#include "Vantrel/CmisSmbusHelper.h"
+#include "Vantrel/ControllerLogHandles.h"
+#include "Vantrel/OsfpControllerSm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+using namespace Moduvar;
+using Op = OsfpOper::OsfpOperation;
+using Hardware::UbokOp;
+using Hardware::UbokRequest;
+
+// Completes requests on the next turn of the loop. Reads answer byte i of
+// offset o with o + i; failNext fails whole transactions.
+class FakeUbok : public Hardware::UbokAccess {
+ public:
+   void submit( Vyr::Ptr< UbokRequest > const & r ) override {
+      transactions.push_back( r->ops() );
+      bool const ok = failNext == 0;
+      if ( !ok ) --failNext;
+      Vyr::EventLoop::current()->post( [ r, ok ] {
+         for ( auto & op : r->opsMutable() ) {
+            if ( op.kind != UbokOp::Kind::read ) continue;
+            op.data.clear();
+            for ( std::uint32_t i = 0; i < op.len; ++i ) {
+               op.data.push_back( static_cast< std::uint8_t >( ( op.addr & 0xff ) + i ) );
+            }
+         }
+         r->complete( ok );
+      } );
+   }
+   unsigned failNext = 0;
+   std::vector< std::vector< UbokOp > > transactions;
+};
+
+// One expected bus operation: a byte write or a read, by offset.
+struct Wire {
+   bool write;
+   std::uint8_t offset;
+   std::uint32_t valueOrLen;
+   bool operator==( Wire const & ) const = default;
+};
+std::ostream & operator<<( std::ostream & os, Wire const & w ) {
+   return os << ( w.write ? "W" : "R" ) << int( w.offset ) << ":" << w.valueOrLen;
+}
+
+std::vector< Wire > wire( std::vector< UbokOp > const & ops ) {
+   std::vector< Wire > out;
+   for ( auto const & op : ops ) {
+      EXPECT_EQ( op.addr >> 32, 0x50u ) << "device address";
+      auto const off = static_cast< std::uint8_t >( op.addr & 0xffffffffu );
+      if ( op.kind == UbokOp::Kind::write ) out.push_back( { true, off, op.data.at( 0 ) } );
+      else out.push_back( { false, off, op.len } );
+   }
+   return out;
+}
+
+// A machine of a kind the test chooses that records what it is given.
+struct Journal {
+   std::vector< Op > started;
+   std::vector< Vyr::Seconds > issuedAt;
+   std::vector< Pelin::Bytes > readBack;
+   int handleEvents = 0;
+   int fatal = 0;
+   bool stayAfterReads = false;
+};
+
+// Stays active until told to go.
+class HoldSm : public OsfpBaseSm {
+ public:
+   HoldSm( OsfpSubSmArgs const & a, Journal & j ) : OsfpBaseSm( a ), j_( j ) {
+      typeIs( a.kind );
+      j_.started.push_back( a.oper );
+   }
+   void enter() override {
+      for ( auto op : osfpSubSmOperations( type() ) ) ctrlSm()->operDel( op );
+   }
+   void exit() override { ctrlSm()->transition(); }
+   void handleEvent() override { ++j_.handleEvents; }
+
+ private:
+   Journal & j_;
+};
+
+// Reads a list of areas one request cycle each, retrying as told.
+class ProbeSm : public OsfpBaseSm {
+ public:
+   ProbeSm( OsfpSubSmArgs const & a, Journal & j, std::vector< Xcvr::CmisRegAddr > areas )
+         : OsfpBaseSm( a ), j_( j ), areas_( std::move( areas ) ), req_( a.requests.at( 0 ) ),
+           buf_( Hal::bufFactory( 128 ) ) {
+      typeIs( a.kind );
+      j_.started.push_back( a.oper );
+   }
+   void enter() override {
+      for ( auto op : osfpSubSmOperations( type() ) ) ctrlSm()->operDel( op );
+      issue();
+   }
+   void handleTimeout() override { issue(); }
+   void onSmbusSuccess( std::optional< Xcvr::CmisBankAndPage > const & ) override {
+      j_.readBack.push_back( Pelin::Bytes( buf_->data().begin(),
+                                           buf_->data().begin() + areas_[ next_ ].size() ) );
+      if ( ++next_ < areas_.size() ) {
+         issue();
+         return;
+      }
+      if ( !j_.stayAfterReads ) exit();
+   }
+   void handleEvent() override { ++j_.handleEvents; }
+   void onSmbusFatal() override {
+      ++j_.fatal;
+      exit();
+   }
+   void exit() override { ctrlSm()->transition(); }
+
+ private:
+   void issue() {
+      j_.issuedAt.push_back( Vyr::System::currentTime() );
+      clearSmbusRequest( req_ );
+      ctrlSm()->doReadArea( req_, areas_[ next_ ], buf_ );
+      doStartSmbusRequest( req_ );
+   }
+   Journal & j_;
+   std::vector< Xcvr::CmisRegAddr > areas_;
+   std::size_t next_ = 0;
+   Vyr::Ptr< UbokRequest > req_;
+   Vyr::Ptr< Hal::Buf > buf_;
+};
+
+class CmisCoreFixture : public ::testing::Test {
+ protected:
+   void SetUp() override {
+      Vyr::TraceSink::instance().levelIs( "ModuvarSm", 2 );
+      Vyr::TraceSink::instance().capture( true );
+      Vyr::TraceSink::instance().clearCaptured();
+      Vyr::LogSink::instance().clear();
+      for ( auto * h : CmisLog::handles() ) h->repeatStateClear();
+      Xcvr::toggleStateDelAll();
+      OsfpCtrlSm::smbusErrLogsToggleForget();
+
+      param = Vyr::make< Xcvr::CmisControllerParam >( "param" );
+      config = Vyr::make< Xcvr::CmisConfig >( "Ethernet1" );
+      config->paramIs( param );
+      config->readyIs( true );
+      lanes = Vyr::make< Xcvr::XcvrLaneConfigDir >( "Ethernet1" );
+      lanes->xcvrLaneConfigReadyIs( true );
+      xcvrStatus = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
+      xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+      errorStatus = Vyr::make< Xcvr::CmisErrorStatus >( "Ethernet1" );
+      ocsd = OsfpCommonSmData::OsfpCommonSmDataIs( "Ethernet1" );
+      ocsd->statusIs( Vyr::make< CmisHwAgnosticControllerStatus >( "Ethernet1" ) );
+      ocsd->configRtIs( Vyr::make< CmisHwAgnosticControllerConfig >( "Ethernet1" ) );
+      ocsd->xcvrStatusIs( xcvrStatus );
+      ocsd->xcvrConfigIs( config );
+      ocsd->xcvrLaneConfigDirIs( lanes );
+      ocsd->xgcIs( Vyr::make< Xcvr::Xgc >( "xgc" ) );
+      ocsd->smbusUbokIs( ubok );
+      ocsd->cmisErrorStatusIs( errorStatus );
+   }
+   void TearDown() override {
+      ctrl = nullptr;
+      for ( auto & [ kind, f ] : saved ) OsfpSubSmRegistry::factoryIs( kind, f );
+      Vyr::TraceSink::instance().capture( false );
+      Vyr::TraceSink::instance().clearLevels();
+      Xcvr::toggleStateDelAll();
+      OsfpCtrlSm::smbusErrLogsToggleForget();
+   }
+
+   void install( OsfpOperSmType kind, OsfpSubSmFactory f ) {
+      saved.emplace_back( kind, OsfpSubSmRegistry::factoryIs( kind, std::move( f ) ) );
+   }
+   void hold( OsfpOperSmType kind ) {
+      install( kind, [ this ]( OsfpSubSmArgs const & a ) {
+         return Vyr::Ptr< OsfpBaseSm >( Vyr::make< HoldSm >( a, journal ) );
+      } );
+   }
+   void probe( std::vector< Xcvr::CmisRegAddr > areas ) {
+      install( OsfpOperSmType::idpromDumpSm, [ this, areas ]( OsfpSubSmArgs const & a ) {
+         return Vyr::Ptr< OsfpBaseSm >( Vyr::make< ProbeSm >( a, journal, areas ) );
+      } );
+   }
+   OsfpCtrlSm & start() {
+      ctrl = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
+      ctrl->writeShadowIs();
+      return *ctrl;
+   }
+   void runProbe() {
+      ctrl->operIs( Op::idpromDump, true );
+      ctrl->transition();
+      loop.runFor( 60 );
+   }
+   static std::size_t traced( std::string const & text ) {
+      auto const & c = Vyr::TraceSink::instance().captured();
+      return std::count_if( c.begin(), c.end(),
+                            [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
+   }
+   // Fails one exhausted run at the current speed: limit - 1 retries, then
+   // the last failure of the run.
+   bool exhaustRun( OsfpCtrlSm & c ) {
+      for ( std::uint32_t i = 1; i < c.maxSmbusConsecFail(); ++i ) EXPECT_TRUE( c.processSmbusFailure() );
+      return c.processSmbusFailure();
+   }
+
+   Vyr::EventLoop loop;
+   Vyr::Ptr< FakeUbok > ubok = Vyr::make< FakeUbok >();
+   Vyr::Ptr< Xcvr::CmisControllerParam > param;
+   Vyr::Ptr< Xcvr::CmisConfig > config;
+   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > lanes;
+   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus;
+   Vyr::Ptr< Xcvr::CmisErrorStatus > errorStatus;
+   Vyr::Ptr< OsfpCommonSmData > ocsd;
+   Vyr::Ptr< OsfpCtrlSm > ctrl;
+   Journal journal;
+   std::vector< std::pair< OsfpOperSmType, OsfpSubSmFactory > > saved;
+};
+
+// ---------------------------------------------------------------- scheduler
+
+using CmisCoreScheduler = CmisCoreFixture;
+
+TEST_F( CmisCoreScheduler, RunsTheSmallestPendingOperationFirst ) {
+   for ( auto k : { OsfpOperSmType::configSm, OsfpOperSmType::diagSm, OsfpOperSmType::tuningSm } ) {
+      hold( k );
+   }
+   auto & c = start();
+   EXPECT_TRUE( c.eventNotificationMasked() ) << "held back until the first transition";
+   for ( auto op : { Op::tuningChange, Op::config, Op::diag } ) c.operIs( op, true );
+   c.operIs( Op::config, true );  // already pending: no duplicate
+   EXPECT_EQ( c.operMap().size(), 4u );
+
+   c.transition();
+   ASSERT_TRUE( c.diagSm() );
+   EXPECT_EQ( c.activeSm(), c.diagSm() );
+   EXPECT_FALSE( c.eventNotificationMasked() );
+   c.activeSm()->exit();
+   EXPECT_TRUE( c.cmisConfigSm() );
+   EXPECT_FALSE( c.diagSm() ) << "the finished machine is dropped";
+   c.activeSm()->exit();
+   c.activeSm()->exit();
+   EXPECT_EQ( journal.started, ( std::vector< Op >{ Op::diag, Op::config, Op::tuningChange } ) );
+   ASSERT_TRUE( c.monitorSm() ) << "idle machine once nothing else is pending";
+   EXPECT_EQ( c.activeSm()->type(), OsfpOperSmType::monitorSm );
+   EXPECT_TRUE( c.hasOper( Op::monitor ) );
+   EXPECT_EQ( traced( "Ethernet1 Osfp transition to diag" ), 1u );
+}
+
+TEST_F( CmisCoreScheduler, TriggersWaitWhileMaskedAndReachTheActiveMachineOnce ) {
+   hold( OsfpOperSmType::initSm );
+   auto & c = start();
+   c.operIs( Op::modulePresenceChange, true );
+   c.maybeTriggerEvent();
+   EXPECT_FALSE( c.activeSm() ) << "masked before the first transition";
+   c.transition();
+   c.eventNotificationMaskedIs( true );
+   c.operIs( Op::config, true );
+   c.maybeTriggerEvent();
+   EXPECT_EQ( journal.handleEvents, 0 );
+   c.eventNotificationMaskedIs( false );
+   EXPECT_EQ( journal.handleEvents, 1 );
+   c.maybeTriggerEvent();
+   EXPECT_EQ( journal.handleEvents, 2 );
+   EXPECT_TRUE( c.initSm() ) << "an active machine decides itself when to hand back";
+}
+
+// Every operation alone with monitor, module absent: the ones that need a
+// module are dropped with one trace, the others run.
+TEST_F( CmisCoreScheduler, AbsentModuleDropsOnlyTheOperationsThatNeedOne ) {
+   xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   auto & c = start();
+   c.transition();
+   for ( std::uint8_t v = 0; v < OsfpOper::operationCount - 1; ++v ) {
+      auto const op = static_cast< Op >( v );
+      if ( op == Op::interruptFire ) continue;
+      bool const dropped = ( v >= 12 && v <= 23 ) || ( v >= 25 && v <= 27 );
+      // The idle machine serves signalChange itself, without a transition.
+      bool const servedInPlace = op == Op::signalChange;
+      Vyr::TraceSink::instance().clearCaptured();
+      c.operIs( op, true );
+      c.maybeTriggerEvent();  // the idle placeholder gives way
+      std::string const skip = fmt::format(
+         "Ethernet1 transition to {} was skipped due to xcvr not being present.",
+         OsfpOper::stringValue( op ) );
+      EXPECT_EQ( traced( skip ), dropped ? 1u : 0u ) << OsfpOper::stringValue( op );
+      EXPECT_EQ( traced( fmt::format( "Osfp transition to {}", OsfpOper::stringValue( op ) ) ),
+                 dropped || servedInPlace ? 0u : 1u )
+         << OsfpOper::stringValue( op );
+      EXPECT_FALSE( c.hasOper( op ) );
+      EXPECT_EQ( c.activeSm()->type(), OsfpOperSmType::monitorSm );
+   }
+}
+
+TEST_F( CmisCoreScheduler, DroppingLooksOnlyAtTheHead ) {
+   xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   hold( OsfpOperSmType::initSm );
+   auto & c = start();
+   for ( auto op : { Op::modulePresenceChange, Op::config, Op::loopbackConfig } ) c.operIs( op, true );
+   c.transition();
+   EXPECT_TRUE( c.initSm() );
+   EXPECT_TRUE( c.hasOper( Op::config ) ) << "behind a kept operation it waits";
+   c.activeSm()->exit();
+   EXPECT_FALSE( c.hasOper( Op::config ) );
+   EXPECT_FALSE( c.hasOper( Op::loopbackConfig ) );
+   EXPECT_EQ( traced( "skipped due to xcvr not being present" ), 2u );
+   EXPECT_TRUE( c.monitorSm() );
+}
+
+TEST_F( CmisCoreScheduler, MachinesGetFreshRequestsOfTheirKind ) {
+   std::size_t requests = 0;
+   install( OsfpOperSmType::eepromReadSm, [ & ]( OsfpSubSmArgs const & a ) {
+      requests = a.requests.size();
+      EXPECT_EQ( a.oper, Op::eepromRead );
+      EXPECT_EQ( a.ocsd, ocsd );
+      return Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( a ) );
+   } );
+   auto & c = start();
+   c.operIs( Op::eepromRead, true );
+   c.transition();
+   EXPECT_EQ( requests, 5u );
+   EXPECT_FALSE( c.hasOper( Op::eepromRead ) ) << "placeholder removes its operation";
+   EXPECT_TRUE( c.monitorSm() );
+}
+
+// ---------------------------------------------------------------- wire format
+
+using CmisCoreWire = CmisCoreFixture;
+
+template< class C >
+concept HasDeviceIdSetter = requires( C & c ) { c.deviceIdIs( 0x51u ); };
+
+TEST_F( CmisCoreWire, SelectsArePageThenBankAndSkippedWhileTheShadowHolds ) {
+   probe( { Xcvr::CmisRegAddr::upper( 0, 0x10, 128, 8 ), Xcvr::CmisRegAddr::upper( 0, 0x10, 136, 4 ),
+            Xcvr::CmisRegAddr::upper( 0, 0x11, 128, 1 ), Xcvr::CmisRegAddr::upper( 1, 0x11, 130, 2 ),
+            Xcvr::CmisRegAddr::lower( 3, 1 ) } );
+   start();
+   runProbe();
+   ASSERT_EQ( ubok->transactions.size(), 5u );
+   using W = std::vector< Wire >;
+   EXPECT_EQ( wire( ubok->transactions[ 0 ] ),
+              ( W{ { true, 127, 0x10 }, { true, 126, 0 }, { false, 128, 8 } } ) );
+   EXPECT_EQ( wire( ubok->transactions[ 1 ] ), ( W{ { false, 136, 4 } } ) ) << "same page";
+   EXPECT_EQ( wire( ubok->transactions[ 2 ] ), ( W{ { true, 127, 0x11 }, { false, 128, 1 } } ) )
+      << "same bank";
+   EXPECT_EQ( wire( ubok->transactions[ 3 ] ), ( W{ { true, 126, 1 }, { false, 130, 2 } } ) )
+      << "same page, other bank";
+   EXPECT_EQ( wire( ubok->transactions[ 4 ] ), ( W{ { false, 3, 1 } } ) ) << "lower memory";
+   ASSERT_EQ( journal.readBack.size(), 5u );
+   EXPECT_EQ( journal.readBack[ 1 ], ( Pelin::Bytes{ 136, 137, 138, 139 } ) );
+   EXPECT_EQ( ctrl->smbusConsecFailCount(), 0u );
+   EXPECT_TRUE( ctrl->monitorSm() );
+}
+
+TEST_F( CmisCoreWire, AFailedRequestWritesBothSelectsAgain ) {
+   probe( { Xcvr::CmisRegAddr::upper( 2, 0x12, 128, 1 ) } );
+   start();
+   ubok->failNext = 1;
+   runProbe();
+   ASSERT_EQ( ubok->transactions.size(), 2u );
+   EXPECT_EQ( wire( ubok->transactions[ 0 ] ), wire( ubok->transactions[ 1 ] ) );
+   EXPECT_EQ( wire( ubok->transactions[ 1 ] ).size(), 3u );
+   EXPECT_TRUE( ctrl->writeShadow()->bankPageValid() );
+}
+
+TEST_F( CmisCoreWire, TriggersDuringATransferArriveWhenItIsDone ) {
+   journal.stayAfterReads = true;
+   probe( { Xcvr::CmisRegAddr::upper( 0, 0x10, 128, 1 ), Xcvr::CmisRegAddr::upper( 0, 0x10, 129, 1 ) } );
+   auto & c = start();
+   c.operIs( Op::idpromDump, true );
+   c.transition();
+   EXPECT_TRUE( c.eventNotificationMasked() );
+   c.operIs( Op::config, true );
+   c.maybeTriggerEvent();
+   loop.runPending();
+   EXPECT_EQ( ubok->transactions.size(), 2u );
+   EXPECT_EQ( journal.handleEvents, 1 ) << "once, after the last read, not between the two";
+   EXPECT_FALSE( c.eventNotificationMasked() );
+}
+
+TEST_F( CmisCoreWire, ForcedSelectsAreAlwaysWritten ) {
+   param->forceBankPageSelectIs( true );
+   probe( { Xcvr::CmisRegAddr::upper( 0, 0x10, 128, 1 ), Xcvr::CmisRegAddr::upper( 0, 0x10, 129, 1 ) } );
+   start();
+   runProbe();
+   ASSERT_EQ( ubok->transactions.size(), 2u );
+   EXPECT_EQ( wire( ubok->transactions[ 1 ] ).size(), 3u );
+}
+
+TEST_F( CmisCoreWire, DeviceAddressIsFixed ) {
+   static_assert( !HasDeviceIdSetter< OsfpCtrlSm >, "the module address is not writable" );
+   auto & c = start();
+   auto req = c.newSmbusRequest( OsfpOperSmType::monitorSm );
+   c.qWrite( req, 0x7f, 3 );
+   c.qBlockWrite( req, 200, { 1, 2 }, 2 );
+   for ( auto const & op : req->ops() ) EXPECT_EQ( op.addr, ( 0x50ull << 32 ) | ( op.addr & 0xff ) );
+   EXPECT_EQ( req->ops()[ 1 ].addr, ( 0x50ull << 32 ) | 200 );
+}
+
+// ---------------------------------------------------------------- retries and budget
+
+using CmisCoreRetry = CmisCoreFixture;
+
+TEST_F( CmisCoreRetry, BackOffDoublesPlusTheExtraInterval ) {
+   param->maxSmbusConsecFailIs( 10 );
+   param->retryIntervalIs( 0.05 );
+   auto & c = start();
+   struct Case { std::uint32_t n; Vyr::Seconds delay; };
+   for ( auto [ n, delay ] : { Case{ 1, 0.15 }, Case{ 2, 0.25 }, Case{ 3, 0.45 } } ) {
+      EXPECT_TRUE( c.processSmbusFailure() );
+      EXPECT_EQ( c.smbusConsecFailCount(), n );
+      EXPECT_DOUBLE_EQ( c.smbusRetryInterval(), delay ) << "n = " << n;
+   }
+   EXPECT_EQ( c.smbusFailCount(), 3u );
+}
+
+TEST_F( CmisCoreRetry, TheMachineRetriesWhenTheBackOffIsOver ) {
+   param->maxSmbusConsecFailIs( 10 );
+   param->retryIntervalIs( 0.05 );
+   probe( { Xcvr::CmisRegAddr::upper( 0, 0x10, 128, 1 ) } );
+   start();
+   ubok->failNext = 3;
+   runProbe();
+   ASSERT_EQ( journal.issuedAt.size(), 4u );
+   std::vector< Vyr::Seconds > gaps;
+   for ( std::size_t i = 1; i < 4; ++i ) gaps.push_back( journal.issuedAt[ i ] - journal.issuedAt[ i - 1 ] );
+   EXPECT_NEAR( gaps[ 0 ], 0.15, 1e-9 );
+   EXPECT_NEAR( gaps[ 1 ], 0.25, 1e-9 );
+   EXPECT_NEAR( gaps[ 2 ], 0.45, 1e-9 );
+   EXPECT_EQ( ctrl->smbusConsecFailCount(), 0u );
+   EXPECT_EQ( ctrl->smbusFailCount(), 3u );
+   EXPECT_EQ( errorStatus->smbusError()->countByLocation( Xcvr::SmbusErrorLoc::smbusErrorLocEepromRead ),
+              3u ) << "an EEPROM dump fails against the EEPROM-read location";
+}
+
+TEST_F( CmisCoreRetry, ExhaustedRunsStepTheSpeedDownOneLevelAtATime ) {
+   param->maxSmbusConsecFailIs( 3 );
+   auto & c = start();
+   c.changeSmbusSpeed( Hardware::SmbusSpeed::speed1MHz );
+   EXPECT_TRUE( exhaustRun( c ) );
+   EXPECT_EQ( c.smbusOperSpeed(), Hardware::SmbusSpeed::speed400kHz );
+   EXPECT_EQ( c.lastFailedSmbusSpeed(), Hardware::SmbusSpeed::speed1MHz );
+   EXPECT_EQ( ubok->requestedSpeed(), Hardware::SmbusSpeed::speed400kHz );
+   EXPECT_EQ( c.smbusConsecFailCount(), 0u );
+   EXPECT_EQ( c.smbusRetryInterval(), 0.0 ) << "the step-down retries at once";
+   EXPECT_TRUE( exhaustRun( c ) );
+   EXPECT_EQ( c.smbusOperSpeed(), Hardware::SmbusSpeed::speed100kHz );
+   EXPECT_EQ( c.faultCount(), 0 );
+   EXPECT_FALSE( exhaustRun( c ) ) << "at the default speed the budget is spent";
+   EXPECT_EQ( c.faultCount(), 1 );
+   EXPECT_TRUE( c.hasOper( Op::reinitialize ) );
+   EXPECT_EQ( traced( "Maximum consecutive smbus failure threshold of 3 exceeded" ), 3u );
+}
+
+TEST_F( CmisCoreRetry, TheBudgetResetsTheModuleThenMarksItFaulty ) {
+   param->maxSmbusConsecFailIs( 3 );
+   param->maxConsecutiveFaultCountIs( 2 );
+   auto & c = start();
+   for ( int reset = 1; reset <= 2; ++reset ) {
+      EXPECT_FALSE( exhaustRun( c ) );
+      EXPECT_EQ( c.faultCount(), reset );
+      EXPECT_TRUE( c.operDel( Op::reinitialize ) );
+      EXPECT_EQ( c.smbusConsecFailCount(), 0u );
+      loop.runFor( 60 );  // past the reset message's repeat interval
+   }
+   EXPECT_FALSE( exhaustRun( c ) );
+   EXPECT_TRUE( c.hasOper( Op::faulty ) );
+   EXPECT_FALSE( c.hasOper( Op::reinitialize ) );
+   auto & logs = Vyr::LogSink::instance();
+   EXPECT_EQ( logs.count( "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" ), 1u );
+   EXPECT_EQ( logs.count( "LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES" ), 2u );
+   EXPECT_EQ( errorStatus->faultyState()->count(), 1u );
+   EXPECT_EQ( errorStatus->faultyState()->reason(), 2u );
+   EXPECT_EQ( traced( "preparing to reset due to consecutive smbus failures. Remaining faults allowed: 1" ),
+              1u );
+}
+
+TEST_F( CmisCoreRetry, OnlyTheFaultyMessageIsLoggedWithTheToggleOff ) {
+   Xcvr::toggleStateIs( "SmbusErrLogs", false );
+   param->maxSmbusConsecFailIs( 2 );
+   param->maxConsecutiveFaultCountIs( 0 );
+   auto & c = start();
+   EXPECT_FALSE( exhaustRun( c ) );
+   EXPECT_TRUE( c.hasOper( Op::faulty ) );
+   auto const & r = Vyr::LogSink::instance().records();
+   ASSERT_EQ( r.size(), 1u );
+   EXPECT_EQ( r.front().key, "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" );
+}
+
+TEST_F( CmisCoreRetry, SuccessEndsTheRunButKeepsTheBudgetSpent ) {
+   param->maxSmbusConsecFailIs( 3 );
+   auto & c = start();
+   EXPECT_FALSE( exhaustRun( c ) );
+   EXPECT_TRUE( c.processSmbusFailure() );
+   EXPECT_TRUE( c.processSmbusFailure() );
+   c.processSmbusSuccess();
+   EXPECT_EQ( c.smbusConsecFailCount(), 0u );
+   EXPECT_EQ( c.faultCount(), 1 );
+   EXPECT_TRUE( c.processSmbusFailure() ) << "a new run starts from one";
+   c.ignoreSmbusFailure();
+   EXPECT_EQ( c.smbusConsecFailCount(), 1u ) << "a tolerated failure does not join a run";
+   EXPECT_EQ( c.smbusFailCount(), 7u );
+}
+
+// Slots with missing or odd parameters fail safely instead of stopping.
+TEST_F( CmisCoreRetry, MissingRecordsAndZeroLimitsAreSafe ) {
+   struct Case {
+      char const * what;
+      bool record;
+      std::uint32_t limit;
+      bool errorStatusPresent;
+      Hardware::SmbusSpeed speed;
+   };
+   for ( auto const & k : {
+            Case{ "no parameter record", false, 0, true, Hardware::SmbusSpeed::speed100kHz },
+            Case{ "limit 0 at the default speed", true, 0, true, Hardware::SmbusSpeed::speed100kHz },
+            Case{ "limit 0 at a fast speed", true, 0, true, Hardware::SmbusSpeed::speed1MHz },
+            Case{ "no error status", true, 3, false, Hardware::SmbusSpeed::speed100kHz } } ) {
+      SCOPED_TRACE( k.what );
+      config->paramIs( k.record ? param : nullptr );
+      param->maxSmbusConsecFailIs( k.limit );
+      ocsd->cmisErrorStatusIs( k.errorStatusPresent ? errorStatus : nullptr );
+      auto c = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
+      c->changeSmbusSpeed( k.speed );
+      EXPECT_GE( c->maxSmbusConsecFail(), 1u );
+      for ( int i = 0; i < 12; ++i ) {
+         if ( c->processSmbusFailure() ) c->smbusRetryInterval();
+      }
+      EXPECT_TRUE( c->hasOper( Op::reinitialize ) || c->hasOper( Op::faulty ) );
+   }
+}
+
+TEST_F( CmisCoreRetry, EightBitCountersSaturate ) {
+   auto & c = start();
+   c.faultCountIs( 254 );
+   c.faultCountInc( 5 );
+   EXPECT_EQ( c.faultCount(), 255 );
+   c.interruptCountIs( 255 );
+   c.interruptCountInc();
+   EXPECT_EQ( c.interruptCount(), 255 );
+   param->maxConsecutiveFaultCountIs( 255 );
+   param->maxSmbusConsecFailIs( 1 );
+   EXPECT_FALSE( c.processSmbusFailure() );
+   EXPECT_EQ( c.faultCount(), 255 );
+   EXPECT_TRUE( c.hasOper( Op::reinitialize ) ) << "a saturated count is not a fresh budget";
+}
+
+// ---------------------------------------------------------------- helpers of the core
+
+using CmisCoreHelpers = CmisCoreFixture;
+
+TEST_F( CmisCoreHelpers, SmbusHelperMapsAccessesOntoTheController ) {
+   auto & c = start();
+   auto h = cmisSmbusHelperFactory( "Ethernet1", &c );
+   EXPECT_EQ( h->getCdbStatusRegAddr(), Xcvr::CmisRegAddr::lower( 37, 1 ) );
+   EXPECT_EQ( h->getCdbCmdCompleteRegAddr(), Xcvr::CmisRegAddr::lower( 8, 2 ) );
+
+   auto req = c.newSmbusRequest( OsfpOperSmType::cdbManagerSm );
+   h->doWriteByte( req, Xcvr::CmisRegAddr::upper( 0, 0x9f, 130, 1 ), 0x42 );
+   EXPECT_EQ( req->state(), UbokRequest::started );
+   EXPECT_EQ( wire( req->ops() ),
+              ( std::vector< Wire >{ { true, 127, 0x9f }, { true, 126, 0 }, { true, 130, 0x42 } } ) );
+   loop.runPending();
+   c.processSmbusSuccess();
+
+   h->bufIs( 16 );
+   h->doRead( req, Xcvr::CmisRegAddr::upper( 0, 0x9f, 136, 4 ), 4 );
+   EXPECT_EQ( wire( req->ops() ), ( std::vector< Wire >{ { false, 136, 4 } } ) );
+   loop.runPending();
+   EXPECT_EQ( req->status(), UbokRequest::statusSuccess );
+   EXPECT_EQ( h->buf()->length(), 4u );
+   EXPECT_EQ( h->buf()->at( 3 ), 139 );
+
+   h->doBlockMultiWriteLowerPage( req, Xcvr::CmisRegAddr::lower( 10, 2 ), { 7, 8 }, 2, 2 );
+   EXPECT_EQ( wire( req->ops() ), ( std::vector< Wire >{ { true, 10, 7 } } ) );
+   EXPECT_EQ( req->ops()[ 0 ].data, ( Pelin::Bytes{ 7, 8 } ) );
+   EXPECT_EQ( c.smbusFailCount(), 0u ) << "the helper's callers handle their own outcomes";
+}
+
+TEST_F( CmisCoreHelpers, EepromManagerPicksTheParserAndKeepsThePageQueue ) {
+   struct Case { Xcvr::XcvrType type; char const * parser; };
+   for ( auto k : { Case{ Xcvr::XcvrType::osfp, "cmis" }, Case{ Xcvr::XcvrType::qsfpDd, "cmis" },
+                    Case{ Xcvr::XcvrType::qsfpCmis, "cmis" }, Case{ Xcvr::XcvrType::dsfp, "cmis" },
+                    Case{ Xcvr::XcvrType::sfpDd, "sfpDd" } } ) {
+      auto m = cmisEepromManagerFactory( "Ethernet1", k.type,
+                                         Vyr::make< Xcvr::CmisRawEepromContents >( "raw" ),
+                                         Vyr::make< Xcvr::CmisDecodedEepromContents >( "dec" ) );
+      EXPECT_EQ( m->eepromParser()->kind(), k.parser ) << toString( k.type );
+   }
+   auto m = cmisEepromManagerFactory( "Ethernet1", Xcvr::XcvrType::osfp,
+                                      Vyr::make< Xcvr::CmisRawEepromContents >( "raw" ),
+                                      Vyr::make< Xcvr::CmisDecodedEepromContents >( "dec" ) );
+   EXPECT_EQ( m->eepromBuf()->size(), 128u );
+   m->resizeEepromBuf( Xcvr::CmisRegAddr::upper( 0, 1, 128, 8 ) );
+   EXPECT_EQ( m->eepromBuf()->size(), 128u );
+   EXPECT_EQ( m->eepromBuf()->length(), 8u );
+
+   EXPECT_TRUE( m->modUpperPageFront().isInvalid() );
+   EXPECT_TRUE( m->modUpperPageDeq().isInvalid() );
+   m->modUpperPageEnq( { 0, 1 } );
+   m->modUpperPageEnq( { 0, 2 } );
+   m->modUpperPageEnq( { 0, 3 } );
+   EXPECT_EQ( m->modUpperPageDeq(), ( Xcvr::CmisBankAndPage{ 0, 1 } ) );
+   EXPECT_EQ( m->modUpperPageEnq( { 0, 4 } ), 3u ) << "indices never go back";
+   m->modUpperPageDelAll();
+   m->enqueueDiagPages();
+   m->enqueueDiagPages();
+   auto const diag = m->eepromParser()->getDiagPages();
+   EXPECT_EQ( m->modUpperPageCount(), 2 * diag.size() ) << "duplicates are kept";
+   EXPECT_EQ( m->modUpperPageFront(), diag.front() );
+}
+
+TEST_F( CmisCoreHelpers, ReplacingASubpageKeepsItsSize ) {
+   auto & c = start();
+   Xcvr::CmisBankAndPage const p{ 0, 0x11 };
+   c.rawEeprom()->memoryIs( p, Pelin::Bytes( 128, 0 ) );
+   c.doReplaceSubpage( Xcvr::CmisRegAddr( p, 130, 2 ), { 9, 9 } );
+   auto const page = *c.rawEeprom()->memory( p );
+   ASSERT_EQ( page.size(), 128u );
+   EXPECT_EQ( page[ 1 ], 0 );
+   EXPECT_EQ( page[ 2 ], 9 );
+   EXPECT_EQ( page[ 3 ], 9 );
+   EXPECT_EQ( page[ 4 ], 0 );
+}
+
+TEST_F( CmisCoreHelpers, SharedRecordNotifiesOnlyOnChange ) {
+   struct Counter : Vyr::NotifieeConst {
+      int n = 0;
+      void onAttribute( std::string_view, std::string const & ) override { ++n; }
+   } watcher;
+   watcher.notifierIs( ocsd.ptr() );
+   ocsd->xcvrStatusIs( xcvrStatus );
+   EXPECT_EQ( watcher.n, 0 );
+   auto const & a = ocsd->cmisConfigCliIs( "Ethernet1" );
+   auto const first = a;
+   EXPECT_EQ( ocsd->cmisConfigCliIs( "Ethernet1" ), first );
+   EXPECT_EQ( watcher.n, 1 );
+   EXPECT_NE( ocsd->cmisConfigCliIs( "Ethernet2" ), first );
+   EXPECT_EQ( watcher.n, 2 );
+   ocsd->relluReloadUnderwayIs( true );
+   EXPECT_FALSE( ocsd->relluReloadUnderway() ) << "no reload status attached";
+   EXPECT_FALSE( ocsd->xcvrCmisCdbCli() );
+   watcher.notifierIs( nullptr );
+}
+
+} // namespace
