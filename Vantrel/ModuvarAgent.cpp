@@ -1,6 +1,12 @@
 #include "Vantrel/ModuvarAgent.h"
 
+#include "Vantrel/VantrelRelluPStoreHelper.h"
+#include "Vantrel/XcvrAssert.h"
 #include "Vantrel/XcvrLogCatalog.h"
+#include "Vantrel/XcvrUtil.h"
+#include "Xcvr/ErrorDir.h"
+
+#include <cstdlib>
 
 namespace Moduvar {
 
@@ -244,7 +250,12 @@ ModuvarAgentSm::~ModuvarAgentSm() {
    for ( auto & kind : statusReactors_ ) {
       for ( auto & [ n, r ] : kind ) r->ownerIs( nullptr );
    }
+   adapterCreatorSm_.clear();
+   osfpCtrlSm_.clear();
+   osfpCommonSmData_.clear();
+   cmisKorvidAutoTuningSm_.clear();
    slotStatusXcvrCreatorDel();
+   xcvrBusySmbusAccelStatusDel();
 }
 
 Vyr::Ptr< ModuvarAgentSm > moduvarAgentSmFactory( ModuvarAgentSmHandles h ) {
@@ -276,9 +287,12 @@ void ModuvarAgentSm::hasNotificationActiveIs( bool on ) {
    cascade( vyrXcvrConfigCliDir_ );
    cascade( vyrLineSystemCliConfigDir_ );
    cascade( vyrXcvrCmisCdbConfigCliDir_ );
+   for ( auto & [ n, a ] : adapterCreatorSm_ ) a->hasNotificationActiveIs( on );
+   for ( auto & [ n, c ] : osfpCtrlSm_ ) c->hasNotificationActiveIs( on );
    for ( auto & kind : statusReactors_ ) {
       for ( auto & [ n, r ] : kind ) r->hasNotificationActiveIs( on );
    }
+   for ( auto & [ n, k ] : cmisKorvidAutoTuningSm_ ) k->hasNotificationActiveIs( on );
    cascade( slotGeneration_ );
 }
 
@@ -300,6 +314,7 @@ void ModuvarAgentSm::vyrDoZombieReactors( bool zombie ) {
       for ( auto & [ n, r ] : kind ) r->isZombieIs( zombie );
    }
    apply( slotGeneration_ );
+   if ( xcvrBusySmbusAccel_ ) xcvrBusySmbusAccel_->vyrDoZombieReactors( zombie );
    zombie_ = zombie;
 }
 
@@ -376,9 +391,34 @@ void ModuvarAgentSm::doArmAllWarmTimer() {
 }
 
 // ---------------------------------------------------------------- start-up
-void ModuvarAgentSm::doRestoreKeptState() {
-   // The kept state is read back by the restorer of the hitless upgrade; it
-   // arrives with the controllers that use it.
+void ModuvarAgentSm::doRestoreKeptState() { RelluPStore::restoreKeptState( h_.xcvrStatusDir ); }
+
+Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > ModuvarAgentSm::xcvrBusySmbusAccelStatusIs() {
+   if ( !xcvrBusySmbusAccel_ ) {
+      xcvrBusySmbusAccel_ = std::make_unique< XcvrBusySmbusAccel >(
+         [ this ]( Xcvr::PomvexAccelId id ) { handleBusySmbusAccelChange( id ); } );
+      xcvrBusySmbusAccel_->vyrDoZombieReactors( zombie_ );
+   }
+   return xcvrBusySmbusAccel_->xcvrBusySmbusAccelStatus();
+}
+
+Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > ModuvarAgentSm::xcvrBusySmbusAccelStatusDel() {
+   if ( !xcvrBusySmbusAccel_ ) return {};
+   auto record = xcvrBusySmbusAccel_->xcvrBusySmbusAccelStatus();
+   xcvrBusySmbusAccel_->vyrDoZombieReactors( true );
+   xcvrBusySmbusAccel_->ownerDel();
+   xcvrBusySmbusAccel_.reset();
+   return record;
+}
+
+void ModuvarAgentSm::handleBusySmbusAccelChange( Xcvr::PomvexAccelId accelId ) {
+   doBusySmbusAccelChange(
+      accelId, xcvrBusySmbusAccel_ ? xcvrBusySmbusAccel_->xcvrBusySmbusAccelStatus().ptr() : nullptr,
+      h_.moduvarConfigDir.ptr(), [ this ]( std::string const & slot, bool slow ) {
+         auto ctrl = osfpCtrlSm( slot );
+         auto cli = ctrl ? ctrl->cmisConfigCli() : Vyr::Ptr< CmisCliConfig >();
+         if ( cli ) cli->pollingSlowdownFwUpdateIs( slow );
+      } );
 }
 
 void ModuvarAgentSm::handleInitialized() {
@@ -398,6 +438,7 @@ void ModuvarAgentSm::handleInitialized() {
             Vyr::ptrCast< Zumb::GenerationEntity const >( slot->entityPtr( "SlotGeneration" ) ) );
       }
    }
+   xcvrBusySmbusAccelStatusIs();
    initialized_ = true;
 }
 
@@ -424,6 +465,9 @@ void ModuvarAgentSm::handleReady() {
         h_.moduvarConfigDir->generationId() != h_.moduvarConfigRt->generationId() ) {
       VTRACE( tr, 7, "Resetting configRt and incrementing generationId from {} to {}",
               h_.moduvarConfigRt->generationId(), h_.moduvarConfigDir->generationId() );
+      // Controllers built over the discarded run-time objects go with them;
+      // the sweep below builds them again over fresh ones.
+      doRenewCmisMachines();
       h_.moduvarConfigRt->reset();
       h_.moduvarConfigRt->generationIdIs( h_.moduvarConfigDir->generationId() );
    }
@@ -456,6 +500,10 @@ void ModuvarAgentSm::handleTimeout() {
    // yet, so "all warm" would mean nothing: keep waiting.
    if ( !xcvrConfigReady() ) {
       VTRACE( tr, 5, "handleTimeout transceiver configuration not ready" );
+      doArmAllWarmTimer();
+      return;
+   }
+   if ( !allWarm() ) {
       doArmAllWarmTimer();
       return;
    }
@@ -503,9 +551,20 @@ ModuvarAgentSm::hwStatus( SlotKind kind, std::string const & slot ) const {
 }
 
 void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
-   if ( !initialized_ || !xcvrConfigReady() ) return;
+   if ( !initialized_ ) return;
+   if ( !xcvrConfigReady() ) {
+      if ( kind == SlotKind::osfp ) {
+         VTRACE( tr, 5, "{} handleCmis xcvrConfigDir {} not ready", slot,
+                 h_.xcvrConfigDir ? h_.xcvrConfigDir->name() : std::string() );
+      }
+      return;
+   }
    if ( kind == SlotKind::mbo &&
         !( h_.xcvrLaneConfigDir && h_.xcvrLaneConfigDir->xcvrLaneConfigReady() ) ) {
+      return;
+   }
+   if ( kind == SlotKind::osfp ) {
+      handleCmisSlot( slot );
       return;
    }
    VTRACE( tr, 9, "{} {}", kindHandler[ static_cast< int >( kind ) ], slot );
@@ -543,6 +602,311 @@ void ModuvarAgentSm::handleMbo( std::string const & s ) { handleSlot( SlotKind::
 void ModuvarAgentSm::handleCfp2( std::string const & s ) { handleSlot( SlotKind::cfp2, s ); }
 void ModuvarAgentSm::handleCmis( std::string const & s ) { handleSlot( SlotKind::osfp, s ); }
 void ModuvarAgentSm::handleSfpDd( std::string const & s ) { handleSlot( SlotKind::sfpDd, s ); }
+
+// ---------------------------------------------------------------- CMIS slots
+void ModuvarAgentSm::doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p ) {
+   if ( !p ) return;
+   p->hasNotificationActiveIs( false );
+   if ( auto l = Vyr::EventLoop::current() ) {
+      l->post( [ p ] {} );  // the last reference goes from the loop
+   }
+}
+
+void ModuvarAgentSm::doRenewCmisMachines() {
+   for ( auto const & slot : inputConfigSlots( SlotKind::osfp ) ) {
+      doRetire( osfpCtrlSmDel( slot ) );
+      doRetire( adapterCreatorSmDel( slot ) );
+      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+   }
+   while ( !osfpCtrlSm_.empty() ) doRetire( osfpCtrlSmDel( osfpCtrlSm_.begin()->first ) );
+}
+
+void ModuvarAgentSm::handleCmisSlot( std::string const & slot ) {
+   auto cfg = h_.moduvarConfigDir ? h_.moduvarConfigDir->cmisControllerInputConfig( slot )
+                                  : Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig >();
+   if ( !cfg ) {
+      VTRACE( tr, 5, "Removing CMIS {}", slot );
+      doRetire( osfpCtrlSmDel( slot ) );
+      VTRACE( tr, 5, "Removing adapterCreatorSm {}", slot );
+      doRetire( adapterCreatorSmDel( slot ) );
+      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      VTRACE( tr, 5, "handleCmis: Deleting configRt for intf: {}", slot );
+      if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->osfpControllerConfigDel( slot );
+      return;
+   }
+   VTRACE( tr, 5, "Adding CMIS {}", slot );
+   auto st = h_.moduvarStatusDir ? h_.moduvarStatusDir->osfpControllerStatus( slot )
+                                 : Vyr::Ptr< Hardware::Moduvar::OsfpControllerStatus >();
+   if ( !st || st->generationId() != cfg->generationId() ) {
+      VTRACE( tr, 5, "handleCmis: removing stale cmisSm for {}", slot );
+      doRetire( osfpCtrlSmDel( slot ) );
+      VTRACE( tr, 5, "handleCmis: removing stale adapterCreatorSm for {}", slot );
+      doRetire( adapterCreatorSmDel( slot ) );
+      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      return;
+   }
+   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
+                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                              : Vyr::Ptr< Xcvr::CmisConfig const >();
+   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                              : Vyr::Ptr< Xcvr::CmisStatus >();
+   // Both come from the platform's configuration: a slot without them is
+   // refused, not fatal.
+   if ( !pC || !pS ) {
+      VTRACE( tr, 0, "handleCmis: {} has no CMIS {}; slot skipped", slot,
+              !pC ? "transceiver configuration" : "status entity" );
+      return;
+   }
+   auto cfgRt = h_.moduvarConfigRt->osfpControllerConfigIs( slot );
+   if ( osfpCtrlSm_.count( slot ) ) {
+      VTRACE( tr, 5, "handleCmis: cmisSm already present for {}", slot );
+      VANTREL_ASSERT( cfgRt->generationId() == cfg->generationId(),
+                      "cfgRt->generationId() == cfg->generationId()" );
+      return;
+   }
+   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
+      // Keep the pins as the module was left, once, before the controller
+      // that will own them exists.
+      VTRACE( tr, 7, "handleCmis: configRt for intf: {} reset: {}, lowPower: {}", slot,
+              unsigned( st->resetStatus() ), unsigned( st->lowPowerStatus() ) );
+      cfgRt->resetIs( st->resetStatus() );
+      cfgRt->lowPowerIs( st->lowPowerStatus() );
+   }
+   cmisCtrlSmFactoryStub( slot, pS->xcvrType() );
+   cfgRt->generationIdIs( cfg->generationId() );
+   VTRACE( tr, 5, "CMIS Added: {}", slot );
+}
+
+Vyr::Ptr< OsfpCommonSmData > ModuvarAgentSm::osfpCommonSmDataIs( std::string const & slot ) {
+   auto & r = osfpCommonSmData_[ slot ];
+   if ( !r ) {
+      r = osfpCommonSmDataFactory( slot );
+      r->hasNotificationActiveIs( true );
+   }
+   return r;
+}
+
+Vyr::Ptr< OsfpCommonSmData > ModuvarAgentSm::osfpCommonSmData( std::string const & slot ) const {
+   auto it = osfpCommonSmData_.find( slot );
+   return it == osfpCommonSmData_.end() ? Vyr::Ptr< OsfpCommonSmData >() : it->second;
+}
+
+Vyr::Ptr< OsfpCommonSmData > ModuvarAgentSm::osfpCommonSmDataDel( std::string const & slot ) {
+   auto it = osfpCommonSmData_.find( slot );
+   if ( it == osfpCommonSmData_.end() ) return {};
+   auto r = it->second;
+   osfpCommonSmData_.erase( it );
+   return r;
+}
+
+Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd ) {
+   VANTREL_ASSERT( ocsd, "ocsd" );
+   std::string key = ocsd->status() ? ocsd->status()->name() : std::string();
+   auto it = osfpCtrlSm_.find( key );
+   if ( it != osfpCtrlSm_.end() ) {
+      VANTREL_ASSERT( it->second->ocsd() == ocsd, "osfpCtrlSm reinstantiated with another record" );
+      return it->second;
+   }
+   auto c = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
+   osfpCtrlSm_[ c->name() ] = c;
+   return c;
+}
+
+Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSm( std::string const & slot ) const {
+   auto it = osfpCtrlSm_.find( slot );
+   return it == osfpCtrlSm_.end() ? Vyr::Ptr< OsfpCtrlSm >() : it->second;
+}
+
+Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSmDel( std::string const & slot ) {
+   auto it = osfpCtrlSm_.find( slot );
+   if ( it == osfpCtrlSm_.end() ) return {};
+   auto c = it->second;
+   osfpCtrlSm_.erase( it );
+   return c;
+}
+
+Vyr::Ptr< Vyr::PtrInterface > ModuvarAgentSm::cmisKorvidAutoTuningSmDel( std::string const & slot ) {
+   auto it = cmisKorvidAutoTuningSm_.find( slot );
+   if ( it == cmisKorvidAutoTuningSm_.end() ) return {};
+   auto k = it->second;
+   cmisKorvidAutoTuningSm_.erase( it );
+   return k;
+}
+
+void ModuvarAgentSm::createAdapterCreatorSm( std::string const & slot ) {
+   auto status = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                                  : Vyr::Ptr< Xcvr::XcvrNewStatus >();
+   auto slotType = status ? status->xcvrType() : Xcvr::XcvrType::unknown;
+   VTRACE( tr, 5, "createAdapterCreatorSm {} slotType {}", slot, toString( slotType ) );
+   if ( !adapterConfigDir_ || !h_.adapterStatusDir ) return;
+   auto config = adapterConfigDir_->adapterCreatorConfigIs( slot );
+   config->generationIs( 0, true );
+   VTRACE( tr, 5, "Adding XcvrAdapterStatus for {} slot {}", toString( slotType ), slot );
+   auto adapterStatus = h_.adapterStatusDir->adapterStatusIs( slot, slotType );
+   adapterCreatorSmIs( slot, config, adapterStatus );
+}
+
+Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSmIs(
+   std::string const & slot, Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
+   Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus ) {
+   auto it = adapterCreatorSm_.find( slot );
+   if ( it != adapterCreatorSm_.end() ) {
+      VANTREL_ASSERT( it->second->config() == config && it->second->adapterStatus() == adapterStatus,
+                      "adapterCreatorSm reinstantiated with other inputs" );
+      return it->second;
+   }
+   auto a = XcvrAdapterCreatorSm::XcvrAdapterCreatorSmIs( slot, this, config, adapterStatus );
+   adapterCreatorSm_[ slot ] = a;
+   return a;
+}
+
+Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSm( std::string const & slot ) const {
+   auto it = adapterCreatorSm_.find( slot );
+   return it == adapterCreatorSm_.end() ? Vyr::Ptr< XcvrAdapterCreatorSm >() : it->second;
+}
+
+Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSmDel( std::string const & slot ) {
+   auto it = adapterCreatorSm_.find( slot );
+   if ( it == adapterCreatorSm_.end() ) return {};
+   auto a = it->second;
+   adapterCreatorSm_.erase( it );
+   return a;
+}
+
+void ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type ) {
+   VTRACE( tr, 5, "cmisCtrlSmFactoryStub: intf: {} slot type: {}", slot, toString( type ) );
+   bool const sfpDd = type == Xcvr::XcvrType::sfpDd;
+   auto sfpDdCfgRt = h_.moduvarConfigRt->sfpDdControllerConfig( slot );
+   auto sfpDdSts = h_.moduvarStatusDir->sfpDdControllerStatus( slot );
+   auto cmisCfgRt = h_.moduvarConfigRt->osfpControllerConfig( slot );
+   auto cmisSts = h_.moduvarStatusDir->osfpControllerStatus( slot );
+   auto cfg = sfpDd ? h_.moduvarConfigDir->sfpDdControllerInputConfig( slot )
+                    : h_.moduvarConfigDir->cmisControllerInputConfig( slot );
+   if ( sfpDd ) {
+      VANTREL_ASSERT( cfg && sfpDdCfgRt && sfpDdSts, "cfg && sfpDdCfgRt && sfpDdSts" );
+   } else {
+      VANTREL_ASSERT( cfg && cmisCfgRt && cmisSts, "cfg && cmisCfgRt && cmisSts" );
+   }
+   auto pC = Vyr::ptrCast< Xcvr::CmisConfig const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
+   auto pS = Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) );
+   VANTREL_ASSERT( pC && pS, "pC && pS" );
+
+   auto desc = cfg->ubokDesc();
+   Vyr::Ptr< Smbus::Ubok > smbusUbok;
+   if ( desc && desc->ubok() && desc->ubok()->isSmbus() ) smbusUbok = desc->ubok();
+   if ( std::getenv( "SIMULATION_VMID" ) ) {
+      VTRACE( tr, 0, "{} is in simulation, so dynamic_cast-ing ubokDesc()->ubok() to a "
+              "non-simulation type should return NULL => smbusUbok: {}",
+              slot, smbusUbok ? "set" : "null" );
+      VANTREL_ASSERT( !smbusUbok, "smbusUbok == __null" );
+   } else {
+      VTRACE( tr, 0, "cmisCtrlSmFactoryStub {} checking smbusUbok dynamic_cast to "
+              "Smbus::Ubok::RawPtr => smbusUbok: {}",
+              slot, smbusUbok ? "set" : "null" );
+      VANTREL_ASSERT( smbusUbok, "smbusUbok" );
+   }
+
+   VTRACE( tr, 5, "Adding XcvrAdapterCreatorSm for CMIS slot {}", slot );
+   createAdapterCreatorSm( slot );
+
+   VTRACE( tr, 5, "Adding CmisErrorStatus for CMIS slot {}", slot );
+   Vyr::Ptr< Xcvr::CmisErrorStatus > errorStatus;
+   if ( h_.xcvrErrorDir ) {
+      auto dir = Vyr::ptrCast< Xcvr::XcvrCmisErrorDir >(
+         h_.xcvrErrorDir->createEntity( "Xcvr::XcvrCmisErrorDir", "cmis" ) );
+      if ( dir ) errorStatus = dir->cmisErrorStatusIs( slot );
+   }
+
+   auto pinConfig = Vyr::make< CmisHwAgnosticControllerConfig >( slot );
+   auto pinStatus = Vyr::make< CmisHwAgnosticControllerStatus >( slot );
+   auto holder = Vyr::make< CmisHwSpecificControllerHolder >( slot );
+   if ( sfpDd ) {
+      holder->hwStatusIs( sfpDdSts );
+   } else {
+      holder->hwStatusIs( cmisSts );
+      holder->hwConfigIs( cmisCfgRt );
+   }
+
+   auto r = osfpCommonSmDataIs( slot );
+   r->smbusUbokDescIs( desc );
+   r->smbusUbokIs( smbusUbok );
+   r->statusIs( pinStatus );
+   r->configIs( cfg );
+   r->configRtIs( pinConfig );
+   r->cmisHwControllerHolderIs( holder );
+   r->xcvrStatusIs( pS );
+   r->xcvrConfigIs( pC );
+   r->adapterCreatorConfigIs( adapterConfigDir_ ? adapterConfigDir_->adapterCreatorConfig( r->name() )
+                                                : Vyr::Ptr< XcvrAdapterCreatorConfig >() );
+   r->xcvrLaneConfigDirIs( h_.xcvrLaneConfigDir );
+   r->ethIntfStatusDirIs( h_.ethIntfStatusDir );
+   r->ethIntfConfigDirIs( h_.ethIntfConfigDir );
+   r->xgcIs( h_.xgc );
+   r->intfXcvrStatusDirIs( h_.intfXcvrStatusDir );
+   r->capabilitiesDirIs( h_.capabilitiesDir );
+   r->phyAutonegStatusDirIs( h_.phyAutonegStatusDir );
+   r->xcvrEthPhyIntfSeqStatusCbDirIs( h_.xcvrEthPhyIntfSeqStatusCbDir );
+   r->phyCliConfigDirIs( h_.phyCliConfigDir );
+   r->phyCoherentStatusDirIs( h_.phyCoherentStatusDir );
+   r->xcvrDisableCauseIs( h_.xcvrDisableCause );
+   r->xcvrOverheatCauseIs( h_.overheatCauseStatus );
+   r->xcvrPowerUnsupportedCauseIs( h_.xcvrPowerUnsupportedCause );
+   r->xcvrMisconfiguredCauseIs( h_.xcvrMisconfiguredCause );
+   r->startupModeIs( h_.startupModeStatus ? h_.startupModeStatus->startupMode() : 0 );
+   r->xcvrAgentRelluReloadStatusIs( h_.xcvrAgentRelluReloadStatus );
+   r->statusHelperIs( h_.statusHelper );
+   r->cmisConfigCliIs( r->name() );
+   r->localLineSystemCliConfigIs( r->name() );
+   r->lineSystemStatusDirIs( h_.lineSystemStatusDir );
+   r->xcvrPerfMonDirIs( h_.xcvrPerfMonDir );
+   r->perfMonSmConfigDirIs( h_.perfMonSmConfigDir );
+   r->perfMonSmStatusDirIs( h_.perfMonSmStatusDir );
+   r->testPatternStatusDirIs( h_.testPatternStatusDir );
+   r->domFallbackThresholdDirIs( domFallbackThresholdDir_ );
+   r->xcvrAutoTuningConfigDirIs( xcvrAutoTuningConfigDir_ );
+   r->adapterStatusIs( h_.adapterStatusDir ? h_.adapterStatusDir->adapterStatus( slot )
+                                           : Vyr::Ptr< Xcvr::XcvrAdapterStatus >() );
+   r->cmisErrorStatusIs( errorStatus );
+   r->cmisCdbCapabilitiesDirIs( h_.cmisCdbCapabilitiesDir );
+   r->cmisFwStatusDirIs( h_.cmisFwStatusDir );
+   r->busySmbusAccelStatusIs( busySmbusAccelStatus() );
+   r->cmisCoherentStatusDirIs( h_.cmisCoherentStatusDir );
+   r->sliceModelNameIs( h_.xcvrConfigDir->sliceModelName() );
+   r->tuningExceptionDataIs( h_.tuningExceptionData );
+
+   std::string firstIntf = pC->intfName( 0 ).value_or( std::string() );
+   if ( h_.xcvrConfigCliDir ) {
+      if ( auto cli = Vyr::ptrCast< Xcvr::XcvrConfigCli const >( h_.xcvrConfigCliDir->entityPtr( firstIntf ) ) ) {
+         r->xcvrConfigCliIs( cli );
+      }
+   }
+   if ( h_.lineSystemCliConfigDir ) {
+      if ( auto ls = Vyr::ptrCast< LineSystem::LineSystemCliConfig const >(
+              h_.lineSystemCliConfigDir->entityPtr( xcvrSlotToPortName( slot ) ) ) ) {
+         r->rawLineSystemCliConfigIs( ls );
+      }
+   }
+   osfpCtrlSmIs( r );
+}
+
+bool ModuvarAgentSm::allWarm() {
+   for ( auto const & [ n, c ] : osfpCtrlSm_ ) {
+      auto const status = c->ocsd() ? c->ocsd()->xcvrStatus() : Vyr::Ptr< Xcvr::CmisStatus >();
+      if ( !status ) {
+         VTRACE( tr, 5, "CMIS {} warm: false", n );
+         return false;
+      }
+      auto typeInUse = status->typeInUse();
+      char const * prefix = "CMIS ";
+      if ( typeInUse == Xcvr::XcvrType::sfpPlus ) prefix = "SFP in CMIS slot ";
+      else if ( typeInUse == Xcvr::XcvrType::qsfpPlus ) prefix = "QSFP in CMIS slot ";
+      else VANTREL_ASSERT( Xcvr::isCmisType( typeInUse ), "Xcvr::isCmisType( typeInUse )" );
+      bool warm = status->statusInUse()->warm();
+      VTRACE( tr, 5, "{}{} warm: {}", prefix, n, warm );
+      if ( !warm ) return false;
+   }
+   return true;
+}
 
 void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
    if ( !initialized_ ) return;

@@ -5,6 +5,8 @@
 // completion once every transceiver is warm.
 #include "Misc/Platform.h"
 #include "Vantrel/AgentReactor.h"
+#include "Vantrel/OsfpControllerSm.h"
+#include "Vantrel/XcvrBusySmbusAccel.h"
 #include "Vantrel/XcvrAdapterCreatorSm.h"
 #include "Vantrel/XcvrAgentRelluTypes.h"
 #include "Vantrel/XcvrEthPhyIntfSeqStatusTypes.h"
@@ -150,6 +152,9 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void handlePerformanceMonitoringPeriodConfig();
    void handleXcvrLaneConfigReady();
    void handleSubdomainStatusDir();
+   Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > xcvrBusySmbusAccelStatusIs();
+   Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > xcvrBusySmbusAccelStatusDel();
+   void handleBusySmbusAccelChange( Xcvr::PomvexAccelId accelId );
 
    // Per-kind all-slot handlers and per-slot handlers.
    void handleSfpPlus();
@@ -165,6 +170,23 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void handleCfp2( std::string const & slot );
    void handleCmis( std::string const & slot );
    void handleSfpDd( std::string const & slot );
+
+   // CMIS slots: set-up, per-slot machines and their removal.
+   void cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type );
+   Vyr::Ptr< OsfpCommonSmData > osfpCommonSmDataIs( std::string const & slot );
+   Vyr::Ptr< OsfpCtrlSm > osfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd );
+   Vyr::Ptr< OsfpCtrlSm > osfpCtrlSm( std::string const & slot ) const;
+   Vyr::Ptr< OsfpCommonSmData > osfpCommonSmData( std::string const & slot ) const;
+   Vyr::Ptr< OsfpCtrlSm > osfpCtrlSmDel( std::string const & slot );
+   Vyr::Ptr< OsfpCommonSmData > osfpCommonSmDataDel( std::string const & slot );
+   Vyr::Ptr< Vyr::PtrInterface > cmisKorvidAutoTuningSmDel( std::string const & slot );
+   std::map< std::string, Vyr::Ptr< OsfpCtrlSm > > const & osfpCtrlSmMap() const { return osfpCtrlSm_; }
+   void createAdapterCreatorSm( std::string const & slot );
+   Vyr::Ptr< XcvrAdapterCreatorSm > adapterCreatorSmIs(
+      std::string const & slot, Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
+      Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus );
+   Vyr::Ptr< XcvrAdapterCreatorSm > adapterCreatorSm( std::string const & slot ) const;
+   Vyr::Ptr< XcvrAdapterCreatorSm > adapterCreatorSmDel( std::string const & slot );
 
    // Command-line routing entry points.
    void handleXcvrConfigCli( std::string const & intf );
@@ -206,6 +228,17 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    bool xcvrConfigReady() const;
    void doArmAllWarmTimer();
    void doRestoreKeptState();
+   void doRenewCmisMachines();
+   void handleCmisSlot( std::string const & slot );
+   // Machines leave through the loop: none is destroyed inside a callback
+   // that may run on its own stack.
+   void doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p );
+   bool allWarm();
+   // The busy-accelerator record watched by the root; empty without a reactor.
+   Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > busySmbusAccelStatus() const {
+      return xcvrBusySmbusAccel_ ? xcvrBusySmbusAccel_->xcvrBusySmbusAccelStatus()
+                                 : Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus >();
+   }
 
    ModuvarAgentSmHandles h_;
 
@@ -231,6 +264,12 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    std::unique_ptr< VyrLineSystemCliConfigDir > vyrLineSystemCliConfigDir_;
    std::unique_ptr< VyrXcvrCmisCdbConfigCliDir > vyrXcvrCmisCdbConfigCliDir_;
    std::unique_ptr< VyrSlotGeneration > slotGeneration_;
+   std::unique_ptr< XcvrBusySmbusAccel > xcvrBusySmbusAccel_;
+
+   std::map< std::string, Vyr::Ptr< XcvrAdapterCreatorSm > > adapterCreatorSm_;
+   std::map< std::string, Vyr::Ptr< OsfpCtrlSm > > osfpCtrlSm_;
+   std::map< std::string, Vyr::Ptr< OsfpCommonSmData > > osfpCommonSmData_;
+   std::map< std::string, Vyr::Ptr< Vyr::PtrInterface > > cmisKorvidAutoTuningSm_;
 
    // Status reactors per slot kind, keyed by slot name.
    std::map< std::string, std::unique_ptr< VyrControllerStatus > > statusReactors_[ 6 ];

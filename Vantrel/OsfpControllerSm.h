@@ -11,9 +11,56 @@
 // OsfpControllerSm.cpp, are the least that keeps the controller usable).
 #include "Vantrel/OsfpOperSm.h"
 
+#include <functional>
 #include <map>
+#include <set>
 
 namespace Moduvar {
+
+class LaneConfigSm;
+class LaneConfigSmCallback;
+
+// Whether a CMIS module asks for low power: from its identifier, CMIS
+// revision (0x40 is 4.0), module global controls (lower byte 26) and the
+// low-power pin (1 asserted). Answers 0 or 1.
+class CmisLowPowerSignal : public Vyr::PtrInterface {
+ public:
+   static constexpr std::uint8_t lowPwrRequestSw = 0x10;
+   static constexpr std::uint8_t lowPwrAllowRequestHw = 0x40;
+   static Vyr::Ptr< CmisLowPowerSignal > CmisLowPowerSignalIs();
+   int lowPwrS( std::uint8_t identifier, std::uint8_t cmisVersion, std::uint8_t globalControl,
+                bool lowPowerPinState ) const;
+};
+Vyr::Ptr< CmisLowPowerSignal > cmisLowPowerSignalFactory();
+
+// Starts a controller whose slot configuration was not ready at start-up:
+// the first transition runs once both the transceiver configuration and the
+// lane configuration report ready, and never again.
+class OsfpConfigReadySm : public Vyr::PtrInterface {
+ public:
+   OsfpConfigReadySm( OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+                      Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir );
+   ~OsfpConfigReadySm() override;
+   static Vyr::Ptr< OsfpConfigReadySm > OsfpConfigReadySmIs(
+      OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+      Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir );
+
+   OsfpCtrlSm * ctrlSm() const { return ctrlSm_; }
+   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig() const { return xcvrConfig_; }
+   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir() const {
+      return xcvrLaneConfigDir_;
+   }
+   void handleCmisSlotCapabilities();
+   void hasNotificationActiveIs( bool on ) override;
+   void vyrDoZombieReactors( bool z );
+
+ private:
+   OsfpCtrlSm * ctrlSm_;
+   Vyr::Ptr< Xcvr::CmisConfig const > xcvrConfig_;
+   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > xcvrLaneConfigDir_;
+   std::unique_ptr< Vyr::NotifieeConst > vyrXcvrConfig_;
+   std::unique_ptr< Vyr::NotifieeConst > vyrXcvrLaneConfigDir_;
+};
 
 // Chooses the write delay of a request by module and machine kind.
 class CmisSmbusRequestHelper : public Vyr::PtrInterface {
@@ -270,21 +317,59 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
       Vyr::Ptr< CmisHwAgnosticControllerStatus > const & status,
       Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder );
 
-   // ---------------------------------------------------------------- SEAMS
-   // SEAM (start-up): runs once at the end of construction. Present body:
-   // pin manager, SMBus request helper, speed 0, queue seeded with monitor,
-   // events masked; no operation queued.
+   // ---------------------------------------------------------------- start-up
+   // Runs once at the end of construction: pin layer, presence, slot
+   // reactor, operation queue, EEPROM views, bus speed, statistics, request
+   // helper; then the cold or warm choice of the first operation, and the
+   // first transition once the slot's configuration is ready (else a
+   // configuration-ready machine waits for it).
    void handleInitialized();
-   // SEAM (start-up): the configuration became ready. Present body: the first
-   // transition() once readyToTransition() holds.
+   // The configuration became ready: the first transition, once.
    void handleConfigReady();
-   // SEAM (presence): a new generation of the module status. Present body:
-   // nothing.
+   Vyr::Ptr< OsfpConfigReadySm > const & configReadySm() const { return configReadySm_; }
+   Vyr::Ptr< OsfpConfigReadySm > const & configReadySmIs(
+      OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+      Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir );
+   Vyr::Ptr< OsfpConfigReadySm > configReadySmDel();
+
+   // The slot reactor lives in its own file, which installs its maker here
+   // when the library is loaded. Without a maker the slot runs without one.
+   using ReactorFactory = std::function< Vyr::Ptr< Vyr::PtrInterface >(
+      OsfpCtrlSm *, Vyr::Ptr< OsfpCommonSmData > const & ) >;
+   static ReactorFactory & reactorFactory();
+   Vyr::Ptr< Vyr::PtrInterface > const & reactorSm() const { return reactorSm_; }
+
+   // ---------------------------------------------------------------- presence
+   // A new generation of the module status (and the first sight of a status
+   // entity): re-derives the transceiver state and the interfaces'
+   // error-disable entries.
    void handleGenerationId();
-   // SEAM (presence): resolve modulePresent. Present body: the pin status.
-   void updateModulePresence();
-   // SEAM (status clearing): present body: nothing.
+   // Resolves and returns modulePresent: hardware presence and not forced
+   // removal.
+   bool updateModulePresence();
+   // The module went away: status not present, presence change queued.
+   void handleModAbs();
+   // Points the generation reactor at a status entity (null drops it).
+   void vyr_Ocsd_XcvrStatusInIs( Vyr::Ptr< Xcvr::CmisStatus > const & status );
+   // Interfaces this controller error-disabled and has not released.
+   std::set< std::string > const & errdisabledIntfs() const { return errdisabledIntfs_; }
+
+   // ---------------------------------------------------------------- published status
+   // Returns the status to that of a slot whose module has not been read.
    void clearXcvrStatus();
+   // Publishes the controller's event counters as the module's statistics.
+   void updateXcvrEventStats();
+   // Reloads the counters from the published statistics (8-bit counts
+   // saturate).
+   void resynchronizeXcvrStats();
+   // The slot may power the module.
+   bool isValidPwr() const;
+   // The module's low-power signal from what was read and written.
+   int lowPwrS();
+   Vyr::Ptr< CmisLowPowerSignal > const & lowPowerHelperIs();
+   Vyr::Ptr< CmisLowPowerSignal > lowPowerHelperDel();
+   // Lane mask that applies or initialises all of the module's lanes.
+   std::uint8_t getDesiredApplyDataPathInit() const;
    // SEAM (EEPROM views): the cached module memory and its decoding; present
    // bodies keep them in the controller, created on first use.
    Vyr::Ptr< Xcvr::CmisRawEepromContents > rawEeprom() const;
@@ -293,13 +378,45 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    void hasNotificationActiveIs( bool on ) override;
    void vyrDoZombieReactors( bool z );
 
+   // ---------------------------------------------------------------- lane reactors
+   // The per-lane reactors and their shared callback (XcvrLaneConfigSm.cpp),
+   // held untyped so that this header needs none of their types.
+   // The controller's single lane callback, created on reactorSm() when absent.
+   Vyr::Ptr< LaneConfigSmCallback > laneConfigCallback() const;
+   Vyr::Ptr< LaneConfigSmCallback > laneConfigCallbackIs();
+   Vyr::Ptr< LaneConfigSmCallback > laneConfigCallbackDel();
+   // By host lane: laneConfigSmIs returns the lane's entry when there is one
+   // (asking for it with other values is a caller error and asserts).
+   Vyr::Ptr< LaneConfigSm > laneConfigSm( Xcvr::LaneId lane ) const;
+   Vyr::Ptr< LaneConfigSm > laneConfigSmIs( Xcvr::ChannelId channel,
+                                            Vyr::Ptr< Xcvr::LaneConfig const > const & laneConfig,
+                                            Pelin::String const & xcvrSlot, Xcvr::LaneId xcvrLane,
+                                            Vyr::Ptr< LaneConfigSmCallback > const & callback );
+   Vyr::Ptr< LaneConfigSm > laneConfigSmDel( Xcvr::LaneId lane );
+   void laneConfigSmDelAll();
+   std::size_t laneConfigSmCount() const { return laneConfigSm_.size(); }
+   // Consistency of the slot's lane configuration with its status; asserts.
+   void verifyLaneObjects( Vyr::Ptr< Xcvr::XcvrLaneConfig const > const & xcvrLaneCfg ) const;
+
  private:
+   Vyr::Ptr< Vyr::PtrInterface > laneConfigCallback_;
+   std::map< Xcvr::LaneId, Vyr::Ptr< Vyr::PtrInterface > > laneConfigSm_;
+
    void traceSmbus( char const * what, std::uint8_t addr, std::string const & rest ) const;
    void logOptionalSmbusFailure( Xcvr::VendorInfo const & vendor, Vyr::LogHandle & h ) const;
    std::uint64_t wireAddr( std::uint8_t offset ) const;
 
+   void chooseFirstOperation();
+   void assertResetAndLowPower();
+
    Vyr::Ptr< OsfpCommonSmData > ocsd_;
    Vyr::Ptr< Vyr::Clock const > clock_;
+   std::unique_ptr< Vyr::NotifieeConst > vyrOcsd_;
+   std::unique_ptr< Vyr::NotifieeConst > vyrXcvrStatus_;
+   Vyr::Ptr< OsfpConfigReadySm > configReadySm_;
+   Vyr::Ptr< Vyr::PtrInterface > reactorSm_;
+   Vyr::Ptr< CmisLowPowerSignal > lowPowerHelper_;
+   std::set< std::string > errdisabledIntfs_;
    Vyr::Ptr< CmisHwPinManagerCreatorSm > pinManagerCreatorSm_;
 
    std::map< Oper, bool > oper_;

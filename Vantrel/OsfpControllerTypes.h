@@ -116,11 +116,40 @@ void clearSmbusRequest( Vyr::Ptr< Hardware::UbokRequest > const & req );
 // Stand-in for the sanitized command-line configuration of a CMIS slot, owned
 // by the CLI sanitizer's subsystem; only what the controller core reads is
 // here, the sanitizer's header replaces it.
+struct CoherentCliConfig {
+#define COHERENT_CLI_CONFIG_FIELDS( A )                                           \
+   A( std::uint8_t, fec, 0 )                                                      \
+   A( std::uint8_t, state, 0 )
+   VYR_STRUCT_FIELDS( CoherentCliConfig, COHERENT_CLI_CONFIG_FIELDS )
+};
+struct CmisPrgOutputPowerCliConfig {
+#define CMIS_PRG_OUTPUT_POWER_CLI_FIELDS( A )                                     \
+   A( std::int16_t, targetPower, 0 )                                              \
+   A( bool, valid, false )
+   VYR_STRUCT_FIELDS( CmisPrgOutputPowerCliConfig, CMIS_PRG_OUTPUT_POWER_CLI_FIELDS )
+};
+// overrideApplication: lane to application selector code.
 #define CMIS_CLI_CONFIG_FIELDS( A, P, C, E, O )                                   \
+   A( std::string, overrideMediaType, "" )                                        \
+   A( double, eepromDumpRequest, 0.0 )                                            \
    A( bool, forceModuleRemoved, false )                                           \
+   C( Xcvr::LaneId, Xcvr::CmisTuningParamValue, slotTuningParams )                \
+   A( bool, domThresholdOverrideEnabled, false )                                  \
+   A( std::uint32_t, domThresholdOverrideData, 0 )                                \
+   A( std::uint32_t, domThresholdOverrideChanged, 0 )                             \
+   A( Xcvr::CmisFrequencyTuningCliConfig, cmisFrequencyTuningCliConfig, {} )      \
+   A( CoherentCliConfig, coherentCliConfig, {} )                                  \
+   A( CmisPrgOutputPowerCliConfig, cmisPrgOutputPowerCliConfig, {} )              \
+   A( std::uint8_t, laneTransmitOutputDisableMap, 0 )                             \
    A( bool, modulePowerIgnore, false )                                            \
+   P( Xcvr::TestPatternConfig const, testPatternConfig )                          \
+   A( Xcvr::PerfMonSanitizedCliConfig, performanceMonitoringCliConfig, {} )       \
+   C( Xcvr::LaneId, std::uint8_t, overrideApplication )                           \
+   A( Xcvr::CmisFwManagementRequest, fwManagementConfig, {} )                     \
+   A( Xcvr::SquelchConfig, rxAutoSquelchConfig, {} )                              \
+   A( Xcvr::CoherentCmis::CmisFecDegradeSanitizedConfig, coherentCmisFecDegradeConfig, {} ) \
    A( bool, pollingSlowdownFwUpdate, false )                                      \
-   A( std::uint8_t, laneTransmitOutputDisableMap, 0 )
+   P( Xcvr::CmisLoopback::Config, cmisLoopbackConfig )
 VYR_ENTITY_CLASS( CmisCliConfig, Vyr::Entity, CMIS_CLI_CONFIG_FIELDS )
 
 // ---------------------------------------------------------------- shared record

@@ -46,7 +46,7 @@ bool isObject( Json const & v, char const * member, std::string const & where ) 
 std::optional< std::uint8_t > byteOf( Json const & v ) {
    if ( !v.IsInt() ) return std::nullopt;
    int const x = v.GetInt();
-   if ( x < 0 ) return std::nullopt;
+   if ( x < 0 || x > 0xff ) return std::nullopt;
    return static_cast< std::uint8_t >( x );
 }
 
@@ -69,7 +69,7 @@ std::optional< Xcvr::LaneId > laneOf( Json const & key ) {
       if ( p[ i ] < '0' || p[ i ] > '9' ) return std::nullopt;
       lane = lane * 10 + unsigned( p[ i ] - '0' );
    }
-
+   if ( lane > 0xff ) return std::nullopt;
    return static_cast< Xcvr::LaneId >( lane );
 }
 

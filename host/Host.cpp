@@ -1,10 +1,13 @@
 #include "host/Host.h"
 
+#include "sim/ModuleFactory.h"
 #include "sim/ModuleImage.h"
 #include "sim/PagedModule.h"
 #include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
+
+#include "Rellu/Rellu.h"
 
 #include <dlfcn.h>
 
@@ -28,7 +31,6 @@ char const * runtimeCollection( SlotKind k ) {
     case SlotKind::qsfp: return "qsfpPlusControllerConfig";
     case SlotKind::mbo: return "mboControllerConfig";
     case SlotKind::cfp2: return "cfp2ControllerConfig";
-    case SlotKind::dsfp:
     case SlotKind::sfpDd: return "sfpDdControllerConfig";
     default: return "osfpControllerConfig";
    }
@@ -108,7 +110,8 @@ bool Host::buildObjects( std::string * error ) {
    hwStatusDir_ = Vyr::make< Hardware::Moduvar::AllStatusDir >( "moduvarStatus" );
    hwConfigDir_ = Vyr::make< Hardware::Moduvar::AllConfigDir >( "moduvarConfig" );
    hwConfigRt_ = Vyr::make< Hardware::Moduvar::ConfigDir >( "moduvarConfigRt" );
-   xcvrStatusDir_ = Vyr::make< Vyr::Dir >( "xcvrStatus" );
+   // The status directory of a fixed system is named "all".
+   xcvrStatusDir_ = Vyr::make< Vyr::Dir >( "all" );
    xcvrConfigDir_ = Vyr::make< Xcvr::AllConfigDir >( "xcvrConfig" );
    xgc_ = Vyr::make< Xcvr::Xgc >( "xgc" );
    completion_ = Vyr::make< Stage::CompletionStatusDir >( "bootCompletion" );
@@ -159,7 +162,6 @@ bool Host::buildObjects( std::string * error ) {
          hwCfg = hwConfigDir_->cfp2ControllerConfigIs( s.name );
          xcfg = cfp2Cell->xcvrConfigIs( s.name );
          break;
-       case SlotKind::dsfp:
        case SlotKind::sfpDd:
          slot->hwStatus = hwStatusDir_->sfpDdControllerStatusIs( s.name );
          hwCfg = hwConfigDir_->sfpDdControllerInputConfigIs( s.name );
@@ -167,6 +169,7 @@ bool Host::buildObjects( std::string * error ) {
        case SlotKind::osfp:
        case SlotKind::qsfpDd:
        case SlotKind::qsfpCmis:
+       case SlotKind::dsfp:
          slot->hwStatus = hwStatusDir_->osfpControllerStatusIs( s.name );
          hwCfg = hwConfigDir_->cmisControllerInputConfigIs( s.name );
          break;
@@ -181,6 +184,12 @@ bool Host::buildObjects( std::string * error ) {
          auto c = cmisCell->xcvrConfigIs( s.name );
          c->slotTypeIs( slotKindName( s.kind ) );
          c->cmisSlotCapabilitiesIs( s.capabilities );
+         c->allottedPowerWIs( s.maxPowerW );
+         // One interface per lane: Ethernet5/1, Ethernet5/2, ...
+         for ( unsigned lane = 0; lane < s.lanes; ++lane ) {
+            c->intfNameIs( static_cast< std::uint8_t >( lane ), s.name + "/" + std::to_string( lane + 1 ) );
+         }
+         c->readyIs( true );
          xcfg = c;
       }
       if ( xcfg ) {
@@ -244,10 +253,14 @@ bool Host::loadAgent( std::string * error ) {
    invoke( *statusHelper_, "doCreateStatusEntries" );
 
    auto mk = [ this ]( char const * type, char const * name ) { return v( create( type, name ) ); };
+   // Until the lane manager publishes it, the lane configuration is complete
+   // from the start.
+   laneConfigDir_ = Vyr::make< Xcvr::XcvrLaneConfigDir >( "xcvrLaneConfig" );
+   laneConfigDir_->xcvrLaneConfigReadyIs( opts_.xcvrConfigReady );
    auto cause = [ this ]( char const * name ) { return v( create( "Errdisable::CauseStatus", name ) ); };
    rootArgs_ = {
       v( hwStatusDir_ ), v( hwConfigDir_ ), v( hwConfigRt_ ), v( xcvrStatusDir_ ),
-      v( xcvrConfigDir_ ), mk( "Xcvr::XcvrLaneConfigDir", "xcvrLaneConfig" ),
+      v( xcvrConfigDir_ ), v( laneConfigDir_ ),
       mk( "Interface::EthPhyIntfStatusDir", "ethIntfStatus" ),
       mk( "Interface::EthPhyIntfConfigDir", "ethIntfConfig" ),
       mk( "Interface::EthIntfXcvrStatusDirEntry", "intfXcvrStatus" ), v( xgc_ ),
@@ -308,6 +321,7 @@ bool Host::loadAgent( std::string * error ) {
 
 bool Host::start( std::string * error, bool resetReady ) {
    if ( started_ ) return true;
+   Rellu::keptStateDirIs( spec_.keptStateDir );
    if ( !buildObjects( error ) || !loadAgent( error ) ) return false;
    started_ = true;
    auto root = rootSm();
@@ -354,7 +368,7 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
    }
    auto img = Sim::ModuleImage::load( image, error );
    if ( !img ) return false;
-   it->second->hardware->insert( Vyr::make< Sim::PagedModule >( *img ) );
+   it->second->hardware->insert( Sim::ModuleFactory::makeModule( *img ) );
    return true;
 }
 

@@ -58,6 +58,7 @@ class Host {
    Vyr::Ptr< Hardware::Moduvar::AllConfigDir > hwConfigDir() const { return hwConfigDir_; }
    Vyr::Ptr< Hardware::Moduvar::ConfigDir > hwConfigRt() const { return hwConfigRt_; }
    Vyr::Ptr< Xcvr::AllConfigDir > xcvrConfigDir() const { return xcvrConfigDir_; }
+   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > laneConfigDir() const { return laneConfigDir_; }
    Vyr::Ptr< Agent::StartupModeConfig > startupModeConfig() const { return startupModeConfig_; }
    Vyr::Ptr< Agent::StartupModeStatus > startupModeStatus() const { return startupModeStatus_; }
    Sim::SlotHardware * slotHardware( std::string const & slot ) const;
@@ -91,6 +92,7 @@ class Host {
    Vyr::Ptr< Vyr::Dir > xcvrStatusDir_;
    Vyr::Ptr< Xcvr::AllConfigDir > xcvrConfigDir_;
    Vyr::Ptr< Xcvr::Xgc > xgc_;
+   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > laneConfigDir_;
    Vyr::Ptr< AgentBase::StagesHelperBase > stages_;
    Vyr::Ptr< Stage::CompletionStatusDir > completion_;
    Vyr::Ptr< Agent::StartupModeConfig > startupModeConfig_;

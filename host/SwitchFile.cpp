@@ -177,6 +177,9 @@ class Reader {
             double d = 0;
             if ( !wholeNumber( m, "\"startupMode\"", 0, 255, d ) ) return false;
             sw.startupMode = static_cast< unsigned >( d );
+         } else if ( k == "keptStateDir" ) {
+            if ( !expect( m, JsonValue::Type::string, "\"keptStateDir\"" ) ) return false;
+            sw.keptStateDir = resolve( m.str );
          } else if ( k == "slots" ) {
             if ( !expect( m, JsonValue::Type::array, "\"slots\"" ) ) return false;
             for ( auto const & s : m.items ) {

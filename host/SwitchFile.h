@@ -44,6 +44,8 @@ struct SwitchSpec {
    std::vector< SlotSpec > slots;
    std::vector< EventSpec > events;
    unsigned startupMode = 0;
+   // Folder of the state kept across a hitless upgrade (<dir>/Vantrel.json).
+   std::string keptStateDir;
 };
 
 // Reads and checks a switch file. On error returns nullopt and sets error to

@@ -3,6 +3,7 @@
 // the interface, line-system, error-disable, boot-stage, hitless-upgrade and
 // utility libraries, as far as the agent uses them.
 #include "Hardware/Moduvar.h"
+#include "Xcvr/LaneConfig.h"
 #include "Xcvr/Xcvr.h"
 
 namespace Zumb {
@@ -75,7 +76,10 @@ VYR_ENTITY_CLASS( Provider, Vyr::Entity, VYR_NO_FIELDS )
 }
 
 namespace Errdisable {
-#define CAUSE_FIELDS( A, P, C, E, O ) C( std::string, std::string, intfCause )
+// intfStatus: the interfaces err-disabled for the cause, with the time.
+#define CAUSE_FIELDS( A, P, C, E, O )                                             \
+   C( std::string, std::string, intfCause )                                       \
+   C( std::string, double, intfStatus )
 VYR_ENTITY_CLASS( CauseStatus, Vyr::Entity, CAUSE_FIELDS )
 VYR_ENTITY_CLASS( Config, Vyr::Entity, VYR_NO_FIELDS )
 } // namespace Errdisable
@@ -104,27 +108,106 @@ VYR_ENTITY_CLASS( Config, Vyr::Entity, VYR_NO_FIELDS )
 namespace Xcvr {
 VYR_ENTITY_CLASS( CfpxTuneConfigDirEntry, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrConfigCli, Vyr::Entity, VYR_NO_FIELDS )
+// Sanitized command-line values of a CMIS slot, as the sanitizer writes them
+// into the slot's CmisCliConfig. States: 1 is a valid (resolved) setting.
+struct CmisFrequencyTuningCliConfig {
+#define CMIS_FREQUENCY_TUNING_CLI_FIELDS( A )                                     \
+   A( double, frequencyGhz, 0.0 )                                                 \
+   A( std::uint8_t, state, 0 )
+   VYR_STRUCT_FIELDS( CmisFrequencyTuningCliConfig, CMIS_FREQUENCY_TUNING_CLI_FIELDS )
+};
+struct PerfMonSanitizedCliConfig {
+#define PERF_MON_SANITIZED_CLI_FIELDS( A ) A( std::uint8_t, state, 0 )
+   VYR_STRUCT_FIELDS( PerfMonSanitizedCliConfig, PERF_MON_SANITIZED_CLI_FIELDS )
+};
+// requestType 0: no request.
+struct CmisFwManagementRequest {
+#define CMIS_FW_MANAGEMENT_REQUEST_FIELDS( A ) A( std::uint8_t, requestType, 0 )
+   VYR_STRUCT_FIELDS( CmisFwManagementRequest, CMIS_FW_MANAGEMENT_REQUEST_FIELDS )
+};
+struct SquelchConfig {
+#define SQUELCH_CONFIG_FIELDS( A )                                                \
+   A( bool, valid, false )                                                        \
+   A( bool, autoSquelchEnabled, false )                                           \
+   A( bool, moduleDefault, false )                                                \
+   A( bool, overrideApplied, false )
+   VYR_STRUCT_FIELDS( SquelchConfig, SQUELCH_CONFIG_FIELDS )
+};
+VYR_ENTITY_CLASS( TestPatternConfig, Vyr::Entity, VYR_NO_FIELDS )
+namespace CmisLoopback {
+VYR_ENTITY_CLASS( Config, Vyr::Entity, VYR_NO_FIELDS )
+}
+namespace CoherentCmis {
+struct CmisFecDegradeSanitizedConfig {
+#define CMIS_FEC_DEGRADE_SANITIZED_FIELDS( A ) A( bool, valid, false )
+   VYR_STRUCT_FIELDS( CmisFecDegradeSanitizedConfig, CMIS_FEC_DEGRADE_SANITIZED_FIELDS )
+};
+} // namespace CoherentCmis
 VYR_ENTITY_CLASS( XcvrConfigCliDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrCmisCdbCli, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrCmisCdbConfigCliDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrPerfMonDir, Vyr::Dir, VYR_NO_FIELDS )
-#define PERFMON_CONFIG_FIELDS( A, P, C, E, O ) A( double, perfMonPeriodConfig, 0.0 )
+// One slot's performance-monitoring registration: the registered parameters
+// (type to lane) and a generation raised after each registration.
+#define PERFMON_SM_CONFIG_FIELDS( A, P, C, E, O )                                 \
+   C( std::string, std::uint8_t, perfMonParamConfig )                             \
+   A( std::uint32_t, generation, 0 )
+VYR_ENTITY_CLASS( PerfMonSmConfig, Vyr::Entity, PERFMON_SM_CONFIG_FIELDS )
+// The outside agent's entry for one slot: it raises the generation to ask for
+// a poll.
+#define PERFMON_SM_STATUS_FIELDS( A, P, C, E, O )                                 \
+   A( std::uint32_t, pollingRequestGeneration, 0 )
+VYR_ENTITY_CLASS( PerfMonSmStatus, Vyr::Entity, PERFMON_SM_STATUS_FIELDS )
+#define PERFMON_CONFIG_FIELDS( A, P, C, E, O )                                    \
+   A( double, perfMonPeriodConfig, 0.0 )                                          \
+   E( PerfMonSmConfig, perfMonSmConfig )
 VYR_ENTITY_CLASS( PerfMonSmConfigDir, Vyr::Dir, PERFMON_CONFIG_FIELDS )
-VYR_ENTITY_CLASS( PerfMonSmStatusDir, Vyr::Dir, VYR_NO_FIELDS )
+#define PERFMON_STATUS_DIR_FIELDS( A, P, C, E, O ) E( PerfMonSmStatus, perfMonSmStatus )
+VYR_ENTITY_CLASS( PerfMonSmStatusDir, Vyr::Dir, PERFMON_STATUS_DIR_FIELDS )
 VYR_ENTITY_CLASS( TestPatternStatusDir, Vyr::Dir, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( XcvrAdapterStatus, Vyr::Entity, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( XcvrAdapterStatusDir, Vyr::Dir, VYR_NO_FIELDS )
+// What a slot's adapter carries, as the adapter machines report it.
+#define ADAPTER_STATUS_FIELDS( A, P, C, E, O )                                    \
+   A( XcvrType, slotType, XcvrType::unknown )                                     \
+   A( XcvrType, adaptedXcvrType, XcvrType::unknown )
+VYR_ENTITY_CLASS( XcvrAdapterStatus, Vyr::Entity, ADAPTER_STATUS_FIELDS )
+#define ADAPTER_STATUS_DIR_FIELDS( A, P, C, E, O ) E( XcvrAdapterStatus, adapterStatus )
+class XcvrAdapterStatusDir : public Vyr::Dir {
+ public:
+   using Base = Vyr::Dir;
+   explicit XcvrAdapterStatusDir( std::string const & n ) : Vyr::Dir( n ) {}
+   VYR_FIELDS( ADAPTER_STATUS_DIR_FIELDS )
+   // The slot's adapter status, created when absent.
+   Vyr::Ptr< XcvrAdapterStatus > adapterStatusIs( std::string const & slot, XcvrType slotType ) {
+      auto s = adapterStatusIs( slot );
+      s->slotTypeIs( slotType );
+      return s;
+   }
+};
 VYR_ENTITY_CLASS( XcvrErrorDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( CmisCdbCapabilitiesDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( CmisFwStatusDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( TuningExceptionData, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( DomThresholdOverrideDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrAutoTuningConfigDir, Vyr::Dir, VYR_NO_FIELDS )
-#define LANE_CONFIG_DIR_FIELDS( A, P, C, E, O ) A( bool, xcvrLaneConfigReady, false )
+#define LANE_CONFIG_DIR_FIELDS( A, P, C, E, O )                                   \
+   A( bool, xcvrLaneConfigReady, false )                                          \
+   E( XcvrLaneConfig, xcvrLaneConfig )
 VYR_ENTITY_CLASS( XcvrLaneConfigDir, Vyr::Dir, LANE_CONFIG_DIR_FIELDS )
 namespace CoherentCmis {
-VYR_ENTITY_CLASS( CmisCoherentStatusDir, Vyr::Dir, VYR_NO_FIELDS )
-}
+// Which FEC-degrade monitors the coherent interface of a module has.
+struct FecDegradeCapabilities {
+#define FEC_DEGRADE_CAPABILITIES_FIELDS( A )                                      \
+   A( bool, excessiveDegradeSupport, false )                                      \
+   A( bool, detectedDegradeSupport, false )
+   VYR_STRUCT_FIELDS( FecDegradeCapabilities, FEC_DEGRADE_CAPABILITIES_FIELDS )
+};
+#define FEC_DEGRADE_STATUS_DIR_FIELDS( A, P, C, E, O )                            \
+   C( std::string, FecDegradeCapabilities, capabilities )
+VYR_ENTITY_CLASS( FecDegradeStatusDir, Vyr::Dir, FEC_DEGRADE_STATUS_DIR_FIELDS )
+#define CMIS_COHERENT_STATUS_DIR_FIELDS( A, P, C, E, O )                          \
+   O( FecDegradeStatusDir, fecDegradeStatusDir )
+VYR_ENTITY_CLASS( CmisCoherentStatusDir, Vyr::Dir, CMIS_COHERENT_STATUS_DIR_FIELDS )
+} // namespace CoherentCmis
 
 // The platform's performance-monitoring creator: here it only keeps the
 // directories it is built over.

@@ -107,8 +107,12 @@ class CmisWriteEepromShadow : public Vyr::PtrInterface {
    void cachedPageIs( std::uint8_t p ) { cachedPage_ = p; }
    bool bankPageValid() const { return bankPageValid_; }
    void bankPageValidIs( bool v ) { bankPageValid_ = v; }
+   // Module global controls (lower byte 26) as last written.
+   std::uint8_t globalControl() const { return globalControl_; }
+   void globalControlIs( std::uint8_t v ) { globalControl_ = v; }
 
  private:
+   std::uint8_t globalControl_ = 0;
    std::uint8_t cachedBank_ = 0;
    std::uint8_t cachedPage_ = 0;
    bool bankPageValid_ = false;

@@ -110,6 +110,12 @@ VYR_ENTITY_CLASS( CmisControllerParam, Vyr::Entity, CMIS_CONTROLLER_PARAM_FIELDS
    A( std::string, slotType, "osfp" )                                             \
    A( std::string, cmisSlotCapabilities, "" )                                     \
    A( bool, ready, false )                                                        \
+   A( bool, korvidSupported, false )                                              \
+   A( bool, korvidAutoTuning, false )                                             \
+   A( double, allottedPowerW, 0.0 )                                               \
+   A( double, resetHoldTime, 0.1 )                                                \
+   A( double, resetRecoveryTime, 2.0 )                                            \
+   C( std::uint8_t, std::string, intfName )                                       \
    P( CmisControllerParam const, param )
 VYR_ENTITY_CLASS( CmisConfig, XcvrConfig, CMIS_CONFIG_FIELDS )
 
@@ -136,6 +142,7 @@ VYR_ENTITY_CLASS( CmisCellConfig, Vyr::Entity, CMIS_CELL )
 #define ALL_XCVR_CONFIG_FIELDS( A, P, C, E, O )                                   \
    A( bool, ready, false )                                                        \
    A( bool, extPhyPresent, false )                                                \
+   A( std::string, sliceModelName, "" )                                           \
    C( std::string, ::Vyr::Ptr< XcvrConfig >, xcvrConfig )
 VYR_ENTITY_CLASS( AllConfigDir, Vyr::Entity, ALL_XCVR_CONFIG_FIELDS )
 
@@ -267,13 +274,66 @@ class Cfp2NewStatus : public XcvrNewStatus {
    }
 };
 
+// Media types of a CMIS module that change how the slot is brought up.
+inline constexpr std::uint8_t mediaTypePols = 14;    // pluggable line-system module
+inline constexpr std::uint8_t mediaTypeKorvid = 16;  // Korvid module family
+
+// What a CMIS module advertises, as the EEPROM reader publishes it.
+struct Capabilities {
+#define CAPABILITIES_FIELDS( A )                                                  \
+   A( std::uint32_t, maxChannels, 0 )                                             \
+   A( bool, frequencyTunable, false )
+   VYR_STRUCT_FIELDS( Capabilities, CAPABILITIES_FIELDS )
+};
+
+// Performance-monitoring state of one module.
+#define XCVR_PERF_MON_STATUS_FIELDS( A, P, C, E, O )                              \
+   A( std::uint8_t, performanceMonitoringConfiguration, 0 )                       \
+   A( bool, performanceMonitoringEnabled, false )
+VYR_ENTITY_CLASS( XcvrPerfMonStatus, Vyr::Entity, XCVR_PERF_MON_STATUS_FIELDS )
+
+// A module's event counts as its controller publishes them.
+struct XcvrEventStats {
+#define XCVR_EVENT_STATS_FIELDS( A )                                              \
+   A( XcvrPresence, presence, XcvrPresence::xcvrPresenceUnknown )                 \
+   A( std::uint32_t, presenceChanges, 0 )                                         \
+   A( double, lastPresenceChange, 0.0 )                                           \
+   A( std::uint32_t, resetCount, 0 )                                              \
+   A( double, lastReset, 0.0 )                                                    \
+   A( std::uint32_t, interruptCount, 0 )                                          \
+   A( double, lastInterrupt, 0.0 )                                                \
+   A( std::uint32_t, badEepromChecksumEvents, 0 )                                 \
+   A( double, lastBadEepromChecksumEvent, 0.0 )                                   \
+   A( std::uint32_t, smbusFailCount, 0 )                                          \
+   A( double, lastSmbusFail, 0.0 )
+   VYR_STRUCT_FIELDS( XcvrEventStats, XCVR_EVENT_STATS_FIELDS )
+};
+
 #define CMIS_STATUS_FIELDS( A, P, C, E, O )                                       \
+   A( std::uint8_t, cmisMediaType, 0 )                                            \
+   A( bool, overheating, false )                                                  \
+   A( Capabilities, capabilities, {} )                                            \
+   A( bool, xcvrSlotPowerIgnored, false )                                         \
+   C( LaneId, bool, defaultRxAutoSquelch )                                        \
+   C( LaneId, bool, currentRxAutoSquelch )                                        \
+   P( XcvrPerfMonStatus, xcvrPerfMonStatus )                                      \
    A( std::string, xcvrSlotType, "" )                                             \
    A( std::string, cmisSlotCapabilities, "" )                                     \
    A( bool, unresponsiveToSmbus, false )                                          \
    A( bool, flatMemory, false )                                                   \
    A( std::uint8_t, cmisModuleClass, 0 )                                          \
    C( LaneId, CmisTuningParamValue, defaultCmisTuningParamValue )                 \
+   A( bool, faulty, false )                                                       \
+   A( std::uint32_t, presenceChanges, 0 )                                         \
+   A( double, lastPresenceChange, 0.0 )                                           \
+   A( bool, eventStatsValid, false )                                              \
+   A( XcvrEventStats, xcvrStats, {} )                                             \
+   A( std::uint16_t, xcvrMgrCapabilities, 0 )                                     \
+   A( std::string, overrideMediaType, "" )                                        \
+   A( double, powerCharacteristic, -std::numeric_limits< double >::infinity() )   \
+   A( bool, inAdapter, false )                                                    \
+   A( bool, qsfpSwizzleRemovalPending, false )                                    \
+   O( SfpNewStatus, sfpStatus )                                                   \
    O( QsfpNewStatus, qsfpStatus )
 class CmisStatus : public XcvrNewStatus {
  public:

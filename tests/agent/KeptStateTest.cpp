@@ -90,6 +90,8 @@ struct Case {
    std::string agent = "all";
 };
 
+void PrintTo( Case const & c, std::ostream * os ) { *os << c.name; }
+
 class KeptStateDocuments : public KeptState, public ::testing::WithParamInterface< Case > {};
 
 TEST_P( KeptStateDocuments, AppliesWhatFitsAndSkipsTheRest ) {

@@ -151,12 +151,15 @@ class CmisCoreFixture : public ::testing::Test {
       config->paramIs( param );
       config->readyIs( true );
       lanes = Vyr::make< Xcvr::XcvrLaneConfigDir >( "Ethernet1" );
-      lanes->xcvrLaneConfigReadyIs( true );
+      // The lane configuration is held back: these tests run the scheduler
+      // by hand rather than through the start-up's first transition.
+      lanes->xcvrLaneConfigReadyIs( false );
       xcvrStatus = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
       xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
       errorStatus = Vyr::make< Xcvr::CmisErrorStatus >( "Ethernet1" );
       ocsd = OsfpCommonSmData::OsfpCommonSmDataIs( "Ethernet1" );
       ocsd->statusIs( Vyr::make< CmisHwAgnosticControllerStatus >( "Ethernet1" ) );
+      ocsd->status()->modulePresentIs( true );
       ocsd->configRtIs( Vyr::make< CmisHwAgnosticControllerConfig >( "Ethernet1" ) );
       ocsd->xcvrStatusIs( xcvrStatus );
       ocsd->xcvrConfigIs( config );
@@ -189,6 +192,7 @@ class CmisCoreFixture : public ::testing::Test {
    }
    OsfpCtrlSm & start() {
       ctrl = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
+      ctrl->initializeOperQueue();  // forget the start-up's cold or warm choice
       ctrl->writeShadowIs();
       return *ctrl;
    }
@@ -273,6 +277,14 @@ TEST_F( CmisCoreScheduler, TriggersWaitWhileMaskedAndReachTheActiveMachineOnce )
 // Every operation alone with monitor, module absent: the ones that need a
 // module are dropped with one trace, the others run.
 TEST_F( CmisCoreScheduler, AbsentModuleDropsOnlyTheOperationsThatNeedOne ) {
+   // The core's own machines would run their sequences; only the
+   // scheduler is under test.
+   for ( auto k : { OsfpOperSmType::initSm, OsfpOperSmType::mediaTypeOverrideSm,
+                    OsfpOperSmType::faultySm } ) {
+      install( k, []( OsfpSubSmArgs const & a ) {
+         return Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( a ) );
+      } );
+   }
    xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
    auto & c = start();
    c.transition();

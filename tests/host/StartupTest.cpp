@@ -48,6 +48,7 @@ TEST_F( HostTest, XcvrWarmWaitsForTheTransceiverConfiguration ) {
    EXPECT_FALSE( h.startupComplete() );
    // The ready flag's change runs handleReady, which arms the timer again.
    h.runUntil( 40 );
+   h.laneConfigDir()->xcvrLaneConfigReadyIs( true );
    h.xcvrConfigDir()->readyIs( true );
    h.runFor( 5 );
    ASSERT_TRUE( h.xcvrWarmAt() );

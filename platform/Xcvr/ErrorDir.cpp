@@ -1,0 +1,5 @@
+#include "Xcvr/ErrorDir.h"
+
+namespace {
+Vyr::TypeRegistrar< Xcvr::XcvrCmisErrorDir > cmisErrorDirType( "Xcvr::XcvrCmisErrorDir" );
+}

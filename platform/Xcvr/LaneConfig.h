@@ -1,0 +1,53 @@
+#pragma once
+// Lane configuration of a managed slot as the lane manager publishes it: per
+// host lane the transmitter enable, the link mode and a signal-change counter;
+// and the interface PHY status whose link mode the Korvid tuning follows.
+#include "Xcvr/Xcvr.h"
+
+#include <map>
+
+namespace Interface {
+
+// The platform's link-mode code of an Ethernet interface.
+using EthLinkMode = std::uint8_t;
+
+#define ETH_PHY_INTF_STATUS_FIELDS( A, P, C, E, O ) A( EthLinkMode, linkMode, 0 )
+VYR_ENTITY_CLASS( EthPhyIntfStatus, Vyr::Entity, ETH_PHY_INTF_STATUS_FIELDS )
+
+} // namespace Interface
+
+namespace Xcvr {
+
+// Media channel of a module, counted from 0.
+using ChannelId = std::uint8_t;
+
+#define LANE_CONFIG_FIELDS( A, P, C, E, O )                                       \
+   A( bool, txEnable, true )                                                      \
+   A( Interface::EthLinkMode, linkMode, 0 )                                       \
+   A( std::uint32_t, signalChange, 0 )
+class LaneConfig : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit LaneConfig( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( LANE_CONFIG_FIELDS )
+   void signalChangeInc() { signalChangeIs( signalChange() + 1 ); }
+};
+
+// The lanes of one slot, keyed by host lane.
+class XcvrLaneConfig : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit XcvrLaneConfig( std::string const & n ) : Vyr::Entity( n ) {}
+   std::map< LaneId, Vyr::Ptr< LaneConfig > > const & laneConfigMap() const { return lanes_; }
+   std::size_t laneConfigs() const { return lanes_.size(); }
+   Vyr::Ptr< LaneConfig > laneConfig( LaneId lane ) const;
+   // The lane's configuration, created (named "<slot>/<lane>") when absent.
+   Vyr::Ptr< LaneConfig > laneConfigIs( LaneId lane );
+   Vyr::Ptr< LaneConfig > laneConfigDel( LaneId lane );
+   void visitFields( Vyr::FieldVisitor & v ) override;
+
+ private:
+   std::map< LaneId, Vyr::Ptr< LaneConfig > > lanes_;
+};
+
+} // namespace Xcvr

@@ -1,0 +1,120 @@
+// CMIS slots under the root: set-up, new generations, removal, renewal of the
+// run-time configuration.
+#include "HostFixture.h"
+
+#include "Vantrel/ModuvarAgent.h"
+
+namespace VantrelTest {
+namespace {
+
+using K = VantrelHost::SlotKind;
+
+class CmisDispatch : public HostTest {
+ protected:
+   Moduvar::ModuvarAgentSm & agentRoot() {
+      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
+   }
+   VantrelHost::SwitchSpec oneOsfp() {
+      VantrelHost::SwitchSpec sw;
+      sw.slots.push_back( slot( "Ethernet1", K::osfp ) );
+      sw.slots.back().lanes = 8;
+      sw.slots.push_back( slot( "Ethernet2", K::qsfpDd ) );
+      return sw;
+   }
+};
+
+TEST_F( CmisDispatch, EveryCmisSlotGetsOneControllerOverItsRecord ) {
+   start( oneOsfp() );
+   host().runFor( 1 );
+   auto & r = agentRoot();
+   ASSERT_TRUE( r.osfpCtrlSm( "Ethernet1" ) );
+   ASSERT_TRUE( r.osfpCtrlSm( "Ethernet2" ) );
+   auto ocsd = r.osfpCommonSmData( "Ethernet1" );
+   ASSERT_TRUE( ocsd );
+   EXPECT_EQ( r.osfpCtrlSm( "Ethernet1" )->ocsd(), ocsd );
+   EXPECT_EQ( ocsd->xcvrStatus()->name(), "Ethernet1" );
+   EXPECT_TRUE( ocsd->smbusUbok() );  // real (simulated) SMBus access
+   EXPECT_TRUE( ocsd->cmisConfigCli() );
+   EXPECT_TRUE( ocsd->cmisErrorStatus() );
+   EXPECT_TRUE( ocsd->busySmbusAccelStatus() );
+   EXPECT_EQ( host().hwConfigRt()->osfpControllerConfig( "Ethernet1" )->generationId(), 1u );
+   EXPECT_TRUE( r.adapterCreatorSm( "Ethernet1" ) );
+}
+
+TEST_F( CmisDispatch, NewGenerationRebuildsTheMachinesOverTheSameRecord ) {
+   start( oneOsfp() );
+   host().runFor( 1 );
+   auto & r = agentRoot();
+   auto first = r.osfpCtrlSm( "Ethernet1" );
+   auto record = r.osfpCommonSmData( "Ethernet1" );
+   auto cli = record->cmisConfigCli();
+   auto rt = host().hwConfigRt()->osfpControllerConfig( "Ethernet1" );
+
+   // The status moves ahead: stale, the machines go, the run-time config stays.
+   host().hwStatusDir()->osfpControllerStatus( "Ethernet1" )->generationIdIs( 2 );
+   EXPECT_FALSE( r.osfpCtrlSm( "Ethernet1" ) );
+   EXPECT_FALSE( r.adapterCreatorSm( "Ethernet1" ) );
+   EXPECT_EQ( host().hwConfigRt()->osfpControllerConfig( "Ethernet1" ), rt );
+   host().runFor( 1 );  // the old machines leave through the loop
+
+   // Input catches up: a new controller over the same record.
+   auto in = host().hwConfigDir()->cmisControllerInputConfig( "Ethernet1" );
+   in->generationIdIs( 2 );
+   host().invoke( *host().rootSm(), "handleCmis", { std::string( "Ethernet1" ) } );
+   auto second = r.osfpCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( second );
+   EXPECT_NE( second, first );
+   EXPECT_EQ( second->ocsd(), record );
+   EXPECT_EQ( record->cmisConfigCli(), cli );
+   EXPECT_EQ( rt->generationId(), 2u );
+   EXPECT_EQ( first->references(), 1 );  // only this test holds the old one
+}
+
+TEST_F( CmisDispatch, SlotLeavingTheInputConfigurationLosesItsRuntimeConfiguration ) {
+   start( oneOsfp() );
+   host().runFor( 1 );
+   auto & r = agentRoot();
+   host().hwConfigDir()->cmisControllerInputConfigDel( "Ethernet1" );
+   EXPECT_FALSE( r.osfpCtrlSm( "Ethernet1" ) );
+   EXPECT_FALSE( host().hwConfigRt()->osfpControllerConfig( "Ethernet1" ) );
+   EXPECT_TRUE( r.osfpCommonSmData( "Ethernet1" ) );  // the record stays
+   EXPECT_TRUE( r.osfpCtrlSm( "Ethernet2" ) );
+   host().runFor( 5 );
+}
+
+TEST_F( CmisDispatch, RenewedRuntimeConfigurationRebuildsControllersOverFreshObjects ) {
+   start( oneOsfp() );
+   host().runFor( 2 );
+   auto & r = agentRoot();
+   auto first = r.osfpCtrlSm( "Ethernet1" );
+   auto oldRt = host().hwConfigRt()->osfpControllerConfig( "Ethernet1" );
+   host().hwConfigDir()->generationIdIs( 5 );
+   host().hwConfigDir()->cmisControllerInputConfig( "Ethernet1" )->generationIdIs( 1 );
+   host().invoke( *host().rootSm(), "handleReady" );
+   auto newRt = host().hwConfigRt()->osfpControllerConfig( "Ethernet1" );
+   ASSERT_TRUE( newRt );
+   EXPECT_NE( newRt, oldRt );
+   EXPECT_EQ( newRt->generationId(), 1u );
+   ASSERT_TRUE( r.osfpCtrlSm( "Ethernet1" ) );
+   EXPECT_NE( r.osfpCtrlSm( "Ethernet1" ), first );
+   // A further pass finds everything consistent (no generation assertion).
+   host().invoke( *host().rootSm(), "handleCmis" );
+   host().runFor( 5 );
+   EXPECT_TRUE( host().xcvrWarmAt() );
+}
+
+TEST_F( CmisDispatch, EmptyCmisCagesReachWarmAndCompleteStartup ) {
+   start( oneOsfp() );
+   host().runFor( 5 );
+   ASSERT_TRUE( host().xcvrWarmAt() );
+   auto s = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( s );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_TRUE( s->warm() );
+   auto c = agentRoot().osfpCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( c->activeSm() );
+   EXPECT_EQ( c->activeSm()->type(), Moduvar::OsfpOperSmType::monitorSm );
+}
+
+} // namespace
+} // namespace VantrelTest
