@@ -103,9 +103,18 @@ void CmisKorvidAutoTuningSm::setTuning() {
       set->generationIs( id + 1, true );
       return;
    }
-   set->rxOutputPostEmphasisDelAll();
-   set->rxOutputPreEmphasisDelAll();
-   set->rxOutputAmplitudeDelAll();
+   // Emptied lane by lane with a key of our own: the collections' DelAll
+   // hands Del a reference into the node it erases.
+   auto const emptied = [ & ]( auto const & map, auto del ) {
+      while ( !map.empty() ) {
+         Xcvr::LaneId const lane = map.begin()->first;
+         ( set.ptr()->*del )( lane );
+      }
+   };
+   using T = Xcvr::CmisTuningSetConfig;
+   emptied( set->rxOutputPostEmphasisMap(), &T::rxOutputPostEmphasisDel );
+   emptied( set->rxOutputPreEmphasisMap(), &T::rxOutputPreEmphasisDel );
+   emptied( set->rxOutputAmplitudeMap(), &T::rxOutputAmplitudeDel );
    if ( !set->generationValid() ) return;
    VTRACE( moduvarSmTrace(), 0, "CmisKorvidAutoTuningSm: writing invalid generation: {}", id + 1 );
    set->generationIs( id + 1, false );

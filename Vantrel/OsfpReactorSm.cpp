@@ -78,14 +78,12 @@ OsfpReactorSm::OsfpReactorSm(
       vyrXcvrStatus_ = std::make_unique< VyrWatcher< Xcvr::CmisStatus > >(
          xcvrStatus_, this, &OsfpReactorSm::onXcvrStatus );
    }
-   if ( linkModeChangeTimer_ ) {
-      vyrLinkModeChangeTimer_ = std::make_unique< VyrClockTimer >(
-         linkModeChangeTimer_, this, &OsfpReactorSm::handleLinkModeChangeTimeout );
-   }
-   if ( tuningChangeTimer_ ) {
-      vyrTuningChangeTimer_ = std::make_unique< VyrClockTimer >(
-         tuningChangeTimer_, this, &OsfpReactorSm::handleSlotTuningParamsChangeTimeout );
-   }
+   // The debounce deadlines run on the event loop; a slot without a clock
+   // entity still debounces.
+   vyrLinkModeChangeTimer_ = std::make_unique< VyrClockTimer >(
+      linkModeChangeTimer_, this, &OsfpReactorSm::handleLinkModeChangeTimeout );
+   vyrTuningChangeTimer_ = std::make_unique< VyrClockTimer >(
+      tuningChangeTimer_, this, &OsfpReactorSm::handleSlotTuningParamsChangeTimeout );
    if ( xcvrConfig_ ) {
       vyrXcvrConfig_ = std::make_unique< VyrWatcher< Xcvr::CmisConfig > >(
          xcvrConfig_, this, &OsfpReactorSm::onXcvrConfig );

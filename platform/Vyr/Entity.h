@@ -128,7 +128,7 @@ class OwnedRef : public FieldRef {
       if ( n##_.erase( k ) ) notify( #n, ::Vyr::keyToString( k ) );               \
    }                                                                              \
    void n##DelAll() {                                                             \
-      while ( !n##_.empty() ) n##Del( n##_.begin()->first );                      \
+      while ( !n##_.empty() ) n##Del( K( n##_.begin()->first ) );                 \
    }
 
 #define VYR_DECL_E( T, n )                                                        \
@@ -158,7 +158,7 @@ class OwnedRef : public FieldRef {
       return e;                                                                   \
    }                                                                              \
    void n##DelAll() {                                                             \
-      while ( !n##_.empty() ) n##Del( n##_.begin()->first );                      \
+      while ( !n##_.empty() ) n##Del( std::string( n##_.begin()->first ) );       \
    }
 
 #define VYR_DECL_O( T, n ) VYR_DECL_P( T, n )

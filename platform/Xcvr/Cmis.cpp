@@ -54,7 +54,8 @@ void CmisRawEepromContents::memoryDel( CmisBankAndPage const & bp ) {
 }
 
 void CmisRawEepromContents::memoryDelAll() {
-   while ( !memory_.empty() ) memoryDel( memory_.begin()->first );
+   // A copy of the key: the map's own dies with the entry.
+   while ( !memory_.empty() ) memoryDel( CmisBankAndPage( memory_.begin()->first ) );
 }
 
 namespace {

@@ -280,7 +280,7 @@ TEST_F( CmisCoreScheduler, AbsentModuleDropsOnlyTheOperationsThatNeedOne ) {
    // The core's own machines would run their sequences; only the
    // scheduler is under test.
    for ( auto k : { OsfpOperSmType::initSm, OsfpOperSmType::mediaTypeOverrideSm,
-                    OsfpOperSmType::faultySm } ) {
+                    OsfpOperSmType::faultySm, OsfpOperSmType::korvidSm } ) {
       install( k, []( OsfpSubSmArgs const & a ) {
          return Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( a ) );
       } );

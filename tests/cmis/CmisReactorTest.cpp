@@ -37,8 +37,9 @@ class IdleSm : public OsfpBaseSm {
    int & events_;
 };
 
+// Members are public: the case tables act on the fixture.
 class CmisReactorFixture : public ::testing::Test {
- protected:
+ public:
    void SetUp() override {
       auto & t = Vyr::TraceSink::instance();
       t.levelIs( "ModuvarSm", 1 );
@@ -83,14 +84,20 @@ class CmisReactorFixture : public ::testing::Test {
       ocsd->xcvrDisableCauseIs( disableCause );
       cli = ocsd->cmisConfigCliIs( "Ethernet1" );
       ocsd->localLineSystemCliConfigIs( "Ethernet1" );
-      savedIdle = OsfpSubSmRegistry::factoryIs(
+      // Case tables run SetUp and TearDown once more per case: only the
+      // first install keeps the factory to put back.
+      auto previous = OsfpSubSmRegistry::factoryIs(
          OsfpOperSmType::monitorSm, [ this ]( OsfpSubSmArgs const & a ) {
             return Vyr::Ptr< OsfpBaseSm >( Vyr::make< IdleSm >( a, events ) );
          } );
+      if ( !idleInstalled ) savedIdle = std::move( previous );
+      idleInstalled = true;
    }
    void TearDown() override {
       ctrl = nullptr;
-      OsfpSubSmRegistry::factoryIs( OsfpOperSmType::monitorSm, savedIdle );
+      reactor = nullptr;
+      if ( idleInstalled ) OsfpSubSmRegistry::factoryIs( OsfpOperSmType::monitorSm, savedIdle );
+      idleInstalled = false;
       Vyr::TraceSink::instance().capture( false );
       Vyr::TraceSink::instance().clearLevels();
       Xcvr::toggleStateDelAll();
@@ -142,6 +149,7 @@ class CmisReactorFixture : public ::testing::Test {
    Vyr::Ptr< OsfpCtrlSm > ctrl;
    Vyr::Ptr< OsfpReactorSm > reactor;
    OsfpSubSmFactory savedIdle;
+   bool idleInstalled = false;
    int events = 0;
 };
 
@@ -155,8 +163,8 @@ TEST_F( CmisReactorEvents, AnInterruptOnlyRetriggersAndNeverQueues ) {
    EXPECT_TRUE( pending().empty() );
    ctrl = nullptr;
    start();
-   pins->interruptIs( true );
    pins->interruptIs( false );
+   pins->interruptIs( true );
    EXPECT_TRUE( pending().empty() );
    EXPECT_EQ( events, 2 ) << "each interrupt change gives the active machine one look";
    EXPECT_EQ( traced( "Ethernet1 handleInt, notifications masked:false, relluReloadUnderway: false" ),
@@ -318,11 +326,19 @@ TEST_F( CmisReactorDebounce, LinkModeChangesAreIgnoredWhereTheyCannotApply ) {
    struct Case {
       char const * what;
       std::function< void( CmisReactorFixture & ) > setUp;
+      bool txIgnored;
    };
    Case const cases[] = {
-      { "application override", []( auto & f ) { f.cli->overrideApplicationIs( 0, 3 ); } },
-      { "line-system module", []( auto & f ) { f.xcvrStatus->cmisMediaTypeIs( 14 ); } },
-      { "flat memory", []( auto & f ) { f.xcvrStatus->flatMemoryIs( true ); } },
+      // An override holds back only the link mode: a disable still applies.
+      { "application override", []( auto & f ) { f.cli->overrideApplicationIs( 0, 3 ); }, false },
+      { "line-system module", []( auto & f ) { f.xcvrStatus->cmisMediaTypeIs( 14 ); }, true },
+      { "flat memory", []( auto & f ) { f.xcvrStatus->flatMemoryIs( true ); }, true },
+      { "hitless reload",
+        []( auto & f ) {
+           f.ocsd->xcvrAgentRelluReloadStatusIs( Vyr::make< XcvrAgentRelluReloadStatus >() );
+           f.ocsd->relluReloadUnderwayIs( true );
+        },
+        true },
    };
    for ( auto const & k : cases ) {
       SCOPED_TRACE( k.what );
@@ -332,11 +348,11 @@ TEST_F( CmisReactorDebounce, LinkModeChangesAreIgnoredWhereTheyCannotApply ) {
       ctrl->operDelAll();
       auto l = lane( 0 );
       l->linkModeIs( 5 );
-      l->txEnableIs( false );
       EXPECT_FALSE( reactor->linkModeWaiting() );
       loop.runFor( 5 );
       EXPECT_TRUE( pending().empty() );
-      EXPECT_EQ( ctrl->laneDisableMap(), 0 );
+      l->txEnableIs( false );
+      EXPECT_EQ( ctrl->laneDisableMap(), k.txIgnored ? 0 : 1 );
       TearDown();
    }
 }
@@ -467,7 +483,7 @@ TEST_F( CmisReactorCli, GatesBeforeTheControllerHasStarted ) {
         Op::testPatternChange },
       { "application override during a reload", 1,
         []( F & f ) {
-           f.ocsd->xcvrAgentRelluReloadStatusIs( Vyr::make< XcvrAgentRelluReloadStatus >( "r" ) );
+           f.ocsd->xcvrAgentRelluReloadStatusIs( Vyr::make< XcvrAgentRelluReloadStatus >() );
            f.ocsd->relluReloadUnderwayIs( true );
            f.cli->overrideApplicationIs( 0, 1 );
         },
@@ -499,9 +515,11 @@ TEST_F( CmisReactorCli, ModulePowerIgnoreReinitializesOnlyAnOverBudgetModule ) {
    EXPECT_EQ( pending(), std::set< Op >{ Op::reinitialize } );
    ctrl->operDelAll();
    xcvrStatus->xcvrSlotPowerIgnoredIs( true );
-   cli->modulePowerIgnoreIs( false );
-   cli->modulePowerIgnoreIs( true );
+   reactor->handleModulePowerIgnore();
    EXPECT_TRUE( pending().empty() ) << "brought up with this setting already";
+   config->allottedPowerWIs( 20.0 );
+   cli->modulePowerIgnoreIs( false );
+   EXPECT_TRUE( pending().empty() ) << "the module fits its budget";
    EXPECT_EQ( traced( "skipping reinitialization because module has valid power" ), 2u );
 }
 
@@ -536,6 +554,7 @@ TEST_F( CmisLaneConfig, ReactorsAreKeptPerLaneAndStopForwardingWhenRemoved ) {
    lc->signalChangeInc();
    EXPECT_EQ( pending(), std::set< Op >{ Op::signalChange } );
    ctrl->operDelAll();
+   first = nullptr;
    ctrl->laneConfigSmDelAll();
    lc->signalChangeInc();
    lc->txEnableIs( false );
