@@ -493,6 +493,7 @@ void OsfpReactorSm::handleDomThresholdOverrideChanged() {
 
 void OsfpReactorSm::handleFrequencyTuningConfig() {
    entryTrace( "handleFrequencyTuningConfig" );
+   if ( !cmisCliConfig_ ) return;  // reached by name without a configuration
    if ( !xcvrStatus_ || !xcvrStatus_->capabilities().frequencyTunable ) return;
    std::uint8_t const state = cmisCliConfig_->cmisFrequencyTuningCliConfig().state;
    if ( state == 0 ) {
@@ -511,6 +512,7 @@ void OsfpReactorSm::handleFrequencyTuningConfig() {
 
 void OsfpReactorSm::handleCoherentCliConfig() {
    entryTrace( "handleCoherentCliConfig" );
+   if ( !cmisCliConfig_ ) return;  // reached by name without a configuration
    if ( !ctrlSm_->initialized() ) return;
    auto const name = ctrlSm_->name();
    if ( !cmisCliConfig_->overrideApplicationMap().empty() ) {
@@ -533,6 +535,7 @@ void OsfpReactorSm::handleCoherentCliConfig() {
 
 void OsfpReactorSm::handlePrgOutputPowerCliConfig() {
    entryTrace( "handlePrgOutputPowerCliConfig" );
+   if ( !cmisCliConfig_ ) return;  // reached by name without a configuration
    if ( !ctrlSm_->initialized() ) return;
    auto const & c = cmisCliConfig_->cmisPrgOutputPowerCliConfig();
    if ( !c.valid ) return;
@@ -551,6 +554,7 @@ void OsfpReactorSm::handleTransmitOutputDisableConfig() {
 
 void OsfpReactorSm::handleModulePowerIgnore() {
    entryTrace( "handleModulePowerIgnore" );
+   if ( !cmisCliConfig_ ) return;  // reached by name without a configuration
    if ( !initializedOrStartupMode1() ) return;
    auto const name = ctrlSm_->name();
    bool const ignoredAtBringUp = xcvrStatus_ && xcvrStatus_->xcvrSlotPowerIgnored();
@@ -586,6 +590,7 @@ void OsfpReactorSm::handleLoopbackConfig() {
 
 void OsfpReactorSm::handleCmisFwManagement() {
    entryTrace( "handleCmisFwManagement" );
+   if ( !cmisCliConfig_ ) return;  // reached by name without a configuration
    if ( !initializedOrStartupMode1() ) return;
    auto const type = cmisCliConfig_->fwManagementConfig().requestType;
    if ( type == 0 ) return;
@@ -597,6 +602,7 @@ void OsfpReactorSm::handleCmisFwManagement() {
 
 void OsfpReactorSm::handleApplicationOverride() {
    entryTrace( "handleApplicationOverride" );
+   if ( !cmisCliConfig_ ) return;  // reached by name without a configuration
    if ( !initializedOrStartupMode1() ) return;
    if ( relluReloadUnderway() ) return;
    auto const name = ctrlSm_->name();
@@ -613,6 +619,7 @@ void OsfpReactorSm::handleApplicationOverride() {
 
 void OsfpReactorSm::handleRxAutoSquelchConfig() {
    entryTrace( "handleRxAutoSquelchConfig" );
+   if ( !cmisCliConfig_ ) return;  // reached by name without a configuration
    if ( !ctrlSm_->initialized() || !modulePresent() ) return;
    auto const & c = cmisCliConfig_->rxAutoSquelchConfig();
    if ( !c.valid ) return;
@@ -635,6 +642,7 @@ void OsfpReactorSm::handleRxAutoSquelchConfig() {
 
 void OsfpReactorSm::handleFecDegradeConfig() {
    entryTrace( "handleFecDegradeConfig" );
+   if ( !cmisCliConfig_ ) return;  // reached by name without a configuration
    if ( !ctrlSm_->initialized() || !modulePresent() ) return;
    auto const name = ctrlSm_->name();
    if ( !cmisCliConfig_->coherentCmisFecDegradeConfig().valid ) {

@@ -57,7 +57,10 @@ VYR_ENTITY_CLASS( SfpPlusControllerConfig, ControllerConfig, SFP_PINS )
    A( bool, lpMode, false )
 VYR_ENTITY_CLASS( QsfpPlusControllerConfig, ControllerConfig, QSFP_PINS )
 
-#define MBO_PINS( A, P, C, E, O ) A( bool, reset, false )
+// xcvrName: the transceiver names the mid-board module publishes (one or two).
+#define MBO_PINS( A, P, C, E, O )                                                 \
+   A( bool, reset, false )                                                        \
+   C( std::uint32_t, std::string, xcvrName )
 VYR_ENTITY_CLASS( MboControllerConfig, ControllerConfig, MBO_PINS )
 
 #define CFP2_PINS( A, P, C, E, O )                                                \

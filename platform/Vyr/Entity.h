@@ -125,7 +125,8 @@ class OwnedRef : public FieldRef {
       notify( #n, ::Vyr::keyToString( k ) );                                      \
    }                                                                              \
    void n##Del( K const & k ) {                                                   \
-      if ( n##_.erase( k ) ) notify( #n, ::Vyr::keyToString( k ) );               \
+      K const key = k; /* k may name the entry being erased */                    \
+      if ( n##_.erase( key ) ) notify( #n, ::Vyr::keyToString( key ) );           \
    }                                                                              \
    void n##DelAll() {                                                             \
       while ( !n##_.empty() ) n##Del( K( n##_.begin()->first ) );                 \
@@ -152,9 +153,10 @@ class OwnedRef : public FieldRef {
    ::Vyr::Ptr< T > n##Del( std::string const & k ) {                              \
       auto it = n##_.find( k );                                                   \
       if ( it == n##_.end() ) return {};                                          \
+      std::string const key = k; /* k may name the entry being erased */          \
       ::Vyr::Ptr< T > e = it->second;                                             \
       n##_.erase( it );                                                           \
-      notify( #n, k );                                                            \
+      notify( #n, key );                                                          \
       return e;                                                                   \
    }                                                                              \
    void n##DelAll() {                                                             \

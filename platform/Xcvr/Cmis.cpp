@@ -104,52 +104,12 @@ CmisErrorStatus::CmisErrorStatus( std::string const & n ) : Vyr::Entity( n ) {
 
 namespace {
 
-// Lane control and status (banked 10h, 11h) and the advertising and
-// threshold pages (01h, 02h) are what every paged module has.
-class CmisParser : public CmisBaseEepromParser {
- public:
-   using CmisBaseEepromParser::CmisBaseEepromParser;
-   std::string kind() const override { return "cmis"; }
-   std::vector< CmisBankAndPage > getRequiredUpperPages() const override {
-      return { { 0, 0x01 }, { 0, 0x02 }, { 0, 0x10 }, { 0, 0x11 } };
-   }
-};
-
-class SfpDdParser : public CmisBaseEepromParser {
- public:
-   using CmisBaseEepromParser::CmisBaseEepromParser;
-   std::string kind() const override { return "sfpDd"; }
-   std::vector< CmisBankAndPage > getRequiredUpperPages() const override {
-      return { { 0, 0x01 }, { 0, 0x02 } };
-   }
-};
-
 std::unordered_map< std::string, bool > & toggles() {
    static std::unordered_map< std::string, bool > t;
    return t;
 }
 
 } // namespace
-
-std::vector< CmisBankAndPage > CmisBaseEepromParser::getDiagPages() const {
-   return { { 0, 0x13 }, { 0, 0x14 } };
-}
-
-std::vector< CmisBankAndPage > CmisBaseEepromParser::getTunableTxPages() const {
-   return { { 0, 0x12 } };
-}
-
-Vyr::Ptr< CmisBaseEepromParser > cmisEepromParserFactory(
-   Vyr::Ptr< CmisRawEepromContents const > const & raw,
-   Vyr::Ptr< CmisDecodedEepromContents > const & decoded ) {
-   return Vyr::make< CmisParser >( raw, decoded );
-}
-
-Vyr::Ptr< CmisBaseEepromParser > sfpDdEepromParserFactory(
-   Vyr::Ptr< CmisRawEepromContents const > const & raw,
-   Vyr::Ptr< CmisDecodedEepromContents > const & decoded ) {
-   return Vyr::make< SfpDdParser >( raw, decoded );
-}
 
 Vyr::Ptr< Hal::Buf > const & CmisSmbusHelperBase::bufIs( std::uint32_t size ) {
    if ( buf_ ) buf_->sizeIs( size );

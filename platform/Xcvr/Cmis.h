@@ -181,35 +181,8 @@ class CmisRawEepromContents : public Vyr::Entity {
    std::map< CmisBankAndPage, Pelin::Bytes > memory_;
 };
 
-// What the parser made of it.
-#define CMIS_DECODED_EEPROM_FIELDS( A, P, C, E, O ) A( bool, valid, false )
-VYR_ENTITY_CLASS( CmisDecodedEepromContents, Vyr::Entity, CMIS_DECODED_EEPROM_FIELDS )
-
-// The decoder of a CMIS memory map and its knowledge of which upper pages a
-// module advertises.
-class CmisBaseEepromParser : public Vyr::PtrInterface {
- public:
-   CmisBaseEepromParser( Vyr::Ptr< CmisRawEepromContents const > raw,
-                         Vyr::Ptr< CmisDecodedEepromContents > decoded )
-         : raw_( std::move( raw ) ), decoded_( std::move( decoded ) ) {}
-   virtual std::string kind() const = 0;
-   virtual std::vector< CmisBankAndPage > getRequiredUpperPages() const = 0;
-   virtual std::vector< CmisBankAndPage > getDiagPages() const;
-   virtual std::vector< CmisBankAndPage > getTunableTxPages() const;
-   Vyr::Ptr< CmisRawEepromContents const > const & raw() const { return raw_; }
-   Vyr::Ptr< CmisDecodedEepromContents > const & decoded() const { return decoded_; }
-
- private:
-   Vyr::Ptr< CmisRawEepromContents const > raw_;
-   Vyr::Ptr< CmisDecodedEepromContents > decoded_;
-};
-
-Vyr::Ptr< CmisBaseEepromParser > cmisEepromParserFactory(
-   Vyr::Ptr< CmisRawEepromContents const > const & raw,
-   Vyr::Ptr< CmisDecodedEepromContents > const & decoded );
-Vyr::Ptr< CmisBaseEepromParser > sfpDdEepromParserFactory(
-   Vyr::Ptr< CmisRawEepromContents const > const & raw,
-   Vyr::Ptr< CmisDecodedEepromContents > const & decoded );
+// The decoded contents and the parsers are in Xcvr/CmisEeprom.h (included
+// at the end of this file).
 
 // ---------------------------------------------------------------- module access
 // What the platform's CDB helper machines call to reach the module. The host
@@ -333,3 +306,6 @@ class CmisHwPinManagerCreatorSm : public Vyr::PtrInterface {
 };
 
 } // namespace Moduvar
+
+// The decoded contents and the parsers build on the types above.
+#include "Xcvr/CmisEeprom.h"

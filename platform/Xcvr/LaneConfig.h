@@ -2,6 +2,7 @@
 // Lane configuration of a managed slot as the lane manager publishes it: per
 // host lane the transmitter enable, the link mode and a signal-change counter;
 // and the interface PHY status whose link mode the Korvid tuning follows.
+#include "Interface/EthPhyIntfSeqStatus.h"
 #include "Xcvr/Xcvr.h"
 
 #include <map>
@@ -11,7 +12,16 @@ namespace Interface {
 // The platform's link-mode code of an Ethernet interface.
 using EthLinkMode = std::uint8_t;
 
-#define ETH_PHY_INTF_STATUS_FIELDS( A, P, C, E, O ) A( EthLinkMode, linkMode, 0 )
+// Raw link status as the PHY reports it, before any debounce.
+VYR_ENUM( LinkStatus, std::uint8_t, linkUnknown = 0, linkDown = 1, linkUp = 2 )
+
+// Named by its interface. phyLinkModeCapabilities: the link modes the PHY can
+// run, one bit per link mode.
+#define ETH_PHY_INTF_STATUS_FIELDS( A, P, C, E, O )                               \
+   A( EthLinkMode, linkMode, 0 )                                                  \
+   A( LinkStatus, rawPhyLinkStatus, LinkStatus::linkUnknown )                     \
+   A( std::uint64_t, phyLinkModeCapabilities, 0 )                                 \
+   A( PhySignalStatus, phySignalStatus, PhySignalStatus::phySignalStatusUnknown )
 VYR_ENTITY_CLASS( EthPhyIntfStatus, Vyr::Entity, ETH_PHY_INTF_STATUS_FIELDS )
 
 } // namespace Interface
@@ -24,7 +34,8 @@ using ChannelId = std::uint8_t;
 #define LANE_CONFIG_FIELDS( A, P, C, E, O )                                       \
    A( bool, txEnable, true )                                                      \
    A( Interface::EthLinkMode, linkMode, 0 )                                       \
-   A( std::uint32_t, signalChange, 0 )
+   A( std::uint32_t, signalChange, 0 )                                            \
+   A( LaneId, startLane, 0 )
 class LaneConfig : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;

@@ -2,6 +2,7 @@
 // Transceiver data model: types, status entities per form factor, and the
 // transceiver configuration.
 #include "Vyr/Vyr.h"
+#include "Xcvr/LaneFlags.h"
 
 namespace Xcvr {
 
@@ -74,7 +75,8 @@ VYR_ENTITY_CLASS( ModelToAttenuation, Vyr::Entity, VYR_NO_FIELDS )
 // Per-slot transceiver configuration (from the platform).
 #define XCVR_CONFIG_FIELDS( A, P, C, E, O )                                       \
    A( std::string, xum, "" )                                                      \
-   A( std::uint32_t, maxChannels, 1 )
+   A( std::uint32_t, maxChannels, 1 )                                             \
+   A( bool, extPhyPresent, false )
 VYR_ENTITY_CLASS( XcvrConfig, Vyr::Entity, XCVR_CONFIG_FIELDS )
 #define SFP_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, sfpSlotCapabilities, "" )
 VYR_ENTITY_CLASS( SfpConfig, XcvrConfig, SFP_CONFIG_FIELDS )
@@ -82,7 +84,9 @@ VYR_ENTITY_CLASS( SfpConfig, XcvrConfig, SFP_CONFIG_FIELDS )
 VYR_ENTITY_CLASS( QsfpConfig, XcvrConfig, QSFP_CONFIG_FIELDS )
 #define RJ45_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, localMediaType, "" )
 VYR_ENTITY_CLASS( Rj45Config, XcvrConfig, RJ45_CONFIG_FIELDS )
-VYR_ENTITY_CLASS( MboConfig, XcvrConfig, VYR_NO_FIELDS )
+// intfName: which interface starts on which lane of the module.
+#define MBO_CONFIG_FIELDS( A, P, C, E, O ) C( std::uint8_t, std::string, intfName )
+VYR_ENTITY_CLASS( MboConfig, XcvrConfig, MBO_CONFIG_FIELDS )
 #define CFP2_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, cfp2SlotCapabilities, "" )
 VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
 // Timing and limits of a CMIS slot's controller. Times in seconds, write
@@ -149,7 +153,8 @@ VYR_ENTITY_CLASS( AllConfigDir, Vyr::Entity, ALL_XCVR_CONFIG_FIELDS )
 // A lane of a status entity.
 #define LANE_STATUS_FIELDS( A, P, C, E, O )                                       \
    A( bool, txFault, false )                                                      \
-   A( bool, rxLos, false )
+   A( bool, rxLos, false )                                                        \
+   A( LaneFlags, flagData, {} )
 VYR_ENTITY_CLASS( XcvrLaneStatus, Vyr::Entity, LANE_STATUS_FIELDS )
 
 VYR_ENUM( XcvrSwappability, std::uint8_t, fixed = 0, pluggable = 1 )
@@ -176,7 +181,8 @@ VYR_ENUM( XcvrSwappability, std::uint8_t, fixed = 0, pluggable = 1 )
    P( ModelToAttenuation const, attnTable )                                       \
    P( Xgc const, xgc )                                                            \
    P( XcvrConfig const, xcvrConfig )                                              \
-   E( XcvrLaneStatus, laneStatus )
+   E( XcvrLaneStatus, laneStatus )                                                \
+   C( LaneId, LaneEventStats, laneStats )
 class XcvrNewStatus : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;

@@ -1,0 +1,662 @@
+#pragma once
+// What a CMIS module's memory says, and the parsers that say it.
+//
+// The raw store (CmisRawEepromContents, Cmis.h) holds the pages as the EEPROM
+// reader read them; a parser decodes them, page by page, into a
+// CmisDecodedEepromContents. Nothing here reads the module: a parser only
+// looks at the raw store, so it can run again at any time (after a poll has
+// spliced fresh bytes in, after a hitless reload) and always answers from the
+// bytes it has.
+//
+// Module data never stops the agent: a field that is out of range, a page
+// that is missing or short, an application descriptor that does not fit the
+// module's lanes or a VDM descriptor that names no lane is left out of the
+// decoded contents and named in invalidField() with the reason, and valid()
+// turns false. Callers that only want the good parts just read them.
+//
+// Register positions follow CMIS 5.x:
+//    lower memory   0 identifier, 1 revision, 2 bit 7 flat memory, 3 module
+//                   state (bits 3-1), 14-15 temperature, 16-17 supply voltage,
+//                   18-23 aux monitors 1-3, 26 global controls, 85 module
+//                   media type, 86-117 application descriptors 1-8
+//    page 00h       129-144 vendor name, 145-147 OUI, 148-163 part number,
+//                   164-165 revision, 166-181 serial number, 182-189 date
+//                   code, 200 power class (bits 7-5), 201 max power
+//                   (0.25 W), 212 media interface technology, 222 checksum
+//                   over 128-221
+//    page 01h       142 supported pages (bit 6 VDM, bit 5 diagnostics, bits
+//                   1-0 banks), 144 MaxDurationDPDeinit (7-4) / DPInit (3-0),
+//                   153-154 tuning ranges, 155 bit 6 tunable transmitter,
+//                   bit 1 Tx disable implemented, 159-160 supported monitors,
+//                   161-162 signal-integrity controls, 163-166 CDB, 167
+//                   MaxDurationModulePwrDn (7-4) / ModulePwrUp (3-0), 168
+//                   MaxDurationDPTxTurnOff (7-4) / DPTxTurnOn (3-0), 176-190
+//                   media lane assignment of applications 1-15, 223-250
+//                   application descriptors 9-15, 255 checksum over 130-254
+//    page 02h       128-199 module and lane thresholds, 255 checksum over
+//                   128-254
+//    page 04h       laser tuning capabilities; 12h laser tuning controls and
+//                   status; 10h/11h lane controls and lane status; 13h/14h
+//                   diagnostics; 20h-23h VDM descriptors, 24h-27h VDM samples,
+//                   28h-2Bh VDM thresholds, 2Ch/2Dh VDM flags and masks, 2Fh
+//                   VDM advertisement; 30h-35h, 38h, 3Ah, 3Bh, 41h-44h the
+//                   coherent data-path, host and advertising pages.
+#include "Xcvr/Cmis.h"
+#include "Xcvr/LaneConfig.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Interface {
+
+// Speed and lane count of an Ethernet interface as application descriptors
+// name them.
+VYR_ENUM( EthSpeed, std::uint8_t, speedUnknown = 0, speed10Mbps = 1, speed100Mbps = 2,
+          speed1Gbps = 3, speed2p5Gbps = 4, speed5Gbps = 5, speed10Gbps = 6, speed25Gbps = 7,
+          speed40Gbps = 8, speed50Gbps = 9, speed100Gbps = 10, speed200Gbps = 11,
+          speed400Gbps = 12, speed800Gbps = 13 )
+VYR_ENUM( EthLaneCount, std::uint8_t, laneCountUnknown = 0, laneCount1 = 1, laneCount2 = 2,
+          laneCount4 = 4, laneCount8 = 8 )
+
+} // namespace Interface
+
+namespace Xcvr {
+
+// ---------------------------------------------------------------- pages
+// A page number of the module (bank aside), printable. Lower memory is 100h.
+struct CmisPage {
+   std::uint16_t value = 0;
+   constexpr CmisPage() = default;
+   constexpr explicit CmisPage( std::uint16_t v ) : value( v ) {}
+   constexpr CmisPage operator+( std::uint8_t n ) const {
+      return CmisPage( static_cast< std::uint16_t >( value + n ) );
+   }
+   auto operator<=>( CmisPage const & ) const = default;
+   std::string toString() const;
+};
+inline constexpr CmisPage cmisLowerPage{ 0x100 };
+inline constexpr CmisPage cmisPage00h{ 0x00 };
+inline constexpr CmisPage cmisPage01h{ 0x01 };
+inline constexpr CmisPage cmisPage02h{ 0x02 };
+// "lower", "page00h", "page2Fh".
+std::string stringValue( CmisPage p );
+
+// The VDM group a descriptor, sample or threshold page belongs to (0-3).
+using CmisVdmGroup = std::uint8_t;
+inline constexpr std::uint8_t cmisMaxVdmGroups = 4;
+
+// CMIS revisions as lower byte 1 carries them (major in the upper nibble).
+inline constexpr std::uint8_t cmisVersion3_ = 0x30;
+inline constexpr std::uint8_t cmisVersion4_ = 0x40;
+inline constexpr std::uint8_t cmisVersion5_ = 0x50;
+
+// SFF-8024 identifiers the CMIS slots meet.
+inline constexpr std::uint8_t sffIdSfp = 0x03;
+inline constexpr std::uint8_t sffIdDwdmSfp = 0x0B;
+inline constexpr std::uint8_t sffIdQsfpPlus = 0x0D;
+inline constexpr std::uint8_t sffIdQsfp28 = 0x11;
+inline constexpr std::uint8_t sffIdQsfpDd = 0x18;
+inline constexpr std::uint8_t sffIdOsfp = 0x19;
+inline constexpr std::uint8_t sffIdSfpDd = 0x1A;
+inline constexpr std::uint8_t sffIdDsfp = 0x1B;
+inline constexpr std::uint8_t sffIdQsfpCmis = 0x1E;
+bool isCmisIdentifier( std::uint8_t id );
+// "QSFP-DD", "OSFP", ...; "unknown (0x42)" for codes we do not know.
+std::string identifierName( std::uint8_t id );
+// Host lanes a form factor has: 8 (QSFP-DD, OSFP), 4 (QSFP with CMIS),
+// 2 (SFP-DD, DSFP); 0 for anything else.
+std::uint8_t identifierMaxLanes( std::uint8_t id );
+
+// ---------------------------------------------------------------- module
+VYR_ENUM( CmisModuleState, std::uint8_t, moduleStateUnknown = 0, moduleLowPwr = 1,
+          modulePwrUp = 2, moduleReady = 3, modulePwrDn = 4, moduleFault = 5 )
+
+// A CMIS MaxDuration code (4 bits): the advertised upper bound of a state
+// transition. Codes 0-12 are ranges up to 50 min, 13 is open-ended (never),
+// 14 and 15 are reserved: not valid, and 0 s like the simulated module takes
+// them.
+struct CmisMaxDuration {
+#define CMIS_MAX_DURATION_FIELDS( A ) A( std::uint8_t, code, 0 )
+   VYR_STRUCT_FIELDS( CmisMaxDuration, CMIS_MAX_DURATION_FIELDS )
+   bool valid() const { return code <= 13; }
+   Vyr::Seconds durationUpperBound() const;
+   Vyr::Seconds durationLowerBound() const;
+};
+
+// Module power, upper page 00h bytes 200-201.
+struct CmisModulePowerCharacteristics {
+#define CMIS_POWER_FIELDS( A )                                                    \
+   A( std::uint8_t, powerClass, 0 )   /* 1-8; 0 when not read */                   \
+   A( std::uint8_t, maxPower, 0 )     /* byte 201, 0.25 W units */
+   VYR_STRUCT_FIELDS( CmisModulePowerCharacteristics, CMIS_POWER_FIELDS )
+   // Watts the module may draw: byte 201 when the module fills it in, else
+   // the upper end of its power class. Unknown (0 W) when nothing was read.
+   double powerClassToWattage( XcvrType type ) const;
+};
+
+// Vendor of the module as far as decoding cares (the coherent application
+// tables are per vendor type).
+VYR_ENUM( CmisVendorType, std::uint8_t, vendorTypeUnknown = 0, vendorTypeGeneric = 1 )
+
+// ---------------------------------------------------------------- media
+// Module media type, lower byte 85, and what it makes of the media interface
+// codes of the application descriptors.
+inline constexpr std::uint8_t cmisMediaUndefined = 0x00;
+inline constexpr std::uint8_t cmisMediaMmf = 0x01;
+inline constexpr std::uint8_t cmisMediaSmf = 0x02;
+inline constexpr std::uint8_t cmisMediaPassiveCopper = 0x03;
+inline constexpr std::uint8_t cmisMediaActiveCable = 0x04;
+inline constexpr std::uint8_t cmisMediaBaseT = 0x05;
+// "SMF", "passive copper", ...; "unknown (0x..)" otherwise.
+std::string moduleMediaTypeName( std::uint8_t code );
+// Media interface technology (upper page 00h byte 212): "1310 nm EML", ...
+std::string mediaInterfaceTechnologyName( std::uint8_t code );
+bool isCopperMediaInterfaceTechnology( std::uint8_t code );
+// Host electrical interface codes (SFF-8024): "400GAUI-8 C2M", ...
+std::string hostInterfaceName( std::uint8_t code );
+// Media interface codes, read in the table of the module media type.
+std::string mediaInterfaceName( std::uint8_t moduleMediaType, std::uint8_t code );
+
+// Media types of a CMIS module as the agent tells them apart.
+VYR_ENUM( MediaType, std::uint8_t, mediaTypeUnknown = 0, mediaType400gDr4 = 1,
+          mediaType400gFr4 = 2, mediaTypeQsfpCmisCopper = 3, mediaTypeQsfpCmisOptical = 4,
+          mediaTypeActiveCopper = 5, mediaTypeSfpDdOptical = 6, mediaTypeSfpDdCopper = 7,
+          mediaTypeActiveOptical = 8, mediaTypeCopper = 9, mediaTypeBaseT = 10,
+          mediaTypeOptical = 11, mediaType800gCopper = 12, mediaType800gOptical = 13,
+          mediaTypePols = 14, mediaTypeMultiMode = 15, mediaTypeKorvid = 16,
+          mediaType400gZr = 17, mediaTypeCoherent = 18 )
+bool isOpticalMediaType( MediaType t );
+bool isCoherentMediaType( MediaType t );
+// Media channels the type has; 0 where the module's first application says.
+std::uint8_t mediaTypeLineSideChannels( MediaType t );
+
+// One side of an application: the interface's speed and lane count.
+struct CmisApplicationEntry {
+#define CMIS_APPLICATION_ENTRY_FIELDS( A )                                        \
+   A( std::uint8_t, interfaceId, 0 )                                              \
+   A( Interface::EthSpeed, speed, Interface::EthSpeed::speedUnknown )             \
+   A( Interface::EthLaneCount, laneCount, Interface::EthLaneCount::laneCountUnknown ) \
+   A( bool, copper, false )
+   VYR_STRUCT_FIELDS( CmisApplicationEntry, CMIS_APPLICATION_ENTRY_FIELDS )
+   bool is800gCopperHostElectricalEntry() const;
+   bool is800gC2MHostElectricalEntry() const;
+};
+
+// One advertised application (AppSel code 1-15).
+struct CmisApplication {
+#define CMIS_APPLICATION_FIELDS( A )                                              \
+   A( std::uint8_t, code, 0 )                                                     \
+   A( std::uint8_t, hostInterfaceId, 0 )                                          \
+   A( std::uint8_t, mediaInterfaceId, 0 )                                         \
+   A( std::uint8_t, hostLaneCount, 0 )                                            \
+   A( std::uint8_t, mediaLaneCount, 0 )                                           \
+   A( std::uint8_t, hostLaneAssignment, 0 )  /* bit n: may start on host lane n */ \
+   A( std::uint8_t, mediaLaneAssignment, 0 ) /* page 01h 176-190; 0 when not read */ \
+   A( std::uint8_t, moduleMediaType, 0 )
+   VYR_STRUCT_FIELDS( CmisApplication, CMIS_APPLICATION_FIELDS )
+   std::uint8_t numberOfHostLanes() const { return hostLaneCount; }
+   std::uint8_t numberOfMediaLanes() const { return mediaLaneCount; }
+   CmisApplicationEntry hostElectricalEntry() const;
+   std::string hostInterfaceName() const;
+   std::string mediaInterfaceName() const;
+};
+
+// The coherent application table: which media interface codes are coherent
+// applications, with which FEC.
+VYR_ENUM( CmisCoherentFec, std::uint8_t, coherentFecNone = 0, coherentFecC = 1,
+          coherentFecO = 2 )
+struct CmisCoherentApplication {
+   std::uint8_t mediaInterfaceId = 0;
+   CmisCoherentFec fec = CmisCoherentFec::coherentFecNone;
+   std::string name;
+};
+struct CmisCoherentApplicationApi {
+   static std::optional< CmisCoherentApplication > getCoherentApplication(
+      std::uint8_t mediaInterfaceId, CmisVendorType vendorType );
+};
+
+// ---------------------------------------------------------------- monitors
+// What an auxiliary monitor measures.
+VYR_ENUM( CmisAuxMonitorKind, std::uint8_t, auxMonitorNone = 0, auxMonitorTecCurrent = 1,
+          auxMonitorLaserTemperature = 2, auxMonitorVcc2 = 3 )
+
+// Alarm and warning thresholds of one monitor, in its units.
+struct CmisThresholdSet {
+#define CMIS_THRESHOLD_SET_FIELDS( A )                                            \
+   A( double, highAlarm, 0.0 )                                                    \
+   A( double, lowAlarm, 0.0 )                                                     \
+   A( double, highWarn, 0.0 )                                                     \
+   A( double, lowWarn, 0.0 )
+   VYR_STRUCT_FIELDS( CmisThresholdSet, CMIS_THRESHOLD_SET_FIELDS )
+};
+
+// Page 02h: temperature (C), voltage (V), Tx power and Rx power (mW), Tx bias
+// (mA).
+struct DomThreshold {
+#define DOM_THRESHOLD_FIELDS( A )                                                 \
+   A( CmisThresholdSet, temperature, {} )                                         \
+   A( CmisThresholdSet, voltage, {} )                                             \
+   A( CmisThresholdSet, txPower, {} )                                             \
+   A( CmisThresholdSet, txBias, {} )                                              \
+   A( CmisThresholdSet, rxPower, {} )
+   VYR_STRUCT_FIELDS( DomThreshold, DOM_THRESHOLD_FIELDS )
+};
+
+// Page 02h aux monitors 1-3 as raw signed values (their units depend on the
+// monitor's kind).
+struct CmisAuxThreshold {
+#define CMIS_AUX_THRESHOLD_FIELDS( A )                                            \
+   A( CmisThresholdSet, aux1, {} )                                                \
+   A( CmisThresholdSet, aux2, {} )                                                \
+   A( CmisThresholdSet, aux3, {} )
+   VYR_STRUCT_FIELDS( CmisAuxThreshold, CMIS_AUX_THRESHOLD_FIELDS )
+};
+
+// Signal-tuning ranges (page 01h 153-154): the largest code of each control.
+struct CmisTuningAdvertisement {
+#define CMIS_TUNING_ADVERT_FIELDS( A )                                            \
+   A( std::uint8_t, txInputEqMax, 0 )                                             \
+   A( std::uint8_t, rxOutputAmplitudeMax, 0 )                                     \
+   A( std::uint8_t, rxOutputPreCursorMax, 0 )                                     \
+   A( std::uint8_t, rxOutputPostCursorMax, 0 )
+   VYR_STRUCT_FIELDS( CmisTuningAdvertisement, CMIS_TUNING_ADVERT_FIELDS )
+};
+
+// ---------------------------------------------------------------- tuning
+// Lowest and highest channel number of one grid spacing (page 04h).
+struct ChannelBoundary {
+#define CHANNEL_BOUNDARY_FIELDS( A )                                              \
+   A( std::uint8_t, gridSpacing, 0 )                                              \
+   A( std::int16_t, lowChannel, 0 )                                               \
+   A( std::int16_t, highChannel, 0 )
+   VYR_STRUCT_FIELDS( ChannelBoundary, CHANNEL_BOUNDARY_FIELDS )
+   // The frequencies in GHz of the two channels (193.1 THz + n x spacing);
+   // (0, 0) for an all-zero boundary.
+   std::pair< double, double > frequencyRange() const;
+};
+// GHz of a CMIS grid-spacing code (0 3.125 ... 5 100, 6 33, 7 75); 0 beyond.
+double gridSpacingGHz( std::uint8_t gridSpacing );
+
+// Laser tuning capabilities (page 04h).
+struct CmisTunableLaserAdvertisement {
+#define CMIS_TUNABLE_ADVERT_FIELDS( A )                                           \
+   A( std::uint8_t, gridSpacingsSupported, 0 )  /* bit g: grid spacing code g */  \
+   A( bool, fineTuningSupported, false )                                          \
+   A( std::uint16_t, fineTuningResolution, 0 )  /* 0.001 GHz */                   \
+   A( std::int16_t, fineTuningLowOffset, 0 )                                      \
+   A( std::int16_t, fineTuningHighOffset, 0 )
+   VYR_STRUCT_FIELDS( CmisTunableLaserAdvertisement, CMIS_TUNABLE_ADVERT_FIELDS )
+};
+
+// A per-channel flag byte: current or latched tuning status, coherent alarms.
+struct CmisChannelFlags {
+#define CMIS_CHANNEL_FLAGS_FIELDS( A )                                            \
+   A( std::uint8_t, channel, 0 )                                                  \
+   A( std::uint8_t, flags, 0 )
+   VYR_STRUCT_FIELDS( CmisChannelFlags, CMIS_CHANNEL_FLAGS_FIELDS )
+   bool bit( unsigned n ) const { return n < 8 && ( flags >> n ) & 1; }
+};
+using CmisLaserTuningCurrentStatus = CmisChannelFlags;
+using CmisLaserTuningStatus = CmisChannelFlags;
+using CmisCoherentTxMediaAlarms = CmisChannelFlags;
+using CmisCoherentRxMediaAlarms = CmisChannelFlags;
+using CmisCoherentDegradeFaults = CmisChannelFlags;
+using CmisCoherentFecAlarms = CmisChannelFlags;
+using CmisCoherentFecDegradeEnable = CmisChannelFlags;
+
+// FEC-degrade thresholds a coherent module holds per channel (raw F16).
+struct CmisCoherentThresholds {
+#define CMIS_COHERENT_THRESHOLDS_FIELDS( A )                                      \
+   A( std::uint16_t, detectedDegradeRaise, 0 )                                    \
+   A( std::uint16_t, detectedDegradeClear, 0 )                                    \
+   A( std::uint16_t, excessiveDegradeRaise, 0 )                                   \
+   A( std::uint16_t, excessiveDegradeClear, 0 )
+   VYR_STRUCT_FIELDS( CmisCoherentThresholds, CMIS_COHERENT_THRESHOLDS_FIELDS )
+};
+
+// Test-pattern capabilities (page 13h).
+struct CmisTestPatternAdvertisement {
+#define CMIS_TEST_PATTERN_ADVERT_FIELDS( A )                                      \
+   A( std::uint8_t, loopback, 0 )                                                 \
+   A( std::uint8_t, clocking, 0 )                                                 \
+   A( std::uint8_t, reporting, 0 )                                                \
+   A( std::uint8_t, fecLocation, 0 )                                              \
+   A( std::uint16_t, hostGenerator, 0 )                                           \
+   A( std::uint16_t, hostChecker, 0 )                                             \
+   A( std::uint16_t, mediaGenerator, 0 )                                          \
+   A( std::uint16_t, mediaChecker, 0 )                                            \
+   A( std::uint8_t, swapAndInvert, 0 )                                            \
+   A( std::uint8_t, perLane, 0 )                                                  \
+   A( std::uint8_t, gating, 0 )
+   VYR_STRUCT_FIELDS( CmisTestPatternAdvertisement, CMIS_TEST_PATTERN_ADVERT_FIELDS )
+};
+
+// ---------------------------------------------------------------- VDM
+// Parameter types of the enhanced DOM tables. The numbers are shared with the
+// other readers of those tables through the state database: keep them.
+using EnhancedDomParamType = std::uint8_t;
+namespace EnhancedDomParam {
+inline constexpr EnhancedDomParamType unknown = 0;
+inline constexpr EnhancedDomParamType esnrMedia = 5;
+inline constexpr EnhancedDomParamType preFecBerMedia = 9;
+inline constexpr EnhancedDomParamType erroredFramesMedia = 13;
+inline constexpr EnhancedDomParamType esnrHost = 21;
+inline constexpr EnhancedDomParamType preFecBerHost = 23;
+inline constexpr EnhancedDomParamType erroredFramesHost = 24;
+inline constexpr EnhancedDomParamType ltpMedia = 26;
+inline constexpr EnhancedDomParamType laserAge = 31;
+inline constexpr EnhancedDomParamType tecCurrent = 32;
+inline constexpr EnhancedDomParamType laserFrequencyError = 33;
+inline constexpr EnhancedDomParamType ltpHost = 34;
+inline constexpr EnhancedDomParamType modulatorBiasXI = 35;  // to 40: XQ, YI, YQ, XPhase, YPhase
+inline constexpr EnhancedDomParamType cdHighGranularity = 41;
+inline constexpr EnhancedDomParamType cdLowGranularity = 42;
+inline constexpr EnhancedDomParamType dgd = 43;
+inline constexpr EnhancedDomParamType sopmd = 44;
+inline constexpr EnhancedDomParamType pdl = 45;
+inline constexpr EnhancedDomParamType osnr = 46;
+inline constexpr EnhancedDomParamType esnrCoherent = 47;
+inline constexpr EnhancedDomParamType carrierFrequencyOffset = 59;
+inline constexpr EnhancedDomParamType evm = 63;
+inline constexpr EnhancedDomParamType txPower = 67;
+inline constexpr EnhancedDomParamType rxTotalPower = 75;
+inline constexpr EnhancedDomParamType rxSignalPower = 79;
+inline constexpr EnhancedDomParamType sopRateOfChange = 83;
+inline constexpr EnhancedDomParamType mer = 95;
+inline constexpr EnhancedDomParamType clockRecoveryLoop = 99;
+inline constexpr EnhancedDomParamType laserTemperature = 103;
+inline constexpr EnhancedDomParamType auxLaserTemperature = 104;
+inline constexpr EnhancedDomParamType laserFrequency = 105;
+} // namespace EnhancedDomParam
+// "esnrMedia", ...; "type42" for numbers without a name.
+std::string stringValue( EnhancedDomParamType t );
+// The parameter type of a CMIS VDM observable ID; unknown (0) when we do not
+// decode it.
+EnhancedDomParamType vdmObservableParamType( std::uint8_t observableId );
+
+// The three types that carry a base type's performance-monitoring
+// statistics (minimum, maximum, average).
+struct PerfMonParamId {
+   EnhancedDomParamType first = 0;
+   EnhancedDomParamType second = 0;
+   EnhancedDomParamType third = 0;
+};
+PerfMonParamId getPerfMonParamId( EnhancedDomParamType base );
+
+// 0 module-wide, 1 per lane.
+using EnhancedDomParamScope = std::uint8_t;
+
+// One VDM instance (a descriptor of pages 20h-23h).
+struct CmisVdmConfig {
+#define CMIS_VDM_CONFIG_FIELDS( A )                                               \
+   A( std::uint8_t, id, 0 )           /* instance: group x 64 + descriptor */     \
+   A( std::uint8_t, observableId, 0 ) /* the CMIS observable type ID */           \
+   A( EnhancedDomParamType, paramType, 0 )                                        \
+   A( std::uint8_t, lane, 0 )                                                     \
+   A( std::uint8_t, thresholdId, 0 )  /* key of vdmThresholds; 0: none */
+   VYR_STRUCT_FIELDS( CmisVdmConfig, CMIS_VDM_CONFIG_FIELDS )
+   Pelin::String units() const;
+   EnhancedDomParamScope scope() const;
+   bool perfMon() const;
+   // Where the instance's sample is (pages 24h-27h, two bytes); the laser
+   // frequency of lane 0 (page 12h) for the synthesized laserFrequency.
+   CmisRegAddr regAddr() const;
+};
+
+// One threshold set of pages 28h-2Bh as the module stores it.
+struct CmisVdmThresholds {
+#define CMIS_VDM_THRESHOLDS_FIELDS( A )                                           \
+   A( std::uint16_t, highAlarm, 0 )                                               \
+   A( std::uint16_t, lowAlarm, 0 )                                                \
+   A( std::uint16_t, highWarn, 0 )                                                \
+   A( std::uint16_t, lowWarn, 0 )
+   VYR_STRUCT_FIELDS( CmisVdmThresholds, CMIS_VDM_THRESHOLDS_FIELDS )
+};
+
+// A CMIS F16 (5-bit exponent, 11-bit mantissa, m x 10^(e-24)).
+double decodeF16( std::uint16_t raw );
+// Programmable output power: 0.01 dBm units.
+double decodeEnhancedDomPower( std::int16_t raw );
+
+// ---------------------------------------------------------------- decoded
+#define CMIS_DECODED_EEPROM_FIELDS( A, P, C, E, O )                               \
+   A( bool, valid, false )                                                        \
+   C( std::string, std::string, invalidField )                                    \
+   /* lower page 00h */                                                           \
+   A( std::uint8_t, identifier, 0 )                                               \
+   A( std::uint8_t, revision, 0 )                                                 \
+   A( bool, flatMemory, false )                                                   \
+   A( std::uint8_t, moduleStatus, 0 )                                             \
+   A( std::uint8_t, globalControl, 0 )                                            \
+   A( std::uint8_t, moduleMediaType, 0 )                                          \
+   A( double, temperature, 0.0 )                                                  \
+   A( double, voltage, 0.0 )                                                      \
+   C( std::uint8_t, CmisApplication, application )                                \
+   /* upper page 00h */                                                           \
+   A( std::string, vendorName, "" )                                               \
+   A( std::string, vendorOui, "" )                                                \
+   A( std::string, vendorPn, "" )                                                 \
+   A( std::string, vendorRev, "" )                                                \
+   A( std::string, vendorSn, "" )                                                 \
+   A( std::string, dateCode, "" )                                                 \
+   A( CmisVendorType, vendorType, CmisVendorType::vendorTypeUnknown )             \
+   A( CmisModulePowerCharacteristics, powerCharacteristics, {} )                  \
+   A( std::uint8_t, mediaInterfaceTechnology, 0 )                                 \
+   /* checksums by page: as read, as computed, whether they agree */              \
+   C( CmisPage, std::uint8_t, checksum )                                          \
+   C( CmisPage, std::uint8_t, checksumCalculated )                                \
+   C( CmisPage, bool, checksumValid )                                             \
+   /* page 01h */                                                                 \
+   A( std::uint8_t, supportedPages, 0 )                                           \
+   A( CmisMaxDuration, maxDurationDpInit, {} )                                    \
+   A( CmisMaxDuration, maxDurationDpDeinit, {} )                                  \
+   A( CmisMaxDuration, maxDurationModulePwrUp, {} )                               \
+   A( CmisMaxDuration, maxDurationModulePwrDn, {} )                               \
+   A( CmisMaxDuration, maxDurationDpTxTurnOn, {} )                                \
+   A( CmisMaxDuration, maxDurationDpTxTurnOff, {} )                               \
+   A( CmisTuningAdvertisement, tuningAdvertisement, {} )                          \
+   A( bool, tunableTransmitter, false )                                           \
+   A( bool, txDisableSupported, false )                                           \
+   A( std::uint16_t, monitorAdvertisement, 0 )                                    \
+   A( std::uint16_t, signalIntegrityAdvertisement, 0 )                            \
+   A( CmisAuxMonitorKind, aux1MonitorKind, CmisAuxMonitorKind::auxMonitorNone )   \
+   A( CmisAuxMonitorKind, aux2MonitorKind, CmisAuxMonitorKind::auxMonitorNone )   \
+   A( CmisAuxMonitorKind, aux3MonitorKind, CmisAuxMonitorKind::auxMonitorNone )   \
+   A( std::uint32_t, cdbAdvertisement, 0 )                                        \
+   /* page 02h */                                                                 \
+   A( DomThreshold, domThreshold, {} )                                            \
+   A( CmisAuxThreshold, auxThreshold, {} )                                        \
+   /* page 04h */                                                                 \
+   A( CmisTunableLaserAdvertisement, tunableLaserAdvertisement, {} )              \
+   C( std::uint8_t, ChannelBoundary, supportedChannelBoundary )                   \
+   A( bool, programmableOutputPower, false )                                      \
+   A( std::int16_t, outputPowerMin, 0 )                                           \
+   A( std::int16_t, outputPowerMax, 0 )                                           \
+   A( std::int16_t, outputPowerTarget, 0 )                                        \
+   /* pages 10h, 11h, 12h */                                                      \
+   A( std::uint8_t, txDisable, 0 )                                                \
+   C( LaneId, bool, rxAutoSquelchDisable )                                        \
+   C( LaneId, std::uint8_t, dataPathState )                                       \
+   C( ChannelId, CmisLaserTuningCurrentStatus, laserTuningCurrentStatus )         \
+   C( ChannelId, CmisLaserTuningStatus, laserTuningStatus )                       \
+   /* page 13h */                                                                 \
+   A( CmisTestPatternAdvertisement, testPatternAdvertisement, {} )                \
+   /* VDM */                                                                      \
+   A( std::uint8_t, maxVdmPageGroup, 0 )                                          \
+   C( std::uint8_t, CmisVdmConfig, vdmConfig )                                    \
+   C( std::uint8_t, CmisVdmThresholds, vdmThresholds )                            \
+   /* coherent */                                                                 \
+   C( ChannelId, CmisCoherentTxMediaAlarms, coherentTxMediaAlarms )               \
+   C( ChannelId, CmisCoherentRxMediaAlarms, coherentRxMediaAlarms )               \
+   C( ChannelId, CmisCoherentDegradeFaults, coherentDegradeFaults )               \
+   C( ChannelId, CmisCoherentFecAlarms, coherentFecAlarms )                       \
+   C( ChannelId, CmisCoherentFecDegradeEnable, coherentFecDegradeEnable )         \
+   C( ChannelId, CmisCoherentThresholds, coherentThresholds )
+
+class CmisDecodedEepromContents : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit CmisDecodedEepromContents( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( CMIS_DECODED_EEPROM_FIELDS )
+
+   std::uint8_t versionId() const { return revision(); }
+   // "5.0" from 0x50.
+   std::string versionString() const;
+   VendorInfo vendorInfo() const;
+   // Bits 3-1 of lower byte 3.
+   std::uint8_t moduleStateValue() const { return ( moduleStatus() >> 1 ) & 0x7; }
+   bool vdmSupported() const { return supportedPages() & 0x40; }
+   bool diagPagesSupported() const { return supportedPages() & 0x20; }
+   std::uint8_t vdmGroupCount() const { return vdmSupported() ? maxVdmPageGroup() : 0; }
+   // Copper as the module media type (byte 85) or the media technology
+   // (byte 212) says.
+   bool copper() const;
+   std::optional< CmisApplication > firstApplication() const { return application( 1 ); }
+   // Records why a field was refused (and makes the contents invalid).
+   void invalidFieldNote( std::string const & field, std::string const & why );
+};
+
+Vyr::Ptr< CmisDecodedEepromContents > cmisDecodedEepromContentsFactory( std::string const & name );
+Vyr::Ptr< CmisRawEepromContents > cmisRawEepromContentsFactory( std::string const & name );
+
+// ---------------------------------------------------------------- parsers
+// Bytes of the raw store by bank, page and offset, whatever they mean.
+class CmisBaseRegisterParser : public Vyr::PtrInterface {
+ public:
+   explicit CmisBaseRegisterParser( Vyr::Ptr< CmisRawEepromContents const > raw )
+         : raw_( std::move( raw ) ) {}
+   Vyr::Ptr< CmisRawEepromContents const > const & raw() const { return raw_; }
+   // One byte: offsets below 128 from lower memory, from 128 on from the
+   // page (bank 0xFFFF: page 00h of a flat or bankless read). Nothing when
+   // the store lacks it.
+   std::optional< std::uint8_t > reg8( std::uint16_t bank, std::uint16_t page,
+                                       std::uint8_t offset ) const;
+   std::optional< std::uint8_t > reg8( CmisRegAddr const & a ) const {
+      return reg8( a.bank(), a.page(), a.addr() );
+   }
+   // len bytes from the address; nothing unless all are there.
+   std::optional< Pelin::Bytes > regBytes( CmisRegAddr const & a ) const;
+
+ private:
+   Vyr::Ptr< CmisRawEepromContents const > raw_;
+};
+
+// The decoder of a CMIS memory map and its knowledge of which upper pages a
+// module advertises.
+class CmisBaseEepromParser : public CmisBaseRegisterParser {
+ public:
+   CmisBaseEepromParser( Vyr::Ptr< CmisRawEepromContents const > raw,
+                         Vyr::Ptr< CmisDecodedEepromContents > decoded )
+         : CmisBaseRegisterParser( std::move( raw ) ), decoded_( std::move( decoded ) ) {}
+   virtual std::string kind() const = 0;
+   Vyr::Ptr< CmisDecodedEepromContents > const & decoded() const { return decoded_; }
+
+   // Register positions.
+   CmisRegAddr identifierRegAddr() const { return CmisRegAddr::lower( 0, 1 ); }
+   CmisRegAddr moduleGlobalControlRegAddr() const { return CmisRegAddr::lower( 26, 1 ); }
+   CmisRegAddr laneTxDisable() const { return CmisRegAddr::upper( 0, 0x10, 130, 1 ); }
+   CmisRegAddr dataPathStateArea() const { return CmisRegAddr::upper( 0, 0x11, 128, 4 ); }
+   CmisRegAddr vitalMonitorsArea() const { return CmisRegAddr::lower( 14, 4 ); }
+   // Grid, channel and fine-tuning controls of lane 0 (page 12h).
+   CmisRegAddr frequencyTuningConfigArea() const { return CmisRegAddr::upper( 0, 0x12, 128, 1 ); }
+
+   // Pages to read after upper page 00h, in order; the diagnostic and
+   // tunable-transmitter pages when advertised, and where that is said.
+   virtual std::vector< CmisBankAndPage > getRequiredUpperPages() const = 0;
+   virtual std::vector< CmisBankAndPage > getDiagPages() const;
+   virtual std::vector< CmisBankAndPage > getTunableTxPages() const;
+   CmisBankAndPage diagAdvertisementPage() const { return { 0, 0x01 }; }
+   CmisBankAndPage tunableTxAdvertisementPage() const { return { 0, 0x01 }; }
+
+   // Decoding, each from what the raw store holds now. A page the store
+   // lacks is noted invalid and leaves the decoded fields as they were.
+   void parseLowerPage00h();
+   void parseUpperPage00h();
+   // Any page after 00h (01h, 02h, 04h, 10h-13h, 20h-2Fh; others are kept
+   // raw and need no decoding).
+   void parseUpperPage( CmisBankAndPage const & bp );
+   // Everything the raw store holds, from scratch.
+   void parseAll();
+   void parseTemperature();
+   void parseVoltage();
+
+   // The media type the memory names; unknown when it does not tell.
+   MediaType computeMediaType() const;
+   static CmisModuleState valueToModuleState( std::uint8_t value );
+
+   // The controller's cache of the paging registers and global controls,
+   // while it has one.
+   Vyr::Ptr< CmisWriteEepromShadow > const & writeShadow() const { return writeShadow_; }
+   void writeShadowIs( Vyr::Ptr< CmisWriteEepromShadow > const & s ) { writeShadow_ = s; }
+   void writeShadowDel() { writeShadow_ = nullptr; }
+
+ protected:
+   // Host lanes this parser accepts in an application (form factor bound).
+   virtual std::uint8_t maxLanes() const;
+   void parseUpperPage01h();
+   void parseUpperPage02h();
+   void parseUpperPage04h();
+   void parseUpperPage10h();
+   void parseUpperPage11h();
+   void parseUpperPage12h();
+   void parseUpperPage13h();
+   // The page's 128 bytes (bank 0xFFFF tried too for page 00h); noted invalid
+   // when missing or short.
+   std::optional< Pelin::Bytes > page( CmisBankAndPage const & bp, char const * what );
+   void parseApplication( std::uint8_t code, std::uint8_t const * d, bool & ended );
+   void checksumIs( CmisPage p, Pelin::Bytes const & page, unsigned from, unsigned at );
+   void updateValid();
+
+ private:
+   Vyr::Ptr< CmisDecodedEepromContents > decoded_;
+   Vyr::Ptr< CmisWriteEepromShadow > writeShadow_;
+};
+
+// The parser of OSFP, QSFP-DD, QSFP with CMIS and DSFP modules: the base's
+// decoding plus VDM and the coherent pages.
+class CmisEepromParser : public CmisBaseEepromParser {
+ public:
+   using CmisBaseEepromParser::CmisBaseEepromParser;
+   std::string kind() const override { return "cmis"; }
+   std::vector< CmisBankAndPage > getRequiredUpperPages() const override;
+
+   // VDM: the group count of page 2Fh, the descriptors of one group's page
+   // 20h + g and its thresholds of page 28h + g.
+   void parseUpperPage2F();
+   void parseVdmConfigPage( CmisVdmGroup g );
+   void parseVdmThresholdsPage( CmisVdmGroup g );
+   // A raw VDM sample or threshold of a parameter type, in its units.
+   double decodeVdmParamValue16b( EnhancedDomParamType t, std::uint16_t raw ) const;
+   // The parameter's current value from the raw store; NaN when the store
+   // lacks its bytes.
+   double decodeVdmParam( CmisVdmConfig const & c ) const;
+
+   // Per-channel status of the tuning page and the coherent pages.
+   void parseFrequencyTuningStatus( ChannelId c );
+   void parseCoherentEvents( ChannelId c );
+   void parseCoherentConfigurableThresholds( ChannelId c );
+};
+
+// SFP-DD modules: CMIS-like, two lanes, no VDM.
+class SfpDdEepromParser : public CmisBaseEepromParser {
+ public:
+   using CmisBaseEepromParser::CmisBaseEepromParser;
+   std::string kind() const override { return "sfpDd"; }
+   std::vector< CmisBankAndPage > getRequiredUpperPages() const override;
+
+ protected:
+   std::uint8_t maxLanes() const override { return 2; }
+};
+
+Vyr::Ptr< CmisEepromParser > cmisEepromParserFactory(
+   Vyr::Ptr< CmisRawEepromContents const > const & raw,
+   Vyr::Ptr< CmisDecodedEepromContents > const & decoded );
+Vyr::Ptr< SfpDdEepromParser > sfpDdEepromParserFactory(
+   Vyr::Ptr< CmisRawEepromContents const > const & raw,
+   Vyr::Ptr< CmisDecodedEepromContents > const & decoded );
+
+} // namespace Xcvr

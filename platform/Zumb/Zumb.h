@@ -1,0 +1,56 @@
+#pragma once
+// Utility types of the Zumb library: condition statistics fed by timed flag
+// events, and small fixed-size bitmaps.
+#include "Vyr/Vyr.h"
+
+#include <vector>
+
+namespace Zumb {
+
+// One observation of a flag: its value and when it was seen.
+struct Event {
+   bool value = false;
+   Vyr::Seconds time = 0.0;
+};
+
+// How often a condition was raised and when it last changed. Repeated
+// observations of the same value change nothing.
+struct ConditionStat {
+#define CONDITION_STAT_FIELDS( A )                                                \
+   A( bool, state, false )                                                        \
+   A( std::uint32_t, count, 0 )                                                   \
+   A( double, lastChange, 0.0 )
+   VYR_STRUCT_FIELDS( ConditionStat, CONDITION_STAT_FIELDS )
+   void updateIs( Event const & e ) {
+      if ( e.value == state ) return;
+      state = e.value;
+      if ( state ) ++count;
+      lastChange = e.time;
+   }
+};
+
+namespace HBitmap {
+VYR_ENUM( BitState, std::uint8_t, bitClear = 0, bitSet = 1 )
+}
+
+// A bitmap of a fixed size whose bits all start in one state. Indices out of
+// range are ignored: a bitmap never grows behind its owner's back.
+class Bitmap : public Vyr::PtrInterface {
+ public:
+   Bitmap( std::uint64_t id, std::uint32_t size, HBitmap::BitState initial )
+         : id_( id ), initial_( initial ), bits_( size, initial == HBitmap::BitState::bitSet ) {}
+   std::uint64_t id() const { return id_; }
+   std::uint32_t size() const { return static_cast< std::uint32_t >( bits_.size() ); }
+   HBitmap::BitState initialState() const { return initial_; }
+   bool bit( std::uint32_t i ) const { return i < bits_.size() && bits_[ i ]; }
+   void setBit( std::uint32_t i ) { if ( i < bits_.size() ) bits_[ i ] = true; }
+   void clearBit( std::uint32_t i ) { if ( i < bits_.size() ) bits_[ i ] = false; }
+   std::uint32_t numBitsInSetState() const;
+
+ private:
+   std::uint64_t const id_;
+   HBitmap::BitState const initial_;
+   std::vector< bool > bits_;
+};
+
+} // namespace Zumb
