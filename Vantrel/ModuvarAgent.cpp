@@ -1,6 +1,8 @@
 #include "Vantrel/ModuvarAgent.h"
 
+#include "Vantrel/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/VantrelRelluPStoreHelper.h"
+#include "Xcvr/Tuning.h"
 #include "Vantrel/XcvrAssert.h"
 #include "Vantrel/XcvrLogCatalog.h"
 #include "Vantrel/XcvrUtil.h"
@@ -815,6 +817,28 @@ void ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::Xcvr
       auto dir = Vyr::ptrCast< Xcvr::XcvrCmisErrorDir >(
          h_.xcvrErrorDir->createEntity( "Xcvr::XcvrCmisErrorDir", "cmis" ) );
       if ( dir ) errorStatus = dir->cmisErrorStatusIs( slot );
+   }
+
+   if ( pC->korvidAutoTuning() && xcvrAutoTuningConfigDir_ ) {
+      auto tuningSet = Xcvr::cmisTuningSetConfigFactory( pS->name() );
+      xcvrAutoTuningConfigDir_->entityDel( pS->name() );
+      xcvrAutoTuningConfigDir_->entityIs( tuningSet );
+      std::string firstIntf = pC->intfName( 0 ).value_or( std::string() );
+      auto intfStatus = h_.ethIntfStatusDir
+                           ? Vyr::ptrCast< Interface::EthPhyIntfStatus const >(
+                                h_.ethIntfStatusDir->entityPtr( firstIntf ) )
+                           : Vyr::Ptr< Interface::EthPhyIntfStatus const >();
+      auto korvidStatus = Vyr::ptrCast< Xcvr::CmisStatus const >(
+         h_.xcvrStatusDir->entityPtr( Xcvr::korvidXcvrNameFromParentXcvrName( pS->name() ) ) );
+      // The Korvid status comes with the platform's configuration: a slot
+      // that asks for auto-tuning without one runs without it.
+      if ( korvidStatus ) {
+         cmisKorvidAutoTuningSm_[ slot ] = CmisKorvidAutoTuningSm::CmisKorvidAutoTuningSmIs(
+            pS->name(), korvidStatus, intfStatus, tuningSet );
+      } else {
+         VTRACE( tr, 0, "cmisCtrlSmFactoryStub {}: no Korvid status {}, no auto-tuning", slot,
+                 Xcvr::korvidXcvrNameFromParentXcvrName( pS->name() ) );
+      }
    }
 
    auto pinConfig = Vyr::make< CmisHwAgnosticControllerConfig >( slot );

@@ -2,6 +2,7 @@
 // primitives, paging, write delays, completion, retries, speed step-down and
 // fault budget). The scheduler is in OsfpOperSm.cpp.
 #include "Vantrel/OsfpControllerSm.h"
+#include "Vantrel/XcvrLaneConfigSm.h"
 
 #include "Vantrel/ControllerLogHandles.h"
 #include "Vantrel/XcvrAssert.h"
@@ -559,6 +560,8 @@ void OsfpCtrlSm::handleInitialized() {
    // installs in reactorFactory() when the library is loaded.
    if ( auto const & make = reactorFactory() ) reactorSm_ = make( this, ocsd_ );
    if ( reactorSm_ ) reactorSm_->hasNotificationActiveIs( true );
+   // Lane configuration changes reach the slot reactor through this callback.
+   if ( reactorSm_ ) laneConfigCallbackIs();
    initializeOperQueue();
    rawEeprom();
    parsedEeprom();

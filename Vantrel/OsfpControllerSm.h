@@ -370,6 +370,21 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    Vyr::Ptr< CmisLowPowerSignal > lowPowerHelperDel();
    // Lane mask that applies or initialises all of the module's lanes.
    std::uint8_t getDesiredApplyDataPathInit() const;
+   // Data-path, application and lane-mapping status (OsfpControllerDataPath.cpp).
+   // The module's per-lane data-path states, re-decoded by the parser.
+   void dataPathStateParse( Vyr::Ptr< Xcvr::CmisBaseEepromParser > const & eepromParser );
+   // Per lane the active application of the control set and the configuration
+   // status the module reports; then the slot's configuration state.
+   void populateApplicationStatus( Vyr::Ptr< Xcvr::CmisControlSet > const & controlSet );
+   // A line-system module whose shadowed lane-0 application covers only part
+   // of the module's lanes.
+   bool isFragmentedApp() const;
+   Xcvr::LaneMapping::Ptr updateXcvrStatusLaneMapping();
+   // Lanes whose lane configuration asks for the transmitter off.
+   std::uint8_t getHostLaneDisableMap() const;
+   Vyr::Ptr< Xcvr::LaneMapping > mapping() const;
+   Vyr::Ptr< Xcvr::LaneMapping > mappingIs();
+   void mappingDel();
    // SEAM (EEPROM views): the cached module memory and its decoding; present
    // bodies keep them in the controller, created on first use.
    Vyr::Ptr< Xcvr::CmisRawEepromContents > rawEeprom() const;

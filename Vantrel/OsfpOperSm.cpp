@@ -303,8 +303,9 @@ void OsfpCtrlSm::enterDiagPlus() {
 }
 
 void OsfpCtrlSm::exitDiag() {
-   VANTREL_ASSERT( activeSm_, "activeSm()" );
-   if ( activeSm_->type() != Kind::diagSm ) return;
+   // Reached by reflection from outside: before the first transition there
+   // is simply nothing to leave.
+   if ( !activeSm_ || activeSm_->type() != Kind::diagSm ) return;
    Vyr::Ptr< OsfpBaseSm > keep = activeSm_;
    keep->exit();
 }

@@ -7,7 +7,10 @@
 #include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
 
+#include "Hardware/XcvrLaneMgr.h"
+#include "Interface/EthIntf.h"
 #include "Rellu/Rellu.h"
+#include "Xcvr/LaneConfig.h"
 
 #include <dlfcn.h>
 
@@ -54,8 +57,7 @@ Host::Host( SwitchSpec spec, HostOptions opts )
       : spec_( std::move( spec ) ), opts_( opts ), loop_( opts.realTime ) {
 }
 
-Host::~Host() {
-   // The agent goes first, while everything it watches still exists.
+void Host::deleteAgent() {
    if ( agent_ ) {
       invoke( *agent_, "moduvarAgentSmDel" );
       invoke( *agent_, "xcvrTempSensorAgentSmDel" );
@@ -63,6 +65,66 @@ Host::~Host() {
       invoke( *agent_, "domFallbackThresholdDirDel" );
    }
    agent_ = nullptr;
+   // Machines retired through the loop go now.
+   loop_.runPending();
+}
+
+void Host::addInterfaces( SlotSpec const & s ) {
+   auto fru = Vyr::ptrCast< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( fruIntfConfigDir_ );
+   if ( !fru ) return;
+   unsigned const perIntf = s.lanes / s.interfaces;
+   for ( unsigned i = 0; i < s.interfaces; ++i ) {
+      std::string const name = s.name + "/" + std::to_string( i * perIntf + 1 );
+      auto speed = fru->xcvrFruIntfConfigIs( Quilo::IntfId( name ) )
+                      ->speedConfigIs( Hardware::XcvrLaneMgr::FruSpeedConfigId( 0 ) );
+      for ( unsigned l = 0; l < perIntf; ++l ) {
+         speed->laneConfigIs( static_cast< Xcvr::LaneId >( l ), s.name,
+                              static_cast< Xcvr::LaneId >( i * perIntf + l ) );
+      }
+      auto cfg = Vyr::make< Interface::EthPhyIntfConfig >( name );
+      cfg->enabledIs( true );
+      ethIntfConfigDir_->entityIs( cfg );
+      auto st = Vyr::make< Interface::EthPhyIntfStatus >( name );
+      st->phySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
+      ethIntfStatusDir_->entityIs( st );
+      intfXcvrStatusDir_->entityIs( Vyr::make< Interface::EthIntfXcvrStatus >( name ) );
+   }
+   fru->managedXcvrSlotIs( s.name, true );
+}
+
+void Host::startLaneMgr() {
+   laneMgr_ = Vyr::ptrCast< Vyr::Entity >( create( "Vantrel::XcvrLaneMgr", "xcvrLaneMgr" ) );
+   if ( !laneMgr_ ) return;
+   auto const & a = rootArgs_;
+   invoke( *laneMgr_, "xcvrLaneMgrStartupSmIs",
+           { std::string( "hardware/xcvrLaneMgr/config" ), a[ 25 ], a[ 6 ], a[ 7 ], a[ 8 ], a[ 3 ],
+             a[ 4 ], a[ 5 ], a[ 21 ], a[ 22 ], a[ 33 ], a[ 18 ], a[ 1 ] } );
+}
+
+bool Host::restartAgent( unsigned startupMode, std::string * error ) {
+   deleteAgent();
+   startupModeStatus_->startupModeIs( static_cast< std::uint8_t >( startupMode ) );
+   startupModeConfig_->startupCompleteIs( false );
+   if ( auto reload = rootArgs_.size() > 18 ? std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &rootArgs_[ 18 ] )
+                                            : nullptr ) {
+      if ( *reload ) Vyr::attributeSet( **reload, "relluReloadUnderway", startupMode == 2 );
+   }
+   if ( !createAgent( error ) ) return false;
+   auto root = rootSm();
+   if ( !root ) {
+      if ( error ) *error = "the agent has no root state machine";
+      return false;
+   }
+   Vyr::attributeSet( *root, "resetReady", true );
+   invoke( *root, "handleReady" );
+   return true;
+}
+
+Host::~Host() {
+   // The agents go first, while everything they watch still exists.
+   if ( laneMgr_ ) invoke( *laneMgr_, "xcvrLaneMgrStartupSmDel" );
+   laneMgr_ = nullptr;
+   deleteAgent();
    rootArgs_.clear();
    statusHelper_ = nullptr;
    slots_.clear();
@@ -120,6 +182,15 @@ bool Host::buildObjects( std::string * error ) {
    startupModeConfig_ = Vyr::make< Agent::StartupModeConfig >( "startupModeConfig" );
    startupModeStatus_ = Vyr::make< Agent::StartupModeStatus >( "startupModeStatus" );
    startupModeStatus_->startupModeIs( static_cast< std::uint8_t >( spec_.startupMode ) );
+
+   ethIntfStatusDir_ = Vyr::make< Interface::EthPhyIntfStatusDir >( "ethIntfStatus" );
+   ethIntfConfigDir_ = Vyr::make< Interface::EthPhyIntfConfigDir >( "ethIntfConfig" );
+   intfXcvrStatusDir_ = Vyr::make< Interface::EthIntfXcvrStatusDirEntry >( "intfXcvrStatus" );
+   entityManager_ = Vyr::make< Lodestore::EntityManager >( "entityManager" );
+   {
+      auto fru = Vyr::make< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( "hardware/xcvrLaneMgr/config" );
+      fruIntfConfigDir_ = fru;
+   }
 
    auto sfpCell = Vyr::make< Xcvr::SfpCellConfig >( "sfp" );
    auto qsfpCell = Vyr::make< Xcvr::QsfpCellConfig >( "qsfp" );
@@ -185,10 +256,14 @@ bool Host::buildObjects( std::string * error ) {
          c->slotTypeIs( slotKindName( s.kind ) );
          c->cmisSlotCapabilitiesIs( s.capabilities );
          c->allottedPowerWIs( s.maxPowerW );
-         // One interface per lane: Ethernet5/1, Ethernet5/2, ...
+         // Interfaces share the lanes evenly: Ethernet5/1 on lanes 0-3 and
+         // Ethernet5/5 on lanes 4-7 for two interfaces of eight lanes.
+         unsigned const perIntf = s.lanes / s.interfaces;
          for ( unsigned lane = 0; lane < s.lanes; ++lane ) {
-            c->intfNameIs( static_cast< std::uint8_t >( lane ), s.name + "/" + std::to_string( lane + 1 ) );
+            unsigned first = lane / perIntf * perIntf;
+            c->intfNameIs( static_cast< std::uint8_t >( lane ), s.name + "/" + std::to_string( first + 1 ) );
          }
+         addInterfaces( s );
          c->readyIs( true );
          xcfg = c;
       }
@@ -220,6 +295,10 @@ bool Host::buildObjects( std::string * error ) {
    }
    for ( auto const & s : spec_.slots ) {
       if ( s.module && !insertModule( s.name, s.module->image, error ) ) return false;
+   }
+   if ( auto fru = Vyr::ptrCast< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( fruIntfConfigDir_ ) ) {
+      fru->readyIs( true );
+      entityManager_->entityIs( fru );
    }
    // Cell configurations for the status helper.
    cells_ = { sfpCell, qsfpCell, rj45Cell, mboCell, cfp2Cell, cmisCell };
@@ -253,25 +332,25 @@ bool Host::loadAgent( std::string * error ) {
    invoke( *statusHelper_, "doCreateStatusEntries" );
 
    auto mk = [ this ]( char const * type, char const * name ) { return v( create( type, name ) ); };
-   // Until the lane manager publishes it, the lane configuration is complete
-   // from the start.
+   auto reloadStatus = create( "XcvrAgentRelluReloadStatus", "xcvrAgentRelluReloadStatus" );
+   if ( reloadStatus && spec_.startupMode == 2 ) {
+      Vyr::attributeSet( *reloadStatus, "relluReloadUnderway", true );
+   }
+   // The lane manager fills the lane configuration and marks it ready.
    laneConfigDir_ = Vyr::make< Xcvr::XcvrLaneConfigDir >( "xcvrLaneConfig" );
-   laneConfigDir_->xcvrLaneConfigReadyIs( opts_.xcvrConfigReady );
    auto cause = [ this ]( char const * name ) { return v( create( "Errdisable::CauseStatus", name ) ); };
    rootArgs_ = {
       v( hwStatusDir_ ), v( hwConfigDir_ ), v( hwConfigRt_ ), v( xcvrStatusDir_ ),
-      v( xcvrConfigDir_ ), v( laneConfigDir_ ),
-      mk( "Interface::EthPhyIntfStatusDir", "ethIntfStatus" ),
-      mk( "Interface::EthPhyIntfConfigDir", "ethIntfConfig" ),
-      mk( "Interface::EthIntfXcvrStatusDirEntry", "intfXcvrStatus" ), v( xgc_ ),
+      v( xcvrConfigDir_ ), v( laneConfigDir_ ), v( ethIntfStatusDir_ ), v( ethIntfConfigDir_ ),
+      v( intfXcvrStatusDir_ ), v( xgc_ ),
       mk( "Rellu::RelluStatus", "relluStatus" ), v( completion_ ),
       mk( "Redundancy::RedundancyStatus", "redundancyStatus" ), v( stages_ ), v( clock_ ),
       mk( "Agent::StartupStatus", "startupStatus" ), v( startupModeConfig_ ),
-      v( startupModeStatus_ ), mk( "XcvrAgentRelluReloadStatus", "xcvrAgentRelluReloadStatus" ),
+      v( startupModeStatus_ ), v( reloadStatus ),
       mk( "XcvrAgentProvider::Provider", "provider" ), cause( "xcvrDisable" ),
       mk( "Interface::Capabilities::InputCapabilitiesDir", "capabilities" ),
       mk( "Interface::Autoneg::PhyAutonegStatusDir", "phyAutonegStatus" ), cause( "overheat" ),
-      mk( "Vyr::Dir", "gpo" ), mk( "Lodestore::EntityManager", "entityManager" ),
+      mk( "Vyr::Dir", "gpo" ), v( entityManager_ ),
       mk( "Xcvr::CfpxTuneConfigDirEntry", "cfpxTuneConfig" ),
       mk( "Xcvr::XcvrConfigCliDir", "xcvrConfigCli" ),
       mk( "Hardware::Phy::PhyCliConfigDir", "phyCliConfig" ),
@@ -300,6 +379,16 @@ bool Host::loadAgent( std::string * error ) {
       }
    }
 
+   tempSensorArgs_ = { v( xcvrConfigDir_ ), v( xcvrStatusDir_ ),
+                       mk( "Environment::Temperature::Config", "tempConfig" ),
+                       mk( "Vyr::Dir", "tempSensorStatus" ), v( xgc_ ), mk( "Xcvr::XgcInit", "xgcInit" ),
+                       cause( "xcvrOverheat" ), mk( "Errdisable::Config", "errdisableConfig" ),
+                       rootArgs_[ 6 ] };
+   return createAgent( error );
+}
+
+bool Host::createAgent( std::string * error ) {
+   auto & reg = Vyr::TypeRegistry::instance();
    agent_ = Vyr::ptrCast< Vyr::Entity >( reg.create( "VantrelAgent", Vyr::Args( { std::string( "vantrel" ) } ) ) );
    if ( !agent_ ) {
       if ( error ) *error = "cannot create VantrelAgent";
@@ -309,11 +398,7 @@ bool Host::loadAgent( std::string * error ) {
       if ( error ) *error = "moduvarAgentSmIs refused its arguments";
       return false;
    }
-   invoke( *agent_, "xcvrTempSensorAgentSmIs",
-           { v( xcvrConfigDir_ ), v( xcvrStatusDir_ ),
-             mk( "Environment::Temperature::Config", "tempConfig" ), mk( "Vyr::Dir", "tempSensorStatus" ),
-             v( xgc_ ), mk( "Xcvr::XgcInit", "xgcInit" ), cause( "xcvrOverheat" ),
-             mk( "Errdisable::Config", "errdisableConfig" ), rootArgs_[ 6 ] } );
+   invoke( *agent_, "xcvrTempSensorAgentSmIs", tempSensorArgs_ );
    invoke( *agent_, "perfMonCreatorSmIs", { rootArgs_[ 35 ], rootArgs_[ 36 ], rootArgs_[ 34 ] } );
    invoke( *agent_, "domFallbackThresholdDirIs" );
    return true;
@@ -329,6 +414,7 @@ bool Host::start( std::string * error, bool resetReady ) {
       if ( error ) *error = "the agent has no root state machine";
       return false;
    }
+   if ( opts_.xcvrConfigReady ) startLaneMgr();
    if ( resetReady ) Vyr::attributeSet( *root, "resetReady", true );
    invoke( *root, "handleReady" );
    scheduleEvents();
@@ -354,6 +440,9 @@ void Host::scheduleEvents() {
             break;
           case EventSpec::Action::resumeAnswering:
             if ( auto a = slotAccess( e.slot ) ) a->stopAnswering( false );
+            break;
+          case EventSpec::Action::restartAgent:
+            if ( !restartAgent( e.count, &err ) ) std::fprintf( stderr, "vantrel-host: %s\n", err.c_str() );
             break;
          }
       } );

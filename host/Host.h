@@ -70,6 +70,11 @@ class Host {
    std::optional< Vyr::Value > invoke( Vyr::PtrInterface & obj, std::string const & op,
                                        std::vector< Vyr::Value > args = {} );
 
+   // Restarts the agent over the same state-database objects, as after an
+   // agent restart or a hitless upgrade (start-up mode 2): the status the
+   // agent published and the pins it drove are kept.
+   bool restartAgent( unsigned startupMode, std::string * error );
+
    // Module handling (also used by timed events).
    bool insertModule( std::string const & slot, std::string const & image, std::string * error );
    bool removeModule( std::string const & slot );
@@ -78,6 +83,10 @@ class Host {
    struct Slot;
    bool buildObjects( std::string * error );
    bool loadAgent( std::string * error );
+   bool createAgent( std::string * error );
+   void addInterfaces( SlotSpec const & s );
+   void startLaneMgr();
+   void deleteAgent();
    void scheduleEvents();
    Vyr::Ptr< Vyr::PtrInterface > create( std::string const & type, std::string const & name );
 
@@ -93,6 +102,12 @@ class Host {
    Vyr::Ptr< Xcvr::AllConfigDir > xcvrConfigDir_;
    Vyr::Ptr< Xcvr::Xgc > xgc_;
    Vyr::Ptr< Xcvr::XcvrLaneConfigDir > laneConfigDir_;
+   Vyr::Ptr< Interface::EthPhyIntfStatusDir > ethIntfStatusDir_;
+   Vyr::Ptr< Interface::EthPhyIntfConfigDir > ethIntfConfigDir_;
+   Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > intfXcvrStatusDir_;
+   Vyr::Ptr< Lodestore::EntityManager > entityManager_;
+   Vyr::Ptr< Vyr::Entity > fruIntfConfigDir_;
+   Vyr::Ptr< Vyr::Entity > laneMgr_;
    Vyr::Ptr< AgentBase::StagesHelperBase > stages_;
    Vyr::Ptr< Stage::CompletionStatusDir > completion_;
    Vyr::Ptr< Agent::StartupModeConfig > startupModeConfig_;
@@ -100,6 +115,7 @@ class Host {
    Vyr::Ptr< Vyr::Entity > statusHelper_;
    Vyr::Ptr< Vyr::Entity > agent_;
    std::vector< Vyr::Value > rootArgs_;
+   std::vector< Vyr::Value > tempSensorArgs_;
    std::vector< Vyr::Ptr< Vyr::PtrInterface > > keep_;
    std::vector< Vyr::Ptr< Vyr::Entity > > cells_;
    std::map< int, Vyr::Ptr< Sim::SmbusAccelerator > > accels_;

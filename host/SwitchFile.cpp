@@ -90,6 +90,10 @@ class Reader {
             double d = 0;
             if ( !wholeNumber( m, "\"lanes\"", 1, 16, d ) ) return false;
             s.lanes = static_cast< unsigned >( d );
+         } else if ( k == "interfaces" ) {
+            double d = 0;
+            if ( !wholeNumber( m, "\"interfaces\"", 1, 16, d ) ) return false;
+            s.interfaces = static_cast< unsigned >( d );
          } else if ( k == "accel" ) {
             double d = 0;
             if ( !wholeNumber( m, "\"accel\"", 0, 4095, d ) ) return false;
@@ -113,6 +117,10 @@ class Reader {
       }
       if ( s.name.empty() ) return fail( v, "a slot needs a \"name\"" );
       if ( !v.get( "kind" ) ) return fail( v, "slot " + s.name + " needs a \"kind\"" );
+      if ( s.lanes % s.interfaces ) {
+         return fail( v, "slot " + s.name + ": " + std::to_string( s.lanes ) +
+                            " lanes do not split into " + std::to_string( s.interfaces ) + " interfaces" );
+      }
       if ( s.module && s.kind == SlotKind::rj45 ) {
          return fail( v, "an RJ45 port takes no module" );
       }
@@ -147,6 +155,15 @@ class Reader {
             if ( !action( EventSpec::Action::stopAnswering ) ) return false;
          } else if ( k == "resumeAnswering" ) {
             if ( !action( EventSpec::Action::resumeAnswering ) ) return false;
+         } else if ( k == "restartAgent" ) {
+            // The value is the start-up mode of the restarted agent (2: after
+            // a hitless upgrade).
+            if ( haveAction ) return fail( m, "an event takes one action" );
+            haveAction = true;
+            e.action = EventSpec::Action::restartAgent;
+            double d = 0;
+            if ( !wholeNumber( m, "\"restartAgent\"", 0, 255, d ) ) return false;
+            e.count = static_cast< unsigned >( d );
          } else if ( k == "module" ) {
             if ( !expect( m, JsonValue::Type::string, "\"module\"" ) ) return false;
             e.image = resolve( m.str );
@@ -159,7 +176,7 @@ class Reader {
          }
       }
       if ( !haveAction ) return fail( v, "an event needs an action (insert, remove, failNext, "
-                                         "stopAnswering, resumeAnswering)" );
+                                         "stopAnswering, resumeAnswering, restartAgent)" );
       if ( e.action == EventSpec::Action::insert && e.image.empty() ) {
          return fail( v, "an insert event needs a \"module\"" );
       }

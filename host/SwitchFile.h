@@ -24,12 +24,13 @@ struct SlotSpec {
    double maxPowerW = 0;
    std::string capabilities;
    std::string mediaType;  // RJ45 ports
+   unsigned interfaces = 1;  // CMIS slots: interfaces sharing the lanes evenly
    std::optional< ModuleSpec > module;
    int line = 0;
 };
 
 struct EventSpec {
-   enum class Action { insert, remove, failNext, stopAnswering, resumeAnswering };
+   enum class Action { insert, remove, failNext, stopAnswering, resumeAnswering, restartAgent };
    double at = 0;
    Action action = Action::insert;
    std::string slot;

@@ -110,8 +110,13 @@ class CmisWriteEepromShadow : public Vyr::PtrInterface {
    // Module global controls (lower byte 26) as last written.
    std::uint8_t globalControl() const { return globalControl_; }
    void globalControlIs( std::uint8_t v ) { globalControl_ = v; }
+   // The staged control set as last written (AppSel bytes of lanes 0-7
+   // first, page 10h from byte 145 on).
+   Pelin::Bytes const & controlSet() const { return controlSet_; }
+   void controlSetIs( Pelin::Bytes const & b ) { controlSet_ = b; }
 
  private:
+   Pelin::Bytes controlSet_;
    std::uint8_t globalControl_ = 0;
    std::uint8_t cachedBank_ = 0;
    std::uint8_t cachedPage_ = 0;
@@ -153,7 +158,8 @@ class CmisFaultyState : public Vyr::Entity {
 #define CMIS_ERROR_STATUS_FIELDS( A, P, C, E, O )                                 \
    A( bool, errorStatusSupported, false )                                         \
    O( CmisSmbusError, smbusError )                                                \
-   O( CmisFaultyState, faultyState )
+   O( CmisFaultyState, faultyState )                                              \
+   E( XcvrErrorInfo, errorInfo )
 class CmisErrorStatus : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
@@ -174,11 +180,20 @@ class CmisRawEepromContents : public Vyr::Entity {
    void memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes );
    void memoryDel( CmisBankAndPage const & bp );
    void memoryDelAll();
+   // When the store last held a complete read of the module (a finished
+   // dump); an interrupted one leaves it alone.
+   Vyr::Seconds lastValidData() const { return lastValidData_; }
+   void lastValidDataIs( Vyr::Seconds t ) {
+      if ( t == lastValidData_ ) return;
+      lastValidData_ = t;
+      notify( "lastValidData" );
+   }
    // Pages as hexadecimal strings.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
    std::map< CmisBankAndPage, Pelin::Bytes > memory_;
+   Vyr::Seconds lastValidData_ = 0.0;
 };
 
 // The decoded contents and the parsers are in Xcvr/CmisEeprom.h (included

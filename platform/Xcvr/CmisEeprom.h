@@ -551,7 +551,9 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
  public:
    CmisBaseEepromParser( Vyr::Ptr< CmisRawEepromContents const > raw,
                          Vyr::Ptr< CmisDecodedEepromContents > decoded )
-         : CmisBaseRegisterParser( std::move( raw ) ), decoded_( std::move( decoded ) ) {}
+         : CmisBaseRegisterParser( std::move( raw ) ), decoded_( std::move( decoded ) ) {
+      if ( !decoded_ ) decoded_ = Vyr::make< CmisDecodedEepromContents >( "" );
+   }
    virtual std::string kind() const = 0;
    Vyr::Ptr< CmisDecodedEepromContents > const & decoded() const { return decoded_; }
 
@@ -607,7 +609,10 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    // The page's 128 bytes (bank 0xFFFF tried too for page 00h); noted invalid
    // when missing or short.
    std::optional< Pelin::Bytes > page( CmisBankAndPage const & bp, char const * what );
+   // The application table of lower memory and page 01h, rebuilt whole.
+   void parseApplications();
    void parseApplication( std::uint8_t code, std::uint8_t const * d, bool & ended );
+   void decodeTuningStatus( ChannelId c );
    void checksumIs( CmisPage p, Pelin::Bytes const & page, unsigned from, unsigned at );
    void updateValid();
 

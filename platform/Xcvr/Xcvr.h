@@ -3,6 +3,8 @@
 // transceiver configuration.
 #include "Vyr/Vyr.h"
 #include "Xcvr/LaneFlags.h"
+#include "Xcvr/EnhancedDom.h"
+#include "Xcvr/CmisStatusTypes.h"
 
 namespace Xcvr {
 
@@ -105,6 +107,7 @@ VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
    A( double, lowPowerWait, 0.5 )                                                 \
    A( double, dataPathWait, 1.0 )                                                 \
    A( bool, forceBankPageSelect, false )                                          \
+   A( bool, forceDomCapabilities, false )                                         \
    A( std::uint32_t, writeDelayZrDiagCdbMs, 0 )                                   \
    A( std::uint32_t, writeDelayZrMs, 0 )                                          \
    A( std::uint32_t, writeDelayMs, 0 )
@@ -288,7 +291,10 @@ inline constexpr std::uint8_t mediaTypeKorvid = 16;  // Korvid module family
 struct Capabilities {
 #define CAPABILITIES_FIELDS( A )                                                  \
    A( std::uint32_t, maxChannels, 0 )                                             \
-   A( bool, frequencyTunable, false )
+   A( bool, frequencyTunable, false )                                             \
+   A( std::uint32_t, lineSideChannels, 0 )                                        \
+   A( bool, programmableOutputPower, false )                                      \
+   A( bool, muxponderModeCapable, false )
    VYR_STRUCT_FIELDS( Capabilities, CAPABILITIES_FIELDS )
 };
 
@@ -340,7 +346,16 @@ struct XcvrEventStats {
    A( bool, inAdapter, false )                                                    \
    A( bool, qsfpSwizzleRemovalPending, false )                                    \
    O( SfpNewStatus, sfpStatus )                                                   \
-   O( QsfpNewStatus, qsfpStatus )
+   O( QsfpNewStatus, qsfpStatus )                                                 \
+   O( CmisEnhancedDom, enhancedDom )                                              \
+   C( LaneId, CmisFrequencyTuningStatsEnt, cmisFrequencyTuningStats )             \
+   C( LaneId, CmisCoherentMediaStatsEnt, cmisCoherentMediaStats )                 \
+   C( LaneId, DomInfo, domInfo )                                                  \
+   A( double, lastDomUpdateTime, 0.0 )                                            \
+   A( double, idEepromDumpTimestamp, 0.0 )                                        \
+   A( std::uint8_t, opticalDetect, 0 )                                            \
+   A( CmisVdmCapabilities, vdmCapabilities, {} )                                 \
+   CMIS_STATUS_READ_FIELDS( A, P, C, E, O )
 class CmisStatus : public XcvrNewStatus {
  public:
    using Base = XcvrNewStatus;
@@ -354,8 +369,15 @@ class CmisStatus : public XcvrNewStatus {
       return qsfpStatus();
    }
    std::uint32_t maxChannels() const override { return 8; }
+   // The enhanced-DOM tables: the present ones, or new ones of that name.
+   Vyr::Ptr< CmisEnhancedDom > const & enhancedDomIs( std::string const & name ) {
+      if ( !enhancedDom() ) enhancedDomIs( Vyr::make< CmisEnhancedDom >( name ) );
+      return enhancedDom();
+   }
+   void enhancedDomDel() { enhancedDomIs( Vyr::Ptr< CmisEnhancedDom >() ); }
    // Paged modules have writable (banked) upper pages with their own checksums.
    bool writableEeprom() const { return !flatMemory(); }
+   CMIS_STATUS_READ_METHODS
 };
 
 class OsfpStatus : public CmisStatus {

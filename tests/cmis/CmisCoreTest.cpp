@@ -280,7 +280,8 @@ TEST_F( CmisCoreScheduler, AbsentModuleDropsOnlyTheOperationsThatNeedOne ) {
    // The core's own machines would run their sequences; only the
    // scheduler is under test.
    for ( auto k : { OsfpOperSmType::initSm, OsfpOperSmType::mediaTypeOverrideSm,
-                    OsfpOperSmType::faultySm, OsfpOperSmType::korvidSm } ) {
+                    OsfpOperSmType::faultySm, OsfpOperSmType::korvidSm, OsfpOperSmType::diagSm,
+                    OsfpOperSmType::idpromDumpSm } ) {
       install( k, []( OsfpSubSmArgs const & a ) {
          return Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( a ) );
       } );

@@ -1,0 +1,76 @@
+#include "Interface/EthIntf.h"
+
+#include <set>
+
+namespace Interface {
+
+EthLinkMode EthPhyIntfConfig::linkMode() const {
+   // A parent chain that loops back is configuration gone wrong: stop at the
+   // first repeat rather than walk forever.
+   std::set< EthPhyIntfConfig const * > seen;
+   for ( EthPhyIntfConfig const * c = this; c && seen.insert( c ).second;
+         c = c->parentConfig().ptr() ) {
+      if ( c->linkModeLocal() != 0 ) return c->linkModeLocal();
+   }
+   return 0;
+}
+
+namespace Capabilities {
+Vyr::Ptr< InputCapabilities > intfCapabilitiesIs( InputCapabilitiesDir & dir,
+                                                  Quilo::IntfId const & intfId, bool valid ) {
+   auto e = Vyr::ptrCast< InputCapabilities >(
+      dir.createEntity( "Interface::Capabilities::InputCapabilities", intfId.toString() ) );
+   if ( e ) e->validIs( valid );
+   return e;
+}
+Vyr::Ptr< InputCapabilities > intfCapabilities( InputCapabilitiesDir const & dir,
+                                                Quilo::IntfId const & intfId ) {
+   return Vyr::ptrCast< InputCapabilities >( dir.entityPtr( intfId.toString() ) );
+}
+} // namespace Capabilities
+
+namespace Autoneg {
+Vyr::Ptr< PhyAutonegStatus > phyAutonegStatusIs( PhyAutonegStatusDir & dir,
+                                                 Quilo::IntfId const & intfId ) {
+   return Vyr::ptrCast< PhyAutonegStatus >(
+      dir.createEntity( "Interface::Autoneg::PhyAutonegStatus", intfId.toString() ) );
+}
+Vyr::Ptr< PhyAutonegStatus > phyAutonegStatus( PhyAutonegStatusDir const & dir,
+                                               Quilo::IntfId const & intfId ) {
+   return Vyr::ptrCast< PhyAutonegStatus >( dir.entityPtr( intfId.toString() ) );
+}
+} // namespace Autoneg
+
+namespace {
+Vyr::TypeRegistrar< EthPhyIntfConfig > regConfig( "Interface::EthPhyIntfConfig" );
+Vyr::TypeRegistrar< EthIntfXcvrStatus > regXcvrStatus( "Interface::EthIntfXcvrStatus" );
+Vyr::TypeRegistrar< Capabilities::InputCapabilities > regCaps(
+   "Interface::Capabilities::InputCapabilities" );
+Vyr::TypeRegistrar< Autoneg::PhyAutonegStatus > regAutoneg( "Interface::Autoneg::PhyAutonegStatus" );
+} // namespace
+
+} // namespace Interface
+
+void doUpdateEthPhyIntfCapabilities(
+   Vyr::Ptr< Xcvr::XcvrNewStatus const > const & xcvrStatus, Quilo::IntfId const & intfId,
+   Vyr::Ptr< Interface::EthIntfXcvrStatus const > const & ethIntfXcvrStatus, std::uint8_t lane,
+   Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > const & capabilitiesDir,
+   Vyr::Ptr< Interface::Capabilities::InputCapabilities > const & inputCapabilities ) {
+   if ( !inputCapabilities ) return;
+   bool const present = xcvrStatus && xcvrStatus->presence() == Xcvr::XcvrPresence::xcvrPresent;
+   inputCapabilities->xcvrPresentIs( present );
+   inputCapabilities->mediaTypeIs( present ? xcvrStatus->mediaType() : std::string() );
+   inputCapabilities->xcvrLaneIs( lane );
+   inputCapabilities->updatesIs( inputCapabilities->updates() + 1 );
+}
+
+void doUpdateAutonegState( std::uint8_t mediaType, bool rxLos, std::uint32_t detail,
+                           Vyr::Ptr< Interface::EthPhyIntfConfig const > const & ethIntfConfig,
+                           Vyr::Ptr< Interface::EthPhyIntfStatus const > const & ethIntfStatus,
+                           Vyr::Ptr< Interface::Autoneg::PhyAutonegStatus > const & autonegStatus ) {
+   if ( !autonegStatus ) return;
+   autonegStatus->mediaTypeIs( mediaType );
+   autonegStatus->rxLosIs( rxLos );
+   autonegStatus->detailIs( detail );
+   autonegStatus->updatesIs( autonegStatus->updates() + 1 );
+}

@@ -1,0 +1,1271 @@
+#include "Xcvr/CmisEeprom.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+namespace Xcvr {
+
+namespace {
+
+constexpr std::size_t pageSize = 128;
+
+std::uint16_t be16( Pelin::Bytes const & p, unsigned offset ) {
+   return static_cast< std::uint16_t >( ( p[ offset ] << 8 ) | p[ offset + 1 ] );
+}
+
+std::int16_t bes16( Pelin::Bytes const & p, unsigned offset ) {
+   return static_cast< std::int16_t >( be16( p, offset ) );
+}
+
+// Byte of an upper page by its offset in the 256-byte window.
+std::uint8_t up( Pelin::Bytes const & p, unsigned offset ) { return p[ offset - 128 ]; }
+std::uint16_t up16( Pelin::Bytes const & p, unsigned offset ) { return be16( p, offset - 128 ); }
+std::int16_t upS16( Pelin::Bytes const & p, unsigned offset ) { return bes16( p, offset - 128 ); }
+
+// A fixed-width text field: trailing blanks and NULs go, anything that is not
+// printable shows as '?' so that a corrupt field cannot break a log line.
+std::string text( Pelin::Bytes const & p, unsigned offset, unsigned len ) {
+   std::string s;
+   for ( unsigned i = 0; i < len; ++i ) {
+      char const c = static_cast< char >( up( p, offset + i ) );
+      s += ( c >= 0x20 && c <= 0x7e ) || c == 0 ? c : '?';
+   }
+   while ( !s.empty() && ( s.back() == ' ' || s.back() == '\0' ) ) s.pop_back();
+   for ( auto & c : s ) {
+      if ( c == '\0' ) c = '?';
+   }
+   return s;
+}
+
+std::string hex( std::uint8_t v ) { return fmt::format( "0x{:02x}", v ); }
+
+std::string named( char const * n, std::uint8_t code ) {
+   return n ? std::string( n ) : fmt::format( "unknown ({})", hex( code ) );
+}
+
+// CMIS MaxDuration codes: the upper end of each code's range.
+constexpr Vyr::Seconds maxDurationBounds[] = {
+   0.001, 0.005, 0.01, 0.05, 0.1, 0.5, 1.0, 5.0, 10.0, 60.0, 300.0, 600.0, 3000.0,
+};
+constexpr std::uint8_t maxDurationOpenEnded = 13;
+
+// ------------------------------------------------ VDM parameter formats
+enum class VdmFormat : std::uint8_t { u16, s16, f16 };
+struct VdmParam {
+   std::uint8_t observable;  // CMIS observable type ID; 0 for non-VDM types
+   EnhancedDomParamType type;
+   char const * name;
+   char const * units;
+   VdmFormat format;
+   double scale;
+   bool perfMon;
+};
+namespace P = EnhancedDomParam;
+constexpr VdmParam vdmParams[] = {
+   { 1, P::laserAge, "laserAge", "%", VdmFormat::u16, 1.0, false },
+   { 2, P::tecCurrent, "tecCurrent", "%", VdmFormat::s16, 100.0 / 32767, false },
+   { 3, P::laserFrequencyError, "laserFrequencyError", "MHz", VdmFormat::s16, 10.0, false },
+   { 4, P::laserTemperature, "laserTemperature", "C", VdmFormat::s16, 1.0 / 256, false },
+   { 5, P::esnrMedia, "esnrMedia", "dB", VdmFormat::u16, 1.0 / 256, true },
+   { 6, P::esnrHost, "esnrHost", "dB", VdmFormat::u16, 1.0 / 256, false },
+   { 7, P::ltpMedia, "ltpMedia", "dB", VdmFormat::u16, 1.0 / 256, false },
+   { 8, P::ltpHost, "ltpHost", "dB", VdmFormat::u16, 1.0 / 256, false },
+   { 15, P::preFecBerMedia, "preFecBerMedia", "", VdmFormat::f16, 1.0, true },
+   { 16, P::preFecBerHost, "preFecBerHost", "", VdmFormat::f16, 1.0, false },
+   { 23, P::erroredFramesMedia, "erroredFramesMedia", "", VdmFormat::f16, 1.0, true },
+   { 24, P::erroredFramesHost, "erroredFramesHost", "", VdmFormat::f16, 1.0, false },
+   { 128, 35, "modulatorBiasXI", "%", VdmFormat::u16, 100.0 / 65535, false },
+   { 129, 36, "modulatorBiasXQ", "%", VdmFormat::u16, 100.0 / 65535, false },
+   { 130, 37, "modulatorBiasYI", "%", VdmFormat::u16, 100.0 / 65535, false },
+   { 131, 38, "modulatorBiasYQ", "%", VdmFormat::u16, 100.0 / 65535, false },
+   { 132, 39, "modulatorBiasXPhase", "%", VdmFormat::u16, 100.0 / 65535, false },
+   { 133, 40, "modulatorBiasYPhase", "%", VdmFormat::u16, 100.0 / 65535, false },
+   { 134, P::cdHighGranularity, "cdHighGranularity", "ps/nm", VdmFormat::s16, 1.0, false },
+   { 135, P::cdLowGranularity, "cdLowGranularity", "ps/nm", VdmFormat::s16, 20.0, false },
+   { 136, P::dgd, "dgd", "ps", VdmFormat::u16, 0.01, false },
+   { 137, P::sopmd, "sopmd", "ps^2", VdmFormat::u16, 0.01, false },
+   { 138, P::pdl, "pdl", "dB", VdmFormat::u16, 0.1, false },
+   { 139, P::osnr, "osnr", "dB", VdmFormat::u16, 0.1, false },
+   { 140, P::esnrCoherent, "esnrCoherent", "dB", VdmFormat::u16, 0.1, false },
+   { 141, P::carrierFrequencyOffset, "carrierFrequencyOffset", "MHz", VdmFormat::s16, 1.0, true },
+   { 142, P::evm, "evm", "%", VdmFormat::u16, 100.0 / 65535, true },
+   { 143, P::txPower, "txPower", "dBm", VdmFormat::s16, 0.01, true },
+   { 144, P::rxTotalPower, "rxTotalPower", "dBm", VdmFormat::s16, 0.01, true },
+   { 145, P::rxSignalPower, "rxSignalPower", "dBm", VdmFormat::s16, 0.01, true },
+   { 146, P::sopRateOfChange, "sopRateOfChange", "krad/s", VdmFormat::u16, 1.0, true },
+   { 147, P::mer, "mer", "dB", VdmFormat::u16, 0.1, true },
+   { 148, P::clockRecoveryLoop, "clockRecoveryLoop", "%", VdmFormat::s16, 100.0 / 32767, true },
+   // Not VDM instances, but filed in the same tables.
+   { 0, P::auxLaserTemperature, "auxLaserTemperature", "C", VdmFormat::s16, 1.0 / 256, false },
+   { 0, P::laserFrequency, "laserFrequency", "GHz", VdmFormat::u16, 1.0, false },
+};
+
+VdmParam const * vdmParam( EnhancedDomParamType t ) {
+   for ( auto const & p : vdmParams ) {
+      if ( p.type == t ) return &p;
+   }
+   return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- pages
+
+std::string CmisPage::toString() const { return stringValue( *this ); }
+
+std::string stringValue( CmisPage p ) {
+   if ( p == cmisLowerPage ) return "lower";
+   return fmt::format( "page{:02X}h", p.value );
+}
+
+bool isCmisIdentifier( std::uint8_t id ) {
+   return id == sffIdQsfpDd || id == sffIdOsfp || id == sffIdQsfpCmis || id == sffIdDsfp ||
+          id == sffIdSfpDd;
+}
+
+std::string identifierName( std::uint8_t id ) {
+   char const * n = nullptr;
+   switch ( id ) {
+    case sffIdSfp: n = "SFP"; break;
+    case sffIdDwdmSfp: n = "DWDM SFP"; break;
+    case sffIdQsfpPlus: n = "QSFP+"; break;
+    case sffIdQsfp28: n = "QSFP28"; break;
+    case sffIdQsfpDd: n = "QSFP-DD"; break;
+    case sffIdOsfp: n = "OSFP"; break;
+    case sffIdSfpDd: n = "SFP-DD"; break;
+    case sffIdDsfp: n = "DSFP"; break;
+    case sffIdQsfpCmis: n = "QSFP+ or later with CMIS"; break;
+    default: break;
+   }
+   return named( n, id );
+}
+
+std::uint8_t identifierMaxLanes( std::uint8_t id ) {
+   switch ( id ) {
+    case sffIdQsfpDd:
+    case sffIdOsfp: return 8;
+    case sffIdQsfpCmis: return 4;
+    case sffIdSfpDd:
+    case sffIdDsfp: return 2;
+    default: return 0;
+   }
+}
+
+// ---------------------------------------------------------------- module
+
+Vyr::Seconds CmisMaxDuration::durationUpperBound() const {
+   if ( code < maxDurationOpenEnded ) return maxDurationBounds[ code ];
+   if ( code == maxDurationOpenEnded ) return Vyr::never;
+   return 0.0;
+}
+
+Vyr::Seconds CmisMaxDuration::durationLowerBound() const {
+   if ( code == 0 || code > maxDurationOpenEnded ) return 0.0;
+   return maxDurationBounds[ code - 1 ];
+}
+
+double CmisModulePowerCharacteristics::powerClassToWattage( XcvrType type ) const {
+   if ( maxPower ) return maxPower * 0.25;
+   if ( powerClass == 0 || powerClass > 8 ) return 0.0;
+   // The small form factors have classes of their own.
+   static constexpr double small[] = { 0.5, 1.0, 1.5, 2.0, 3.5, 5.0, 7.0, 7.0 };
+   static constexpr double large[] = { 1.5, 3.5, 7.0, 8.0, 10.0, 12.0, 14.0, 14.0 };
+   bool const isSmall = type == XcvrType::sfpDd || type == XcvrType::dsfp;
+   return ( isSmall ? small : large )[ powerClass - 1 ];
+}
+
+// ---------------------------------------------------------------- media
+
+std::string moduleMediaTypeName( std::uint8_t code ) {
+   static char const * const names[] = { "undefined", "MMF", "SMF", "passive copper",
+                                         "active cable", "BASE-T" };
+   return named( code < std::size( names ) ? names[ code ] : nullptr, code );
+}
+
+std::string mediaInterfaceTechnologyName( std::uint8_t code ) {
+   static char const * const names[] = {
+      "850 nm VCSEL", "1310 nm VCSEL", "1550 nm VCSEL", "1310 nm FP", "1310 nm DFB",
+      "1550 nm DFB", "1310 nm EML", "1550 nm EML", "others", "1490 nm DFB",
+      "copper cable unequalized", "copper cable passive equalized",
+      "copper cable near and far end limiting active equalizers",
+      "copper cable far end limiting active equalizers",
+      "copper cable near end limiting active equalizers",
+      "copper cable linear active equalizers", "C-band tunable laser", "L-band tunable laser",
+   };
+   return named( code < std::size( names ) ? names[ code ] : nullptr, code );
+}
+
+bool isCopperMediaInterfaceTechnology( std::uint8_t code ) { return code >= 0x0A && code <= 0x0F; }
+
+namespace {
+
+struct Code {
+   std::uint8_t code;
+   char const * name;
+   Interface::EthSpeed speed;
+   std::uint8_t lanes;
+   bool copper;
+};
+using S = Interface::EthSpeed;
+constexpr Code hostCodes[] = {
+   { 0x01, "1000BASE-CX", S::speed1Gbps, 1, true },
+   { 0x02, "XAUI", S::speed10Gbps, 4, false },
+   { 0x04, "SFI", S::speed10Gbps, 1, false },
+   { 0x05, "25GAUI C2M", S::speed25Gbps, 1, false },
+   { 0x06, "XLAUI C2M", S::speed40Gbps, 4, false },
+   { 0x08, "LAUI-2 C2M", S::speed50Gbps, 2, false },
+   { 0x09, "50GAUI-2 C2M", S::speed50Gbps, 2, false },
+   { 0x0A, "50GAUI-1 C2M", S::speed50Gbps, 1, false },
+   { 0x0B, "CAUI-4 C2M", S::speed100Gbps, 4, false },
+   { 0x0C, "100GAUI-4 C2M", S::speed100Gbps, 4, false },
+   { 0x0D, "100GAUI-2 C2M", S::speed100Gbps, 2, false },
+   { 0x0E, "200GAUI-8 C2M", S::speed200Gbps, 8, false },
+   { 0x0F, "200GAUI-4 C2M", S::speed200Gbps, 4, false },
+   { 0x10, "400GAUI-16 C2M", S::speed400Gbps, 16, false },
+   { 0x11, "400GAUI-8 C2M", S::speed400Gbps, 8, false },
+   { 0x14, "25GBASE-CR CA-L", S::speed25Gbps, 1, true },
+   { 0x15, "25GBASE-CR CA-S", S::speed25Gbps, 1, true },
+   { 0x16, "25GBASE-CR CA-N", S::speed25Gbps, 1, true },
+   { 0x17, "40GBASE-CR4", S::speed40Gbps, 4, true },
+   { 0x18, "50GBASE-CR", S::speed50Gbps, 1, true },
+   { 0x1A, "100GBASE-CR4", S::speed100Gbps, 4, true },
+   { 0x1B, "100GBASE-CR2", S::speed100Gbps, 2, true },
+   { 0x1C, "200GBASE-CR4", S::speed200Gbps, 4, true },
+   { 0x1D, "400GBASE-CR8", S::speed400Gbps, 8, true },
+   { 0x4B, "100GAUI-1-S C2M", S::speed100Gbps, 1, false },
+   { 0x4C, "100GAUI-1-L C2M", S::speed100Gbps, 1, false },
+   { 0x4D, "200GAUI-2-S C2M", S::speed200Gbps, 2, false },
+   { 0x4E, "200GAUI-2-L C2M", S::speed200Gbps, 2, false },
+   { 0x4F, "400GAUI-4-S C2M", S::speed400Gbps, 4, false },
+   { 0x50, "400GAUI-4-L C2M", S::speed400Gbps, 4, false },
+   { 0x51, "800G S C2M", S::speed800Gbps, 8, false },
+   { 0x52, "800G L C2M", S::speed800Gbps, 8, false },
+   { 0x53, "800GBASE-CR8", S::speed800Gbps, 8, true },
+};
+constexpr Code smfCodes[] = {
+   { 0x04, "10GBASE-LR", S::speed10Gbps, 1, false },
+   { 0x07, "25GBASE-LR", S::speed25Gbps, 1, false },
+   { 0x09, "40GBASE-LR4", S::speed40Gbps, 4, false },
+   { 0x0D, "100GBASE-LR4", S::speed100Gbps, 4, false },
+   { 0x0F, "100G PSM4", S::speed100Gbps, 4, false },
+   { 0x10, "100G CWDM4", S::speed100Gbps, 4, false },
+   { 0x14, "100GBASE-DR", S::speed100Gbps, 1, false },
+   { 0x15, "100G-FR", S::speed100Gbps, 1, false },
+   { 0x16, "100G-LR", S::speed100Gbps, 1, false },
+   { 0x17, "200GBASE-DR4", S::speed200Gbps, 4, false },
+   { 0x18, "200GBASE-FR4", S::speed200Gbps, 4, false },
+   { 0x1A, "400GBASE-FR8", S::speed400Gbps, 8, false },
+   { 0x1B, "400GBASE-LR8", S::speed400Gbps, 8, false },
+   { 0x1C, "400GBASE-DR4", S::speed400Gbps, 4, false },
+   { 0x1D, "400G-FR4", S::speed400Gbps, 4, false },
+   { 0x1E, "400G-LR4-10", S::speed400Gbps, 4, false },
+   { 0x3E, "400ZR DWDM amplified", S::speed400Gbps, 1, false },
+   { 0x3F, "400ZR single wavelength unamplified", S::speed400Gbps, 1, false },
+   { 0x46, "ZR400-OFEC-16QAM", S::speed400Gbps, 1, false },
+   { 0x47, "ZR300-OFEC-8QAM", S::speed400Gbps, 1, false },
+   { 0x48, "ZR200-OFEC-QPSK", S::speed200Gbps, 1, false },
+   { 0x49, "ZR100-OFEC-QPSK", S::speed100Gbps, 1, false },
+};
+constexpr Code mmfCodes[] = {
+   { 0x01, "10GBASE-SW", S::speed10Gbps, 1, false },
+   { 0x02, "10GBASE-SR", S::speed10Gbps, 1, false },
+   { 0x03, "25GBASE-SR", S::speed25Gbps, 1, false },
+   { 0x04, "40GBASE-SR4", S::speed40Gbps, 4, false },
+   { 0x06, "50GBASE-SR", S::speed50Gbps, 1, false },
+   { 0x09, "100GBASE-SR4", S::speed100Gbps, 4, false },
+   { 0x0A, "100GBASE-SR2", S::speed100Gbps, 2, false },
+   { 0x0D, "200GBASE-SR4", S::speed200Gbps, 4, false },
+   { 0x10, "400GBASE-SR8", S::speed400Gbps, 8, false },
+   { 0x11, "400GBASE-SR4", S::speed400Gbps, 4, false },
+};
+
+template< std::size_t N >
+Code const * find( Code const ( &table )[ N ], std::uint8_t code ) {
+   for ( auto const & c : table ) {
+      if ( c.code == code ) return &c;
+   }
+   return nullptr;
+}
+
+Interface::EthLaneCount laneCount( std::uint8_t lanes ) {
+   switch ( lanes ) {
+    case 1: return Interface::EthLaneCount::laneCount1;
+    case 2: return Interface::EthLaneCount::laneCount2;
+    case 4: return Interface::EthLaneCount::laneCount4;
+    case 8: return Interface::EthLaneCount::laneCount8;
+    default: return Interface::EthLaneCount::laneCountUnknown;
+   }
+}
+
+} // namespace
+
+std::string hostInterfaceName( std::uint8_t code ) {
+   auto const c = find( hostCodes, code );
+   return named( c ? c->name : nullptr, code );
+}
+
+std::string mediaInterfaceName( std::uint8_t moduleMediaType, std::uint8_t code ) {
+   Code const * c = nullptr;
+   switch ( moduleMediaType ) {
+    case cmisMediaSmf: c = find( smfCodes, code ); break;
+    case cmisMediaMmf: c = find( mmfCodes, code ); break;
+    case cmisMediaPassiveCopper:
+      if ( code == 0x01 ) return "copper cable";
+      break;
+    case cmisMediaActiveCable:
+      switch ( code ) {
+       case 0x01: return "active cable, BER < 1e-12";
+       case 0x02: return "active cable, BER < 5e-5";
+       case 0x03: return "active cable, BER < 2.4e-4";
+       case 0x04: return "active cable, BER < 1e-6";
+       default: break;
+      }
+      break;
+    case cmisMediaBaseT:
+      if ( code == 0x01 ) return "1000BASE-T";
+      if ( code == 0x04 ) return "10GBASE-T";
+      break;
+    default: break;
+   }
+   return named( c ? c->name : nullptr, code );
+}
+
+bool isOpticalMediaType( MediaType t ) {
+   switch ( t ) {
+    case MediaType::mediaType400gDr4:
+    case MediaType::mediaType400gFr4:
+    case MediaType::mediaTypeQsfpCmisOptical:
+    case MediaType::mediaTypeSfpDdOptical:
+    case MediaType::mediaTypeActiveOptical:
+    case MediaType::mediaTypeOptical:
+    case MediaType::mediaType800gOptical:
+    case MediaType::mediaTypePols:
+    case MediaType::mediaTypeMultiMode:
+    case MediaType::mediaType400gZr:
+    case MediaType::mediaTypeCoherent: return true;
+    default: return false;
+   }
+}
+
+bool isCoherentMediaType( MediaType t ) {
+   return t == MediaType::mediaType400gZr || t == MediaType::mediaTypeCoherent;
+}
+
+std::uint8_t mediaTypeLineSideChannels( MediaType t ) {
+   switch ( t ) {
+    case MediaType::mediaType400gDr4:
+    case MediaType::mediaTypeQsfpCmisCopper: return 4;
+    case MediaType::mediaTypeSfpDdCopper: return 2;
+    case MediaType::mediaTypeCopper:
+    case MediaType::mediaType800gCopper:
+    case MediaType::mediaTypeKorvid: return 8;
+    case MediaType::mediaType400gFr4:
+    case MediaType::mediaTypePols:
+    case MediaType::mediaType400gZr:
+    case MediaType::mediaTypeCoherent: return 1;
+    default: return 0;  // the module's first application says
+   }
+}
+
+bool CmisApplicationEntry::is800gCopperHostElectricalEntry() const {
+   return copper && speed == Interface::EthSpeed::speed800Gbps;
+}
+
+bool CmisApplicationEntry::is800gC2MHostElectricalEntry() const {
+   return !copper && speed == Interface::EthSpeed::speed800Gbps;
+}
+
+CmisApplicationEntry CmisApplication::hostElectricalEntry() const {
+   CmisApplicationEntry e;
+   e.interfaceId = hostInterfaceId;
+   if ( auto const c = find( hostCodes, hostInterfaceId ) ) {
+      e.speed = c->speed;
+      e.laneCount = laneCount( c->lanes );
+      e.copper = c->copper;
+   } else {
+      e.laneCount = laneCount( hostLaneCount );
+   }
+   return e;
+}
+
+std::string CmisApplication::hostInterfaceName() const {
+   return Xcvr::hostInterfaceName( hostInterfaceId );
+}
+
+std::string CmisApplication::mediaInterfaceName() const {
+   return Xcvr::mediaInterfaceName( moduleMediaType, mediaInterfaceId );
+}
+
+std::optional< CmisCoherentApplication > CmisCoherentApplicationApi::getCoherentApplication(
+   std::uint8_t mediaInterfaceId, CmisVendorType ) {
+   CmisCoherentFec fec;
+   if ( mediaInterfaceId == 0x3E || mediaInterfaceId == 0x3F ) fec = CmisCoherentFec::coherentFecC;
+   else if ( mediaInterfaceId >= 0x46 && mediaInterfaceId <= 0x49 ) fec = CmisCoherentFec::coherentFecO;
+   else return std::nullopt;
+   return CmisCoherentApplication{ mediaInterfaceId, fec,
+                                   mediaInterfaceName( cmisMediaSmf, mediaInterfaceId ) };
+}
+
+// ---------------------------------------------------------------- tuning, VDM
+
+std::pair< double, double > ChannelBoundary::frequencyRange() const {
+   if ( lowChannel == 0 && highChannel == 0 ) return { 0.0, 0.0 };
+   double const s = gridSpacingGHz( gridSpacing );
+   return { 193100.0 + lowChannel * s, 193100.0 + highChannel * s };
+}
+
+double gridSpacingGHz( std::uint8_t g ) {
+   static constexpr double ghz[] = { 3.125, 6.25, 12.5, 25.0, 50.0, 100.0, 33.0, 75.0 };
+   return g < std::size( ghz ) ? ghz[ g ] : 0.0;
+}
+
+std::string stringValue( EnhancedDomParamType t ) {
+   if ( auto const p = vdmParam( t ) ) return p->name;
+   return fmt::format( "type{}", t );
+}
+
+EnhancedDomParamType vdmObservableParamType( std::uint8_t observableId ) {
+   if ( observableId == 0 ) return EnhancedDomParam::unknown;
+   for ( auto const & p : vdmParams ) {
+      if ( p.observable == observableId ) return p.type;
+   }
+   return EnhancedDomParam::unknown;
+}
+
+PerfMonParamId getPerfMonParamId( EnhancedDomParamType base ) {
+   if ( base > 252 ) return {};
+   return { static_cast< EnhancedDomParamType >( base + 1 ),
+            static_cast< EnhancedDomParamType >( base + 2 ),
+            static_cast< EnhancedDomParamType >( base + 3 ) };
+}
+
+Pelin::String CmisVdmConfig::units() const {
+   auto const p = vdmParam( paramType );
+   return p ? p->units : "";
+}
+
+EnhancedDomParamScope CmisVdmConfig::scope() const {
+   // The synthesized parameters are the module's; every VDM instance belongs
+   // to a lane.
+   return paramType == EnhancedDomParam::auxLaserTemperature ||
+                paramType == EnhancedDomParam::laserFrequency
+             ? 0
+             : 1;
+}
+
+bool CmisVdmConfig::perfMon() const {
+   auto const p = vdmParam( paramType );
+   return p && p->perfMon;
+}
+
+CmisRegAddr CmisVdmConfig::regAddr() const {
+   if ( paramType == EnhancedDomParam::laserFrequency ) {
+      return CmisRegAddr::upper( 0, 0x12, 168, 4 );
+   }
+   auto const group = static_cast< std::uint16_t >( id / 64 );
+   auto const index = static_cast< std::uint8_t >( id % 64 );
+   return CmisRegAddr::upper( 0, static_cast< std::uint16_t >( 0x24 + group ),
+                              static_cast< std::uint8_t >( 128 + 2 * index ), 2 );
+}
+
+double decodeF16( std::uint16_t raw ) {
+   int const exponent = raw >> 11;
+   int const mantissa = raw & 0x7ff;
+   return mantissa * std::pow( 10.0, exponent - 24 );
+}
+
+double decodeEnhancedDomPower( std::int16_t raw ) { return raw * 0.01; }
+
+// ---------------------------------------------------------------- decoded
+
+std::string CmisDecodedEepromContents::versionString() const {
+   return fmt::format( "{}.{}", revision() >> 4, revision() & 0xf );
+}
+
+VendorInfo CmisDecodedEepromContents::vendorInfo() const {
+   VendorInfo v;
+   v.vendorName = vendorName();
+   v.vendorPn = vendorPn();
+   v.vendorRev = vendorRev();
+   v.vendorSn = vendorSn();
+   v.dateCode = dateCode();
+   return v;
+}
+
+bool CmisDecodedEepromContents::copper() const {
+   if ( moduleMediaType() == cmisMediaPassiveCopper ) return true;
+   if ( moduleMediaType() == cmisMediaActiveCable || moduleMediaType() == cmisMediaUndefined ) {
+      return isCopperMediaInterfaceTechnology( mediaInterfaceTechnology() );
+   }
+   return false;
+}
+
+void CmisDecodedEepromContents::invalidFieldNote( std::string const & field,
+                                                  std::string const & why ) {
+   invalidFieldIs( field, why );
+   validIs( false );
+}
+
+Vyr::Ptr< CmisDecodedEepromContents > cmisDecodedEepromContentsFactory( std::string const & name ) {
+   return Vyr::make< CmisDecodedEepromContents >( name );
+}
+
+Vyr::Ptr< CmisRawEepromContents > cmisRawEepromContentsFactory( std::string const & name ) {
+   return Vyr::make< CmisRawEepromContents >( name );
+}
+
+// ---------------------------------------------------------------- registers
+
+std::optional< std::uint8_t > CmisBaseRegisterParser::reg8( std::uint16_t bank,
+                                                           std::uint16_t page,
+                                                           std::uint8_t offset ) const {
+   if ( !raw_ ) return std::nullopt;
+   std::optional< Pelin::Bytes > bytes;
+   std::size_t index = offset;
+   if ( offset < 128 ) {
+      bytes = raw_->memory( CmisBankAndPage::lowerMemory() );
+   } else {
+      index = offset - 128u;
+      bytes = raw_->memory( { bank, page } );
+      // Pages read without a bank select live under bank 0xFFFF; page 00h
+      // has no bank at all.
+      if ( !bytes && bank != CmisBankAndPage::noBank ) {
+         bytes = raw_->memory( { CmisBankAndPage::noBank, page } );
+      }
+      if ( !bytes && page == 0 ) bytes = raw_->memory( { 0, 0 } );
+   }
+   if ( !bytes || index >= bytes->size() ) return std::nullopt;
+   return ( *bytes )[ index ];
+}
+
+std::optional< Pelin::Bytes > CmisBaseRegisterParser::regBytes( CmisRegAddr const & a ) const {
+   Pelin::Bytes out;
+   for ( unsigned i = 0; i < a.size(); ++i ) {
+      unsigned const off = a.addr() + i;
+      if ( off > 255 || ( a.addr() < 128 && off >= 128 ) ) return std::nullopt;
+      auto const b = reg8( a.bank(), a.page(), static_cast< std::uint8_t >( off ) );
+      if ( !b ) return std::nullopt;
+      out.push_back( *b );
+   }
+   return out;
+}
+
+// ---------------------------------------------------------------- base parser
+
+namespace {
+
+// Notes of one page start with its name; a new decode of the page drops
+// them first.
+void clearNotes( CmisDecodedEepromContents & d, std::string const & prefix ) {
+   std::vector< std::string > gone;
+   for ( auto const & [ k, v ] : d.invalidFieldMap() ) {
+      if ( k.compare( 0, prefix.size(), prefix ) == 0 ) gone.push_back( k );
+   }
+   for ( auto const & k : gone ) d.invalidFieldDel( k );
+}
+
+std::string noteKey( CmisPage p, std::string const & field ) {
+   return stringValue( p ) + "." + field;
+}
+
+CmisMaxDuration duration( std::uint8_t nibble ) {
+   CmisMaxDuration d;
+   d.code = nibble & 0x0f;
+   return d;
+}
+
+} // namespace
+
+std::vector< CmisBankAndPage > CmisBaseEepromParser::getDiagPages() const {
+   return { { 0, 0x13 }, { 0, 0x14 } };
+}
+
+std::vector< CmisBankAndPage > CmisBaseEepromParser::getTunableTxPages() const {
+   return { { 0, 0x04 }, { 0, 0x12 } };
+}
+
+std::uint8_t CmisBaseEepromParser::maxLanes() const {
+   auto const n = decoded_ ? identifierMaxLanes( decoded_->identifier() ) : 0;
+   return n ? n : 8;
+}
+
+void CmisBaseEepromParser::updateValid() {
+   decoded_->validIs( decoded_->invalidFieldMap().empty() &&
+                      isCmisIdentifier( decoded_->identifier() ) );
+}
+
+std::optional< Pelin::Bytes > CmisBaseEepromParser::page( CmisBankAndPage const & bp,
+                                                          char const * what ) {
+   std::optional< Pelin::Bytes > bytes;
+   if ( raw() ) {
+      bytes = raw()->memory( bp );
+      if ( !bytes && bp.bank != CmisBankAndPage::noBank ) {
+         bytes = raw()->memory( { CmisBankAndPage::noBank, bp.page } );
+      }
+      if ( !bytes && bp.page == 0 ) bytes = raw()->memory( { 0, 0 } );
+   }
+   std::string const key = noteKey( CmisPage( bp.page ), what );
+   if ( !bytes ) {
+      decoded_->invalidFieldNote( key, "not read" );
+      return std::nullopt;
+   }
+   if ( bytes->size() < pageSize ) {
+      decoded_->invalidFieldNote( key, fmt::format( "short ({} bytes)", bytes->size() ) );
+      return std::nullopt;
+   }
+   return bytes;
+}
+
+void CmisBaseEepromParser::checksumIs( CmisPage p, Pelin::Bytes const & bytes, unsigned from,
+                                      unsigned at ) {
+   unsigned sum = 0;
+   for ( unsigned off = from; off < at; ++off ) sum += up( bytes, off );
+   auto const calculated = static_cast< std::uint8_t >( sum & 0xff );
+   auto const actual = up( bytes, at );
+   decoded_->checksumIs( p, actual );
+   decoded_->checksumCalculatedIs( p, calculated );
+   decoded_->checksumValidIs( p, actual == calculated );
+}
+
+void CmisBaseEepromParser::parseLowerPage00h() {
+   auto & d = *decoded_;
+   clearNotes( d, "lower." );
+   auto const lower = raw() ? raw()->memory( CmisBankAndPage::lowerMemory() ) : std::nullopt;
+   if ( !lower || lower->empty() ) {
+      d.invalidFieldNote( "lower.memory", "not read" );
+      return;
+   }
+   auto const & b = *lower;
+   d.identifierIs( b[ 0 ] );
+   if ( !isCmisIdentifier( b[ 0 ] ) ) {
+      d.invalidFieldNote( "lower.identifier", "unsupported identifier " + identifierName( b[ 0 ] ) );
+   }
+   // The reader reads the identifier alone first; the rest follows.
+   if ( b.size() == 1 ) {
+      updateValid();
+      return;
+   }
+   if ( b.size() < pageSize ) {
+      d.invalidFieldNote( "lower.memory", fmt::format( "short ({} bytes)", b.size() ) );
+      updateValid();
+      return;
+   }
+   d.revisionIs( b[ 1 ] );
+   unsigned const major = b[ 1 ] >> 4;
+   if ( major < 3 || major > 5 ) {
+      d.invalidFieldNote( "lower.revision", fmt::format( "unsupported CMIS revision {}.{}",
+                                                         major, b[ 1 ] & 0xf ) );
+   }
+   d.flatMemoryIs( b[ 2 ] & 0x80 );
+   d.moduleStatusIs( b[ 3 ] );
+   if ( d.moduleStateValue() < 1 || d.moduleStateValue() > 5 ) {
+      d.invalidFieldNote( "lower.moduleState",
+                          fmt::format( "reserved module state {}", d.moduleStateValue() ) );
+   }
+   d.globalControlIs( b[ 26 ] );
+   d.moduleMediaTypeIs( b[ 85 ] );
+   if ( b[ 85 ] > cmisMediaBaseT ) {
+      d.invalidFieldNote( "lower.moduleMediaType", "unknown module media type " + hex( b[ 85 ] ) );
+   }
+   parseTemperature();
+   parseVoltage();
+   parseApplications();
+   updateValid();
+}
+
+void CmisBaseEepromParser::parseTemperature() {
+   if ( auto const v = regBytes( CmisRegAddr::lower( 14, 2 ) ) ) {
+      decoded_->temperatureIs( bes16( *v, 0 ) / 256.0 );
+   }
+}
+
+void CmisBaseEepromParser::parseVoltage() {
+   if ( auto const v = regBytes( CmisRegAddr::lower( 16, 2 ) ) ) {
+      decoded_->voltageIs( be16( *v, 0 ) * 100e-6 );
+   }
+}
+
+void CmisBaseEepromParser::parseApplications() {
+   auto & d = *decoded_;
+   d.applicationDelAll();
+   clearNotes( d, "application." );
+   auto const lower = raw() ? raw()->memory( CmisBankAndPage::lowerMemory() ) : std::nullopt;
+   if ( !lower || lower->size() < pageSize ) return;
+   std::optional< Pelin::Bytes > p01;
+   if ( raw() ) {
+      p01 = raw()->memory( { 0, 0x01 } );
+      if ( p01 && p01->size() < pageSize ) p01.reset();
+   }
+   bool ended = false;
+   for ( std::uint8_t code = 1; code <= 8 && !ended; ++code ) {
+      parseApplication( code, lower->data() + 86 + 4 * ( code - 1 ), ended );
+   }
+   // Applications 9 to 15 continue the table on page 01h.
+   for ( std::uint8_t code = 9; code <= 15 && !ended && p01; ++code ) {
+      parseApplication( code, p01->data() + ( 223 - 128 ) + 4 * ( code - 9 ), ended );
+   }
+   if ( !p01 ) return;
+   // Media lane assignment, page 01h 176-190.
+   for ( std::uint8_t code = 1; code <= 15; ++code ) {
+      auto app = d.application( code );
+      if ( !app ) continue;
+      std::uint8_t const assign = up( *p01, 176 + code - 1 );
+      app->mediaLaneAssignment = assign;
+      bool fits = assign != 0;
+      for ( unsigned lane = 0; lane < 8; ++lane ) {
+         if ( ( assign >> lane & 1 ) && lane + app->mediaLaneCount > 8 ) fits = false;
+      }
+      if ( !fits ) {
+         d.invalidFieldNote( fmt::format( "application.{}", code ),
+                             fmt::format( "media lane assignment {} does not fit {} lanes",
+                                          hex( assign ), app->mediaLaneCount ) );
+         d.applicationDel( code );
+         continue;
+      }
+      d.applicationIs( code, *app );
+   }
+}
+
+void CmisBaseEepromParser::parseApplication( std::uint8_t code, std::uint8_t const * b,
+                                             bool & ended ) {
+   auto & d = *decoded_;
+   // The table ends at the first unused descriptor.
+   if ( b[ 0 ] == 0xFF || b[ 0 ] == 0x00 ) {
+      ended = true;
+      return;
+   }
+   CmisApplication a;
+   a.code = code;
+   a.hostInterfaceId = b[ 0 ];
+   a.mediaInterfaceId = b[ 1 ];
+   a.hostLaneCount = b[ 2 ] >> 4;
+   a.mediaLaneCount = b[ 2 ] & 0x0f;
+   a.hostLaneAssignment = b[ 3 ];
+   a.moduleMediaType = d.moduleMediaType();
+   unsigned const lanes = maxLanes();
+   std::string why;
+   if ( a.hostLaneCount == 0 || a.hostLaneCount > lanes ) {
+      why = fmt::format( "host lane count {} out of range (1-{})", a.hostLaneCount, lanes );
+   } else if ( a.mediaLaneCount == 0 || a.mediaLaneCount > 8 ) {
+      why = fmt::format( "media lane count {} out of range (1-8)", a.mediaLaneCount );
+   } else if ( a.hostLaneAssignment == 0 ) {
+      why = "no host lane may start it";
+   } else {
+      for ( unsigned lane = 0; lane < 8; ++lane ) {
+         if ( ( a.hostLaneAssignment >> lane & 1 ) && lane + a.hostLaneCount > lanes ) {
+            why = fmt::format( "host lane assignment {} does not fit {} of {} lanes",
+                               hex( a.hostLaneAssignment ), a.hostLaneCount, lanes );
+            break;
+         }
+      }
+   }
+   if ( !why.empty() ) {
+      d.invalidFieldNote( fmt::format( "application.{}", code ), why );
+      return;
+   }
+   d.applicationIs( code, a );
+}
+
+void CmisBaseEepromParser::parseUpperPage00h() {
+   auto & d = *decoded_;
+   clearNotes( d, "page00h." );
+   auto const p = page( { CmisBankAndPage::noBank, 0 }, "memory" );
+   if ( !p ) {
+      updateValid();
+      return;
+   }
+   if ( d.identifier() == 0 ) d.identifierIs( up( *p, 128 ) );
+   d.vendorNameIs( text( *p, 129, 16 ) );
+   d.vendorOuiIs( fmt::format( "{:02x}:{:02x}:{:02x}", up( *p, 145 ), up( *p, 146 ),
+                               up( *p, 147 ) ) );
+   d.vendorPnIs( text( *p, 148, 16 ) );
+   d.vendorRevIs( text( *p, 164, 2 ) );
+   d.vendorSnIs( text( *p, 166, 16 ) );
+   d.dateCodeIs( text( *p, 182, 8 ) );
+   d.vendorTypeIs( d.vendorName().empty() ? CmisVendorType::vendorTypeUnknown
+                                          : CmisVendorType::vendorTypeGeneric );
+   CmisModulePowerCharacteristics pc;
+   pc.powerClass = static_cast< std::uint8_t >( ( up( *p, 200 ) >> 5 ) + 1 );
+   pc.maxPower = up( *p, 201 );
+   d.powerCharacteristicsIs( pc );
+   d.mediaInterfaceTechnologyIs( up( *p, 212 ) );
+   checksumIs( cmisPage00h, *p, 128, 222 );
+   updateValid();
+}
+
+void CmisBaseEepromParser::parseUpperPage( CmisBankAndPage const & bp ) {
+   switch ( bp.page ) {
+    case 0x00: parseUpperPage00h(); return;
+    case 0x01: parseUpperPage01h(); return;
+    case 0x02: parseUpperPage02h(); return;
+    case 0x04: parseUpperPage04h(); return;
+    case 0x10: parseUpperPage10h(); return;
+    case 0x11: parseUpperPage11h(); return;
+    case 0x12: parseUpperPage12h(); return;
+    case 0x13: parseUpperPage13h(); return;
+    default: break;
+   }
+   if ( auto const cmis = dynamic_cast< CmisEepromParser * >( this ) ) {
+      if ( bp.page == 0x2F ) cmis->parseUpperPage2F();
+      else if ( bp.page >= 0x20 && bp.page <= 0x23 ) {
+         cmis->parseVdmConfigPage( static_cast< CmisVdmGroup >( bp.page - 0x20 ) );
+      } else if ( bp.page >= 0x28 && bp.page <= 0x2B ) {
+         cmis->parseVdmThresholdsPage( static_cast< CmisVdmGroup >( bp.page - 0x28 ) );
+      }
+   }
+   // Everything else (VDM samples and flags, the coherent pages, vendor
+   // pages) is read on demand through reg8 and the per-channel decoders.
+}
+
+void CmisBaseEepromParser::parseAll() {
+   if ( !raw() ) return;
+   parseLowerPage00h();
+   parseUpperPage00h();
+   auto const cmis = dynamic_cast< CmisEepromParser * >( this );
+   auto const isVdm = [ & ]( std::uint16_t pg ) { return cmis && pg >= 0x20 && pg <= 0x2F; };
+   for ( auto const & [ bp, bytes ] : raw()->memoryMap() ) {
+      if ( bp.isLowerMemory() || bp.page == 0 || isVdm( bp.page ) ) continue;
+      parseUpperPage( bp );
+   }
+   // A paged module that lacks a page it must have says so.
+   if ( !decoded_->flatMemory() ) {
+      for ( auto const & bp : getRequiredUpperPages() ) {
+         if ( !raw()->memory( bp ) ) parseUpperPage( bp );
+      }
+   }
+   // VDM pages only mean something under the group count of page 2Fh.
+   if ( cmis && raw()->memory( { 0, 0x2F } ) ) {
+      cmis->parseUpperPage2F();
+      for ( CmisVdmGroup g = 0; g < cmisMaxVdmGroups; ++g ) {
+         if ( raw()->memory( { 0, static_cast< std::uint16_t >( 0x20 + g ) } ) ) {
+            cmis->parseVdmConfigPage( g );
+         }
+         if ( raw()->memory( { 0, static_cast< std::uint16_t >( 0x28 + g ) } ) ) {
+            cmis->parseVdmThresholdsPage( g );
+         }
+      }
+   }
+}
+
+void CmisBaseEepromParser::parseUpperPage01h() {
+   auto & d = *decoded_;
+   clearNotes( d, "page01h." );
+   auto const p = page( { 0, 0x01 }, "memory" );
+   if ( !p ) {
+      updateValid();
+      return;
+   }
+   d.supportedPagesIs( up( *p, 142 ) );
+   d.maxDurationDpInitIs( duration( up( *p, 144 ) ) );
+   d.maxDurationDpDeinitIs( duration( up( *p, 144 ) >> 4 ) );
+   d.maxDurationModulePwrUpIs( duration( up( *p, 167 ) ) );
+   d.maxDurationModulePwrDnIs( duration( up( *p, 167 ) >> 4 ) );
+   d.maxDurationDpTxTurnOnIs( duration( up( *p, 168 ) ) );
+   d.maxDurationDpTxTurnOffIs( duration( up( *p, 168 ) >> 4 ) );
+   std::pair< char const *, CmisMaxDuration > const durations[] = {
+      { "maxDurationDpInit", d.maxDurationDpInit() },
+      { "maxDurationDpDeinit", d.maxDurationDpDeinit() },
+      { "maxDurationModulePwrUp", d.maxDurationModulePwrUp() },
+      { "maxDurationModulePwrDn", d.maxDurationModulePwrDn() },
+      { "maxDurationDpTxTurnOn", d.maxDurationDpTxTurnOn() },
+      { "maxDurationDpTxTurnOff", d.maxDurationDpTxTurnOff() },
+   };
+   for ( auto const & [ name, dur ] : durations ) {
+      if ( !dur.valid() ) {
+         d.invalidFieldNote( noteKey( cmisPage01h, name ),
+                             fmt::format( "reserved MaxDuration code {}", dur.code ) );
+      }
+   }
+   CmisTuningAdvertisement t;
+   t.txInputEqMax = up( *p, 153 ) & 0x0f;
+   t.rxOutputAmplitudeMax = up( *p, 153 ) >> 4;
+   t.rxOutputPreCursorMax = up( *p, 154 ) & 0x0f;
+   t.rxOutputPostCursorMax = up( *p, 154 ) >> 4;
+   d.tuningAdvertisementIs( t );
+   d.tunableTransmitterIs( up( *p, 155 ) & 0x40 );
+   d.txDisableSupportedIs( up( *p, 155 ) & 0x02 );
+   d.monitorAdvertisementIs( up16( *p, 159 ) );
+   d.signalIntegrityAdvertisementIs( up16( *p, 161 ) );
+   std::uint8_t const mon = up( *p, 159 );
+   using K = CmisAuxMonitorKind;
+   d.aux1MonitorKindIs( mon & 0x04 ? K::auxMonitorTecCurrent : K::auxMonitorNone );
+   d.aux2MonitorKindIs( !( mon & 0x08 )  ? K::auxMonitorNone
+                        : mon & 0x20     ? K::auxMonitorTecCurrent
+                                         : K::auxMonitorLaserTemperature );
+   d.aux3MonitorKindIs( !( mon & 0x10 )  ? K::auxMonitorNone
+                        : mon & 0x40     ? K::auxMonitorVcc2
+                                         : K::auxMonitorLaserTemperature );
+   d.cdbAdvertisementIs( static_cast< std::uint32_t >( up16( *p, 163 ) ) << 16 | up16( *p, 165 ) );
+   checksumIs( cmisPage01h, *p, 130, 255 );
+   parseApplications();
+   updateValid();
+}
+
+void CmisBaseEepromParser::parseUpperPage02h() {
+   auto & d = *decoded_;
+   clearNotes( d, "page02h." );
+   auto const p = page( { 0, 0x02 }, "memory" );
+   if ( !p ) {
+      updateValid();
+      return;
+   }
+   auto set = [ & ]( unsigned at, auto conv ) {
+      CmisThresholdSet s;
+      s.highAlarm = conv( at );
+      s.lowAlarm = conv( at + 2 );
+      s.highWarn = conv( at + 4 );
+      s.lowWarn = conv( at + 6 );
+      return s;
+   };
+   auto const s16 = [ & ]( double scale ) {
+      return [ &, scale ]( unsigned at ) { return upS16( *p, at ) * scale; };
+   };
+   auto const u16 = [ & ]( double scale ) {
+      return [ &, scale ]( unsigned at ) { return up16( *p, at ) * scale; };
+   };
+   DomThreshold t;
+   t.temperature = set( 128, s16( 1.0 / 256 ) );
+   t.voltage = set( 136, u16( 100e-6 ) );
+   t.txPower = set( 176, u16( 1e-4 ) );
+   t.txBias = set( 184, u16( 0.002 ) );
+   t.rxPower = set( 192, u16( 1e-4 ) );
+   d.domThresholdIs( t );
+   CmisAuxThreshold a;
+   a.aux1 = set( 144, s16( 1.0 ) );
+   a.aux2 = set( 152, s16( 1.0 ) );
+   a.aux3 = set( 160, s16( 1.0 ) );
+   d.auxThresholdIs( a );
+   checksumIs( cmisPage02h, *p, 128, 255 );
+   updateValid();
+}
+
+void CmisBaseEepromParser::parseUpperPage04h() {
+   auto & d = *decoded_;
+   clearNotes( d, "page04h." );
+   auto const p = page( { 0, 0x04 }, "memory" );
+   if ( !p ) {
+      updateValid();
+      return;
+   }
+   CmisTunableLaserAdvertisement t;
+   t.gridSpacingsSupported = up( *p, 128 );
+   t.fineTuningSupported = up( *p, 129 ) & 0x01;
+   t.fineTuningResolution = up16( *p, 190 );
+   t.fineTuningLowOffset = upS16( *p, 192 );
+   t.fineTuningHighOffset = upS16( *p, 194 );
+   d.tunableLaserAdvertisementIs( t );
+   d.supportedChannelBoundaryDelAll();
+   for ( std::uint8_t g = 0; g < 8; ++g ) {
+      if ( !( t.gridSpacingsSupported >> g & 1 ) ) continue;
+      ChannelBoundary b;
+      b.gridSpacing = g;
+      b.lowChannel = upS16( *p, 130 + 4u * g );
+      b.highChannel = upS16( *p, 132 + 4u * g );
+      if ( b.lowChannel > b.highChannel ) {
+         d.invalidFieldNote( noteKey( CmisPage( 0x04 ), fmt::format( "grid{}", g ) ),
+                             fmt::format( "channel range {} to {} is empty", b.lowChannel,
+                                          b.highChannel ) );
+         continue;
+      }
+      d.supportedChannelBoundaryIs( g, b );
+   }
+   d.programmableOutputPowerIs( up( *p, 129 ) & 0x80 );
+   d.outputPowerMinIs( upS16( *p, 196 ) );
+   d.outputPowerMaxIs( upS16( *p, 198 ) );
+   d.outputPowerTargetIs( upS16( *p, 200 ) );
+   updateValid();
+}
+
+void CmisBaseEepromParser::parseUpperPage10h() {
+   auto & d = *decoded_;
+   clearNotes( d, "page10h." );
+   auto const p = page( { 0, 0x10 }, "memory" );
+   if ( !p ) {
+      updateValid();
+      return;
+   }
+   d.txDisableIs( up( *p, 130 ) );
+   d.rxAutoSquelchDisableDelAll();
+   for ( LaneId lane = 0; lane < maxLanes(); ++lane ) {
+      d.rxAutoSquelchDisableIs( lane, up( *p, 139 ) >> lane & 1 );
+   }
+   updateValid();
+}
+
+void CmisBaseEepromParser::parseUpperPage11h() {
+   auto & d = *decoded_;
+   clearNotes( d, "page11h." );
+   auto const p = page( { 0, 0x11 }, "memory" );
+   if ( !p ) {
+      updateValid();
+      return;
+   }
+   d.dataPathStateDelAll();
+   for ( LaneId lane = 0; lane < maxLanes(); ++lane ) {
+      std::uint8_t const b = up( *p, 128 + lane / 2 );
+      d.dataPathStateIs( lane, lane % 2 ? b >> 4 : b & 0x0f );
+   }
+   updateValid();
+}
+
+void CmisBaseEepromParser::parseUpperPage12h() {
+   auto & d = *decoded_;
+   clearNotes( d, "page12h." );
+   if ( !page( { 0, 0x12 }, "memory" ) ) {
+      updateValid();
+      return;
+   }
+   for ( ChannelId c = 0; c < maxLanes(); ++c ) decodeTuningStatus( c );
+   updateValid();
+}
+
+void CmisBaseEepromParser::decodeTuningStatus( ChannelId c ) {
+   auto & d = *decoded_;
+   auto const current = c < 8 ? reg8( 0, 0x12, static_cast< std::uint8_t >( 222 + c ) )
+                              : std::nullopt;
+   auto const latched = c < 8 ? reg8( 0, 0x12, static_cast< std::uint8_t >( 230 + c ) )
+                              : std::nullopt;
+   if ( current ) d.laserTuningCurrentStatusIs( c, { c, *current } );
+   else d.laserTuningCurrentStatusDel( c );
+   if ( latched ) d.laserTuningStatusIs( c, { c, *latched } );
+   else d.laserTuningStatusDel( c );
+}
+
+void CmisBaseEepromParser::parseUpperPage13h() {
+   auto & d = *decoded_;
+   clearNotes( d, "page13h." );
+   auto const p = page( { 0, 0x13 }, "memory" );
+   if ( !p ) {
+      updateValid();
+      return;
+   }
+   CmisTestPatternAdvertisement t;
+   t.loopback = up( *p, 128 );
+   t.clocking = up( *p, 129 );
+   t.reporting = up( *p, 130 );
+   t.fecLocation = up( *p, 131 );
+   t.hostGenerator = up16( *p, 132 );
+   t.hostChecker = up16( *p, 134 );
+   t.mediaGenerator = up16( *p, 136 );
+   t.mediaChecker = up16( *p, 138 );
+   t.swapAndInvert = up( *p, 140 );
+   t.perLane = up( *p, 141 );
+   t.gating = up( *p, 142 );
+   d.testPatternAdvertisementIs( t );
+   updateValid();
+}
+
+MediaType CmisBaseEepromParser::computeMediaType() const {
+   auto const & d = *decoded_;
+   auto const first = d.firstApplication();
+   switch ( d.moduleMediaType() ) {
+    case cmisMediaSmf:
+      if ( !first ) return MediaType::mediaTypeUnknown;
+      switch ( first->mediaInterfaceId ) {
+       case 0x1C: return MediaType::mediaType400gDr4;
+       case 0x1D: return MediaType::mediaType400gFr4;
+       case 0x3E:
+       case 0x3F: return MediaType::mediaType400gZr;
+       default: break;
+      }
+      if ( CmisCoherentApplicationApi::getCoherentApplication( first->mediaInterfaceId,
+                                                               d.vendorType() ) ) {
+         return MediaType::mediaTypeCoherent;
+      }
+      return MediaType::mediaTypeUnknown;
+    case cmisMediaMmf: return MediaType::mediaTypeMultiMode;
+    case cmisMediaActiveCable:
+      return d.copper() ? MediaType::mediaTypeActiveCopper : MediaType::mediaTypeActiveOptical;
+    case cmisMediaBaseT: return MediaType::mediaTypeBaseT;
+    default:
+      // Passive copper and undefined: the form factor decides (the reader's
+      // fallback by identifier).
+      return MediaType::mediaTypeUnknown;
+   }
+}
+
+CmisModuleState CmisBaseEepromParser::valueToModuleState( std::uint8_t value ) {
+   if ( value >= 1 && value <= 5 ) return static_cast< CmisModuleState >( value );
+   return CmisModuleState::moduleStateUnknown;
+}
+
+// ---------------------------------------------------------------- CMIS parser
+
+std::vector< CmisBankAndPage > CmisEepromParser::getRequiredUpperPages() const {
+   return { { 0, 0x01 }, { 0, 0x02 }, { 0, 0x10 }, { 0, 0x11 } };
+}
+
+void CmisEepromParser::parseUpperPage2F() {
+   auto & d = *decoded();
+   clearNotes( d, "page2Fh." );
+   auto const p = page( { 0, 0x2F }, "memory" );
+   if ( !p ) {
+      d.maxVdmPageGroupIs( 0 );
+      updateValid();
+      return;
+   }
+   d.maxVdmPageGroupIs( static_cast< std::uint8_t >( ( up( *p, 128 ) & 0x03 ) + 1 ) );
+   updateValid();
+}
+
+void CmisEepromParser::parseVdmConfigPage( CmisVdmGroup g ) {
+   auto & d = *decoded();
+   CmisPage const pg( static_cast< std::uint16_t >( 0x20 + g ) );
+   clearNotes( d, stringValue( pg ) + "." );
+   // The group's earlier instances go whatever this page holds now.
+   for ( unsigned i = 0; i < 64 && g < cmisMaxVdmGroups; ++i ) {
+      d.vdmConfigDel( static_cast< std::uint8_t >( g * 64 + i ) );
+   }
+   if ( g >= d.maxVdmPageGroup() ) {
+      d.invalidFieldNote( noteKey( pg, "group" ),
+                          fmt::format( "VDM group {} not advertised ({} groups)", g,
+                                       d.maxVdmPageGroup() ) );
+      return;
+   }
+   auto const p = page( { 0, pg.value }, "memory" );
+   if ( !p ) {
+      updateValid();
+      return;
+   }
+   for ( unsigned i = 0; i < 64; ++i ) {
+      std::uint8_t const b0 = ( *p )[ 2 * i ];
+      std::uint8_t const observable = ( *p )[ 2 * i + 1 ];
+      if ( observable == 0 ) continue;  // unused descriptor
+      std::uint8_t const lane = b0 & 0x0f;
+      if ( lane >= 8 ) {
+         d.invalidFieldNote( noteKey( pg, fmt::format( "descriptor{}", i ) ),
+                             fmt::format( "lane {} out of range (0-7)", lane ) );
+         continue;
+      }
+      auto const type = vdmObservableParamType( observable );
+      if ( type == EnhancedDomParam::unknown ) continue;  // an observable we do not decode
+      CmisVdmConfig c;
+      c.id = static_cast< std::uint8_t >( g * 64 + i );
+      c.observableId = observable;
+      c.paramType = type;
+      c.lane = lane;
+      c.thresholdId = static_cast< std::uint8_t >( g * 16 + ( b0 >> 4 ) + 1 );
+      d.vdmConfigIs( c.id, c );
+   }
+   updateValid();
+}
+
+void CmisEepromParser::parseVdmThresholdsPage( CmisVdmGroup g ) {
+   auto & d = *decoded();
+   CmisPage const pg( static_cast< std::uint16_t >( 0x28 + g ) );
+   clearNotes( d, stringValue( pg ) + "." );
+   for ( unsigned s = 0; s < 16 && g < cmisMaxVdmGroups; ++s ) {
+      d.vdmThresholdsDel( static_cast< std::uint8_t >( g * 16 + s + 1 ) );
+   }
+   if ( g >= d.maxVdmPageGroup() ) {
+      d.invalidFieldNote( noteKey( pg, "group" ),
+                          fmt::format( "VDM group {} not advertised ({} groups)", g,
+                                       d.maxVdmPageGroup() ) );
+      return;
+   }
+   auto const p = page( { 0, pg.value }, "memory" );
+   if ( !p ) {
+      updateValid();
+      return;
+   }
+   for ( unsigned s = 0; s < 16; ++s ) {
+      CmisVdmThresholds t;
+      t.highAlarm = be16( *p, 8 * s );
+      t.lowAlarm = be16( *p, 8 * s + 2 );
+      t.highWarn = be16( *p, 8 * s + 4 );
+      t.lowWarn = be16( *p, 8 * s + 6 );
+      d.vdmThresholdsIs( static_cast< std::uint8_t >( g * 16 + s + 1 ), t );
+   }
+   updateValid();
+}
+
+double CmisEepromParser::decodeVdmParamValue16b( EnhancedDomParamType t,
+                                                 std::uint16_t raw ) const {
+   auto const p = vdmParam( t );
+   if ( !p ) return raw;
+   switch ( p->format ) {
+    case VdmFormat::u16: return raw * p->scale;
+    case VdmFormat::s16: return static_cast< std::int16_t >( raw ) * p->scale;
+    case VdmFormat::f16: return decodeF16( raw );
+   }
+   return raw;
+}
+
+double CmisEepromParser::decodeVdmParam( CmisVdmConfig const & c ) const {
+   auto const a = c.regAddr();
+   auto const bytes = regBytes( a );
+   if ( !bytes ) return std::numeric_limits< double >::quiet_NaN();
+   if ( bytes->size() == 4 && c.paramType == EnhancedDomParam::laserFrequency ) {
+      std::uint32_t const mhz = static_cast< std::uint32_t >( be16( *bytes, 0 ) ) << 16 |
+                                be16( *bytes, 2 );
+      return mhz / 1000.0;
+   }
+   if ( bytes->size() != 2 ) return std::numeric_limits< double >::quiet_NaN();
+   return decodeVdmParamValue16b( c.paramType, be16( *bytes, 0 ) );
+}
+
+void CmisEepromParser::parseFrequencyTuningStatus( ChannelId c ) { decodeTuningStatus( c ); }
+
+void CmisEepromParser::parseCoherentEvents( ChannelId c ) {
+   auto & d = *decoded();
+   // Page 33h holds the media lane flags, eight bytes a channel: Tx media,
+   // Rx media, degrade faults, FEC; page 30h the FEC-degrade enables.
+   auto flag = [ & ]( std::uint16_t pg, unsigned offset ) -> std::optional< CmisChannelFlags > {
+      if ( c >= 8 ) return std::nullopt;
+      auto const b = reg8( 0, pg, static_cast< std::uint8_t >( offset ) );
+      if ( !b ) return std::nullopt;
+      return CmisChannelFlags{ c, *b };
+   };
+   auto store = [ & ]( auto setter, auto deleter, std::optional< CmisChannelFlags > f ) {
+      if ( f ) ( d.*setter )( c, *f );
+      else ( d.*deleter )( c );
+   };
+   using D = CmisDecodedEepromContents;
+   store( &D::coherentTxMediaAlarmsIs, &D::coherentTxMediaAlarmsDel, flag( 0x33, 128 + 8 * c ) );
+   store( &D::coherentRxMediaAlarmsIs, &D::coherentRxMediaAlarmsDel, flag( 0x33, 129 + 8 * c ) );
+   store( &D::coherentDegradeFaultsIs, &D::coherentDegradeFaultsDel, flag( 0x33, 130 + 8 * c ) );
+   store( &D::coherentFecAlarmsIs, &D::coherentFecAlarmsDel, flag( 0x33, 131 + 8 * c ) );
+   store( &D::coherentFecDegradeEnableIs, &D::coherentFecDegradeEnableDel,
+          flag( 0x30, 128 + c ) );
+}
+
+void CmisEepromParser::parseCoherentConfigurableThresholds( ChannelId c ) {
+   auto & d = *decoded();
+   if ( c >= 8 ) {
+      d.coherentThresholdsDel( c );
+      return;
+   }
+   auto const b = regBytes( CmisRegAddr::upper( 0, 0x30, static_cast< std::uint8_t >( 160 + 8 * c ), 8 ) );
+   if ( !b ) {
+      d.coherentThresholdsDel( c );
+      return;
+   }
+   CmisCoherentThresholds t;
+   t.detectedDegradeRaise = be16( *b, 0 );
+   t.detectedDegradeClear = be16( *b, 2 );
+   t.excessiveDegradeRaise = be16( *b, 4 );
+   t.excessiveDegradeClear = be16( *b, 6 );
+   d.coherentThresholdsIs( c, t );
+}
+
+// ---------------------------------------------------------------- SFP-DD parser
+
+std::vector< CmisBankAndPage > SfpDdEepromParser::getRequiredUpperPages() const {
+   return { { 0, 0x01 }, { 0, 0x02 } };
+}
+
+Vyr::Ptr< CmisEepromParser > cmisEepromParserFactory(
+   Vyr::Ptr< CmisRawEepromContents const > const & raw,
+   Vyr::Ptr< CmisDecodedEepromContents > const & decoded ) {
+   return Vyr::make< CmisEepromParser >( raw, decoded );
+}
+
+Vyr::Ptr< SfpDdEepromParser > sfpDdEepromParserFactory(
+   Vyr::Ptr< CmisRawEepromContents const > const & raw,
+   Vyr::Ptr< CmisDecodedEepromContents > const & decoded ) {
+   return Vyr::make< SfpDdEepromParser >( raw, decoded );
+}
+
+} // namespace Xcvr

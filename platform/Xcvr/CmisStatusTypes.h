@@ -1,0 +1,410 @@
+#pragma once
+// What the CMIS status publishes about a read module beyond the common
+// transceiver status: per-lane data-path and application state, the lane
+// mapping, monitoring, tuning and output-power capabilities, and the
+// per-slot feature entities (CDB, firmware, test patterns, error entries,
+// coherent PHY status) that live in directories beside the status.
+//
+// Xcvr/Xcvr.h includes this file before it declares CmisStatus, so nothing
+// here may need the CMIS access or decoding types (Xcvr/Cmis.h,
+// Xcvr/CmisEeprom.h): the thresholds are kept in status-side records of
+// their own and converted by the EEPROM reader.
+#include "Vyr/Vyr.h"
+#include "Zumb/Zumb.h"
+
+#include <map>
+#include <string>
+
+namespace Xcvr {
+
+using LaneId = std::uint8_t;
+// Media channel of a module, counted from 0 (also declared in LaneConfig.h).
+using ChannelId = std::uint8_t;
+// A lane of a CMIS control set or application status, counted from 0.
+using CmisLane = std::uint8_t;
+
+// Bounds of the ranged lane numbers: media channels 0-23, control-set lanes
+// 0-7. A module that claims more is refused, not indexed.
+inline constexpr unsigned cmisMaxChannels = 24;
+inline constexpr unsigned cmisMaxControlSetLanes = 8;
+
+// ---------------------------------------------------------------- data path
+// The CMIS per-lane data-path state codes (page 11h bytes 128-131).
+VYR_ENUM( DataPathState, std::uint8_t, dataPathStateUnknown = 0, dataPathDeactivated = 1,
+          dataPathInit = 2, dataPathDeinit = 3, dataPathActivated = 4, dataPathTxTurnOn = 5,
+          dataPathTxTurnOff = 6, dataPathInitialized = 7 )
+// Codes 8-15 are reserved and read as unknown.
+DataPathState valueToDataPathState( std::uint8_t code );
+
+// The CMIS per-lane configuration status codes (page 11h bytes 202-205).
+// 8-11 are reserved, 13-15 custom: both kept as one value each.
+VYR_ENUM( CmisConfigErrorCode, std::uint8_t, configUndefined = 0, configSuccess = 1,
+          configRejected = 2, configRejectedInvalidAppSel = 3,
+          configRejectedInvalidDataPath = 4, configRejectedInvalidSi = 5,
+          configRejectedLanesInUse = 6, configRejectedPartialDataPath = 7,
+          configReserved = 8, configInProgress = 12, configCustom = 13 )
+CmisConfigErrorCode valueToConfigErrorCode( std::uint8_t code );
+
+// A lane's selected application: AppSel code (4 bits) and data-path id (3
+// bits). The explicit-control bit of the AppSel byte is not carried.
+struct CmisLaneApSel {
+#define CMIS_LANE_APSEL_FIELDS( A )                                               \
+   A( std::uint8_t, appCode, 0 )                                                  \
+   A( std::uint8_t, dataPathId, 0 )
+   VYR_STRUCT_FIELDS( CmisLaneApSel, CMIS_LANE_APSEL_FIELDS )
+   static CmisLaneApSel fromByte( std::uint8_t b ) {
+      return { static_cast< std::uint8_t >( b >> 4 ),
+               static_cast< std::uint8_t >( ( b >> 1 ) & 0x7 ) };
+   }
+};
+
+// One CMIS control set (staged or active) as the AppSel bytes of its lanes.
+// Built from a byte string whose first bytes are the lanes' AppSel bytes;
+// lanes the string does not reach read as 0 (no application).
+class CmisControlSet : public Vyr::PtrInterface {
+ public:
+   CmisControlSet( Pelin::Bytes const & bytes, std::uint8_t lanes );
+   std::uint8_t lanes() const { return lanes_; }
+   // 0 for a lane beyond the set.
+   std::uint8_t laneApSel( CmisLane lane ) const;
+   CmisLaneApSel laneApSelDecoded( CmisLane lane ) const {
+      return CmisLaneApSel::fromByte( laneApSel( lane ) );
+   }
+
+ private:
+   std::uint8_t lanes_ = 0;
+   std::uint8_t apSel_[ cmisMaxControlSetLanes ] = {};
+};
+Vyr::Ptr< CmisControlSet > cmisControlSetFactory( Pelin::Bytes const & bytes,
+                                                  std::uint32_t lanes );
+
+// Per lane, the application the module runs and how its configuration
+// ended; for the slot, the configuration state derived from all lanes
+// (state 1 with reason 2: a lane was rejected; state 0 with reason 0: no lane
+// has a defined outcome; state 0 with reason 1: configured).
+#define CMIS_APPLICATION_STATUS_FIELDS( A, P, C, E, O )                           \
+   C( CmisLane, CmisLaneApSel, activeApplication )                                \
+   C( CmisLane, CmisConfigErrorCode, configErrorCodes )                           \
+   A( std::uint8_t, configState, 0 )                                              \
+   A( std::uint8_t, configStateReason, 0 )                                        \
+   A( std::uint32_t, configStateUpdates, 0 )
+VYR_ENTITY_CLASS( CmisApplicationStatus, Vyr::Entity, CMIS_APPLICATION_STATUS_FIELDS )
+
+// ---------------------------------------------------------------- lane mapping
+// Which host lanes carry which media channel. Channel-to-lane values are
+// bitmaps of host lanes.
+#define LANE_MAPPING_FIELDS( A, P, C, E, O )                                      \
+   C( LaneId, ChannelId, laneToChannel )                                          \
+   C( ChannelId, std::uint32_t, txChannelToLane )                                 \
+   C( ChannelId, std::uint32_t, rxChannelToLane )
+class LaneMapping : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   using Ptr = Vyr::Ptr< LaneMapping >;
+   explicit LaneMapping( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( LANE_MAPPING_FIELDS )
+   // Entry counts.
+   std::size_t laneToChannels() const { return laneToChannelMap().size(); }
+   std::size_t txChannelToLanes() const { return txChannelToLaneMap().size(); }
+   std::size_t rxChannelToLanes() const { return rxChannelToLaneMap().size(); }
+   // Spreads hostLanes host lanes evenly over mediaLanes channels (host lane
+   // h on channel h x media / host), the same way in both directions. A
+   // media count of 0 or above the host count is taken as the host count
+   // (one channel per lane). Counts beyond the ranged lane numbers are module
+   // data we cannot represent: the mapping is left empty and false returned.
+   static bool populateLaneMapping( LaneMapping & mapping, std::uint32_t hostLanes,
+                                    std::uint32_t mediaLanes );
+};
+
+// ---------------------------------------------------------------- capabilities
+// Which vital monitors the module implements.
+struct DomCapabilities {
+#define DOM_CAPABILITIES_FIELDS( A )                                              \
+   A( bool, temperatureMonitor, false )                                           \
+   A( bool, voltageMonitor, false )                                               \
+   A( bool, txBiasMonitor, false )                                                \
+   A( bool, txPowerMonitor, false )                                               \
+   A( bool, rxPowerMonitor, false )
+   VYR_STRUCT_FIELDS( DomCapabilities, DOM_CAPABILITIES_FIELDS )
+};
+
+// Which auxiliary monitors the module implements (3, 2, 1 as advertised).
+struct CmisAuxCapabilities {
+#define CMIS_AUX_CAPABILITIES_FIELDS( A )                                         \
+   A( bool, aux3Monitor, false )                                                  \
+   A( bool, aux2Monitor, false )                                                  \
+   A( bool, aux1Monitor, false )
+   VYR_STRUCT_FIELDS( CmisAuxCapabilities, CMIS_AUX_CAPABILITIES_FIELDS )
+};
+
+// Alarm and warning limits of one monitor as the status publishes them.
+struct XcvrThresholdSet {
+#define XCVR_THRESHOLD_SET_FIELDS( A )                                            \
+   A( double, highAlarm, 0.0 )                                                    \
+   A( double, lowAlarm, 0.0 )                                                     \
+   A( double, highWarn, 0.0 )                                                     \
+   A( double, lowWarn, 0.0 )
+   VYR_STRUCT_FIELDS( XcvrThresholdSet, XCVR_THRESHOLD_SET_FIELDS )
+};
+// The module's own DOM thresholds: temperature (C), voltage (V), Tx and Rx
+// power (mW), Tx bias (mA).
+struct XcvrDomThreshold {
+#define XCVR_DOM_THRESHOLD_FIELDS( A )                                            \
+   A( XcvrThresholdSet, temperature, {} )                                         \
+   A( XcvrThresholdSet, voltage, {} )                                             \
+   A( XcvrThresholdSet, txPower, {} )                                             \
+   A( XcvrThresholdSet, txBias, {} )                                              \
+   A( XcvrThresholdSet, rxPower, {} )
+   VYR_STRUCT_FIELDS( XcvrDomThreshold, XCVR_DOM_THRESHOLD_FIELDS )
+};
+struct XcvrAuxThreshold {
+#define XCVR_AUX_THRESHOLD_FIELDS( A )                                            \
+   A( XcvrThresholdSet, aux1, {} )                                                \
+   A( XcvrThresholdSet, aux2, {} )                                                \
+   A( XcvrThresholdSet, aux3, {} )
+   VYR_STRUCT_FIELDS( XcvrAuxThreshold, XCVR_AUX_THRESHOLD_FIELDS )
+};
+
+// Signal-tuning capabilities: the largest code of each control, then which
+// controls are implemented.
+struct CmisTuningParamCapabilities {
+#define CMIS_TUNING_PARAM_CAPABILITIES_FIELDS( A )                                \
+   A( std::uint8_t, txInputEqMax, 0 )                                             \
+   A( std::uint8_t, rxOutputAmplitudeMax, 0 )                                     \
+   A( std::uint8_t, rxOutputPreCursorMax, 0 )                                     \
+   A( std::uint8_t, rxOutputPostCursorMax, 0 )                                    \
+   A( bool, txAdaptiveInputEqSupported, false )                                   \
+   A( bool, txFixedInputEqSupported, false )                                      \
+   A( bool, rxOutputPostCursorSupported, false )                                  \
+   A( bool, rxOutputPreCursorSupported, false )                                   \
+   A( bool, rxOutputAmplitudeSupported, false )
+   VYR_STRUCT_FIELDS( CmisTuningParamCapabilities, CMIS_TUNING_PARAM_CAPABILITIES_FIELDS )
+};
+
+// Laser tuning a tunable module offers.
+struct CmisFrequencyTuningCapabilities {
+#define CMIS_FREQUENCY_TUNING_CAPABILITIES_FIELDS( A )                            \
+   A( std::uint8_t, gridSpacingsSupported, 0 )                                    \
+   A( bool, fineTuningSupported, false )                                          \
+   A( double, fineTuningResolutionGhz, 0.0 )                                      \
+   A( double, fineTuningLowOffsetGhz, 0.0 )                                       \
+   A( double, fineTuningHighOffsetGhz, 0.0 )
+   VYR_STRUCT_FIELDS( CmisFrequencyTuningCapabilities, CMIS_FREQUENCY_TUNING_CAPABILITIES_FIELDS )
+};
+// Lowest and highest frequency (GHz) of one grid spacing; 0, 0 when the
+// module does not offer the grid.
+struct CmisFrequencyRange {
+#define CMIS_FREQUENCY_RANGE_FIELDS( A )                                          \
+   A( double, lowGhz, 0.0 )                                                       \
+   A( double, highGhz, 0.0 )
+   VYR_STRUCT_FIELDS( CmisFrequencyRange, CMIS_FREQUENCY_RANGE_FIELDS )
+};
+
+// Programmable output power range (dBm): minimum, maximum, and the target
+// kept within them.
+struct CmisPrgOutputPowerCapabilities {
+#define CMIS_PRG_OUTPUT_POWER_CAPABILITIES_FIELDS( A )                            \
+   A( double, minPower, 0.0 )                                                     \
+   A( double, maxPower, 0.0 )                                                     \
+   A( double, targetPower, 0.0 )
+   VYR_STRUCT_FIELDS( CmisPrgOutputPowerCapabilities, CMIS_PRG_OUTPUT_POWER_CAPABILITIES_FIELDS )
+};
+struct CmisPrgOutputPowerStatus {
+#define CMIS_PRG_OUTPUT_POWER_STATUS_FIELDS( A )                                  \
+   A( double, configuredPower, 0.0 )                                              \
+   A( bool, applied, false )
+   VYR_STRUCT_FIELDS( CmisPrgOutputPowerStatus, CMIS_PRG_OUTPUT_POWER_STATUS_FIELDS )
+};
+
+// Coherent FEC kinds the module's applications offer.
+struct CmisCoherentFecCapabilities {
+#define CMIS_COHERENT_FEC_CAPABILITIES_FIELDS( A )                                \
+   A( bool, cFecSupported, false )                                                \
+   A( bool, oFecSupported, false )
+   VYR_STRUCT_FIELDS( CmisCoherentFecCapabilities, CMIS_COHERENT_FEC_CAPABILITIES_FIELDS )
+};
+
+// Output signal statistics of CMIS 5.0 modules, per host lane (Rx) and media
+// channel (Tx).
+struct CmisOutputSignalStats {
+#define CMIS_OUTPUT_SIGNAL_STATS_FIELDS( A )                                      \
+   A( Zumb::ConditionStat, outputSignalValid, {} )                                \
+   A( Zumb::ConditionStat, outputSignalSquelched, {} )
+   VYR_STRUCT_FIELDS( CmisOutputSignalStats, CMIS_OUTPUT_SIGNAL_STATS_FIELDS )
+};
+#define CMIS_OUTPUT_SIGNAL_STATE_FIELDS( A, P, C, E, O )                          \
+   C( LaneId, CmisOutputSignalStats, cmisRxOutputSignalStats )                    \
+   C( ChannelId, CmisOutputSignalStats, cmisTxOutputSignalStats )
+VYR_ENTITY_CLASS( CmisOutputSignalState, Vyr::Entity, CMIS_OUTPUT_SIGNAL_STATE_FIELDS )
+
+// Per-slot statistics entities the monitor fills.
+VYR_ENTITY_CLASS( XcvrStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( CmisModuleStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
+// Present while the module offers VDM-based performance monitoring.
+VYR_ENTITY_CLASS( CmisPerformanceMonitoringStatus, Vyr::Entity, VYR_NO_FIELDS )
+
+// ---------------------------------------------------------------- feature entities
+// CDB advertisement of a module (page 01h bytes 163-166), one per slot in
+// the CDB capabilities directory.
+#define CMIS_CDB_CAPABILITIES_FIELDS( A, P, C, E, O )                             \
+   A( std::uint8_t, cdbInstancesSupported, 0 )                                    \
+   A( bool, cdbBackgroundModeSupported, false )                                   \
+   A( bool, cdbAutoPagingSupported, false )                                       \
+   A( std::uint8_t, cdbMaxEplPages, 0 )                                           \
+   A( std::uint16_t, maxEplTransactionSize, 0 )                                   \
+   A( std::uint16_t, maxLplTransactionSize, 0 )                                   \
+   A( std::uint8_t, cdbCommandTrigger, 0 )                                        \
+   A( double, cdbExtMaxBusyTime, 0.0 )                                            \
+   A( std::uint8_t, cdbMaxBusyMethod, 0 )                                         \
+   A( double, cdbMaxBusyTime, 0.0 )
+VYR_ENTITY_CLASS( CmisCdbCapabilities, Vyr::Entity, CMIS_CDB_CAPABILITIES_FIELDS )
+
+// The firmware manager's entry of a slot. keepAcrossRead: set by the
+// firmware manager while an update runs, so that a re-read of the module
+// keeps the entry and only drops what the module will report again.
+VYR_ENTITY_CLASS( CmisFwCapabilities, Vyr::Entity, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( CmisFwCliSanitizerStatus, Vyr::Entity, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( CmisFwVersion, Vyr::Entity, VYR_NO_FIELDS )
+#define CMIS_FW_STATUS_FIELDS( A, P, C, E, O )                                    \
+   A( bool, keepAcrossRead, false )                                               \
+   O( CmisFwCapabilities, firmwareCapabilities )                                  \
+   O( CmisFwCliSanitizerStatus, firmwareCliSanitizerStatus )                      \
+   O( CmisFwVersion, firmwareVersion )
+VYR_ENTITY_CLASS( CmisFwStatus, Vyr::Entity, CMIS_FW_STATUS_FIELDS )
+
+// PRBS capabilities of one side (host or media, generator or checker);
+// pattern types by their CMIS number.
+#define TEST_PATTERN_SIDE_CAPABILITIES_FIELDS( A, P, C, E, O )                    \
+   A( bool, fecSupported, false )                                                 \
+   A( bool, preFecSupported, false )                                              \
+   A( bool, postFecSupported, false )                                             \
+   A( bool, byteSwapSupported, false )                                            \
+   A( bool, dataInvertSupported, false )                                          \
+   A( bool, perLaneEnable, false )                                                \
+   A( bool, perLanePatternSelect, false )                                         \
+   C( std::uint8_t, bool, patternCapabilities )
+VYR_ENTITY_CLASS( TestPatternSideCapabilities, Vyr::Entity,
+                  TEST_PATTERN_SIDE_CAPABILITIES_FIELDS )
+// Clock sources and diagnostic selectors by their CMIS number.
+#define TEST_PATTERN_CAPABILITIES_FIELDS( A, P, C, E, O )                         \
+   C( std::uint8_t, bool, clockSourceSupported )                                  \
+   C( std::uint8_t, bool, diagnosticDataSupported )                               \
+   A( std::uint32_t, generationId, 0 )                                            \
+   O( TestPatternSideCapabilities, hostGeneratorCaps )                            \
+   O( TestPatternSideCapabilities, hostCheckerCaps )                              \
+   O( TestPatternSideCapabilities, mediaGeneratorCaps )                           \
+   O( TestPatternSideCapabilities, mediaCheckerCaps )
+VYR_ENTITY_CLASS( TestPatternCapabilities, Vyr::Entity, TEST_PATTERN_CAPABILITIES_FIELDS )
+// An interface's test-pattern run state (the test-pattern machine's).
+VYR_ENTITY_CLASS( TestPatternStatus, Vyr::Entity, VYR_NO_FIELDS )
+// Where an interface's capabilities and run state are kept in the
+// test-pattern status directory: "<interface>/capabilities" and
+// "<interface>/status".
+std::string testPatternCapabilitiesKey( std::string const & intf );
+std::string testPatternStatusKey( std::string const & intf );
+
+// One entry of a slot's CMIS error status: whether the module's revision
+// supports it, and how often it happened.
+#define XCVR_ERROR_INFO_FIELDS( A, P, C, E, O )                                   \
+   A( bool, supported, true )                                                     \
+   A( std::uint32_t, count, 0 )                                                   \
+   A( double, lastTime, ::Vyr::never )
+VYR_ENTITY_CLASS( XcvrErrorInfo, Vyr::Entity, XCVR_ERROR_INFO_FIELDS )
+
+// The status of a CMIS slot that has not read a module: everything this
+// file adds to the CMIS status, back to its initial value.
+class CmisStatus;
+void clearCmisStatusReadResults( CmisStatus & status );
+
+} // namespace Xcvr
+
+namespace Phy::Coherent {
+
+// FEC capabilities of one modulation; fields 7 and 8 are O-FEC and C-FEC,
+// the last is the default encoding (8 C-FEC, 7 O-FEC, 0 none).
+struct CoherentFecCapabilities {
+#define COHERENT_FEC_CAPABILITIES_FIELDS( A )                                     \
+   A( std::uint8_t, field1, 0 )                                                   \
+   A( std::uint8_t, field2, 0 )                                                   \
+   A( std::uint8_t, field3, 0 )                                                   \
+   A( std::uint8_t, field4, 0 )                                                   \
+   A( std::uint8_t, field5, 0 )                                                   \
+   A( std::uint8_t, field6, 0 )                                                   \
+   A( std::uint8_t, oFec, 0 )                                                     \
+   A( std::uint8_t, cFec, 0 )                                                     \
+   A( std::uint8_t, defaultEncoding, 0 )
+   VYR_STRUCT_FIELDS( CoherentFecCapabilities, COHERENT_FEC_CAPABILITIES_FIELDS )
+};
+inline constexpr std::uint8_t coherentEncodingNone = 0;
+inline constexpr std::uint8_t coherentEncodingOFec = 7;
+inline constexpr std::uint8_t coherentEncodingCFec = 8;
+inline constexpr std::uint8_t modulationDefault = 1;
+
+// A coherent interface as the PHY layer sees it, keyed by interface name in
+// the PHY coherent status directory.
+#define PHY_COHERENT_STATUS_FIELDS( A, P, C, E, O )                               \
+   A( std::uint32_t, generation, 0 )                                              \
+   A( std::uint8_t, modulationStatus, 0 )                                         \
+   C( std::uint8_t, CoherentFecCapabilities, fecCapabilities )
+VYR_ENTITY_CLASS( PhyCoherentStatus, Vyr::Entity, PHY_COHERENT_STATUS_FIELDS )
+
+} // namespace Phy::Coherent
+
+// Fields and operations of Xcvr::CmisStatus that Xcvr/Xcvr.h pulls in.
+// detectedMediaType and moduleState hold Xcvr::MediaType and
+// Xcvr::CmisModuleState values (declared with the decoder, after this file).
+#define CMIS_STATUS_READ_FIELDS( A, P, C, E, O )                                  \
+   A( std::uint8_t, detectedMediaType, 0 )                                        \
+   A( std::uint8_t, moduleState, 0 )                                              \
+   A( ::Xcvr::DomCapabilities, domCapabilities, {} )                              \
+   A( ::Xcvr::CmisAuxCapabilities, auxCapabilities, {} )                          \
+   A( ::Xcvr::XcvrAuxThreshold, auxThreshold, {} )                                \
+   A( ::Xcvr::XcvrDomThreshold, detectedDomThreshold, {} )                        \
+   A( double, lastDomThresholdsUpdateTime, 0.0 )                                  \
+   A( bool, domThresholdValid, false )                                            \
+   A( ::Xcvr::CmisTuningParamCapabilities, cmisTuningParamCapabilities, {} )      \
+   A( ::Xcvr::CmisFrequencyTuningCapabilities, cmisFrequencyTuningCapabilities, {} ) \
+   C( std::uint8_t, ::Xcvr::CmisFrequencyRange, cmisFrequencyTuningRange )        \
+   A( ::Xcvr::CmisPrgOutputPowerCapabilities, prgOutputPowerCapabilities, {} )    \
+   C( ::Xcvr::ChannelId, ::Xcvr::CmisPrgOutputPowerStatus, prgOutputPowerStatus ) \
+   A( ::Xcvr::CmisCoherentFecCapabilities, fecCapabilities, {} )                  \
+   O( ::Xcvr::CmisOutputSignalState, cmisOutputSignalState )                      \
+   O( ::Xcvr::XcvrStatsEnt, xcvrStatsEnt )                                        \
+   O( ::Xcvr::CmisModuleStatsEnt, cmisModuleStatsEnt )                            \
+   O( ::Xcvr::CmisPerformanceMonitoringStatus, performanceMonitoringStatus )      \
+   O( ::Xcvr::LaneMapping, laneMapping )                                          \
+   O( ::Xcvr::CmisApplicationStatus, applicationStatus )                          \
+   C( ::Xcvr::LaneId, ::Xcvr::DataPathState, dataPathState )
+
+// Creating accessors of the owned entities above: each returns the present
+// entity, or a new one named after the status.
+#define CMIS_STATUS_READ_METHODS                                                  \
+   template< class T >                                                            \
+   ::Vyr::Ptr< T > const & vyrOwnedIs_( ::Vyr::Ptr< T > const & cur,               \
+                                        void ( CmisStatus::*set )( ::Vyr::Ptr< T > const & ), \
+                                        std::string const & n ) {                 \
+      if ( !cur ) ( this->*set )( ::Vyr::make< T >( n ) );                        \
+      return cur;                                                                 \
+   }                                                                              \
+   ::Vyr::Ptr< ::Xcvr::LaneMapping > const & laneMappingIs() {                    \
+      return vyrOwnedIs_( laneMapping(), &CmisStatus::laneMappingIs, name() );    \
+   }                                                                              \
+   void laneMappingDel() { laneMappingIs( ::Vyr::Ptr< ::Xcvr::LaneMapping >() ); } \
+   ::Vyr::Ptr< ::Xcvr::CmisApplicationStatus > const & applicationStatusIs() {    \
+      return vyrOwnedIs_( applicationStatus(), &CmisStatus::applicationStatusIs, name() ); \
+   }                                                                              \
+   ::Vyr::Ptr< ::Xcvr::XcvrStatsEnt > const & xcvrStatsEntIs() {                  \
+      return vyrOwnedIs_( xcvrStatsEnt(), &CmisStatus::xcvrStatsEntIs, name() );  \
+   }                                                                              \
+   ::Vyr::Ptr< ::Xcvr::CmisModuleStatsEnt > const & cmisModuleStatsEntIs() {      \
+      return vyrOwnedIs_( cmisModuleStatsEnt(), &CmisStatus::cmisModuleStatsEntIs, name() ); \
+   }                                                                              \
+   ::Vyr::Ptr< ::Xcvr::CmisOutputSignalState > const & cmisOutputSignalStateIs(   \
+      std::string const & n ) {                                                   \
+      return vyrOwnedIs_( cmisOutputSignalState(), &CmisStatus::cmisOutputSignalStateIs, n ); \
+   }                                                                              \
+   ::Vyr::Ptr< ::Xcvr::CmisPerformanceMonitoringStatus > const &                  \
+   performanceMonitoringStatusIs( std::string const & n ) {                       \
+      return vyrOwnedIs_( performanceMonitoringStatus(),                          \
+                          &CmisStatus::performanceMonitoringStatusIs, n );        \
+   }

@@ -1,0 +1,599 @@
+// Diagnostics of a CMIS slot: the enhanced-DOM tables and their per-poll
+// decoding, raw diagnostic access, temperature polling while diagnostics
+// hold the slot, and the EEPROM page dump. The bus is a fake access object
+// that completes requests through the event loop; reads answer byte i of
+// offset o with o + i.
+#include "Vantrel/CmisTempPollingSm.h"
+#include "Vantrel/OsfpDiagSm.h"
+#include "Vantrel/OsfpEnhancedDomHelper.h"
+#include "Vantrel/OsfpIdpromDumpSm.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace Moduvar;
+using Op = OsfpOper::OsfpOperation;
+using Hardware::UbokOp;
+using Hardware::UbokRequest;
+using Key = Xcvr::CmisEnhancedDomKey;
+
+class FakeUbok : public Hardware::UbokAccess {
+ public:
+   void submit( Vyr::Ptr< UbokRequest > const & r ) override {
+      transactions.push_back( r->ops() );
+      bool const ok = failAt != transactions.size();
+      Vyr::EventLoop::current()->post( [ r, ok ] {
+         for ( auto & op : r->opsMutable() ) {
+            if ( op.kind != UbokOp::Kind::read ) continue;
+            op.data.clear();
+            for ( std::uint32_t i = 0; i < op.len; ++i ) {
+               op.data.push_back( static_cast< std::uint8_t >( ( op.addr & 0xff ) + i ) );
+            }
+         }
+         r->complete( ok );
+      } );
+   }
+   std::size_t failAt = 0;  // 1-based transaction that fails; 0 none
+   std::vector< std::vector< UbokOp > > transactions;
+};
+
+// "W127:16" for a byte write of 16 at 127, "R128:1" for a one-byte read.
+std::vector< std::string > wire( std::vector< UbokOp > const & ops ) {
+   std::vector< std::string > out;
+   for ( auto const & op : ops ) {
+      auto const off = unsigned( op.addr & 0xff );
+      if ( op.kind == UbokOp::Kind::write ) {
+         out.push_back( fmt::format( "W{}:{}", off, op.data.size() == 1 ? op.data[ 0 ] : op.data.size() ) );
+      } else {
+         out.push_back( fmt::format( "R{}:{}", off, op.len ) );
+      }
+   }
+   return out;
+}
+
+class CmisDiagFixture : public ::testing::Test {
+ protected:
+   void SetUp() override {
+      Vyr::TraceSink::instance().levelIs( "ModuvarSm", 7 );
+      Vyr::TraceSink::instance().capture( true );
+      Vyr::TraceSink::instance().clearCaptured();
+      param = Vyr::make< Xcvr::CmisControllerParam >( "param" );
+      config = Vyr::make< Xcvr::CmisConfig >( "Ethernet1" );
+      config->paramIs( param );
+      config->readyIs( true );
+      config->intfNameIs( 0, "Ethernet1/1" );
+      lanes = Vyr::make< Xcvr::XcvrLaneConfigDir >( "Ethernet1" );
+      lanes->xcvrLaneConfigReadyIs( false );
+      xcvrStatus = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
+      xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+      xcvrStatus->xcvrConfigIs( config );
+      ocsd = OsfpCommonSmData::OsfpCommonSmDataIs( "Ethernet1" );
+      ocsd->statusIs( Vyr::make< CmisHwAgnosticControllerStatus >( "Ethernet1" ) );
+      ocsd->status()->modulePresentIs( true );
+      ocsd->configRtIs( Vyr::make< CmisHwAgnosticControllerConfig >( "Ethernet1" ) );
+      ocsd->xcvrStatusIs( xcvrStatus );
+      ocsd->xcvrConfigIs( config );
+      ocsd->xcvrLaneConfigDirIs( lanes );
+      ocsd->xgcIs( Vyr::make< Xcvr::Xgc >( "xgc" ) );
+      ocsd->smbusUbokIs( ubok );
+      ocsd->cmisErrorStatusIs( Vyr::make< Xcvr::CmisErrorStatus >( "Ethernet1" ) );
+   }
+   void TearDown() override {
+      ctrl = nullptr;
+      CmisEnhancedDomParseHelper::fecDegradeAlarmUpdater() = nullptr;
+      Vyr::TraceSink::instance().capture( false );
+      Vyr::TraceSink::instance().clearLevels();
+   }
+   OsfpCtrlSm & start() {
+      ctrl = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
+      ctrl->initializeOperQueue();
+      ctrl->writeShadowIs();
+      ctrl->transition();  // the idle machine
+      ubok->transactions.clear();
+      return *ctrl;
+   }
+   // A cached lower memory and page 00h, as the EEPROM read leaves them.
+   void cacheBasePages() {
+      ctrl->rawEeprom()->memoryIs( Xcvr::CmisBankAndPage::lowerMemory(), Pelin::Bytes( 128, 0xEE ) );
+      ctrl->rawEeprom()->memoryIs( { 0xFFFF, 0 }, Pelin::Bytes( 128, 0xEE ) );
+   }
+   OsfpDiagSm & diag() {
+      auto * d = dynamic_cast< OsfpDiagSm * >( ctrl->diagSm().ptr() );
+      EXPECT_TRUE( d );
+      return *d;
+   }
+   static std::size_t traced( std::string const & text ) {
+      auto const & c = Vyr::TraceSink::instance().captured();
+      return std::count_if( c.begin(), c.end(),
+                            [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
+   }
+
+ public:
+   Vyr::EventLoop loop;
+   Vyr::Ptr< FakeUbok > ubok = Vyr::make< FakeUbok >();
+   Vyr::Ptr< Xcvr::CmisControllerParam > param;
+   Vyr::Ptr< Xcvr::CmisConfig > config;
+   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > lanes;
+   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus;
+   Vyr::Ptr< OsfpCommonSmData > ocsd;
+   Vyr::Ptr< OsfpCtrlSm > ctrl;
+};
+
+// ---------------------------------------------------------------- enhanced DOM
+
+class CmisEnhancedDomFixture : public CmisDiagFixture {
+ protected:
+   void SetUp() override {
+      CmisDiagFixture::SetUp();
+      raw = Vyr::make< Xcvr::CmisRawEepromContents >( "Ethernet1" );
+      decoded = Vyr::make< Xcvr::CmisDecodedEepromContents >( "Ethernet1" );
+      manager = CmisEepromManager::CmisEepromManagerIs( "Ethernet1", Xcvr::XcvrType::osfp, raw,
+                                                        decoded );
+      xcvrStatus->enhancedDomIs( "Ethernet1" );
+   }
+   void vdm( std::uint8_t id, Xcvr::EnhancedDomParamType type, std::uint8_t lane,
+             std::uint8_t thresholdId = 0 ) {
+      Xcvr::CmisVdmConfig c;
+      c.id = id;
+      c.paramType = type;
+      c.lane = lane;
+      c.thresholdId = thresholdId;
+      decoded->vdmConfigIs( id, c );
+   }
+   void init() { CmisEnhancedDomInitHelper::CmisEnhancedDomInitHelperIs( ocsd, manager ); }
+   Xcvr::CmisEnhancedDom & dom() { return *xcvrStatus->enhancedDom(); }
+
+   Vyr::Ptr< Xcvr::CmisRawEepromContents > raw;
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > decoded;
+   Vyr::Ptr< CmisEepromManager > manager;
+};
+
+using CmisEnhancedDomInit = CmisEnhancedDomFixture;
+
+TEST_F( CmisEnhancedDomInit, LaserTemperatureComesFromTheAuxMonitorThatCarriesIt ) {
+   using K = Xcvr::CmisAuxMonitorKind;
+   struct Case {
+      K aux2, aux3;
+      std::uint8_t offset, length;
+   } const cases[] = {
+      { K::auxMonitorLaserTemperature, K::auxMonitorLaserTemperature, 20, 2 },
+      { K::auxMonitorTecCurrent, K::auxMonitorLaserTemperature, 22, 2 },
+      { K::auxMonitorNone, K::auxMonitorVcc2, 0, 0x80 },
+   };
+   for ( auto const & c : cases ) {
+      dom().domConfigDelAll();
+      dom().domInfoDelAll();
+      decoded->aux2MonitorKindIs( c.aux2 );
+      decoded->aux3MonitorKindIs( c.aux3 );
+      init();
+      auto const cfg = dom().domConfig( Key{ 103, 0 } );
+      ASSERT_TRUE( cfg );
+      EXPECT_EQ( cfg->paramType, 104 ) << "filed under 103 with its own type";
+      EXPECT_TRUE( cfg->regAddr().isLowerMemory() );
+      EXPECT_EQ( cfg->regOffset, c.offset );
+      EXPECT_EQ( cfg->regLength, c.length );
+      EXPECT_TRUE( dom().domInfo( Key{ 103, 0 } )->typeFlag );
+      EXPECT_FALSE( dom().domConfig( Key{ 104, 0 } ) );
+   }
+   // A module that describes the laser temperature keeps its own.
+   dom().domConfigDelAll();
+   dom().domInfoDelAll();
+   vdm( 1, 103, 0 );
+   init();
+   EXPECT_EQ( dom().domConfig( Key{ 103, 0 } )->paramType, 103 );
+}
+
+TEST_F( CmisEnhancedDomInit, OneThresholdSetPerParameterTypeFirstWins ) {
+   // esnrHost (21) on four lanes, one threshold set per lane; esnrMedia (5)
+   // serves performance monitoring and gets none.
+   for ( std::uint8_t lane = 0; lane < 4; ++lane ) vdm( lane + 1, 21, lane, lane + 1 );
+   vdm( 9, 5, 0, 1 );
+   Xcvr::CmisVdmThresholds first{ 1000, 2000, 3000, 4000 };
+   decoded->vdmThresholdsIs( 1, first );
+   decoded->vdmThresholdsIs( 2, Xcvr::CmisVdmThresholds{ 9, 9, 9, 9 } );
+   init();
+   for ( std::uint8_t lane = 0; lane < 4; ++lane ) EXPECT_TRUE( dom().domConfig( Key{ 21, lane } ) );
+   EXPECT_TRUE( dom().domInfo( Key{ 5, 0 } )->perfMon );
+   ASSERT_EQ( dom().domThresholdsMap().size(), 1u ) << "one entry per type, on lane 0";
+   auto const parser = Vyr::ptrCast< Xcvr::CmisEepromParser >( manager->eepromParser() );
+   auto const th = *dom().domThresholds( Key{ 21, 0 } );
+   EXPECT_EQ( th.highAlarm, parser->decodeVdmParamValue16b( 21, 1000 ) );
+   EXPECT_EQ( th.lowAlarm, parser->decodeVdmParamValue16b( 21, 2000 ) );
+   EXPECT_EQ( th.highWarn, parser->decodeVdmParamValue16b( 21, 3000 ) );
+   EXPECT_EQ( th.lowWarn, parser->decodeVdmParamValue16b( 21, 4000 ) );
+   EXPECT_EQ( traced( "already exists (skip entry)" ), 1u ) << "set 2 exists, 3 and 4 are missing";
+   EXPECT_EQ( traced( "not found" ), 2u );
+}
+
+TEST_F( CmisEnhancedDomInit, CoherentPerformanceParametersDependOnTheMaker ) {
+   xcvrStatus->opticalDetectIs( 2 );
+   for ( bool torlex : { false, true } ) {
+      dom().domConfigDelAll();
+      dom().domInfoDelAll();
+      xcvrStatus->vendorInfoIs( Xcvr::VendorInfo{ torlex ? "Torlex Networks" : "Acme", "", "", "", "" } );
+      vdm( 1, 55, 2 );
+      vdm( 2, 54, 2 );
+      init();
+      auto const pm = Xcvr::getPerfMonParamId( 119 );
+      for ( auto t : { pm.first, pm.second, pm.third } ) EXPECT_TRUE( dom().domConfig( Key{ t, 0 } ) );
+      EXPECT_FALSE( dom().domConfig( Key{ 119, 0 } ) ) << "the base type itself is not filed";
+      auto const pm91 = Xcvr::getPerfMonParamId( 91 );
+      EXPECT_EQ( bool( dom().domConfig( Key{ pm91.first, 0 } ) ), !torlex );
+      EXPECT_TRUE( dom().domInfo( Key{ 54, 2 } )->typeFlag );
+      EXPECT_EQ( dom().domInfo( Key{ 55, 2 } )->typeFlag, !torlex )
+         << "our modules show only 54 of the pair";
+   }
+}
+
+using CmisEnhancedDomParse = CmisEnhancedDomFixture;
+
+TEST_F( CmisEnhancedDomParse, DecodesOnlyDecodableTypesAndOnlyWithVdmGroups ) {
+   decoded->aux2MonitorKindIs( Xcvr::CmisAuxMonitorKind::auxMonitorLaserTemperature );
+   vdm( 1, 17, 0 );  // not a decoded type
+   vdm( 2, 5, 0 );
+   init();
+   auto const untouched = dom().domInfo( Key{ 17, 0 } );
+   ASSERT_TRUE( untouched );
+   Pelin::Bytes lower( 128, 0 );
+   lower[ 20 ] = 0x19;  // 25.0 C in 1/256 C
+   lower[ 21 ] = 0x00;
+   raw->memoryIs( Xcvr::CmisBankAndPage::lowerMemory(), lower );
+   auto helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager );
+
+   xcvrStatus->vdmCapabilitiesIs( { true, 0 } );
+   helper->enhancedDomParse();
+   EXPECT_FALSE( dom().domInfo( Key{ 103, 0 } )->decoded ) << "no VDM groups: nothing decoded";
+
+   xcvrStatus->vdmCapabilitiesIs( { true, 1 } );
+   for ( int poll = 0; poll < 3; ++poll ) helper->enhancedDomParse();
+   auto const laser = *dom().domInfo( Key{ 103, 0 } );
+   EXPECT_TRUE( laser.decoded );
+   EXPECT_DOUBLE_EQ( laser.value, 25.0 ) << "type 104 decoded from the Aux2 bytes";
+   EXPECT_EQ( dom().domInfo( Key{ 17, 0 } ), untouched );
+   auto const esnr = *dom().domInfo( Key{ 5, 0 } );
+   EXPECT_TRUE( esnr.decoded );
+   EXPECT_TRUE( std::isnan( esnr.value ) ) << "sample page not read: no value, no crash";
+}
+
+TEST_F( CmisEnhancedDomParse, TuningAndCoherentStatisticsPerLineSideChannel ) {
+   xcvrStatus->capabilitiesIs( { 8, true, 2 } );
+   xcvrStatus->opticalDetectIs( 2 );
+   for ( Xcvr::LaneId c = 0; c < 8; ++c ) {
+      xcvrStatus->cmisFrequencyTuningStatsIs( c, {} );
+      xcvrStatus->cmisCoherentMediaStatsIs( c, {} );
+   }
+   Pelin::Bytes page33( 128, 0 );
+   page33[ 0 ] = 0x20;  // channel 0 Tx media: loss of alignment
+   page33[ 8 + 3 ] = 0x01;  // channel 1 FEC: detected degrade
+   raw->memoryIs( { 0, 0x33 }, page33 );
+   std::vector< std::string > updated;
+   CmisEnhancedDomParseHelper::fecDegradeAlarmUpdater() =
+      [ & ]( Vyr::Ptr< OsfpCommonSmData > const &, Quilo::IntfId const & i ) {
+         updated.push_back( i.toString() );
+      };
+   auto helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager );
+   loop.runFor( 5 );
+   helper->enhancedDomParse();
+
+   auto const c0 = *xcvrStatus->cmisCoherentMediaStats( 0 );
+   EXPECT_TRUE( c0.txLossOfAlignment.state );
+   EXPECT_EQ( c0.txLossOfAlignment.lastChange, 5.0 );
+   EXPECT_FALSE( c0.fecDetectedDegrade.state );
+   EXPECT_TRUE( xcvrStatus->cmisCoherentMediaStats( 1 )->fecDetectedDegrade.state );
+   EXPECT_EQ( xcvrStatus->cmisCoherentMediaStats( 2 ), Xcvr::CmisCoherentMediaStatsEnt{} )
+      << "beyond the line-side channels nothing is fed";
+   EXPECT_EQ( updated, std::vector< std::string >{ "Ethernet1/1" } ) << "once, for lane 0";
+
+   // A channel the decoded flags lack reads as false, also after true.
+   raw->memoryDel( { 0, 0x33 } );
+   helper->enhancedDomParse();
+   auto const after = *xcvrStatus->cmisCoherentMediaStats( 0 );
+   EXPECT_FALSE( after.txLossOfAlignment.state );
+   EXPECT_EQ( after.txLossOfAlignment.count, 1u );
+}
+
+// ---------------------------------------------------------------- diagnostics
+
+using CmisDiagAccess = CmisDiagFixture;
+
+TEST_F( CmisDiagAccess, PagedAndRawAccessesOnPagedAndFlatMemory ) {
+   struct Case {
+      bool flat;
+      std::function< DiagAccessResult( OsfpDiagSm & ) > call;
+      std::vector< std::string > expected;
+   } const cases[] = {
+      { false, []( OsfpDiagSm & d ) { return d.doRead( 0, 0x10, 0x80 ); },
+        { "W127:16", "W126:0", "R128:1" } },
+      { true, []( OsfpDiagSm & d ) { return d.doRead( 0, 0x10, 0x80 ); }, { "R128:1" } },
+      { true, []( OsfpDiagSm & d ) { return d.doWrite( 1, 2, 0x90, 7 ); },
+        { "W127:2", "W126:1", "W144:7" } },
+      { false, []( OsfpDiagSm & d ) { return d.doRawWrite( 0x90, 7 ); }, { "W144:7" } },
+   };
+   for ( auto const & c : cases ) {
+      xcvrStatus->flatMemoryIs( c.flat );
+      auto & ctl = start();
+      ctl.enterDiag();
+      ASSERT_EQ( c.call( diag() ), DiagAccessResult::queued );
+      loop.runFor( 1 );
+      ASSERT_EQ( ubok->transactions.size(), 1u ) << "select and access in one request";
+      EXPECT_EQ( wire( ubok->transactions[ 0 ] ), c.expected );
+      EXPECT_EQ( diag().smbusRequest()->status(), UbokRequest::statusSuccess );
+      ctl.exitDiag();
+   }
+}
+
+TEST_F( CmisDiagAccess, EmptyBlockWritesAreRefusedBeforeTheBus ) {
+   auto & c = start();
+   c.enterDiag();
+   EXPECT_EQ( diag().doRawBlockWrite( 0x80, 1, {} ), DiagAccessResult::emptyData );
+   EXPECT_EQ( diag().doRawBlockMultibyteWrite( 0x80, 1, {}, 2 ), DiagAccessResult::emptyData );
+   auto & reg = Vyr::TypeRegistry::instance();
+   auto const r = reg.invoke( diag(), "doRawBlockWrite",
+                              Vyr::Args( { std::int64_t( 0x80 ), std::int64_t( 1 ), std::string() } ) );
+   ASSERT_TRUE( r );
+   EXPECT_EQ( std::get< std::string >( *r ), "emptyData" );
+   EXPECT_THROW( reg.invoke( diag(), "doRawBlockWrite",
+                             Vyr::Args( { std::int64_t( 0x80 ), std::int64_t( 1 ), std::string( "0g" ) } ) ),
+                 Vyr::Args::ArgError );
+   EXPECT_THROW( reg.invoke( diag(), "doRawRead", Vyr::Args( { std::int64_t( 256 ) } ) ),
+                 Vyr::Args::ArgError );
+   loop.runFor( 1 );
+   EXPECT_TRUE( ubok->transactions.empty() );
+   EXPECT_EQ( diag().doRawBlockWrite( 0x80, 1, { 1, 2 } ), DiagAccessResult::queued );
+   loop.runFor( 1 );
+   EXPECT_EQ( wire( ubok->transactions.at( 0 ) ), std::vector< std::string >{ "W128:2" } );
+}
+
+TEST_F( CmisDiagAccess, WriteDelayIsCutToOneOfThreeValues ) {
+   std::pair< double, double > const cases[] = { { 1.0, 0.05 },   { 0.05, 0.05 },  { 0.03, 0.01 },
+                                                 { 0.01, 0.01 },  { 0.005, 0.001 }, { 0.0, 0.001 } };
+   auto & c = start();
+   c.enterDiag();
+   for ( auto [ asked, got ] : cases ) {
+      diag().setOverrideWriteDelay( asked );
+      EXPECT_EQ( diag().smbusRequest()->writeDelay(), got ) << asked;
+   }
+   EXPECT_EQ( diag().tempPollingSmbusRequest()->writeDelay(), 0.0 );
+}
+
+TEST_F( CmisDiagAccess, ReflectionReachesTheControllerAndTheMachine ) {
+   auto & c = start();
+   auto & reg = Vyr::TypeRegistry::instance();
+   EXPECT_TRUE( reg.invoke( c, "exitDiag", {} ) ) << "nothing to leave: no harm";
+   ASSERT_TRUE( reg.invoke( c, "enterDiag", {} ) );
+   auto const sm = reg.invoke( c, "diagSm", {} );
+   ASSERT_TRUE( sm );
+   auto * d = std::get< Vyr::Ptr< Vyr::PtrInterface > >( *sm ).ptr();
+   ASSERT_EQ( d, c.diagSm().ptr() );
+   ASSERT_TRUE( reg.invoke( *d, "doRawRead", Vyr::Args( { std::int64_t( 3 ) } ) ) );
+   loop.runFor( 1 );
+   EXPECT_EQ( std::get< std::int64_t >( *reg.invoke( *d, "buf", {} ) ), 3 );
+   reg.invoke( c, "exitDiag", {} );
+   EXPECT_EQ( c.activeSm()->type(), OsfpOperSmType::monitorSm );
+}
+
+using CmisDiagMode = CmisDiagFixture;
+
+TEST_F( CmisDiagMode, PollerStartsOnlyWhenEveryCheckPasses ) {
+   struct Case {
+      char const * what;
+      std::function< void( CmisDiagFixture & ) > prepare;
+      char const * skipTrace;
+   } const cases[] = {
+      { "ok", []( CmisDiagFixture & ) {}, nullptr },
+      { "adapter", []( CmisDiagFixture & f ) { f.xcvrStatus->adapterPresentIs( true ); },
+        "adapter present, skip temperature polling" },
+      { "flat", []( CmisDiagFixture & f ) { f.xcvrStatus->flatMemoryIs( true ); },
+        "flat memory or not optical" },
+      { "absent",
+        []( CmisDiagFixture & f ) {
+           f.xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+        },
+        "VMQ presence:true Lodestore presence:xcvrNotPresent" },
+   };
+   for ( auto const & c : cases ) {
+      SetUp();
+      c.prepare( *this );
+      Vyr::TraceSink::instance().clearCaptured();
+      auto & ctl = start();
+      ctl.enterDiagPlus();
+      EXPECT_EQ( bool( diag().tempPollingSm() ), c.skipTrace == nullptr ) << c.what;
+      if ( c.skipTrace ) {
+         EXPECT_EQ( traced( c.skipTrace ), 1u ) << c.what;
+      }
+      ctl.exitDiag();
+      ctrl = nullptr;
+   }
+}
+
+TEST_F( CmisDiagMode, DiagAndDiagPlusSwitchPollingAndPresenceEndsOnlyPolledDiagnostics ) {
+   auto & c = start();
+   c.enterDiag();
+   EXPECT_FALSE( diag().tempPollingSm() );
+   c.operIs( Op::modulePresenceChange, true );
+   c.maybeTriggerEvent();
+   EXPECT_TRUE( c.diagSm() ) << "plain diag ignores a presence change";
+   c.operDel( Op::modulePresenceChange );
+   c.enterDiagPlus();
+   ASSERT_TRUE( diag().tempPollingSm() );
+   EXPECT_FALSE( c.hasOper( Op::diagPlus ) );
+   auto * poller = diag().tempPollingSm().ptr();
+   c.enterDiagPlus();
+   EXPECT_EQ( diag().tempPollingSm().ptr(), poller ) << "a second diagPlus changes nothing";
+   c.enterDiag();
+   EXPECT_FALSE( diag().tempPollingSm() );
+   c.enterDiagPlus();
+   ASSERT_TRUE( diag().tempPollingSm() );
+   diag().doRawRead( 0 );
+   auto const diagRequest = diag().smbusRequest();
+   c.operIs( Op::modulePresenceChange, true );
+   c.maybeTriggerEvent();
+   EXPECT_FALSE( c.diagSm() ) << "a presence change ends polled diagnostics";
+   EXPECT_EQ( diagRequest->state(), UbokRequest::completed ) << "the raw access is abandoned";
+   EXPECT_NE( diagRequest->status(), UbokRequest::statusSuccess );
+}
+
+TEST_F( CmisDiagMode, ExitForgetsThePagingShadow ) {
+   auto & c = start();
+   c.enterDiag();
+   diag().doRead( 0, 0x10, 0x80 );
+   loop.runFor( 1 );
+   c.processSmbusSuccess();
+   ASSERT_TRUE( c.writeShadow()->bankPageValid() );
+   c.exitDiag();
+   EXPECT_FALSE( c.writeShadow()->bankPageValid() );
+   auto req = c.newSmbusRequest( OsfpOperSmType::monitorSm );
+   c.qBankAndPageSel( req, 0, 0x10 );
+   EXPECT_EQ( wire( req->ops() ), ( std::vector< std::string >{ "W127:16", "W126:0" } ) );
+}
+
+// ---------------------------------------------------------------- temperature polling
+
+using CmisTempPoll = CmisDiagFixture;
+
+TEST_F( CmisTempPoll, PeriodFromParametersWithANamedMinimum ) {
+   struct Case {
+      std::uint32_t multiplier;
+      double interval;
+      bool withParam;
+      double period;
+   } const cases[] = {
+      { 2, 1.0, true, 2.0 },
+      { 0, 1.0, true, CmisTempPollingSm::minTempPollingPeriod },
+      { 2, 1.0, false, CmisTempPollingSm::minTempPollingPeriod },
+   };
+   auto & c = start();
+   cacheBasePages();
+   for ( auto const & k : cases ) {
+      param->domPollMultiplierIs( k.multiplier );
+      param->modulePollIntervalIs( k.interval );
+      config->paramIs( k.withParam ? param : nullptr );
+      auto p = CmisTempPollingSm::CmisTempPollingSmIs( "Ethernet1", &c, xcvrStatus,
+                                                        c.newSmbusRequest( OsfpOperSmType::diagSm ) );
+      EXPECT_EQ( p->timeMin(), Vyr::never ) << "nothing read before start";
+      EXPECT_EQ( p->tempPollingPeriod(), k.period );
+      ubok->transactions.clear();
+      Vyr::Seconds const t0 = loop.now();
+      p->start();
+      EXPECT_EQ( ubok->transactions.size(), 1u ) << "the first read goes out at once";
+      EXPECT_EQ( p->timeMin(), t0 + k.period );
+      loop.runFor( 3 * k.period + 0.01 );
+      EXPECT_EQ( ubok->transactions.size(), 4u ) << "one read per period, each completed";
+      p->stop();
+      p->tempPollingPeriodIs( -1.0 );
+      EXPECT_EQ( p->tempPollingPeriod(), CmisTempPollingSm::minTempPollingPeriod );
+   }
+}
+
+TEST_F( CmisTempPoll, PublishesVitalDomOnEveryLaneAndStopAbandonsTheRead ) {
+   auto & c = start();
+   cacheBasePages();
+   auto p = CmisTempPollingSm::CmisTempPollingSmIs( "Ethernet1", &c, xcvrStatus,
+                                                    c.newSmbusRequest( OsfpOperSmType::diagSm ) );
+   loop.runFor( 7 );
+   p->start();
+   loop.runFor( 0.5 );
+   auto const lower = *c.rawEeprom()->memory( Xcvr::CmisBankAndPage::lowerMemory() );
+   EXPECT_EQ( Pelin::Bytes( lower.begin() + 13, lower.begin() + 19 ),
+              ( Pelin::Bytes{ 0xEE, 14, 15, 16, 17, 0xEE } ) );
+   double const temperature = ( 14 * 256 + 15 ) / 256.0;
+   for ( Xcvr::LaneId lane = 0; lane < 8; ++lane ) {
+      auto const d = xcvrStatus->domInfo( lane );
+      ASSERT_TRUE( d ) << int( lane );
+      EXPECT_DOUBLE_EQ( d->temperature, temperature );
+      EXPECT_EQ( d->updateTime, 7.0 );
+   }
+   EXPECT_EQ( xcvrStatus->lastDomUpdateTime(), 7.0 );
+
+   // In flight when stopped: abandoned, and nothing more goes out.
+   p->start();
+   ASSERT_EQ( p->smbusRequest()->state(), UbokRequest::started );
+   p->stop();
+   loop.runFor( 10 );
+   EXPECT_EQ( ubok->transactions.size(), 2u );
+   EXPECT_EQ( xcvrStatus->lastDomUpdateTime(), 7.0 );
+
+   // Without the cached lower memory there is nothing to decode into.
+   c.rawEeprom()->memoryDelAll();
+   p->start();
+   loop.runFor( 0.5 );
+   EXPECT_EQ( xcvrStatus->domInfo( 0 )->updateTime, 7.0 );
+}
+
+// ---------------------------------------------------------------- EEPROM dump
+
+using CmisDump = CmisDiagFixture;
+
+TEST_F( CmisDump, FlatModuleDumpsTwoPagesWithoutSelect ) {
+   xcvrStatus->flatMemoryIs( true );
+   auto & c = start();
+   loop.runFor( 3 );
+   Vyr::Seconds const t0 = loop.now();
+   c.operIs( Op::idpromDump, true );
+   c.operIs( Op::config, true );
+   c.maybeTriggerEvent();
+   ASSERT_TRUE( c.idpromDumpSm() );
+   c.maybeTriggerEvent();  // masked: never reaches the dump
+   loop.runFor( 1 );
+   ASSERT_EQ( ubok->transactions.size(), 2u );
+   EXPECT_EQ( wire( ubok->transactions[ 0 ] ), std::vector< std::string >{ "R0:128" } );
+   EXPECT_EQ( wire( ubok->transactions[ 1 ] ), std::vector< std::string >{ "R128:128" } );
+   EXPECT_EQ( c.rawEeprom()->memory( Xcvr::CmisBankAndPage::lowerMemory() )->at( 5 ), 5 );
+   EXPECT_EQ( c.rawEeprom()->memory( { 0xFFFF, 0 } )->at( 5 ), 133 );
+   EXPECT_EQ( xcvrStatus->idEepromDumpTimestamp(), t0 );
+   EXPECT_FALSE( c.idpromDumpSm() );
+   EXPECT_FALSE( c.hasOper( Op::idpromDump ) );
+}
+
+TEST_F( CmisDump, PageListFollowsWhatTheModuleSupports ) {
+   xcvrStatus->opticalDetectIs( 2 );
+   xcvrStatus->vdmCapabilitiesIs( { true, 2 } );
+   auto & c = start();
+   c.parsedEeprom()->supportedPagesIs( 0x20 );
+   c.parsedEeprom()->revisionIs( 0x30 );  // CMIS 3.0: no page 13h
+   OsfpSubSmArgs a;
+   a.oper = Op::idpromDump;
+   a.kind = OsfpOperSmType::idpromDumpSm;
+   a.ocsd = ocsd;
+   a.ctrlSm = &c;
+   a.requests.push_back( c.newSmbusRequest( a.kind ) );
+   auto dump = Vyr::make< OsfpIdpromDumpSm >( a );
+   dump->buildPageList();
+   std::vector< std::string > got;
+   for ( auto const & [ area, flag ] : dump->pagesToDump() ) {
+      got.push_back( fmt::format( "{:x}/{:x}:{}", area.bank(), area.page(), area.size() ) );
+   }
+   EXPECT_EQ( got, ( std::vector< std::string >{
+                      "ffff/100:128", "ffff/0:128", "ffff/1:128", "ffff/2:128", "0/10:128",
+                      "0/11:128", "0/20:128", "0/21:128", "0/24:128", "0/25:128", "0/30:41",
+                      "0/32:5", "0/33:6", "0/34:60", "0/35:84", "0/3a:60", "0/42:10", "0/44:9" } ) );
+   c.eventNotificationMaskedIs( false );
+}
+
+TEST_F( CmisDump, PartialAreasKeepTheRestAndAFailedDumpKeepsTheTimeStamp ) {
+   xcvrStatus->opticalDetectIs( 2 );
+   xcvrStatus->idEepromDumpTimestampIs( 1.5 );
+   auto & c = start();
+   c.rawEeprom()->lastValidDataIs( 1.5 );
+   c.rawEeprom()->memoryIs( { 0, 0x30 }, Pelin::Bytes( 128, 0xEE ) );
+   ubok->failAt = 8;  // lower, 00h, 01h, 02h, 10h, 11h, 30h, then 32h fails
+   loop.runFor( 2 );
+   c.operIs( Op::idpromDump, true );
+   c.maybeTriggerEvent();
+   loop.runFor( 5 );
+   EXPECT_EQ( ubok->transactions.size(), 8u ) << "no retry, no further pages";
+   EXPECT_FALSE( c.idpromDumpSm() );
+   auto const p30 = *c.rawEeprom()->memory( { 0, 0x30 } );
+   ASSERT_EQ( p30.size(), 128u );
+   EXPECT_EQ( p30[ 40 ], 128 + 40 );
+   EXPECT_EQ( p30[ 41 ], 0xEE ) << "beyond the 41 bytes read the cached page stays";
+   EXPECT_FALSE( c.rawEeprom()->memory( { 0, 0x32 } ) );
+   EXPECT_EQ( xcvrStatus->idEepromDumpTimestamp(), 1.5 ) << "an interrupted dump answers nothing";
+   EXPECT_EQ( c.rawEeprom()->lastValidData(), 1.5 );
+   EXPECT_EQ( traced( "Osfp page dump failed on page" ), 1u );
+}
+
+} // namespace

@@ -1,0 +1,537 @@
+// The CMIS parser against real module captures, our example images and
+// corrupted memory.
+#include "Xcvr/CmisEeprom.h"
+
+#include "sim/CmisModule.h"
+#include "sim/ModuleImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace Xcvr;
+
+std::string const dbDir = std::string( VANTREL_SHARED_DIR ) + "/data/modules/sff-db/";
+std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
+
+Sim::ModuleImage loadImage( std::string const & path ) {
+   std::string error;
+   auto img = Sim::ModuleImage::load( path, &error );
+   EXPECT_TRUE( img ) << error;
+   return img ? *img : Sim::ModuleImage();
+}
+
+// The raw store as the EEPROM reader fills it: lower memory, page 00h without
+// a bank, every other page under its bank.
+Vyr::Ptr< CmisRawEepromContents > rawFrom( Sim::ModuleImage const & img ) {
+   auto raw = cmisRawEepromContentsFactory( "slot" );
+   raw->memoryIs( CmisBankAndPage::lowerMemory(),
+                  Pelin::Bytes( img.lower().begin(), img.lower().end() ) );
+   for ( auto const & [ key, page ] : img.pages() ) {
+      CmisBankAndPage const bp = key.second == 0 ? CmisBankAndPage{ CmisBankAndPage::noBank, 0 }
+                                                 : CmisBankAndPage{ key.first, key.second };
+      raw->memoryIs( bp, Pelin::Bytes( page.begin(), page.end() ) );
+   }
+   return raw;
+}
+
+struct Decoded {
+   Vyr::Ptr< CmisRawEepromContents > raw;
+   Vyr::Ptr< CmisDecodedEepromContents > d;
+   Vyr::Ptr< CmisEepromParser > parser;
+};
+
+Decoded decode( Vyr::Ptr< CmisRawEepromContents > raw ) {
+   Decoded r{ raw, cmisDecodedEepromContentsFactory( "slot" ), nullptr };
+   r.parser = cmisEepromParserFactory( raw, r.d );
+   r.parser->parseAll();
+   return r;
+}
+
+std::string notes( CmisDecodedEepromContents const & d ) {
+   std::string s;
+   for ( auto const & [ k, v ] : d.invalidFieldMap() ) s += k + ": " + v + "; ";
+   return s;
+}
+
+// index.tsv: file, bytes, vendor, model, serial, ...
+std::map< std::string, std::vector< std::string > > readIndex() {
+   std::map< std::string, std::vector< std::string > > rows;
+   std::ifstream in( dbDir + "index.tsv" );
+   std::string line;
+   while ( std::getline( in, line ) ) {
+      std::vector< std::string > cols;
+      std::stringstream ss( line );
+      std::string col;
+      while ( std::getline( ss, col, '\t' ) ) cols.push_back( col );
+      if ( !cols.empty() ) rows[ cols[ 0 ] ] = cols;
+   }
+   return rows;
+}
+
+std::string trimmed( std::string s ) {
+   while ( !s.empty() && s.back() == ' ' ) s.pop_back();
+   return s;
+}
+
+// ---------------------------------------------------------------- real modules
+
+TEST( CmisEepromRealModules, VendorFieldsMatchTheCollection ) {
+   auto const index = readIndex();
+   struct Case {
+      char const * file;
+      std::uint8_t revision;
+      bool flat;
+      std::uint8_t mediaType;
+      std::size_t applications;
+   };
+   Case const cases[] = {
+      { "53-amphenol-ndyyyf-0001.hex", 0x30, true, cmisMediaPassiveCopper, 8 },
+      { "54-innolight-t-dp4cnh-n00.hex", 0x30, false, cmisMediaSmf, 1 },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.file );
+      auto const row = index.find( c.file );
+      ASSERT_NE( row, index.end() );
+      ASSERT_GE( row->second.size(), 5u );
+      auto const r = decode( rawFrom( loadImage( dbDir + c.file ) ) );
+      auto const & d = *r.d;
+      EXPECT_EQ( d.identifier(), sffIdQsfpDd );
+      EXPECT_EQ( d.revision(), c.revision );
+      EXPECT_EQ( d.flatMemory(), c.flat );
+      EXPECT_EQ( d.vendorName(), trimmed( row->second[ 2 ] ) );
+      EXPECT_EQ( d.vendorPn(), trimmed( row->second[ 3 ] ) );
+      EXPECT_EQ( d.vendorSn(), trimmed( row->second[ 4 ] ) );
+      EXPECT_EQ( d.moduleMediaType(), c.mediaType );
+      EXPECT_EQ( d.applicationMap().size(), c.applications );
+      EXPECT_EQ( d.checksumValid( cmisPage00h ), std::optional< bool >( true ) );
+   }
+}
+
+TEST( CmisEepromRealModules, PowerAndApplicationsOfTheOpticalModule ) {
+   auto const r = decode( rawFrom( loadImage( dbDir + "54-innolight-t-dp4cnh-n00.hex" ) ) );
+   auto const & d = *r.d;
+   // Byte 200 A0h is class 6, byte 201 30h is 12 W.
+   EXPECT_EQ( d.powerCharacteristics().powerClass, 6 );
+   EXPECT_DOUBLE_EQ( d.powerCharacteristics().powerClassToWattage( XcvrType::qsfpDd ), 12.0 );
+   auto const a = d.application( 1 );
+   ASSERT_TRUE( a );
+   EXPECT_EQ( a->hostInterfaceName(), "400GAUI-8 C2M" );
+   EXPECT_EQ( a->mediaInterfaceName(), "400GBASE-DR4" );
+   EXPECT_EQ( a->hostLaneCount, 8 );
+   EXPECT_EQ( a->mediaLaneCount, 4 );
+   EXPECT_EQ( r.parser->computeMediaType(), MediaType::mediaType400gDr4 );
+   EXPECT_EQ( mediaInterfaceTechnologyName( d.mediaInterfaceTechnology() ), "1310 nm EML" );
+}
+
+// ---------------------------------------------------------------- our images
+
+TEST( CmisEepromExamples, DecodeWithValidChecksumsAndApplications ) {
+   struct App {
+      std::uint8_t code, host, media, hostLanes, mediaLanes, hostAssign, mediaAssign;
+   };
+   struct Case {
+      char const * file;
+      std::uint8_t identifier;
+      bool flat;
+      std::uint8_t mediaType;
+      MediaType computed;
+      std::vector< CmisPage > checksummed;
+      std::vector< App > apps;
+   };
+   std::vector< CmisPage > const paged = { cmisPage00h, cmisPage01h, cmisPage02h };
+   Case const cases[] = {
+      { "qsfpdd-400g-dr4.hex", sffIdQsfpDd, false, cmisMediaSmf, MediaType::mediaType400gDr4,
+        paged, { { 1, 0x11, 0x1c, 8, 4, 0x01, 0x01 }, { 2, 0x0d, 0x14, 2, 1, 0x55, 0x0f } } },
+      { "osfp-800g-2xdr4.hex", sffIdOsfp, false, cmisMediaSmf, MediaType::mediaType400gDr4,
+        paged, { { 1, 0x4f, 0x1c, 4, 4, 0x11, 0x11 }, { 2, 0x4b, 0x14, 1, 1, 0xff, 0xff } } },
+      { "qsfpdd-400g-cr8-2m.hex", sffIdQsfpDd, true, cmisMediaPassiveCopper,
+        MediaType::mediaTypeUnknown, { cmisPage00h },
+        { { 1, 0x1d, 0x01, 8, 8, 0x01, 0 }, { 2, 0x1c, 0x01, 4, 4, 0x11, 0 },
+          { 3, 0x1b, 0x01, 2, 2, 0x55, 0 } } },
+      { "400zr-coherent.hex", sffIdQsfpDd, false, cmisMediaSmf, MediaType::mediaType400gZr,
+        paged, { { 1, 0x11, 0x3e, 8, 1, 0x01, 0x01 }, { 2, 0x0d, 0x3e, 2, 1, 0x55, 0x01 } } },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.file );
+      auto const r = decode( rawFrom( loadImage( exampleDir + c.file ) ) );
+      auto const & d = *r.d;
+      EXPECT_TRUE( d.valid() ) << notes( d );
+      EXPECT_EQ( d.identifier(), c.identifier );
+      EXPECT_EQ( d.revision(), cmisVersion5_ );
+      EXPECT_EQ( d.versionString(), "5.0" );
+      EXPECT_EQ( d.flatMemory(), c.flat );
+      EXPECT_EQ( d.moduleMediaType(), c.mediaType );
+      EXPECT_EQ( r.parser->computeMediaType(), c.computed );
+      EXPECT_EQ( d.checksumMap().size(), c.checksummed.size() );
+      for ( auto const p : c.checksummed ) {
+         EXPECT_EQ( d.checksumValid( p ), std::optional< bool >( true ) ) << stringValue( p );
+         EXPECT_EQ( d.checksum( p ), d.checksumCalculated( p ) ) << stringValue( p );
+      }
+      ASSERT_EQ( d.applicationMap().size(), c.apps.size() );
+      for ( auto const & e : c.apps ) {
+         auto const a = d.application( e.code );
+         ASSERT_TRUE( a ) << int( e.code );
+         EXPECT_EQ( a->hostInterfaceId, e.host );
+         EXPECT_EQ( a->mediaInterfaceId, e.media );
+         EXPECT_EQ( a->hostLaneCount, e.hostLanes );
+         EXPECT_EQ( a->mediaLaneCount, e.mediaLanes );
+         EXPECT_EQ( a->hostLaneAssignment, e.hostAssign );
+         EXPECT_EQ( a->mediaLaneAssignment, e.mediaAssign );
+      }
+   }
+}
+
+// The simulated module times ModulePwrUp/PwrDn by what it advertises; the
+// parser must read the same codes from the same byte.
+TEST( CmisEepromExamples, PowerTransitionDurationsAgreeWithTheSimulatedModule ) {
+   for ( char const * file : { "qsfpdd-400g-dr4.hex", "osfp-800g-2xdr4.hex", "400zr-coherent.hex" } ) {
+      SCOPED_TRACE( file );
+      auto const img = loadImage( exampleDir + file );
+      auto const r = decode( rawFrom( img ) );
+      Sim::CmisModule module( img );
+      EXPECT_DOUBLE_EQ( r.d->maxDurationModulePwrUp().durationUpperBound(),
+                        module.advertisedPowerUpTime() );
+      EXPECT_DOUBLE_EQ( r.d->maxDurationModulePwrDn().durationUpperBound(),
+                        module.advertisedPowerDownTime() );
+   }
+}
+
+TEST( CmisEepromMaxDuration, CodesToBounds ) {
+   struct Case {
+      std::uint8_t code;
+      double lower, upper;
+      bool valid;
+   };
+   Case const cases[] = {
+      { 0, 0.0, 0.001, true },    { 5, 0.1, 0.5, true },    { 7, 1.0, 5.0, true },
+      { 9, 10.0, 60.0, true },    { 12, 600.0, 3000.0, true }, { 13, 3000.0, Vyr::never, true },
+      { 14, 0.0, 0.0, false },    { 15, 0.0, 0.0, false },
+   };
+   for ( auto const & c : cases ) {
+      CmisMaxDuration d;
+      d.code = c.code;
+      EXPECT_EQ( d.valid(), c.valid ) << int( c.code );
+      EXPECT_DOUBLE_EQ( d.durationLowerBound(), c.lower ) << int( c.code );
+      EXPECT_EQ( d.durationUpperBound(), c.upper ) << int( c.code );
+   }
+}
+
+// ---------------------------------------------------------------- coherent
+
+class CmisEepromCoherent : public ::testing::Test {
+ protected:
+   void SetUp() override { r = decode( rawFrom( loadImage( exampleDir + "400zr-coherent.hex" ) ) ); }
+   Decoded r;
+};
+
+TEST_F( CmisEepromCoherent, ModuleAdvertisement ) {
+   auto const & d = *r.d;
+   EXPECT_EQ( d.vendorName(), "ORRERY PHOTONICS" );
+   EXPECT_EQ( d.vendorPn(), "OPX-QDD-400ZR-C" );
+   EXPECT_EQ( d.vendorRev(), "A2" );
+   EXPECT_EQ( d.vendorSn(), "OP2447000123" );
+   EXPECT_EQ( d.dateCode(), "241120" );
+   EXPECT_EQ( d.powerCharacteristics().powerClass, 8 );
+   EXPECT_DOUBLE_EQ( d.powerCharacteristics().powerClassToWattage( XcvrType::qsfpDd ), 20.0 );
+   EXPECT_TRUE( isCoherentMediaType( r.parser->computeMediaType() ) );
+   EXPECT_TRUE( d.vdmSupported() );
+   EXPECT_FALSE( d.diagPagesSupported() );
+   EXPECT_TRUE( d.tunableTransmitter() );
+   EXPECT_EQ( d.maxDurationDpInit().code, 9 );
+   EXPECT_EQ( d.maxDurationDpDeinit().code, 7 );
+   EXPECT_EQ( d.maxDurationDpTxTurnOn().code, 7 );
+   EXPECT_EQ( d.maxDurationDpTxTurnOff().code, 5 );
+   EXPECT_EQ( d.aux2MonitorKind(), CmisAuxMonitorKind::auxMonitorLaserTemperature );
+   EXPECT_DOUBLE_EQ( d.temperature(), 40.0 );
+   EXPECT_NEAR( d.voltage(), 3.3, 1e-9 );
+   EXPECT_DOUBLE_EQ( d.domThreshold().temperature.lowAlarm, -5.0 );
+
+   // One C-FEC application on the line, and a 100G two-lane host side that
+   // makes it a muxponder.
+   auto const app1 = d.application( 1 );
+   ASSERT_TRUE( app1 );
+   auto const coherent =
+      CmisCoherentApplicationApi::getCoherentApplication( app1->mediaInterfaceId, d.vendorType() );
+   ASSERT_TRUE( coherent );
+   EXPECT_EQ( coherent->fec, CmisCoherentFec::coherentFecC );
+   auto const host2 = d.application( 2 )->hostElectricalEntry();
+   EXPECT_EQ( host2.speed, Interface::EthSpeed::speed100Gbps );
+   EXPECT_EQ( host2.laneCount, Interface::EthLaneCount::laneCount2 );
+
+   // The tunable laser: two grids, with their C-band channel ranges.
+   auto const g100 = d.supportedChannelBoundary( 5 );
+   ASSERT_TRUE( g100 );
+   EXPECT_DOUBLE_EQ( g100->frequencyRange().first, 191300.0 );
+   EXPECT_DOUBLE_EQ( g100->frequencyRange().second, 196100.0 );
+   EXPECT_TRUE( d.supportedChannelBoundary( 7 ) );
+   EXPECT_EQ( d.supportedChannelBoundaryMap().size(), 2u );
+   EXPECT_TRUE( d.programmableOutputPower() );
+   EXPECT_DOUBLE_EQ( decodeEnhancedDomPower( d.outputPowerMin() ), -10.0 );
+   EXPECT_EQ( r.parser->reg8( 0, 0x42, 136 ), std::optional< std::uint8_t >( 0x03 ) );
+}
+
+TEST_F( CmisEepromCoherent, VdmDescriptorsSamplesAndThresholds ) {
+   auto const & d = *r.d;
+   EXPECT_EQ( d.maxVdmPageGroup(), 2 );
+   EXPECT_EQ( d.vdmConfigMap().size(), 13u );
+   EXPECT_EQ( d.vdmThresholdsMap().size(), 32u );
+   struct Case {
+      std::uint8_t id;
+      EnhancedDomParamType type;
+      double value;
+      char const * units;
+   };
+   namespace P = EnhancedDomParam;
+   Case const cases[] = {
+      { 0, P::laserTemperature, 45.5, "C" },     { 1, P::esnrMedia, 18.0, "dB" },
+      { 2, P::preFecBerMedia, 1.2e-4, "" },      { 4, P::laserFrequencyError, -30.0, "MHz" },
+      { 64, P::cdHighGranularity, 1500.0, "ps/nm" }, { 66, P::osnr, 35.0, "dB" },
+      { 69, P::txPower, -9.5, "dBm" },           { 71, P::rxSignalPower, -12.8, "dBm" },
+   };
+   for ( auto const & c : cases ) {
+      auto const cfg = d.vdmConfig( c.id );
+      ASSERT_TRUE( cfg ) << int( c.id );
+      EXPECT_EQ( cfg->paramType, c.type ) << int( c.id );
+      EXPECT_EQ( cfg->units(), c.units ) << int( c.id );
+      EXPECT_NEAR( r.parser->decodeVdmParam( *cfg ), c.value, std::abs( c.value ) * 1e-9 )
+         << int( c.id );
+   }
+   // eSNR (group 0, set 1) alarms at 40 dB; group 1's sets follow group 0's.
+   auto const esnr = d.vdmConfig( 1 );
+   auto const t = d.vdmThresholds( esnr->thresholdId );
+   ASSERT_TRUE( t );
+   EXPECT_DOUBLE_EQ( r.parser->decodeVdmParamValue16b( esnr->paramType, t->highAlarm ), 40.0 );
+   EXPECT_EQ( d.vdmConfig( 64 )->thresholdId, 17 );
+   EXPECT_EQ( d.vdmConfig( 64 )->regAddr(), CmisRegAddr::upper( 0, 0x25, 128, 2 ) );
+}
+
+TEST_F( CmisEepromCoherent, PerChannelCoherentStateFollowsTheRawPages ) {
+   auto const parser = r.parser;
+   parser->parseCoherentEvents( 0 );
+   parser->parseCoherentConfigurableThresholds( 0 );
+   auto const & d = *r.d;
+   EXPECT_EQ( d.coherentFecDegradeEnable( 0 )->flags, 0x03 );
+   EXPECT_EQ( d.coherentTxMediaAlarms( 0 )->flags, 0x00 );
+   EXPECT_NEAR( decodeF16( d.coherentThresholds( 0 )->detectedDegradeRaise ), 2e-5, 1e-15 );
+
+   // A poll splices fresh flags into page 33h; the next decode sees them.
+   auto p33 = *r.raw->memory( { 0, 0x33 } );
+   p33[ 1 ] = 0x24;  // Rx: demodulation loss of lock, out of alignment
+   r.raw->memoryIs( { 0, 0x33 }, p33 );
+   parser->parseCoherentEvents( 0 );
+   EXPECT_TRUE( d.coherentRxMediaAlarms( 0 )->bit( 5 ) );
+   EXPECT_TRUE( d.coherentRxMediaAlarms( 0 )->bit( 2 ) );
+   EXPECT_FALSE( d.coherentRxMediaAlarms( 0 )->bit( 0 ) );
+
+   // A page that went missing leaves no stale flags behind, and a channel
+   // beyond the pages' eight is refused quietly.
+   r.raw->memoryDel( { 0, 0x33 } );
+   parser->parseCoherentEvents( 0 );
+   EXPECT_FALSE( d.coherentRxMediaAlarms( 0 ) );
+   parser->parseCoherentEvents( 23 );
+   EXPECT_FALSE( d.coherentFecDegradeEnable( 23 ) );
+}
+
+// ---------------------------------------------------------------- bad data
+
+struct Corruption {
+   char const * name;
+   std::function< void( CmisRawEepromContents & ) > apply;
+   char const * note;  // key of invalidField that must name it
+};
+
+void poke( CmisRawEepromContents & raw, CmisBankAndPage bp, unsigned offset, std::uint8_t v ) {
+   auto bytes = *raw.memory( bp );
+   bytes[ offset >= 128 ? offset - 128 : offset ] = v;
+   raw.memoryIs( bp, bytes );
+}
+CmisBankAndPage const lowerKey = CmisBankAndPage::lowerMemory();
+CmisBankAndPage const p00Key{ CmisBankAndPage::noBank, 0 };
+
+TEST( CmisEepromCorrupt, BadFieldsAreReportedInvalid ) {
+   Corruption const cases[] = {
+      { "QSFP+ identifier", []( auto & r ) { poke( r, lowerKey, 0, 0x0d ); }, "lower.identifier" },
+      { "unknown identifier", []( auto & r ) { poke( r, lowerKey, 0, 0xee ); }, "lower.identifier" },
+      { "revision 2.0", []( auto & r ) { poke( r, lowerKey, 1, 0x20 ); }, "lower.revision" },
+      { "revision 7.1", []( auto & r ) { poke( r, lowerKey, 1, 0x71 ); }, "lower.revision" },
+      { "reserved module state", []( auto & r ) { poke( r, lowerKey, 3, 0x0e ); },
+        "lower.moduleState" },
+      { "module media type", []( auto & r ) { poke( r, lowerKey, 85, 0x09 ); },
+        "lower.moduleMediaType" },
+      { "host lane count 0", []( auto & r ) { poke( r, lowerKey, 88, 0x04 ); }, "application.1" },
+      { "host lane count 9", []( auto & r ) { poke( r, lowerKey, 88, 0x94 ); }, "application.1" },
+      { "media lane count 0", []( auto & r ) { poke( r, lowerKey, 88, 0x80 ); }, "application.1" },
+      { "media lane count 9", []( auto & r ) { poke( r, lowerKey, 88, 0x89 ); }, "application.1" },
+      { "no host lane", []( auto & r ) { poke( r, lowerKey, 89, 0x00 ); }, "application.1" },
+      { "start beyond the lanes", []( auto & r ) { poke( r, lowerKey, 93, 0x80 ); },
+        "application.2" },
+      { "media lanes do not fit", []( auto & r ) { poke( r, { 0, 0x01 }, 176, 0x00 ); },
+        "application.1" },
+      { "reserved PwrUp duration", []( auto & r ) { poke( r, { 0, 0x01 }, 167, 0x4e ); },
+        "page01h.maxDurationModulePwrUp" },
+      { "reserved DPInit duration", []( auto & r ) { poke( r, { 0, 0x01 }, 144, 0x7f ); },
+        "page01h.maxDurationDpInit" },
+      { "VDM descriptor lane 9", []( auto & r ) { poke( r, { 0, 0x20 }, 130, 0x19 ); },
+        "page20h.descriptor1" },
+      { "VDM group not advertised", []( auto & r ) { poke( r, { 0, 0x2F }, 128, 0x00 ); },
+        "page21h.group" },
+      { "empty channel range", []( auto & r ) { poke( r, { 0, 0x04 }, 150, 0x40 ); },
+        "page04h.grid5" },
+      { "page 01h short", []( auto & r ) { r.memoryIs( { 0, 0x01 }, Pelin::Bytes( 40, 0 ) ); },
+        "page01h.memory" },
+      { "page 02h missing", []( auto & r ) { r.memoryDel( { 0, 0x02 } ); }, "page02h.memory" },
+      { "page 00h empty", []( auto & r ) { r.memoryIs( p00Key, {} ); }, "page00h.memory" },
+      { "lower memory truncated", []( auto & r ) { r.memoryIs( lowerKey, Pelin::Bytes( 60, 0x18 ) ); },
+        "lower.memory" },
+      { "nothing read", []( auto & r ) { r.memoryDelAll(); }, "lower.memory" },
+   };
+   auto const img = loadImage( exampleDir + "400zr-coherent.hex" );
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      auto raw = rawFrom( img );
+      c.apply( *raw );
+      auto const r = decode( raw );
+      EXPECT_FALSE( r.d->valid() );
+      if ( c.note ) {
+         EXPECT_TRUE( r.d->invalidField( c.note ) ) << notes( *r.d );
+      } else {
+         EXPECT_FALSE( r.d->invalidFieldMap().empty() );
+      }
+   }
+}
+
+TEST( CmisEepromCorrupt, RefusedApplicationsLeaveTheOthers ) {
+   auto raw = rawFrom( loadImage( exampleDir + "400zr-coherent.hex" ) );
+   poke( *raw, lowerKey, 88, 0x91 );  // application 1: nine host lanes
+   auto const r = decode( raw );
+   EXPECT_FALSE( r.d->application( 1 ) );
+   EXPECT_TRUE( r.d->application( 2 ) );
+   EXPECT_NE( r.d->invalidField( "application.1" )->find( "host lane count 9" ), std::string::npos );
+}
+
+TEST( CmisEepromCorrupt, BadChecksumIsAVerdictNotAnError ) {
+   auto raw = rawFrom( loadImage( exampleDir + "400zr-coherent.hex" ) );
+   poke( *raw, p00Key, 151, 'X' );     // a part-number letter: page 00h sum breaks
+   poke( *raw, { 0, 0x01 }, 129, 9 );  // outside 130-254: page 01h sum holds
+   poke( *raw, { 0, 0x02 }, 254, 1 );  // last covered byte of page 02h
+   auto const r = decode( raw );
+   auto const & d = *r.d;
+   EXPECT_TRUE( d.valid() ) << notes( d );
+   EXPECT_EQ( d.checksumValid( cmisPage00h ), std::optional< bool >( false ) );
+   EXPECT_EQ( d.checksumValid( cmisPage01h ), std::optional< bool >( true ) );
+   EXPECT_EQ( d.checksumValid( cmisPage02h ), std::optional< bool >( false ) );
+   EXPECT_NE( d.checksum( cmisPage00h ), d.checksumCalculated( cmisPage00h ) );
+}
+
+TEST( CmisEepromCorrupt, ReparsingRepairedMemoryClearsItsNotes ) {
+   auto const img = loadImage( exampleDir + "400zr-coherent.hex" );
+   auto raw = rawFrom( img );
+   poke( *raw, lowerKey, 1, 0x20 );
+   poke( *raw, { 0, 0x01 }, 167, 0xff );
+   auto const r = decode( raw );
+   EXPECT_FALSE( r.d->valid() );
+   poke( *raw, lowerKey, 1, 0x50 );
+   poke( *raw, { 0, 0x01 }, 167, 0x68 );
+   r.parser->parseAll();
+   EXPECT_TRUE( r.d->valid() ) << notes( *r.d );
+   EXPECT_TRUE( r.d->invalidFieldMap().empty() );
+}
+
+// Whatever the bytes, decoding finishes and every advertised lane stays in
+// range. Run under the sanitizers this also catches reads past a page.
+TEST( CmisEepromCorrupt, RandomMemoryNeverBreaksTheParser ) {
+   std::mt19937 rng( 20241120 );
+   std::uniform_int_distribution< int > byte( 0, 255 );
+   std::vector< CmisBankAndPage > const pages = {
+      p00Key, { 0, 0x01 }, { 0, 0x02 }, { 0, 0x04 }, { 0, 0x10 }, { 0, 0x11 }, { 0, 0x12 },
+      { 0, 0x13 }, { 0, 0x20 }, { 0, 0x21 }, { 0, 0x22 }, { 0, 0x23 }, { 0, 0x28 }, { 0, 0x2F },
+      { 0, 0x30 }, { 0, 0x33 },
+   };
+   for ( int round = 0; round < 300; ++round ) {
+      auto raw = cmisRawEepromContentsFactory( "fuzz" );
+      auto fill = [ & ]( std::size_t n ) {
+         Pelin::Bytes b( n );
+         for ( auto & x : b ) x = static_cast< std::uint8_t >( byte( rng ) );
+         return b;
+      };
+      // Every few rounds a page comes up short.
+      raw->memoryIs( lowerKey, fill( round % 7 == 0 ? byte( rng ) % 128 : 128 ) );
+      for ( auto const & bp : pages ) {
+         if ( byte( rng ) < 200 ) raw->memoryIs( bp, fill( round % 5 == 0 ? byte( rng ) % 129 : 128 ) );
+      }
+      auto const r = decode( raw );
+      for ( ChannelId c = 0; c < 24; ++c ) {
+         r.parser->parseCoherentEvents( c );
+         r.parser->parseCoherentConfigurableThresholds( c );
+         r.parser->parseFrequencyTuningStatus( c );
+      }
+      for ( auto const & [ id, cfg ] : r.d->vdmConfigMap() ) {
+         EXPECT_LT( cfg.lane, 8 );
+         r.parser->decodeVdmParam( cfg );
+      }
+      for ( auto const & [ code, a ] : r.d->applicationMap() ) {
+         EXPECT_GE( a.hostLaneCount, 1 );
+         EXPECT_LE( a.hostLaneCount, 8 );
+         EXPECT_GE( a.mediaLaneCount, 1 );
+         EXPECT_LE( a.mediaLaneCount, 8 );
+      }
+      if ( !isCmisIdentifier( r.d->identifier() ) ) {
+         EXPECT_FALSE( r.d->valid() );
+      }
+   }
+}
+
+// ---------------------------------------------------------------- parsers
+
+TEST( CmisEepromParsers, PageListsAndRegisterReads ) {
+   auto const raw = rawFrom( loadImage( exampleDir + "qsfpdd-400g-dr4.hex" ) );
+   auto const d = cmisDecodedEepromContentsFactory( "slot" );
+   auto const cmis = cmisEepromParserFactory( raw, d );
+   auto const sfpDd = sfpDdEepromParserFactory( raw, d );
+   std::vector< CmisBankAndPage > const required = { { 0, 0x01 }, { 0, 0x02 }, { 0, 0x10 },
+                                                     { 0, 0x11 } };
+   EXPECT_EQ( cmis->getRequiredUpperPages(), required );
+   EXPECT_EQ( cmis->getTunableTxPages(), ( std::vector< CmisBankAndPage >{ { 0, 0x04 }, { 0, 0x12 } } ) );
+   EXPECT_LT( sfpDd->getRequiredUpperPages().size(), required.size() );
+   // Lower memory, page 00h under no bank, and a banked page; nothing for a
+   // page the store lacks.
+   EXPECT_EQ( cmis->reg8( 0, 0, 0 ), std::optional< std::uint8_t >( 0x18 ) );
+   EXPECT_EQ( cmis->reg8( 0, 0, 129 ), std::optional< std::uint8_t >( 'V' ) );
+   EXPECT_EQ( cmis->reg8( 0, 0x01, 167 ), std::optional< std::uint8_t >( 0x46 ) );
+   EXPECT_FALSE( cmis->reg8( 0, 0x13, 128 ) );
+   EXPECT_FALSE( cmis->regBytes( CmisRegAddr::lower( 120, 16 ) ) );
+   // The identifier alone, as the reader has it after its first read.
+   auto const one = cmisRawEepromContentsFactory( "slot" );
+   one->memoryIs( lowerKey, { 0x19 } );
+   auto const d1 = cmisDecodedEepromContentsFactory( "slot" );
+   cmisEepromParserFactory( one, d1 )->parseLowerPage00h();
+   EXPECT_EQ( d1->identifier(), sffIdOsfp );
+   EXPECT_TRUE( d1->invalidFieldMap().empty() ) << notes( *d1 );
+}
+
+TEST( CmisEepromParsers, SfpDdAcceptsTwoLanesOnly ) {
+   auto raw = cmisRawEepromContentsFactory( "slot" );
+   Pelin::Bytes lower( 128, 0 );
+   lower[ 0 ] = sffIdSfpDd;
+   lower[ 1 ] = 0x40;
+   lower[ 3 ] = 0x03;
+   lower[ 85 ] = cmisMediaMmf;
+   // 2 x 50G-SR on two lanes, then one asking for four.
+   Pelin::Bytes const apps = { 0x09, 0x06, 0x22, 0x01, 0x0b, 0x09, 0x44, 0x01, 0xff };
+   std::copy( apps.begin(), apps.end(), lower.begin() + 86 );
+   raw->memoryIs( lowerKey, lower );
+   auto const d = cmisDecodedEepromContentsFactory( "slot" );
+   sfpDdEepromParserFactory( raw, d )->parseLowerPage00h();
+   EXPECT_TRUE( d->application( 1 ) );
+   EXPECT_FALSE( d->application( 2 ) );
+   EXPECT_TRUE( d->invalidField( "application.2" ) );
+}
+
+} // namespace
