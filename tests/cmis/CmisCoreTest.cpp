@@ -281,7 +281,7 @@ TEST_F( CmisCoreScheduler, AbsentModuleDropsOnlyTheOperationsThatNeedOne ) {
    // scheduler is under test.
    for ( auto k : { OsfpOperSmType::initSm, OsfpOperSmType::mediaTypeOverrideSm,
                     OsfpOperSmType::faultySm, OsfpOperSmType::korvidSm, OsfpOperSmType::diagSm,
-                    OsfpOperSmType::idpromDumpSm } ) {
+                    OsfpOperSmType::idpromDumpSm, OsfpOperSmType::eepromReadSm } ) {
       install( k, []( OsfpSubSmArgs const & a ) {
          return Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( a ) );
       } );

@@ -90,13 +90,25 @@ class CmisReactorFixture : public ::testing::Test {
          OsfpOperSmType::monitorSm, [ this ]( OsfpSubSmArgs const & a ) {
             return Vyr::Ptr< OsfpBaseSm >( Vyr::make< IdleSm >( a, events ) );
          } );
-      if ( !idleInstalled ) savedIdle = std::move( previous );
+      // The EEPROM read of a module found present has its own tests: here
+      // it only hands the slot on.
+      auto previousRead = OsfpSubSmRegistry::factoryIs(
+         OsfpOperSmType::eepromReadSm, []( OsfpSubSmArgs const & a ) {
+            return Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( a ) );
+         } );
+      if ( !idleInstalled ) {
+         savedIdle = std::move( previous );
+         savedRead = std::move( previousRead );
+      }
       idleInstalled = true;
    }
    void TearDown() override {
       ctrl = nullptr;
       reactor = nullptr;
-      if ( idleInstalled ) OsfpSubSmRegistry::factoryIs( OsfpOperSmType::monitorSm, savedIdle );
+      if ( idleInstalled ) {
+         OsfpSubSmRegistry::factoryIs( OsfpOperSmType::monitorSm, savedIdle );
+         OsfpSubSmRegistry::factoryIs( OsfpOperSmType::eepromReadSm, savedRead );
+      }
       idleInstalled = false;
       Vyr::TraceSink::instance().capture( false );
       Vyr::TraceSink::instance().clearLevels();
@@ -149,6 +161,7 @@ class CmisReactorFixture : public ::testing::Test {
    Vyr::Ptr< OsfpCtrlSm > ctrl;
    Vyr::Ptr< OsfpReactorSm > reactor;
    OsfpSubSmFactory savedIdle;
+   OsfpSubSmFactory savedRead;
    bool idleInstalled = false;
    int events = 0;
 };
@@ -623,7 +636,8 @@ TEST_F( CmisKorvid, ADiagnosticRequestRunsFirstAndTheMachineResumes ) {
    startKorvid();
    ctrl->operIs( Op::diag, true );
    ctrl->maybeTriggerEvent();
-   EXPECT_FALSE( ctrl->hasOper( Op::diag ) ) << "the diagnostic ran";
+   EXPECT_FALSE( ctrl->hasOper( Op::diag ) ) << "the diagnostic runs";
+   ctrl->exitDiag();  // diagnostics hold the slot until they are left
    EXPECT_TRUE( ctrl->korvidSm() ) << "and the Korvid machine started again";
    ctrl->operIs( Op::modulePresenceChange, true );
    ctrl->operIs( Op::idpromDump, true );

@@ -392,6 +392,7 @@ TEST_F( SimCmis, OurImagesLoadWithValidChecksums ) {
       { "qsfpdd-400g-dr4.hex", 0x18, false, 8, 1.0 },
       { "osfp-800g-2xdr4.hex", 0x19, false, 4, 5.0 },
       { "qsfpdd-400g-cr8-2m.hex", 0x18, true, 8, CmisModule::flatMemoryTransitionTime },
+      { "400zr-coherent.hex", 0x18, false, 8, 10.0 },
    };
    std::size_t files = 0;
    for ( auto const & e : std::filesystem::directory_iterator( ourDir ) ) {
