@@ -588,7 +588,17 @@ void OsfpEepromStatusHelper::doClearCmisErrorStatus() {
    CmisSmTrace t( "void Moduvar::OsfpEepromStatusHelper::doClearCmisErrorStatus()", name_, 5 );
    auto const es = ocsd_->cmisErrorStatus();
    if ( !es ) return;
-   for ( auto const & n : cmisErrorInfoNames() ) es->errorInfoDel( n );
+   for ( auto const & n : cmisErrorInfoNames() ) {
+      // The faulty state is always present: it is cleared, never removed.
+      if ( n == "faultyState" ) {
+         if ( auto const e = es->errorInfo( n ) ) {
+            e->countIs( 0 );
+            e->lastTimeIs( Vyr::never );
+         }
+         continue;
+      }
+      es->errorInfoDel( n );
+   }
 }
 
 void OsfpEepromStatusHelper::populatePerformanceMonitoringStatus() {

@@ -441,8 +441,11 @@ TEST_F( CmisEepromStatusFeaturesTest, ErrorEntriesSupportedByRevision ) {
                                                    n ) != c.unsupported.end();
          EXPECT_EQ( es->errorInfo( n )->supported(), !expectUnsupported ) << n;
       }
+      es->errorInfo( "faultyState" )->countIs( 2 );
       h.doClearCmisErrorStatus();
-      EXPECT_TRUE( es->errorInfoMap().empty() );
+      // Everything goes but the faulty state, which is only cleared.
+      ASSERT_EQ( es->errorInfoMap().size(), 1u );
+      EXPECT_EQ( es->errorInfo( "faultyState" )->count(), 0u );
       TearDown();
    }
 }
