@@ -794,9 +794,13 @@ void OsfpEepromReadSm::populateXcvrStatusPostReload() {
    CMIS_SM_TRACE( name() );
    if ( !xcvrStatus()->writableEeprom() ) return;
    VANTREL_ASSERT( ctrlSm()->writeShadow(), "ctrlSm()->writeShadow()" );
+   VANTREL_ASSERT( xcvrStatus()->applicationStatus(), "xcvrStatus()->applicationStatus()" );
    // The module was not written during the reload: what it runs is what the
    // shadow of its control registers says, decoded afresh from its memory.
    if ( auto const parser = eepromParser() ) parser->parseAll();
+   auto const set = Xcvr::cmisControlSetFactory( ctrlSm()->writeShadow()->controlSet(),
+                                                 xcvrStatus()->capabilities().maxChannels );
+   ctrlSm()->populateApplicationStatus( set );
 }
 
 // ---------------------------------------------------------------- checksums

@@ -118,3 +118,28 @@ TEST_F( CmisDispatch, EmptyCmisCagesReachWarmAndCompleteStartup ) {
 
 } // namespace
 } // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// After a hitless upgrade the pins the hardware shows are copied into the
+// run-time configuration once, before the slot's controller exists; later
+// passes leave the controller's pins alone.
+TEST_F( CmisDispatch, HitlessPinCopyHappensOnlyWhenTheControllerIsCreated ) {
+   start( oneOsfp() );
+   host().runFor( 5 );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 1 );
+   auto rt = host().hwConfigRt()->osfpControllerConfig( "Ethernet1" );
+   ASSERT_TRUE( rt );
+   ASSERT_TRUE( agentRoot().osfpCtrlSm( "Ethernet1" ) );
+   bool const reset = rt->reset();
+   // The hardware now shows the other level; a further pass must not copy it.
+   host().hwStatusDir()->osfpControllerStatus( "Ethernet1" )->resetStatusIs( !reset );
+   host().invoke( *host().rootSm(), "handleCmis", { std::string( "Ethernet1" ) } );
+   EXPECT_EQ( rt->reset(), reset );
+}
+
+} // namespace
+} // namespace VantrelTest
