@@ -276,18 +276,26 @@ void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
    }
 }
 
+namespace {
+// Runs fn( channel ) for every media channel the module reports, within the
+// channels a status can hold.
+template< class Fn >
+void forEachLineSideChannel( Xcvr::CmisStatus const & st, Fn fn ) {
+   std::uint32_t const channels = std::min( st.capabilities().lineSideChannels, maxChannelId + 1 );
+   for ( std::uint32_t i = 0; i < channels; ++i ) fn( static_cast< Xcvr::ChannelId >( i ) );
+}
+} // namespace
+
 void CmisEnhancedDomParseHelper::frequencyTuningStatusParse() {
    auto const st = xcvrStatus();
    auto const parser = eepromParser();
    if ( !st || !parser ) return;
    auto const & d = *parser->decoded();
    Vyr::Seconds const now = Vyr::System::currentTime();
-   std::uint32_t const channels = std::min( st->capabilities().lineSideChannels, maxChannelId + 1 );
-   for ( std::uint32_t i = 0; i < channels; ++i ) {
-      auto const c = static_cast< Xcvr::ChannelId >( i );
+   forEachLineSideChannel( *st, [ & ]( Xcvr::ChannelId c ) {
       parser->parseFrequencyTuningStatus( c );
       auto s = st->cmisFrequencyTuningStats( c );
-      if ( !s ) continue;
+      if ( !s ) return;
       auto const current = d.laserTuningCurrentStatus( c );
       auto const latched = d.laserTuningStatus( c );
       s->tuningInProgress.updateIs( { bitOf( current, 1 ), now } );
@@ -296,7 +304,7 @@ void CmisEnhancedDomParseHelper::frequencyTuningStatusParse() {
       s->tuningNotAccepted.updateIs( { bitOf( latched, 3 ), now } );
       s->invalidChannel.updateIs( { bitOf( latched, 2 ), now } );
       st->cmisFrequencyTuningStatsIs( c, *s );
-   }
+   } );
 }
 
 void CmisEnhancedDomParseHelper::coherentMediaStatsParse() {
@@ -305,12 +313,10 @@ void CmisEnhancedDomParseHelper::coherentMediaStatsParse() {
    if ( !st || !parser ) return;
    auto const & d = *parser->decoded();
    Vyr::Seconds const now = Vyr::System::currentTime();
-   std::uint32_t const channels = std::min( st->capabilities().lineSideChannels, maxChannelId + 1 );
-   for ( std::uint32_t i = 0; i < channels; ++i ) {
-      auto const c = static_cast< Xcvr::ChannelId >( i );
+   forEachLineSideChannel( *st, [ & ]( Xcvr::ChannelId c ) {
       parser->parseCoherentEvents( c );
       auto s = st->cmisCoherentMediaStats( c );
-      if ( !s ) continue;
+      if ( !s ) return;
       auto const tx = d.coherentTxMediaAlarms( c );
       auto const rx = d.coherentRxMediaAlarms( c );
       auto const degrade = d.coherentDegradeFaults( c );
@@ -337,7 +343,7 @@ void CmisEnhancedDomParseHelper::coherentMediaStatsParse() {
       s->fecExcessiveDegradeEnabled.updateIs( { bitOf( enables, 1 ), now } );
       s->fecDetectedDegradeEnabled.updateIs( { bitOf( enables, 0 ), now } );
       st->cmisCoherentMediaStatsIs( c, *s );
-   }
+   } );
 }
 
 namespace {
