@@ -8,6 +8,8 @@
 // published for them: its data is unsupported, not a reason to stop.
 #include "Vantrel/OsfpControllerSm.h"
 
+#include <algorithm>
+
 #include "Vantrel/XcvrAssert.h"
 #include "Vantrel/XcvrLaneConfigSm.h"
 
@@ -110,6 +112,17 @@ void OsfpCtrlSm::populateApplicationStatus(
    app->configStateIs( state );
    app->configStateReasonIs( reason );
    app->configStateUpdatesIs( app->configStateUpdates() + 1 );
+   doUpdateConfigState( rejected, static_cast< std::uint8_t >( std::min< std::uint32_t >( undefined, 255 ) ),
+                        static_cast< std::uint8_t >( std::min< std::uint32_t >( lanes, 255 ) ) );
+}
+
+void OsfpCtrlSm::doUpdateConfigState( bool configError, std::uint8_t first, std::uint8_t second ) {
+   auto const es = cmisErrorStatus();
+   if ( !es || !es->configState() ) return;
+   auto const & cs = es->configState();
+   if ( configError ) cs->doUpdate( 1, 2 );
+   else if ( first != second ) cs->doUpdate( 0, 1 );
+   else cs->doUpdate( 0, 0 );
 }
 
 bool OsfpCtrlSm::isFragmentedApp() const {

@@ -375,6 +375,8 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    void dataPathStateParse( Vyr::Ptr< Xcvr::CmisBaseEepromParser > const & eepromParser );
    // Per lane the active application of the control set and the configuration
    // status the module reports; then the slot's configuration state.
+   // Publishes the slot's configuration state on its error status.
+   void doUpdateConfigState( bool configError, std::uint8_t first, std::uint8_t second );
    void populateApplicationStatus( Vyr::Ptr< Xcvr::CmisControlSet > const & controlSet );
    // A line-system module whose shadowed lane-0 application covers only part
    // of the module's lanes.

@@ -100,6 +100,7 @@ void CmisFaultyState::doUpdate( std::uint32_t c, std::uint32_t r ) {
 CmisErrorStatus::CmisErrorStatus( std::string const & n ) : Vyr::Entity( n ) {
    smbusErrorIs( Vyr::make< CmisSmbusError >( n ) );
    faultyStateIs( Vyr::make< CmisFaultyState >( n ) );
+   configStateIs( Vyr::make< CmisConfigState >( n ) );
 }
 
 namespace {

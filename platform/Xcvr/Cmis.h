@@ -155,10 +155,32 @@ class CmisFaultyState : public Vyr::Entity {
 };
 
 // Per-slot CMIS error status; its two records exist from construction on.
+// The slot's configuration state: 0 configured or nothing to configure, 1
+// rejected; the status says which (0 nothing defined, 1 configured, 2
+// rejected).
+#define CMIS_CONFIG_STATE_FIELDS( A, P, C, E, O )                                 \
+   A( std::uint32_t, count, 0 )                                                   \
+   A( std::uint8_t, configurationStatus, 0 )                                      \
+   A( std::uint32_t, updates, 0 )                                                 \
+   A( double, lastTime, ::Vyr::never )
+class CmisConfigState : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit CmisConfigState( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( CMIS_CONFIG_STATE_FIELDS )
+   void doUpdate( std::uint32_t count, std::uint8_t configurationStatus ) {
+      countIs( count );
+      configurationStatusIs( configurationStatus );
+      updatesIs( updates() + 1 );
+      lastTimeIs( Vyr::System::currentTime() );
+   }
+};
+
 #define CMIS_ERROR_STATUS_FIELDS( A, P, C, E, O )                                 \
    A( bool, errorStatusSupported, false )                                         \
    O( CmisSmbusError, smbusError )                                                \
    O( CmisFaultyState, faultyState )                                              \
+   O( CmisConfigState, configState )                                              \
    E( XcvrErrorInfo, errorInfo )
 class CmisErrorStatus : public Vyr::Entity {
  public:

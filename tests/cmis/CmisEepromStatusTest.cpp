@@ -575,6 +575,28 @@ TEST_F( CmisDataPathTest, ApplicationStatusAndConfigState ) {
    }
 }
 
+TEST_F( CmisDataPathTest, ConfigStateOnTheErrorStatus ) {
+   auto & c = start();
+   struct Case {
+      bool error;
+      std::uint8_t first, second;
+      std::uint32_t count;
+      std::uint8_t status;
+   } const cases[] = {
+      { false, 3, 3, 0, 0 },  // nothing defined
+      { false, 2, 3, 0, 1 },  // configured
+      { true, 3, 3, 1, 2 },   // rejected, whatever the counts
+   };
+   auto const cs = ocsd->cmisErrorStatus()->configState();
+   ASSERT_TRUE( cs );
+   for ( auto const & k : cases ) {
+      c.doUpdateConfigState( k.error, k.first, k.second );
+      EXPECT_EQ( cs->count(), k.count );
+      EXPECT_EQ( cs->configurationStatus(), k.status );
+   }
+   EXPECT_EQ( cs->updates(), 3u );
+}
+
 TEST_F( CmisDataPathTest, HostLaneDisableMapFollowsLaneConfiguration ) {
    useStatus( Vyr::make< Xcvr::QsfpCmisStatus >( "Ethernet1" ) );
    load( "qsfpdd-400g-dr4.hex", { { lowerPage, 0, Xcvr::sffIdQsfpCmis } } );
