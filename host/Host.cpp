@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 
 namespace VantrelHost {
@@ -72,14 +73,28 @@ void Host::deleteAgent() {
 void Host::addInterfaces( SlotSpec const & s ) {
    auto fru = Vyr::ptrCast< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( fruIntfConfigDir_ );
    if ( !fru ) return;
-   unsigned const perIntf = s.lanes / s.interfaces;
-   for ( unsigned i = 0; i < s.interfaces; ++i ) {
-      std::string const name = s.name + "/" + std::to_string( i * perIntf + 1 );
-      auto speed = fru->xcvrFruIntfConfigIs( Quilo::IntfId( name ) )
-                      ->speedConfigIs( Hardware::XcvrLaneMgr::FruSpeedConfigId( 0 ) );
-      for ( unsigned l = 0; l < perIntf; ++l ) {
-         speed->laneConfigIs( static_cast< Xcvr::LaneId >( l ), s.name,
-                              static_cast< Xcvr::LaneId >( i * perIntf + l ) );
+   std::vector< IntfSpec > intfs = s.interfaceConfig;
+   if ( intfs.empty() ) {
+      // The lanes split evenly, one speed configuration each.
+      unsigned const perIntf = s.lanes / s.interfaces;
+      for ( unsigned i = 0; i < s.interfaces; ++i ) {
+         SpeedConfigSpec sc;
+         for ( unsigned l = 0; l < perIntf; ++l ) sc.lanes.push_back( i * perIntf + l );
+         intfs.push_back( { s.name + "/" + std::to_string( i * perIntf + 1 ), { sc } } );
+      }
+   }
+   for ( auto const & intf : intfs ) {
+      std::string const & name = intf.name;
+      auto fruIntf = fru->xcvrFruIntfConfigIs( Quilo::IntfId( name ) );
+      for ( auto const & sc : intf.speedConfigs ) {
+         auto speed = fruIntf->speedConfigIs(
+            Hardware::XcvrLaneMgr::FruSpeedConfigId( static_cast< std::uint8_t >( sc.id ) ) );
+         for ( std::size_t l = 0; l < sc.lanes.size(); ++l ) {
+            speed->laneConfigIs( static_cast< Xcvr::LaneId >( l ), s.name,
+                                 static_cast< Xcvr::LaneId >( sc.lanes[ l ] ) );
+         }
+         for ( unsigned sp : sc.speeds ) speed->supportedSpeedIs( static_cast< std::uint8_t >( sp ), true );
+         for ( auto const & sub : sc.subordinates ) speed->subordinateIntfIs( Quilo::IntfId( sub ), true );
       }
       auto cfg = Vyr::make< Interface::EthPhyIntfConfig >( name );
       cfg->enabledIs( true );
@@ -262,6 +277,22 @@ bool Host::buildObjects( std::string * error ) {
          for ( unsigned lane = 0; lane < s.lanes; ++lane ) {
             unsigned first = lane / perIntf * perIntf;
             c->intfNameIs( static_cast< std::uint8_t >( lane ), s.name + "/" + std::to_string( first + 1 ) );
+         }
+         // Interfaces spelt out: a lane belongs to the interface whose speed
+         // configuration 0 carries it, unless that interface gives way to
+         // another one in its configuration 0.
+         std::set< std::string > subordinate;
+         for ( auto const & intf : s.interfaceConfig ) {
+            for ( auto const & sc : intf.speedConfigs ) {
+               if ( sc.id == 0 ) subordinate.insert( sc.subordinates.begin(), sc.subordinates.end() );
+            }
+         }
+         for ( auto const & intf : s.interfaceConfig ) {
+            if ( subordinate.count( intf.name ) ) continue;
+            for ( auto const & sc : intf.speedConfigs ) {
+               if ( sc.id != 0 ) continue;
+               for ( unsigned lane : sc.lanes ) c->intfNameIs( static_cast< std::uint8_t >( lane ), intf.name );
+            }
          }
          addInterfaces( s );
          c->readyIs( true );

@@ -73,6 +73,69 @@ class Reader {
       return ( std::filesystem::path( baseDir_ ) / path ).lexically_normal().string();
    }
 
+   bool numberList( JsonValue const & v, std::string const & what, double hi,
+                    std::vector< unsigned > & out ) {
+      if ( !expect( v, JsonValue::Type::array, what ) ) return false;
+      for ( auto const & x : v.items ) {
+         double d = 0;
+         if ( !wholeNumber( x, what + " entry", 0, hi, d ) ) return false;
+         out.push_back( static_cast< unsigned >( d ) );
+      }
+      return true;
+   }
+
+   bool speedConfig( JsonValue const & v, SpeedConfigSpec & c, unsigned slotLanes ) {
+      if ( !expect( v, JsonValue::Type::object, "a speed configuration" ) ) return false;
+      for ( auto const & [ k, m ] : v.members ) {
+         if ( k == "id" ) {
+            double d = 0;
+            if ( !wholeNumber( m, "\"id\"", 0, 254, d ) ) return false;
+            c.id = static_cast< unsigned >( d );
+         } else if ( k == "lanes" ) {
+            if ( !numberList( m, "\"lanes\"", slotLanes ? slotLanes - 1 : 0, c.lanes ) ) return false;
+         } else if ( k == "speeds" ) {
+            if ( !numberList( m, "\"speeds\"", 255, c.speeds ) ) return false;
+         } else if ( k == "subordinates" ) {
+            if ( !expect( m, JsonValue::Type::array, "\"subordinates\"" ) ) return false;
+            for ( auto const & x : m.items ) {
+               if ( !expect( x, JsonValue::Type::string, "a subordinate interface" ) ) return false;
+               c.subordinates.push_back( x.str );
+            }
+         } else {
+            return fail( m, "unknown speed configuration member \"" + k + "\"" );
+         }
+      }
+      if ( c.lanes.empty() ) return fail( v, "a speed configuration needs \"lanes\"" );
+      return true;
+   }
+
+   bool interfaceConfig( JsonValue const & v, SlotSpec & s ) {
+      if ( !expect( v, JsonValue::Type::array, "\"interfaceConfig\"" ) ) return false;
+      for ( auto const & i : v.items ) {
+         if ( !expect( i, JsonValue::Type::object, "an interface" ) ) return false;
+         IntfSpec intf;
+         for ( auto const & [ k, m ] : i.members ) {
+            if ( k == "name" ) {
+               if ( !expect( m, JsonValue::Type::string, "\"name\"" ) ) return false;
+               intf.name = m.str;
+            } else if ( k == "speedConfigs" ) {
+               if ( !expect( m, JsonValue::Type::array, "\"speedConfigs\"" ) ) return false;
+               for ( auto const & c : m.items ) {
+                  SpeedConfigSpec spec;
+                  if ( !speedConfig( c, spec, s.lanes ) ) return false;
+                  intf.speedConfigs.push_back( std::move( spec ) );
+               }
+            } else {
+               return fail( m, "unknown interface member \"" + k + "\"" );
+            }
+         }
+         if ( intf.name.empty() ) return fail( i, "an interface needs a \"name\"" );
+         if ( intf.speedConfigs.empty() ) return fail( i, "interface " + intf.name + " needs \"speedConfigs\"" );
+         s.interfaceConfig.push_back( std::move( intf ) );
+      }
+      return true;
+   }
+
    bool slot( JsonValue const & v, SlotSpec & s ) {
       s.line = v.line;
       if ( !expect( v, JsonValue::Type::object, "a slot" ) ) return false;
@@ -90,6 +153,8 @@ class Reader {
             double d = 0;
             if ( !wholeNumber( m, "\"lanes\"", 1, 16, d ) ) return false;
             s.lanes = static_cast< unsigned >( d );
+         } else if ( k == "interfaceConfig" ) {
+            continue;  // read once the lane count is known
          } else if ( k == "interfaces" ) {
             double d = 0;
             if ( !wholeNumber( m, "\"interfaces\"", 1, 16, d ) ) return false;
@@ -117,6 +182,10 @@ class Reader {
       }
       if ( s.name.empty() ) return fail( v, "a slot needs a \"name\"" );
       if ( !v.get( "kind" ) ) return fail( v, "slot " + s.name + " needs a \"kind\"" );
+      if ( auto ic = v.get( "interfaceConfig" ) ) {
+         if ( !isCmisSlot( s.kind ) ) return fail( *ic, "only CMIS slots take \"interfaceConfig\"" );
+         if ( !interfaceConfig( *ic, s ) ) return false;
+      }
       if ( s.lanes % s.interfaces ) {
          return fail( v, "slot " + s.name + ": " + std::to_string( s.lanes ) +
                             " lanes do not split into " + std::to_string( s.interfaces ) + " interfaces" );

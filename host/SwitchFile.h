@@ -16,6 +16,21 @@ struct ModuleSpec {
    std::string image;  // path of the module image (resolved)
 };
 
+// One speed configuration of an interface: which slot lanes carry its
+// interface lanes 0, 1, ..., the port speeds it serves, and the interfaces
+// that give way while it is active.
+struct SpeedConfigSpec {
+   unsigned id = 0;
+   std::vector< unsigned > lanes;
+   std::vector< unsigned > speeds;
+   std::vector< std::string > subordinates;
+};
+
+struct IntfSpec {
+   std::string name;
+   std::vector< SpeedConfigSpec > speedConfigs;
+};
+
 struct SlotSpec {
    std::string name;
    SlotKind kind = SlotKind::sfp;
@@ -25,6 +40,7 @@ struct SlotSpec {
    std::string capabilities;
    std::string mediaType;  // RJ45 ports
    unsigned interfaces = 1;  // CMIS slots: interfaces sharing the lanes evenly
+   std::vector< IntfSpec > interfaceConfig;  // or the interfaces spelt out
    std::optional< ModuleSpec > module;
    int line = 0;
 };

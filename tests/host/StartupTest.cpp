@@ -201,3 +201,39 @@ TEST( SwitchFile, DefaultSwitchLoads ) {
 
 } // namespace
 } // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// Interfaces of a CMIS slot spelt out in the switch file reach the lane
+// manager's FRU configuration and the slot's lane names.
+TEST_F( HostTest, SwitchFileInterfacesReachTheLaneManager ) {
+   std::string const text = R"({ "slots": [ { "name": "Ethernet6", "kind": "osfp", "lanes": 8,
+      "interfaceConfig": [
+        { "name": "Ethernet6/1", "speedConfigs": [
+            { "id": 0, "lanes": [ 0, 1, 2, 3, 4, 5, 6, 7 ], "speeds": [ 20 ], "subordinates": [ "Ethernet6/5" ] },
+            { "id": 1, "lanes": [ 0, 1, 2, 3 ], "speeds": [ 19 ] } ] },
+        { "name": "Ethernet6/5", "speedConfigs": [ { "id": 0, "lanes": [ 4, 5, 6, 7 ], "speeds": [ 19 ] } ] } ] } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "s.json", ".", &err );
+   ASSERT_TRUE( sw ) << err;
+   auto & h = start( *sw );
+   h.runFor( 3 );
+   auto cfg = Vyr::ptrCast< Xcvr::CmisConfig >( h.xcvrConfigDir()->xcvrConfig( "Ethernet6" ).value_or( nullptr ) );
+   ASSERT_TRUE( cfg );
+   EXPECT_EQ( cfg->intfName( 0 ).value_or( "" ), "Ethernet6/1" );
+   EXPECT_EQ( cfg->intfName( 7 ).value_or( "" ), "Ethernet6/1" );
+   EXPECT_TRUE( h.laneConfigDir()->xcvrLaneConfigReady() );
+   auto lanes = h.laneConfigDir()->xcvrLaneConfig( "Ethernet6" );
+   ASSERT_TRUE( lanes );
+   for ( Xcvr::LaneId l = 0; l < 8; ++l ) EXPECT_TRUE( lanes->laneConfig( l ) ) << int( l );
+   EXPECT_TRUE( h.xcvrWarmAt() );
+
+   std::string const bad = R"({ "slots": [ { "name": "E1", "kind": "osfp", "lanes": 4,
+      "interfaceConfig": [ { "name": "E1/1", "speedConfigs": [ { "lanes": [ 0, 9 ] } ] } ] } ] })";
+   EXPECT_FALSE( VantrelHost::parseSwitchText( bad, "b.json", ".", &err ) );
+   EXPECT_EQ( err, "b.json:2: \"lanes\" entry is out of range" );
+}
+
+} // namespace
+} // namespace VantrelTest
