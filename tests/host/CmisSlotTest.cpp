@@ -5,6 +5,8 @@
 #include "sim/SmbusAccelerator.h"
 #include "Vantrel/ModuvarAgent.h"
 
+#include <filesystem>
+
 namespace VantrelTest {
 namespace {
 
@@ -123,6 +125,41 @@ TEST_F( CmisSlot, HitlessRestartTakesTheModuleOverWithoutTouchingItsPins ) {
    } );
    ASSERT_NE( firstSm, lines.end() );
    EXPECT_NE( firstSm->find( "EepromRead" ), std::string::npos ) << *firstSm;
+}
+
+} // namespace
+} // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// Every real module image, CMIS or not, in a CMIS cage: the agent never
+// stops, and only a module it could read and validate is published usable.
+TEST_F( CmisSlot, EveryRealImageInACmisCageIsHandledWithoutStopping ) {
+   std::vector< std::string > files;
+   for ( auto const & e : std::filesystem::directory_iterator( sharedDir() + "/data/modules/sff-db" ) ) {
+      if ( e.path().extension() == ".hex" ) files.push_back( e.path().string() );
+   }
+   std::sort( files.begin(), files.end() );
+   ASSERT_EQ( files.size(), 55u );
+   for ( auto const & f : files ) {
+      SCOPED_TRACE( f );
+      VantrelHost::SwitchSpec sw;
+      sw.slots.push_back( slot( "Ethernet1", K::qsfpDd ) );
+      sw.slots.back().lanes = 8;
+      sw.slots.back().maxPowerW = 20;
+      sw.slots.back().module = VantrelHost::ModuleSpec{ f };
+      start( sw );
+      host().runFor( 30 );
+      auto s = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+      ASSERT_TRUE( s );
+      bool const cmis = f.find( "/53-" ) != std::string::npos || f.find( "/54-" ) != std::string::npos;
+      bool const usable = s->xcvrState().state == 1 && s->xcvrState().reason == 3;
+      if ( !cmis ) {
+         EXPECT_FALSE( usable ) << "a non-CMIS module published as usable";
+      }
+      host_.reset();
+   }
 }
 
 } // namespace
