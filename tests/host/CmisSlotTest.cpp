@@ -125,6 +125,14 @@ TEST_F( CmisSlot, HitlessRestartTakesTheModuleOverWithoutTouchingItsPins ) {
    } );
    ASSERT_NE( firstSm, lines.end() );
    EXPECT_NE( firstSm->find( "EepromRead" ), std::string::npos ) << *firstSm;
+   // Taken over as it runs: nothing configures it again.
+   for ( auto const & l : lines ) {
+      EXPECT_EQ( l.find( "transition to powerChange" ), std::string::npos ) << l;
+      EXPECT_EQ( l.find( "transition to modulePresenceChange" ), std::string::npos ) << l;
+   }
+   auto ctrl = agentRoot().osfpCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( ctrl && ctrl->activeSm() );
+   EXPECT_EQ( ctrl->activeSm()->type(), Moduvar::OsfpOperSmType::monitorSm );
 }
 
 } // namespace
