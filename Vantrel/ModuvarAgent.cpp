@@ -572,30 +572,17 @@ void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
    VTRACE( tr, 9, "{} {}", kindHandler[ static_cast< int >( kind ) ], slot );
 }
 
-void ModuvarAgentSm::handleSfpPlus() {
+void ModuvarAgentSm::handleAllSlots( SlotKind kind ) {
    if ( !initialized_ ) return;
-   for ( auto const & s : inputConfigSlots( SlotKind::sfpPlus ) ) handleSlot( SlotKind::sfpPlus, s );
+   for ( auto const & s : inputConfigSlots( kind ) ) handleSlot( kind, s );
 }
-void ModuvarAgentSm::handleQsfpPlus() {
-   if ( !initialized_ ) return;
-   for ( auto const & s : inputConfigSlots( SlotKind::qsfpPlus ) ) handleSlot( SlotKind::qsfpPlus, s );
-}
-void ModuvarAgentSm::handleMbo() {
-   if ( !initialized_ ) return;
-   for ( auto const & s : inputConfigSlots( SlotKind::mbo ) ) handleSlot( SlotKind::mbo, s );
-}
-void ModuvarAgentSm::handleCfp2() {
-   if ( !initialized_ ) return;
-   for ( auto const & s : inputConfigSlots( SlotKind::cfp2 ) ) handleSlot( SlotKind::cfp2, s );
-}
-void ModuvarAgentSm::handleCmis() {
-   if ( !initialized_ ) return;
-   for ( auto const & s : inputConfigSlots( SlotKind::osfp ) ) handleSlot( SlotKind::osfp, s );
-}
-void ModuvarAgentSm::handleSfpDd() {
-   if ( !initialized_ ) return;
-   for ( auto const & s : inputConfigSlots( SlotKind::sfpDd ) ) handleSlot( SlotKind::sfpDd, s );
-}
+
+void ModuvarAgentSm::handleSfpPlus() { handleAllSlots( SlotKind::sfpPlus ); }
+void ModuvarAgentSm::handleQsfpPlus() { handleAllSlots( SlotKind::qsfpPlus ); }
+void ModuvarAgentSm::handleMbo() { handleAllSlots( SlotKind::mbo ); }
+void ModuvarAgentSm::handleCfp2() { handleAllSlots( SlotKind::cfp2 ); }
+void ModuvarAgentSm::handleCmis() { handleAllSlots( SlotKind::osfp ); }
+void ModuvarAgentSm::handleSfpDd() { handleAllSlots( SlotKind::sfpDd ); }
 void ModuvarAgentSm::handleCfpxTuneConfig() { VTRACE( tr, 9, "handleCfpxTuneConfig" ); }
 
 void ModuvarAgentSm::handleSfpPlus( std::string const & s ) { handleSlot( SlotKind::sfpPlus, s ); }

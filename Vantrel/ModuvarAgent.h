@@ -218,6 +218,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
 
    enum class SlotKind { sfpPlus, qsfpPlus, mbo, cfp2, osfp, sfpDd };
    void handleSlot( SlotKind kind, std::string const & slot );
+   void handleAllSlots( SlotKind kind );
    void controllerStatusIs( SlotKind kind, std::string const & slot,
                             Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > const & s );
    void controllerStatusDel( SlotKind kind, std::string const & slot );

@@ -19,10 +19,10 @@ std::string const images[] = {
    std::string( VANTREL_SOURCE_DIR ) + "/../shared/data/modules/sff-db/54-innolight-t-dp4cnh-n00.hex",
 };
 
-VantrelHost::SwitchSpec cmisSlots( unsigned n, unsigned perAccel ) {
-   VantrelHost::SwitchSpec sw;
+VantrelHost::SwitchDesc cmisSlots( unsigned n, unsigned perAccel ) {
+   VantrelHost::SwitchDesc sw;
    for ( unsigned i = 0; i < n; ++i ) {
-      VantrelHost::SlotSpec s;
+      VantrelHost::SlotDesc s;
       s.name = "Ethernet" + std::to_string( i + 1 );
       s.kind = K::osfp;
       s.lanes = 8;

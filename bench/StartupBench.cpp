@@ -9,11 +9,11 @@ namespace {
 
 using K = VantrelHost::SlotKind;
 
-VantrelHost::SwitchSpec mixedSlots( unsigned n ) {
+VantrelHost::SwitchDesc mixedSlots( unsigned n ) {
    static K const kinds[] = { K::sfp, K::qsfp, K::osfp, K::qsfpDd, K::sfpDd, K::cfp2, K::mbo, K::rj45 };
-   VantrelHost::SwitchSpec sw;
+   VantrelHost::SwitchDesc sw;
    for ( unsigned i = 0; i < n; ++i ) {
-      VantrelHost::SlotSpec s;
+      VantrelHost::SlotDesc s;
       s.name = "Ethernet" + std::to_string( i + 1 );
       s.kind = kinds[ i % 8 ];
       s.accel = static_cast< int >( i / 32 );

@@ -21,7 +21,7 @@
 namespace VantrelHost {
 
 struct Host::Slot {
-   SlotSpec spec;
+   SlotDesc desc;
    Vyr::Ptr< Hardware::Moduvar::ControllerStatus > hwStatus;
    Vyr::Ptr< Sim::SlotAccess > access;
    std::unique_ptr< Sim::SlotHardware > hardware;
@@ -54,8 +54,8 @@ Vyr::Value v( Vyr::Ptr< Vyr::PtrInterface > const & p ) { return p; }
 
 } // namespace
 
-Host::Host( SwitchSpec spec, HostOptions opts )
-      : spec_( std::move( spec ) ), opts_( opts ), loop_( opts.realTime ) {
+Host::Host( SwitchDesc desc, HostOptions opts )
+      : desc_( std::move( desc ) ), opts_( opts ), loop_( opts.realTime ) {
 }
 
 void Host::deleteAgent() {
@@ -70,15 +70,15 @@ void Host::deleteAgent() {
    loop_.runPending();
 }
 
-void Host::addInterfaces( SlotSpec const & s ) {
+void Host::addInterfaces( SlotDesc const & s ) {
    auto fru = Vyr::ptrCast< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( fruIntfConfigDir_ );
    if ( !fru ) return;
-   std::vector< IntfSpec > intfs = s.interfaceConfig;
+   std::vector< IntfDesc > intfs = s.interfaceConfig;
    if ( intfs.empty() ) {
       // The lanes split evenly, one speed configuration each.
       unsigned const perIntf = s.lanes / s.interfaces;
       for ( unsigned i = 0; i < s.interfaces; ++i ) {
-         SpeedConfigSpec sc;
+         SpeedConfigDesc sc;
          for ( unsigned l = 0; l < perIntf; ++l ) sc.lanes.push_back( i * perIntf + l );
          intfs.push_back( { s.name + "/" + std::to_string( i * perIntf + 1 ), { sc } } );
       }
@@ -196,7 +196,7 @@ bool Host::buildObjects( std::string * error ) {
    stages_->completionStatusDirIs( completion_ );
    startupModeConfig_ = Vyr::make< Agent::StartupModeConfig >( "startupModeConfig" );
    startupModeStatus_ = Vyr::make< Agent::StartupModeStatus >( "startupModeStatus" );
-   startupModeStatus_->startupModeIs( static_cast< std::uint8_t >( spec_.startupMode ) );
+   startupModeStatus_->startupModeIs( static_cast< std::uint8_t >( desc_.startupMode ) );
 
    ethIntfStatusDir_ = Vyr::make< Interface::EthPhyIntfStatusDir >( "ethIntfStatus" );
    ethIntfConfigDir_ = Vyr::make< Interface::EthPhyIntfConfigDir >( "ethIntfConfig" );
@@ -222,9 +222,9 @@ bool Host::buildObjects( std::string * error ) {
    keep_.insert( keep_.end(), { sfpCell, qsfpCell, rj45Cell, mboCell, cfp2Cell, cmisCell } );
 
    hwConfigDir_->generationIdIs( 1 );
-   for ( auto const & s : spec_.slots ) {
+   for ( auto const & s : desc_.slots ) {
       auto slot = std::make_unique< Slot >();
-      slot->spec = s;
+      slot->desc = s;
       Vyr::Ptr< Xcvr::XcvrConfig > xcfg;
       Vyr::Ptr< Hardware::Moduvar::ControllerConfig > hwCfg;
       switch ( s.kind ) {
@@ -324,7 +324,7 @@ bool Host::buildObjects( std::string * error ) {
       }
       slots_[ s.name ] = std::move( slot );
    }
-   for ( auto const & s : spec_.slots ) {
+   for ( auto const & s : desc_.slots ) {
       if ( s.module && !insertModule( s.name, s.module->image, error ) ) return false;
    }
    if ( auto fru = Vyr::ptrCast< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( fruIntfConfigDir_ ) ) {
@@ -364,7 +364,7 @@ bool Host::loadAgent( std::string * error ) {
 
    auto mk = [ this ]( char const * type, char const * name ) { return v( create( type, name ) ); };
    auto reloadStatus = create( "XcvrAgentRelluReloadStatus", "xcvrAgentRelluReloadStatus" );
-   if ( reloadStatus && spec_.startupMode == 2 ) {
+   if ( reloadStatus && desc_.startupMode == 2 ) {
       Vyr::attributeSet( *reloadStatus, "relluReloadUnderway", true );
    }
    // The lane manager fills the lane configuration and marks it ready.
@@ -437,7 +437,7 @@ bool Host::createAgent( std::string * error ) {
 
 bool Host::start( std::string * error, bool resetReady ) {
    if ( started_ ) return true;
-   Rellu::keptStateDirIs( spec_.keptStateDir );
+   Rellu::keptStateDirIs( desc_.keptStateDir );
    if ( !buildObjects( error ) || !loadAgent( error ) ) return false;
    started_ = true;
    auto root = rootSm();
@@ -453,26 +453,26 @@ bool Host::start( std::string * error, bool resetReady ) {
 }
 
 void Host::scheduleEvents() {
-   for ( auto const & e : spec_.events ) {
+   for ( auto const & e : desc_.events ) {
       loop_.schedule( e.at, [ this, e ] {
          std::string err;
          switch ( e.action ) {
-          case EventSpec::Action::insert:
+          case EventDesc::Action::insert:
             if ( !insertModule( e.slot, e.image, &err ) ) {
                std::fprintf( stderr, "vantrel-host: %s\n", err.c_str() );
             }
             break;
-          case EventSpec::Action::remove: removeModule( e.slot ); break;
-          case EventSpec::Action::failNext:
+          case EventDesc::Action::remove: removeModule( e.slot ); break;
+          case EventDesc::Action::failNext:
             if ( auto a = slotAccess( e.slot ) ) a->failNext( e.count ? e.count : 1 );
             break;
-          case EventSpec::Action::stopAnswering:
+          case EventDesc::Action::stopAnswering:
             if ( auto a = slotAccess( e.slot ) ) a->stopAnswering( true );
             break;
-          case EventSpec::Action::resumeAnswering:
+          case EventDesc::Action::resumeAnswering:
             if ( auto a = slotAccess( e.slot ) ) a->stopAnswering( false );
             break;
-          case EventSpec::Action::restartAgent:
+          case EventDesc::Action::restartAgent:
             if ( !restartAgent( e.count, &err ) ) std::fprintf( stderr, "vantrel-host: %s\n", err.c_str() );
             break;
          }
@@ -541,7 +541,7 @@ std::string Host::statusTable() const {
    std::snprintf( line, sizeof line, "%-14s %-9s %-9s %-8s %-16s %-16s %-18s %s\n", "slot", "kind",
                   "presence", "state", "media", "vendor", "part number", "temp" );
    out << line;
-   for ( auto const & s : spec_.slots ) {
+   for ( auto const & s : desc_.slots ) {
       auto e = xcvrStatusDir_ ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( xcvrStatusDir_->entityPtr( s.name ) )
                               : Vyr::Ptr< Xcvr::XcvrNewStatus >();
       if ( !e ) {

@@ -29,7 +29,7 @@ struct HostOptions {
 
 class Host {
  public:
-   explicit Host( SwitchSpec spec, HostOptions opts = {} );
+   explicit Host( SwitchDesc desc, HostOptions opts = {} );
    ~Host();
    Host( Host const & ) = delete;
    Host & operator=( Host const & ) = delete;
@@ -84,13 +84,13 @@ class Host {
    bool buildObjects( std::string * error );
    bool loadAgent( std::string * error );
    bool createAgent( std::string * error );
-   void addInterfaces( SlotSpec const & s );
+   void addInterfaces( SlotDesc const & s );
    void startLaneMgr();
    void deleteAgent();
    void scheduleEvents();
    Vyr::Ptr< Vyr::PtrInterface > create( std::string const & type, std::string const & name );
 
-   SwitchSpec spec_;
+   SwitchDesc desc_;
    HostOptions opts_;
    Vyr::EventLoop loop_;
 

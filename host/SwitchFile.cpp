@@ -84,7 +84,7 @@ class Reader {
       return true;
    }
 
-   bool speedConfig( JsonValue const & v, SpeedConfigSpec & c, unsigned slotLanes ) {
+   bool speedConfig( JsonValue const & v, SpeedConfigDesc & c, unsigned slotLanes ) {
       if ( !expect( v, JsonValue::Type::object, "a speed configuration" ) ) return false;
       for ( auto const & [ k, m ] : v.members ) {
          if ( k == "id" ) {
@@ -109,11 +109,11 @@ class Reader {
       return true;
    }
 
-   bool interfaceConfig( JsonValue const & v, SlotSpec & s ) {
+   bool interfaceConfig( JsonValue const & v, SlotDesc & s ) {
       if ( !expect( v, JsonValue::Type::array, "\"interfaceConfig\"" ) ) return false;
       for ( auto const & i : v.items ) {
          if ( !expect( i, JsonValue::Type::object, "an interface" ) ) return false;
-         IntfSpec intf;
+         IntfDesc intf;
          for ( auto const & [ k, m ] : i.members ) {
             if ( k == "name" ) {
                if ( !expect( m, JsonValue::Type::string, "\"name\"" ) ) return false;
@@ -121,9 +121,9 @@ class Reader {
             } else if ( k == "speedConfigs" ) {
                if ( !expect( m, JsonValue::Type::array, "\"speedConfigs\"" ) ) return false;
                for ( auto const & c : m.items ) {
-                  SpeedConfigSpec spec;
-                  if ( !speedConfig( c, spec, s.lanes ) ) return false;
-                  intf.speedConfigs.push_back( std::move( spec ) );
+                  SpeedConfigDesc desc;
+                  if ( !speedConfig( c, desc, s.lanes ) ) return false;
+                  intf.speedConfigs.push_back( std::move( desc ) );
                }
             } else {
                return fail( m, "unknown interface member \"" + k + "\"" );
@@ -136,7 +136,7 @@ class Reader {
       return true;
    }
 
-   bool slot( JsonValue const & v, SlotSpec & s ) {
+   bool slot( JsonValue const & v, SlotDesc & s ) {
       s.line = v.line;
       if ( !expect( v, JsonValue::Type::object, "a slot" ) ) return false;
       for ( auto const & [ k, m ] : v.members ) {
@@ -175,7 +175,7 @@ class Reader {
             s.mediaType = m.str;
          } else if ( k == "module" ) {
             if ( !expect( m, JsonValue::Type::string, "\"module\" (an image file)" ) ) return false;
-            s.module = ModuleSpec{ resolve( m.str ) };
+            s.module = ModuleDesc{ resolve( m.str ) };
          } else {
             return fail( m, "unknown slot member \"" + k + "\"" );
          }
@@ -196,12 +196,12 @@ class Reader {
       return true;
    }
 
-   bool event( JsonValue const & v, EventSpec & e, std::set< std::string > const & slots ) {
+   bool event( JsonValue const & v, EventDesc & e, std::set< std::string > const & slots ) {
       e.line = v.line;
       if ( !expect( v, JsonValue::Type::object, "an event" ) ) return false;
       bool haveAction = false;
       for ( auto const & [ k, m ] : v.members ) {
-         auto action = [ & ]( EventSpec::Action a ) {
+         auto action = [ & ]( EventDesc::Action a ) {
             if ( haveAction ) return fail( m, "an event takes one action" );
             haveAction = true;
             e.action = a;
@@ -215,21 +215,21 @@ class Reader {
             if ( !wholeNumber( m, "\"at\"", 0, 1e9, d ) ) return false;
             e.at = d;
          } else if ( k == "insert" ) {
-            if ( !action( EventSpec::Action::insert ) ) return false;
+            if ( !action( EventDesc::Action::insert ) ) return false;
          } else if ( k == "remove" ) {
-            if ( !action( EventSpec::Action::remove ) ) return false;
+            if ( !action( EventDesc::Action::remove ) ) return false;
          } else if ( k == "failNext" ) {
-            if ( !action( EventSpec::Action::failNext ) ) return false;
+            if ( !action( EventDesc::Action::failNext ) ) return false;
          } else if ( k == "stopAnswering" ) {
-            if ( !action( EventSpec::Action::stopAnswering ) ) return false;
+            if ( !action( EventDesc::Action::stopAnswering ) ) return false;
          } else if ( k == "resumeAnswering" ) {
-            if ( !action( EventSpec::Action::resumeAnswering ) ) return false;
+            if ( !action( EventDesc::Action::resumeAnswering ) ) return false;
          } else if ( k == "restartAgent" ) {
             // The value is the start-up mode of the restarted agent (2: after
             // a hitless upgrade).
             if ( haveAction ) return fail( m, "an event takes one action" );
             haveAction = true;
-            e.action = EventSpec::Action::restartAgent;
+            e.action = EventDesc::Action::restartAgent;
             double d = 0;
             if ( !wholeNumber( m, "\"restartAgent\"", 0, 255, d ) ) return false;
             e.count = static_cast< unsigned >( d );
@@ -246,13 +246,13 @@ class Reader {
       }
       if ( !haveAction ) return fail( v, "an event needs an action (insert, remove, failNext, "
                                          "stopAnswering, resumeAnswering, restartAgent)" );
-      if ( e.action == EventSpec::Action::insert && e.image.empty() ) {
+      if ( e.action == EventDesc::Action::insert && e.image.empty() ) {
          return fail( v, "an insert event needs a \"module\"" );
       }
       return true;
    }
 
-   bool document( JsonValue const & doc, SwitchSpec & sw ) {
+   bool document( JsonValue const & doc, SwitchDesc & sw ) {
       if ( !expect( doc, JsonValue::Type::object, "the switch file" ) ) return false;
       std::set< std::string > names;
       for ( auto const & [ k, m ] : doc.members ) {
@@ -269,12 +269,12 @@ class Reader {
          } else if ( k == "slots" ) {
             if ( !expect( m, JsonValue::Type::array, "\"slots\"" ) ) return false;
             for ( auto const & s : m.items ) {
-               SlotSpec spec;
-               if ( !slot( s, spec ) ) return false;
-               if ( !names.insert( spec.name ).second ) {
-                  return fail( s, "slot '" + spec.name + "' is named twice" );
+               SlotDesc desc;
+               if ( !slot( s, desc ) ) return false;
+               if ( !names.insert( desc.name ).second ) {
+                  return fail( s, "slot '" + desc.name + "' is named twice" );
                }
-               sw.slots.push_back( std::move( spec ) );
+               sw.slots.push_back( std::move( desc ) );
             }
          } else if ( k != "events" ) {
             return fail( m, "unknown member \"" + k + "\"" );
@@ -283,9 +283,9 @@ class Reader {
       if ( auto ev = doc.get( "events" ) ) {
          if ( !expect( *ev, JsonValue::Type::array, "\"events\"" ) ) return false;
          for ( auto const & e : ev->items ) {
-            EventSpec spec;
-            if ( !event( e, spec, names ) ) return false;
-            sw.events.push_back( std::move( spec ) );
+            EventDesc desc;
+            if ( !event( e, desc, names ) ) return false;
+            sw.events.push_back( std::move( desc ) );
          }
       }
       return true;
@@ -298,7 +298,7 @@ class Reader {
 
 } // namespace
 
-std::optional< SwitchSpec > parseSwitchText( std::string const & text, std::string const & file,
+std::optional< SwitchDesc > parseSwitchText( std::string const & text, std::string const & file,
                                              std::string const & baseDir, std::string * error ) {
    std::string err;
    auto doc = parseJson( text, &err );
@@ -306,7 +306,7 @@ std::optional< SwitchSpec > parseSwitchText( std::string const & text, std::stri
       if ( error ) *error = file + ":" + err;
       return std::nullopt;
    }
-   SwitchSpec sw;
+   SwitchDesc sw;
    sw.file = file;
    std::string semantic;
    Reader r( file, baseDir, &semantic );
@@ -317,7 +317,7 @@ std::optional< SwitchSpec > parseSwitchText( std::string const & text, std::stri
    return sw;
 }
 
-std::optional< SwitchSpec > loadSwitchFile( std::string const & path, std::string * error ) {
+std::optional< SwitchDesc > loadSwitchFile( std::string const & path, std::string * error ) {
    std::ifstream in( path, std::ios::binary );
    if ( !in ) {
       if ( error ) *error = path + ":0: cannot open the switch file";

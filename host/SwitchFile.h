@@ -12,26 +12,26 @@ char const * slotKindName( SlotKind k );
 std::optional< SlotKind > slotKindFromName( std::string const & n );
 bool isCmisSlot( SlotKind k );
 
-struct ModuleSpec {
+struct ModuleDesc {
    std::string image;  // path of the module image (resolved)
 };
 
 // One speed configuration of an interface: which slot lanes carry its
 // interface lanes 0, 1, ..., the port speeds it serves, and the interfaces
 // that give way while it is active.
-struct SpeedConfigSpec {
+struct SpeedConfigDesc {
    unsigned id = 0;
    std::vector< unsigned > lanes;
    std::vector< unsigned > speeds;
    std::vector< std::string > subordinates;
 };
 
-struct IntfSpec {
+struct IntfDesc {
    std::string name;
-   std::vector< SpeedConfigSpec > speedConfigs;
+   std::vector< SpeedConfigDesc > speedConfigs;
 };
 
-struct SlotSpec {
+struct SlotDesc {
    std::string name;
    SlotKind kind = SlotKind::sfp;
    unsigned lanes = 1;
@@ -40,12 +40,12 @@ struct SlotSpec {
    std::string capabilities;
    std::string mediaType;  // RJ45 ports
    unsigned interfaces = 1;  // CMIS slots: interfaces sharing the lanes evenly
-   std::vector< IntfSpec > interfaceConfig;  // or the interfaces spelt out
-   std::optional< ModuleSpec > module;
+   std::vector< IntfDesc > interfaceConfig;  // or the interfaces spelt out
+   std::optional< ModuleDesc > module;
    int line = 0;
 };
 
-struct EventSpec {
+struct EventDesc {
    enum class Action { insert, remove, failNext, stopAnswering, resumeAnswering, restartAgent };
    double at = 0;
    Action action = Action::insert;
@@ -55,11 +55,11 @@ struct EventSpec {
    int line = 0;
 };
 
-struct SwitchSpec {
+struct SwitchDesc {
    std::string file;
    std::string name = "switch";
-   std::vector< SlotSpec > slots;
-   std::vector< EventSpec > events;
+   std::vector< SlotDesc > slots;
+   std::vector< EventDesc > events;
    unsigned startupMode = 0;
    // Folder of the state kept across a hitless upgrade (<dir>/Vantrel.json).
    std::string keptStateDir;
@@ -67,8 +67,8 @@ struct SwitchSpec {
 
 // Reads and checks a switch file. On error returns nullopt and sets error to
 // "FILE:LINE: what is wrong".
-std::optional< SwitchSpec > loadSwitchFile( std::string const & path, std::string * error );
-std::optional< SwitchSpec > parseSwitchText( std::string const & text, std::string const & file,
+std::optional< SwitchDesc > loadSwitchFile( std::string const & path, std::string * error );
+std::optional< SwitchDesc > parseSwitchText( std::string const & text, std::string const & file,
                                              std::string const & baseDir, std::string * error );
 
 } // namespace VantrelHost

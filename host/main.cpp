@@ -65,8 +65,8 @@ int main( int argc, char ** argv ) {
    }
 
    std::string error;
-   auto spec = VantrelHost::loadSwitchFile( switchFile, &error );
-   if ( !spec ) {
+   auto desc = VantrelHost::loadSwitchFile( switchFile, &error );
+   if ( !desc ) {
       std::fprintf( stderr, "vantrel-host: %s\n", error.c_str() );
       return 1;
    }
@@ -84,7 +84,7 @@ int main( int argc, char ** argv ) {
    }
    int rc = 0;
    {
-      VantrelHost::Host host( *spec, opts );
+      VantrelHost::Host host( *desc, opts );
       if ( !host.start( &error ) ) {
          std::fprintf( stderr, "vantrel-host: %s\n", error.c_str() );
          rc = 1;
@@ -93,7 +93,7 @@ int main( int argc, char ** argv ) {
          if ( status == "json" ) {
             std::fputs( host.statusJson().c_str(), stdout );
          } else {
-            std::printf( "switch %s at %.3f s (virtual time%s)\n", spec->name.c_str(), host.now(),
+            std::printf( "switch %s at %.3f s (virtual time%s)\n", desc->name.c_str(), host.now(),
                          realTime ? ", real-time pace" : "" );
             std::fputs( host.statusTable().c_str(), stdout );
             if ( auto t = host.xcvrWarmAt() ) {

@@ -124,9 +124,15 @@ void TraceSink::emit( std::string const & handle, int level, std::string const &
    if ( flitlog_.size() > 4096 ) flitlog_.pop_front();
 }
 
+// Trace sites are on every path, so the level is looked up only when the
+// configured levels changed.
 bool TraceHandle::enabled( int level ) const {
    TraceSink & s = TraceSink::instance();
-   return s.level( name_ ) >= level;
+   if ( cachedGen_ != s.generation() ) {
+      cachedLevel_ = s.level( name_ );
+      cachedGen_ = s.generation();
+   }
+   return cachedLevel_ >= level;
 }
 
 } // namespace Vyr

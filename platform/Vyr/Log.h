@@ -128,8 +128,14 @@ void log( LogHandle & h, A const &... a ) {
 class TraceSink {
  public:
    static TraceSink & instance();
-   void levelIs( std::string const & name, int maxLevel ) { levels_[ name ] = maxLevel; }
-   void clearLevels() { levels_.clear(); }
+   void levelIs( std::string const & name, int maxLevel ) {
+      levels_[ name ] = maxLevel;
+      ++generation_;
+   }
+   void clearLevels() {
+      levels_.clear();
+      ++generation_;
+   }
    int level( std::string const & name ) const;
    void fileIs( std::FILE * f ) { file_ = f; }
    void capture( bool on ) { capture_ = on; }
@@ -138,6 +144,7 @@ class TraceSink {
    void clearCaptured() { captured_.clear(); }
    // Fast trace: the most recent lines.
    std::deque< std::string > const & flitlog() const { return flitlog_; }
+   // Raised on every level change, so handles can keep their level cached.
    std::uint64_t generation() const { return generation_; }
 
  private:

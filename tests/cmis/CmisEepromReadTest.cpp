@@ -173,15 +173,15 @@ class CmisEepromRead : public HostTest {
       Vyr::TraceSink::instance().levelIs( "ModuvarSm", 2 );
    }
 
-   VantrelHost::SwitchSpec oneSlot( std::string const & image, K kind = K::qsfpDd,
+   VantrelHost::SwitchDesc oneSlot( std::string const & image, K kind = K::qsfpDd,
                                     double maxPowerW = 20 ) {
-      VantrelHost::SwitchSpec sw;
-      VantrelHost::SlotSpec s;
+      VantrelHost::SwitchDesc sw;
+      VantrelHost::SlotDesc s;
       s.name = "Ethernet1";
       s.kind = kind;
       s.lanes = 8;
       s.maxPowerW = maxPowerW;
-      if ( !image.empty() ) s.module = VantrelHost::ModuleSpec{ image };
+      if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ image };
       sw.slots.push_back( s );
       return sw;
    }

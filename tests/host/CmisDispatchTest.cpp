@@ -14,8 +14,8 @@ class CmisDispatch : public HostTest {
    Moduvar::ModuvarAgentSm & agentRoot() {
       return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
    }
-   VantrelHost::SwitchSpec oneOsfp() {
-      VantrelHost::SwitchSpec sw;
+   VantrelHost::SwitchDesc oneOsfp() {
+      VantrelHost::SwitchDesc sw;
       sw.slots.push_back( slot( "Ethernet1", K::osfp ) );
       sw.slots.back().lanes = 8;
       sw.slots.push_back( slot( "Ethernet2", K::qsfpDd ) );

@@ -52,7 +52,7 @@ class CmisSlot : public HostTest {
 };
 
 TEST_F( CmisSlot, InsertionResetsReleasesAndHandsTheModuleOn ) {
-   VantrelHost::SwitchSpec sw;
+   VantrelHost::SwitchDesc sw;
    sw.slots.push_back( slot( "Ethernet1", K::osfp ) );
    sw.slots.back().lanes = 8;
    sw.slots.back().maxPowerW = 20;
@@ -86,7 +86,7 @@ TEST_F( CmisSlot, InsertionResetsReleasesAndHandsTheModuleOn ) {
 }
 
 TEST_F( CmisSlot, EmptyCagePublishesNotPresentAndIdles ) {
-   VantrelHost::SwitchSpec sw;
+   VantrelHost::SwitchDesc sw;
    sw.slots.push_back( slot( "Ethernet1", K::qsfpDd ) );
    start( sw );
    host().runFor( 5 );
@@ -99,11 +99,11 @@ TEST_F( CmisSlot, EmptyCagePublishesNotPresentAndIdles ) {
 }
 
 TEST_F( CmisSlot, HitlessRestartTakesTheModuleOverWithoutTouchingItsPins ) {
-   VantrelHost::SwitchSpec sw;
+   VantrelHost::SwitchDesc sw;
    sw.slots.push_back( slot( "Ethernet1", K::osfp ) );
    sw.slots.back().lanes = 8;
    sw.slots.back().maxPowerW = 20;
-   sw.slots.back().module = VantrelHost::ModuleSpec{ image( "osfp-800g-2xdr4.hex" ) };
+   sw.slots.back().module = VantrelHost::ModuleDesc{ image( "osfp-800g-2xdr4.hex" ) };
    start( sw );
    host().runFor( 20 );  // brought up cold
    auto rt = host().hwConfigRt()->osfpControllerConfig( "Ethernet1" );
@@ -152,11 +152,11 @@ TEST_F( CmisSlot, EveryRealImageInACmisCageIsHandledWithoutStopping ) {
    ASSERT_EQ( files.size(), 55u );
    for ( auto const & f : files ) {
       SCOPED_TRACE( f );
-      VantrelHost::SwitchSpec sw;
+      VantrelHost::SwitchDesc sw;
       sw.slots.push_back( slot( "Ethernet1", K::qsfpDd ) );
       sw.slots.back().lanes = 8;
       sw.slots.back().maxPowerW = 20;
-      sw.slots.back().module = VantrelHost::ModuleSpec{ f };
+      sw.slots.back().module = VantrelHost::ModuleDesc{ f };
       start( sw );
       host().runFor( 30 );
       auto s = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );

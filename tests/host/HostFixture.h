@@ -10,19 +10,19 @@ inline std::string moduleImage( std::string const & file ) {
    return sharedDir() + "/data/modules/sff-db/" + file;
 }
 
-inline VantrelHost::SlotSpec slot( std::string name, VantrelHost::SlotKind kind,
+inline VantrelHost::SlotDesc slot( std::string name, VantrelHost::SlotKind kind,
                                    std::string image = {} ) {
-   VantrelHost::SlotSpec s;
+   VantrelHost::SlotDesc s;
    s.name = std::move( name );
    s.kind = kind;
-   if ( !image.empty() ) s.module = VantrelHost::ModuleSpec{ moduleImage( image ) };
+   if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ moduleImage( image ) };
    return s;
 }
 
 // A switch with one empty cage of every kind that has a controller slot.
-inline VantrelHost::SwitchSpec emptyCages() {
+inline VantrelHost::SwitchDesc emptyCages() {
    using K = VantrelHost::SlotKind;
-   VantrelHost::SwitchSpec sw;
+   VantrelHost::SwitchDesc sw;
    sw.name = "empty";
    int i = 1;
    for ( K k : { K::sfp, K::qsfp, K::mbo, K::cfp2, K::osfp, K::qsfpDd, K::qsfpCmis, K::dsfp,
@@ -44,7 +44,7 @@ class HostTest : public ::testing::Test {
       Vyr::TraceSink::instance().clearLevels();
       Vyr::TraceSink::instance().capture( false );
    }
-   VantrelHost::Host & start( VantrelHost::SwitchSpec sw, VantrelHost::HostOptions o = {},
+   VantrelHost::Host & start( VantrelHost::SwitchDesc sw, VantrelHost::HostOptions o = {},
                               bool resetReady = true ) {
       host_ = std::make_unique< VantrelHost::Host >( std::move( sw ), o );
       std::string err;

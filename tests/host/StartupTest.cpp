@@ -140,7 +140,7 @@ TEST_F( HostTest, EverySlotGetsItsStatusEntity ) {
 TEST_F( HostTest, SameScenarioGivesTheSameOutput ) {
    auto run = [ this ] {
       auto sw = emptyCages();
-      sw.slots[ 0 ].module = VantrelHost::ModuleSpec{ moduleImage( "00-finisar-corp-ftrj8519p1bnl.hex" ) };
+      sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ moduleImage( "00-finisar-corp-ftrj8519p1bnl.hex" ) };
       auto & h = start( sw );
       h.runFor( 3600 );
       std::string out = h.statusJson();
