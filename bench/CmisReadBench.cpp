@@ -15,8 +15,8 @@ std::string const images[] = {
    std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/osfp-800g-2xdr4.hex",
    std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/qsfpdd-400g-cr8-2m.hex",
    std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/400zr-coherent.hex",
-   std::string( VANTREL_SOURCE_DIR ) + "/../shared/data/modules/sff-db/53-amphenol-ndyyyf-0001.hex",
-   std::string( VANTREL_SOURCE_DIR ) + "/../shared/data/modules/sff-db/54-innolight-t-dp4cnh-n00.hex",
+   std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/53-amphenol-ndyyyf-0001.hex",
+   std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/54-innolight-t-dp4cnh-n00.hex",
 };
 
 VantrelHost::SwitchDesc cmisSlots( unsigned n, unsigned perAccel ) {

@@ -1,4 +1,4 @@
-#include "Vantrel/XcvrBusySmbusAccel.h"
+#include "Vantrel/agent/XcvrBusySmbusAccel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Vantrel/VantrelRelluPStoreHelper.h"
-#include "Vantrel/XcvrAgentRelluTypes.h"
+#include "Vantrel/agent/VantrelRelluPStoreHelper.h"
+#include "Vantrel/agent/XcvrAgentRelluTypes.h"
 
 #include <gtest/gtest.h>
 

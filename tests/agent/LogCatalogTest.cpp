@@ -1,5 +1,5 @@
-#include "Vantrel/ControllerLogHandles.h"
-#include "Vantrel/XcvrLogCatalog.h"
+#include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/agent/XcvrLogCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Vantrel/XcvrEthPhyIntfSeqStatusTypes.h"
+#include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 #include "Vyr/Error.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Vantrel/XcvrStatusHelper.h"
+#include "Vantrel/status/XcvrStatusHelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Vantrel/XcvrUtil.h"
+#include "Vantrel/status/XcvrUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // retries, speed step-down and fault budget, the SMBus helper of the platform
 // helpers and the EEPROM page manager. The bus is a fake access object that
 // completes every request through the event loop and fails on demand.
-#include "Vantrel/CmisEepromManager.h"
-#include "Vantrel/CmisSmbusHelper.h"
-#include "Vantrel/ControllerLogHandles.h"
-#include "Vantrel/OsfpControllerSm.h"
+#include "Vantrel/cmis/CmisEepromManager.h"
+#include "Vantrel/cmis/CmisSmbusHelper.h"
+#include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/cmis/OsfpControllerSm.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // hold the slot, and the EEPROM page dump. The bus is a fake access object
 // that completes requests through the event loop; reads answer byte i of
 // offset o with o + i.
-#include "Vantrel/CmisTempPollingSm.h"
-#include "Vantrel/OsfpDiagSm.h"
-#include "Vantrel/OsfpEnhancedDomHelper.h"
-#include "Vantrel/OsfpIdpromDumpSm.h"
+#include "Vantrel/cmis/CmisTempPollingSm.h"
+#include "Vantrel/cmis/OsfpDiagSm.h"
+#include "Vantrel/cmis/OsfpEnhancedDomHelper.h"
+#include "Vantrel/cmis/OsfpIdpromDumpSm.h"
 
 #include <gtest/gtest.h>
 

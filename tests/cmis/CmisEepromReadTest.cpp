@@ -3,11 +3,11 @@
 // published, and which operation the read queued.
 #include "host/HostFixture.h"
 
-#include "Vantrel/AgentReactor.h"
-#include "Vantrel/ModuvarAgent.h"
-#include "Vantrel/XcvrLogCatalog.h"
-#include "Vantrel/OsfpCoherentZrEepromReadSm.h"
-#include "Vantrel/OsfpEepromReadSm.h"
+#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/agent/ModuvarAgent.h"
+#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/cmis/OsfpCoherentZrEepromReadSm.h"
+#include "Vantrel/cmis/OsfpEepromReadSm.h"
 #include "sim/ModuleImage.h"
 #include "sim/SmbusAccelerator.h"
 
@@ -277,7 +277,7 @@ TEST_F( CmisEepromRead, RealQsfpDdCapturesAreIdentified ) {
       std::string file, vendor, model, serial;
    };
    std::vector< Case > cases;
-   std::ifstream idx( sharedDir() + "/data/modules/sff-db/index.tsv" );
+   std::ifstream idx( sffDbDir() + "/index.tsv" );
    std::string line;
    while ( std::getline( idx, line ) ) {
       std::vector< std::string > f;

@@ -3,10 +3,10 @@
 // feature and coherent entities) and the controller's per-lane data-path,
 // application and lane-mask operations. Every case starts from one of our
 // example images, decoded by the parser, with the bytes under test patched.
-#include "Vantrel/CmisEepromManager.h"
-#include "Vantrel/OsfpControllerSm.h"
-#include "Vantrel/OsfpEepromStatus.h"
-#include "Vantrel/XcvrLaneConfigSm.h"
+#include "Vantrel/cmis/CmisEepromManager.h"
+#include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/cmis/OsfpEepromStatus.h"
+#include "Vantrel/cmis/XcvrLaneConfigSm.h"
 #include "sim/ModuleImage.h"
 
 #include <gtest/gtest.h>

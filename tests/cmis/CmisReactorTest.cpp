@@ -3,12 +3,12 @@
 // way start-up builds it (its reactor comes through the factory hook); its
 // idle machine is a stand-in that keeps queued operations pending and counts
 // the triggers it receives.
-#include "Vantrel/CmisKorvidAutoTuningSm.h"
-#include "Vantrel/CmisKorvidSm.h"
-#include "Vantrel/CmisPerfMonConfig.h"
-#include "Vantrel/OsfpReactorSm.h"
-#include "Vantrel/XcvrLaneConfigSm.h"
-#include "Vantrel/XcvrLogCatalog.h"
+#include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
+#include "Vantrel/cmis/CmisKorvidSm.h"
+#include "Vantrel/cmis/CmisPerfMonConfig.h"
+#include "Vantrel/cmis/OsfpReactorSm.h"
+#include "Vantrel/cmis/XcvrLaneConfigSm.h"
+#include "Vantrel/agent/XcvrLogCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 // that reports each reset edge after a delay the test picks (or never); the
 // bus is a fake access object that records every transaction. Machines of
 // other subsystems are replaced by stand-ins, so only the core runs.
-#include "Vantrel/OsfpControllerSm.h"
-#include "Vantrel/OsfpInitSm.h"
+#include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/cmis/OsfpInitSm.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // run-time configuration.
 #include "HostFixture.h"
 
-#include "Vantrel/ModuvarAgent.h"
+#include "Vantrel/agent/ModuvarAgent.h"
 
 namespace VantrelTest {
 namespace {

@@ -3,7 +3,7 @@
 #include "HostFixture.h"
 
 #include "sim/SmbusAccelerator.h"
-#include "Vantrel/ModuvarAgent.h"
+#include "Vantrel/agent/ModuvarAgent.h"
 
 #include <filesystem>
 
@@ -145,7 +145,7 @@ namespace {
 // stops, and only a module it could read and validate is published usable.
 TEST_F( CmisSlot, EveryRealImageInACmisCageIsHandledWithoutStopping ) {
    std::vector< std::string > files;
-   for ( auto const & e : std::filesystem::directory_iterator( sharedDir() + "/data/modules/sff-db" ) ) {
+   for ( auto const & e : std::filesystem::directory_iterator( sffDbDir() ) ) {
       if ( e.path().extension() == ".hex" ) files.push_back( e.path().string() );
    }
    std::sort( files.begin(), files.end() );

@@ -5,9 +5,10 @@
 
 namespace VantrelTest {
 
-inline std::string sharedDir() { return VANTREL_SHARED_DIR; }
+// The real module captures kept in the repository.
+inline std::string sffDbDir() { return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db"; }
 inline std::string moduleImage( std::string const & file ) {
-   return sharedDir() + "/data/modules/sff-db/" + file;
+   return sffDbDir() + "/" + file;
 }
 
 inline VantrelHost::SlotDesc slot( std::string name, VantrelHost::SlotKind kind,

@@ -1,7 +1,7 @@
 #pragma once
 // Builds the objects the host hands the lane manager, in memory, and drives
 // the manager directly on a virtual-time loop.
-#include "Vantrel/XcvrLaneMgr.h"
+#include "Vantrel/lanemgr/XcvrLaneMgr.h"
 
 #include <gtest/gtest.h>
 

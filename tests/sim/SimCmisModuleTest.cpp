@@ -19,7 +19,7 @@ using Sim::CmisModule;
 using State = CmisModule::ModuleState;
 using Phase = CmisModule::Phase;
 
-std::string const dbDir = std::string( VANTREL_SHARED_DIR ) + "/data/modules/sff-db/";
+std::string const dbDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/";
 std::string const ourDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 
 constexpr std::uint8_t dev = Sim::PagedModule::deviceA0;

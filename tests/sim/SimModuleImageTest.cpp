@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string const dbDir = std::string( VANTREL_SHARED_DIR ) + "/data/modules/sff-db/";
+std::string const dbDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/";
 
 // An ethtool-style dump of n bytes whose byte i is value( i ).
 template< class F >

@@ -8,7 +8,7 @@ namespace {
 
 using Sim::PagedModule;
 
-std::string const dbDir = std::string( VANTREL_SHARED_DIR ) + "/data/modules/sff-db/";
+std::string const dbDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/";
 
 // A CMIS-like image whose every upper byte tells its bank and page.
 Sim::ModuleImage pagedImage() {

@@ -17,7 +17,7 @@ namespace {
 
 using namespace Xcvr;
 
-std::string const dbDir = std::string( VANTREL_SHARED_DIR ) + "/data/modules/sff-db/";
+std::string const dbDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/";
 std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 
 Sim::ModuleImage loadImage( std::string const & path ) {

@@ -1,0 +1,59 @@
+#include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
+
+namespace {
+Vyr::TraceHandle const tr( "ModuvarSm" );
+}
+
+class XcvrAdapterCreatorSm::VyrConfig
+      : public Vantrel::AgentReactor< XcvrAdapterCreatorSm, XcvrAdapterCreatorConfig > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "generation" ) owner()->handleAdapterConfigGeneration();
+   }
+};
+
+XcvrAdapterCreatorSm::XcvrAdapterCreatorSm(
+   std::string const & slot, Moduvar::ModuvarAgentSm * owner,
+   Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
+   Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus )
+      : name_( slot ), owner_( owner ), config_( config ), adapterStatus_( adapterStatus ) {
+   if ( config_ ) vyrConfig_ = std::make_unique< VyrConfig >( config_, this );
+   handleAdapterConfigGeneration();
+}
+
+XcvrAdapterCreatorSm::~XcvrAdapterCreatorSm() {
+   if ( vyrConfig_ ) vyrConfig_->ownerIs( nullptr );
+}
+
+Vyr::Ptr< XcvrAdapterCreatorSm > XcvrAdapterCreatorSm::XcvrAdapterCreatorSmIs(
+   std::string const & slot, Moduvar::ModuvarAgentSm * owner,
+   Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
+   Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus ) {
+   auto sm = Vyr::make< XcvrAdapterCreatorSm >( slot, owner, config, adapterStatus );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+void XcvrAdapterCreatorSm::hasNotificationActiveIs( bool on ) {
+   PtrInterface::hasNotificationActiveIs( on );
+   if ( vyrConfig_ ) vyrConfig_->hasNotificationActiveIs( on );
+}
+
+void XcvrAdapterCreatorSm::handleAdapterConfigGeneration() {
+   auto slotType = adapterStatus_ ? adapterStatus_->slotType() : Xcvr::XcvrType::unknown;
+   auto adapted = config_ ? config_->adaptedXcvrType() : Xcvr::XcvrType::unknown;
+   VTRACE( tr, 5, "handleAdapterConfigGeneration {} slotType: {} adapted xcvrType: {} "
+           "adapterConfig genId: {}",
+           name_, toString( slotType ), toString( adapted ),
+           config_ ? config_->generationId() : 0u );
+   // Any adapter of the slot goes first. The nested controllers of adapted
+   // modules come with the adapters themselves; until then nothing is made.
+   currentAdaptedXcvrType_ = Xcvr::XcvrType::unknown;
+}
+
+namespace {
+Vyr::TypeRegistrar< XcvrAdapterCreatorConfig > cfgType( "XcvrAdapterCreatorConfig",
+                                                        "Zumb::GenerationEntity" );
+Vyr::TypeRegistrar< XcvrAdapterCreatorConfigDir > dirType( "XcvrAdapterCreatorConfigDir" );
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Per-slot adapter creator: runs a module of another form factor that an
+// adapter carries in the slot's cage. Its configuration names the carried
+// form factor; each new generation of it makes the creator look again.
+#include "Misc/Platform.h"
+#include "Vantrel/agent/AgentReactor.h"
+
+#include <memory>
+
+#define ADAPTER_CREATOR_CONFIG_FIELDS( A, P, C, E, O )                            \
+   A( Xcvr::XcvrType, adaptedXcvrType, Xcvr::XcvrType::unknown )
+VYR_ENTITY_CLASS( XcvrAdapterCreatorConfig, Zumb::GenerationEntity,
+                  ADAPTER_CREATOR_CONFIG_FIELDS )
+
+#define ADAPTER_CREATOR_CONFIG_DIR_FIELDS( A, P, C, E, O )                        \
+   E( XcvrAdapterCreatorConfig, adapterCreatorConfig )
+VYR_ENTITY_CLASS( XcvrAdapterCreatorConfigDir, Vyr::Entity,
+                  ADAPTER_CREATOR_CONFIG_DIR_FIELDS )
+
+namespace Moduvar {
+class ModuvarAgentSm;
+}
+
+class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
+ public:
+   XcvrAdapterCreatorSm( std::string const & slot, Moduvar::ModuvarAgentSm * owner,
+                         Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
+                         Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus );
+   ~XcvrAdapterCreatorSm() override;
+   static Vyr::Ptr< XcvrAdapterCreatorSm > XcvrAdapterCreatorSmIs(
+      std::string const & slot, Moduvar::ModuvarAgentSm * owner,
+      Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
+      Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus );
+
+   std::string const & name() const { return name_; }
+   Moduvar::ModuvarAgentSm * owner() const { return owner_; }
+   Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config() const { return config_; }
+   Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus() const { return adapterStatus_; }
+   // The form factor of the adapter it currently runs (unknown: none).
+   Xcvr::XcvrType currentAdaptedXcvrType() const { return currentAdaptedXcvrType_; }
+
+   void handleAdapterConfigGeneration();
+   void hasNotificationActiveIs( bool on ) override;
+
+ private:
+   class VyrConfig;
+   std::string name_;
+   Moduvar::ModuvarAgentSm * owner_;
+   Vyr::Ptr< XcvrAdapterCreatorConfig const > config_;
+   Vyr::Ptr< Xcvr::XcvrAdapterStatus > adapterStatus_;
+   Xcvr::XcvrType currentAdaptedXcvrType_ = Xcvr::XcvrType::unknown;
+   std::unique_ptr< VyrConfig > vyrConfig_;
+};

@@ -1,0 +1,1208 @@
+#include "Vantrel/agent/ModuvarAgent.h"
+
+#include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
+#include "Vantrel/agent/VantrelRelluPStoreHelper.h"
+#include "Xcvr/Tuning.h"
+#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/status/XcvrUtil.h"
+#include "Xcvr/ErrorDir.h"
+
+#include <cstdlib>
+
+namespace Moduvar {
+
+namespace {
+
+Vyr::TraceHandle const tr( "ModuvarSm" );
+
+constexpr char const * kindCollection[ 6 ] = {
+   "sfpPlusControllerStatus", "qsfpPlusControllerStatus", "mboControllerStatus",
+   "cfp2ControllerStatus",    "osfpControllerStatus",     "sfpDdControllerStatus",
+};
+constexpr char const * kindConfigCollection[ 6 ] = {
+   "sfpPlusControllerConfig", "qsfpPlusControllerConfig",  "mboControllerConfig",
+   "cfp2ControllerConfig",    "cmisControllerInputConfig", "sfpDdControllerInputConfig",
+};
+constexpr char const * kindHandler[ 6 ] = {
+   "handleSfpPlus", "handleQsfpPlus", "handleMbo", "handleCfp2", "handleCmis", "handleSfpDd",
+};
+
+// A reflected attribute that can be read but not written.
+template< class T >
+class ReadOnlyRef : public Vyr::FieldRef {
+ public:
+   explicit ReadOnlyRef( T const & v ) : v_( v ) {}
+   void toJson( Vyr::JsonOut & j ) const override { Vyr::valueToJson( j, v_ ); }
+   Vyr::Value get() const override { return Vyr::ValueTraits< T >::to( v_ ); }
+
+ private:
+   T const & v_;
+};
+
+} // namespace
+
+ModuvarAgentSmHandles ModuvarAgentSmHandles::fromArgs( Vyr::Args const & a ) {
+   if ( a.size() != count ) {
+      throw Vyr::Args::ArgError( "moduvarAgentSmIs takes " + std::to_string( count ) +
+                                 " arguments, got " + std::to_string( a.size() ) );
+   }
+   ModuvarAgentSmHandles h;
+   std::size_t i = 0;
+#define MA_FROM_H( T, n, w ) h.n = a.ptr< T >( i++ );
+#define MA_FROM_S( n )                                                            \
+   h.n = std::holds_alternative< std::monostate >( a[ i ] ) ? std::string() : a.str( i ); \
+   ++i;
+   MODUVAR_AGENT_HANDLES( MA_FROM_H, MA_FROM_S )
+#undef MA_FROM_H
+#undef MA_FROM_S
+   return h;
+}
+
+// ---------------------------------------------------------------- reactors
+class ModuvarAgentSm::VyrModuvarStatusDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Hardware::Moduvar::AllStatusDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & key ) override {
+      for ( int k = 0; k < 6; ++k ) {
+         if ( attr == kindCollection[ k ] ) {
+            owner()->handleSlot( static_cast< SlotKind >( k ), key );
+            if ( owner() && notifier() ) {
+               owner()->doUpkeepStatusReactor( static_cast< SlotKind >( k ), key );
+            }
+            return;
+         }
+      }
+   }
+};
+
+class ModuvarAgentSm::VyrModuvarConfigDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Hardware::Moduvar::AllConfigDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & key ) override {
+      for ( int k = 0; k < 6; ++k ) {
+         if ( attr == kindConfigCollection[ k ] ) {
+            owner()->handleSlot( static_cast< SlotKind >( k ), key );
+            return;
+         }
+      }
+   }
+};
+
+class ModuvarAgentSm::VyrXcvrConfigDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::AllConfigDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "ready" ) owner()->handleReady();
+   }
+};
+
+class ModuvarAgentSm::VyrXcvrLaneConfigDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::XcvrLaneConfigDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "xcvrLaneConfigReady" ) owner()->handleXcvrLaneConfigReady();
+   }
+};
+
+class ModuvarAgentSm::VyrXgc : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::Xgc > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "performanceMonitoringPeriod" ) {
+         owner()->handlePerformanceMonitoringPeriodConfig();
+      }
+   }
+};
+
+class ModuvarAgentSm::VyrCfpxTuneConfigDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::CfpxTuneConfigDirEntry > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view, std::string const & ) override {
+      owner()->handleCfpxTuneConfig();
+   }
+};
+
+class ModuvarAgentSm::VyrXcvrConfigCliDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::XcvrConfigCliDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & key ) override {
+      if ( attr == "entity" ) owner()->handleXcvrConfigCli( key );
+   }
+};
+
+class ModuvarAgentSm::VyrLineSystemCliConfigDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, LineSystem::LineSystemCliConfigDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & key ) override {
+      if ( attr == "entity" ) owner()->handleLineSystemCliConfig( key );
+   }
+};
+
+class ModuvarAgentSm::VyrXcvrCmisCdbConfigCliDir
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::XcvrCmisCdbConfigCliDir > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & key ) override {
+      if ( attr == "entity" ) owner()->handleXcvrCmisCdbConfigCli( key );
+   }
+};
+
+class ModuvarAgentSm::VyrSlotGeneration
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Zumb::GenerationEntity > {
+ public:
+   using AgentReactor::AgentReactor;
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "generation" ) owner()->handleSubdomainStatusDir();
+   }
+};
+
+// One slot's hardware status: a new generation id reruns the slot's handler.
+class ModuvarAgentSm::VyrControllerStatus
+      : public Vantrel::AgentReactor< ModuvarAgentSm, Hardware::Moduvar::ControllerStatus > {
+ public:
+   VyrControllerStatus( Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > const & s,
+                        ModuvarAgentSm * owner, SlotKind kind, std::string slot )
+         : AgentReactor( s, owner ), kind_( kind ), slot_( std::move( slot ) ) {}
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == "generationId" ) owner()->handleSlot( kind_, slot_ );
+   }
+
+ private:
+   SlotKind kind_;
+   std::string slot_;
+};
+
+// ---------------------------------------------------------------- lifetime
+ModuvarAgentSm::ModuvarAgentSm( ModuvarAgentSmHandles h ) : h_( std::move( h ) ) {
+   // 1. Reactors on the watched handles that are present.
+   if ( h_.moduvarStatusDir ) {
+      vyrModuvarStatusDir_ = std::make_unique< VyrModuvarStatusDir >( h_.moduvarStatusDir, this );
+   }
+   if ( h_.moduvarConfigDir ) {
+      vyrModuvarConfigDir_ = std::make_unique< VyrModuvarConfigDir >( h_.moduvarConfigDir, this );
+   }
+   if ( h_.xcvrConfigDir ) {
+      vyrXcvrConfigDir_ = std::make_unique< VyrXcvrConfigDir >( h_.xcvrConfigDir, this );
+   }
+   if ( h_.xcvrLaneConfigDir ) {
+      vyrXcvrLaneConfigDir_ =
+         std::make_unique< VyrXcvrLaneConfigDir >( h_.xcvrLaneConfigDir, this );
+   }
+   if ( h_.xgc ) vyrXgc_ = std::make_unique< VyrXgc >( h_.xgc, this );
+   if ( h_.clock ) {
+      vyrClock_ = std::make_unique< VyrClock >( h_.clock, this, &ModuvarAgentSm::handleTimeout );
+   }
+   if ( h_.cfpxTuneConfigDir ) {
+      vyrCfpxTuneConfigDir_ =
+         std::make_unique< VyrCfpxTuneConfigDir >( h_.cfpxTuneConfigDir, this );
+   }
+   if ( h_.xcvrConfigCliDir ) {
+      vyrXcvrConfigCliDir_ = std::make_unique< VyrXcvrConfigCliDir >( h_.xcvrConfigCliDir, this );
+   }
+   if ( h_.lineSystemCliConfigDir ) {
+      vyrLineSystemCliConfigDir_ =
+         std::make_unique< VyrLineSystemCliConfigDir >( h_.lineSystemCliConfigDir, this );
+   }
+   if ( h_.xcvrCmisCdbConfigCliDir ) {
+      vyrXcvrCmisCdbConfigCliDir_ =
+         std::make_unique< VyrXcvrCmisCdbConfigCliDir >( h_.xcvrCmisCdbConfigCliDir, this );
+   }
+   // 2. Defaults are the member initialisers.
+   // 3. Status reactors for the statuses already present, kind by kind.
+   if ( h_.moduvarStatusDir ) {
+      auto const & d = *h_.moduvarStatusDir;
+      for ( auto const & [ n, s ] : d.sfpPlusControllerStatusMap() ) controllerStatusIs( SlotKind::sfpPlus, n, s );
+      for ( auto const & [ n, s ] : d.qsfpPlusControllerStatusMap() ) controllerStatusIs( SlotKind::qsfpPlus, n, s );
+      for ( auto const & [ n, s ] : d.mboControllerStatusMap() ) controllerStatusIs( SlotKind::mbo, n, s );
+      for ( auto const & [ n, s ] : d.cfp2ControllerStatusMap() ) controllerStatusIs( SlotKind::cfp2, n, s );
+      for ( auto const & [ n, s ] : d.osfpControllerStatusMap() ) controllerStatusIs( SlotKind::osfp, n, s );
+      for ( auto const & [ n, s ] : d.sfpDdControllerStatusMap() ) controllerStatusIs( SlotKind::sfpDd, n, s );
+   }
+   // 4, 5. The platform's slot-status creator and topology helper.
+   slotStatusXcvrCreatorIs( h_.slotId, h_.topoDir, h_.xcvrStatusDir, h_.xcvrConfigDir,
+                            h_.intfXcvrStatusDir );
+   entryPointHelperIs( h_.topoDir );
+   // 6.
+   handleInitialized();
+}
+
+ModuvarAgentSm::~ModuvarAgentSm() {
+   vyrDoZombieReactors( true );
+   auto clearOwner = [ this ]( auto & r ) {
+      if ( r ) r->ownerIs( nullptr );
+   };
+   clearOwner( vyrModuvarStatusDir_ );
+   clearOwner( vyrModuvarConfigDir_ );
+   clearOwner( vyrXcvrConfigDir_ );
+   clearOwner( vyrXcvrLaneConfigDir_ );
+   clearOwner( vyrXgc_ );
+   clearOwner( vyrClock_ );
+   clearOwner( vyrCfpxTuneConfigDir_ );
+   clearOwner( vyrXcvrConfigCliDir_ );
+   clearOwner( vyrLineSystemCliConfigDir_ );
+   clearOwner( vyrXcvrCmisCdbConfigCliDir_ );
+   for ( auto & kind : statusReactors_ ) {
+      for ( auto & [ n, r ] : kind ) r->ownerIs( nullptr );
+   }
+   adapterCreatorSm_.clear();
+   osfpCtrlSm_.clear();
+   osfpCommonSmData_.clear();
+   cmisKorvidAutoTuningSm_.clear();
+   slotStatusXcvrCreatorDel();
+   xcvrBusySmbusAccelStatusDel();
+}
+
+Vyr::Ptr< ModuvarAgentSm > moduvarAgentSmFactory( ModuvarAgentSmHandles h ) {
+   auto sm = Vyr::make< ModuvarAgentSm >( std::move( h ) );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+std::string ModuvarAgentSm::name() const {
+   return h_.moduvarStatusDir ? h_.moduvarStatusDir->name() : std::string();
+}
+
+Vyr::Seconds ModuvarAgentSm::allWarmDeadline() const {
+   return vyrClock_ ? vyrClock_->timeMin() : Vyr::never;
+}
+
+void ModuvarAgentSm::hasNotificationActiveIs( bool on ) {
+   PtrInterface::hasNotificationActiveIs( on );
+   auto cascade = [ on ]( auto & r ) {
+      if ( r ) r->hasNotificationActiveIs( on );
+   };
+   cascade( vyrModuvarStatusDir_ );
+   cascade( vyrModuvarConfigDir_ );
+   cascade( vyrXcvrConfigDir_ );
+   cascade( vyrXcvrLaneConfigDir_ );
+   cascade( vyrXgc_ );
+   cascade( vyrClock_ );
+   cascade( vyrCfpxTuneConfigDir_ );
+   cascade( vyrXcvrConfigCliDir_ );
+   cascade( vyrLineSystemCliConfigDir_ );
+   cascade( vyrXcvrCmisCdbConfigCliDir_ );
+   for ( auto & [ n, a ] : adapterCreatorSm_ ) a->hasNotificationActiveIs( on );
+   for ( auto & [ n, c ] : osfpCtrlSm_ ) c->hasNotificationActiveIs( on );
+   for ( auto & kind : statusReactors_ ) {
+      for ( auto & [ n, r ] : kind ) r->hasNotificationActiveIs( on );
+   }
+   for ( auto & [ n, k ] : cmisKorvidAutoTuningSm_ ) k->hasNotificationActiveIs( on );
+   cascade( slotGeneration_ );
+}
+
+void ModuvarAgentSm::vyrDoZombieReactors( bool zombie ) {
+   auto apply = [ zombie ]( auto & r ) {
+      if ( r ) r->isZombieIs( zombie );
+   };
+   apply( vyrModuvarStatusDir_ );
+   apply( vyrModuvarConfigDir_ );
+   apply( vyrXcvrConfigDir_ );
+   apply( vyrXcvrLaneConfigDir_ );
+   apply( vyrXgc_ );
+   apply( vyrClock_ );
+   apply( vyrCfpxTuneConfigDir_ );
+   apply( vyrXcvrConfigCliDir_ );
+   apply( vyrLineSystemCliConfigDir_ );
+   apply( vyrXcvrCmisCdbConfigCliDir_ );
+   for ( auto & kind : statusReactors_ ) {
+      for ( auto & [ n, r ] : kind ) r->isZombieIs( zombie );
+   }
+   apply( slotGeneration_ );
+   if ( xcvrBusySmbusAccel_ ) xcvrBusySmbusAccel_->vyrDoZombieReactors( zombie );
+   zombie_ = zombie;
+}
+
+// ---------------------------------------------------------------- helpers
+Vyr::Ptr< XcvrAdapterCreatorConfigDir >
+ModuvarAgentSm::adapterConfigDirIs( std::string const & name ) {
+   if ( !adapterConfigDir_ || adapterConfigDir_->name() != name ) {
+      adapterConfigDir_ = Vyr::make< XcvrAdapterCreatorConfigDir >( name );
+      adapterConfigDir_->hasNotificationActiveIs( true );
+   }
+   return adapterConfigDir_;
+}
+
+Vyr::Ptr< Xcvr::XcvrAutoTuningConfigDir > ModuvarAgentSm::xcvrAutoTuningConfigDirIs() {
+   if ( !xcvrAutoTuningConfigDir_ ) {
+      xcvrAutoTuningConfigDir_ = Vyr::make< Xcvr::XcvrAutoTuningConfigDir >( "xcvrAutoTuningConfigDir" );
+   }
+   return xcvrAutoTuningConfigDir_;
+}
+
+Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > ModuvarAgentSm::slotStatusXcvrCreatorIs(
+   std::string const & slotId, Vyr::Ptr< Vyr::Dir const > const & topoDir,
+   Vyr::Ptr< Vyr::Dir > const & xcvrStatusDir,
+   Vyr::Ptr< Xcvr::AllConfigDir const > const & xcvrConfigDir,
+   Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > const & intfXcvrStatusDir ) {
+   auto & c = slotStatusXcvrCreator_;
+   if ( c && c->slotId == slotId && c->topoDir == topoDir && c->xcvrStatusDir == xcvrStatusDir &&
+        c->xcvrConfigDir == xcvrConfigDir && c->intfXcvrStatusDir == intfXcvrStatusDir ) {
+      return c;
+   }
+   c = Vyr::make< Xcvr::SlotStatusXcvrCreator >( slotId, topoDir, xcvrStatusDir, xcvrConfigDir,
+                                                 intfXcvrStatusDir );
+   c->hasNotificationActiveIs( true );
+   return c;
+}
+
+Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > ModuvarAgentSm::slotStatusXcvrCreatorDel() {
+   auto c = std::move( slotStatusXcvrCreator_ );
+   slotStatusXcvrCreator_ = nullptr;
+   if ( c ) c->hasNotificationActiveIs( false );
+   return c;
+}
+
+Vyr::Ptr< Hardware::L1Topology::EntryPointHelper >
+ModuvarAgentSm::entryPointHelperIs( Vyr::Ptr< Vyr::Dir const > const & topoDir ) {
+   if ( !entryPointHelper_ || entryPointHelper_->topoDir != topoDir ) {
+      entryPointHelper_ = Vyr::make< Hardware::L1Topology::EntryPointHelper >( topoDir );
+   }
+   return entryPointHelper_;
+}
+
+Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > ModuvarAgentSm::entryPointHelperDel() {
+   auto e = std::move( entryPointHelper_ );
+   entryPointHelper_ = nullptr;
+   return e;
+}
+
+void ModuvarAgentSm::slotGenerationIs( Vyr::Ptr< Zumb::GenerationEntity const > const & g ) {
+   if ( slotGeneration_ && slotGeneration_->notifier() == g.ptr() ) return;
+   slotGeneration_ = std::make_unique< VyrSlotGeneration >( g, this );
+}
+
+Zumb::GenerationEntity const * ModuvarAgentSm::slotGeneration() const {
+   return slotGeneration_ ? slotGeneration_->notifier() : nullptr;
+}
+
+bool ModuvarAgentSm::xcvrConfigReady() const {
+   return h_.xcvrConfigDir && h_.xcvrConfigDir->ready();
+}
+
+void ModuvarAgentSm::doArmAllWarmTimer() {
+   if ( !vyrClock_ ) return;
+   vyrClock_->timeMinIs( Vyr::System::currentTime() + allWarmTimeout_ );
+}
+
+// ---------------------------------------------------------------- start-up
+void ModuvarAgentSm::doRestoreKeptState() { RelluPStore::restoreKeptState( h_.xcvrStatusDir ); }
+
+Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > ModuvarAgentSm::xcvrBusySmbusAccelStatusIs() {
+   if ( !xcvrBusySmbusAccel_ ) {
+      xcvrBusySmbusAccel_ = std::make_unique< XcvrBusySmbusAccel >(
+         [ this ]( Xcvr::PomvexAccelId id ) { handleBusySmbusAccelChange( id ); } );
+      xcvrBusySmbusAccel_->vyrDoZombieReactors( zombie_ );
+   }
+   return xcvrBusySmbusAccel_->xcvrBusySmbusAccelStatus();
+}
+
+Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > ModuvarAgentSm::xcvrBusySmbusAccelStatusDel() {
+   if ( !xcvrBusySmbusAccel_ ) return {};
+   auto record = xcvrBusySmbusAccel_->xcvrBusySmbusAccelStatus();
+   xcvrBusySmbusAccel_->vyrDoZombieReactors( true );
+   xcvrBusySmbusAccel_->ownerDel();
+   xcvrBusySmbusAccel_.reset();
+   return record;
+}
+
+void ModuvarAgentSm::handleBusySmbusAccelChange( Xcvr::PomvexAccelId accelId ) {
+   doBusySmbusAccelChange(
+      accelId, xcvrBusySmbusAccel_ ? xcvrBusySmbusAccel_->xcvrBusySmbusAccelStatus().ptr() : nullptr,
+      h_.moduvarConfigDir.ptr(), [ this ]( std::string const & slot, bool slow ) {
+         auto ctrl = osfpCtrlSm( slot );
+         auto cli = ctrl ? ctrl->cmisConfigCli() : Vyr::Ptr< CmisCliConfig >();
+         if ( cli ) cli->pollingSlowdownFwUpdateIs( slow );
+      } );
+}
+
+void ModuvarAgentSm::handleInitialized() {
+   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
+      VTRACE( tr, 7, "{} Restoring xcvrStatusDir after hitlessReload", "handleInitialized" );
+      doRestoreKeptState();
+   }
+   handlePerformanceMonitoringPeriodConfig();
+   adapterConfigDirIs( "XcvrAdapterCreatorConfigDir" );
+   xcvrAutoTuningConfigDirIs();
+   if ( h_.topoDir ) {
+      auto slice = Vyr::ptrCast< Vyr::Dir const >( h_.topoDir->entityPtr( "slice" ) );
+      auto slot = slice ? Vyr::ptrCast< Vyr::Dir const >( slice->entityPtr( h_.slotId ) )
+                        : Vyr::Ptr< Vyr::Dir const >();
+      if ( slot ) {
+         slotGenerationIs(
+            Vyr::ptrCast< Zumb::GenerationEntity const >( slot->entityPtr( "SlotGeneration" ) ) );
+      }
+   }
+   xcvrBusySmbusAccelStatusIs();
+   initialized_ = true;
+}
+
+void ModuvarAgentSm::handlePerformanceMonitoringPeriodConfig() {
+   if ( !h_.xgc ) return;
+   auto period = h_.xgc->performanceMonitoringPeriod();
+   VTRACE( tr, 5, "{} performanceMonitoringPeriod: {} seconds",
+           "handlePerformanceMonitoringPeriodConfig", period );
+   if ( h_.perfMonSmConfigDir ) {
+      h_.perfMonSmConfigDir->perfMonPeriodConfigIs( static_cast< Vyr::Seconds >( period ) );
+   }
+}
+
+void ModuvarAgentSm::handleXcvrLaneConfigReady() {
+   bool ready = h_.xcvrLaneConfigDir && h_.xcvrLaneConfigDir->xcvrLaneConfigReady();
+   VTRACE( tr, 5, "handleXcvrLaneConfigReady {}", ready );
+   if ( ready ) handleMbo();
+}
+
+void ModuvarAgentSm::handleReady() {
+   VTRACE( tr, 5, "handleReady chip reset ready {}", resetReady_ );
+   if ( !resetReady_ ) return;
+   if ( h_.moduvarConfigDir && h_.moduvarConfigRt &&
+        h_.moduvarConfigDir->generationId() != h_.moduvarConfigRt->generationId() ) {
+      VTRACE( tr, 7, "Resetting configRt and incrementing generationId from {} to {}",
+              h_.moduvarConfigRt->generationId(), h_.moduvarConfigDir->generationId() );
+      // Controllers built over the discarded run-time objects go with them;
+      // the sweep below builds them again over fresh ones.
+      doRenewCmisMachines();
+      h_.moduvarConfigRt->reset();
+      h_.moduvarConfigRt->generationIdIs( h_.moduvarConfigDir->generationId() );
+   }
+   if ( xcvrConfigReady() ) {
+      handleSfpPlus();
+      handleQsfpPlus();
+      handleMbo();
+      handleCfp2();
+      handleCmis();
+      handleSfpDd();
+      handleCfpxTuneConfig();
+   }
+   if ( h_.xcvrConfigDir && h_.xcvrConfigDir->extPhyPresent() ) {
+      // The PHY sequence-status mounter arrives with the relay of PHY status.
+      VTRACE( tr, 5, "external phys present" );
+   } else {
+      VTRACE( tr, 4, "no ethIntfSeqStatusMountPath is mounted (no external phy's)" );
+   }
+   doArmAllWarmTimer();
+}
+
+void ModuvarAgentSm::handleTimeout() {
+   VTRACE( tr, 5, "handleTimeout" );
+   if ( !initialized_ ) return;
+   if ( !resetReady_ ) {
+      VTRACE( tr, 5, "handleTimeout chip reset ready {}", resetReady_ );
+      return;
+   }
+   // Without a complete transceiver configuration no controller can exist
+   // yet, so "all warm" would mean nothing: keep waiting.
+   if ( !xcvrConfigReady() ) {
+      VTRACE( tr, 5, "handleTimeout transceiver configuration not ready" );
+      doArmAllWarmTimer();
+      return;
+   }
+   if ( !allWarm() ) {
+      doArmAllWarmTimer();
+      return;
+   }
+   VTRACE( tr, 5, "handleTimeout all transceivers are warm, marking XcvrWarm complete" );
+   if ( h_.bootStagesHelper ) h_.bootStagesHelper->doStageComplete( "XcvrWarm" );
+   if ( h_.startupModeConfig ) h_.startupModeConfig->startupCompleteIs( true );
+}
+
+void ModuvarAgentSm::handleSubdomainStatusDir() {
+   VTRACE( tr, 5, "handleSubdomainStatusDir" );
+}
+
+// ---------------------------------------------------------------- dispatch
+std::vector< std::string > ModuvarAgentSm::inputConfigSlots( SlotKind kind ) const {
+   std::vector< std::string > out;
+   if ( !h_.moduvarConfigDir ) return out;
+   auto const & d = *h_.moduvarConfigDir;
+   auto keys = [ &out ]( auto const & m ) {
+      for ( auto const & [ n, c ] : m ) out.push_back( n );
+   };
+   switch ( kind ) {
+    case SlotKind::sfpPlus: keys( d.sfpPlusControllerConfigMap() ); break;
+    case SlotKind::qsfpPlus: keys( d.qsfpPlusControllerConfigMap() ); break;
+    case SlotKind::mbo: keys( d.mboControllerConfigMap() ); break;
+    case SlotKind::cfp2: keys( d.cfp2ControllerConfigMap() ); break;
+    case SlotKind::osfp: keys( d.cmisControllerInputConfigMap() ); break;
+    case SlotKind::sfpDd: keys( d.sfpDdControllerInputConfigMap() ); break;
+   }
+   return out;
+}
+
+Hardware::Moduvar::ControllerStatus const *
+ModuvarAgentSm::hwStatus( SlotKind kind, std::string const & slot ) const {
+   if ( !h_.moduvarStatusDir ) return nullptr;
+   auto const & d = *h_.moduvarStatusDir;
+   switch ( kind ) {
+    case SlotKind::sfpPlus: return d.sfpPlusControllerStatus( slot ).ptr();
+    case SlotKind::qsfpPlus: return d.qsfpPlusControllerStatus( slot ).ptr();
+    case SlotKind::mbo: return d.mboControllerStatus( slot ).ptr();
+    case SlotKind::cfp2: return d.cfp2ControllerStatus( slot ).ptr();
+    case SlotKind::osfp: return d.osfpControllerStatus( slot ).ptr();
+    case SlotKind::sfpDd: return d.sfpDdControllerStatus( slot ).ptr();
+   }
+   return nullptr;
+}
+
+void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
+   if ( !initialized_ ) return;
+   if ( !xcvrConfigReady() ) {
+      if ( kind == SlotKind::osfp ) {
+         VTRACE( tr, 5, "{} handleCmis xcvrConfigDir {} not ready", slot,
+                 h_.xcvrConfigDir ? h_.xcvrConfigDir->name() : std::string() );
+      }
+      return;
+   }
+   if ( kind == SlotKind::mbo &&
+        !( h_.xcvrLaneConfigDir && h_.xcvrLaneConfigDir->xcvrLaneConfigReady() ) ) {
+      return;
+   }
+   if ( kind == SlotKind::osfp ) {
+      handleCmisSlot( slot );
+      return;
+   }
+   VTRACE( tr, 9, "{} {}", kindHandler[ static_cast< int >( kind ) ], slot );
+}
+
+void ModuvarAgentSm::handleAllSlots( SlotKind kind ) {
+   if ( !initialized_ ) return;
+   for ( auto const & s : inputConfigSlots( kind ) ) handleSlot( kind, s );
+}
+
+void ModuvarAgentSm::handleSfpPlus() { handleAllSlots( SlotKind::sfpPlus ); }
+void ModuvarAgentSm::handleQsfpPlus() { handleAllSlots( SlotKind::qsfpPlus ); }
+void ModuvarAgentSm::handleMbo() { handleAllSlots( SlotKind::mbo ); }
+void ModuvarAgentSm::handleCfp2() { handleAllSlots( SlotKind::cfp2 ); }
+void ModuvarAgentSm::handleCmis() { handleAllSlots( SlotKind::osfp ); }
+void ModuvarAgentSm::handleSfpDd() { handleAllSlots( SlotKind::sfpDd ); }
+void ModuvarAgentSm::handleCfpxTuneConfig() { VTRACE( tr, 9, "handleCfpxTuneConfig" ); }
+
+void ModuvarAgentSm::handleSfpPlus( std::string const & s ) { handleSlot( SlotKind::sfpPlus, s ); }
+void ModuvarAgentSm::handleQsfpPlus( std::string const & s ) { handleSlot( SlotKind::qsfpPlus, s ); }
+void ModuvarAgentSm::handleMbo( std::string const & s ) { handleSlot( SlotKind::mbo, s ); }
+void ModuvarAgentSm::handleCfp2( std::string const & s ) { handleSlot( SlotKind::cfp2, s ); }
+void ModuvarAgentSm::handleCmis( std::string const & s ) { handleSlot( SlotKind::osfp, s ); }
+void ModuvarAgentSm::handleSfpDd( std::string const & s ) { handleSlot( SlotKind::sfpDd, s ); }
+
+// ---------------------------------------------------------------- CMIS slots
+void ModuvarAgentSm::doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p ) {
+   if ( !p ) return;
+   p->hasNotificationActiveIs( false );
+   if ( auto l = Vyr::EventLoop::current() ) {
+      l->post( [ p ] {} );  // the last reference goes from the loop
+   }
+}
+
+void ModuvarAgentSm::doRenewCmisMachines() {
+   for ( auto const & slot : inputConfigSlots( SlotKind::osfp ) ) {
+      doRetire( osfpCtrlSmDel( slot ) );
+      doRetire( adapterCreatorSmDel( slot ) );
+      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+   }
+   while ( !osfpCtrlSm_.empty() ) doRetire( osfpCtrlSmDel( osfpCtrlSm_.begin()->first ) );
+}
+
+void ModuvarAgentSm::handleCmisSlot( std::string const & slot ) {
+   auto cfg = h_.moduvarConfigDir ? h_.moduvarConfigDir->cmisControllerInputConfig( slot )
+                                  : Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig >();
+   if ( !cfg ) {
+      VTRACE( tr, 5, "Removing CMIS {}", slot );
+      doRetire( osfpCtrlSmDel( slot ) );
+      VTRACE( tr, 5, "Removing adapterCreatorSm {}", slot );
+      doRetire( adapterCreatorSmDel( slot ) );
+      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      VTRACE( tr, 5, "handleCmis: Deleting configRt for intf: {}", slot );
+      if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->osfpControllerConfigDel( slot );
+      return;
+   }
+   VTRACE( tr, 5, "Adding CMIS {}", slot );
+   auto st = h_.moduvarStatusDir ? h_.moduvarStatusDir->osfpControllerStatus( slot )
+                                 : Vyr::Ptr< Hardware::Moduvar::OsfpControllerStatus >();
+   if ( !st || st->generationId() != cfg->generationId() ) {
+      VTRACE( tr, 5, "handleCmis: removing stale cmisSm for {}", slot );
+      doRetire( osfpCtrlSmDel( slot ) );
+      VTRACE( tr, 5, "handleCmis: removing stale adapterCreatorSm for {}", slot );
+      doRetire( adapterCreatorSmDel( slot ) );
+      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      return;
+   }
+   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
+                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                              : Vyr::Ptr< Xcvr::CmisConfig const >();
+   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                              : Vyr::Ptr< Xcvr::CmisStatus >();
+   // Both come from the platform's configuration: a slot without them is
+   // refused, not fatal.
+   if ( !pC || !pS ) {
+      VTRACE( tr, 0, "handleCmis: {} has no CMIS {}; slot skipped", slot,
+              !pC ? "transceiver configuration" : "status entity" );
+      return;
+   }
+   auto cfgRt = h_.moduvarConfigRt->osfpControllerConfigIs( slot );
+   if ( osfpCtrlSm_.count( slot ) ) {
+      VTRACE( tr, 5, "handleCmis: cmisSm already present for {}", slot );
+      VANTREL_ASSERT( cfgRt->generationId() == cfg->generationId(),
+                      "cfgRt->generationId() == cfg->generationId()" );
+      return;
+   }
+   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
+      // Keep the pins as the module was left, once, before the controller
+      // that will own them exists.
+      VTRACE( tr, 7, "handleCmis: configRt for intf: {} reset: {}, lowPower: {}", slot,
+              unsigned( st->resetStatus() ), unsigned( st->lowPowerStatus() ) );
+      cfgRt->resetIs( st->resetStatus() );
+      cfgRt->lowPowerIs( st->lowPowerStatus() );
+   }
+   cmisCtrlSmFactoryStub( slot, pS->xcvrType() );
+   cfgRt->generationIdIs( cfg->generationId() );
+   VTRACE( tr, 5, "CMIS Added: {}", slot );
+}
+
+Vyr::Ptr< OsfpCommonSmData > ModuvarAgentSm::osfpCommonSmDataIs( std::string const & slot ) {
+   auto & r = osfpCommonSmData_[ slot ];
+   if ( !r ) {
+      r = osfpCommonSmDataFactory( slot );
+      r->hasNotificationActiveIs( true );
+   }
+   return r;
+}
+
+Vyr::Ptr< OsfpCommonSmData > ModuvarAgentSm::osfpCommonSmData( std::string const & slot ) const {
+   auto it = osfpCommonSmData_.find( slot );
+   return it == osfpCommonSmData_.end() ? Vyr::Ptr< OsfpCommonSmData >() : it->second;
+}
+
+Vyr::Ptr< OsfpCommonSmData > ModuvarAgentSm::osfpCommonSmDataDel( std::string const & slot ) {
+   auto it = osfpCommonSmData_.find( slot );
+   if ( it == osfpCommonSmData_.end() ) return {};
+   auto r = it->second;
+   osfpCommonSmData_.erase( it );
+   return r;
+}
+
+Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd ) {
+   VANTREL_ASSERT( ocsd, "ocsd" );
+   std::string key = ocsd->status() ? ocsd->status()->name() : std::string();
+   auto it = osfpCtrlSm_.find( key );
+   if ( it != osfpCtrlSm_.end() ) {
+      VANTREL_ASSERT( it->second->ocsd() == ocsd, "osfpCtrlSm reinstantiated with another record" );
+      return it->second;
+   }
+   auto c = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
+   osfpCtrlSm_[ c->name() ] = c;
+   return c;
+}
+
+Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSm( std::string const & slot ) const {
+   auto it = osfpCtrlSm_.find( slot );
+   return it == osfpCtrlSm_.end() ? Vyr::Ptr< OsfpCtrlSm >() : it->second;
+}
+
+Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSmDel( std::string const & slot ) {
+   auto it = osfpCtrlSm_.find( slot );
+   if ( it == osfpCtrlSm_.end() ) return {};
+   auto c = it->second;
+   osfpCtrlSm_.erase( it );
+   return c;
+}
+
+Vyr::Ptr< Vyr::PtrInterface > ModuvarAgentSm::cmisKorvidAutoTuningSmDel( std::string const & slot ) {
+   auto it = cmisKorvidAutoTuningSm_.find( slot );
+   if ( it == cmisKorvidAutoTuningSm_.end() ) return {};
+   auto k = it->second;
+   cmisKorvidAutoTuningSm_.erase( it );
+   return k;
+}
+
+void ModuvarAgentSm::createAdapterCreatorSm( std::string const & slot ) {
+   auto status = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                                  : Vyr::Ptr< Xcvr::XcvrNewStatus >();
+   auto slotType = status ? status->xcvrType() : Xcvr::XcvrType::unknown;
+   VTRACE( tr, 5, "createAdapterCreatorSm {} slotType {}", slot, toString( slotType ) );
+   if ( !adapterConfigDir_ || !h_.adapterStatusDir ) return;
+   auto config = adapterConfigDir_->adapterCreatorConfigIs( slot );
+   config->generationIs( 0, true );
+   VTRACE( tr, 5, "Adding XcvrAdapterStatus for {} slot {}", toString( slotType ), slot );
+   auto adapterStatus = h_.adapterStatusDir->adapterStatusIs( slot, slotType );
+   adapterCreatorSmIs( slot, config, adapterStatus );
+}
+
+Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSmIs(
+   std::string const & slot, Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
+   Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus ) {
+   auto it = adapterCreatorSm_.find( slot );
+   if ( it != adapterCreatorSm_.end() ) {
+      VANTREL_ASSERT( it->second->config() == config && it->second->adapterStatus() == adapterStatus,
+                      "adapterCreatorSm reinstantiated with other inputs" );
+      return it->second;
+   }
+   auto a = XcvrAdapterCreatorSm::XcvrAdapterCreatorSmIs( slot, this, config, adapterStatus );
+   adapterCreatorSm_[ slot ] = a;
+   return a;
+}
+
+Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSm( std::string const & slot ) const {
+   auto it = adapterCreatorSm_.find( slot );
+   return it == adapterCreatorSm_.end() ? Vyr::Ptr< XcvrAdapterCreatorSm >() : it->second;
+}
+
+Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSmDel( std::string const & slot ) {
+   auto it = adapterCreatorSm_.find( slot );
+   if ( it == adapterCreatorSm_.end() ) return {};
+   auto a = it->second;
+   adapterCreatorSm_.erase( it );
+   return a;
+}
+
+void ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type ) {
+   VTRACE( tr, 5, "cmisCtrlSmFactoryStub: intf: {} slot type: {}", slot, toString( type ) );
+   bool const sfpDd = type == Xcvr::XcvrType::sfpDd;
+   auto sfpDdCfgRt = h_.moduvarConfigRt->sfpDdControllerConfig( slot );
+   auto sfpDdSts = h_.moduvarStatusDir->sfpDdControllerStatus( slot );
+   auto cmisCfgRt = h_.moduvarConfigRt->osfpControllerConfig( slot );
+   auto cmisSts = h_.moduvarStatusDir->osfpControllerStatus( slot );
+   auto cfg = sfpDd ? h_.moduvarConfigDir->sfpDdControllerInputConfig( slot )
+                    : h_.moduvarConfigDir->cmisControllerInputConfig( slot );
+   if ( sfpDd ) {
+      VANTREL_ASSERT( cfg && sfpDdCfgRt && sfpDdSts, "cfg && sfpDdCfgRt && sfpDdSts" );
+   } else {
+      VANTREL_ASSERT( cfg && cmisCfgRt && cmisSts, "cfg && cmisCfgRt && cmisSts" );
+   }
+   auto pC = Vyr::ptrCast< Xcvr::CmisConfig const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
+   auto pS = Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) );
+   VANTREL_ASSERT( pC && pS, "pC && pS" );
+
+   auto desc = cfg->ubokDesc();
+   Vyr::Ptr< Smbus::Ubok > smbusUbok;
+   if ( desc && desc->ubok() && desc->ubok()->isSmbus() ) smbusUbok = desc->ubok();
+   if ( std::getenv( "SIMULATION_VMID" ) ) {
+      VTRACE( tr, 0, "{} is in simulation, so dynamic_cast-ing ubokDesc()->ubok() to a "
+              "non-simulation type should return NULL => smbusUbok: {}",
+              slot, smbusUbok ? "set" : "null" );
+      VANTREL_ASSERT( !smbusUbok, "smbusUbok == __null" );
+   } else {
+      VTRACE( tr, 0, "cmisCtrlSmFactoryStub {} checking smbusUbok dynamic_cast to "
+              "Smbus::Ubok::RawPtr => smbusUbok: {}",
+              slot, smbusUbok ? "set" : "null" );
+      VANTREL_ASSERT( smbusUbok, "smbusUbok" );
+   }
+
+   VTRACE( tr, 5, "Adding XcvrAdapterCreatorSm for CMIS slot {}", slot );
+   createAdapterCreatorSm( slot );
+
+   VTRACE( tr, 5, "Adding CmisErrorStatus for CMIS slot {}", slot );
+   Vyr::Ptr< Xcvr::CmisErrorStatus > errorStatus;
+   if ( h_.xcvrErrorDir ) {
+      auto dir = Vyr::ptrCast< Xcvr::XcvrCmisErrorDir >(
+         h_.xcvrErrorDir->createEntity( "Xcvr::XcvrCmisErrorDir", "cmis" ) );
+      if ( dir ) errorStatus = dir->cmisErrorStatusIs( slot );
+   }
+
+   if ( pC->korvidAutoTuning() && xcvrAutoTuningConfigDir_ ) {
+      auto tuningSet = Xcvr::cmisTuningSetConfigFactory( pS->name() );
+      xcvrAutoTuningConfigDir_->entityDel( pS->name() );
+      xcvrAutoTuningConfigDir_->entityIs( tuningSet );
+      std::string firstIntf = pC->intfName( 0 ).value_or( std::string() );
+      auto intfStatus = h_.ethIntfStatusDir
+                           ? Vyr::ptrCast< Interface::EthPhyIntfStatus const >(
+                                h_.ethIntfStatusDir->entityPtr( firstIntf ) )
+                           : Vyr::Ptr< Interface::EthPhyIntfStatus const >();
+      auto korvidStatus = Vyr::ptrCast< Xcvr::CmisStatus const >(
+         h_.xcvrStatusDir->entityPtr( Xcvr::korvidXcvrNameFromParentXcvrName( pS->name() ) ) );
+      // The Korvid status comes with the platform's configuration: a slot
+      // that asks for auto-tuning without one runs without it.
+      if ( korvidStatus ) {
+         cmisKorvidAutoTuningSm_[ slot ] = CmisKorvidAutoTuningSm::CmisKorvidAutoTuningSmIs(
+            pS->name(), korvidStatus, intfStatus, tuningSet );
+      } else {
+         VTRACE( tr, 0, "cmisCtrlSmFactoryStub {}: no Korvid status {}, no auto-tuning", slot,
+                 Xcvr::korvidXcvrNameFromParentXcvrName( pS->name() ) );
+      }
+   }
+
+   auto pinConfig = Vyr::make< CmisHwAgnosticControllerConfig >( slot );
+   auto pinStatus = Vyr::make< CmisHwAgnosticControllerStatus >( slot );
+   auto holder = Vyr::make< CmisHwSpecificControllerHolder >( slot );
+   if ( sfpDd ) {
+      holder->hwStatusIs( sfpDdSts );
+   } else {
+      holder->hwStatusIs( cmisSts );
+      holder->hwConfigIs( cmisCfgRt );
+   }
+
+   auto r = osfpCommonSmDataIs( slot );
+   r->smbusUbokDescIs( desc );
+   r->smbusUbokIs( smbusUbok );
+   r->statusIs( pinStatus );
+   r->configIs( cfg );
+   r->configRtIs( pinConfig );
+   r->cmisHwControllerHolderIs( holder );
+   r->xcvrStatusIs( pS );
+   r->xcvrConfigIs( pC );
+   r->adapterCreatorConfigIs( adapterConfigDir_ ? adapterConfigDir_->adapterCreatorConfig( r->name() )
+                                                : Vyr::Ptr< XcvrAdapterCreatorConfig >() );
+   r->xcvrLaneConfigDirIs( h_.xcvrLaneConfigDir );
+   r->ethIntfStatusDirIs( h_.ethIntfStatusDir );
+   r->ethIntfConfigDirIs( h_.ethIntfConfigDir );
+   r->xgcIs( h_.xgc );
+   r->intfXcvrStatusDirIs( h_.intfXcvrStatusDir );
+   r->capabilitiesDirIs( h_.capabilitiesDir );
+   r->phyAutonegStatusDirIs( h_.phyAutonegStatusDir );
+   r->xcvrEthPhyIntfSeqStatusCbDirIs( h_.xcvrEthPhyIntfSeqStatusCbDir );
+   r->phyCliConfigDirIs( h_.phyCliConfigDir );
+   r->phyCoherentStatusDirIs( h_.phyCoherentStatusDir );
+   r->xcvrDisableCauseIs( h_.xcvrDisableCause );
+   r->xcvrOverheatCauseIs( h_.overheatCauseStatus );
+   r->xcvrPowerUnsupportedCauseIs( h_.xcvrPowerUnsupportedCause );
+   r->xcvrMisconfiguredCauseIs( h_.xcvrMisconfiguredCause );
+   r->startupModeIs( h_.startupModeStatus ? h_.startupModeStatus->startupMode() : 0 );
+   r->xcvrAgentRelluReloadStatusIs( h_.xcvrAgentRelluReloadStatus );
+   r->statusHelperIs( h_.statusHelper );
+   r->cmisConfigCliIs( r->name() );
+   r->localLineSystemCliConfigIs( r->name() );
+   r->lineSystemStatusDirIs( h_.lineSystemStatusDir );
+   r->xcvrPerfMonDirIs( h_.xcvrPerfMonDir );
+   r->perfMonSmConfigDirIs( h_.perfMonSmConfigDir );
+   r->perfMonSmStatusDirIs( h_.perfMonSmStatusDir );
+   r->testPatternStatusDirIs( h_.testPatternStatusDir );
+   r->domFallbackThresholdDirIs( domFallbackThresholdDir_ );
+   r->xcvrAutoTuningConfigDirIs( xcvrAutoTuningConfigDir_ );
+   r->adapterStatusIs( h_.adapterStatusDir ? h_.adapterStatusDir->adapterStatus( slot )
+                                           : Vyr::Ptr< Xcvr::XcvrAdapterStatus >() );
+   r->cmisErrorStatusIs( errorStatus );
+   r->cmisCdbCapabilitiesDirIs( h_.cmisCdbCapabilitiesDir );
+   r->cmisFwStatusDirIs( h_.cmisFwStatusDir );
+   r->busySmbusAccelStatusIs( busySmbusAccelStatus() );
+   r->cmisCoherentStatusDirIs( h_.cmisCoherentStatusDir );
+   r->sliceModelNameIs( h_.xcvrConfigDir->sliceModelName() );
+   r->tuningExceptionDataIs( h_.tuningExceptionData );
+
+   std::string firstIntf = pC->intfName( 0 ).value_or( std::string() );
+   if ( h_.xcvrConfigCliDir ) {
+      if ( auto cli = Vyr::ptrCast< Xcvr::XcvrConfigCli const >( h_.xcvrConfigCliDir->entityPtr( firstIntf ) ) ) {
+         r->xcvrConfigCliIs( cli );
+      }
+   }
+   if ( h_.lineSystemCliConfigDir ) {
+      if ( auto ls = Vyr::ptrCast< LineSystem::LineSystemCliConfig const >(
+              h_.lineSystemCliConfigDir->entityPtr( xcvrSlotToPortName( slot ) ) ) ) {
+         r->rawLineSystemCliConfigIs( ls );
+      }
+   }
+   osfpCtrlSmIs( r );
+}
+
+bool ModuvarAgentSm::allWarm() {
+   for ( auto const & [ n, c ] : osfpCtrlSm_ ) {
+      auto const status = c->ocsd() ? c->ocsd()->xcvrStatus() : Vyr::Ptr< Xcvr::CmisStatus >();
+      if ( !status ) {
+         VTRACE( tr, 5, "CMIS {} warm: false", n );
+         return false;
+      }
+      auto typeInUse = status->typeInUse();
+      char const * prefix = "CMIS ";
+      if ( typeInUse == Xcvr::XcvrType::sfpPlus ) prefix = "SFP in CMIS slot ";
+      else if ( typeInUse == Xcvr::XcvrType::qsfpPlus ) prefix = "QSFP in CMIS slot ";
+      else VANTREL_ASSERT( Xcvr::isCmisType( typeInUse ), "Xcvr::isCmisType( typeInUse )" );
+      bool warm = status->statusInUse()->warm();
+      VTRACE( tr, 5, "{}{} warm: {}", prefix, n, warm );
+      if ( !warm ) return false;
+   }
+   return true;
+}
+
+void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
+   if ( !initialized_ ) return;
+   VTRACE( tr, 9, "handleXcvrConfigCli {}", intf );
+}
+void ModuvarAgentSm::handleLineSystemCliConfig( std::string const & port ) {
+   if ( !initialized_ ) return;
+   VTRACE( tr, 9, "handleLineSystemCliConfig {}", port );
+}
+void ModuvarAgentSm::handleXcvrCmisCdbConfigCli( std::string const & slot ) {
+   if ( !initialized_ ) return;
+   VTRACE( tr, 9, "handleXcvrCmisCdbConfigCli {}", slot );
+}
+
+void ModuvarAgentSm::controllerStatusIs(
+   SlotKind kind, std::string const & slot,
+   Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > const & s ) {
+   auto & m = statusReactors_[ static_cast< int >( kind ) ];
+   auto it = m.find( slot );
+   if ( it != m.end() && it->second->notifier() == s.ptr() ) return;
+   m[ slot ] = std::make_unique< VyrControllerStatus >( s, this, kind, slot );
+}
+
+void ModuvarAgentSm::controllerStatusDel( SlotKind kind, std::string const & slot ) {
+   statusReactors_[ static_cast< int >( kind ) ].erase( slot );
+}
+
+void ModuvarAgentSm::doUpkeepStatusReactor( SlotKind kind, std::string const & slot ) {
+   if ( auto s = hwStatus( kind, slot ) ) {
+      controllerStatusIs( kind, slot, Vyr::Ptr< Hardware::Moduvar::ControllerStatus const >( s ) );
+   } else {
+      controllerStatusDel( kind, slot );
+   }
+}
+
+std::size_t ModuvarAgentSm::statusReactorCount() const {
+   std::size_t n = 0;
+   for ( auto const & m : statusReactors_ ) n += m.size();
+   return n;
+}
+
+void ModuvarAgentSm::visitFields( Vyr::FieldVisitor & v ) {
+#define MA_VIS_H( T, n, w )                                                       \
+   {                                                                              \
+      ReadOnlyRef< Vyr::Ptr< T > > r( h_.n );                                     \
+      v.field( #n, r );                                                           \
+   }
+#define MA_VIS_S( n )                                                             \
+   {                                                                              \
+      ReadOnlyRef< std::string > r( h_.n );                                       \
+      v.field( #n, r );                                                           \
+   }
+   MODUVAR_AGENT_HANDLES( MA_VIS_H, MA_VIS_S )
+#undef MA_VIS_H
+#undef MA_VIS_S
+   std::string n = name();
+   ReadOnlyRef< std::string > nameRef( n );
+   v.field( "name", nameRef );
+   auto awt = Vyr::scalarRef( allWarmTimeout_, [ this ]( double x ) { allWarmTimeoutIs( x ); } );
+   v.field( "allWarmTimeout", awt );
+   auto rr = Vyr::scalarRef( resetReady_, [ this ]( bool x ) { resetReadyIs( x ); } );
+   v.field( "resetReady", rr );
+   auto ini = Vyr::scalarRef( initialized_, [ this ]( bool x ) { initializedIs( x ); } );
+   v.field( "initialized", ini );
+   auto tw = Vyr::scalarRef( timerWheel_,
+                             [ this ]( Vyr::Ptr< Zumb::TimerWheel > const & x ) { timerWheelIs( x ); } );
+   v.field( "timerWheel", tw );
+   auto dft = Vyr::scalarRef( domFallbackThresholdDir_,
+                              [ this ]( Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > const & x ) {
+                                 domFallbackThresholdDirIs( x );
+                              } );
+   v.field( "domFallbackThresholdDir", dft );
+   ReadOnlyRef< Vyr::Ptr< XcvrAdapterCreatorConfigDir > > acd( adapterConfigDir_ );
+   v.field( "adapterConfigDir", acd );
+}
+
+} // namespace Moduvar
+
+// ---------------------------------------------------------------- root entity
+VantrelAgent::~VantrelAgent() {
+   moduvarAgentSmDel();
+   xcvrTempSensorAgentSmDel();
+   perfMonCreatorSmDel();
+   domFallbackThresholdDirDel();
+}
+
+Vyr::Ptr< VantrelAgent > vantrelAgentFactory( std::string const & name ) {
+   auto a = Vyr::make< VantrelAgent >( name );
+   a->hasNotificationActiveIs( true );
+   return a;
+}
+
+Vyr::Ptr< Moduvar::ModuvarAgentSm >
+VantrelAgent::moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles h ) {
+   if ( moduvarAgentSm_ && moduvarAgentSm_->handles() == h ) return moduvarAgentSm_;
+   // The new machine is built completely before the old one is let go.
+   auto sm = Moduvar::moduvarAgentSmFactory( std::move( h ) );
+   auto old = std::move( moduvarAgentSm_ );
+   moduvarAgentSm_ = sm;
+   old = nullptr;
+   notify( "moduvarAgentSm" );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+Vyr::Ptr< XcvrTempSensorAgentSm >
+VantrelAgent::xcvrTempSensorAgentSmIs( XcvrTempSensorAgentSm::Handles h ) {
+   if ( xcvrTempSensorAgentSm_ && xcvrTempSensorAgentSm_->handles() == h ) {
+      return xcvrTempSensorAgentSm_;
+   }
+   auto sm = XcvrTempSensorAgentSm::XcvrTempSensorAgentSmIs( std::move( h ) );
+   xcvrTempSensorAgentSm_ = sm;
+   notify( "xcvrTempSensorAgentSm" );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+Vyr::Ptr< Xcvr::PerfMonCreatorSm >
+VantrelAgent::perfMonCreatorSmIs( Vyr::Ptr< Xcvr::PerfMonSmConfigDir const > const & c,
+                                  Vyr::Ptr< Xcvr::PerfMonSmStatusDir > const & s,
+                                  Vyr::Ptr< Xcvr::XcvrPerfMonDir > const & d ) {
+   auto & p = perfMonCreatorSm_;
+   if ( p && p->config == c && p->status == s && p->perfMonDir == d ) return p;
+   auto sm = Xcvr::PerfMonCreatorSm::PerfMonCreatorSmIs( c, s, d );
+   p = sm;
+   notify( "perfMonCreatorSm" );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+Vyr::Ptr< Xcvr::DomThresholdOverrideDir > VantrelAgent::domFallbackThresholdDirIs() {
+   if ( domFallbackThresholdDir_ ) return domFallbackThresholdDir_;
+   auto d = Vyr::make< Xcvr::DomThresholdOverrideDir >( "domFallbackThresholdDir" );
+   d->hasNotificationActiveIs( true );
+   d->parentIs( this );
+   domFallbackThresholdDir_ = d;
+   notify( "domFallbackThresholdDir" );
+   return d;
+}
+
+Vyr::Ptr< Moduvar::ModuvarAgentSm > VantrelAgent::moduvarAgentSmDel() {
+   auto sm = std::move( moduvarAgentSm_ );
+   moduvarAgentSm_ = nullptr;
+   if ( sm ) {
+      notify( "moduvarAgentSm" );
+      sm->hasNotificationActiveIs( false );
+   }
+   return sm;
+}
+
+Vyr::Ptr< XcvrTempSensorAgentSm > VantrelAgent::xcvrTempSensorAgentSmDel() {
+   auto sm = std::move( xcvrTempSensorAgentSm_ );
+   xcvrTempSensorAgentSm_ = nullptr;
+   if ( sm ) {
+      notify( "xcvrTempSensorAgentSm" );
+      sm->hasNotificationActiveIs( false );
+   }
+   return sm;
+}
+
+Vyr::Ptr< Xcvr::PerfMonCreatorSm > VantrelAgent::perfMonCreatorSmDel() {
+   auto sm = std::move( perfMonCreatorSm_ );
+   perfMonCreatorSm_ = nullptr;
+   if ( sm ) {
+      notify( "perfMonCreatorSm" );
+      sm->hasNotificationActiveIs( false );
+   }
+   return sm;
+}
+
+Vyr::Ptr< Xcvr::DomThresholdOverrideDir > VantrelAgent::domFallbackThresholdDirDel() {
+   auto d = std::move( domFallbackThresholdDir_ );
+   domFallbackThresholdDir_ = nullptr;
+   if ( d ) {
+      notify( "domFallbackThresholdDir" );
+      d->parentIs( nullptr );
+   }
+   return d;
+}
+
+void VantrelAgent::visitFields( Vyr::FieldVisitor & v ) {
+   Moduvar::ReadOnlyRef< Vyr::Ptr< Moduvar::ModuvarAgentSm > > a( moduvarAgentSm_ );
+   v.field( "moduvarAgentSm", a );
+   Moduvar::ReadOnlyRef< Vyr::Ptr< XcvrTempSensorAgentSm > > b( xcvrTempSensorAgentSm_ );
+   v.field( "xcvrTempSensorAgentSm", b );
+   Moduvar::ReadOnlyRef< Vyr::Ptr< Xcvr::PerfMonCreatorSm > > c( perfMonCreatorSm_ );
+   v.field( "perfMonCreatorSm", c );
+   Moduvar::ReadOnlyRef< Vyr::Ptr< Xcvr::DomThresholdOverrideDir > > d( domFallbackThresholdDir_ );
+   v.field( "domFallbackThresholdDir", d );
+}
+
+// ---------------------------------------------------------------- registry
+namespace {
+
+using Moduvar::ModuvarAgentSm;
+
+Vyr::Value ptrValue( Vyr::PtrInterface * p ) { return Vyr::Ptr< Vyr::PtrInterface >( p ); }
+
+// The host reaches the agent only through these records.
+struct Registration {
+   Vyr::TypeRegistrar< VantrelAgent > agent{ "VantrelAgent" };
+   Vyr::TypeRegistrar< ModuvarAgentSm > root{ "ModuvarAgentSm" };
+
+   Registration() {
+      agent.factory( []( Vyr::Args const & a ) -> Vyr::Ptr< Vyr::PtrInterface > {
+         return vantrelAgentFactory( a.size() ? a.str( 0 ) : std::string() );
+      } );
+      agent.op( "moduvarAgentSmIs", []( VantrelAgent & s, Vyr::Args const & a ) {
+         return ptrValue( s.moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles::fromArgs( a ) ).ptr() );
+      } );
+      agent.op( "xcvrTempSensorAgentSmIs", []( VantrelAgent & s, Vyr::Args const & a ) {
+         if ( a.size() != 9 ) throw Vyr::Args::ArgError( "xcvrTempSensorAgentSmIs takes 9 arguments" );
+         XcvrTempSensorAgentSm::Handles h{
+            a.ptr< Xcvr::AllConfigDir const >( 0 ), a.ptr< Vyr::Dir >( 1 ),
+            a.ptr< Environment::Temperature::Config >( 2 ), a.ptr< Vyr::Dir >( 3 ),
+            a.ptr< Xcvr::Xgc const >( 4 ), a.ptr< Xcvr::XgcInit const >( 5 ),
+            a.ptr< Errdisable::CauseStatus >( 6 ), a.ptr< Errdisable::Config const >( 7 ),
+            a.ptr< Interface::EthPhyIntfStatusDir const >( 8 ) };
+         return ptrValue( s.xcvrTempSensorAgentSmIs( std::move( h ) ).ptr() );
+      } );
+      agent.op( "perfMonCreatorSmIs", []( VantrelAgent & s, Vyr::Args const & a ) {
+         if ( a.size() != 3 ) throw Vyr::Args::ArgError( "perfMonCreatorSmIs takes 3 arguments" );
+         return ptrValue( s.perfMonCreatorSmIs( a.ptr< Xcvr::PerfMonSmConfigDir const >( 0 ),
+                                                a.ptr< Xcvr::PerfMonSmStatusDir >( 1 ),
+                                                a.ptr< Xcvr::XcvrPerfMonDir >( 2 ) )
+                             .ptr() );
+      } );
+      agent.op( "domFallbackThresholdDirIs", []( VantrelAgent & s, Vyr::Args const & ) {
+         return ptrValue( s.domFallbackThresholdDirIs().ptr() );
+      } );
+      agent.op( "moduvarAgentSmDel", []( VantrelAgent & s, Vyr::Args const & ) {
+         return ptrValue( s.moduvarAgentSmDel().ptr() );
+      } );
+      agent.op( "xcvrTempSensorAgentSmDel", []( VantrelAgent & s, Vyr::Args const & ) {
+         return ptrValue( s.xcvrTempSensorAgentSmDel().ptr() );
+      } );
+      agent.op( "perfMonCreatorSmDel", []( VantrelAgent & s, Vyr::Args const & ) {
+         return ptrValue( s.perfMonCreatorSmDel().ptr() );
+      } );
+      agent.op( "domFallbackThresholdDirDel", []( VantrelAgent & s, Vyr::Args const & ) {
+         return ptrValue( s.domFallbackThresholdDirDel().ptr() );
+      } );
+
+      // Handlers of the root: without an argument they act on every slot of
+      // their kind; the per-kind ones take a slot name.
+      using Handler = void ( ModuvarAgentSm::* )();
+      using SlotHandler = void ( ModuvarAgentSm::* )( std::string const & );
+      struct Plain { char const * name; Handler h; };
+      for ( auto const & p : std::initializer_list< Plain >{
+               { "handleReady", &ModuvarAgentSm::handleReady },
+               { "handleTimeout", &ModuvarAgentSm::handleTimeout },
+               { "handleInitialized", &ModuvarAgentSm::handleInitialized },
+               { "handleXcvrLaneConfigReady", &ModuvarAgentSm::handleXcvrLaneConfigReady },
+               { "handleCfpxTuneConfig", &ModuvarAgentSm::handleCfpxTuneConfig },
+               { "handlePerformanceMonitoringPeriodConfig",
+                 &ModuvarAgentSm::handlePerformanceMonitoringPeriodConfig },
+               { "handleSubdomainStatusDir", &ModuvarAgentSm::handleSubdomainStatusDir } } ) {
+         Handler h = p.h;
+         root.op( p.name, [ h ]( ModuvarAgentSm & s, Vyr::Args const & ) { ( s.*h )(); } );
+      }
+      struct Kind { char const * name; Handler all; SlotHandler one; };
+      for ( auto const & k : std::initializer_list< Kind >{
+               { "handleSfpPlus", &ModuvarAgentSm::handleSfpPlus, &ModuvarAgentSm::handleSfpPlus },
+               { "handleQsfpPlus", &ModuvarAgentSm::handleQsfpPlus, &ModuvarAgentSm::handleQsfpPlus },
+               { "handleMbo", &ModuvarAgentSm::handleMbo, &ModuvarAgentSm::handleMbo },
+               { "handleCfp2", &ModuvarAgentSm::handleCfp2, &ModuvarAgentSm::handleCfp2 },
+               { "handleCmis", &ModuvarAgentSm::handleCmis, &ModuvarAgentSm::handleCmis },
+               { "handleSfpDd", &ModuvarAgentSm::handleSfpDd, &ModuvarAgentSm::handleSfpDd } } ) {
+         Handler all = k.all;
+         SlotHandler one = k.one;
+         root.op( k.name, [ all, one ]( ModuvarAgentSm & s, Vyr::Args const & a ) {
+            if ( a.size() ) ( s.*one )( a.str( 0 ) );
+            else ( s.*all )();
+         } );
+      }
+      for ( auto const & k : std::initializer_list< std::pair< char const *, SlotHandler > >{
+               { "handleXcvrConfigCli", &ModuvarAgentSm::handleXcvrConfigCli },
+               { "handleLineSystemCliConfig", &ModuvarAgentSm::handleLineSystemCliConfig },
+               { "handleXcvrCmisCdbConfigCli", &ModuvarAgentSm::handleXcvrCmisCdbConfigCli } } ) {
+         SlotHandler one = k.second;
+         root.op( k.first, [ one ]( ModuvarAgentSm & s, Vyr::Args const & a ) {
+            ( s.*one )( a.str( 0 ) );
+         } );
+      }
+   }
+} registration;
+
+} // namespace

@@ -1,0 +1,326 @@
+#pragma once
+// The agent's root entity and root state machine. The host creates
+// VantrelAgent by type name and hands it the state-database objects; the root
+// state machine keeps them, watches the slots, and reports start-up
+// completion once every transceiver is warm.
+#include "Misc/Platform.h"
+#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/agent/XcvrBusySmbusAccel.h"
+#include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
+#include "Vantrel/agent/XcvrAgentRelluTypes.h"
+#include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
+#include "Vantrel/status/XcvrStatusHelper.h"
+#include "Vantrel/temp/XcvrTempSensorSm.h"
+
+#include <memory>
+
+namespace Moduvar {
+
+// The 52 construction handles of the root, in argument order:
+// H( type, name, watched ). slotId (47) is a value.
+#define MODUVAR_AGENT_HANDLES( H, S )                                             \
+   H( Hardware::Moduvar::AllStatusDir const, moduvarStatusDir, 1 )                \
+   H( Hardware::Moduvar::AllConfigDir, moduvarConfigDir, 1 )                      \
+   H( Hardware::Moduvar::ConfigDir, moduvarConfigRt, 0 )                          \
+   H( Vyr::Dir, xcvrStatusDir, 0 )                                                \
+   H( Xcvr::AllConfigDir const, xcvrConfigDir, 1 )                                \
+   H( Xcvr::XcvrLaneConfigDir, xcvrLaneConfigDir, 1 )                             \
+   H( Interface::EthPhyIntfStatusDir const, ethIntfStatusDir, 0 )                 \
+   H( Interface::EthPhyIntfConfigDir const, ethIntfConfigDir, 0 )                 \
+   H( Interface::EthIntfXcvrStatusDirEntry, intfXcvrStatusDir, 0 )                \
+   H( Xcvr::Xgc const, xgc, 1 )                                                   \
+   H( Rellu::RelluStatus const, relluStatus, 0 )                                  \
+   H( Stage::CompletionStatusDir const, bootCompletionStatusDir, 0 )              \
+   H( Redundancy::RedundancyStatus const, redundancyStatus, 0 )                   \
+   H( AgentBase::StagesHelperBase, bootStagesHelper, 0 )                          \
+   H( Vyr::Clock const, clock, 1 )                                                \
+   H( Agent::StartupStatus, startupStatus, 0 )                                    \
+   H( Agent::StartupModeConfig, startupModeConfig, 0 )                            \
+   H( Agent::StartupModeStatus, startupModeStatus, 0 )                            \
+   H( XcvrAgentRelluReloadStatus, xcvrAgentRelluReloadStatus, 0 )                 \
+   H( XcvrAgentProvider::Provider const, provider, 0 )                            \
+   H( Errdisable::CauseStatus, xcvrDisableCause, 0 )                              \
+   H( Interface::Capabilities::InputCapabilitiesDir, capabilitiesDir, 0 )         \
+   H( Interface::Autoneg::PhyAutonegStatusDir, phyAutonegStatusDir, 0 )           \
+   H( Errdisable::CauseStatus, overheatCauseStatus, 0 )                           \
+   H( Vyr::Dir const, gpoDir, 0 )                                                 \
+   H( Lodestore::EntityManager, entityManager, 0 )                                \
+   H( Xcvr::CfpxTuneConfigDirEntry const, cfpxTuneConfigDir, 1 )                  \
+   H( Xcvr::XcvrConfigCliDir const, xcvrConfigCliDir, 1 )                         \
+   H( Hardware::Phy::PhyCliConfigDir const, phyCliConfigDir, 0 )                  \
+   H( Phy::Coherent::PhyCoherentStatusDir, phyCoherentStatusDir, 0 )              \
+   H( Errdisable::CauseStatus, xcvrPowerUnsupportedCause, 0 )                     \
+   H( Errdisable::CauseStatus, xcvrMisconfiguredCause, 0 )                        \
+   H( Xcvr::XcvrStatusHelper const, statusHelper, 0 )                             \
+   H( XcvrEthPhyIntfSeqStatusCbDir, xcvrEthPhyIntfSeqStatusCbDir, 0 )             \
+   H( Xcvr::XcvrPerfMonDir, xcvrPerfMonDir, 0 )                                   \
+   H( Xcvr::PerfMonSmConfigDir, perfMonSmConfigDir, 0 )                           \
+   H( Xcvr::PerfMonSmStatusDir const, perfMonSmStatusDir, 0 )                     \
+   H( LineSystem::LineSystemCliConfigDir, lineSystemCliConfigDir, 1 )             \
+   H( LineSystem::LineSystemStatusDir, lineSystemStatusDir, 0 )                   \
+   H( Xcvr::TestPatternStatusDir, testPatternStatusDir, 0 )                       \
+   H( Xcvr::XcvrAdapterStatusDir, adapterStatusDir, 0 )                           \
+   H( Xcvr::XcvrErrorDir, xcvrErrorDir, 0 )                                       \
+   H( Xcvr::XcvrCmisCdbConfigCliDir const, xcvrCmisCdbConfigCliDir, 1 )           \
+   H( Xcvr::CmisCdbCapabilitiesDir, cmisCdbCapabilitiesDir, 0 )                   \
+   H( Xcvr::CmisFwStatusDir, cmisFwStatusDir, 0 )                                 \
+   H( Xcvr::CoherentCmis::CmisCoherentStatusDir, cmisCoherentStatusDir, 0 )       \
+   S( slotId )                                                                    \
+   H( Vyr::Dir const, topoDir, 0 )                                                \
+   H( Vyr::Dir, subdomainIntfSlotConfigDir, 0 )                                   \
+   H( Vyr::Dir, subdomainIntfSlotStatusDir, 0 )                                   \
+   H( Zumb::GenerationEntity const, l1CardPowerGeneration, 0 )                    \
+   H( Xcvr::TuningExceptionData const, tuningExceptionData, 0 )
+
+struct ModuvarAgentSmHandles {
+#define MA_DECL_H( T, n, w ) Vyr::Ptr< T > n;
+#define MA_DECL_S( n ) std::string n;
+   MODUVAR_AGENT_HANDLES( MA_DECL_H, MA_DECL_S )
+#undef MA_DECL_H
+#undef MA_DECL_S
+   // Identity of handles, value of the slot id.
+   bool operator==( ModuvarAgentSmHandles const & ) const = default;
+   static constexpr std::size_t count = 52;
+   // From the 52 reflected arguments; an argument of the wrong type is refused.
+   static ModuvarAgentSmHandles fromArgs( Vyr::Args const & a );
+};
+
+class ModuvarAgentSm : public Vyr::PtrInterface {
+ public:
+   explicit ModuvarAgentSm( ModuvarAgentSmHandles h );
+   ~ModuvarAgentSm() override;
+
+   ModuvarAgentSmHandles const & handles() const { return h_; }
+#define MA_GET_H( T, n, w ) Vyr::Ptr< T > const & n() const { return h_.n; }
+#define MA_GET_S( n ) std::string const & n() const { return h_.n; }
+   MODUVAR_AGENT_HANDLES( MA_GET_H, MA_GET_S )
+#undef MA_GET_H
+#undef MA_GET_S
+
+   std::string name() const;
+
+   // Plain attributes.
+   Vyr::Seconds allWarmTimeout() const { return allWarmTimeout_; }
+   void allWarmTimeoutIs( Vyr::Seconds t ) { allWarmTimeout_ = t; }
+   bool resetReady() const { return resetReady_; }
+   void resetReadyIs( bool r ) { resetReady_ = r; }
+   bool initialized() const { return initialized_; }
+   void initializedIs( bool i ) { initialized_ = i; }
+   Vyr::Ptr< Zumb::TimerWheel > const & timerWheel() const { return timerWheel_; }
+   void timerWheelIs( Vyr::Ptr< Zumb::TimerWheel > const & t ) { timerWheel_ = t; }
+   Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > const & domFallbackThresholdDir() const {
+      return domFallbackThresholdDir_;
+   }
+   void domFallbackThresholdDirIs( Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > const & d ) {
+      domFallbackThresholdDir_ = d;
+   }
+   Vyr::Ptr< XcvrAdapterCreatorConfigDir > const & adapterConfigDir() const {
+      return adapterConfigDir_;
+   }
+   Vyr::Ptr< Xcvr::XcvrAutoTuningConfigDir > const & xcvrAutoTuningConfigDir() const {
+      return xcvrAutoTuningConfigDir_;
+   }
+   Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > const & slotStatusXcvrCreator() const {
+      return slotStatusXcvrCreator_;
+   }
+   Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > const & entryPointHelper() const {
+      return entryPointHelper_;
+   }
+   // Deadline of the all-warm timer (never when disarmed).
+   Vyr::Seconds allWarmDeadline() const;
+
+   // Instantiating attributes: reuse the present object for the same inputs.
+   Vyr::Ptr< XcvrAdapterCreatorConfigDir > adapterConfigDirIs( std::string const & name );
+   Vyr::Ptr< Xcvr::XcvrAutoTuningConfigDir > xcvrAutoTuningConfigDirIs();
+   Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > slotStatusXcvrCreatorIs(
+      std::string const & slotId, Vyr::Ptr< Vyr::Dir const > const & topoDir,
+      Vyr::Ptr< Vyr::Dir > const & xcvrStatusDir,
+      Vyr::Ptr< Xcvr::AllConfigDir const > const & xcvrConfigDir,
+      Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > const & intfXcvrStatusDir );
+   Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > slotStatusXcvrCreatorDel();
+   Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > entryPointHelperIs(
+      Vyr::Ptr< Vyr::Dir const > const & topoDir );
+   Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > entryPointHelperDel();
+   void slotGenerationIs( Vyr::Ptr< Zumb::GenerationEntity const > const & g );
+   Zumb::GenerationEntity const * slotGeneration() const;
+
+   // Start-up.
+   void handleInitialized();
+   void handleReady();
+   void handleTimeout();
+   void handlePerformanceMonitoringPeriodConfig();
+   void handleXcvrLaneConfigReady();
+   void handleSubdomainStatusDir();
+   Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > xcvrBusySmbusAccelStatusIs();
+   Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > xcvrBusySmbusAccelStatusDel();
+   void handleBusySmbusAccelChange( Xcvr::PomvexAccelId accelId );
+
+   // Per-kind all-slot handlers and per-slot handlers.
+   void handleSfpPlus();
+   void handleQsfpPlus();
+   void handleMbo();
+   void handleCfp2();
+   void handleCmis();
+   void handleSfpDd();
+   void handleCfpxTuneConfig();
+   void handleSfpPlus( std::string const & slot );
+   void handleQsfpPlus( std::string const & slot );
+   void handleMbo( std::string const & slot );
+   void handleCfp2( std::string const & slot );
+   void handleCmis( std::string const & slot );
+   void handleSfpDd( std::string const & slot );
+
+   // CMIS slots: set-up, per-slot machines and their removal.
+   void cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type );
+   Vyr::Ptr< OsfpCommonSmData > osfpCommonSmDataIs( std::string const & slot );
+   Vyr::Ptr< OsfpCtrlSm > osfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd );
+   Vyr::Ptr< OsfpCtrlSm > osfpCtrlSm( std::string const & slot ) const;
+   Vyr::Ptr< OsfpCommonSmData > osfpCommonSmData( std::string const & slot ) const;
+   Vyr::Ptr< OsfpCtrlSm > osfpCtrlSmDel( std::string const & slot );
+   Vyr::Ptr< OsfpCommonSmData > osfpCommonSmDataDel( std::string const & slot );
+   Vyr::Ptr< Vyr::PtrInterface > cmisKorvidAutoTuningSmDel( std::string const & slot );
+   std::map< std::string, Vyr::Ptr< OsfpCtrlSm > > const & osfpCtrlSmMap() const { return osfpCtrlSm_; }
+   void createAdapterCreatorSm( std::string const & slot );
+   Vyr::Ptr< XcvrAdapterCreatorSm > adapterCreatorSmIs(
+      std::string const & slot, Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
+      Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus );
+   Vyr::Ptr< XcvrAdapterCreatorSm > adapterCreatorSm( std::string const & slot ) const;
+   Vyr::Ptr< XcvrAdapterCreatorSm > adapterCreatorSmDel( std::string const & slot );
+
+   // Command-line routing entry points.
+   void handleXcvrConfigCli( std::string const & intf );
+   void handleLineSystemCliConfig( std::string const & port );
+   void handleXcvrCmisCdbConfigCli( std::string const & slot );
+
+   void hasNotificationActiveIs( bool on ) override;
+   void vyrDoZombieReactors( bool zombie );
+   bool isZombie() const { return zombie_; }
+
+   // Per-kind status reactors of the slots whose hardware status exists.
+   std::size_t statusReactorCount() const;
+   void visitFields( Vyr::FieldVisitor & v ) override;
+
+ private:
+   class Reactor;
+   class VyrModuvarStatusDir;
+   class VyrModuvarConfigDir;
+   class VyrXcvrConfigDir;
+   class VyrXcvrLaneConfigDir;
+   class VyrXgc;
+   class VyrCfpxTuneConfigDir;
+   class VyrXcvrConfigCliDir;
+   class VyrLineSystemCliConfigDir;
+   class VyrXcvrCmisCdbConfigCliDir;
+   class VyrSlotGeneration;
+   class VyrControllerStatus;
+   using VyrClock = Vyr::ClockReactor< ModuvarAgentSm >;
+
+   enum class SlotKind { sfpPlus, qsfpPlus, mbo, cfp2, osfp, sfpDd };
+   void handleSlot( SlotKind kind, std::string const & slot );
+   void handleAllSlots( SlotKind kind );
+   void controllerStatusIs( SlotKind kind, std::string const & slot,
+                            Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > const & s );
+   void controllerStatusDel( SlotKind kind, std::string const & slot );
+   void doUpkeepStatusReactor( SlotKind kind, std::string const & slot );
+   Hardware::Moduvar::ControllerStatus const * hwStatus( SlotKind kind,
+                                                         std::string const & slot ) const;
+   std::vector< std::string > inputConfigSlots( SlotKind kind ) const;
+   bool xcvrConfigReady() const;
+   void doArmAllWarmTimer();
+   void doRestoreKeptState();
+   void doRenewCmisMachines();
+   void handleCmisSlot( std::string const & slot );
+   // Machines leave through the loop: none is destroyed inside a callback
+   // that may run on its own stack.
+   void doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p );
+   bool allWarm();
+   // The busy-accelerator record watched by the root; empty without a reactor.
+   Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > busySmbusAccelStatus() const {
+      return xcvrBusySmbusAccel_ ? xcvrBusySmbusAccel_->xcvrBusySmbusAccelStatus()
+                                 : Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus >();
+   }
+
+   ModuvarAgentSmHandles h_;
+
+   Vyr::Ptr< XcvrAdapterCreatorConfigDir > adapterConfigDir_;
+   Vyr::Ptr< Xcvr::XcvrAutoTuningConfigDir > xcvrAutoTuningConfigDir_;
+   Vyr::Seconds allWarmTimeout_ = 1.0;
+   Vyr::Ptr< Zumb::TimerWheel > timerWheel_;
+   bool resetReady_ = false;
+   Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > domFallbackThresholdDir_;
+   Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > slotStatusXcvrCreator_;
+   Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > entryPointHelper_;
+   bool initialized_ = false;
+   bool zombie_ = false;
+
+   std::unique_ptr< VyrModuvarStatusDir > vyrModuvarStatusDir_;
+   std::unique_ptr< VyrModuvarConfigDir > vyrModuvarConfigDir_;
+   std::unique_ptr< VyrXcvrConfigDir > vyrXcvrConfigDir_;
+   std::unique_ptr< VyrXcvrLaneConfigDir > vyrXcvrLaneConfigDir_;
+   std::unique_ptr< VyrXgc > vyrXgc_;
+   std::unique_ptr< VyrClock > vyrClock_;
+   std::unique_ptr< VyrCfpxTuneConfigDir > vyrCfpxTuneConfigDir_;
+   std::unique_ptr< VyrXcvrConfigCliDir > vyrXcvrConfigCliDir_;
+   std::unique_ptr< VyrLineSystemCliConfigDir > vyrLineSystemCliConfigDir_;
+   std::unique_ptr< VyrXcvrCmisCdbConfigCliDir > vyrXcvrCmisCdbConfigCliDir_;
+   std::unique_ptr< VyrSlotGeneration > slotGeneration_;
+   std::unique_ptr< XcvrBusySmbusAccel > xcvrBusySmbusAccel_;
+
+   std::map< std::string, Vyr::Ptr< XcvrAdapterCreatorSm > > adapterCreatorSm_;
+   std::map< std::string, Vyr::Ptr< OsfpCtrlSm > > osfpCtrlSm_;
+   std::map< std::string, Vyr::Ptr< OsfpCommonSmData > > osfpCommonSmData_;
+   std::map< std::string, Vyr::Ptr< Vyr::PtrInterface > > cmisKorvidAutoTuningSm_;
+
+   // Status reactors per slot kind, keyed by slot name.
+   std::map< std::string, std::unique_ptr< VyrControllerStatus > > statusReactors_[ 6 ];
+};
+
+Vyr::Ptr< ModuvarAgentSm > moduvarAgentSmFactory( ModuvarAgentSmHandles h );
+inline Vyr::Ptr< ModuvarAgentSm > ModuvarAgentSmIs( ModuvarAgentSmHandles h ) {
+   return moduvarAgentSmFactory( std::move( h ) );
+}
+
+} // namespace Moduvar
+
+// The root entity the host creates by type name.
+class VantrelAgent : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit VantrelAgent( std::string const & name ) : Vyr::Entity( name ) {}
+   ~VantrelAgent() override;
+
+   Vyr::Ptr< Moduvar::ModuvarAgentSm > const & moduvarAgentSm() const { return moduvarAgentSm_; }
+   Vyr::Ptr< XcvrTempSensorAgentSm > const & xcvrTempSensorAgentSm() const {
+      return xcvrTempSensorAgentSm_;
+   }
+   Vyr::Ptr< Xcvr::PerfMonCreatorSm > const & perfMonCreatorSm() const { return perfMonCreatorSm_; }
+   Vyr::Ptr< Xcvr::DomThresholdOverrideDir > const & domFallbackThresholdDir() const {
+      return domFallbackThresholdDir_;
+   }
+
+   Vyr::Ptr< Moduvar::ModuvarAgentSm > moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles h );
+   Vyr::Ptr< XcvrTempSensorAgentSm > xcvrTempSensorAgentSmIs( XcvrTempSensorAgentSm::Handles h );
+   Vyr::Ptr< Xcvr::PerfMonCreatorSm > perfMonCreatorSmIs(
+      Vyr::Ptr< Xcvr::PerfMonSmConfigDir const > const & c,
+      Vyr::Ptr< Xcvr::PerfMonSmStatusDir > const & s, Vyr::Ptr< Xcvr::XcvrPerfMonDir > const & d );
+   Vyr::Ptr< Xcvr::DomThresholdOverrideDir > domFallbackThresholdDirIs();
+
+   Vyr::Ptr< Moduvar::ModuvarAgentSm > moduvarAgentSmDel();
+   Vyr::Ptr< XcvrTempSensorAgentSm > xcvrTempSensorAgentSmDel();
+   Vyr::Ptr< Xcvr::PerfMonCreatorSm > perfMonCreatorSmDel();
+   Vyr::Ptr< Xcvr::DomThresholdOverrideDir > domFallbackThresholdDirDel();
+
+   void visitFields( Vyr::FieldVisitor & v ) override;
+
+ private:
+   Vyr::Ptr< Moduvar::ModuvarAgentSm > moduvarAgentSm_;
+   Vyr::Ptr< XcvrTempSensorAgentSm > xcvrTempSensorAgentSm_;
+   Vyr::Ptr< Xcvr::PerfMonCreatorSm > perfMonCreatorSm_;
+   Vyr::Ptr< Xcvr::DomThresholdOverrideDir > domFallbackThresholdDir_;
+};
+
+Vyr::Ptr< VantrelAgent > vantrelAgentFactory( std::string const & name );
+inline Vyr::Ptr< VantrelAgent > VantrelAgentIs( std::string const & name ) {
+   return vantrelAgentFactory( name );
+}

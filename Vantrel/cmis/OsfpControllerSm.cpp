@@ -1,0 +1,849 @@
+// The CMIS slot controller: its record views and its SMBus service (queue
+// primitives, paging, write delays, completion, retries, speed step-down and
+// fault budget). The scheduler is in OsfpOperSm.cpp.
+#include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/cmis/XcvrLaneConfigSm.h"
+
+#include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/agent/XcvrAssert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace Moduvar {
+
+namespace {
+
+// Used when a slot has no parameter record: the record's own defaults.
+Xcvr::CmisControllerParam const & defaultParam() {
+   static Xcvr::CmisControllerParam const p( "default" );
+   return p;
+}
+
+std::string hexBytes( Pelin::Bytes const & b ) {
+   std::string s;
+   for ( auto x : b ) s += fmt::format( "{:02x}", x );
+   return s;
+}
+
+std::optional< bool > & smbusErrLogsCache() {
+   static std::optional< bool > v;
+   return v;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- CmisSmbusRequestHelper
+
+CmisSmbusRequestHelper::CmisSmbusRequestHelper(
+   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config )
+      : xcvrStatus_( xcvrStatus ), xcvrConfig_( xcvrConfig ), config_( config ) {}
+
+Vyr::Ptr< CmisSmbusRequestHelper > CmisSmbusRequestHelper::CmisSmbusRequestHelperIs(
+   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config ) {
+   auto h = Vyr::make< CmisSmbusRequestHelper >( xcvrStatus, xcvrConfig, config );
+   h->hasNotificationActiveIs( true );
+   return h;
+}
+
+std::optional< Vyr::Seconds > CmisSmbusRequestHelper::overrideWriteDelay(
+   OsfpOperSmType type ) const {
+   // Without a parameter record or an access descriptor there is nothing to
+   // compare: the access layer's own delay stands.
+   auto const param = xcvrConfig_ ? xcvrConfig_->param() : nullptr;
+   auto const desc = config_ ? config_->ubokDesc() : nullptr;
+   if ( !param || !desc ) return std::nullopt;
+   bool const zr = xcvrStatus_ && xcvrStatus_->cmisModuleClass() == 2;
+   std::uint32_t picked = param->writeDelayMs();
+   if ( zr ) {
+      bool const diagOrCdb = type == OsfpOperSmType::diagSm || type == OsfpOperSmType::cdbManagerSm;
+      picked = diagOrCdb ? param->writeDelayZrDiagCdbMs() : param->writeDelayZrMs();
+   }
+   if ( desc->writeDelayMs() > picked ) return picked * 0.001;
+   return std::nullopt;
+}
+
+// ---------------------------------------------------------------- construction
+
+OsfpCtrlSm::OsfpCtrlSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd )
+      : ocsd_( ocsd ), clock_( Vyr::activityManager().clock ) {
+   if ( param() ) smbusOperSpeed_ = Hardware::SmbusSpeed::speed100kHz;
+   handleInitialized();
+}
+
+OsfpCtrlSm::~OsfpCtrlSm() {
+   vyrDoZombieReactors( true );
+   for ( std::size_t i = 0; i < subSm_.size(); ++i ) subSmDel( static_cast< OsfpOperSmType >( i ) );
+   activeSm_ = nullptr;
+   cmisSmbusRequestHelperDel();
+}
+
+Vyr::Ptr< OsfpCtrlSm > OsfpCtrlSm::OsfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd ) {
+   auto c = Vyr::make< OsfpCtrlSm >( ocsd );
+   c->hasNotificationActiveIs( true );
+   return c;
+}
+
+// ---------------------------------------------------------------- record views
+
+Pelin::String OsfpCtrlSm::name() const {
+   return ocsd_ && ocsd_->status() ? ocsd_->status()->name() : Pelin::String();
+}
+
+#define OSFP_RECORD_VIEW( T, attr )                                                \
+   T OsfpCtrlSm::attr() const { return ocsd_ ? ocsd_->attr() : T(); }
+OSFP_RECORD_VIEW( Vyr::Ptr< SmbusUbok::UbokDesc >, smbusUbokDesc )
+OSFP_RECORD_VIEW( Vyr::Ptr< Smbus::Ubok >, smbusUbok )
+OSFP_RECORD_VIEW( Vyr::Ptr< CmisHwAgnosticControllerStatus >, status )
+OSFP_RECORD_VIEW( Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const >, config )
+OSFP_RECORD_VIEW( Vyr::Ptr< CmisHwAgnosticControllerConfig >, configRt )
+OSFP_RECORD_VIEW( Vyr::Ptr< Xcvr::CmisStatus >, xcvrStatus )
+OSFP_RECORD_VIEW( Vyr::Ptr< Xcvr::CmisConfig const >, xcvrConfig )
+OSFP_RECORD_VIEW( Vyr::Ptr< Xcvr::Xgc const >, xgc )
+OSFP_RECORD_VIEW( Vyr::Ptr< CmisCliConfig >, cmisConfigCli )
+OSFP_RECORD_VIEW( Vyr::Ptr< Xcvr::XcvrAdapterStatus const >, adapterStatus )
+OSFP_RECORD_VIEW( Vyr::Ptr< Xcvr::CmisErrorStatus >, cmisErrorStatus )
+#undef OSFP_RECORD_VIEW
+
+Vyr::Ptr< Xcvr::CmisControllerParam const > OsfpCtrlSm::param() const {
+   auto const cfg = xcvrConfig();
+   return cfg ? cfg->param() : nullptr;
+}
+
+// ---------------------------------------------------------------- owned helpers
+
+Vyr::Ptr< CmisSmbusRequestHelper > const & OsfpCtrlSm::cmisSmbusRequestHelperIs(
+   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config ) {
+   auto const & h = cmisSmbusRequestHelper_;
+   if ( h && h->xcvrStatus() == xcvrStatus && h->xcvrConfig() == xcvrConfig &&
+        h->config() == config ) {
+      return h;
+   }
+   cmisSmbusRequestHelper_ =
+      CmisSmbusRequestHelper::CmisSmbusRequestHelperIs( xcvrStatus, xcvrConfig, config );
+   return cmisSmbusRequestHelper_;
+}
+
+Vyr::Ptr< CmisSmbusRequestHelper > OsfpCtrlSm::cmisSmbusRequestHelperDel() {
+   Vyr::Ptr< CmisSmbusRequestHelper > h = std::move( cmisSmbusRequestHelper_ );
+   cmisSmbusRequestHelper_ = nullptr;
+   if ( h ) h->hasNotificationActiveIs( false );
+   return h;
+}
+
+Vyr::Ptr< Xcvr::CmisWriteEepromShadow > const & OsfpCtrlSm::writeShadowIs() {
+   if ( !writeShadow_ ) writeShadow_ = Vyr::make< Xcvr::CmisWriteEepromShadow >();
+   return writeShadow_;
+}
+
+Vyr::Ptr< Xcvr::CmisWriteEepromShadow > OsfpCtrlSm::writeShadowDel() {
+   Vyr::Ptr< Xcvr::CmisWriteEepromShadow > s = std::move( writeShadow_ );
+   writeShadow_ = nullptr;
+   return s;
+}
+
+void OsfpCtrlSm::smbusLocalDataEnq( Vyr::Ptr< SmbusLocalData > const & d ) {
+   smbusLocalData_[ smbusLocalDataNext_++ ] = d;
+}
+
+Vyr::Ptr< CmisHwPinManagerCreatorSm > const & OsfpCtrlSm::pinManagerCreatorSmIs(
+   Pelin::String const & n, Xcvr::XcvrType type,
+   Vyr::Ptr< CmisHwAgnosticControllerConfig > const & cfg,
+   Vyr::Ptr< CmisHwAgnosticControllerStatus > const & st,
+   Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder ) {
+   auto const & p = pinManagerCreatorSm_;
+   if ( p && p->name() == n && p->type() == type && p->config() == cfg && p->status() == st &&
+        p->holder() == holder ) {
+      return p;
+   }
+   pinManagerCreatorSm_ =
+      CmisHwPinManagerCreatorSm::CmisHwPinManagerCreatorSmIs( n, type, cfg, st, holder );
+   pinManagerCreatorSm_->hasNotificationActiveIs( true );
+   return pinManagerCreatorSm_;
+}
+
+// ---------------------------------------------------------------- requests
+
+
+OsfpCtrlSm::Request OsfpCtrlSm::newSmbusRequest( OsfpOperSmType type ) const {
+   Vyr::Ptr< Smbus::Ubok > access = smbusUbok();
+   auto const desc = smbusUbokDesc();
+   if ( Xcvr::simulationMode() && desc && desc->ubok() ) access = desc->ubok();
+   Request req = access ? access->newRequest() : Vyr::make< Hardware::UbokRequest >( nullptr );
+   std::optional< Vyr::Seconds > delay;
+   if ( cmisSmbusRequestHelper_ ) delay = cmisSmbusRequestHelper_->overrideWriteDelay( type );
+   if ( delay ) {
+      VTRACE( moduvarSmTrace(), 9, "{} override Smbus write delay is set to {} in state {}", name(),
+              *delay, stringValue( type ) );
+   }
+   // Without an override the slot's own delay applies.
+   auto const cfgDesc = config() ? config()->ubokDesc() : nullptr;
+   Vyr::Seconds const own = cfgDesc ? cfgDesc->writeDelayMs() * 0.001 : 0.0;
+   req->writeDelayIs( delay.value_or( own ) );
+   return req;
+}
+
+std::uint64_t OsfpCtrlSm::wireAddr( std::uint8_t offset ) const {
+   return Hardware::ubokAddr( deviceId() & 0x7f, offset );
+}
+
+void OsfpCtrlSm::traceSmbus( char const * what, std::uint8_t addr, std::string const & rest ) const {
+   if ( !cmisSmbusTraceEnable_ ) return;
+   VTRACE( CmisLog::smbusTrace, 0, "SMBUS {} {} addr {}{}", name(), what, addr, rest );
+}
+
+void OsfpCtrlSm::qRead( Request const & req, std::uint8_t addr, std::uint32_t size,
+                        Vyr::Ptr< Hal::Buf > const & buf ) {
+   qBlockMultibyteRead( req, addr, size, 1, buf );
+}
+
+void OsfpCtrlSm::qBlockMultibyteRead( Request const & req, std::uint8_t addr, std::uint32_t size,
+                                      std::uint8_t accessSize, Vyr::Ptr< Hal::Buf > const & buf ) {
+   VANTREL_ASSERT( req, "req" );
+   VANTREL_ASSERT( buf, "buf" );
+   traceSmbus( "read ", addr, "" );
+   std::size_t const op = req->makeReadOp( wireAddr( addr ), size );
+   // The bytes land in the caller's buffer before the completion is reported.
+   Vyr::Ptr< Hal::Buf > target = buf;
+   req->readSinkIs( op, [ target ]( Pelin::Bytes const & bytes ) { target->dataIs( 0, bytes ); } );
+}
+
+void OsfpCtrlSm::qWrite( Request const & req, std::uint8_t addr, std::uint8_t value ) {
+   VANTREL_ASSERT( req, "req" );
+   traceSmbus( "write", addr, fmt::format( " val 0x{:x}", value ) );
+   req->makeWriteOp( wireAddr( addr ), value );
+}
+
+void OsfpCtrlSm::qBlockWrite( Request const & req, std::uint8_t addr, Pelin::Bytes const & data,
+                              std::uint8_t valueSize ) {
+   VANTREL_ASSERT( req, "req" );
+   VANTREL_ASSERT( !data.empty(), "data" );
+   traceSmbus( "write", addr, fmt::format( " val size {} str {}", valueSize, hexBytes( data ) ) );
+   req->makeWriteOp( wireAddr( addr ), data );
+}
+
+void OsfpCtrlSm::qBlockMultibyteWrite( Request const & req, std::uint8_t addr,
+                                       Pelin::Bytes const & data, std::uint8_t valueSize,
+                                       std::uint8_t accessSize ) {
+   VANTREL_ASSERT( req, "req" );
+   VANTREL_ASSERT( !data.empty(), "data" );
+   traceSmbus( "write", addr,
+               fmt::format( " val size {} access size {} str {}", valueSize, accessSize,
+                            hexBytes( data ) ) );
+   req->makeWriteOp( wireAddr( addr ), data );
+}
+
+void OsfpCtrlSm::qBankAndPageSel( Request const & req, std::uint8_t bank, std::uint8_t page ) {
+   VANTREL_ASSERT( req, "req" );
+   VANTREL_ASSERT( writeShadow_, "writeShadow()" );
+   auto & shadow = *writeShadow_;
+   auto const p = param();
+   bool const forced = p && p->forceBankPageSelect();
+   bool selectWritten = false;
+   if ( forced || !shadow.bankPageValid() || shadow.cachedPage() != page ) {
+      qWrite( req, pageSelectAddr, page );
+      shadow.cachedPageIs( page );
+      selectWritten = true;
+   }
+   if ( !forced && shadow.bankPageValid() && shadow.cachedBank() == bank ) {
+      shadow.bankPageValidIs( !selectWritten );
+      return;
+   }
+   qWrite( req, bankSelectAddr, bank );
+   shadow.cachedBankIs( bank );
+   shadow.bankPageValidIs( false );
+}
+
+void OsfpCtrlSm::qSelect( Request const & req, Xcvr::CmisRegAddr const & reg ) {
+   // Lower memory answers whatever page is selected.
+   if ( reg.isLowerMemory() ) return;
+   qBankAndPageSel( req, reg.getBankU8(), reg.getPageU8() );
+}
+
+void OsfpCtrlSm::qWriteUpperPage( Request const & req, Xcvr::CmisRegAddr const & reg,
+                                  std::uint8_t value ) {
+   VANTREL_ASSERT( req, "req" );
+   qSelect( req, reg );
+   qWrite( req, reg.addr(), value );
+}
+
+void OsfpCtrlSm::qBlockWriteUpperPage( Request const & req, Xcvr::CmisRegAddr const & reg,
+                                       Pelin::Bytes const & data, std::uint8_t valueSize ) {
+   VANTREL_ASSERT( req, "req" );
+   VANTREL_ASSERT( !data.empty(), "data" );
+   qSelect( req, reg );
+   qBlockWrite( req, reg.addr(), data, valueSize );
+}
+
+void OsfpCtrlSm::qBlockMultiWriteUpperPage( Request const & req, Xcvr::CmisRegAddr const & reg,
+                                            Pelin::Bytes const & data, std::uint8_t valueSize,
+                                            std::uint8_t accessSize ) {
+   VANTREL_ASSERT( req, "req" );
+   VANTREL_ASSERT( !data.empty(), "data" );
+   qSelect( req, reg );
+   if ( Xcvr::simulationMode() ) qBlockWrite( req, reg.addr(), data, valueSize );
+   else qBlockMultibyteWrite( req, reg.addr(), data, valueSize, accessSize );
+}
+
+bool OsfpCtrlSm::isZrModule() const {
+   auto const st = xcvrStatus();
+   return st && st->cmisModuleClass() == 2;
+}
+
+void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area,
+                             Vyr::Ptr< Hal::Buf > const & buf ) {
+   VANTREL_ASSERT( req, "request" );
+   VANTREL_ASSERT( buf, "buf" );
+   qSelect( req, area );
+   // ZR modules are read in whole blocks, everything else byte by byte.
+   std::uint8_t const access = isZrModule() && !Xcvr::simulationMode() ? area.size() : 1;
+   qBlockMultibyteRead( req, area.addr(), area.size(), access, buf );
+}
+
+void OsfpCtrlSm::doReplaceSubpage( Xcvr::CmisRegAddr const & reg, Pelin::Bytes const & bytes ) {
+   auto const raw = rawEeprom();
+   std::size_t const start = reg.addr() >= 128 ? reg.addr() - 128u : reg.addr();
+   Pelin::Bytes const old = raw->memory( reg.bankAndPage() ).value_or( Pelin::Bytes() );
+   std::size_t const oldSize = old.size();
+   Pelin::Bytes page( old.begin(), old.begin() + std::min( start, oldSize ) );
+   page.insert( page.end(), bytes.begin(), bytes.end() );
+   if ( start + bytes.size() < oldSize ) {
+      page.insert( page.end(), old.begin() + static_cast< std::ptrdiff_t >( start + bytes.size() ),
+                   old.end() );
+   }
+   if ( page.size() != oldSize ) {
+      VTRACE( moduvarSmTrace(), 0, "{} module poll mismatch. new {} old {} start {} subpage {}",
+              name(), page.size(), oldSize, start, bytes.size() );
+   }
+   VANTREL_ASSERT( page.size() == oldSize, "page.size() == oldSize" );
+   raw->memoryIs( reg.bankAndPage(), page );
+}
+
+// ---------------------------------------------------------------- limits and counters
+
+std::uint8_t OsfpCtrlSm::maxConsecutiveFaultCount() const {
+   auto const p = param();
+   return p ? p->maxConsecutiveFaultCount() : defaultParam().maxConsecutiveFaultCount();
+}
+
+std::uint32_t OsfpCtrlSm::maxSmbusConsecFail() const {
+   auto const p = param();
+   std::uint32_t const limit = p ? p->maxSmbusConsecFail() : defaultParam().maxSmbusConsecFail();
+   // A limit of 0 would leave no run to retry in; every failure then ends
+   // the run at once.
+   return std::max< std::uint32_t >( limit, 1 );
+}
+
+Vyr::Seconds OsfpCtrlSm::retryInterval() const {
+   auto const p = param();
+   return std::max( 0.0, p ? p->retryInterval() : defaultParam().retryInterval() );
+}
+
+namespace {
+template< class T >
+T saturatingAdd( T a, T b ) {
+   T const max = std::numeric_limits< T >::max();
+   return b > max - a ? max : static_cast< T >( a + b );
+}
+} // namespace
+
+void OsfpCtrlSm::faultCountInc( std::uint8_t by ) { faultCount_ = saturatingAdd( faultCount_, by ); }
+void OsfpCtrlSm::interruptCountInc( std::uint8_t by ) {
+   interruptCount_ = saturatingAdd( interruptCount_, by );
+}
+void OsfpCtrlSm::smbusFailCountInc( std::uint32_t by ) {
+   smbusFailCount_ = saturatingAdd( smbusFailCount_, by );
+}
+void OsfpCtrlSm::smbusConsecFailCountInc( std::uint32_t by ) {
+   smbusConsecFailCount_ = saturatingAdd( smbusConsecFailCount_, by );
+}
+void OsfpCtrlSm::badEepromChecksumEventsInc( std::uint32_t by ) {
+   badEepromChecksumEvents_ = saturatingAdd( badEepromChecksumEvents_, by );
+}
+
+bool OsfpCtrlSm::smbusErrLogsEnabled() {
+   auto & v = smbusErrLogsCache();
+   if ( !v ) v = Xcvr::getToggleState( "SmbusErrLogs", "Xcvr.json", true );
+   return *v;
+}
+
+void OsfpCtrlSm::smbusErrLogsToggleForget() { smbusErrLogsCache().reset(); }
+
+void OsfpCtrlSm::logOptionalSmbusFailure( Xcvr::VendorInfo const & vendor,
+                                          Vyr::LogHandle & h ) const {
+   if ( !smbusErrLogsEnabled() ) return;
+   auto const g = xgc();
+   if ( g && !g->smbusFailureLogging() ) return;
+   Xcvr::logSmbusFailure( vendor, name(), h );
+}
+
+// ---------------------------------------------------------------- outcomes
+
+void OsfpCtrlSm::processSmbusSuccess() {
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+   smbusLocalDataDelAll();
+   smbusConsecFailCount_ = 0;
+   if ( writeShadow_ ) writeShadow_->bankPageValidIs( true );
+}
+
+bool OsfpCtrlSm::processSmbusFailure() {
+   VTRACE( moduvarSmTrace(), 0, "Smbus transaction failed on {}", name() );
+   smbusLocalDataDelAll();
+   smbusFailCountInc();
+   lastSmbusFail_ = Vyr::System::currentTime();
+   doUpdateSmbusError();
+   auto const st = xcvrStatus();
+   Xcvr::VendorInfo const vendor = st ? st->vendorInfo() : Xcvr::VendorInfo();
+   smbusConsecFailCountInc();
+   std::uint32_t const n = smbusConsecFailCount_;
+   std::uint32_t const limit = maxSmbusConsecFail();
+
+   if ( n < limit ) {
+      logOptionalSmbusFailure( vendor, CmisLog::LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE );
+      return true;
+   }
+   VTRACE( moduvarSmTrace(), 0,
+           "Maximum consecutive smbus failure threshold of {} exceeded with failure count of {} on {}",
+           limit, n, name() );
+
+   // A faster bus gets another run one speed lower, retried at once.
+   if ( smbusOperSpeed_ == Hardware::SmbusSpeed::speed1MHz ||
+        smbusOperSpeed_ == Hardware::SmbusSpeed::speed400kHz ) {
+      logOptionalSmbusFailure( vendor, CmisLog::LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE );
+      smbusConsecFailCount_ = 0;
+      lastFailedSmbusSpeed_ = smbusOperSpeed_;
+      changeSmbusSpeed( smbusOperSpeed_ == Hardware::SmbusSpeed::speed1MHz
+                           ? Hardware::SmbusSpeed::speed400kHz
+                           : Hardware::SmbusSpeed::speed100kHz );
+      return true;
+   }
+
+   // At the default (or an unknown) speed the run spends the fault budget.
+   faultCountInc();
+   std::uint8_t const f = faultCount_;
+   std::uint8_t const m = maxConsecutiveFaultCount();
+   if ( f <= m ) {
+      VTRACE( moduvarSmTrace(), 0,
+              "{} preparing to reset due to consecutive smbus failures. Remaining faults allowed: {}",
+              name(), m - f );
+      logOptionalSmbusFailure( vendor, CmisLog::LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES );
+      smbusConsecFailCount_ = 0;
+      operIs( Oper::reinitialize, true );
+      return false;
+   }
+   Xcvr::logSmbusFailure( vendor, name(), CmisLog::TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE );
+   operIs( Oper::faulty, true );
+   if ( auto const es = cmisErrorStatus(); es && es->faultyState() ) {
+      es->faultyState()->doUpdate( 1, 2 );
+   }
+   return false;
+}
+
+Vyr::Seconds OsfpCtrlSm::smbusRetryInterval() const {
+   std::uint32_t const n = smbusConsecFailCount_;
+   if ( n == 0 ) return 0.0;
+   std::uint32_t const exp = std::min< std::uint32_t >( n - 1, 31 );
+   Vyr::Seconds const delay = 0.1 * std::ldexp( 1.0, static_cast< int >( exp ) ) + retryInterval();
+   VTRACE( moduvarSmTrace(), 7, "smbusRetryInterval {} backoffTime: {}, smbusConsecFailCount: {}",
+           name(), delay, n );
+   return delay;
+}
+
+void OsfpCtrlSm::ignoreSmbusFailure() {
+   VTRACE( moduvarSmTrace(), 0, "Smbus transaction failed on {} [ignored]", name() );
+   auto const st = xcvrStatus();
+   logOptionalSmbusFailure( st ? st->vendorInfo() : Xcvr::VendorInfo(),
+                            CmisLog::LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE );
+   smbusLocalDataDelAll();
+   smbusFailCountInc();
+   lastSmbusFail_ = Vyr::System::currentTime();
+}
+
+void OsfpCtrlSm::doUpdateSmbusError() {
+   // The error status comes with the EEPROM read; a failure before it has
+   // nowhere to be published.
+   auto const es = cmisErrorStatus();
+   if ( !es || !es->smbusError() ) return;
+   using L = Xcvr::SmbusErrorLoc;
+   L loc = L::smbusErrorLocOther;
+   switch ( activeSm_ ? activeSm_->type() : OsfpOperSmType::undefined ) {
+    case OsfpOperSmType::initSm:
+    case OsfpOperSmType::powerChangeSm: loc = L::smbusErrorLocInit; break;
+    case OsfpOperSmType::eepromReadSm:
+    case OsfpOperSmType::idpromDumpSm: loc = L::smbusErrorLocEepromRead; break;
+    case OsfpOperSmType::faultySm: loc = L::smbusErrorLocFaulty; break;
+    case OsfpOperSmType::configSm:
+    case OsfpOperSmType::polsConfigSm:
+    case OsfpOperSmType::tuningSm:
+    case OsfpOperSmType::frequencyTuningSm:
+    case OsfpOperSmType::squelchSm:
+    case OsfpOperSmType::txOutputPowerSm:
+    case OsfpOperSmType::txConfigSm:
+    case OsfpOperSmType::fecDegradeConfigSm:
+    case OsfpOperSmType::loopbackConfigSm: loc = L::smbusErrorLocConfig; break;
+    case OsfpOperSmType::perfMonClientSm:
+    case OsfpOperSmType::monitorSm: loc = L::smbusErrorLocMonitor; break;
+    case OsfpOperSmType::testPatternSm: loc = L::smbusErrorLocTestPattern; break;
+    default: break;
+   }
+   es->smbusError()->doUpdate( 1, loc );
+}
+
+void OsfpCtrlSm::changeSmbusSpeed( Hardware::SmbusSpeed speed ) {
+   VTRACE( moduvarSmTrace(), 7, "{} SMBus speed change to {} from {}", name(),
+           static_cast< int >( speed ), static_cast< int >( smbusOperSpeed_ ) );
+   VANTREL_ASSERT( static_cast< std::uint8_t >( speed ) < 3, "Unsupported operational SMBus speed" );
+   smbusOperSpeed_ = speed;
+   if ( Xcvr::simulationMode() ) return;
+   if ( auto const u = smbusUbok() ) u->requestedSpeedIs( speed );
+}
+
+// ---------------------------------------------------------------- start-up
+
+namespace {
+
+// Watches one attribute of an entity; the callback runs only while the
+// reactor is alive and owned.
+template< class Owner, class Watched >
+class AttrReactor : public Vantrel::AgentReactor< Owner, Watched > {
+ public:
+   AttrReactor( Vyr::Ptr< Watched const > const & w, Owner * o, std::string_view attr,
+                std::function< void() > fn )
+         : Vantrel::AgentReactor< Owner, Watched >( w, o ), attr_( attr ), fn_( std::move( fn ) ) {}
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == attr_ ) fn_();
+   }
+
+ private:
+   std::string attr_;
+   std::function< void() > fn_;
+};
+
+char const * const initializedSignature = "void Moduvar::OsfpCtrlSm::handleInitialized()";
+
+} // namespace
+
+OsfpCtrlSm::ReactorFactory & OsfpCtrlSm::reactorFactory() {
+   static ReactorFactory f;
+   return f;
+}
+
+void OsfpCtrlSm::handleInitialized() {
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+   bool const reload = ocsd_ && ocsd_->relluReloadUnderway();
+   VTRACE( moduvarSmTrace(), 0, "{}{} rellu reload: {}", name(), initializedSignature, reload );
+   // Held back from the very start: whatever the slot reactor or the pin
+   // layer reports during start-up is queued, and the first transition
+   // delivers it.
+   eventNotificationMasked_ = true;
+   VANTREL_ASSERT( ocsd_, "ocsd()" );
+   VANTREL_ASSERT( status(), "status()" );
+   VANTREL_ASSERT( xcvrStatus(), "xcvrStatus()" );
+   VANTREL_ASSERT( xcvrConfig(), "xcvrConfig()" );
+   auto const st = xcvrStatus();
+
+   vyrOcsd_ = std::make_unique< AttrReactor< OsfpCtrlSm, OsfpCommonSmData > >(
+      ocsd_, this, "xcvrStatus", [ this ] { vyr_Ocsd_XcvrStatusInIs( ocsd_->xcvrStatus() ); } );
+   pinManagerCreatorSmIs( name(), st->xcvrType(), configRt(), status(),
+                          ocsd_->cmisHwControllerHolder() );
+   updateModulePresence();
+   // SLOT REACTOR: reactorSm_ is made by the maker that Vantrel/OsfpReactorSm
+   // installs in reactorFactory() when the library is loaded.
+   if ( auto const & make = reactorFactory() ) reactorSm_ = make( this, ocsd_ );
+   if ( reactorSm_ ) reactorSm_->hasNotificationActiveIs( true );
+   // Lane configuration changes reach the slot reactor through this callback.
+   if ( reactorSm_ ) laneConfigCallbackIs();
+   initializeOperQueue();
+   rawEeprom();
+   parsedEeprom();
+   changeSmbusSpeed( Hardware::SmbusSpeed::speed100kHz );
+   st->eventStatsValidIs( false );
+   st->xcvrMgrCapabilitiesIs( 0x0101 );
+   cmisSmbusRequestHelperIs( st, xcvrConfig(), config() );
+   chooseFirstOperation();
+
+   if ( readyToTransition() ) {
+      transition();
+   } else {
+      VTRACE( moduvarSmTrace(), 0, "Not ready to transition. Create configReadySm on {}", name() );
+      configReadySmIs( this, xcvrConfig(), ocsd_->xcvrLaneConfigDir() );
+   }
+   // Last, so that the first look at the status sees what start-up chose.
+   vyr_Ocsd_XcvrStatusInIs( st );
+}
+
+void OsfpCtrlSm::assertResetAndLowPower() {
+   if ( auto const rt = configRt() ) {
+      rt->resetIs( true );
+      rt->lowPowerIs( true );
+   }
+}
+
+// Cold or warm: a module the kept status already describes is taken over
+// without a reset; anything else starts from a cleared status.
+void OsfpCtrlSm::chooseFirstOperation() {
+   auto const st = xcvrStatus();
+   bool const keptPresent = st->presence() == Xcvr::XcvrPresence::xcvrPresent;
+   bool const reload = ocsd_->relluReloadUnderway();
+   if ( reload && modulePresent_ ) {
+      operIs( Oper::eepromRead, true );
+   } else if ( keptPresent && modulePresent_ ) {
+      if ( !st->adapterPresent() ) {
+         operIs( Oper::eepromRead, true );
+      } else if ( st->qsfpSwizzleRemovalPending() ) {
+         VTRACE( moduvarSmTrace(), 0, "{}{} swizzler removal + adapter present - proceed to "
+                 "clearXcvrStatus ", name(), initializedSignature );
+         clearXcvrStatus();
+         st->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+         assertResetAndLowPower();
+         operIs( Oper::modulePresenceChange, true );
+      } else {
+         operIs( Oper::swizzler, true );
+      }
+   } else if ( modulePresent_ ) {
+      operIs( Oper::modulePresenceChange, true );
+   } else if ( keptPresent && st->adapterPresent() && st->qsfpStatus() ) {
+      operIs( Oper::eepromRead, true );
+      st->qsfpSwizzleRemovalPendingIs( true );
+      st->qsfpStatus()->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+      st->qsfpStatus()->adapterPresentIs( false );
+   } else if ( keptPresent && st->adapterPresent() && st->sfpStatus() ) {
+      operIs( Oper::eepromRead, true );
+      st->sfpStatus()->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+      st->sfpStatus()->adapterPresentIs( false );
+   } else {
+      clearXcvrStatus();
+      st->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+      assertResetAndLowPower();
+   }
+}
+
+void OsfpCtrlSm::handleConfigReady() {
+   if ( initialized_ || !readyToTransition() ) return;
+   transition();
+}
+
+Vyr::Ptr< OsfpConfigReadySm > const & OsfpCtrlSm::configReadySmIs(
+   OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir ) {
+   auto const & c = configReadySm_;
+   if ( c && c->ctrlSm() == ctrlSm && c->xcvrConfig() == xcvrConfig &&
+        c->xcvrLaneConfigDir() == xcvrLaneConfigDir ) {
+      return c;
+   }
+   configReadySmDel();
+   configReadySm_ = OsfpConfigReadySm::OsfpConfigReadySmIs( ctrlSm, xcvrConfig, xcvrLaneConfigDir );
+   return configReadySm_;
+}
+
+Vyr::Ptr< OsfpConfigReadySm > OsfpCtrlSm::configReadySmDel() {
+   Vyr::Ptr< OsfpConfigReadySm > c = std::move( configReadySm_ );
+   configReadySm_ = nullptr;
+   if ( c ) c->vyrDoZombieReactors( true );
+   return c;
+}
+
+// ---------------------------------------------------------------- OsfpConfigReadySm
+
+OsfpConfigReadySm::OsfpConfigReadySm( OsfpCtrlSm * ctrlSm,
+                                      Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+                                      Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir )
+      : ctrlSm_( ctrlSm ), xcvrConfig_( xcvrConfig ), xcvrLaneConfigDir_( xcvrLaneConfigDir ) {
+   if ( xcvrConfig_ ) {
+      vyrXcvrConfig_ = std::make_unique< AttrReactor< OsfpConfigReadySm, Xcvr::CmisConfig > >(
+         xcvrConfig_, this, "ready", [ this ] { handleCmisSlotCapabilities(); } );
+   }
+   if ( xcvrLaneConfigDir_ ) {
+      vyrXcvrLaneConfigDir_ =
+         std::make_unique< AttrReactor< OsfpConfigReadySm, Xcvr::XcvrLaneConfigDir > >(
+            xcvrLaneConfigDir_, this, "xcvrLaneConfigReady",
+            [ this ] { handleCmisSlotCapabilities(); } );
+   }
+}
+
+OsfpConfigReadySm::~OsfpConfigReadySm() { vyrDoZombieReactors( true ); }
+
+Vyr::Ptr< OsfpConfigReadySm > OsfpConfigReadySm::OsfpConfigReadySmIs(
+   OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir ) {
+   auto m = Vyr::make< OsfpConfigReadySm >( ctrlSm, xcvrConfig, xcvrLaneConfigDir );
+   m->hasNotificationActiveIs( true );
+   return m;
+}
+
+void OsfpConfigReadySm::handleCmisSlotCapabilities() {
+   if ( ctrlSm_ ) ctrlSm_->handleConfigReady();
+}
+
+void OsfpConfigReadySm::hasNotificationActiveIs( bool on ) {
+   Vyr::PtrInterface::hasNotificationActiveIs( on );
+   if ( vyrXcvrConfig_ ) vyrXcvrConfig_->hasNotificationActiveIs( on );
+   if ( vyrXcvrLaneConfigDir_ ) vyrXcvrLaneConfigDir_->hasNotificationActiveIs( on );
+}
+
+void OsfpConfigReadySm::vyrDoZombieReactors( bool z ) {
+   if ( !z ) return;
+   if ( vyrXcvrConfig_ ) vyrXcvrConfig_->isZombieIs( true );
+   if ( vyrXcvrLaneConfigDir_ ) vyrXcvrLaneConfigDir_->isZombieIs( true );
+}
+
+// ---------------------------------------------------------------- presence
+
+bool OsfpCtrlSm::updateModulePresence() {
+   auto const s = status();
+   auto const cli = ocsd_ ? ocsd_->cmisConfigCli() : nullptr;
+   bool const hardware = s && s->modulePresent();
+   bool const forced = cli && cli->forceModuleRemoved();
+   bool const resolved = hardware && !forced;
+   VTRACE( moduvarSmTrace(), 1,
+           "{} updateModulePresence VMQ presence: {}, virtual forced remove: {}, previous module "
+           "presence: {}, resolved module presence: {}",
+           name(), hardware, forced, modulePresent_, resolved );
+   modulePresent_ = resolved;
+   return resolved;
+}
+
+void OsfpCtrlSm::handleModAbs() {
+   if ( auto const st = xcvrStatus() ) st->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   operIs( Oper::modulePresenceChange, true );
+   updateModulePresence();
+   if ( initialized_ ) maybeTriggerEvent();
+}
+
+void OsfpCtrlSm::vyr_Ocsd_XcvrStatusInIs( Vyr::Ptr< Xcvr::CmisStatus > const & st ) {
+   auto * current = vyrXcvrStatus_ ? vyrXcvrStatus_->notifierRaw() : nullptr;
+   if ( !st ) {
+      if ( vyrXcvrStatus_ ) vyrXcvrStatus_->isZombieIs( true );
+      vyrXcvrStatus_.reset();
+      return;
+   }
+   if ( current == st.ptr() ) return;
+   if ( !vyrXcvrStatus_ ) {
+      vyrXcvrStatus_ = std::make_unique< AttrReactor< OsfpCtrlSm, Xcvr::CmisStatus > >(
+         st, this, "generationId", [ this ] { handleGenerationId(); } );
+      vyrXcvrStatus_->hasNotificationActiveIs( !zombie_ );
+   } else {
+      vyrXcvrStatus_->notifierIs( st.ptr() );
+   }
+   handleGenerationId();
+}
+
+void OsfpCtrlSm::handleGenerationId() {
+   CmisSmTrace t( "handleGenerationId", name(), 5 );
+   auto const st = xcvrStatus();
+   if ( !st || !ocsd_ ) return;
+   auto const cfg = xcvrConfig();
+   std::vector< std::string > intfs;
+   if ( cfg ) {
+      for ( auto const & [ lane, intf ] : cfg->intfNameMap() ) intfs.push_back( intf );
+   }
+   using P = Xcvr::XcvrPresence;
+   auto const bump = [ & ] { st->xcvrStateChangesIs( st->xcvrStateChanges() + 1 ); };
+   switch ( st->presence() ) {
+    case P::xcvrPresenceUnknown:
+      VTRACE( moduvarSmTrace(), 7, "Xcvr {} presence unknown.", name() );
+      return;
+    case P::xcvrNotPresent: {
+      VTRACE( moduvarSmTrace(), 7, "Xcvr {} is not present. genId status={}", name(),
+              st->generationId() );
+      st->xcvrStateIs( Xcvr::XcvrState{ 0, Xcvr::XcvrStateReason::notPresent } );
+      for ( auto const & intf : intfs ) {
+         for ( auto const & cause : { ocsd_->xcvrDisableCause(), ocsd_->xcvrOverheatCause(),
+                                      ocsd_->xcvrPowerUnsupportedCause(),
+                                      ocsd_->xcvrMisconfiguredCause() } ) {
+            if ( cause ) cause->intfStatusDel( intf );
+         }
+      }
+      errdisabledIntfs_.clear();
+      bump();
+      return;
+    }
+    case P::xcvrPresent:
+      break;
+    default:
+      VANTREL_ASSERT( st->presence() == Xcvr::XcvrPresence::xcvrPresent,
+                      "xcvrStatus()->presence() == Xcvr::xcvrPresent_" );
+   }
+   VTRACE( moduvarSmTrace(), 7, "Xcvr {} is present. genId status={}", name(),
+           st->generationId() );
+   auto const helper = ocsd_->statusHelper();
+   if ( st->adapterPresent() ) {
+      // The state that matters is that of the module the adapter carries.
+      Vyr::Ptr< Xcvr::XcvrNewStatus > nested;
+      if ( st->qsfpStatus() ) nested = st->qsfpStatus();
+      else if ( st->sfpStatus() ) nested = st->sfpStatus();
+      if ( nested && helper ) nested->xcvrStateIs( helper->getXcvrState( nested ) );
+   } else {
+      st->xcvrStateIs( helper ? helper->getXcvrState( st ) : Xcvr::cmisXcvrState( st ) );
+   }
+   VTRACE( moduvarSmTrace(), 7, "Xcvr {} xcvrState 0x{:x}", name(), st->xcvrState().value() );
+   auto const disable = ocsd_->xcvrDisableCause();
+   if ( st->xcvrState().state == 0 ) {
+      for ( auto const & intf : intfs ) {
+         if ( !disable || disable->intfStatus( intf ) ) continue;
+         VTRACE( moduvarSmTrace(), 7, "Marking interface {} errdisabled", intf );
+         disable->intfStatusIs( intf, Vyr::System::currentTime() );
+         errdisabledIntfs_.insert( intf );
+      }
+   } else if ( disable ) {
+      // A module that recovers in place releases what this controller
+      // error-disabled for it; entries someone else set stay.
+      for ( auto const & intf : errdisabledIntfs_ ) {
+         VTRACE( moduvarSmTrace(), 7, "Releasing errdisabled interface {}", intf );
+         disable->intfStatusDel( intf );
+      }
+      errdisabledIntfs_.clear();
+   }
+   bump();
+}
+
+// ---------------------------------------------------------------- EEPROM views
+
+Vyr::Ptr< Xcvr::CmisRawEepromContents > OsfpCtrlSm::rawEeprom() const {
+   if ( !rawEeprom_ ) rawEeprom_ = Vyr::make< Xcvr::CmisRawEepromContents >( name() );
+   return rawEeprom_;
+}
+
+Vyr::Ptr< Xcvr::CmisDecodedEepromContents > OsfpCtrlSm::parsedEeprom() const {
+   if ( !parsedEeprom_ ) parsedEeprom_ = Vyr::make< Xcvr::CmisDecodedEepromContents >( name() );
+   return parsedEeprom_;
+}
+
+void OsfpCtrlSm::hasNotificationActiveIs( bool on ) {
+   IOsfpCtrlSm::hasNotificationActiveIs( on );
+   if ( vyrOcsd_ ) vyrOcsd_->hasNotificationActiveIs( on );
+   if ( pinManagerCreatorSm_ ) pinManagerCreatorSm_->hasNotificationActiveIs( on );
+   if ( reactorSm_ ) reactorSm_->hasNotificationActiveIs( on );
+   if ( configReadySm_ ) configReadySm_->hasNotificationActiveIs( on );
+   for ( auto const & sm : subSm_ ) {
+      if ( sm ) sm->hasNotificationActiveIs( on );
+   }
+   if ( cmisSmbusRequestHelper_ ) cmisSmbusRequestHelper_->hasNotificationActiveIs( on );
+   if ( vyrXcvrStatus_ ) vyrXcvrStatus_->hasNotificationActiveIs( on );
+}
+
+void OsfpCtrlSm::vyrDoZombieReactors( bool z ) {
+   if ( z == zombie_ ) return;
+   zombie_ = z;
+   if ( !z ) return;
+   if ( vyrOcsd_ ) vyrOcsd_->isZombieIs( true );
+   if ( vyrXcvrStatus_ ) vyrXcvrStatus_->isZombieIs( true );
+   // The reactor keeps a plain pointer back here: silence it before the
+   // controller goes.
+   if ( reactorSm_ ) reactorSm_->hasNotificationActiveIs( false );
+   if ( configReadySm_ ) configReadySm_->vyrDoZombieReactors( true );
+   for ( auto const & sm : subSm_ ) {
+      if ( sm ) sm->vyrDoZombieReactors( true );
+   }
+}
+
+} // namespace Moduvar

@@ -1,0 +1,474 @@
+#pragma once
+// The controller of one CMIS slot. It keeps the pending operations and runs
+// them one at a time through sub-state machines (scheduler: OsfpOperSm.cpp),
+// and it serves every SMBus transfer of those machines: device address,
+// bank and page selection, write delays, retries with back-off, speed
+// step-down and the fault budget (this file's .cpp).
+//
+// Construction and start-up, presence, the slot reactor, status clearing and
+// the EEPROM views are built by their own owners in their own files; the
+// methods marked SEAM below are where they plug in (their present bodies, in
+// OsfpControllerSm.cpp, are the least that keeps the controller usable).
+#include "Vantrel/cmis/OsfpOperSm.h"
+
+#include <functional>
+#include <map>
+#include <set>
+
+namespace Moduvar {
+
+class LaneConfigSm;
+class LaneConfigSmCallback;
+
+// Whether a CMIS module asks for low power: from its identifier, CMIS
+// revision (0x40 is 4.0), module global controls (lower byte 26) and the
+// low-power pin (1 asserted). Answers 0 or 1.
+class CmisLowPowerSignal : public Vyr::PtrInterface {
+ public:
+   static constexpr std::uint8_t lowPwrRequestSw = 0x10;
+   static constexpr std::uint8_t lowPwrAllowRequestHw = 0x40;
+   static Vyr::Ptr< CmisLowPowerSignal > CmisLowPowerSignalIs();
+   int lowPwrS( std::uint8_t identifier, std::uint8_t cmisVersion, std::uint8_t globalControl,
+                bool lowPowerPinState ) const;
+};
+Vyr::Ptr< CmisLowPowerSignal > cmisLowPowerSignalFactory();
+
+// Starts a controller whose slot configuration was not ready at start-up:
+// the first transition runs once both the transceiver configuration and the
+// lane configuration report ready, and never again.
+class OsfpConfigReadySm : public Vyr::PtrInterface {
+ public:
+   OsfpConfigReadySm( OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+                      Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir );
+   ~OsfpConfigReadySm() override;
+   static Vyr::Ptr< OsfpConfigReadySm > OsfpConfigReadySmIs(
+      OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+      Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir );
+
+   OsfpCtrlSm * ctrlSm() const { return ctrlSm_; }
+   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig() const { return xcvrConfig_; }
+   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir() const {
+      return xcvrLaneConfigDir_;
+   }
+   void handleCmisSlotCapabilities();
+   void hasNotificationActiveIs( bool on ) override;
+   void vyrDoZombieReactors( bool z );
+
+ private:
+   OsfpCtrlSm * ctrlSm_;
+   Vyr::Ptr< Xcvr::CmisConfig const > xcvrConfig_;
+   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > xcvrLaneConfigDir_;
+   std::unique_ptr< Vyr::NotifieeConst > vyrXcvrConfig_;
+   std::unique_ptr< Vyr::NotifieeConst > vyrXcvrLaneConfigDir_;
+};
+
+// Chooses the write delay of a request by module and machine kind.
+class CmisSmbusRequestHelper : public Vyr::PtrInterface {
+ public:
+   CmisSmbusRequestHelper( Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+                           Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+                           Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config );
+   static Vyr::Ptr< CmisSmbusRequestHelper > CmisSmbusRequestHelperIs(
+      Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+      Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+      Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config );
+
+   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus() const { return xcvrStatus_; }
+   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig() const { return xcvrConfig_; }
+   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config() const {
+      return config_;
+   }
+   // A delay (seconds) shorter than the slot's default write delay, or none.
+   std::optional< Vyr::Seconds > overrideWriteDelay( OsfpOperSmType type ) const;
+
+ private:
+   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus_;
+   Vyr::Ptr< Xcvr::CmisConfig const > xcvrConfig_;
+   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > config_;
+};
+
+class OsfpCtrlSm : public IOsfpCtrlSm {
+ public:
+   using Oper = OsfpOper::OsfpOperation;
+   using Request = Vyr::Ptr< Hardware::UbokRequest >;
+   static constexpr std::uint32_t defaultDeviceId = 0x50;  // A0h as a 7-bit address
+   static constexpr std::uint8_t pageSelectAddr = 127;
+   static constexpr std::uint8_t bankSelectAddr = 126;
+   // "No speed set" for smbusOperSpeed and lastFailedSmbusSpeed.
+   static constexpr Hardware::SmbusSpeed noSmbusSpeed = static_cast< Hardware::SmbusSpeed >( 255 );
+
+   explicit OsfpCtrlSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd );
+   ~OsfpCtrlSm() override;
+   static Vyr::Ptr< OsfpCtrlSm > OsfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd );
+
+   // ---------------------------------------------------------------- the record
+   Vyr::Ptr< OsfpCommonSmData > const & ocsd() const { return ocsd_; }
+   // The name of the record's pin status (the slot name); empty without one.
+   Pelin::String name() const;
+   Vyr::Ptr< Vyr::Clock const > const & clock() const { return clock_; }
+   Vyr::Ptr< SmbusUbok::UbokDesc > smbusUbokDesc() const;
+   Vyr::Ptr< Smbus::Ubok > smbusUbok() const;
+   Vyr::Ptr< CmisHwAgnosticControllerStatus > status() const;
+   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > config() const;
+   Vyr::Ptr< CmisHwAgnosticControllerConfig > configRt() const;
+   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus() const;
+   Vyr::Ptr< Xcvr::CmisConfig const > xcvrConfig() const;
+   Vyr::Ptr< Xcvr::Xgc const > xgc() const;
+   Vyr::Ptr< CmisCliConfig > cmisConfigCli() const;
+   Vyr::Ptr< Xcvr::XcvrAdapterStatus const > adapterStatus() const;
+   Vyr::Ptr< Xcvr::CmisErrorStatus > cmisErrorStatus() const;
+   // The slot's controller parameter record, null when there is none.
+   Vyr::Ptr< Xcvr::CmisControllerParam const > param() const;
+
+   // ---------------------------------------------------------------- pending operations
+   // Queue op (or store the flag of an already pending op); does not trigger.
+   void operIs( Oper op, bool flag );
+   bool oper( Oper op ) const;
+   bool hasOper( Oper op ) const override;
+   bool operDel( Oper op );
+   void delOper( Oper op ) override { operDel( op ); }
+   void operDelAll() { oper_.clear(); }
+   std::map< Oper, bool > const & operMap() const { return oper_; }
+   // Only monitor pending.
+   void initializeOperQueue();
+
+   // ---------------------------------------------------------------- triggers and scheduling
+   bool eventNotificationMasked() const { return eventNotificationMasked_; }
+   void eventNotificationMaskedIs( bool masked );
+   void handleNotificationMaskedChange();
+   // The active machine's handleEvent(), or transition() when none is active;
+   // nothing while masked.
+   void maybeTriggerEvent();
+   // The slot's configuration and lane configuration both report ready.
+   bool readyToTransition() const;
+   // Ends the active machine and starts the one of the first pending
+   // operation (dropping, at the head, operations that need a module while
+   // none is there).
+   void transition();
+   void doTransition() override { transition(); }
+   void deleteActiveSm();
+   bool doMaybeRemoveEvent( Oper op );
+   bool doMaybeRemoveEvents();
+   // True once the first transition() ran.
+   bool initialized() const { return initialized_; }
+
+   Vyr::Ptr< OsfpBaseSm > const & activeSm() const { return activeSm_; }
+   // The machine of a kind (null unless it is the active one).
+   Vyr::Ptr< OsfpBaseSm > const & subSm( OsfpOperSmType kind ) const;
+   Vyr::Ptr< OsfpBaseSm > subSmIs( OsfpSubSmArgs const & args );
+   Vyr::Ptr< OsfpBaseSm > subSmDel( OsfpOperSmType kind );
+#define OSFP_SUB_SM_ACCESSOR( attr, kind )                                         \
+   Vyr::Ptr< OsfpBaseSm > const & attr() const { return subSm( OsfpOperSmType::kind ); }
+   OSFP_SUB_SM_ACCESSOR( diagSm, diagSm )
+   OSFP_SUB_SM_ACCESSOR( mediaTypeOverrideSm, mediaTypeOverrideSm )
+   OSFP_SUB_SM_ACCESSOR( initSm, initSm )
+   OSFP_SUB_SM_ACCESSOR( eepromReadSm, eepromReadSm )
+   OSFP_SUB_SM_ACCESSOR( idpromDumpSm, idpromDumpSm )
+   OSFP_SUB_SM_ACCESSOR( testPatternSm, testPatternSm )
+   OSFP_SUB_SM_ACCESSOR( faultySm, faultySm )
+   OSFP_SUB_SM_ACCESSOR( korvidSm, korvidSm )
+   OSFP_SUB_SM_ACCESSOR( swizzlerSm, swizzlerSm )
+   OSFP_SUB_SM_ACCESSOR( powerChangeSm, powerChangeSm )
+   OSFP_SUB_SM_ACCESSOR( cmisConfigSm, configSm )
+   OSFP_SUB_SM_ACCESSOR( polsConfigSm, polsConfigSm )
+   OSFP_SUB_SM_ACCESSOR( txConfigSm, txConfigSm )
+   OSFP_SUB_SM_ACCESSOR( monitorSm, monitorSm )
+   OSFP_SUB_SM_ACCESSOR( tuningSm, tuningSm )
+   OSFP_SUB_SM_ACCESSOR( domThresholdOverrideSm, domThresholdOverrideSm )
+   OSFP_SUB_SM_ACCESSOR( perfMonClientSm, perfMonClientSm )
+   OSFP_SUB_SM_ACCESSOR( cmisCdbManagerSm, cdbManagerSm )
+   OSFP_SUB_SM_ACCESSOR( fecDegradeConfigSm, fecDegradeConfigSm )
+   OSFP_SUB_SM_ACCESSOR( cmisLoopbackSm, loopbackConfigSm )
+#undef OSFP_SUB_SM_ACCESSOR
+
+   // Raw diagnostic access, through the generic operation interface.
+   void enterDiag();
+   void enterDiagPlus();
+   void exitDiag();
+
+   // ---------------------------------------------------------------- SMBus requests
+   // The module's two-wire address; fixed, every operation carries it.
+   std::uint32_t deviceId() const { return defaultDeviceId; }
+   bool cmisSmbusTraceEnable() const { return cmisSmbusTraceEnable_; }
+   void cmisSmbusTraceEnableIs( bool on ) { cmisSmbusTraceEnable_ = on; }
+
+   Vyr::Ptr< CmisSmbusRequestHelper > const & cmisSmbusRequestHelper() const {
+      return cmisSmbusRequestHelper_;
+   }
+   Vyr::Ptr< CmisSmbusRequestHelper > const & cmisSmbusRequestHelperIs(
+      Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+      Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+      Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config );
+   Vyr::Ptr< CmisSmbusRequestHelper > cmisSmbusRequestHelperDel();
+
+   Vyr::Ptr< Xcvr::CmisWriteEepromShadow > const & writeShadow() const { return writeShadow_; }
+   Vyr::Ptr< Xcvr::CmisWriteEepromShadow > const & writeShadowIs();
+   Vyr::Ptr< Xcvr::CmisWriteEepromShadow > writeShadowDel();
+
+   // Bank and page records of outstanding requests, by rising index.
+   std::map< std::uint32_t, Vyr::Ptr< SmbusLocalData > > const & smbusLocalDataMap() const {
+      return smbusLocalData_;
+   }
+   void smbusLocalDataEnq( Vyr::Ptr< SmbusLocalData > const & d );
+   void smbusLocalDataDelAll() { smbusLocalData_.clear(); }
+
+   // A fresh request on the slot's access object, with the write delay of
+   // the machine kind applied.
+   Request newSmbusRequest( OsfpOperSmType type ) const;
+
+   // Queue primitives: they only add operations to req (after any bank and
+   // page select they need); the caller clears, starts and watches it.
+   void qRead( Request const & req, std::uint8_t addr, std::uint32_t size,
+               Vyr::Ptr< Hal::Buf > const & buf );
+   void qBlockMultibyteRead( Request const & req, std::uint8_t addr, std::uint32_t size,
+                             std::uint8_t accessSize, Vyr::Ptr< Hal::Buf > const & buf );
+   void qWrite( Request const & req, std::uint8_t addr, std::uint8_t value );
+   void qBlockWrite( Request const & req, std::uint8_t addr, Pelin::Bytes const & data,
+                     std::uint8_t valueSize );
+   void qBlockMultibyteWrite( Request const & req, std::uint8_t addr, Pelin::Bytes const & data,
+                              std::uint8_t valueSize, std::uint8_t accessSize );
+   // Page select (127) then bank select (126), each skipped while the write
+   // shadow says the module is already there. Lower memory needs neither.
+   void qBankAndPageSel( Request const & req, std::uint8_t bank, std::uint8_t page );
+   void qSelect( Request const & req, Xcvr::CmisRegAddr const & reg );
+   void qWriteUpperPage( Request const & req, Xcvr::CmisRegAddr const & reg, std::uint8_t value );
+   void qBlockWriteUpperPage( Request const & req, Xcvr::CmisRegAddr const & reg,
+                              Pelin::Bytes const & data, std::uint8_t valueSize );
+   void qBlockMultiWriteUpperPage( Request const & req, Xcvr::CmisRegAddr const & reg,
+                                   Pelin::Bytes const & data, std::uint8_t valueSize,
+                                   std::uint8_t accessSize );
+   // Select, then read the area's size from its offset into buf.
+   void doReadArea( Request const & req, Xcvr::CmisRegAddr const & area,
+                    Vyr::Ptr< Hal::Buf > const & buf );
+   // Splices freshly polled bytes into the cached page of reg.
+   void doReplaceSubpage( Xcvr::CmisRegAddr const & reg, Pelin::Bytes const & bytes );
+   bool isZrModule() const;
+
+   // ---------------------------------------------------------------- SMBus outcomes
+   void processSmbusSuccess();
+   // True: the issuing machine may retry after smbusRetryInterval(). False:
+   // reinitialize or faulty has been queued; the machine must give up.
+   bool processSmbusFailure();
+   Vyr::Seconds smbusRetryInterval() const;
+   // A failure the caller tolerates: counted, nothing else.
+   void ignoreSmbusFailure();
+   void doUpdateSmbusError();
+   void changeSmbusSpeed( Hardware::SmbusSpeed speed );
+
+   // Limits, from the parameter record; safe defaults without one, and a
+   // consecutive-failure limit of at least 1.
+   std::uint8_t maxConsecutiveFaultCount() const;
+   std::uint32_t maxSmbusConsecFail() const;
+   Vyr::Seconds retryInterval() const;
+
+   std::uint8_t faultCount() const { return faultCount_; }
+   void faultCountIs( std::uint8_t c ) { faultCount_ = c; }
+   void faultCountInc( std::uint8_t by = 1 );  // saturates at 255
+   std::uint8_t interruptCount() const { return interruptCount_; }
+   void interruptCountIs( std::uint8_t c ) { interruptCount_ = c; }
+   void interruptCountInc( std::uint8_t by = 1 );  // saturates at 255
+   std::uint32_t smbusFailCount() const { return smbusFailCount_; }
+   void smbusFailCountIs( std::uint32_t c ) { smbusFailCount_ = c; }
+   void smbusFailCountInc( std::uint32_t by = 1 );
+   std::uint32_t smbusConsecFailCount() const { return smbusConsecFailCount_; }
+   void smbusConsecFailCountIs( std::uint32_t c ) { smbusConsecFailCount_ = c; }
+   void smbusConsecFailCountInc( std::uint32_t by = 1 );
+   std::uint32_t badEepromChecksumEvents() const { return badEepromChecksumEvents_; }
+   void badEepromChecksumEventsIs( std::uint32_t c ) { badEepromChecksumEvents_ = c; }
+   void badEepromChecksumEventsInc( std::uint32_t by = 1 );
+   Vyr::Seconds lastReset() const { return lastReset_; }
+   void lastResetIs( Vyr::Seconds t ) { lastReset_ = t; }
+   Vyr::Seconds lastInterrupt() const { return lastInterrupt_; }
+   void lastInterruptIs( Vyr::Seconds t ) { lastInterrupt_ = t; }
+   Vyr::Seconds lastSmbusFail() const { return lastSmbusFail_; }
+   void lastSmbusFailIs( Vyr::Seconds t ) { lastSmbusFail_ = t; }
+   Vyr::Seconds lastBadEepromChecksumEvent() const { return lastBadEepromChecksumEvent_; }
+   void lastBadEepromChecksumEventIs( Vyr::Seconds t ) { lastBadEepromChecksumEvent_ = t; }
+   Hardware::SmbusSpeed smbusOperSpeed() const { return smbusOperSpeed_; }
+   Hardware::SmbusSpeed lastFailedSmbusSpeed() const { return lastFailedSmbusSpeed_; }
+   void lastFailedSmbusSpeedIs( Hardware::SmbusSpeed s ) { lastFailedSmbusSpeed_ = s; }
+
+   // The "SmbusErrLogs" toggle, read once per process; tests may forget it.
+   static bool smbusErrLogsEnabled();
+   static void smbusErrLogsToggleForget();
+
+   // ---------------------------------------------------------------- flags for the machines
+   bool modulePresent() const { return modulePresent_; }
+   void modulePresentIs( bool p ) { modulePresent_ = p; }
+   bool performingModuleReset() const { return performingModuleReset_; }
+   void performingModuleResetIs( bool v ) { performingModuleReset_ = v; }
+   std::uint8_t laneDisableMap() const { return laneDisableMap_; }
+   void laneDisableMapIs( std::uint8_t m ) { laneDisableMap_ = m; }
+   bool deactivatedAfterHighPowerViolated() const { return deactivatedAfterHighPowerViolated_; }
+   void deactivatedAfterHighPowerViolatedIs( bool v ) { deactivatedAfterHighPowerViolated_ = v; }
+   bool pendingTxConfigEvent() const { return pendingTxConfigEvent_; }
+   void pendingTxConfigEventIs( bool v ) { pendingTxConfigEvent_ = v; }
+   bool pendingOutputPowerConfigEvent() const { return pendingOutputPowerConfigEvent_; }
+   void pendingOutputPowerConfigEventIs( bool v ) { pendingOutputPowerConfigEvent_ = v; }
+   bool activeControlSetMatchesConfig() const { return activeControlSetMatchesConfig_; }
+   void activeControlSetMatchesConfigIs( bool v ) { activeControlSetMatchesConfig_ = v; }
+
+   Vyr::Ptr< CmisHwPinManagerCreatorSm > const & pinManagerCreatorSm() const {
+      return pinManagerCreatorSm_;
+   }
+   Vyr::Ptr< CmisHwPinManagerCreatorSm > const & pinManagerCreatorSmIs(
+      Pelin::String const & name, Xcvr::XcvrType type,
+      Vyr::Ptr< CmisHwAgnosticControllerConfig > const & config,
+      Vyr::Ptr< CmisHwAgnosticControllerStatus > const & status,
+      Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder );
+
+   // ---------------------------------------------------------------- start-up
+   // Runs once at the end of construction: pin layer, presence, slot
+   // reactor, operation queue, EEPROM views, bus speed, statistics, request
+   // helper; then the cold or warm choice of the first operation, and the
+   // first transition once the slot's configuration is ready (else a
+   // configuration-ready machine waits for it).
+   void handleInitialized();
+   // The configuration became ready: the first transition, once.
+   void handleConfigReady();
+   Vyr::Ptr< OsfpConfigReadySm > const & configReadySm() const { return configReadySm_; }
+   Vyr::Ptr< OsfpConfigReadySm > const & configReadySmIs(
+      OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+      Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir );
+   Vyr::Ptr< OsfpConfigReadySm > configReadySmDel();
+
+   // The slot reactor lives in its own file, which installs its maker here
+   // when the library is loaded. Without a maker the slot runs without one.
+   using ReactorFactory = std::function< Vyr::Ptr< Vyr::PtrInterface >(
+      OsfpCtrlSm *, Vyr::Ptr< OsfpCommonSmData > const & ) >;
+   static ReactorFactory & reactorFactory();
+   Vyr::Ptr< Vyr::PtrInterface > const & reactorSm() const { return reactorSm_; }
+
+   // ---------------------------------------------------------------- presence
+   // A new generation of the module status (and the first sight of a status
+   // entity): re-derives the transceiver state and the interfaces'
+   // error-disable entries.
+   void handleGenerationId();
+   // Resolves and returns modulePresent: hardware presence and not forced
+   // removal.
+   bool updateModulePresence();
+   // The module went away: status not present, presence change queued.
+   void handleModAbs();
+   // Points the generation reactor at a status entity (null drops it).
+   void vyr_Ocsd_XcvrStatusInIs( Vyr::Ptr< Xcvr::CmisStatus > const & status );
+   // Interfaces this controller error-disabled and has not released.
+   std::set< std::string > const & errdisabledIntfs() const { return errdisabledIntfs_; }
+
+   // ---------------------------------------------------------------- published status
+   // Returns the status to that of a slot whose module has not been read.
+   void clearXcvrStatus();
+   // Publishes the controller's event counters as the module's statistics.
+   void updateXcvrEventStats();
+   // Reloads the counters from the published statistics (8-bit counts
+   // saturate).
+   void resynchronizeXcvrStats();
+   // The slot may power the module.
+   bool isValidPwr() const;
+   // The module's low-power signal from what was read and written.
+   int lowPwrS();
+   Vyr::Ptr< CmisLowPowerSignal > const & lowPowerHelperIs();
+   Vyr::Ptr< CmisLowPowerSignal > lowPowerHelperDel();
+   // Lane mask that applies or initialises all of the module's lanes.
+   std::uint8_t getDesiredApplyDataPathInit() const;
+   // Data-path, application and lane-mapping status (OsfpControllerDataPath.cpp).
+   // The module's per-lane data-path states, re-decoded by the parser.
+   void dataPathStateParse( Vyr::Ptr< Xcvr::CmisBaseEepromParser > const & eepromParser );
+   // Per lane the active application of the control set and the configuration
+   // status the module reports; then the slot's configuration state.
+   // Publishes the slot's configuration state on its error status.
+   void doUpdateConfigState( bool configError, std::uint8_t first, std::uint8_t second );
+   void populateApplicationStatus( Vyr::Ptr< Xcvr::CmisControlSet > const & controlSet );
+   // A line-system module whose shadowed lane-0 application covers only part
+   // of the module's lanes.
+   bool isFragmentedApp() const;
+   Xcvr::LaneMapping::Ptr updateXcvrStatusLaneMapping();
+   // Lanes whose lane configuration asks for the transmitter off.
+   std::uint8_t getHostLaneDisableMap() const;
+   Vyr::Ptr< Xcvr::LaneMapping > mapping() const;
+   Vyr::Ptr< Xcvr::LaneMapping > mappingIs();
+   void mappingDel();
+   // SEAM (EEPROM views): the cached module memory and its decoding; present
+   // bodies keep them in the controller, created on first use.
+   Vyr::Ptr< Xcvr::CmisRawEepromContents > rawEeprom() const;
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > parsedEeprom() const;
+   // SEAM (slot reactor and start-up): also switches the owned objects.
+   void hasNotificationActiveIs( bool on ) override;
+   void vyrDoZombieReactors( bool z );
+
+   // ---------------------------------------------------------------- lane reactors
+   // The per-lane reactors and their shared callback (XcvrLaneConfigSm.cpp),
+   // held untyped so that this header needs none of their types.
+   // The controller's single lane callback, created on reactorSm() when absent.
+   Vyr::Ptr< LaneConfigSmCallback > laneConfigCallback() const;
+   Vyr::Ptr< LaneConfigSmCallback > laneConfigCallbackIs();
+   Vyr::Ptr< LaneConfigSmCallback > laneConfigCallbackDel();
+   // By host lane: laneConfigSmIs returns the lane's entry when there is one
+   // (asking for it with other values is a caller error and asserts).
+   Vyr::Ptr< LaneConfigSm > laneConfigSm( Xcvr::LaneId lane ) const;
+   Vyr::Ptr< LaneConfigSm > laneConfigSmIs( Xcvr::ChannelId channel,
+                                            Vyr::Ptr< Xcvr::LaneConfig const > const & laneConfig,
+                                            Pelin::String const & xcvrSlot, Xcvr::LaneId xcvrLane,
+                                            Vyr::Ptr< LaneConfigSmCallback > const & callback );
+   Vyr::Ptr< LaneConfigSm > laneConfigSmDel( Xcvr::LaneId lane );
+   void laneConfigSmDelAll();
+   std::size_t laneConfigSmCount() const { return laneConfigSm_.size(); }
+   // Consistency of the slot's lane configuration with its status; asserts.
+   void verifyLaneObjects( Vyr::Ptr< Xcvr::XcvrLaneConfig const > const & xcvrLaneCfg ) const;
+
+ private:
+   Vyr::Ptr< Vyr::PtrInterface > laneConfigCallback_;
+   std::map< Xcvr::LaneId, Vyr::Ptr< Vyr::PtrInterface > > laneConfigSm_;
+
+   void traceSmbus( char const * what, std::uint8_t addr, std::string const & rest ) const;
+   void logOptionalSmbusFailure( Xcvr::VendorInfo const & vendor, Vyr::LogHandle & h ) const;
+   std::uint64_t wireAddr( std::uint8_t offset ) const;
+
+   void chooseFirstOperation();
+   void assertResetAndLowPower();
+
+   Vyr::Ptr< OsfpCommonSmData > ocsd_;
+   Vyr::Ptr< Vyr::Clock const > clock_;
+   std::unique_ptr< Vyr::NotifieeConst > vyrOcsd_;
+   std::unique_ptr< Vyr::NotifieeConst > vyrXcvrStatus_;
+   Vyr::Ptr< OsfpConfigReadySm > configReadySm_;
+   Vyr::Ptr< Vyr::PtrInterface > reactorSm_;
+   Vyr::Ptr< CmisLowPowerSignal > lowPowerHelper_;
+   std::set< std::string > errdisabledIntfs_;
+   Vyr::Ptr< CmisHwPinManagerCreatorSm > pinManagerCreatorSm_;
+
+   std::map< Oper, bool > oper_;
+   bool eventNotificationMasked_ = false;
+   bool modulePresent_ = false;
+   Vyr::Ptr< OsfpBaseSm > activeSm_;
+   std::array< Vyr::Ptr< OsfpBaseSm >, operSmTypeCount > subSm_;
+
+   bool cmisSmbusTraceEnable_ = false;
+   Vyr::Ptr< CmisSmbusRequestHelper > cmisSmbusRequestHelper_;
+   std::map< std::uint32_t, Vyr::Ptr< SmbusLocalData > > smbusLocalData_;
+   std::uint32_t smbusLocalDataNext_ = 0;
+   Vyr::Ptr< Xcvr::CmisWriteEepromShadow > writeShadow_;
+   mutable Vyr::Ptr< Xcvr::CmisRawEepromContents > rawEeprom_;
+   mutable Vyr::Ptr< Xcvr::CmisDecodedEepromContents > parsedEeprom_;
+
+   bool performingModuleReset_ = false;
+   std::uint8_t laneDisableMap_ = 0;
+   std::uint8_t faultCount_ = 0;
+   std::uint8_t interruptCount_ = 0;
+   Vyr::Seconds lastReset_ = 0;
+   Vyr::Seconds lastInterrupt_ = 0;
+   Vyr::Seconds lastSmbusFail_ = 0;
+   Vyr::Seconds lastBadEepromChecksumEvent_ = 0;
+   std::uint32_t smbusFailCount_ = 0;
+   std::uint32_t smbusConsecFailCount_ = 0;
+   std::uint32_t badEepromChecksumEvents_ = 0;
+   Hardware::SmbusSpeed smbusOperSpeed_ = noSmbusSpeed;
+   Hardware::SmbusSpeed lastFailedSmbusSpeed_ = noSmbusSpeed;
+   bool deactivatedAfterHighPowerViolated_ = false;
+   bool pendingTxConfigEvent_ = false;
+   bool pendingOutputPowerConfigEvent_ = false;
+   bool activeControlSetMatchesConfig_ = false;
+   bool initialized_ = false;
+   bool zombie_ = false;
+};
+
+} // namespace Moduvar

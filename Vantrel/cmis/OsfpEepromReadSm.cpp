@@ -1,0 +1,998 @@
+// The EEPROM reader of a CMIS slot: the read sequence, the post-read order,
+// the warm-start check and the power and checksum validations.
+#include "Vantrel/cmis/OsfpEepromReadSm.h"
+
+#include "Vantrel/cmis/CmisEepromManager.h"
+#include "Vantrel/cmis/OsfpCoherentVdmEepromReadSm.h"
+#include "Vantrel/cmis/OsfpCoherentZrEepromReadSm.h"
+#include "Vantrel/cmis/OsfpEepromStatus.h"
+#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/status/XcvrUtil.h"
+
+#include <cmath>
+
+namespace Moduvar {
+
+using Oper = OsfpOper::OsfpOperation;
+using Xcvr::CmisBankAndPage;
+
+namespace {
+
+constexpr CmisBankAndPage upperPage00hKey{ CmisBankAndPage::noBank, 0 };
+
+OsfpSubSmRegistrar const registrar( OsfpOperSmType::eepromReadSm, []( OsfpSubSmArgs const & a ) {
+   VANTREL_ASSERT( a.requests.size() == 5, "five eepromReadSm requests" );
+   return Vyr::Ptr< OsfpBaseSm >( OsfpEepromReadSm::OsfpEepromReadSmIs(
+      a.ocsd, a.ctrlSm, a.requests[ 0 ], a.requests[ 1 ], a.requests[ 2 ], a.requests[ 3 ],
+      a.requests[ 4 ] ) );
+} );
+
+// Identifiers of other form factors that an adapter may carry in a CMIS cage.
+bool isAdapterIdentifier( std::uint8_t id ) {
+   return id == Xcvr::sffIdSfp || id == Xcvr::sffIdDwdmSfp || id == Xcvr::sffIdQsfpPlus ||
+          id == Xcvr::sffIdQsfp28;
+}
+
+Pelin::String cleaned( std::string const & s ) { return cleanupString( s.c_str() ); }
+
+std::string vendorText( Xcvr::VendorInfo const & v ) {
+   return fmt::format( "vn:{} pn:{} sn:{} rev:{} date:{}", v.vendorName, v.vendorPn, v.vendorSn,
+                       v.vendorRev, v.dateCode );
+}
+
+std::string hexBytes( Pelin::Bytes const & b ) {
+   std::string s;
+   for ( auto x : b ) s += fmt::format( "{:02x}", x );
+   return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+OsfpEepromReadSm::OsfpEepromReadSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlSm * ctrlSm,
+                                    Request const & identifierRequest,
+                                    Request const & lowerPage00hRequest,
+                                    Request const & softLowPowerRequest,
+                                    Request const & upperPage00hRequest,
+                                    Request const & moduleSpecificUpperPageRequest )
+      : OsfpBaseSm( ocsd, ctrlSm ), identifierRequest_( identifierRequest ),
+        lowerPage00hRequest_( lowerPage00hRequest ), softLowPowerRequest_( softLowPowerRequest ),
+        upperPage00hRequest_( upperPage00hRequest ),
+        moduleSpecificUpperPageRequest_( moduleSpecificUpperPageRequest ) {
+   typeIs( OsfpOperSmType::eepromReadSm );
+   // A new reactor starts disarmed: nothing expires until the wait is armed.
+   lpTimer_ = std::make_unique< Vyr::ClockReactor< OsfpEepromReadSm > >(
+      ctrlSm ? ctrlSm->clock() : Vyr::Ptr< Vyr::Clock const >( Vyr::activityManager().clock ),
+      this, &OsfpEepromReadSm::handleLowPowerTimeout );
+}
+
+OsfpEepromReadSm::~OsfpEepromReadSm() {
+   vyrDoZombieReactors( true );
+   if ( lpTimer_ ) {
+      lpTimer_->isZombieIs( true );
+      lpTimer_->ownerIs( nullptr );
+   }
+   vdmEepromReadSm_ = nullptr;
+   zrEepromReadSm_ = nullptr;
+}
+
+Vyr::Ptr< OsfpEepromReadSm > OsfpEepromReadSm::OsfpEepromReadSmIs(
+   Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlSm * ctrlSm,
+   Request const & identifierRequest, Request const & lowerPage00hRequest,
+   Request const & softLowPowerRequest, Request const & upperPage00hRequest,
+   Request const & moduleSpecificUpperPageRequest ) {
+   auto sm = Vyr::make< OsfpEepromReadSm >( ocsd, ctrlSm, identifierRequest, lowerPage00hRequest,
+                                            softLowPowerRequest, upperPage00hRequest,
+                                            moduleSpecificUpperPageRequest );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+void OsfpEepromReadSm::hasNotificationActiveIs( bool on ) {
+   OsfpBaseSm::hasNotificationActiveIs( on );
+   if ( lpTimer_ ) lpTimer_->hasNotificationActiveIs( on );
+}
+
+// ---------------------------------------------------------------- views
+
+Vyr::Ptr< Xcvr::CmisStatus > OsfpEepromReadSm::xcvrStatus() const {
+   auto const r = ocsd();
+   return r ? r->xcvrStatus() : nullptr;
+}
+
+Vyr::Ptr< Xcvr::CmisConfig const > OsfpEepromReadSm::xcvrConfig() const {
+   auto const r = ocsd();
+   return r ? r->xcvrConfig() : nullptr;
+}
+
+Vyr::Ptr< CmisCliConfig > OsfpEepromReadSm::cmisConfigCli() const {
+   auto const r = ocsd();
+   return r ? r->cmisConfigCli() : nullptr;
+}
+
+bool OsfpEepromReadSm::modulePowerIgnore() const {
+   // No sanitized configuration yet means nobody asked to ignore anything.
+   auto const cli = cmisConfigCli();
+   return cli && cli->modulePowerIgnore();
+}
+
+bool OsfpEepromReadSm::relluReloadUnderway() const {
+   auto const r = ocsd();
+   return r && r->relluReloadUnderway();
+}
+
+Vyr::Ptr< Xcvr::CmisBaseEepromParser > OsfpEepromReadSm::eepromParser() const {
+   return eepromManager_ ? eepromManager_->eepromParser() : nullptr;
+}
+
+bool OsfpEepromReadSm::lowPowerWaitArmed() const {
+   return lpTimer_ && lpTimer_->timeMin() != Vyr::never;
+}
+
+bool OsfpEepromReadSm::coherentModule() const {
+   auto const st = xcvrStatus();
+   return st && st->opticalDetect() == 2;
+}
+
+void OsfpEepromReadSm::eepromManagerIs( Pelin::String const & name, Xcvr::XcvrType type,
+                                        Vyr::Ptr< Xcvr::CmisRawEepromContents > const & raw,
+                                        Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & decoded ) {
+   auto const & m = eepromManager_;
+   if ( m && m->name() == name && m->xcvrType() == type && m->rawEeprom() == raw &&
+        m->eepromContents() == decoded ) {
+      return;
+   }
+   eepromManager_ = cmisEepromManagerFactory( name, type, raw, decoded );
+}
+
+// ---------------------------------------------------------------- entry and exit
+
+void OsfpEepromReadSm::enter() {
+   CMIS_SM_TRACE( name() );
+   auto * c = ctrlSm();
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   c->operDel( Oper::eepromRead );
+   bool const present = st->presence() == Xcvr::XcvrPresence::xcvrPresent;
+   if ( st->qsfpSwizzleRemovalPending() ) {
+      VTRACE( moduvarSmTrace(), 7, "{} qsfpSwizzleRemovalPending in EepromReadSm", name() );
+      doUpdateXcvrStatusPresence( false );
+   }
+   if ( !c->modulePresent() ) {
+      if ( present ) {
+         VTRACE( moduvarSmTrace(), 7, "{} xS present, cmisCli not present, exit", name() );
+         doUpdateXcvrStatusPresence( false );
+      } else {
+         VTRACE( moduvarSmTrace(), 7, "{} xS not present, cmisCli not present, exit", name() );
+      }
+      // Whatever led here, nothing of a module that is gone may stay behind.
+      doMaybeClearPhyCoherentStatus();
+      doClearTestPatternAttributes();
+      c->clearXcvrStatus();
+      doClearCtrlSm();
+      doClearCmisErrorStatus();
+      doClearCmisCdbCapabilities();
+      doClearCmisFirmwareStatus();
+      doClearCmisCoherentStatus();
+      exit();
+      return;
+   }
+   bool const reload = relluReloadUnderway();
+   warmRead_ = present && !c->performingModuleReset();
+   if ( warmRead_ ) {
+      VTRACE( moduvarSmTrace(), 7, "{} xS present, cmisCli present, warm start", name() );
+      keptMediaType_ = st->detectedMediaType();
+      keptEffectiveMediaType_ = st->cmisMediaType();
+      localRawEeprom_ = Xcvr::cmisRawEepromContentsFactory( st->name() );
+      localParsedEeprom_ = Xcvr::cmisDecodedEepromContentsFactory( st->name() );
+   } else {
+      VTRACE( moduvarSmTrace(), 7,
+              "{} xS present: {}, cmisCli present, RELLU underway: {}, module reset: {}", name(),
+              present, reload, c->performingModuleReset() );
+      if ( !reload ) {
+         doMaybeClearPhyCoherentStatus();
+         if ( !present ) doClearTestPatternAttributes();
+         c->clearXcvrStatus();
+         doClearCtrlSm();
+         doClearCmisErrorStatus();
+         doClearCmisCdbCapabilities();
+         doClearCmisFirmwareStatus();
+         doClearCmisCoherentStatus();
+      }
+      localRawEeprom_ = c->rawEeprom();
+      localParsedEeprom_ = c->parsedEeprom();
+   }
+   eepromManagerIs( st->name(), st->xcvrType(), localRawEeprom_, localParsedEeprom_ );
+   populateCmisErrorStatus();
+   doReadIdentifier();
+}
+
+void OsfpEepromReadSm::exit() {
+   CMIS_SM_TRACE( name() );
+   if ( exited_ ) return;
+   exited_ = true;
+   done_ = true;
+   auto * c = ctrlSm();
+   c->performingModuleResetIs( false );
+   timeMinIs( Vyr::never );
+   if ( lpTimer_ ) lpTimer_->timeMinIs( Vyr::never );
+   Vyr::Ptr< OsfpEepromReadSm > keep( this );
+   c->transition();
+}
+
+// ---------------------------------------------------------------- issuing and completing
+
+void OsfpEepromReadSm::doStart( Request const & req ) { doStartSmbusRequest( req ); }
+
+void OsfpEepromReadSm::handleSmbusRequest() {
+   if ( done_ ) return;
+   Vyr::Ptr< OsfpEepromReadSm > keep( this );
+   auto const * req = outstandingRequest().ptr();
+   if ( !req ) return;
+   if ( req == identifierRequest_.ptr() ) handleIdentifier();
+   else if ( req == lowerPage00hRequest_.ptr() ) handleLowerPage00h();
+   else if ( req == softLowPowerRequest_.ptr() ) handleSoftLowPower();
+   else if ( req == upperPage00hRequest_.ptr() ) handleUpperPage00h();
+   else if ( req == moduleSpecificUpperPageRequest_.ptr() ) handleModuleSpecificUpperPage();
+   else if ( vdmEepromReadSm_ && vdmEepromReadSm_->ownsRequest( req ) ) {
+      Vyr::Ptr< OsfpCoherentVdmEepromReadSm > child = vdmEepromReadSm_;
+      child->handleSmbusRequest();
+   } else if ( zrEepromReadSm_ && zrEepromReadSm_->ownsRequest( req ) ) {
+      Vyr::Ptr< OsfpCoherentZrEepromReadSm > child = zrEepromReadSm_;
+      child->handleSmbusRequest();
+   }
+}
+
+void OsfpEepromReadSm::onSmbusSuccess( std::optional< CmisBankAndPage > const & oobap ) {
+   VANTREL_ASSERT( !!oobap, "logic error, should always be initialized for this callback" );
+   auto const & buf = eepromManager_->eepromBuf();
+   Pelin::Bytes bytes = buf->data();
+   bytes.resize( std::min< std::size_t >( bytes.size(), buf->length() ) );
+   VTRACE( moduvarSmTrace(), 7, "{} Osfp EEPROM page {}: size={} data={}", name(), oobap->page,
+           bytes.size(), hexBytes( bytes ) );
+   localRawEeprom_->memoryIs( *oobap, bytes );
+}
+
+void OsfpEepromReadSm::handleTimeout() {
+   CMIS_SM_TRACE( name() );
+   timeMinIs( Vyr::never );
+   if ( done_ ) return;
+   VTRACE( moduvarSmTrace(), 0, "{} retrying previous smbus request", name() );
+   auto const * req = outstandingRequest().ptr();
+   VANTREL_ASSERT( req, "outstandingRequest()" );
+   if ( req == identifierRequest_.ptr() ) doReadIdentifier();
+   else if ( req == lowerPage00hRequest_.ptr() ) doReadLowerPage00h();
+   else if ( req == softLowPowerRequest_.ptr() ) writeSoftLowPower();
+   else if ( req == upperPage00hRequest_.ptr() ) doReadUpperPage00h();
+   else if ( req == moduleSpecificUpperPageRequest_.ptr() ) doReadNextModuleSpecificUpperPage();
+   else if ( vdmEepromReadSm_ ) vdmEepromReadSm_->handleSmbusRetryTimer();
+   else if ( zrEepromReadSm_ ) zrEepromReadSm_->handleSmbusRetryTimer();
+   else VANTREL_ASSERT( false, "Unhandled non-NULL outstanding request in EepromReadSm" );
+}
+
+void OsfpEepromReadSm::handleEvent() {
+   CMIS_SM_TRACE( name() );
+   if ( done_ || !ctrlSm()->hasOper( Oper::modulePresenceChange ) ) return;
+   Vyr::Ptr< OsfpEepromReadSm > keep( this );
+   // From here on nothing of this read may run again, also not the
+   // completion that abandoning a request reports.
+   done_ = true;
+   if ( auto const req = outstandingRequest() ) {
+      req->stateIs( Hardware::UbokRequest::completed );
+      VTRACE( moduvarSmTrace(), 7, "{} handle modulePresentChange event", name() );
+   }
+   if ( vdmEepromReadSm_ && vdmEepromReadSm_->outstandingRequest() ) {
+      vdmEepromReadSm_->outstandingRequest()->stateIs( Hardware::UbokRequest::completed );
+      VTRACE( moduvarSmTrace(), 7,
+              "{} handle modulePresentChange event, terminating vdmEepromReadSm", name() );
+   }
+   if ( zrEepromReadSm_ && zrEepromReadSm_->outstandingRequest() ) {
+      zrEepromReadSm_->outstandingRequest()->stateIs( Hardware::UbokRequest::completed );
+      VTRACE( moduvarSmTrace(), 7,
+              "{} handle modulePresentChange event, terminating zrEepromReadSm", name() );
+   }
+   auto * c = ctrlSm();
+   doMaybeClearPhyCoherentStatus();
+   c->clearXcvrStatus();
+   doClearCtrlSm();
+   c->operIs( Oper::modulePresenceChange, true );
+   doClearTestPatternAttributes();
+   doClearCmisErrorStatus();
+   doClearCmisCdbCapabilities();
+   doClearCmisFirmwareStatus();
+   exit();
+}
+
+// ---------------------------------------------------------------- identifier
+
+void OsfpEepromReadSm::doReadIdentifier() {
+   CMIS_SM_TRACE( name() );
+   auto const & req = identifierRequest_;
+   outstandingRequestIs( req );
+   clearSmbusRequest( req );
+   auto const addr = eepromParser()->identifierRegAddr();
+   eepromManager_->resizeEepromBuf( addr );
+   ctrlSm()->qRead( req, addr.addr(), 1, eepromManager_->eepromBuf() );
+   doStart( req );
+}
+
+void OsfpEepromReadSm::handleIdentifier() {
+   CMIS_SM_TRACE( name() );
+   if ( smbusRequestHelperWithPageInfo( CmisBankAndPage::lowerMemory() ) !=
+           Hardware::UbokRequest::statusSuccess ||
+        done_ ) {
+      return;
+   }
+   auto const lower = localRawEeprom_->memory( CmisBankAndPage::lowerMemory() );
+   std::uint8_t const id = lower && !lower->empty() ? ( *lower )[ 0 ] : 0;
+   if ( isAdapterIdentifier( id ) ) {
+      VTRACE( moduvarSmTrace(), 0, "{} swizzler detected", name() );
+      ctrlSm()->operIs( Oper::swizzler, true );
+      exit();
+      return;
+   }
+   // A faster bus for the rest of the read, unless the module's form factor
+   // does not take it or this slot has already failed at that speed.
+   if ( id != Xcvr::sffIdDsfp &&
+        ctrlSm()->lastFailedSmbusSpeed() != Hardware::SmbusSpeed::speed400kHz ) {
+      ctrlSm()->changeSmbusSpeed( Hardware::SmbusSpeed::speed400kHz );
+   }
+   eepromManager_->eepromBuf()->lengthIs( lowerPageLength );
+   doReadLowerPage00h();
+}
+
+// ---------------------------------------------------------------- lower page 00h
+
+void OsfpEepromReadSm::doReadLowerPage00h() {
+   CMIS_SM_TRACE( name() );
+   auto const & req = lowerPage00hRequest_;
+   outstandingRequestIs( req );
+   clearSmbusRequest( req );
+   eepromManager_->eepromBuf()->lengthIs( lowerPageLength );
+   ctrlSm()->qRead( req, 0, lowerPageLength, eepromManager_->eepromBuf() );
+   doStart( req );
+}
+
+void OsfpEepromReadSm::handleLowerPage00h() {
+   CMIS_SM_TRACE( name() );
+   if ( smbusRequestHelperWithPageInfo( CmisBankAndPage::lowerMemory() ) !=
+           Hardware::UbokRequest::statusSuccess ||
+        done_ ) {
+      return;
+   }
+   eepromParser()->parseLowerPage00h();
+   std::uint8_t const rev = localParsedEeprom_->revision();
+   VTRACE( moduvarSmTrace(), 7, "CMIS version for {}: {}.{}", name(), rev >> 4, rev & 0xF );
+   auto const st = xcvrStatus();
+   // Whether the module is paged decides every further step; a kept status
+   // keeps what it recorded until the warm check has compared.
+   if ( !warmRead_ ) st->flatMemoryIs( localParsedEeprom_->flatMemory() );
+   populateCmisErrorStatusSupported();
+   updateXcvrStatusMediaType();
+   if ( st->writableEeprom() ) createWriteShadow();
+   if ( skipConfiguration() ) {
+      VTRACE( moduvarSmTrace(), 1, "{} skipping software lowPower configuration step.", name() );
+      doReadUpperPage00h();
+   } else {
+      writeSoftLowPower();
+   }
+}
+
+// ---------------------------------------------------------------- software low power
+
+void OsfpEepromReadSm::writeSoftLowPower() {
+   CMIS_SM_TRACE( name() );
+   VANTREL_ASSERT( !skipConfiguration(), "!skipConfiguration()" );
+   auto const & req = softLowPowerRequest_;
+   outstandingRequestIs( req );
+   auto const addr = eepromParser()->moduleGlobalControlRegAddr();
+   clearSmbusRequest( req );
+   auto const & shadow = ctrlSm()->writeShadow();
+   std::uint8_t const global = shadow ? shadow->globalControl() : 0;
+   globalControlLocal_ = static_cast< std::uint8_t >( global | lowPwrRequestSw );
+   ctrlSm()->qWrite( req, addr.addr(), globalControlLocal_ );
+   doStart( req );
+}
+
+void OsfpEepromReadSm::handleSoftLowPower() {
+   CMIS_SM_TRACE( name() );
+   auto const req = outstandingRequest();
+   std::uint8_t const status = req->status();
+   VTRACE( moduvarSmTrace(), 7, "{} Smbus status: {}", name(), status );
+   auto * c = ctrlSm();
+   if ( status == Hardware::UbokRequest::statusSuccess ) {
+      c->processSmbusSuccess();
+      // Without a parameter record the record's own default applies: a
+      // module always gets its settling time.
+      static Xcvr::CmisControllerParam const defaults( "default" );
+      auto const p = c->param();
+      double const wait = p ? p->lowPowerWait() : defaults.lowPowerWait();
+      lpTimer_->timeMinIs( Vyr::System::currentTime() +
+                           ( std::isfinite( wait ) && wait > 0 ? wait : 0.0 ) );
+      if ( auto const & shadow = c->writeShadow() ) shadow->globalControlIs( globalControlLocal_ );
+      // The bus is idle during the wait: a removal meanwhile must get through.
+      c->eventNotificationMaskedIs( false );
+   } else if ( status == Hardware::UbokRequest::statusFailure ) {
+      if ( c->processSmbusFailure() ) {
+         VANTREL_ASSERT( outstandingRequest(), "outstandingRequest()" );
+         timeMinIs( Vyr::System::currentTime() + c->smbusRetryInterval() );
+         c->eventNotificationMaskedIs( false );
+      } else {
+         exit();
+      }
+   }
+}
+
+void OsfpEepromReadSm::handleLowPowerTimeout() {
+   CMIS_SM_TRACE( name() );
+   lpTimer_->timeMinIs( Vyr::never );
+   if ( done_ ) return;
+   Vyr::Ptr< OsfpEepromReadSm > keep( this );
+   doReadUpperPage00h();
+}
+
+// ---------------------------------------------------------------- upper pages
+
+void OsfpEepromReadSm::doReadUpperPage00h() {
+   CMIS_SM_TRACE( name() );
+   outstandingRequestIs( upperPage00hRequest_ );
+   doReadUpperPage( upperPage00hKey );
+}
+
+void OsfpEepromReadSm::doReadUpperPage( CmisBankAndPage const & bp ) {
+   auto const req = outstandingRequest();
+   VANTREL_ASSERT( req, "outstandingRequest()" );
+   clearSmbusRequest( req );
+   auto const & buf = eepromManager_->eepromBuf();
+   buf->lengthIs( upperPageLength );
+   auto const st = xcvrStatus();
+   if ( bp.page == 0 && !st->writableEeprom() ) {
+      // Flat memory: page 00h is all there is, no select needed.
+      ctrlSm()->qRead( req, upperPageOffset, upperPageLength, buf );
+   } else {
+      // Pages kept without a bank (page 00h) are not banked in the module
+      // either: select them in bank 0 rather than writing a bank number the
+      // module does not have.
+      std::uint16_t const bank = bp.bank == CmisBankAndPage::noBank ? 0 : bp.bank;
+      ctrlSm()->doReadArea(
+         req, Xcvr::CmisRegAddr( CmisBankAndPage::upper( bank, bp.page ), upperPageOffset,
+                                 upperPageLength ),
+         buf );
+   }
+   doStart( req );
+}
+
+void OsfpEepromReadSm::handleUpperPage00h() {
+   CMIS_SM_TRACE( name() );
+   if ( smbusRequestHelperWithPageInfo( upperPage00hKey ) != Hardware::UbokRequest::statusSuccess ||
+        done_ ) {
+      return;
+   }
+   eepromParser()->parseUpperPage00h();
+   std::uint8_t const id = localParsedEeprom_->identifier();
+   if ( !Xcvr::isCmisIdentifier( id ) ) {
+      VTRACE( moduvarSmTrace(), 0,
+              "{} found an identifier for non-CMIS compliant transceiver type 0x{:x}", name(), id );
+      exit();
+      return;
+   }
+   if ( xcvrStatus()->writableEeprom() ) {
+      eepromManager_->enqueueRequiredUpperPages();
+      doReadNextModuleSpecificUpperPage();
+   } else {
+      performPostReadOperations();
+   }
+}
+
+void OsfpEepromReadSm::doReadNextModuleSpecificUpperPage() {
+   CMIS_SM_TRACE( name() );
+   if ( eepromManager_->modUpperPageEmpty() ) {
+      currentPage_ = CmisBankAndPage{ CmisBankAndPage::noBank, 0xFFFF };
+      doMaybeReadVdmPages();
+      return;
+   }
+   outstandingRequestIs( moduleSpecificUpperPageRequest_ );
+   currentPage_ = eepromManager_->modUpperPageFront();
+   doReadUpperPage( currentPage_ );
+}
+
+void OsfpEepromReadSm::handleModuleSpecificUpperPage() {
+   if ( smbusRequestHelperWithPageInfo( currentPage_ ) != Hardware::UbokRequest::statusSuccess ||
+        done_ ) {
+      return;
+   }
+   auto const parser = eepromParser();
+   parser->parseUpperPage( currentPage_ );
+   auto const & d = *localParsedEeprom_;
+   // Each list is taken once per read: a module whose advertisement page is
+   // also in one of its own lists must not keep the queue growing.
+   if ( !diagPagesQueued_ && currentPage_ == parser->diagAdvertisementPage() &&
+        d.diagPagesSupported() && d.versionId() > 0x3F ) {
+      diagPagesQueued_ = true;
+      eepromManager_->enqueueDiagPages();
+   }
+   if ( !tunablePagesQueued_ && currentPage_ == parser->tunableTxAdvertisementPage() &&
+        d.tunableTransmitter() ) {
+      tunablePagesQueued_ = true;
+      eepromManager_->enqueueTunableTxPages();
+   }
+   eepromManager_->modUpperPageDeq();
+   doReadNextModuleSpecificUpperPage();
+}
+
+// ---------------------------------------------------------------- VDM and coherent pages
+
+void OsfpEepromReadSm::doMaybeReadVdmPages() {
+   CMIS_SM_TRACE( name() );
+   // The VDM decoders belong to the CMIS parser; SFP-DD modules have none.
+   bool const cmisParser = !!Vyr::ptrCast< Xcvr::CmisEepromParser >( eepromParser() );
+   if ( !localParsedEeprom_->vdmSupported() || !cmisParser ) {
+      doMaybeReadZrPages();
+      return;
+   }
+   VTRACE( moduvarSmTrace(), 1, "{} doMaybeReadVdmPages VDM support detected; start vdmEepromReadSm ",
+           name() );
+   std::vector< Request > reqs;
+   for ( std::size_t i = 0; i < OsfpCoherentVdmEepromReadSm::requestCount; ++i ) {
+      reqs.push_back( ctrlSm()->newSmbusRequest( type() ) );
+   }
+   vdmEepromReadSm_ = OsfpCoherentVdmEepromReadSm::OsfpCoherentVdmEepromReadSmIs( ocsd(), this, reqs );
+}
+
+void OsfpEepromReadSm::vdmPagesReadComplete() {
+   vdmEepromReadSm_ = nullptr;
+   doMaybeReadZrPages();
+}
+
+void OsfpEepromReadSm::doMaybeReadZrPages() {
+   if ( !coherentModule() ) {
+      performPostReadOperations();
+      return;
+   }
+   std::vector< Request > reqs;
+   for ( std::size_t i = 0; i < OsfpCoherentZrEepromReadSm::requestCount; ++i ) {
+      reqs.push_back( ctrlSm()->newSmbusRequest( type() ) );
+   }
+   zrEepromReadSm_ = OsfpCoherentZrEepromReadSm::OsfpCoherentZrEepromReadSmIs( ocsd(), this, reqs );
+}
+
+void OsfpEepromReadSm::zrPagesReadComplete() {
+   zrEepromReadSm_ = nullptr;
+   performPostReadOperations();
+}
+
+// ---------------------------------------------------------------- after the read
+
+void OsfpEepromReadSm::performPostReadOperations() {
+   CMIS_SM_TRACE( name() );
+   auto const st = xcvrStatus();
+   auto * c = ctrlSm();
+   VANTREL_ASSERT( !st->adapterPresent(), "!xcvrStatus()->adapterPresent()" );
+   VANTREL_ASSERT( c->modulePresent(), "ctrlSm()->modulePresent()" );
+   updateXcvrStatusMediaType();
+   setupCapabilities();
+   setupLaneAndChannelMapping();
+   setupLaneConfigSms();
+   if ( warmRead_ ) {
+      validateXcvrStatus();
+      exit();
+      return;
+   }
+   populateXcvrStatus();
+   populateCmisCdbCapabilities();
+   populateCmisFirmwareStatus();
+   bool const reload = relluReloadUnderway();
+   if ( reload ) populateXcvrStatusPostReload();
+   if ( st->opticalDetect() == 2 ) initializePhyCoherentStatus();
+   bool const power = validatePowerRequirement();
+   bool const checksums = validateChecksums();
+   doUpdateFaultyChecksumOrPower( checksums, power );
+   if ( power && checksums ) {
+      doUpdateXcvrStatusPresence( true );
+      c->updateXcvrEventStats();
+      if ( st->xcvrState().state != 0 && requiresConfig() ) {
+         if ( reload ) {
+            VTRACE( moduvarSmTrace(), 1, "{} relluReload path. Skipping configuration SMs",
+                    name() );
+            VANTREL_ASSERT( c->hasOper( Oper::monitor ), "ctrlSm()->operHas( OsfpOper::monitor_ )" );
+         } else {
+            queueNextOperSm();
+         }
+      }
+   }
+   exit();
+}
+
+bool OsfpEepromReadSm::requiresConfig() const {
+   CMIS_SM_TRACE( name() );
+   auto const st = xcvrStatus();
+   return st->writableEeprom() || st->cmisMediaType() == Xcvr::mediaTypeKorvid;
+}
+
+void OsfpEepromReadSm::queueNextOperSm() {
+   CMIS_SM_TRACE( name() );
+   VANTREL_ASSERT( requiresConfig(), "requiresConfig()" );
+   switch ( xcvrStatus()->cmisMediaType() ) {
+    case Xcvr::mediaTypePols: ctrlSm()->operIs( Oper::polsConfig, true ); break;
+    case Xcvr::mediaTypeKorvid: ctrlSm()->operIs( Oper::korvid, true ); break;
+    default: ctrlSm()->operIs( Oper::powerChange, true ); break;
+   }
+}
+
+bool OsfpEepromReadSm::skipConfiguration() const {
+   return warmRead_ || !xcvrStatus()->writableEeprom() || relluReloadUnderway();
+}
+
+void OsfpEepromReadSm::createWriteShadow() {
+   CMIS_SM_TRACE( name() );
+   VANTREL_ASSERT( xcvrStatus()->writableEeprom(), "xcvrStatus()->writableEeprom()" );
+   auto const & shadow = ctrlSm()->writeShadowIs();
+   auto const lower = localRawEeprom_->memory( CmisBankAndPage::lowerMemory() );
+   auto byteAt = [ & ]( std::size_t i ) -> std::uint8_t {
+      return lower && i < lower->size() ? ( *lower )[ i ] : 0;
+   };
+   shadow->cachedBankIs( byteAt( OsfpCtrlSm::bankSelectAddr ) );
+   shadow->cachedPageIs( byteAt( OsfpCtrlSm::pageSelectAddr ) );
+   shadow->bankPageValidIs( true );
+   shadow->globalControlIs( localParsedEeprom_->globalControl() );
+   if ( auto const parser = eepromParser() ) parser->writeShadowIs( shadow );
+}
+
+void OsfpEepromReadSm::doClearCtrlSm() {
+   auto * c = ctrlSm();
+   if ( auto const parser = eepromParser() ) parser->writeShadowDel();
+   c->writeShadowDel();
+   c->laneConfigSmDelAll();
+   c->laneDisableMapIs( 0 );
+   c->changeSmbusSpeed( Hardware::SmbusSpeed::speed100kHz );
+   c->lastFailedSmbusSpeedIs( OsfpCtrlSm::noSmbusSpeed );
+   c->initializeOperQueue();
+   c->deactivatedAfterHighPowerViolatedIs( false );
+}
+
+// ---------------------------------------------------------------- warm start
+
+bool OsfpEepromReadSm::warmCheckXcvrStatus() const {
+   auto const st = xcvrStatus();
+   VTRACE( moduvarSmTrace(), 1, "{} XcvrStatus warm: {}, faulty: {}", name(), st->warm(),
+           st->faulty() );
+   return st->warm() && !st->faulty();
+}
+
+bool OsfpEepromReadSm::warmCheckVendorInfo() const {
+   auto const st = xcvrStatus();
+   Xcvr::VendorInfo const module = localParsedEeprom_->vendorInfo();
+   VTRACE( moduvarSmTrace(), 1, "{} XS VendorInfo: {} Module VendorInfo: {}", name(),
+           vendorText( st->vendorInfo() ), vendorText( module ) );
+   return st->vendorInfo() == module;
+}
+
+bool OsfpEepromReadSm::warmCheckMediaType() const {
+   // The media type the status recorded before this read, against the one
+   // the memory just read names.
+   std::uint8_t const m = detectMediaType();
+   VTRACE( moduvarSmTrace(), 1, "{} XS MediaType: {} Module MediaType: {}", name(), keptMediaType_,
+           m );
+   return keptMediaType_ == m;
+}
+
+bool OsfpEepromReadSm::warmCheckTxDisable() const {
+   auto const st = xcvrStatus();
+   if ( !st->writableEeprom() ) {
+      VTRACE( moduvarSmTrace(), 1, "{} txDis warm assumed as not writable EEPROM", name() );
+      return true;
+   }
+   auto const parser = eepromParser();
+   std::uint8_t const module = parser->reg8( parser->laneTxDisable() ).value_or( 0 );
+   std::uint8_t const host = hostLaneDisableMap();
+   std::uint8_t const media = hostToMediaLanes( host );
+   VTRACE( moduvarSmTrace(), 1,
+           "{} warm laneDisMap:0x{:x}, Lodestore host txDis:0x{:x}, Lodestore media txDis:0x{:x}, "
+           "Module txDis:0x{:x}",
+           name(), ctrlSm()->laneDisableMap(), host, media, module );
+   if ( keptEffectiveMediaType_ == Xcvr::mediaTypePols ) return module == 0;
+   return module == media;
+}
+
+bool OsfpEepromReadSm::warmCheckPowerIgnore() {
+   auto * c = ctrlSm();
+   if ( c->isValidPwr() ) return true;
+   bool const cli = modulePowerIgnore();
+   bool const lp = c->lowPwrS() != 0;
+   bool const sp = xcvrStatus()->xcvrSlotPowerIgnored();
+   VTRACE( moduvarSmTrace(), 1,
+           "{} warm cli power ignored: {} lowPwrAsserted: {} lodestore power ignored: {}", name(),
+           cli, lp, sp );
+   return cli ? ( !lp && sp ) : ( lp && !sp );
+}
+
+bool OsfpEepromReadSm::warmCheckModuleState() const {
+   if ( !xcvrStatus()->writableEeprom() ) return true;
+   std::uint8_t const state = localParsedEeprom_->moduleStateValue();
+   if ( state == 3 ) return true;
+   VTRACE( moduvarSmTrace(), 1, "{} ModState not ready, state: {}", name(), state );
+   return false;
+}
+
+void OsfpEepromReadSm::validateXcvrStatus() {
+   CMIS_SM_TRACE( name() );
+   auto * c = ctrlSm();
+   VANTREL_ASSERT( localRawEeprom_ != c->rawEeprom(), "localRawEeprom() != xcvrStatus()->rawEeprom()" );
+   VANTREL_ASSERT( localParsedEeprom_ != c->parsedEeprom(),
+                   "localParsedEeprom() != xcvrStatus()->eepromContents()" );
+   bool const xs = warmCheckXcvrStatus();
+   bool const vi = warmCheckVendorInfo();
+   bool const mt = warmCheckMediaType();
+   bool const td = warmCheckTxDisable();
+   bool const pi = warmCheckPowerIgnore();
+   VTRACE( moduvarSmTrace(), 0,
+           "{} validateXcvrStatus warmXcvrStatus: {}, warmVendorInfo: {}, warmMediaType: {}, "
+           "warmTxDisable: {}, warmPowerIgnore: {}",
+           name(), xs, vi, mt, td, pi );
+   bool const same = xs && vi && mt && td;
+   if ( same && pi ) {
+      c->laneDisableMapIs( 0 );
+      c->resynchronizeXcvrStats();
+      return;
+   }
+   doMaybeClearPhyCoherentStatus();
+   c->clearXcvrStatus();
+   doClearCtrlSm();
+   doClearCmisErrorStatus();
+   doClearCmisCdbCapabilities();
+   doClearCmisFirmwareStatus();
+   if ( same ) {
+      c->operIs( Oper::reinitialize, true );
+      return;
+   }
+   doUpdateXcvrStatusPresence( false );
+   c->operIs( Oper::modulePresenceChange, true );
+}
+
+void OsfpEepromReadSm::doUpdateXcvrStatusPresence( bool present ) {
+   VTRACE( moduvarSmTrace(), 1, "Updating xcvrStatus presence to {} for {}", present, name() );
+   auto const st = xcvrStatus();
+   st->presenceIs( present ? Xcvr::XcvrPresence::xcvrPresent : Xcvr::XcvrPresence::xcvrNotPresent );
+   st->presenceChangesIs( st->presenceChanges() + 1 );
+   st->lastPresenceChangeIs( Vyr::System::currentTime() );
+   st->generationIdIs( st->generationId() + 1 );
+}
+
+std::uint8_t OsfpEepromReadSm::hostLaneDisableMap() const {
+   auto const r = ocsd();
+   auto const dir = r ? r->xcvrLaneConfigDir() : nullptr;
+   auto const hw = r ? r->status() : nullptr;
+   auto const lanes = dir && hw ? dir->xcvrLaneConfig( hw->name() ) : nullptr;
+   if ( !lanes ) return 0;
+   std::uint32_t const n = std::min< std::uint32_t >( xcvrStatus()->capabilities().maxChannels, 8 );
+   std::uint8_t map = 0;
+   for ( std::uint32_t lane = 0; lane < n; ++lane ) {
+      auto const cfg = lanes->laneConfig( static_cast< Xcvr::LaneId >( lane ) );
+      if ( cfg && !cfg->txEnable() ) map = static_cast< std::uint8_t >( map | ( 1u << lane ) );
+   }
+   return map;
+}
+
+std::uint8_t OsfpEepromReadSm::hostToMediaLanes( std::uint8_t host ) const {
+   auto const st = xcvrStatus();
+   auto const mapping = st->laneMapping();
+   std::uint32_t const n = std::min< std::uint32_t >( st->capabilities().maxChannels, 8 );
+   std::uint8_t media = 0;
+   for ( std::uint32_t lane = 0; lane < n; ++lane ) {
+      if ( !( host & ( 1u << lane ) ) ) continue;
+      // A lane the mapping does not name counts as media lane 0.
+      auto const ch = mapping ? mapping->laneToChannel( static_cast< Xcvr::LaneId >( lane ) ) : std::nullopt;
+      unsigned const m = ch.value_or( 0 );
+      if ( m < 8 ) media = static_cast< std::uint8_t >( media | ( 1u << m ) );
+   }
+   return media;
+}
+
+void OsfpEepromReadSm::populateXcvrStatusPostReload() {
+   CMIS_SM_TRACE( name() );
+   if ( !xcvrStatus()->writableEeprom() ) return;
+   VANTREL_ASSERT( ctrlSm()->writeShadow(), "ctrlSm()->writeShadow()" );
+   VANTREL_ASSERT( xcvrStatus()->applicationStatus(), "xcvrStatus()->applicationStatus()" );
+   // The module was not written during the reload: what it runs is what the
+   // shadow of its control registers says, decoded afresh from its memory.
+   if ( auto const parser = eepromParser() ) parser->parseAll();
+   auto const set = Xcvr::cmisControlSetFactory( ctrlSm()->writeShadow()->controlSet(),
+                                                 xcvrStatus()->capabilities().maxChannels );
+   ctrlSm()->populateApplicationStatus( set );
+}
+
+// ---------------------------------------------------------------- checksums
+
+bool OsfpEepromReadSm::validateChecksums() {
+   CMIS_SM_TRACE( name() );
+   auto const & d = *localParsedEeprom_;
+   if ( d.checksumMap().empty() ) return true;
+   bool allValid = true;
+   std::string bad;
+   for ( auto const & [ page, actual ] : d.checksumMap() ) {
+      std::uint8_t const computed = d.checksumCalculated( page ).value_or( 0 );
+      bool const valid = d.checksumValid( page ).value_or( false );
+      VTRACE( moduvarSmTrace(), 7, "{} checksum page {}: actual = {} computed = {} valid = {}",
+              name(), Xcvr::stringValue( page ), actual, computed, valid );
+      if ( !valid ) bad += ( bad.empty() ? "" : ", " ) + Xcvr::stringValue( page );
+      allValid = allValid && valid;
+   }
+   if ( allValid ) return true;
+   VTRACE( moduvarSmTrace(), 0, "Transceiver {} has bad EEPROM checksums on pages {}.", name(), bad );
+   auto * c = ctrlSm();
+   c->badEepromChecksumEventsInc( 1 );
+   c->lastBadEepromChecksumEventIs( Vyr::System::currentTime() );
+   auto const r = ocsd();
+   auto const xgc = r ? r->xgc() : nullptr;
+   if ( xgc && xgc->overrideBadChecksum() ) {
+      VTRACE( moduvarSmTrace(), 0, "{} overriding bad EEPROM checksum, continuing operation.",
+              name() );
+      return true;
+   }
+   if ( c->badEepromChecksumEvents() == 1 ) {
+      auto const v = xcvrStatus()->vendorInfo();
+      Vyr::log( XcvrLog::TRANSCEIVER_EEPROM_CHECKSUM_ERROR, name(), bad, cleaned( v.vendorName ),
+                cleaned( v.vendorPn ), cleaned( v.vendorRev ), cleaned( v.vendorSn ) );
+   }
+   c->faultCountInc( 1 );
+   std::uint8_t const n = c->faultCount();
+   if ( c->maxConsecutiveFaultCount() <= n ) {
+      c->operIs( Oper::faulty, true );
+      return false;
+   }
+   VTRACE( moduvarSmTrace(), 0,
+           "{} preparing reset due to bad EEPROM checksum. Remaining faults allowed: {}", name(),
+           static_cast< int >( c->maxConsecutiveFaultCount() ) - static_cast< int >( n ) );
+   c->operIs( Oper::reinitialize, true );
+   return false;
+}
+
+void OsfpEepromReadSm::doUpdateFaultyChecksumOrPower( bool checksumOk, bool powerOk ) {
+   auto const es = ctrlSm()->cmisErrorStatus();
+   VANTREL_ASSERT( es, "cmisErrorStatus()" );
+   if ( !es->faultyState() ) es->faultyStateIs( Vyr::make< Xcvr::CmisFaultyState >( es->name() ) );
+   auto const & f = es->faultyState();
+   if ( !powerOk ) f->doUpdate( 1, 3 );
+   if ( !checksumOk ) f->doUpdate( 1, 1 );
+}
+
+// ---------------------------------------------------------------- power
+
+bool OsfpEepromReadSm::validatePowerRequirement() {
+   CMIS_SM_TRACE( name() );
+   auto * c = ctrlSm();
+   auto const st = xcvrStatus();
+   auto const cfg = xcvrConfig();
+   double const budget = cfg->allottedPowerW();
+   double const need = st->powerCharacteristic();
+   VTRACE( moduvarSmTrace(), 0, "{} maxAllottedPower: {}W, xcvrStatus mod power: {}W", name(), budget,
+           need );
+   bool const valid = c->isValidPwr();
+   auto const r = ocsd();
+   auto const cause = r ? r->xcvrPowerUnsupportedCause() : nullptr;
+   if ( !valid && !modulePowerIgnore() ) {
+      doLogErrdisablePowerClassUnsupported( budget, need, st->vendorInfo() );
+      VTRACE( moduvarSmTrace(), 0,
+              "{} power requirement: {}, not supported. System supports: {}. Queuing faulty state.",
+              name(), need, budget );
+      c->operIs( Oper::faulty, true );
+      st->xcvrSlotPowerIgnoredIs( false );
+      return false;
+   }
+   if ( cause ) {
+      for ( auto const & [ lane, intf ] : cfg->intfNameMap() ) {
+         if ( !cause->intfStatus( intf ) ) continue;
+         VTRACE( moduvarSmTrace(), 0, "Clearing xcvrPowerUnsupportedCause errdisable cause {}", intf );
+         cause->intfStatusDel( intf );
+      }
+   }
+   if ( !modulePowerIgnore() || c->isValidPwr() ) {
+      st->xcvrSlotPowerIgnoredIs( false );
+      return true;
+   }
+   VTRACE( moduvarSmTrace(), 0, "{} module power ignored", name() );
+   auto const v = st->vendorInfo();
+   Vyr::log( XcvrLog::TRANSCEIVER_POWER_IGNORED, name(), cleaned( v.vendorName ),
+             cleaned( v.vendorPn ), cleaned( v.vendorRev ), cleaned( v.vendorSn ), budget, need );
+   st->xcvrSlotPowerIgnoredIs( true );
+   return true;
+}
+
+void OsfpEepromReadSm::doLogErrdisablePowerClassUnsupported( double budget, double need,
+                                                             Xcvr::VendorInfo const & v ) {
+   Vyr::log( XcvrLog::TRANSCEIVER_POWER_CLASS_UNSUPPORTED, name(), cleaned( v.vendorName ),
+             cleaned( v.vendorPn ), cleaned( v.vendorRev ), cleaned( v.vendorSn ), budget, need );
+   auto const r = ocsd();
+   auto const cause = r ? r->xcvrPowerUnsupportedCause() : nullptr;
+   auto const cfg = xcvrConfig();
+   if ( !cause || !cfg ) return;
+   for ( auto const & [ lane, intf ] : cfg->intfNameMap() ) {
+      if ( !cause->intfStatus( intf ) ) cause->intfStatusIs( intf, Vyr::System::currentTime() );
+   }
+}
+
+bool OsfpEepromReadSm::check800gCopperUnknown() const {
+   for ( auto const & [ code, app ] : localParsedEeprom_->applicationMap() ) {
+      if ( app.hostElectricalEntry().is800gCopperHostElectricalEntry() ) return true;
+   }
+   return false;
+}
+
+bool OsfpEepromReadSm::check800gOpticalUnknown() const {
+   for ( auto const & [ code, app ] : localParsedEeprom_->applicationMap() ) {
+      if ( app.hostElectricalEntry().is800gC2MHostElectricalEntry() ) return true;
+   }
+   return false;
+}
+
+// ---------------------------------------------------------------- status population
+// The status population's steps, run over this read's decoded EEPROM.
+
+std::uint8_t OsfpEepromReadSm::detectMediaType() const {
+   return static_cast< std::uint8_t >( OsfpEepromStatusHelper::of( *this ).detectMediaType() );
+}
+void OsfpEepromReadSm::updateXcvrStatusMediaType() {
+   OsfpEepromStatusHelper::of( *this ).updateXcvrStatusMediaType();
+}
+void OsfpEepromReadSm::setupCapabilities() { OsfpEepromStatusHelper::of( *this ).setupCapabilities(); }
+void OsfpEepromReadSm::setupLaneAndChannelMapping() {
+   OsfpEepromStatusHelper::of( *this ).setupLaneAndChannelMapping();
+}
+void OsfpEepromReadSm::setupLaneConfigSms() {
+   // The lane entries are the lane manager's; until it has made the slot's,
+   // there is nothing to watch yet.
+   auto const r = ocsd();
+   auto const dir = r ? r->xcvrLaneConfigDir() : nullptr;
+   auto const hw = r ? r->status() : nullptr;
+   if ( !dir || !hw || !dir->xcvrLaneConfig( hw->name() ) ) {
+      VTRACE( moduvarSmTrace(), 1, "{} no lane configuration entries yet, no lane reactors", name() );
+      return;
+   }
+   OsfpEepromStatusHelper::of( *this ).setupLaneConfigSms();
+}
+void OsfpEepromReadSm::populateXcvrStatus() { OsfpEepromStatusHelper::of( *this ).populateXcvrStatus(); }
+void OsfpEepromReadSm::populateCmisCdbCapabilities() {
+   OsfpEepromStatusHelper::of( *this ).populateCmisCdbCapabilities();
+}
+void OsfpEepromReadSm::populateCmisFirmwareStatus() {
+   OsfpEepromStatusHelper::of( *this ).populateCmisFirmwareStatus();
+}
+void OsfpEepromReadSm::initializePhyCoherentStatus() {
+   OsfpEepromStatusHelper::of( *this ).initializePhyCoherentStatus();
+}
+void OsfpEepromReadSm::doMaybeClearPhyCoherentStatus() {
+   OsfpEepromStatusHelper::of( *this ).doMaybeClearPhyCoherentStatus();
+}
+void OsfpEepromReadSm::doClearCmisCoherentStatus() {
+   OsfpEepromStatusHelper::of( *this ).doClearCmisCoherentStatus();
+}
+void OsfpEepromReadSm::doClearTestPatternAttributes() {
+   OsfpEepromStatusHelper::of( *this ).doClearTestPatternAttributes();
+}
+void OsfpEepromReadSm::doClearCmisCdbCapabilities() {
+   OsfpEepromStatusHelper::of( *this ).doClearCmisCdbCapabilities();
+}
+void OsfpEepromReadSm::doClearCmisFirmwareStatus() {
+   OsfpEepromStatusHelper::of( *this ).doClearCmisFirmwareStatus();
+}
+void OsfpEepromReadSm::populateCmisErrorStatus() {
+   OsfpEepromStatusHelper::of( *this ).populateCmisErrorStatus();
+}
+void OsfpEepromReadSm::populateCmisErrorStatusSupported() {
+   OsfpEepromStatusHelper::of( *this ).populateCmisErrorStatusSupported();
+}
+
+void OsfpEepromReadSm::doClearCmisErrorStatus() {
+   OsfpEepromStatusHelper::of( *this ).doClearCmisErrorStatus();
+   // The faulty-state record is always there (the controller and the
+   // validations update it without asking): it is reset for the next
+   // module, never deleted.
+   auto const es = ctrlSm()->cmisErrorStatus();
+   if ( !es ) return;
+   if ( !es->faultyState() ) es->faultyStateIs( Vyr::make< Xcvr::CmisFaultyState >( es->name() ) );
+   es->faultyState()->reasonIs( 0 );
+}
+
+} // namespace Moduvar

@@ -1,0 +1,199 @@
+#pragma once
+// The EEPROM reader of a CMIS slot: reads the module's memory map as a chain
+// of SMBus requests (identifier, lower page 00h, the software low-power
+// request, upper page 00h, the upper pages the parser asks for, then the VDM
+// and coherent pages through two children), validates what it read (power,
+// checksums, or, for a module kept across a restart, the warm checks) and
+// queues the slot's next operation.
+//
+// A cold read writes straight into the controller's EEPROM views, so the
+// status shows each page as it arrives; a warm read (the status records a
+// present module the controller did not reset) reads into private copies and
+// compares them with what is kept.
+//
+// One request is in flight at a time. Its completion reaches
+// handleSmbusRequest(), which hands it to the step that issued it, or to the
+// child whose request it is. Failures go through the controller's retry
+// policy: a retry re-issues the same step from handleTimeout().
+#include "Vantrel/cmis/OsfpControllerSm.h"
+
+namespace Moduvar {
+
+class CmisEepromManager;
+class OsfpCoherentVdmEepromReadSm;
+class OsfpCoherentZrEepromReadSm;
+
+class OsfpEepromReadSm : public OsfpBaseSm {
+ public:
+   using Request = Vyr::Ptr< Hardware::UbokRequest >;
+   static constexpr std::uint8_t upperPageOffset = 0x80;
+   static constexpr std::uint8_t upperPageLength = 0x80;
+   static constexpr std::uint8_t lowerPageLength = 0x80;
+   // CMIS module global controls, byte 26 bit 4.
+   static constexpr std::uint8_t lowPwrRequestSw = 0x10;
+
+   OsfpEepromReadSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlSm * ctrlSm,
+                     Request const & identifierRequest, Request const & lowerPage00hRequest,
+                     Request const & softLowPowerRequest, Request const & upperPage00hRequest,
+                     Request const & moduleSpecificUpperPageRequest );
+   ~OsfpEepromReadSm() override;
+   static Vyr::Ptr< OsfpEepromReadSm > OsfpEepromReadSmIs(
+      Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlSm * ctrlSm,
+      Request const & identifierRequest, Request const & lowerPage00hRequest,
+      Request const & softLowPowerRequest, Request const & upperPage00hRequest,
+      Request const & moduleSpecificUpperPageRequest );
+
+   // ---------------------------------------------------------------- views
+   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus() const;
+   Vyr::Ptr< Xcvr::CmisConfig const > xcvrConfig() const;
+   // May be missing: every reader treats a missing record as defaults.
+   Vyr::Ptr< CmisCliConfig > cmisConfigCli() const;
+   bool modulePowerIgnore() const;
+   bool relluReloadUnderway() const;
+   // Decided at entry: the status records a present module the controller
+   // did not reset.
+   bool warmRead() const { return warmRead_; }
+   bool done() const { return done_; }
+
+   Request const & identifierRequest() const { return identifierRequest_; }
+   Request const & lowerPage00hRequest() const { return lowerPage00hRequest_; }
+   Request const & softLowPowerRequest() const { return softLowPowerRequest_; }
+   Request const & upperPage00hRequest() const { return upperPage00hRequest_; }
+   Request const & moduleSpecificUpperPageRequest() const {
+      return moduleSpecificUpperPageRequest_;
+   }
+   Vyr::Ptr< CmisEepromManager > const & eepromManager() const { return eepromManager_; }
+   Vyr::Ptr< Xcvr::CmisBaseEepromParser > eepromParser() const;
+   Vyr::Ptr< Xcvr::CmisRawEepromContents > const & localRawEeprom() const {
+      return localRawEeprom_;
+   }
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & localParsedEeprom() const {
+      return localParsedEeprom_;
+   }
+   std::uint8_t globalControlLocal() const { return globalControlLocal_; }
+   Xcvr::CmisBankAndPage currentPage() const { return currentPage_; }
+   Vyr::Ptr< OsfpCoherentVdmEepromReadSm > const & vdmEepromReadSm() const {
+      return vdmEepromReadSm_;
+   }
+   Vyr::Ptr< OsfpCoherentZrEepromReadSm > const & zrEepromReadSm() const {
+      return zrEepromReadSm_;
+   }
+   bool lowPowerWaitArmed() const;
+
+   // ---------------------------------------------------------------- machine
+   void enter() override;
+   void exit() override;
+   void handleTimeout() override;
+   void handleEvent() override;
+   void onSmbusSuccess( std::optional< Xcvr::CmisBankAndPage > const & page ) override;
+   void handleSmbusRequest() override;
+   void hasNotificationActiveIs( bool on ) override;
+
+   // ---------------------------------------------------------------- read steps
+   void doReadIdentifier();
+   void doReadLowerPage00h();
+   void writeSoftLowPower();
+   void doReadUpperPage00h();
+   void doReadNextModuleSpecificUpperPage();
+   // 128 bytes of an upper page with the outstanding request; the children
+   // read through this too.
+   void doReadUpperPage( Xcvr::CmisBankAndPage const & bp );
+   void handleIdentifier();
+   void handleLowerPage00h();
+   void handleSoftLowPower();
+   void handleUpperPage00h();
+   void handleModuleSpecificUpperPage();
+   void handleLowPowerTimeout();
+   void doMaybeReadVdmPages();
+   void doMaybeReadZrPages();
+   void vdmPagesReadComplete();
+   void zrPagesReadComplete();
+
+   // ---------------------------------------------------------------- after the read
+   void performPostReadOperations();
+   bool requiresConfig() const;
+   void queueNextOperSm();
+   bool skipConfiguration() const;
+   void createWriteShadow();
+   void doClearCtrlSm();
+
+   // ---------------------------------------------------------------- warm start
+   void validateXcvrStatus();
+   bool warmCheckXcvrStatus() const;
+   bool warmCheckVendorInfo() const;
+   bool warmCheckMediaType() const;
+   bool warmCheckTxDisable() const;
+   bool warmCheckPowerIgnore();
+   bool warmCheckModuleState() const;
+   void doUpdateXcvrStatusPresence( bool present );
+   void populateXcvrStatusPostReload();
+
+   // ---------------------------------------------------------------- validation
+   bool validateChecksums();
+   void doUpdateFaultyChecksumOrPower( bool checksumOk, bool powerOk );
+   bool validatePowerRequirement();
+   bool check800gCopperUnknown() const;
+   bool check800gOpticalUnknown() const;
+
+   // ---------------------------------------------------------------- status population
+   // Media type, capabilities, lane mapping, published status, features and
+   // their clearing: the status population's steps (OsfpEepromStatusHelper),
+   // called at the points of the read that need them.
+   void updateXcvrStatusMediaType();
+   std::uint8_t detectMediaType() const;
+   void setupCapabilities();
+   void setupLaneAndChannelMapping();
+   void setupLaneConfigSms();
+   void populateXcvrStatus();
+   void populateCmisCdbCapabilities();
+   void populateCmisFirmwareStatus();
+   void initializePhyCoherentStatus();
+   void doMaybeClearPhyCoherentStatus();
+   void doClearCmisCoherentStatus();
+   void doClearTestPatternAttributes();
+   void doClearCmisErrorStatus();
+   void doClearCmisCdbCapabilities();
+   void doClearCmisFirmwareStatus();
+   void populateCmisErrorStatus();
+   void populateCmisErrorStatusSupported();
+
+ private:
+   void doStart( Request const & req );
+   bool coherentModule() const;
+   // One bit per host lane whose lane configuration disables the
+   // transmitter, and that map in media lanes.
+   std::uint8_t hostLaneDisableMap() const;
+   std::uint8_t hostToMediaLanes( std::uint8_t host ) const;
+   void doLogErrdisablePowerClassUnsupported( double budget, double need,
+                                              Xcvr::VendorInfo const & v );
+   void eepromManagerIs( Pelin::String const & name, Xcvr::XcvrType type,
+                         Vyr::Ptr< Xcvr::CmisRawEepromContents > const & raw,
+                         Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & decoded );
+
+   Request identifierRequest_;
+   Request lowerPage00hRequest_;
+   Request softLowPowerRequest_;
+   Request upperPage00hRequest_;
+   Request moduleSpecificUpperPageRequest_;
+   std::unique_ptr< Vyr::ClockReactor< OsfpEepromReadSm > > lpTimer_;
+   Vyr::Ptr< CmisEepromManager > eepromManager_;
+   Vyr::Ptr< Xcvr::CmisRawEepromContents > localRawEeprom_;
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > localParsedEeprom_;
+   std::uint8_t globalControlLocal_ = 0;
+   Xcvr::CmisBankAndPage currentPage_{ 0xFFFF, 0xFFFF };
+   Vyr::Ptr< OsfpCoherentVdmEepromReadSm > vdmEepromReadSm_;
+   Vyr::Ptr< OsfpCoherentZrEepromReadSm > zrEepromReadSm_;
+   // What the status said of the module before this read touched it: the
+   // warm checks compare the module with these, not with values the read
+   // itself has just published.
+   std::uint8_t keptMediaType_ = 0;           // detected
+   std::uint8_t keptEffectiveMediaType_ = 0;  // override or detected
+   bool warmRead_ = false;
+   bool diagPagesQueued_ = false;
+   bool tunablePagesQueued_ = false;
+   // done_: no further step of this read runs; exited_: control is handed back.
+   bool done_ = false;
+   bool exited_ = false;
+};
+
+} // namespace Moduvar

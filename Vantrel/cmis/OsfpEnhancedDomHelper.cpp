@@ -1,0 +1,355 @@
+#include "Vantrel/cmis/OsfpEnhancedDomHelper.h"
+
+#include "Vantrel/cmis/OsfpControllerSm.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Moduvar {
+
+namespace P = Xcvr::EnhancedDomParam;
+using Xcvr::CmisEnhancedDomKey;
+
+namespace {
+
+// ChannelId is 0-23; channels beyond have no statistics.
+constexpr std::uint32_t maxChannelId = 23;
+
+bool bitOf( std::optional< Xcvr::CmisChannelFlags > const & f, unsigned n ) {
+   return f && f->bit( n );
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- base
+
+CmisEnhancedDomHelperBase::CmisEnhancedDomHelperBase(
+   Vyr::Ptr< OsfpCommonSmData > const & ocsd, Vyr::Ptr< CmisEepromManager > const & eepromManager )
+      : ocsd_( ocsd ), eepromManager_( eepromManager ) {}
+
+Vyr::Ptr< Xcvr::CmisEepromParser > CmisEnhancedDomHelperBase::eepromParser() const {
+   if ( !eepromManager_ ) return {};
+   return Vyr::ptrCast< Xcvr::CmisEepromParser >( eepromManager_->eepromParser() );
+}
+
+Vyr::Ptr< Xcvr::CmisDecodedEepromContents > CmisEnhancedDomHelperBase::parsedEeprom() const {
+   auto const p = eepromParser();
+   return p ? p->decoded() : nullptr;
+}
+
+Pelin::String CmisEnhancedDomHelperBase::name() const {
+   return ocsd_ ? ocsd_->name() : Pelin::String();
+}
+
+Vyr::Ptr< Xcvr::CmisStatus > CmisEnhancedDomHelperBase::xcvrStatus() const {
+   return ocsd_ ? ocsd_->xcvrStatus() : nullptr;
+}
+
+double decodeEnhancedDomValue( Xcvr::CmisEepromParser const & parser,
+                               Xcvr::CmisEnhancedDomConfig const & config ) {
+   double const nan = std::numeric_limits< double >::quiet_NaN();
+   if ( config.paramType == P::laserFrequency ) {
+      // The laser frequency is a 32-bit register of its own; the parser
+      // knows where.
+      Xcvr::CmisVdmConfig c;
+      c.paramType = config.paramType;
+      return parser.decodeVdmParam( c );
+   }
+   auto const bytes = parser.regBytes( config.regAddr() );
+   if ( !bytes || bytes->size() != 2 ) return nan;
+   auto const raw = static_cast< std::uint16_t >( ( *bytes )[ 0 ] << 8 | ( *bytes )[ 1 ] );
+   return parser.decodeVdmParamValue16b( config.paramType, raw );
+}
+
+// ---------------------------------------------------------------- initialisation
+
+bool CmisEnhancedDomInitHelper::isFlaggedType( Xcvr::EnhancedDomParamType t ) {
+   switch ( t ) {
+    case 9: case 13: case 23: case 24: case 26: case 54: case 55: case 59: case 63: case 67:
+    case 75: case 79: case 83: case 91: case 95: case 103: case 104: case 105: case 106:
+      return true;
+    default:
+      return t >= 35 && t <= 47;
+   }
+}
+
+CmisEnhancedDomInitHelper::CmisEnhancedDomInitHelper(
+   Vyr::Ptr< OsfpCommonSmData > const & ocsd, Vyr::Ptr< CmisEepromManager > const & eepromManager )
+      : CmisEnhancedDomHelperBase( ocsd, eepromManager ) {
+   enhancedDomInit();
+}
+
+Vyr::Ptr< CmisEnhancedDomInitHelper > CmisEnhancedDomInitHelper::CmisEnhancedDomInitHelperIs(
+   Vyr::Ptr< OsfpCommonSmData > const & ocsd,
+   Vyr::Ptr< CmisEepromManager > const & eepromManager ) {
+   auto h = Vyr::make< CmisEnhancedDomInitHelper >( ocsd, eepromManager );
+   h->hasNotificationActiveIs( true );
+   return h;
+}
+
+bool CmisEnhancedDomInitHelper::torlexModule() const {
+   auto const st = xcvrStatus();
+   return st && Xcvr::isTorlexVendor( st->vendorInfo().vendorName );
+}
+
+void CmisEnhancedDomInitHelper::enhancedDomInit() {
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+   auto const decoded = parsedEeprom();
+   auto const st = xcvrStatus();
+   // Only CMIS modules that advertise VDM get here; without the parser or
+   // the tables there is nothing to build.
+   if ( !decoded || !st || !st->enhancedDom() ) return;
+   for ( auto const & [ id, vdm ] : decoded->vdmConfigMap() ) {
+      enhancedDomParamInit( vdm );
+      enhancedDomThresholdsInit( vdm );
+   }
+   auto synthesized = []( Xcvr::EnhancedDomParamType type ) {
+      Xcvr::CmisVdmConfig c;
+      c.paramType = type;
+      return c;
+   };
+   if ( !st->enhancedDom()->domInfo( CmisEnhancedDomKey{ P::laserTemperature, 0 } ) ) {
+      enhancedDomParamInit( synthesized( P::auxLaserTemperature ) );
+   }
+   if ( decoded->tunableTransmitter() ) enhancedDomParamInit( synthesized( P::laserFrequency ) );
+   if ( st->opticalDetect() == 2 ) {
+      for ( Xcvr::EnhancedDomParamType base : { 119, 59, 63, 67, 75, 79, 83, 5, 9, 13, 95, 99 } ) {
+         coherentPerfMonParamsInit( base, 0 );
+      }
+      if ( !torlexModule() ) coherentPerfMonParamsInit( 91, 0 );
+   }
+}
+
+void CmisEnhancedDomInitHelper::enhancedDomParamInit( Xcvr::CmisVdmConfig const & vdmConfig ) {
+   auto const st = xcvrStatus();
+   auto const decoded = parsedEeprom();
+   if ( !st || !st->enhancedDom() || !decoded ) return;
+   auto & dom = *st->enhancedDom();
+   Xcvr::EnhancedDomParamType const t = vdmConfig.paramType;
+   Xcvr::CmisEnhancedDomConfig c;
+   c.paramType = t;
+   c.scope = vdmConfig.scope();
+   c.lane = c.scope != 0 ? vdmConfig.lane : 0;
+   c.units = vdmConfig.units();
+   c.regAddrIs( vdmConfig.regAddr() );
+   if ( t == P::auxLaserTemperature ) {
+      // The laser temperature of modules that do not describe it in VDM
+      // comes from whichever auxiliary monitor carries it.
+      using K = Xcvr::CmisAuxMonitorKind;
+      if ( decoded->aux2MonitorKind() == K::auxMonitorLaserTemperature ) {
+         c.regAddrIs( Xcvr::CmisRegAddr::lower( 20, 2 ) );
+      } else if ( decoded->aux3MonitorKind() == K::auxMonitorLaserTemperature ) {
+         c.regAddrIs( Xcvr::CmisRegAddr::lower( 22, 2 ) );
+      } else {
+         c.regAddrIs( Xcvr::CmisRegAddr::lower( 0, 0x80 ) );
+      }
+   }
+   VTRACE( moduvarSmTrace(), 4,
+           "enhancedDomParamInit config {} type {} lane {} scope {} units {} isPM {} regAddr {}",
+           vdmConfig.id, t, c.lane, c.scope, c.units, vdmConfig.perfMon(), c.regAddr().toString() );
+   CmisEnhancedDomKey const k{ t == P::auxLaserTemperature ? P::laserTemperature : t, c.lane };
+   dom.domConfigIs( k, c );
+
+   Xcvr::CmisEnhancedDomInfo info;
+   info.typeFlag = isFlaggedType( t );
+   if ( torlexModule() ) {
+      // Our own modules report 54 and 55 as one quantity: only 54 is shown.
+      if ( t == 91 ) info.typeFlag = false;
+      if ( t == 55 && dom.domInfo( CmisEnhancedDomKey{ 54, c.lane } ) ) info.typeFlag = false;
+      if ( t == 54 ) {
+         if ( auto other = dom.domInfo( CmisEnhancedDomKey{ 55, c.lane } ) ) {
+            other->typeFlag = false;
+            dom.domInfoIs( CmisEnhancedDomKey{ 55, c.lane }, *other );
+         }
+      }
+   }
+   info.perfMon = vdmConfig.perfMon();
+   dom.domInfoIs( k, info );
+}
+
+void CmisEnhancedDomInitHelper::enhancedDomThresholdsInit( Xcvr::CmisVdmConfig const & vdmConfig ) {
+   auto const st = xcvrStatus();
+   auto const decoded = parsedEeprom();
+   auto const parser = eepromParser();
+   if ( !st || !st->enhancedDom() || !decoded || !parser ) return;
+   auto & dom = *st->enhancedDom();
+   Xcvr::EnhancedDomParamType const t = vdmConfig.paramType;
+   CmisEnhancedDomKey const k{ t, 0 };
+   if ( vdmConfig.perfMon() ) return;
+   std::uint8_t const id = vdmConfig.thresholdId;
+   if ( id == 0 ) return;
+   char const * const sig =
+      "void Moduvar::CmisEnhancedDomInitHelper::enhancedDomThresholdsInit(const "
+      "Xcvr::CmisVdmConfig&)";
+   auto const raw = decoded->vdmThresholds( id );
+   if ( !raw ) {
+      VTRACE( moduvarSmTrace(), 2, "{}: {} vdm thresholds  param {} thresholdId {} not found ",
+              sig, name(), Xcvr::stringValue( t ), id );
+      return;
+   }
+   if ( !dom.domThresholds( k ).value_or( Xcvr::CmisEnhancedDomThresholds{} ).allZero() ) {
+      VTRACE( moduvarSmTrace(), 4,
+              "enhancedDomThresholdsInit {} the threshold entry for parameter {} already exists "
+              "(skip entry) ",
+              name(), id );
+      return;
+   }
+   // The module keeps a set as high alarm, low alarm, high warning, low
+   // warning.
+   Xcvr::CmisEnhancedDomThresholds th;
+   th.highAlarm = parser->decodeVdmParamValue16b( t, raw->highAlarm );
+   th.lowAlarm = parser->decodeVdmParamValue16b( t, raw->lowAlarm );
+   th.highWarn = parser->decodeVdmParamValue16b( t, raw->highWarn );
+   th.lowWarn = parser->decodeVdmParamValue16b( t, raw->lowWarn );
+   dom.domThresholdsIs( k, th );
+   VTRACE( moduvarSmTrace(), 2, "{}: {} Added thresholds for param {} thresholdId {}", sig, name(),
+           Xcvr::stringValue( t ), id );
+}
+
+void CmisEnhancedDomInitHelper::coherentPerfMonParamsInit( Xcvr::EnhancedDomParamType paramType,
+                                                           std::uint8_t lane ) {
+   Xcvr::PerfMonParamId const p = Xcvr::getPerfMonParamId( paramType );
+   for ( auto type : { p.second, p.first, p.third } ) {
+      Xcvr::CmisVdmConfig c;
+      c.paramType = type;
+      c.lane = lane;
+      enhancedDomParamInit( c );
+   }
+}
+
+// ---------------------------------------------------------------- per-poll decoding
+
+CmisEnhancedDomParseHelper::FecDegradeAlarmUpdater &
+CmisEnhancedDomParseHelper::fecDegradeAlarmUpdater() {
+   static FecDegradeAlarmUpdater f;
+   return f;
+}
+
+Vyr::Ptr< CmisEnhancedDomParseHelper > CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs(
+   Vyr::Ptr< OsfpCommonSmData > const & ocsd,
+   Vyr::Ptr< CmisEepromManager > const & eepromManager ) {
+   auto h = Vyr::make< CmisEnhancedDomParseHelper >( ocsd, eepromManager );
+   h->hasNotificationActiveIs( true );
+   return h;
+}
+
+bool CmisEnhancedDomParseHelper::isDecodedType( Xcvr::EnhancedDomParamType t ) {
+   return ( t >= 5 && t <= 16 ) || t == 18 || t == 21 || t == 23 || t == 24 || t == 26 ||
+          ( t >= 31 && t <= 71 ) || ( t >= 75 && t <= 86 ) || ( t >= 91 && t <= 106 );
+}
+
+void CmisEnhancedDomParseHelper::enhancedDomParse() {
+   auto const st = xcvrStatus();
+   if ( !st ) return;
+   auto const vdm = st->vdmCapabilities();
+   if ( vdm.vdmSupported && vdm.vdmGroups != 0 ) enhancedDomVdmParse();
+   if ( st->capabilities().frequencyTunable ) frequencyTuningStatusParse();
+   if ( st->opticalDetect() != 2 ) return;
+   coherentMediaStatsParse();
+   std::string intf;
+   if ( auto const cfg = ocsd()->xcvrConfig() ) intf = cfg->intfName( 0 ).value_or( "" );
+   Quilo::IntfId const id( intf );
+   if ( auto const & update = fecDegradeAlarmUpdater() ) {
+      update( ocsd(), id );
+   } else {
+      VTRACE( moduvarSmTrace(), 7,
+              "{} status entity is not instantiated; skip alarm status update ", intf );
+   }
+}
+
+void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+   auto const st = xcvrStatus();
+   auto const parser = eepromParser();
+   if ( !st || !st->enhancedDom() || !parser ) return;
+   auto & dom = *st->enhancedDom();
+   // Copy: writing the records notifies, and a watcher may touch the tables.
+   auto const configs = dom.domConfigMap();
+   for ( auto const & [ key, config ] : configs ) {
+      if ( !isDecodedType( config.paramType ) ) continue;
+      Xcvr::CmisEnhancedDomInfo info = dom.domInfo( key ).value_or( Xcvr::CmisEnhancedDomInfo{} );
+      info.decoded = true;
+      info.value = decodeEnhancedDomValue( *parser, config );
+      VTRACE( moduvarSmTrace(), 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}",
+              name(), config.paramType, config.lane, info.value );
+      dom.domInfoIs( key, info );
+   }
+}
+
+namespace {
+// Runs fn( channel ) for every media channel the module reports, within the
+// channels a status can hold.
+template< class Fn >
+void forEachLineSideChannel( Xcvr::CmisStatus const & st, Fn fn ) {
+   std::uint32_t const channels = std::min( st.capabilities().lineSideChannels, maxChannelId + 1 );
+   for ( std::uint32_t i = 0; i < channels; ++i ) fn( static_cast< Xcvr::ChannelId >( i ) );
+}
+} // namespace
+
+void CmisEnhancedDomParseHelper::frequencyTuningStatusParse() {
+   auto const st = xcvrStatus();
+   auto const parser = eepromParser();
+   if ( !st || !parser ) return;
+   auto const & d = *parser->decoded();
+   Vyr::Seconds const now = Vyr::System::currentTime();
+   forEachLineSideChannel( *st, [ & ]( Xcvr::ChannelId c ) {
+      parser->parseFrequencyTuningStatus( c );
+      auto s = st->cmisFrequencyTuningStats( c );
+      if ( !s ) return;
+      auto const current = d.laserTuningCurrentStatus( c );
+      auto const latched = d.laserTuningStatus( c );
+      s->tuningInProgress.updateIs( { bitOf( current, 1 ), now } );
+      s->wavelengthUnlocked.updateIs( { bitOf( latched, 1 ), now } );
+      s->tuningComplete.updateIs( { bitOf( latched, 0 ), now } );
+      s->tuningNotAccepted.updateIs( { bitOf( latched, 3 ), now } );
+      s->invalidChannel.updateIs( { bitOf( latched, 2 ), now } );
+      st->cmisFrequencyTuningStatsIs( c, *s );
+   } );
+}
+
+void CmisEnhancedDomParseHelper::coherentMediaStatsParse() {
+   auto const st = xcvrStatus();
+   auto const parser = eepromParser();
+   if ( !st || !parser ) return;
+   auto const & d = *parser->decoded();
+   Vyr::Seconds const now = Vyr::System::currentTime();
+   forEachLineSideChannel( *st, [ & ]( Xcvr::ChannelId c ) {
+      parser->parseCoherentEvents( c );
+      auto s = st->cmisCoherentMediaStats( c );
+      if ( !s ) return;
+      auto const tx = d.coherentTxMediaAlarms( c );
+      auto const rx = d.coherentRxMediaAlarms( c );
+      auto const degrade = d.coherentDegradeFaults( c );
+      auto const fec = d.coherentFecAlarms( c );
+      s->txLossOfAlignment.updateIs( { bitOf( tx, 5 ), now } );
+      s->txOutOfAlignment.updateIs( { bitOf( tx, 4 ), now } );
+      s->txCmuLossOfLock.updateIs( { bitOf( tx, 3 ), now } );
+      s->txRefClkLossOfLock.updateIs( { bitOf( tx, 2 ), now } );
+      s->txDeskewLossOfLock.updateIs( { bitOf( tx, 1 ), now } );
+      s->txFifoErr.updateIs( { bitOf( tx, 0 ), now } );
+      s->rxDemodulationLossOfLock.updateIs( { bitOf( rx, 5 ), now } );
+      s->rxChrDispCompensationLossOfLock.updateIs( { bitOf( rx, 4 ), now } );
+      s->rxLossOfAlignment.updateIs( { bitOf( rx, 3 ), now } );
+      s->rxOutOfAlignment.updateIs( { bitOf( rx, 2 ), now } );
+      s->rxDeskewLossOfLock.updateIs( { bitOf( rx, 1 ), now } );
+      s->rxFifoErr.updateIs( { bitOf( rx, 0 ), now } );
+      s->remoteDegrade.updateIs( { bitOf( degrade, 2 ), now } );
+      s->localDegrade.updateIs( { bitOf( degrade, 1 ), now } );
+      s->remotePhyFault.updateIs( { bitOf( degrade, 0 ), now } );
+      s->fecExcessiveDegrade.updateIs( { bitOf( fec, 1 ), now } );
+      s->fecDetectedDegrade.updateIs( { bitOf( fec, 0 ), now } );
+      parser->parseCoherentConfigurableThresholds( c );
+      auto const enables = d.coherentFecDegradeEnable( c );
+      s->fecExcessiveDegradeEnabled.updateIs( { bitOf( enables, 1 ), now } );
+      s->fecDetectedDegradeEnabled.updateIs( { bitOf( enables, 0 ), now } );
+      st->cmisCoherentMediaStatsIs( c, *s );
+   } );
+}
+
+namespace {
+Vyr::TypeRegistrar< CmisEnhancedDomInitHelper > initHelperType( "Moduvar::CmisEnhancedDomInitHelper" );
+Vyr::TypeRegistrar< CmisEnhancedDomParseHelper > parseHelperType(
+   "Moduvar::CmisEnhancedDomParseHelper" );
+} // namespace
+
+} // namespace Moduvar

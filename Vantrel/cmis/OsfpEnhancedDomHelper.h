@@ -1,0 +1,95 @@
+#pragma once
+// The enhanced-DOM tables of a CMIS module: built once per EEPROM read from
+// the module's VDM descriptors (CmisEnhancedDomInitHelper), and decoded after
+// every monitoring poll from the freshly spliced raw EEPROM
+// (CmisEnhancedDomParseHelper), together with the laser tuning flags of
+// tunable modules and the media and FEC flags of coherent modules.
+#include "Vantrel/cmis/CmisEepromManager.h"
+#include "Vantrel/cmis/OsfpControllerTypes.h"
+
+#include "Quilo/Quilo.h"
+
+#include <functional>
+
+namespace Moduvar {
+
+// Shared by the two helpers: the slot record, the EEPROM manager and the
+// views derived from them.
+class CmisEnhancedDomHelperBase : public Vyr::PtrInterface {
+ public:
+   CmisEnhancedDomHelperBase( Vyr::Ptr< OsfpCommonSmData > const & ocsd,
+                              Vyr::Ptr< CmisEepromManager > const & eepromManager );
+
+   Vyr::Ptr< OsfpCommonSmData > const & ocsd() const { return ocsd_; }
+   Vyr::Ptr< CmisEepromManager > const & eepromManager() const { return eepromManager_; }
+   // The manager's parser when it is the CMIS one, else null.
+   Vyr::Ptr< Xcvr::CmisEepromParser > eepromParser() const;
+   // What that parser decodes into, else null.
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > parsedEeprom() const;
+   Pelin::String name() const;
+   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus() const;
+
+   void hasNotificationActiveIs( bool on ) override {
+      if ( on != hasNotificationActive() ) Vyr::PtrInterface::hasNotificationActiveIs( on );
+   }
+   void vevDoZombieReactors( bool z ) { zombie_ = z; }
+
+ private:
+   Vyr::Ptr< OsfpCommonSmData > ocsd_;
+   Vyr::Ptr< CmisEepromManager > eepromManager_;
+   bool zombie_ = false;
+};
+
+// The value of an enhanced-DOM parameter as the raw EEPROM holds it now; NaN
+// when the bytes are not there or do not fit the parameter.
+double decodeEnhancedDomValue( Xcvr::CmisEepromParser const & parser,
+                               Xcvr::CmisEnhancedDomConfig const & config );
+
+class CmisEnhancedDomInitHelper : public CmisEnhancedDomHelperBase {
+ public:
+   // Parameter types whose information record carries the type flag.
+   static bool isFlaggedType( Xcvr::EnhancedDomParamType t );
+
+   // Builds the tables of the slot before it returns.
+   static Vyr::Ptr< CmisEnhancedDomInitHelper > CmisEnhancedDomInitHelperIs(
+      Vyr::Ptr< OsfpCommonSmData > const & ocsd,
+      Vyr::Ptr< CmisEepromManager > const & eepromManager );
+
+   CmisEnhancedDomInitHelper( Vyr::Ptr< OsfpCommonSmData > const & ocsd,
+                              Vyr::Ptr< CmisEepromManager > const & eepromManager );
+
+   void enhancedDomInit();
+   void enhancedDomParamInit( Xcvr::CmisVdmConfig const & vdmConfig );
+   void enhancedDomThresholdsInit( Xcvr::CmisVdmConfig const & vdmConfig );
+   void coherentPerfMonParamsInit( Xcvr::EnhancedDomParamType paramType, std::uint8_t lane );
+
+ private:
+   bool torlexModule() const;
+};
+
+class CmisEnhancedDomParseHelper : public CmisEnhancedDomHelperBase {
+ public:
+   // Brings the FEC-degrade alarm status of an interface up to date from the
+   // coherent media statistics just written. The module-features side
+   // installs it; without one the update is skipped with a trace.
+   using FecDegradeAlarmUpdater =
+      std::function< void( Vyr::Ptr< OsfpCommonSmData > const &, Quilo::IntfId const & ) >;
+   static FecDegradeAlarmUpdater & fecDegradeAlarmUpdater();
+
+   static Vyr::Ptr< CmisEnhancedDomParseHelper > CmisEnhancedDomParseHelperIs(
+      Vyr::Ptr< OsfpCommonSmData > const & ocsd,
+      Vyr::Ptr< CmisEepromManager > const & eepromManager );
+
+   using CmisEnhancedDomHelperBase::CmisEnhancedDomHelperBase;
+
+   // After each completed monitoring poll.
+   void enhancedDomParse();
+   void enhancedDomVdmParse();
+   void frequencyTuningStatusParse();
+   void coherentMediaStatsParse();
+
+   // Parameter types whose values are decoded from the module.
+   static bool isDecodedType( Xcvr::EnhancedDomParamType t );
+};
+
+} // namespace Moduvar

@@ -1,0 +1,18 @@
+#pragma once
+// The idle machine of a CMIS slot. A module counts as warm exactly while the
+// monitor is the controller's active machine. Polling of flags and DOM comes
+// with the monitoring work; until then the monitor only idles and gives way
+// to any other pending operation.
+#include "Vantrel/cmis/OsfpOperSm.h"
+
+namespace Moduvar {
+
+class OsfpMonitorSm : public OsfpPlaceholderSm {
+ public:
+   explicit OsfpMonitorSm( OsfpSubSmArgs const & a ) : OsfpPlaceholderSm( a ) {}
+   static Vyr::Ptr< OsfpBaseSm > OsfpMonitorSmIs( OsfpSubSmArgs const & a );
+   void enter() override;
+   void exit() override;
+};
+
+} // namespace Moduvar

@@ -1,0 +1,81 @@
+#pragma once
+// One small reactor per host lane of a managed slot. It watches the lane's
+// configuration (written by the lane manager) and forwards transmitter-enable,
+// signal and link-mode changes to whoever implements LaneConfigSmCallback:
+// the CMIS controller forwards them to its slot reactor, the mid-board
+// controller to its own handlers.
+#include "Vantrel/agent/AgentReactor.h"
+#include "Misc/Platform.h"
+
+#include <memory>
+
+namespace Moduvar {
+
+class OsfpReactorSm;
+
+class LaneConfigSmCallback : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit LaneConfigSmCallback( std::string const & name ) : Vyr::Entity( name ) {}
+   virtual void handleTxEnable( Xcvr::ChannelId channel, Pelin::String const & xcvrSlot,
+                                Xcvr::LaneId xcvrLane ) = 0;
+   virtual void handleSignalChange( Xcvr::ChannelId channel, Pelin::String const & xcvrSlot,
+                                    Xcvr::LaneId xcvrLane ) = 0;
+   virtual void handleLinkModeChange() = 0;
+};
+
+class LaneConfigSm : public Vyr::PtrInterface {
+ public:
+   LaneConfigSm( Xcvr::ChannelId channelId, Vyr::Ptr< Xcvr::LaneConfig const > const & laneConfig,
+                 Pelin::String const & xcvrSlot, Xcvr::LaneId xcvrLane,
+                 Vyr::Ptr< LaneConfigSmCallback > const & callback );
+   ~LaneConfigSm() override;
+   static Vyr::Ptr< LaneConfigSm > LaneConfigSmIs(
+      Xcvr::ChannelId channelId, Vyr::Ptr< Xcvr::LaneConfig const > const & laneConfig,
+      Pelin::String const & xcvrSlot, Xcvr::LaneId xcvrLane,
+      Vyr::Ptr< LaneConfigSmCallback > const & callback );
+
+   Xcvr::ChannelId channelId() const { return channelId_; }
+   Vyr::Ptr< Xcvr::LaneConfig const > const & laneConfig() const { return laneConfig_; }
+   Pelin::String const & xcvrSlot() const { return xcvrSlot_; }
+   Xcvr::LaneId xcvrLane() const { return xcvrLane_; }
+   Vyr::Ptr< LaneConfigSmCallback > const & callback() const { return callback_; }
+
+   void handleTxEnable();
+   void handleSignalChange();
+   void handleLinkModeChange();
+   void hasNotificationActiveIs( bool on ) override;
+
+ private:
+   class VyrLaneConfig;
+   Xcvr::ChannelId channelId_;
+   Vyr::Ptr< Xcvr::LaneConfig const > laneConfig_;
+   Pelin::String xcvrSlot_;
+   Xcvr::LaneId xcvrLane_;
+   Vyr::Ptr< LaneConfigSmCallback > callback_;
+   std::unique_ptr< VyrLaneConfig > vyrLaneConfig_;
+};
+
+Vyr::Ptr< LaneConfigSm > laneConfigSmFactory( Xcvr::ChannelId channelId,
+                                              Vyr::Ptr< Xcvr::LaneConfig const > const & laneConfig,
+                                              Pelin::String const & xcvrSlot, Xcvr::LaneId xcvrLane,
+                                              Vyr::Ptr< LaneConfigSmCallback > const & callback );
+
+// The CMIS controller's callback: hands lane changes to the slot reactor,
+// which reads the lane's values itself (so channel and slot are dropped).
+class CmisLaneConfigSmCallback : public LaneConfigSmCallback {
+ public:
+   explicit CmisLaneConfigSmCallback( Vyr::Ptr< OsfpReactorSm > const & reactorSm );
+   ~CmisLaneConfigSmCallback() override;
+   Vyr::Ptr< OsfpReactorSm > const & reactorSm() const { return reactorSm_; }
+   void handleTxEnable( Xcvr::ChannelId channel, Pelin::String const & xcvrSlot,
+                        Xcvr::LaneId xcvrLane ) override;
+   void handleSignalChange( Xcvr::ChannelId channel, Pelin::String const & xcvrSlot,
+                            Xcvr::LaneId xcvrLane ) override;
+   void handleLinkModeChange() override;
+
+ private:
+   Vyr::Ptr< OsfpReactorSm > reactorSm_;
+};
+
+} // namespace Moduvar

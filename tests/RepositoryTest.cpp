@@ -1,0 +1,54 @@
+// The repository stands alone: a fresh clone with nothing beside it must
+// build, test and run its demo. No test, benchmark or example may name a
+// path that leads out of the checkout.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool inside( fs::path const & root, fs::path const & p ) {
+   auto const rel = p.lexically_normal().lexically_relative( root );
+   return !rel.empty() && *rel.begin() != "..";
+}
+
+TEST( Repository, NothingNamesAPathOutsideTheCheckout ) {
+   fs::path const root = fs::path( VANTREL_SOURCE_DIR ).lexically_normal();
+   // A quoted text that climbs with "..": resolved against the file's own
+   // folder (switch files name modules that way) and against the checkout
+   // root (sources append to VANTREL_SOURCE_DIR), it must stay inside.
+   std::regex const quoted( "\"([^\"\\n]*\\.\\./[^\"\\n]*)\"" );
+   std::vector< std::string > escapes;
+   for ( char const * top : { "tests", "bench", "examples" } ) {
+      for ( auto const & e : fs::recursive_directory_iterator( root / top ) ) {
+         if ( !e.is_regular_file() ) continue;
+         auto const ext = e.path().extension().string();
+         if ( ext != ".cpp" && ext != ".h" && ext != ".json" ) continue;
+         std::ifstream in( e.path() );
+         std::stringstream ss;
+         ss << in.rdbuf();
+         std::string const text = ss.str();
+         for ( std::sregex_iterator it( text.begin(), text.end(), quoted ), end; it != end; ++it ) {
+            std::string s = ( *it )[ 1 ];
+            fs::path const rel = fs::path( s.front() == '/' ? s.substr( 1 ) : s );
+            if ( !inside( root, e.path().parent_path() / rel ) || !inside( root, root / rel ) ) {
+               escapes.push_back( fs::relative( e.path(), root ).string() + ": " + s );
+            }
+         }
+      }
+   }
+   EXPECT_TRUE( escapes.empty() ) << [ & ] {
+      std::string all;
+      for ( auto const & x : escapes ) all += x + "\n";
+      return all;
+   }();
+}
+
+} // namespace
