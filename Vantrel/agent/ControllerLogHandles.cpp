@@ -2,38 +2,43 @@
 
 namespace {
 
-using XcvrLog::LogDef;
 constexpr auto error = Vyr::LogSeverity::error;
 constexpr auto warning = Vyr::LogSeverity::warning;
 constexpr auto info = Vyr::LogSeverity::info;
 
-// clang-format off
-// Shared by the QSFP and CMIS controllers: one definition, two sets of handles.
-LogDef const smbusTransactionFailure = {
-   "LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE", info,
-   "Transceiver for interface %s has encountered an SMBus transaction failure. Vendor: %s, "
-   "model: %s, rev: %s, serial number: %s",
-   "The transceiver has experienced an SMBus transaction failure.",
-   Vyr::NoActionRequired, 15 };
-
-LogDef const resetSmbusFailures = {
-   "LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES", warning,
-   "Transceiver for interface %s has encountered successive SMBus transaction failures and "
-   "will be reset. Vendor: %s, model: %s, rev: %s, serial number: %s",
-   " The transceiver has experienced successive SMBus transaction failures and will be "
-   "reset. This may result in a link flap.",
-   Vyr::NoActionRequired, 30 };
-
-LogDef const smbusCommunicationFailure = {
-   "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE", error,
-   "Transceiver for interface %s is unresponsive to SMBus and is being marked as faulty. "
-   "Vendor: %s, model: %s, rev: %s, serial number: %s",
-   "The transceiver is not responding to SMBus transactions and is being marked as faulty. "
-   "This will result in a module presence change.",
-   " Replace transceiver.", 0 };
-// clang-format on
-
 } // namespace
+
+// clang-format off
+namespace ControllerLog {
+
+XcvrLog::LogDef smbusTransactionFailure() {
+   return { "LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE", info,
+            "Transceiver for interface %s has encountered an SMBus transaction failure. Vendor: %s, "
+            "model: %s, rev: %s, serial number: %s",
+            "The transceiver has experienced an SMBus transaction failure.",
+            Vyr::NoActionRequired, 15 };
+}
+
+XcvrLog::LogDef resetSmbusFailures() {
+   return { "LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES", warning,
+            "Transceiver for interface %s has encountered successive SMBus transaction failures and "
+            "will be reset. Vendor: %s, model: %s, rev: %s, serial number: %s",
+            " The transceiver has experienced successive SMBus transaction failures and will be "
+            "reset. This may result in a link flap.",
+            Vyr::NoActionRequired, 30 };
+}
+
+XcvrLog::LogDef smbusCommunicationFailure() {
+   return { "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE", error,
+            "Transceiver for interface %s is unresponsive to SMBus and is being marked as faulty. "
+            "Vendor: %s, model: %s, rev: %s, serial number: %s",
+            "The transceiver is not responding to SMBus transactions and is being marked as faulty. "
+            "This will result in a module presence change.",
+            " Replace transceiver.", 0 };
+}
+
+} // namespace ControllerLog
+// clang-format on
 
 // clang-format off
 namespace SfpLog {
@@ -88,11 +93,11 @@ std::vector< Vyr::LogHandle * > const & handles() {
 namespace QsfpLog {
 
 Vyr::LogHandle LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE =
-   XcvrLog::logHandleFrom( smbusTransactionFailure );
+   XcvrLog::logHandleFrom( ControllerLog::smbusTransactionFailure() );
 Vyr::LogHandle LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES =
-   XcvrLog::logHandleFrom( resetSmbusFailures );
+   XcvrLog::logHandleFrom( ControllerLog::resetSmbusFailures() );
 Vyr::LogHandle TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE =
-   XcvrLog::logHandleFrom( smbusCommunicationFailure );
+   XcvrLog::logHandleFrom( ControllerLog::smbusCommunicationFailure() );
 
 Vyr::LogHandle TRANSCEIVER_INIT_COMPLETE_TIMEOUT = XcvrLog::logHandleFrom( {
    "TRANSCEIVER_INIT_COMPLETE_TIMEOUT", warning,
@@ -136,24 +141,4 @@ std::vector< Vyr::LogHandle * > const & handles() {
 }
 
 } // namespace MboLog
-
-namespace CmisLog {
-
-Vyr::LogHandle LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE =
-   XcvrLog::logHandleFrom( smbusTransactionFailure );
-Vyr::LogHandle LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES =
-   XcvrLog::logHandleFrom( resetSmbusFailures );
-Vyr::LogHandle TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE =
-   XcvrLog::logHandleFrom( smbusCommunicationFailure );
-
-Vyr::TraceHandle const smbusTrace( "CmisSmbus", false );
-
-std::vector< Vyr::LogHandle * > const & handles() {
-   static std::vector< Vyr::LogHandle * > const all = {
-      &LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE,
-      &LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES, &TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE };
-   return all;
-}
-
-} // namespace CmisLog
 // clang-format on

@@ -6,7 +6,8 @@
 // every blank in them is deliberate.
 //
 // Log with Vyr::log( XcvrLog::TRANSCEIVER_EEPROM_CHECKSUM_ERROR, intf, ... ).
-// Handles that belong to one controller live in Vantrel/ControllerLogHandles.h.
+// Handles that belong to one controller live with that controller (for those
+// whose files are still to come, in Vantrel/agent/ControllerLogHandles.h).
 #include "Vyr/Log.h"
 
 #include <vector>

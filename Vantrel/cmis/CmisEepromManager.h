@@ -4,7 +4,7 @@
 // transceiver type: CMIS for OSFP, QSFP-DD, QSFP with CMIS and DSFP slots,
 // SFP-DD for SFP-DD slots. Every machine that decodes module memory makes its
 // own manager; only the EEPROM reader uses the queue and the buffer.
-#include "Vantrel/cmis/OsfpControllerTypes.h"
+#include "Vantrel/cmis/OsfpOperSm.h"
 
 #include <map>
 

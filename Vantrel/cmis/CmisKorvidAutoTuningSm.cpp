@@ -1,6 +1,6 @@
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 
-#include "Vantrel/cmis/OsfpControllerTypes.h"
+#include "Vantrel/cmis/OsfpOperSm.h"
 
 namespace Moduvar {
 

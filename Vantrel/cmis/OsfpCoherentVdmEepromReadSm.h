@@ -5,7 +5,7 @@
 // the flag (2Ch) and mask (2Dh) pages. It lives inside one EEPROM read and
 // borrows the parent's request completion, retry timer and failure handling;
 // when the last page is in it calls the parent, which deletes it.
-#include "Vantrel/cmis/OsfpControllerTypes.h"
+#include "Vantrel/cmis/OsfpOperSm.h"
 
 namespace Moduvar {
 

@@ -5,7 +5,7 @@
 // that order. Nothing is decoded here; the pages land in the parent's raw
 // store. Like the VDM reader it borrows the parent's request completion,
 // retry timer and failure handling, and calls the parent when done.
-#include "Vantrel/cmis/OsfpControllerTypes.h"
+#include "Vantrel/cmis/OsfpOperSm.h"
 
 #include <set>
 

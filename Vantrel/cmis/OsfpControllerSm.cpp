@@ -1,8 +1,10 @@
-// The CMIS slot controller: its record views and its SMBus service (queue
-// primitives, paging, write delays, completion, retries, speed step-down and
-// fault budget). The scheduler is in OsfpOperSm.cpp.
+// The CMIS slot controller: construction and start-up, its record views, the
+// pending operations and the scheduler, its SMBus service (queue primitives,
+// paging, write delays, completion, retries, speed step-down and fault
+// budget), module presence, the status it publishes, its lane reactors and
+// its system-log handles.
 #include "Vantrel/cmis/OsfpControllerSm.h"
-#include "Vantrel/cmis/XcvrLaneConfigSm.h"
+#include "Vantrel/cmis/OsfpReactorSm.h"
 
 #include "Vantrel/agent/ControllerLogHandles.h"
 #include "Vantrel/agent/XcvrAssert.h"
@@ -10,8 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace Moduvar {
+
+using Kind = OsfpOperSmType;
 
 namespace {
 
@@ -33,40 +38,6 @@ std::optional< bool > & smbusErrLogsCache() {
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- CmisSmbusRequestHelper
-
-CmisSmbusRequestHelper::CmisSmbusRequestHelper(
-   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
-   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
-   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config )
-      : xcvrStatus_( xcvrStatus ), xcvrConfig_( xcvrConfig ), config_( config ) {}
-
-Vyr::Ptr< CmisSmbusRequestHelper > CmisSmbusRequestHelper::CmisSmbusRequestHelperIs(
-   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
-   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
-   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config ) {
-   auto h = Vyr::make< CmisSmbusRequestHelper >( xcvrStatus, xcvrConfig, config );
-   h->hasNotificationActiveIs( true );
-   return h;
-}
-
-std::optional< Vyr::Seconds > CmisSmbusRequestHelper::overrideWriteDelay(
-   OsfpOperSmType type ) const {
-   // Without a parameter record or an access descriptor there is nothing to
-   // compare: the access layer's own delay stands.
-   auto const param = xcvrConfig_ ? xcvrConfig_->param() : nullptr;
-   auto const desc = config_ ? config_->ubokDesc() : nullptr;
-   if ( !param || !desc ) return std::nullopt;
-   bool const zr = xcvrStatus_ && xcvrStatus_->cmisModuleClass() == 2;
-   std::uint32_t picked = param->writeDelayMs();
-   if ( zr ) {
-      bool const diagOrCdb = type == OsfpOperSmType::diagSm || type == OsfpOperSmType::cdbManagerSm;
-      picked = diagOrCdb ? param->writeDelayZrDiagCdbMs() : param->writeDelayZrMs();
-   }
-   if ( desc->writeDelayMs() > picked ) return picked * 0.001;
-   return std::nullopt;
-}
 
 // ---------------------------------------------------------------- construction
 
@@ -169,8 +140,183 @@ Vyr::Ptr< CmisHwPinManagerCreatorSm > const & OsfpCtrlSm::pinManagerCreatorSmIs(
    return pinManagerCreatorSm_;
 }
 
-// ---------------------------------------------------------------- requests
+// ---------------------------------------------------------------- pending set
 
+void OsfpCtrlSm::operIs( Oper op, bool flag ) { oper_[ op ] = flag; }
+
+bool OsfpCtrlSm::oper( Oper op ) const {
+   auto it = oper_.find( op );
+   return it != oper_.end() && it->second;
+}
+
+bool OsfpCtrlSm::hasOper( Oper op ) const { return oper_.count( op ) != 0; }
+
+bool OsfpCtrlSm::operDel( Oper op ) {
+   auto it = oper_.find( op );
+   if ( it == oper_.end() ) return false;
+   bool const flag = it->second;
+   oper_.erase( it );
+   return flag;
+}
+
+void OsfpCtrlSm::initializeOperQueue() {
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+   oper_.clear();
+   operIs( Oper::monitor, true );
+}
+
+// ---------------------------------------------------------------- triggers
+
+void OsfpCtrlSm::eventNotificationMaskedIs( bool masked ) {
+   if ( masked == eventNotificationMasked_ ) return;
+   eventNotificationMasked_ = masked;
+   handleNotificationMaskedChange();
+}
+
+void OsfpCtrlSm::handleNotificationMaskedChange() {
+   if ( eventNotificationMasked_ || !activeSm_ ) return;
+   Vyr::Ptr< OsfpBaseSm > keep = activeSm_;
+   keep->handleEvent();
+}
+
+void OsfpCtrlSm::maybeTriggerEvent() {
+   if ( eventNotificationMasked_ ) return;
+   if ( activeSm_ ) {
+      Vyr::Ptr< OsfpBaseSm > keep = activeSm_;
+      keep->handleEvent();
+   } else {
+      transition();
+   }
+}
+
+bool OsfpCtrlSm::readyToTransition() const {
+   auto const cfg = xcvrConfig();
+   auto const lanes = ocsd_ ? ocsd_->xcvrLaneConfigDir() : nullptr;
+   VANTREL_ASSERT( cfg, "xcvrConfig()" );
+   VANTREL_ASSERT( lanes, "xcvrLaneConfigDir()" );
+   return cfg->ready() && lanes->xcvrLaneConfigReady();
+}
+
+// ---------------------------------------------------------------- scheduler
+
+bool OsfpCtrlSm::doMaybeRemoveEvent( Oper op ) {
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   if ( st->presence() == Xcvr::XcvrPresence::xcvrPresent ) return false;
+   if ( !OsfpOper::needsModule( op ) ) return false;
+   operDel( op );
+   return true;
+}
+
+bool OsfpCtrlSm::doMaybeRemoveEvents() {
+   if ( oper_.empty() ) return false;
+   Oper const head = oper_.begin()->first;
+   if ( !doMaybeRemoveEvent( head ) ) return false;
+   auto const line = fmt::format( "{} transition to {} was skipped due to xcvr not being present.",
+                                  name(), OsfpOper::stringValue( head ) );
+   VTRACE( moduvarSmTrace(), 2, "{}", line );
+   return true;
+}
+
+void OsfpCtrlSm::transition() {
+   deleteActiveSm();
+   initialized_ = true;
+   if ( eventNotificationMasked_ ) {
+      eventNotificationMasked_ = false;
+      handleNotificationMaskedChange();
+   }
+   while ( doMaybeRemoveEvents() ) {
+   }
+   VANTREL_ASSERT( !oper_.empty(), "!oper().empty()" );
+   Oper const op = oper_.begin()->first;
+   VTRACE( moduvarSmTrace(), 2, "{} Osfp transition to {}", name(), OsfpOper::stringValue( op ) );
+   VANTREL_ASSERT( op != Oper::interruptFire, "Interrupts are intentionally not handled" );
+
+   OsfpSubSmEntry const & e = osfpSubSmEntry( op );
+   OsfpSubSmArgs args;
+   args.oper = op;
+   args.kind = e.kind;
+   args.ocsd = ocsd_;
+   args.ctrlSm = this;
+   args.clock = clock_;
+   for ( std::uint8_t i = 0; i < e.requests; ++i ) args.requests.push_back( newSmbusRequest( e.kind ) );
+   activeSm_ = subSmIs( args );
+   VANTREL_ASSERT( activeSm_, "activeSm()" );
+   Vyr::Ptr< OsfpBaseSm > keep = activeSm_;  // it may end inside its own enter()
+   keep->enter();
+}
+
+Vyr::Ptr< OsfpBaseSm > const & OsfpCtrlSm::subSm( OsfpOperSmType kind ) const {
+   static Vyr::Ptr< OsfpBaseSm > const none;
+   auto const i = static_cast< std::size_t >( kind );
+   return i < subSm_.size() ? subSm_[ i ] : none;
+}
+
+Vyr::Ptr< OsfpBaseSm > OsfpCtrlSm::subSmIs( OsfpSubSmArgs const & args ) {
+   auto const i = static_cast< std::size_t >( args.kind );
+   VANTREL_ASSERT( i < subSm_.size() && args.kind != Kind::undefined, "0" );
+   auto const & f = OsfpSubSmRegistry::factory( args.kind );
+   Vyr::Ptr< OsfpBaseSm > sm =
+      f ? f( args ) : Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( args ) );
+   VANTREL_ASSERT( sm && sm->type() == args.kind, "sub-state machine of the wrong kind" );
+   if ( subSm_[ i ] && subSm_[ i ] != sm ) subSm_[ i ]->hasNotificationActiveIs( false );
+   subSm_[ i ] = sm;
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+Vyr::Ptr< OsfpBaseSm > OsfpCtrlSm::subSmDel( OsfpOperSmType kind ) {
+   auto const i = static_cast< std::size_t >( kind );
+   if ( i >= subSm_.size() ) return {};
+   Vyr::Ptr< OsfpBaseSm > sm = std::move( subSm_[ i ] );
+   subSm_[ i ] = nullptr;
+   if ( sm ) sm->hasNotificationActiveIs( false );
+   return sm;
+}
+
+void OsfpCtrlSm::deleteActiveSm() {
+   if ( !activeSm_ ) return;
+   switch ( activeSm_->type() ) {
+    case Kind::frequencyTuningSm:
+      VANTREL_ASSERT( false, "frequencyTuningSm can only run within configSm" );
+      break;
+    case Kind::squelchSm:
+      VANTREL_ASSERT( false, "squelchSm can only run within configSm" );
+      break;
+    case Kind::txOutputPowerSm:
+      VANTREL_ASSERT( false, "txOutputPowerSm can only run within configSm or txConfigSm" );
+      break;
+    case Kind::undefined:
+      VANTREL_ASSERT( false, "0" );
+      break;
+    default:
+      subSmDel( activeSm_->type() );
+      break;
+   }
+   activeSm_ = nullptr;
+}
+
+// ---------------------------------------------------------------- diagnostics
+
+void OsfpCtrlSm::enterDiag() {
+   operIs( Oper::diag, true );
+   maybeTriggerEvent();
+}
+
+void OsfpCtrlSm::enterDiagPlus() {
+   operIs( Oper::diagPlus, true );
+   maybeTriggerEvent();
+}
+
+void OsfpCtrlSm::exitDiag() {
+   // Reached by reflection from outside: before the first transition there
+   // is simply nothing to leave.
+   if ( !activeSm_ || activeSm_->type() != Kind::diagSm ) return;
+   Vyr::Ptr< OsfpBaseSm > keep = activeSm_;
+   keep->exit();
+}
+
+// ---------------------------------------------------------------- requests
 
 OsfpCtrlSm::Request OsfpCtrlSm::newSmbusRequest( OsfpOperSmType type ) const {
    Vyr::Ptr< Smbus::Ubok > access = smbusUbok();
@@ -806,6 +952,361 @@ void OsfpCtrlSm::handleGenerationId() {
    bump();
 }
 
+// ---------------------------------------------------------------- published status
+// What the controller publishes about its module besides the machines' own
+// findings: clearing the status when a module goes, the event statistics and
+// their reload, the power check and the low-power signal.
+
+namespace {
+
+// Lower-memory bytes the low-power signal is computed from.
+constexpr std::uint8_t identifierByte = 0;
+constexpr std::uint8_t revisionByte = 1;
+
+std::uint8_t lowerByte( Xcvr::CmisRawEepromContents const & raw, std::uint8_t offset ) {
+   auto const lower = raw.memory( Xcvr::CmisBankAndPage::lowerMemory() );
+   return lower && offset < lower->size() ? ( *lower )[ offset ] : 0;
+}
+
+std::uint8_t clampToU8( std::uint32_t v ) {
+   return static_cast< std::uint8_t >( std::min< std::uint32_t >( v, 255 ) );
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- clearing
+
+void OsfpCtrlSm::clearXcvrStatus() {
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   // The raw contents object stays (the SMBus service splices into it); only
+   // its pages go. The decoded contents start afresh.
+   if ( rawEeprom_ ) rawEeprom_->memoryDelAll();
+   parsedEeprom_ = Vyr::make< Xcvr::CmisDecodedEepromContents >( st->name() );
+   st->unresponsiveToSmbusIs( false );
+
+   st->vendorInfoIs( Xcvr::VendorInfo() );
+   st->capabilitiesIs( Xcvr::Capabilities() );
+   st->powerCharacteristicIs( -std::numeric_limits< double >::infinity() );
+
+   st->cmisMediaTypeIs( 0 );
+   st->mediaTypeIs( "" );
+   st->idEepromChecksumValidDelAll();
+   // What the module reported of itself belongs to that module.
+   st->flatMemoryIs( false );
+   st->cmisModuleClassIs( 0 );
+
+   st->defaultCmisTuningParamValueDelAll();
+   st->xcvrPerfMonStatusIs( Vyr::Ptr< Xcvr::XcvrPerfMonStatus >() );
+
+   st->faultyIs( false );
+   st->xcvrSlotPowerIgnoredIs( false );
+   st->defaultRxAutoSquelchDelAll();
+   st->currentRxAutoSquelchDelAll();
+
+   for ( auto const & [ lane, ls ] : st->laneStatusMap() ) {
+      if ( !ls ) continue;
+      ls->txFaultIs( false );
+      ls->rxLosIs( false );
+   }
+
+   st->adapterPresentIs( false );
+   st->inAdapterIs( false );
+   st->qsfpSwizzleRemovalPendingIs( false );
+   st->qsfpStatusIs( Vyr::Ptr< Xcvr::QsfpNewStatus >() );
+   st->sfpStatusIs( Vyr::Ptr< Xcvr::SfpNewStatus >() );
+}
+
+// ---------------------------------------------------------------- statistics
+
+void OsfpCtrlSm::updateXcvrEventStats() {
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   Xcvr::XcvrEventStats s;
+   s.presence = st->presence();
+   s.presenceChanges = st->presenceChanges();
+   s.lastPresenceChange = st->lastPresenceChange();
+   s.resetCount = faultCount_;
+   s.lastReset = lastReset_;
+   s.interruptCount = interruptCount_;
+   s.lastInterrupt = lastInterrupt_;
+   s.badEepromChecksumEvents = badEepromChecksumEvents_;
+   s.lastBadEepromChecksumEvent = lastBadEepromChecksumEvent_;
+   s.smbusFailCount = smbusFailCount_;
+   s.lastSmbusFail = lastSmbusFail_;
+   st->xcvrStatsIs( s );
+}
+
+void OsfpCtrlSm::resynchronizeXcvrStats() {
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   Xcvr::XcvrEventStats const & s = st->xcvrStats();
+   // The published counts are wider than the controller's: a count beyond
+   // 255 stays at 255 rather than wrapping to a small, misleading number
+   // (and, for the fault budget, a fresh one).
+   faultCount_ = clampToU8( s.resetCount );
+   lastReset_ = s.lastReset;
+   interruptCount_ = clampToU8( s.interruptCount );
+   lastInterrupt_ = s.lastInterrupt;
+   badEepromChecksumEvents_ = s.badEepromChecksumEvents;
+   lastBadEepromChecksumEvent_ = s.lastBadEepromChecksumEvent;
+   smbusFailCount_ = s.smbusFailCount;
+   lastSmbusFail_ = s.lastSmbusFail;
+}
+
+// ---------------------------------------------------------------- power
+
+bool OsfpCtrlSm::isValidPwr() const {
+   auto const cfg = xcvrConfig();
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( cfg, "xcvrConfig()" );
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   double const allotted = cfg->allottedPowerW();
+   double const module = st->powerCharacteristic();
+   if ( std::isnan( allotted ) || std::isnan( module ) ) return false;
+   return allotted >= module;
+}
+
+Vyr::Ptr< CmisLowPowerSignal > const & OsfpCtrlSm::lowPowerHelperIs() {
+   if ( !lowPowerHelper_ ) lowPowerHelper_ = CmisLowPowerSignal::CmisLowPowerSignalIs();
+   return lowPowerHelper_;
+}
+
+Vyr::Ptr< CmisLowPowerSignal > OsfpCtrlSm::lowPowerHelperDel() {
+   Vyr::Ptr< CmisLowPowerSignal > h = std::move( lowPowerHelper_ );
+   lowPowerHelper_ = nullptr;
+   return h;
+}
+
+int OsfpCtrlSm::lowPwrS() {
+   auto const & helper = lowPowerHelperIs();
+   auto const raw = rawEeprom();
+   auto const s = status();
+   std::uint8_t const global = writeShadow_ ? writeShadow_->globalControl() : 0;
+   return helper->lowPwrS( lowerByte( *raw, identifierByte ), lowerByte( *raw, revisionByte ),
+                           global, s && s->lowPowerStatus() );
+}
+
+std::uint8_t OsfpCtrlSm::getDesiredApplyDataPathInit() const {
+   auto const st = xcvrStatus();
+   std::uint32_t const n = st ? st->capabilities().maxChannels : 0;
+   switch ( n ) {
+    case 2: return 0x03;
+    case 4: return 0x0F;
+    case 8: return 0xFF;
+    default: break;
+   }
+   VTRACE( moduvarSmTrace(), 7, "{} has maxChannels set as: {}", name(), n );
+   // One bit per lane the module has, as far as a byte reaches.
+   return n >= 8 ? 0xFF : static_cast< std::uint8_t >( ( 1u << n ) - 1 );
+}
+
+// ---------------------------------------------------------------- data path
+// What the controller publishes per lane about the data path: the data-path
+// state of each host lane, the active application and its configuration
+// outcome, and the mapping of host lanes to media channels; and the
+// transmitter-disable lane mask of the lane configuration.
+//
+// The lane counts come from what the module advertised. A module that
+// claims more lanes than the published lane numbers can hold gets nothing
+// published for them: its data is unsupported, not a reason to stop.
+
+namespace {
+
+// The configuration status nibbles of page 11h (bytes 202-205, lane 0 in the
+// low nibble of byte 202). The decoded contents do not carry them.
+constexpr std::uint8_t configStatusPage = 0x11;
+constexpr std::uint8_t configStatusOffset = 202;
+// Line-system modules are the only ones whose applications may leave lanes
+// unused (Xcvr::MediaType::mediaTypeFragmented, not yet in the decoder's list).
+constexpr std::uint8_t mediaTypeFragmentable = 128;
+
+std::uint8_t configStatusCode( Vyr::Ptr< Xcvr::CmisRawEepromContents > const & raw,
+                               Xcvr::CmisLane lane ) {
+   if ( !raw ) return 0;
+   Xcvr::CmisBaseRegisterParser const regs( raw );
+   auto const b = regs.reg8( 0, configStatusPage,
+                             static_cast< std::uint8_t >( configStatusOffset + lane / 2 ) );
+   if ( !b ) return 0;
+   return lane % 2 ? *b >> 4 : *b & 0x0f;
+}
+
+std::uint8_t laneAppCode( Xcvr::CmisWriteEepromShadow const * shadow, std::uint32_t lanes ) {
+   Pelin::Bytes const none;
+   auto const set = Xcvr::cmisControlSetFactory( shadow ? shadow->controlSet() : none, lanes );
+   return set->laneApSelDecoded( 0 ).appCode;
+}
+
+} // namespace
+
+void OsfpCtrlSm::dataPathStateParse(
+   Vyr::Ptr< Xcvr::CmisBaseEepromParser > const & eepromParser ) {
+   CmisSmTrace t( "void Moduvar::OsfpCtrlSm::dataPathStateParse(const "
+                  "Vyr::Ptr<Xcvr::CmisBaseEepromParser>&)",
+                  name(), 5 );
+   VANTREL_ASSERT( eepromParser, "eepromParser" );
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   eepromParser->parseUpperPage( Xcvr::CmisBankAndPage::upper( 0, configStatusPage ) );
+   auto const & decoded = eepromParser->decoded();
+   // The bound is read on every pass: a watcher of dataPathState may change
+   // the capabilities under us.
+   for ( std::uint32_t n = 0; n < st->capabilities().maxChannels; ++n ) {
+      if ( n >= Xcvr::cmisMaxChannels ) {
+         VTRACE( moduvarSmTrace(), 0, "{} maxChannels {} beyond the lane range; data-path "
+                 "state of lanes {} and up not published", name(),
+                 st->capabilities().maxChannels, Xcvr::cmisMaxChannels );
+         break;
+      }
+      auto const lane = static_cast< Xcvr::LaneId >( n );
+      std::uint8_t const code = decoded ? decoded->dataPathState( lane ).value_or( 0 ) : 0;
+      st->dataPathStateIs( lane, Xcvr::valueToDataPathState( code ) );
+   }
+}
+
+void OsfpCtrlSm::populateApplicationStatus(
+   Vyr::Ptr< Xcvr::CmisControlSet > const & controlSet ) {
+   CmisSmTrace t( "void Moduvar::OsfpCtrlSm::populateApplicationStatus(const "
+                  "Vyr::Ptr<Xcvr::CmisControlSet>&)",
+                  name(), 5 );
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   auto const app = st->applicationStatus();
+   VANTREL_ASSERT( app, "applicationStatus" );
+   VANTREL_ASSERT( controlSet, "controlSet" );
+   std::uint32_t const lanes = st->capabilities().maxChannels;
+   if ( lanes > Xcvr::cmisMaxControlSetLanes ) {
+      // A control set has eight lanes; a wider module is data we cannot
+      // represent. Nothing is published rather than a partial picture.
+      VTRACE( moduvarSmTrace(), 0, "{} maxChannels {} beyond the {} lanes of a control set; "
+              "application status not published", name(), lanes,
+              Xcvr::cmisMaxControlSetLanes );
+      return;
+   }
+   bool rejected = false;
+   std::uint32_t undefined = 0;
+   auto const raw = rawEeprom();
+   for ( std::uint32_t n = 0; n < lanes; ++n ) {
+      auto const lane = static_cast< Xcvr::CmisLane >( n );
+      app->activeApplicationIs( lane, controlSet->laneApSelDecoded( lane ) );
+      std::uint8_t const code = configStatusCode( raw, lane );
+      app->configErrorCodesIs( lane, Xcvr::valueToConfigErrorCode( code ) );
+      // 1 is success; every higher code (rejections, in progress) is not.
+      if ( code > 1 ) rejected = true;
+      if ( code == 0 ) ++undefined;
+   }
+   // The slot's verdict: rejected (1, 2), nothing defined yet (0, 0), or
+   // configured (0, 1).
+   std::uint8_t state = 0;
+   std::uint8_t reason = 1;
+   if ( rejected ) {
+      state = 1;
+      reason = 2;
+   } else if ( undefined == lanes ) {
+      reason = 0;
+   }
+   app->configStateIs( state );
+   app->configStateReasonIs( reason );
+   app->configStateUpdatesIs( app->configStateUpdates() + 1 );
+   doUpdateConfigState( rejected, static_cast< std::uint8_t >( std::min< std::uint32_t >( undefined, 255 ) ),
+                        static_cast< std::uint8_t >( std::min< std::uint32_t >( lanes, 255 ) ) );
+}
+
+void OsfpCtrlSm::doUpdateConfigState( bool configError, std::uint8_t first, std::uint8_t second ) {
+   auto const es = cmisErrorStatus();
+   if ( !es || !es->configState() ) return;
+   auto const & cs = es->configState();
+   if ( configError ) cs->doUpdate( 1, 2 );
+   else if ( first != second ) cs->doUpdate( 0, 1 );
+   else cs->doUpdate( 0, 0 );
+}
+
+bool OsfpCtrlSm::isFragmentedApp() const {
+   CmisSmTrace t( "bool Moduvar::OsfpCtrlSm::isFragmentedApp() const", name(), 5 );
+   auto const st = xcvrStatus();
+   if ( !st || st->cmisMediaType() != mediaTypeFragmentable ) return false;
+   std::uint32_t const lanes = st->capabilities().maxChannels;
+   std::uint8_t const code = laneAppCode( writeShadow_.ptr(), lanes );
+   if ( code == 0 ) return false;
+   auto const decoded = parsedEeprom();
+   Xcvr::CmisApplication const app =
+      decoded ? decoded->application( code ).value_or( Xcvr::CmisApplication{} )
+              : Xcvr::CmisApplication{};
+   // Part of the module's lanes: fewer host lanes than the module has.
+   return app.hostLaneCount != 0 && app.hostLaneCount < lanes;
+}
+
+Xcvr::LaneMapping::Ptr OsfpCtrlSm::updateXcvrStatusLaneMapping() {
+   CmisSmTrace t( "Xcvr::LaneMapping::Ptr Moduvar::OsfpCtrlSm::updateXcvrStatusLaneMapping()",
+                  name(), 5 );
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   auto const mapping = st->laneMapping();
+   VANTREL_ASSERT( mapping, "xcvrStatus()->laneMapping()" );
+   std::uint32_t const maxHostLanes = st->capabilities().maxChannels;
+   if ( isFragmentedApp() ) {
+      std::uint8_t const code = laneAppCode( writeShadow_.ptr(), maxHostLanes );
+      auto const decoded = parsedEeprom();
+      Xcvr::CmisApplication const currentApp =
+         decoded ? decoded->application( code ).value_or( Xcvr::CmisApplication{} )
+                 : Xcvr::CmisApplication{};
+      std::uint32_t const h = currentApp.hostLaneCount;
+      std::uint32_t const m = currentApp.mediaLaneCount;
+      Xcvr::LaneMapping::populateLaneMapping( *mapping, h, m );
+      VTRACE( moduvarSmTrace(), 7,
+              "{} updated fragmented lane mapping using numHostLanes: {}, numMediaLanes: {}",
+              name(), h, m );
+      VANTREL_ASSERT( mapping->laneToChannels() == currentApp.hostLaneCount,
+                      "xcvrStatus()->laneMapping()->laneToChannels() == "
+                      "currentApp.hostLaneCount()" );
+      return mapping;
+   }
+   std::uint32_t const m = st->capabilities().lineSideChannels;
+   bool const ok = Xcvr::LaneMapping::populateLaneMapping( *mapping, maxHostLanes, m );
+   VTRACE( moduvarSmTrace(), 7,
+           "{} updated lane mapping using numHostLanes: {}, numMediaLanes: {}", name(),
+           maxHostLanes, m );
+   // A lane count the mapping cannot hold leaves it empty (unsupported
+   // module data), which is not the broken invariant the check is for.
+   VANTREL_ASSERT( !ok || mapping->laneToChannels() == maxHostLanes,
+                   "xcvrStatus()->laneMapping()->laneToChannels() == maxHostLanes" );
+   return mapping;
+}
+
+std::uint8_t OsfpCtrlSm::getHostLaneDisableMap() const {
+   auto const st = xcvrStatus();
+   std::uint32_t const lanes = st ? st->capabilities().maxChannels : 0;
+   std::uint8_t map = 0;
+   // A byte holds eight lanes: any beyond cannot be disabled through it.
+   for ( std::uint32_t n = 0; n < lanes && n < 8; ++n ) {
+      auto const lcsm = laneConfigSm( static_cast< Xcvr::LaneId >( n ) );
+      VANTREL_ASSERT( lcsm, "lcsm" );
+      auto const & lc = lcsm->laneConfig();
+      VANTREL_ASSERT( lc, "lc" );
+      if ( !lc->txEnable() && lcsm->xcvrLane() < 8 ) {
+         map = static_cast< std::uint8_t >( map | ( 1u << lcsm->xcvrLane() ) );
+      }
+   }
+   return map;
+}
+
+Vyr::Ptr< Xcvr::LaneMapping > OsfpCtrlSm::mapping() const {
+   auto const st = xcvrStatus();
+   return st ? st->laneMapping() : Vyr::Ptr< Xcvr::LaneMapping >();
+}
+
+Vyr::Ptr< Xcvr::LaneMapping > OsfpCtrlSm::mappingIs() {
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   return st->laneMappingIs();
+}
+
+void OsfpCtrlSm::mappingDel() {
+   if ( auto const st = xcvrStatus() ) st->laneMappingDel();
+}
+
 // ---------------------------------------------------------------- EEPROM views
 
 Vyr::Ptr< Xcvr::CmisRawEepromContents > OsfpCtrlSm::rawEeprom() const {
@@ -846,4 +1347,114 @@ void OsfpCtrlSm::vyrDoZombieReactors( bool z ) {
    }
 }
 
+// ---------------------------------------------------------------- the controller's lanes
+
+Vyr::Ptr< LaneConfigSmCallback > OsfpCtrlSm::laneConfigCallback() const {
+   return Vyr::Ptr< LaneConfigSmCallback >(
+      static_cast< LaneConfigSmCallback * >( laneConfigCallback_.ptr() ) );
+}
+
+Vyr::Ptr< LaneConfigSmCallback > OsfpCtrlSm::laneConfigCallbackIs() {
+   if ( laneConfigCallback_ ) return laneConfigCallback();
+   auto cb = Vyr::make< CmisLaneConfigSmCallback >( Vyr::ptrCast< OsfpReactorSm >( reactorSm() ) );
+   cb->hasNotificationActiveIs( true );
+   laneConfigCallback_ = cb;
+   return cb;
+}
+
+Vyr::Ptr< LaneConfigSmCallback > OsfpCtrlSm::laneConfigCallbackDel() {
+   auto cb = laneConfigCallback();
+   laneConfigCallback_ = nullptr;
+   return cb;
+}
+
+Vyr::Ptr< LaneConfigSm > OsfpCtrlSm::laneConfigSm( Xcvr::LaneId lane ) const {
+   auto it = laneConfigSm_.find( lane );
+   if ( it == laneConfigSm_.end() ) return {};
+   return Vyr::Ptr< LaneConfigSm >( static_cast< LaneConfigSm * >( it->second.ptr() ) );
+}
+
+Vyr::Ptr< LaneConfigSm > OsfpCtrlSm::laneConfigSmIs(
+   Xcvr::ChannelId channel, Vyr::Ptr< Xcvr::LaneConfig const > const & laneConfig,
+   Pelin::String const & xcvrSlot, Xcvr::LaneId xcvrLane,
+   Vyr::Ptr< LaneConfigSmCallback > const & callback ) {
+   if ( auto existing = laneConfigSm( xcvrLane ) ) {
+      VANTREL_ASSERT( existing->channelId() == channel && existing->laneConfig() == laneConfig &&
+                         existing->xcvrSlot() == xcvrSlot && existing->callback() == callback,
+                      "laneConfigSm reinstantiated with other values" );
+      return existing;
+   }
+   auto l = LaneConfigSm::LaneConfigSmIs( channel, laneConfig, xcvrSlot, xcvrLane, callback );
+   laneConfigSm_[ xcvrLane ] = l;
+   return l;
+}
+
+Vyr::Ptr< LaneConfigSm > OsfpCtrlSm::laneConfigSmDel( Xcvr::LaneId lane ) {
+   auto l = laneConfigSm( lane );
+   laneConfigSm_.erase( lane );
+   return l;
+}
+
+void OsfpCtrlSm::laneConfigSmDelAll() { laneConfigSm_.clear(); }
+
+void OsfpCtrlSm::verifyLaneObjects(
+   Vyr::Ptr< Xcvr::XcvrLaneConfig const > const & xcvrLaneCfg ) const {
+   VANTREL_ASSERT( xcvrLaneCfg && xcvrConfig() && xcvrConfig()->name() == xcvrLaneCfg->name(),
+                   "xcvrConfig()->name() == xcvrLaneCfg->name()" );
+   auto const st = xcvrStatus();
+   std::size_t const statuses = st ? st->laneStatusMap().size() : 0;
+   VANTREL_ASSERT( statuses, "xcvrStatus()->laneStatuss()" );
+   VANTREL_ASSERT( xcvrLaneCfg->laneConfigs(), "xcvrLaneCfg->laneConfigs()" );
+   VANTREL_ASSERT( xcvrLaneCfg->laneConfigs() == statuses,
+                   "xcvrLaneCfg->laneConfigs() == xcvrStatus()->laneStatuss()" );
+}
+
+// ---------------------------------------------------------------- CmisLaneConfigSmCallback
+
+CmisLaneConfigSmCallback::CmisLaneConfigSmCallback( Vyr::Ptr< OsfpReactorSm > const & reactorSm )
+      : LaneConfigSmCallback( "callback" ), reactorSm_( reactorSm ) {}
+
+CmisLaneConfigSmCallback::~CmisLaneConfigSmCallback() = default;
+
+void CmisLaneConfigSmCallback::handleTxEnable( Xcvr::ChannelId, Pelin::String const &,
+                                               Xcvr::LaneId xcvrLane ) {
+   Vyr::Ptr< OsfpReactorSm > r = reactorSm_;
+   if ( r ) r->handleTxEnable( xcvrLane );
+}
+
+void CmisLaneConfigSmCallback::handleSignalChange( Xcvr::ChannelId, Pelin::String const &,
+                                                   Xcvr::LaneId ) {
+   Vyr::Ptr< OsfpReactorSm > r = reactorSm_;
+   if ( r ) r->handleSignalChange();
+}
+
+void CmisLaneConfigSmCallback::handleLinkModeChange() {
+   Vyr::Ptr< OsfpReactorSm > r = reactorSm_;
+   if ( r ) r->handleLinkModeChange();
+}
+
 } // namespace Moduvar
+
+// ---------------------------------------------------------------- log handles
+
+// clang-format off
+namespace CmisLog {
+
+Vyr::LogHandle LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE =
+   XcvrLog::logHandleFrom( ControllerLog::smbusTransactionFailure() );
+Vyr::LogHandle LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES =
+   XcvrLog::logHandleFrom( ControllerLog::resetSmbusFailures() );
+Vyr::LogHandle TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE =
+   XcvrLog::logHandleFrom( ControllerLog::smbusCommunicationFailure() );
+
+Vyr::TraceHandle const smbusTrace( "CmisSmbus", false );
+
+std::vector< Vyr::LogHandle * > const & handles() {
+   static std::vector< Vyr::LogHandle * > const all = {
+      &LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE,
+      &LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES, &TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE };
+   return all;
+}
+
+} // namespace CmisLog
+// clang-format on

@@ -1,15 +1,21 @@
 #pragma once
 // The controller of one CMIS slot. It keeps the pending operations and runs
-// them one at a time through sub-state machines (scheduler: OsfpOperSm.cpp),
-// and it serves every SMBus transfer of those machines: device address,
-// bank and page selection, write delays, retries with back-off, speed
-// step-down and the fault budget (this file's .cpp).
+// them one at a time through sub-state machines (the scheduler), and it
+// serves every SMBus transfer of those machines: device address, bank and
+// page selection, write delays, retries with back-off, speed step-down and
+// the fault budget. Beside it: its construction and start-up with the
+// configuration-ready machine, module presence, the status it publishes
+// (clearing, statistics, power, data path and lane mapping), its per-lane
+// reactors with their callback, and its system-log handles.
 //
-// Construction and start-up, presence, the slot reactor, status clearing and
-// the EEPROM views are built by their own owners in their own files; the
-// methods marked SEAM below are where they plug in (their present bodies, in
-// OsfpControllerSm.cpp, are the least that keeps the controller usable).
+// The methods marked SEAM below are where the EEPROM views and the slot
+// reactor plug in; their present bodies are the least that keeps the
+// controller usable.
+#include "Vantrel/cmis/CmisSmbusRequestHelper.h"
+#include "Vantrel/cmis/OsfpControllerTypes.h"
 #include "Vantrel/cmis/OsfpOperSm.h"
+#include "Vantrel/cmis/XcvrLaneConfigSm.h"
+#include "Vantrel/agent/XcvrLogCatalog.h"
 
 #include <functional>
 #include <map>
@@ -19,19 +25,7 @@ namespace Moduvar {
 
 class LaneConfigSm;
 class LaneConfigSmCallback;
-
-// Whether a CMIS module asks for low power: from its identifier, CMIS
-// revision (0x40 is 4.0), module global controls (lower byte 26) and the
-// low-power pin (1 asserted). Answers 0 or 1.
-class CmisLowPowerSignal : public Vyr::PtrInterface {
- public:
-   static constexpr std::uint8_t lowPwrRequestSw = 0x10;
-   static constexpr std::uint8_t lowPwrAllowRequestHw = 0x40;
-   static Vyr::Ptr< CmisLowPowerSignal > CmisLowPowerSignalIs();
-   int lowPwrS( std::uint8_t identifier, std::uint8_t cmisVersion, std::uint8_t globalControl,
-                bool lowPowerPinState ) const;
-};
-Vyr::Ptr< CmisLowPowerSignal > cmisLowPowerSignalFactory();
+class OsfpReactorSm;
 
 // Starts a controller whose slot configuration was not ready at start-up:
 // the first transition runs once both the transceiver configuration and the
@@ -60,31 +54,6 @@ class OsfpConfigReadySm : public Vyr::PtrInterface {
    Vyr::Ptr< Xcvr::XcvrLaneConfigDir > xcvrLaneConfigDir_;
    std::unique_ptr< Vyr::NotifieeConst > vyrXcvrConfig_;
    std::unique_ptr< Vyr::NotifieeConst > vyrXcvrLaneConfigDir_;
-};
-
-// Chooses the write delay of a request by module and machine kind.
-class CmisSmbusRequestHelper : public Vyr::PtrInterface {
- public:
-   CmisSmbusRequestHelper( Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
-                           Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
-                           Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config );
-   static Vyr::Ptr< CmisSmbusRequestHelper > CmisSmbusRequestHelperIs(
-      Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
-      Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
-      Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config );
-
-   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus() const { return xcvrStatus_; }
-   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig() const { return xcvrConfig_; }
-   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config() const {
-      return config_;
-   }
-   // A delay (seconds) shorter than the slot's default write delay, or none.
-   std::optional< Vyr::Seconds > overrideWriteDelay( OsfpOperSmType type ) const;
-
- private:
-   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus_;
-   Vyr::Ptr< Xcvr::CmisConfig const > xcvrConfig_;
-   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > config_;
 };
 
 class OsfpCtrlSm : public IOsfpCtrlSm {
@@ -370,7 +339,7 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    Vyr::Ptr< CmisLowPowerSignal > lowPowerHelperDel();
    // Lane mask that applies or initialises all of the module's lanes.
    std::uint8_t getDesiredApplyDataPathInit() const;
-   // Data-path, application and lane-mapping status (OsfpControllerDataPath.cpp).
+   // Data-path, application and lane-mapping status.
    // The module's per-lane data-path states, re-decoded by the parser.
    void dataPathStateParse( Vyr::Ptr< Xcvr::CmisBaseEepromParser > const & eepromParser );
    // Per lane the active application of the control set and the configuration
@@ -396,8 +365,8 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    void vyrDoZombieReactors( bool z );
 
    // ---------------------------------------------------------------- lane reactors
-   // The per-lane reactors and their shared callback (XcvrLaneConfigSm.cpp),
-   // held untyped so that this header needs none of their types.
+   // The per-lane reactors (XcvrLaneConfigSm) and the controller's callback to
+   // them (CmisLaneConfigSmCallback, below), held untyped.
    // The controller's single lane callback, created on reactorSm() when absent.
    Vyr::Ptr< LaneConfigSmCallback > laneConfigCallback() const;
    Vyr::Ptr< LaneConfigSmCallback > laneConfigCallbackIs();
@@ -471,4 +440,32 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    bool zombie_ = false;
 };
 
+// The CMIS controller's callback: hands lane changes to the slot reactor,
+// which reads the lane's values itself (so channel and slot are dropped).
+class CmisLaneConfigSmCallback : public LaneConfigSmCallback {
+ public:
+   explicit CmisLaneConfigSmCallback( Vyr::Ptr< OsfpReactorSm > const & reactorSm );
+   ~CmisLaneConfigSmCallback() override;
+   Vyr::Ptr< OsfpReactorSm > const & reactorSm() const { return reactorSm_; }
+   void handleTxEnable( Xcvr::ChannelId channel, Pelin::String const & xcvrSlot,
+                        Xcvr::LaneId xcvrLane ) override;
+   void handleSignalChange( Xcvr::ChannelId channel, Pelin::String const & xcvrSlot,
+                            Xcvr::LaneId xcvrLane ) override;
+   void handleLinkModeChange() override;
+
+ private:
+   Vyr::Ptr< OsfpReactorSm > reactorSm_;
+};
+
 } // namespace Moduvar
+
+// The CMIS controller's own system-log handles (the QSFP controller keeps
+// its own of the same three messages) and its SMBus trace.
+namespace CmisLog {
+extern Vyr::LogHandle LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE;
+extern Vyr::LogHandle LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES;
+extern Vyr::LogHandle TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE;
+std::vector< Vyr::LogHandle * > const & handles();
+// Per-transfer lines of the CMIS SMBus request builders.
+extern Vyr::TraceHandle const smbusTrace;
+} // namespace CmisLog

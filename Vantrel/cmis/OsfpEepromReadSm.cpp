@@ -5,7 +5,7 @@
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpCoherentVdmEepromReadSm.h"
 #include "Vantrel/cmis/OsfpCoherentZrEepromReadSm.h"
-#include "Vantrel/cmis/OsfpEepromStatus.h"
+#include "Vantrel/cmis/OsfpEepromStatusHelper.h"
 #include "Vantrel/agent/XcvrAssert.h"
 #include "Vantrel/agent/XcvrLogCatalog.h"
 #include "Vantrel/status/XcvrUtil.h"

@@ -5,7 +5,7 @@
 // (CmisEnhancedDomParseHelper), together with the laser tuning flags of
 // tunable modules and the media and FEC flags of coherent modules.
 #include "Vantrel/cmis/CmisEepromManager.h"
-#include "Vantrel/cmis/OsfpControllerTypes.h"
+#include "Vantrel/cmis/OsfpOperSm.h"
 
 #include "Quilo/Quilo.h"
 

@@ -1,4 +1,7 @@
-// The operation queue and scheduler of the CMIS slot controller.
+// The operations of a CMIS slot and what every sub-state machine shares:
+// which machine runs which operation, the registry of machine factories, the
+// placeholder machine, the shared per-slot record and the sub-state-machine
+// base.
 #include "Vantrel/cmis/OsfpOperSm.h"
 
 #include "Vantrel/cmis/OsfpControllerSm.h"
@@ -134,180 +137,202 @@ void OsfpPlaceholderSm::exit() {
    if ( iCtrlSm() ) iCtrlSm()->doTransition();
 }
 
-// ---------------------------------------------------------------- pending set
-
-void OsfpCtrlSm::operIs( Oper op, bool flag ) { oper_[ op ] = flag; }
-
-bool OsfpCtrlSm::oper( Oper op ) const {
-   auto it = oper_.find( op );
-   return it != oper_.end() && it->second;
+void clearSmbusRequest( Vyr::Ptr< Hardware::UbokRequest > const & req ) {
+   VANTREL_ASSERT( req, "req" );
+   req->clear();
 }
 
-bool OsfpCtrlSm::hasOper( Oper op ) const { return oper_.count( op ) != 0; }
+// ---------------------------------------------------------------- OsfpCommonSmData
 
-bool OsfpCtrlSm::operDel( Oper op ) {
-   auto it = oper_.find( op );
-   if ( it == oper_.end() ) return false;
-   bool const flag = it->second;
-   oper_.erase( it );
-   return flag;
+OsfpCommonSmData::~OsfpCommonSmData() {
+   localLineSystemCliConfigDel();
+   cmisConfigCliDel();
 }
 
-void OsfpCtrlSm::initializeOperQueue() {
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
-   oper_.clear();
-   operIs( Oper::monitor, true );
+Vyr::Ptr< OsfpCommonSmData > OsfpCommonSmData::OsfpCommonSmDataIs( Pelin::String const & name ) {
+   auto r = Vyr::make< OsfpCommonSmData >( name );
+   r->hasNotificationActiveIs( true );
+   return r;
 }
 
-// ---------------------------------------------------------------- triggers
-
-void OsfpCtrlSm::eventNotificationMaskedIs( bool masked ) {
-   if ( masked == eventNotificationMasked_ ) return;
-   eventNotificationMasked_ = masked;
-   handleNotificationMaskedChange();
+Vyr::Ptr< OsfpCommonSmData > osfpCommonSmDataFactory( Pelin::String const & name ) {
+   return OsfpCommonSmData::OsfpCommonSmDataIs( name );
 }
 
-void OsfpCtrlSm::handleNotificationMaskedChange() {
-   if ( eventNotificationMasked_ || !activeSm_ ) return;
-   Vyr::Ptr< OsfpBaseSm > keep = activeSm_;
-   keep->handleEvent();
+Vyr::Ptr< CmisCliConfig > const & OsfpCommonSmData::cmisConfigCliIs( Pelin::String const & n ) {
+   if ( cmisConfigCli_ && cmisConfigCli_->name() == n ) return cmisConfigCli_;
+   auto c = Vyr::make< CmisCliConfig >( n );
+   c->hasNotificationActiveIs( true );
+   cmisConfigCli_ = c;
+   notify( "cmisConfigCli" );
+   return cmisConfigCli_;
 }
 
-void OsfpCtrlSm::maybeTriggerEvent() {
-   if ( eventNotificationMasked_ ) return;
-   if ( activeSm_ ) {
-      Vyr::Ptr< OsfpBaseSm > keep = activeSm_;
-      keep->handleEvent();
+Vyr::Ptr< CmisCliConfig > OsfpCommonSmData::cmisConfigCliDel() {
+   Vyr::Ptr< CmisCliConfig > old = std::move( cmisConfigCli_ );
+   cmisConfigCli_ = nullptr;
+   if ( old ) notify( "cmisConfigCli" );
+   return old;
+}
+
+Vyr::Ptr< LineSystem::LineSystemCliConfig > const & OsfpCommonSmData::localLineSystemCliConfigIs(
+   Pelin::String const & n ) {
+   if ( localLineSystemCliConfig_ && localLineSystemCliConfig_->name() == n ) {
+      return localLineSystemCliConfig_;
+   }
+   auto c = Vyr::make< LineSystem::LineSystemCliConfig >( n );
+   c->hasNotificationActiveIs( true );
+   localLineSystemCliConfig_ = c;
+   notify( "localLineSystemCliConfig" );
+   return localLineSystemCliConfig_;
+}
+
+Vyr::Ptr< LineSystem::LineSystemCliConfig > OsfpCommonSmData::localLineSystemCliConfigDel() {
+   Vyr::Ptr< LineSystem::LineSystemCliConfig > old = std::move( localLineSystemCliConfig_ );
+   localLineSystemCliConfig_ = nullptr;
+   if ( old ) notify( "localLineSystemCliConfig" );
+   return old;
+}
+
+bool OsfpCommonSmData::relluReloadUnderway() const {
+   auto const & s = xcvrAgentRelluReloadStatus();
+   return s && s->relluReloadUnderway();
+}
+
+void OsfpCommonSmData::relluReloadUnderwayIs( bool v ) {
+   if ( auto const & s = xcvrAgentRelluReloadStatus() ) s->relluReloadUnderwayIs( v );
+}
+
+// ---------------------------------------------------------------- OsfpBaseSm
+
+// Keeps the record alive for the machine; it reacts to nothing.
+class OsfpBaseSm::VyrOcsd : public Vantrel::AgentReactor< OsfpBaseSm, OsfpCommonSmData > {
+ public:
+   using AgentReactor::AgentReactor;
+   Vyr::Ptr< OsfpCommonSmData > record() const {
+      return Vyr::Ptr< OsfpCommonSmData >( const_cast< OsfpCommonSmData * >( notifier() ) );
+   }
+
+ protected:
+   void handle( std::string_view, std::string const & ) override {}
+};
+
+OsfpBaseSm::OsfpBaseSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlSm * ctrlSm )
+      : ctrlSm_( ctrlSm ), iCtrlSm_( ctrlSm ) {
+   if ( ocsd ) {
+      vyrOcsd_ = std::make_unique< VyrOcsd >( ocsd, this );
+      vyrOcsd_->hasNotificationActiveIs( true );
+   }
+   clockIs( ctrlSm ? ctrlSm->clock() : Vyr::Ptr< Vyr::Clock const >( Vyr::activityManager().clock ) );
+}
+
+OsfpBaseSm::~OsfpBaseSm() {
+   vyrDoZombieReactors( true );
+   if ( vyrOcsd_ ) vyrOcsd_->ownerIs( nullptr );
+   if ( vyrRequest_ ) vyrRequest_->ownerIs( nullptr );
+   if ( clock_ ) clock_->ownerIs( nullptr );
+}
+
+Vyr::Ptr< OsfpCommonSmData > OsfpBaseSm::ocsd() const {
+   return vyrOcsd_ ? vyrOcsd_->record() : Vyr::Ptr< OsfpCommonSmData >();
+}
+
+Pelin::String OsfpBaseSm::name() const {
+   return vyrOcsd_ && vyrOcsd_->notifier() ? vyrOcsd_->notifier()->name() : Pelin::String();
+}
+
+void OsfpBaseSm::outstandingRequestIs( Vyr::Ptr< Hardware::UbokRequest > const & req ) {
+   if ( req.ptr() == outstandingRequest_.ptr() && ( vyrRequest_ || !req ) ) return;
+   outstandingRequest_ = req;
+   vyrRequest_.reset();
+   if ( req ) {
+      vyrRequest_ = std::make_unique< VyrSmbusRequest< OsfpBaseSm > >(
+         req, this, &OsfpBaseSm::handleSmbusRequest );
+      vyrRequest_->hasNotificationActiveIs( hasNotificationActive() );
+   }
+}
+
+void OsfpBaseSm::doStartSmbusRequest( Vyr::Ptr< Hardware::UbokRequest > const & req ) {
+   VANTREL_ASSERT( req, "req" );
+   outstandingRequestIs( req );
+   if ( ctrlSm_ ) ctrlSm_->eventNotificationMaskedIs( true );
+   req->stateIs( Hardware::UbokRequest::started );
+}
+
+void OsfpBaseSm::timeMinIs( Vyr::Seconds t ) {
+   if ( clock_ ) clock_->timeMinIs( t );
+}
+
+Vyr::Seconds OsfpBaseSm::timeMin() const { return clock_ ? clock_->timeMin() : Vyr::never; }
+
+void OsfpBaseSm::clockIs( Vyr::Ptr< Vyr::Clock const > const & clock ) {
+   // The machine's timer lives on the event loop; a null clock still gets a
+   // reactor so that every machine has its timer.
+   if ( clock_ && clock_->notifier().ptr() == clock.ptr() ) return;
+   if ( !clock_ ) {
+      clock_ = std::make_unique< Vyr::ClockReactor< OsfpBaseSm > >(
+         clock, this, &OsfpBaseSm::handleTimeoutReaction );
    } else {
-      transition();
+      clock_->notifierIs( clock );
    }
+   if ( !clock_->isZombie() ) handleTimeoutReaction();
 }
 
-bool OsfpCtrlSm::readyToTransition() const {
-   auto const cfg = xcvrConfig();
-   auto const lanes = ocsd_ ? ocsd_->xcvrLaneConfigDir() : nullptr;
-   VANTREL_ASSERT( cfg, "xcvrConfig()" );
-   VANTREL_ASSERT( lanes, "xcvrLaneConfigDir()" );
-   return cfg->ready() && lanes->xcvrLaneConfigReady();
-}
-
-// ---------------------------------------------------------------- scheduler
-
-bool OsfpCtrlSm::doMaybeRemoveEvent( Oper op ) {
-   auto const st = xcvrStatus();
-   VANTREL_ASSERT( st, "xcvrStatus()" );
-   if ( st->presence() == Xcvr::XcvrPresence::xcvrPresent ) return false;
-   if ( !OsfpOper::needsModule( op ) ) return false;
-   operDel( op );
-   return true;
-}
-
-bool OsfpCtrlSm::doMaybeRemoveEvents() {
-   if ( oper_.empty() ) return false;
-   Oper const head = oper_.begin()->first;
-   if ( !doMaybeRemoveEvent( head ) ) return false;
-   auto const line = fmt::format( "{} transition to {} was skipped due to xcvr not being present.",
-                                  name(), OsfpOper::stringValue( head ) );
-   VTRACE( moduvarSmTrace(), 2, "{}", line );
-   return true;
-}
-
-void OsfpCtrlSm::transition() {
-   deleteActiveSm();
-   initialized_ = true;
-   if ( eventNotificationMasked_ ) {
-      eventNotificationMasked_ = false;
-      handleNotificationMaskedChange();
+void OsfpBaseSm::handleTimeoutReaction() {
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+   if ( !initialized_ ) {
+      timeMinIs( Vyr::never );
+      initialized_ = true;
+      return;
    }
-   while ( doMaybeRemoveEvents() ) {
+   Vyr::Ptr< OsfpBaseSm > keep( this );  // the handler may end the machine
+   handleTimeout();
+}
+
+std::uint8_t OsfpBaseSm::smbusRequestHelperWithPageInfo(
+   std::optional< Xcvr::CmisBankAndPage > const & page ) {
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+   VANTREL_ASSERT( outstandingRequest_, "outstandingRequest()" );
+   Vyr::Ptr< OsfpBaseSm > keep( this );
+   Vyr::Ptr< Hardware::UbokRequest > req = outstandingRequest_;
+   std::uint8_t const status = req->status();
+   VTRACE( moduvarSmTrace(), 7, "{} SMBus request status: {}", name(), status );
+   if ( status == Hardware::UbokRequest::statusSuccess ) {
+      if ( ctrlSm_ ) ctrlSm_->processSmbusSuccess();
+      onSmbusSuccess( page );
+      // Done with the bus for now: let held-back triggers through. Only the
+      // active machine's mask is its own to clear (a machine that ended has
+      // had it cleared by the scheduler, and its successor may have set it).
+      if ( ctrlSm_ && ctrlSm_->activeSm().ptr() == this &&
+           req->state() != Hardware::UbokRequest::started ) {
+         ctrlSm_->eventNotificationMaskedIs( false );
+      }
+   } else if ( status == Hardware::UbokRequest::statusFailure ) {
+      bool const retry = ctrlSm_ ? ctrlSm_->processSmbusFailure() : false;
+      if ( retry ) {
+         req->stateIs( Hardware::UbokRequest::completed );
+         ctrlSm_->eventNotificationMaskedIs( false );
+         timeMinIs( Vyr::System::currentTime() + ctrlSm_->smbusRetryInterval() );
+         onSmbusFail();
+      } else {
+         onSmbusFatal();
+      }
    }
-   VANTREL_ASSERT( !oper_.empty(), "!oper().empty()" );
-   Oper const op = oper_.begin()->first;
-   VTRACE( moduvarSmTrace(), 2, "{} Osfp transition to {}", name(), OsfpOper::stringValue( op ) );
-   VANTREL_ASSERT( op != Oper::interruptFire, "Interrupts are intentionally not handled" );
-
-   OsfpSubSmEntry const & e = osfpSubSmEntry( op );
-   OsfpSubSmArgs args;
-   args.oper = op;
-   args.kind = e.kind;
-   args.ocsd = ocsd_;
-   args.ctrlSm = this;
-   args.clock = clock_;
-   for ( std::uint8_t i = 0; i < e.requests; ++i ) args.requests.push_back( newSmbusRequest( e.kind ) );
-   activeSm_ = subSmIs( args );
-   VANTREL_ASSERT( activeSm_, "activeSm()" );
-   Vyr::Ptr< OsfpBaseSm > keep = activeSm_;  // it may end inside its own enter()
-   keep->enter();
+   return status;
 }
 
-Vyr::Ptr< OsfpBaseSm > const & OsfpCtrlSm::subSm( OsfpOperSmType kind ) const {
-   static Vyr::Ptr< OsfpBaseSm > const none;
-   auto const i = static_cast< std::size_t >( kind );
-   return i < subSm_.size() ? subSm_[ i ] : none;
+void OsfpBaseSm::hasNotificationActiveIs( bool on ) {
+   Vyr::PtrInterface::hasNotificationActiveIs( on );
+   if ( vyrOcsd_ ) vyrOcsd_->hasNotificationActiveIs( on );
+   if ( vyrRequest_ ) vyrRequest_->hasNotificationActiveIs( on );
+   if ( clock_ ) clock_->hasNotificationActiveIs( on );
 }
 
-Vyr::Ptr< OsfpBaseSm > OsfpCtrlSm::subSmIs( OsfpSubSmArgs const & args ) {
-   auto const i = static_cast< std::size_t >( args.kind );
-   VANTREL_ASSERT( i < subSm_.size() && args.kind != Kind::undefined, "0" );
-   auto const & f = OsfpSubSmRegistry::factory( args.kind );
-   Vyr::Ptr< OsfpBaseSm > sm =
-      f ? f( args ) : Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( args ) );
-   VANTREL_ASSERT( sm && sm->type() == args.kind, "sub-state machine of the wrong kind" );
-   if ( subSm_[ i ] && subSm_[ i ] != sm ) subSm_[ i ]->hasNotificationActiveIs( false );
-   subSm_[ i ] = sm;
-   sm->hasNotificationActiveIs( true );
-   return sm;
-}
-
-Vyr::Ptr< OsfpBaseSm > OsfpCtrlSm::subSmDel( OsfpOperSmType kind ) {
-   auto const i = static_cast< std::size_t >( kind );
-   if ( i >= subSm_.size() ) return {};
-   Vyr::Ptr< OsfpBaseSm > sm = std::move( subSm_[ i ] );
-   subSm_[ i ] = nullptr;
-   if ( sm ) sm->hasNotificationActiveIs( false );
-   return sm;
-}
-
-void OsfpCtrlSm::deleteActiveSm() {
-   if ( !activeSm_ ) return;
-   switch ( activeSm_->type() ) {
-    case Kind::frequencyTuningSm:
-      VANTREL_ASSERT( false, "frequencyTuningSm can only run within configSm" );
-      break;
-    case Kind::squelchSm:
-      VANTREL_ASSERT( false, "squelchSm can only run within configSm" );
-      break;
-    case Kind::txOutputPowerSm:
-      VANTREL_ASSERT( false, "txOutputPowerSm can only run within configSm or txConfigSm" );
-      break;
-    case Kind::undefined:
-      VANTREL_ASSERT( false, "0" );
-      break;
-    default:
-      subSmDel( activeSm_->type() );
-      break;
-   }
-   activeSm_ = nullptr;
-}
-
-// ---------------------------------------------------------------- diagnostics
-
-void OsfpCtrlSm::enterDiag() {
-   operIs( Oper::diag, true );
-   maybeTriggerEvent();
-}
-
-void OsfpCtrlSm::enterDiagPlus() {
-   operIs( Oper::diagPlus, true );
-   maybeTriggerEvent();
-}
-
-void OsfpCtrlSm::exitDiag() {
-   // Reached by reflection from outside: before the first transition there
-   // is simply nothing to leave.
-   if ( !activeSm_ || activeSm_->type() != Kind::diagSm ) return;
-   Vyr::Ptr< OsfpBaseSm > keep = activeSm_;
-   keep->exit();
+void OsfpBaseSm::vyrDoZombieReactors( bool z ) {
+   if ( !z ) return;
+   if ( vyrOcsd_ ) vyrOcsd_->isZombieIs( true );
+   if ( vyrRequest_ ) vyrRequest_->isZombieIs( true );
+   if ( clock_ ) clock_->isZombieIs( true );
 }
 
 } // namespace Moduvar

@@ -1,14 +1,329 @@
 #pragma once
-// Which sub-state machine runs which operation, and the registry through
-// which the machines' own files make themselves known to the scheduler. The
-// scheduler itself (the pending set, triggers, masking, transition) belongs to
-// OsfpCtrlSm; its code is in OsfpOperSm.cpp.
-#include "Vantrel/cmis/OsfpControllerTypes.h"
+// What every CMIS sub-state machine shares: the queued operations, the kinds
+// of sub-state machine and which kind runs which operation, the controller
+// interface a sub-state machine sees, the shared per-slot record, the
+// sub-state-machine base, and the registry through which the machines' own
+// files make themselves known to the scheduler. The scheduler itself (the
+// pending set, triggers, masking, transition) belongs to OsfpCtrlSm
+// (OsfpControllerSm).
+//
+// How a sub-state machine plugs in:
+//  1. Derive from OsfpBaseSm; the constructor takes the OsfpSubSmArgs the
+//     scheduler hands over (record, controller, fresh requests, clock) and
+//     stores its own kind in type().
+//  2. Register a factory for that kind once per process (below), in the machine's
+//     .cpp:  static OsfpSubSmRegistrar reg( OsfpOperSmType::fooSm,
+//                []( OsfpSubSmArgs const & a ) { return Vyr::make< FooSm >( a ); } );
+//     The table in OsfpOperSm.cpp says which operations start which kind and how
+//     many requests the machine gets. Kinds without a factory run a
+//     placeholder that only removes its operations and hands control back.
+//  3. enter(): remove the operations you serve (ctrlSm()->operDel, or
+//     iCtrlSm()->delOper), then start the work.
+//  4. SMBus: clearSmbusRequest( req ), fill it through the controller's q*
+//     primitives, doStartSmbusRequest( req ) (masks the controller's events).
+//     The completion arrives in handleSmbusRequest(), whose default runs
+//     smbusRequestHelper(): success -> onSmbusSuccess(), retry -> onSmbusFail()
+//     and later handleTimeout(), given up -> onSmbusFatal() (default exit()).
+//     After a success that starts no further request the mask is cleared,
+//     which delivers handleEvent() for anything queued meanwhile.
+//  5. Finish with ctrlSm()->transition() (usually at the end of exit()) and
+//     touch nothing of your own afterwards: the controller has dropped you.
+//  Queue follow-up work with ctrlSm()->operIs( op, true ); never start another
+//  machine yourself.
+#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
+#include "Vantrel/agent/XcvrAgentRelluTypes.h"
+#include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
+#include "Vantrel/status/XcvrStatusHelper.h"
+#include "Xcvr/Cmis.h"
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace Moduvar {
+
+class OsfpCtrlSm;
+
+namespace OsfpOper {
+// Queued work on a CMIS module. The value is the priority: of the pending
+// operations the smallest runs first. monitor is the idle operation.
+VYR_ENUM( OsfpOperation, std::uint8_t, diag = 0, diagPlus = 1, mediaTypeChange = 2,
+          modulePresenceChange = 3, reinitialize = 4, eepromRead = 5, interruptFire = 6,
+          swizzler = 7, idpromDump = 8, domThresholdChange = 9, faulty = 10, korvid = 11,
+          powerChange = 12, config = 13, polsConfig = 14, speedChange = 15, tuningChange = 16,
+          frequencyTuningChange = 17, squelchChange = 18, testPatternChange = 19,
+          txOutputDisableChange = 20, txOutputPowerChange = 21, cdbInitialReadRequest = 22,
+          firmwareManagementRequest = 23, signalChange = 24, perfMonPollingRequest = 25,
+          loopbackConfig = 26, fecDegradeChange = 27, monitor = 28 )
+
+inline constexpr std::size_t operationCount = 29;
+
+// The name of an operation ("korvid"); empty for a value outside the set.
+inline std::string_view stringValue( OsfpOperation op ) { return toString( op ); }
+
+// Operations that need a module: the scheduler drops them while none is there.
+constexpr bool needsModule( OsfpOperation op ) {
+   auto const v = static_cast< std::uint8_t >( op );
+   return ( v >= 12 && v <= 23 ) || ( v >= 25 && v <= 27 );
+}
+} // namespace OsfpOper
+
+// Kinds of CMIS sub-state machine; every machine stores its own and hands it
+// with every new SMBus request. undefined is the kind of child machines that
+// never become the active machine.
+VYR_ENUM( OsfpOperSmType, std::uint8_t, undefined = 0, diagSm = 1, mediaTypeOverrideSm = 2,
+          initSm = 3, eepromReadSm = 4, swizzlerSm = 5, idpromDumpSm = 6,
+          domThresholdOverrideSm = 7, faultySm = 8, korvidSm = 9, powerChangeSm = 10,
+          configSm = 11, polsConfigSm = 12, tuningSm = 13, frequencyTuningSm = 14,
+          squelchSm = 15, testPatternSm = 16, txOutputPowerSm = 17, txConfigSm = 18,
+          perfMonClientSm = 19, cdbManagerSm = 20, fecDegradeConfigSm = 21,
+          loopbackConfigSm = 22, monitorSm = 23 )
+
+inline constexpr std::size_t operSmTypeCount = 24;
+inline std::string_view stringValue( OsfpOperSmType t ) { return toString( t ); }
+
+// The controller as a sub-state machine sees it when another object may stand
+// in for the controller (the loopback machine inside the configuration).
+class IOsfpCtrlSm : public Vyr::PtrInterface {
+ public:
+   virtual bool hasOper( OsfpOper::OsfpOperation op ) const = 0;
+   virtual void delOper( OsfpOper::OsfpOperation op ) = 0;
+   virtual void doTransition() = 0;
+};
+
+// Clears a request for a new fill: operations, status and read sinks go, the
+// state is idle again.
+void clearSmbusRequest( Vyr::Ptr< Hardware::UbokRequest > const & req );
+
+// ---------------------------------------------------------------- neighbours
+// Stand-in for the sanitized command-line configuration of a CMIS slot, owned
+// by the CLI sanitizer's subsystem; only what the controller core reads is
+// here, the sanitizer's header replaces it.
+struct CoherentCliConfig {
+#define COHERENT_CLI_CONFIG_FIELDS( A )                                           \
+   A( std::uint8_t, fec, 0 )                                                      \
+   A( std::uint8_t, state, 0 )
+   VYR_STRUCT_FIELDS( CoherentCliConfig, COHERENT_CLI_CONFIG_FIELDS )
+};
+struct CmisPrgOutputPowerCliConfig {
+#define CMIS_PRG_OUTPUT_POWER_CLI_FIELDS( A )                                     \
+   A( std::int16_t, targetPower, 0 )                                              \
+   A( bool, valid, false )
+   VYR_STRUCT_FIELDS( CmisPrgOutputPowerCliConfig, CMIS_PRG_OUTPUT_POWER_CLI_FIELDS )
+};
+// overrideApplication: lane to application selector code.
+#define CMIS_CLI_CONFIG_FIELDS( A, P, C, E, O )                                   \
+   A( std::string, overrideMediaType, "" )                                        \
+   A( double, eepromDumpRequest, 0.0 )                                            \
+   A( bool, forceModuleRemoved, false )                                           \
+   C( Xcvr::LaneId, Xcvr::CmisTuningParamValue, slotTuningParams )                \
+   A( bool, domThresholdOverrideEnabled, false )                                  \
+   A( std::uint32_t, domThresholdOverrideData, 0 )                                \
+   A( std::uint32_t, domThresholdOverrideChanged, 0 )                             \
+   A( Xcvr::CmisFrequencyTuningCliConfig, cmisFrequencyTuningCliConfig, {} )      \
+   A( CoherentCliConfig, coherentCliConfig, {} )                                  \
+   A( CmisPrgOutputPowerCliConfig, cmisPrgOutputPowerCliConfig, {} )              \
+   A( std::uint8_t, laneTransmitOutputDisableMap, 0 )                             \
+   A( bool, modulePowerIgnore, false )                                            \
+   P( Xcvr::TestPatternConfig const, testPatternConfig )                          \
+   A( Xcvr::PerfMonSanitizedCliConfig, performanceMonitoringCliConfig, {} )       \
+   C( Xcvr::LaneId, std::uint8_t, overrideApplication )                           \
+   A( Xcvr::CmisFwManagementRequest, fwManagementConfig, {} )                     \
+   A( Xcvr::SquelchConfig, rxAutoSquelchConfig, {} )                              \
+   A( Xcvr::CoherentCmis::CmisFecDegradeSanitizedConfig, coherentCmisFecDegradeConfig, {} ) \
+   A( bool, pollingSlowdownFwUpdate, false )                                      \
+   P( Xcvr::CmisLoopback::Config, cmisLoopbackConfig )
+VYR_ENTITY_CLASS( CmisCliConfig, Vyr::Entity, CMIS_CLI_CONFIG_FIELDS )
+
+// ---------------------------------------------------------------- shared record
+// Every handle the machines of one CMIS slot work with. The agent fills it
+// before it creates the slot's controller; the machines change the objects
+// behind the handles, never the handles (except xcvrConfigCli,
+// xcvrCmisCdbCli and cmisErrorStatus, see the setters' users).
+// clang-format off
+#define OSFP_COMMON_SM_DATA_FIELDS( A, P, C, E, O )                                         \
+   P( SmbusUbok::UbokDesc, smbusUbokDesc )                                                  \
+   P( Smbus::Ubok, smbusUbok )                                                              \
+   P( Hardware::Moduvar::XcvrHwInputConfig const, config )                                  \
+   P( CmisHwAgnosticControllerStatus, status )                                              \
+   P( CmisHwAgnosticControllerConfig, configRt )                                            \
+   P( CmisHwSpecificControllerHolder, cmisHwControllerHolder )                              \
+   P( Xcvr::CmisStatus, xcvrStatus )                                                        \
+   P( Xcvr::CmisConfig const, xcvrConfig )                                                  \
+   P( ::XcvrAdapterCreatorConfig, adapterCreatorConfig )                                    \
+   P( Xcvr::XcvrLaneConfigDir, xcvrLaneConfigDir )                                          \
+   P( Xcvr::Xgc const, xgc )                                                                \
+   P( Xcvr::XcvrConfigCli const, xcvrConfigCli )                                            \
+   P( Xcvr::XcvrCmisCdbCli const, xcvrCmisCdbCli )                                          \
+   P( LineSystem::LineSystemCliConfig const, rawLineSystemCliConfig )                       \
+   P( LineSystem::LineSystemStatusDir, lineSystemStatusDir )                                \
+   P( Interface::EthPhyIntfStatusDir const, ethIntfStatusDir )                              \
+   P( Interface::EthPhyIntfConfigDir const, ethIntfConfigDir )                              \
+   P( Interface::EthIntfXcvrStatusDirEntry, intfXcvrStatusDir )                             \
+   P( Interface::Capabilities::InputCapabilitiesDir, capabilitiesDir )                      \
+   P( Interface::Autoneg::PhyAutonegStatusDir, phyAutonegStatusDir )                        \
+   P( ::XcvrEthPhyIntfSeqStatusCbDir, xcvrEthPhyIntfSeqStatusCbDir )                        \
+   P( Hardware::Phy::PhyCliConfigDir const, phyCliConfigDir )                               \
+   P( Phy::Coherent::PhyCoherentStatusDir, phyCoherentStatusDir )                           \
+   P( Errdisable::CauseStatus, xcvrDisableCause )                                           \
+   P( Errdisable::CauseStatus, xcvrOverheatCause )                                          \
+   P( Errdisable::CauseStatus, xcvrPowerUnsupportedCause )                                  \
+   P( Errdisable::CauseStatus, xcvrMisconfiguredCause )                                     \
+   P( ::XcvrAgentRelluReloadStatus, xcvrAgentRelluReloadStatus )                            \
+   A( std::uint8_t, startupMode, 0 )                                                        \
+   P( Xcvr::XcvrStatusHelper const, statusHelper )                                          \
+   P( Xcvr::XcvrPerfMonDir const, xcvrPerfMonDir )                                          \
+   P( Xcvr::PerfMonSmConfigDir, perfMonSmConfigDir )                                        \
+   P( Xcvr::PerfMonSmStatusDir const, perfMonSmStatusDir )                                  \
+   P( Xcvr::TestPatternStatusDir, testPatternStatusDir )                                    \
+   P( Xcvr::XcvrAutoTuningConfigDir, xcvrAutoTuningConfigDir )                              \
+   P( Xcvr::DomThresholdOverrideDir const, domFallbackThresholdDir )                        \
+   P( Xcvr::XcvrAdapterStatus const, adapterStatus )                                        \
+   P( Xcvr::CmisErrorStatus, cmisErrorStatus )                                              \
+   P( Xcvr::CmisFwStatusDir, cmisFwStatusDir )                                              \
+   P( Xcvr::CmisCdbCapabilitiesDir, cmisCdbCapabilitiesDir )                                \
+   P( Xcvr::XcvrBusySmbusAccelStatus, busySmbusAccelStatus )                                \
+   P( Xcvr::CoherentCmis::CmisCoherentStatusDir, cmisCoherentStatusDir )                    \
+   A( std::string, sliceModelName, "" )                                                     \
+   P( Xcvr::TuningExceptionData const, tuningExceptionData )
+// clang-format on
+
+// The 48 fields: name, the 44 handles above (startupMode and sliceModelName
+// among them), the two entities the record creates by name (cmisConfigCli,
+// localLineSystemCliConfig) and the derived relluReloadUnderway. Every setter
+// stores and notifies only on a change (identity for handles).
+class OsfpCommonSmData : public Vyr::PtrInterface {
+ public:
+   using Base = Vyr::PtrInterface;
+   explicit OsfpCommonSmData( Pelin::String const & name ) : name_( name ) {}
+   ~OsfpCommonSmData() override;
+   static Vyr::Ptr< OsfpCommonSmData > OsfpCommonSmDataIs( Pelin::String const & name );
+
+   Pelin::String const & name() const { return name_; }
+   VYR_FIELDS( OSFP_COMMON_SM_DATA_FIELDS )
+
+   // The sanitized command-line configuration: the one held when its name
+   // matches, otherwise a new one of that name replacing it.
+   Vyr::Ptr< CmisCliConfig > const & cmisConfigCli() const { return cmisConfigCli_; }
+   Vyr::Ptr< CmisCliConfig > const & cmisConfigCliIs( Pelin::String const & name );
+   Vyr::Ptr< CmisCliConfig > cmisConfigCliDel();
+   Vyr::Ptr< LineSystem::LineSystemCliConfig > const & localLineSystemCliConfig() const {
+      return localLineSystemCliConfig_;
+   }
+   Vyr::Ptr< LineSystem::LineSystemCliConfig > const & localLineSystemCliConfigIs(
+      Pelin::String const & name );
+   Vyr::Ptr< LineSystem::LineSystemCliConfig > localLineSystemCliConfigDel();
+
+   // Passes through to the reload status: false (and writes are dropped)
+   // while there is none.
+   bool relluReloadUnderway() const;
+   void relluReloadUnderwayIs( bool v );
+
+ private:
+   Pelin::String const name_;
+   Vyr::Ptr< CmisCliConfig > cmisConfigCli_;
+   Vyr::Ptr< LineSystem::LineSystemCliConfig > localLineSystemCliConfig_;
+};
+
+Vyr::Ptr< OsfpCommonSmData > osfpCommonSmDataFactory( Pelin::String const & name );
+
+// ---------------------------------------------------------------- sub-state machines
+// What the scheduler hands a new sub-state machine.
+struct OsfpSubSmArgs {
+   OsfpOper::OsfpOperation oper = OsfpOper::OsfpOperation::monitor;  // the one that started it
+   OsfpOperSmType kind = OsfpOperSmType::undefined;
+   Vyr::Ptr< OsfpCommonSmData > ocsd;
+   OsfpCtrlSm * ctrlSm = nullptr;
+   std::vector< Vyr::Ptr< Hardware::UbokRequest > > requests;  // fresh, of this kind
+   Vyr::Ptr< Vyr::Clock const > clock;                          // the activity clock
+};
+
+// Watches one SMBus request and calls the owner's handler when it completes.
+template< class Owner >
+class VyrSmbusRequest : public Vantrel::AgentReactor< Owner, Hardware::UbokRequest > {
+ public:
+   using Handler = void ( Owner::* )();
+   VyrSmbusRequest( Vyr::Ptr< Hardware::UbokRequest const > const & r, Owner * o, Handler h )
+         : Vantrel::AgentReactor< Owner, Hardware::UbokRequest >( r, o ), handler_( h ) {}
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      auto const * req = this->notifier();
+      if ( attr != "state" || !req || req->state() != Hardware::UbokRequest::completed ) return;
+      Vyr::Ptr< Owner > keep( this->owner() );  // the handler may end the owner
+      ( this->owner()->*handler_ )();
+   }
+
+ private:
+   Handler handler_;
+};
+
+// Base of every CMIS sub-state machine.
+class OsfpBaseSm : public Vyr::PtrInterface {
+ public:
+   OsfpBaseSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlSm * ctrlSm );
+   explicit OsfpBaseSm( OsfpSubSmArgs const & a ) : OsfpBaseSm( a.ocsd, a.ctrlSm ) {}
+   ~OsfpBaseSm() override;
+
+   OsfpOperSmType type() const { return type_; }
+   Vyr::Ptr< OsfpCommonSmData > ocsd() const;
+   OsfpCtrlSm * ctrlSm() const { return ctrlSm_; }
+   IOsfpCtrlSm * iCtrlSm() const { return iCtrlSm_; }
+   void iCtrlSmIs( IOsfpCtrlSm * i ) { iCtrlSm_ = i; }
+   // The slot name, empty without a record.
+   Pelin::String name() const;
+   bool initialized() const { return initialized_; }
+
+   Vyr::Ptr< Hardware::UbokRequest > const & outstandingRequest() const {
+      return outstandingRequest_;
+   }
+   // Makes req the request whose completion handleSmbusRequest() sees.
+   void outstandingRequestIs( Vyr::Ptr< Hardware::UbokRequest > const & req );
+   // outstandingRequestIs( req ), masks the controller's events, starts req.
+   void doStartSmbusRequest( Vyr::Ptr< Hardware::UbokRequest > const & req );
+
+   // The machine's one timer: arm with now + delay, disarm with never.
+   void timeMinIs( Vyr::Seconds t );
+   Vyr::Seconds timeMin() const;
+   void clockIs( Vyr::Ptr< Vyr::Clock const > const & clock );
+   void handleTimeoutReaction();
+
+   // Completion handling of the outstanding request; returns its status.
+   std::uint8_t smbusRequestHelperWithPageInfo(
+      std::optional< Xcvr::CmisBankAndPage > const & page );
+   std::uint8_t smbusRequestHelper() { return smbusRequestHelperWithPageInfo( std::nullopt ); }
+
+   virtual void handleTimeout() {}
+   virtual void handleEvent() {}
+   virtual void enter() = 0;
+   virtual void exit() = 0;
+   virtual void onSmbusSuccess( std::optional< Xcvr::CmisBankAndPage > const & page ) {}
+   virtual void onSmbusFail() {}
+   virtual void onSmbusFatal() { exit(); }
+   // The outstanding request completed. Default: smbusRequestHelper().
+   virtual void handleSmbusRequest() { smbusRequestHelper(); }
+
+   void hasNotificationActiveIs( bool on ) override;
+   // Marks the reactors as zombies before the machine goes.
+   void vyrDoZombieReactors( bool z );
+
+ protected:
+   void typeIs( OsfpOperSmType t ) { type_ = t; }
+
+ private:
+   class VyrOcsd;
+   OsfpOperSmType type_ = OsfpOperSmType::undefined;
+   std::unique_ptr< VyrOcsd > vyrOcsd_;
+   OsfpCtrlSm * ctrlSm_;
+   IOsfpCtrlSm * iCtrlSm_;
+   Vyr::Ptr< Hardware::UbokRequest > outstandingRequest_;
+   std::unique_ptr< VyrSmbusRequest< OsfpBaseSm > > vyrRequest_;
+   std::unique_ptr< Vyr::ClockReactor< OsfpBaseSm > > clock_;
+   bool initialized_ = false;
+};
 
 // One row of the scheduling table: the kind of machine an operation starts
 // and the number of fresh SMBus requests of that kind it is given.

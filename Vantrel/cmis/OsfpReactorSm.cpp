@@ -1,6 +1,7 @@
 #include "Vantrel/cmis/OsfpReactorSm.h"
 
-#include "Vantrel/cmis/CmisPerfMonConfig.h"
+#include "Vantrel/cmis/CmisPerfMonHelper.h"
+#include "Vantrel/cmis/CmisPerfMonReactorSm.h"
 #include "Vantrel/agent/XcvrAssert.h"
 #include "Vantrel/cmis/XcvrLaneConfigSm.h"
 
@@ -663,6 +664,93 @@ void OsfpReactorSm::handleFecDegradeConfig() {
    }
    ctrlSm_->operIs( Oper::fecDegradeChange, true );
    trigger();
+}
+
+// ---------------------------------------------------------------- performance monitoring
+
+namespace {
+constexpr std::uint8_t perfMonConfigValid = 1;
+}
+
+void OsfpReactorSm::handlePerformanceMonitoringConfig() {
+   entryTrace( "handlePerformanceMonitoringConfig" );
+   char const * const fn = __PRETTY_FUNCTION__;
+   auto const name = ctrlSm_->name();
+   auto const & ocsd = ctrlSm_->ocsd();
+   auto const xcvr = ocsd ? ocsd->xcvrStatus() : nullptr;
+   auto const pm = xcvr ? xcvr->xcvrPerfMonStatus() : nullptr;
+   auto const & dir = perfMonSmConfigDir_;
+   if ( !pm ) {
+      VTRACE( moduvarSmTrace(), 1, "{}: {} does not support performance monitoring.", fn, name );
+      if ( dir && dir->perfMonSmConfig( name ) ) {
+         VTRACE( moduvarSmTrace(), 1, "{}: {} deleting perfMonSmConfig, since current module "
+                 "does not support performance monitoring", fn, name );
+         dir->perfMonSmConfigDel( name );
+      }
+      return;
+   }
+   std::uint8_t const state =
+      cmisCliConfig_ ? cmisCliConfig_->performanceMonitoringCliConfig().state : 0;
+   VTRACE( moduvarSmTrace(), 1, "{}: {} PM config state {}", fn, name, state );
+   if ( state == perfMonConfigValid && dir ) {
+      VTRACE( moduvarSmTrace(), 1, "{}: {} registering parameters in perfMonSmConfig", fn, name );
+      auto const entry = dir->perfMonSmConfigIs( name );
+      cmisPerfMonHelperFactory( nullptr, xcvr, entry )->registerPerfMonParameters();
+      ctrlSm_->operIs( OsfpOper::OsfpOperation::perfMonPollingRequest, true );
+      trigger();
+   } else {
+      VTRACE( moduvarSmTrace(), 1, "{}: {} deleting perfMonSmConfig, since cli config invalid", fn,
+              name );
+      if ( dir ) dir->perfMonSmConfigDel( name );
+   }
+   pm->performanceMonitoringConfigurationIs( state );
+}
+
+void OsfpReactorSm::handlePerfMonSmStatus( Pelin::String const & key ) {
+   entryTrace( "handlePerfMonSmStatus" );
+   char const * const fn = __PRETTY_FUNCTION__;
+   if ( !ctrlSm_->initialized() ) return;
+   // The directory is shared by every slot.
+   if ( key != ctrlSm_->name() ) return;
+   auto const & ocsd = ctrlSm_->ocsd();
+   auto const xcvr = ocsd ? ocsd->xcvrStatus() : nullptr;
+   auto const pm = xcvr ? xcvr->xcvrPerfMonStatus() : nullptr;
+   if ( !pm ) {
+      VTRACE( moduvarSmTrace(), 1, "{}: {} does not support performance monitoring", fn, key );
+      return;
+   }
+   auto const entry = perfMonSmStatusDir_ ? perfMonSmStatusDir_->perfMonSmStatus( key ) : nullptr;
+   if ( entry ) {
+      VTRACE( moduvarSmTrace(), 1, "{}: perfMonSmStatus exists for {}. Scheduling initial reset PM "
+              "counters event.", fn, key );
+      ctrlSm_->operIs( OsfpOper::OsfpOperation::perfMonPollingRequest, true );
+      trigger();
+      perfMonReactorSmIs( ctrlSm_, entry );
+      return;
+   }
+   VTRACE( moduvarSmTrace(), 1, "{}: perfMonSmStatus does not exist for {} setting "
+           "performanceMonitoringEnabled = false", fn, key );
+   pm->performanceMonitoringEnabledIs( false );
+   perfMonReactorSmDel();
+}
+
+Vyr::Ptr< CmisPerfMonReactorSm > OsfpReactorSm::perfMonReactorSmIs(
+   OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::PerfMonSmStatus const > const & perfMonSmStatus ) {
+   if ( perfMonReactorSm_ && perfMonReactorSm_->ctrlSm() == ctrlSm &&
+        perfMonReactorSm_->perfMonSmStatus() == perfMonSmStatus ) {
+      return perfMonReactorSm_;
+   }
+   perfMonReactorSmDel();
+   perfMonReactorSm_ = CmisPerfMonReactorSmIs( ctrlSm, perfMonSmStatus );
+   perfMonReactorSm_->hasNotificationActiveIs( true );
+   return perfMonReactorSm_;
+}
+
+Vyr::Ptr< CmisPerfMonReactorSm > OsfpReactorSm::perfMonReactorSmDel() {
+   Vyr::Ptr< CmisPerfMonReactorSm > r = std::move( perfMonReactorSm_ );
+   perfMonReactorSm_ = nullptr;
+   if ( r ) r->hasNotificationActiveIs( false );
+   return r;
 }
 
 // ---------------------------------------------------------------- registration

@@ -7,10 +7,6 @@
 // talks to the module. Link-mode and tuning changes are debounced on two
 // clocks of its own, so a burst of changes becomes one operation one delay
 // after the first change of the burst.
-//
-// Handlers by source: hardware and status events and construction here and
-// in OsfpReactorSm.cpp; the performance-monitoring handlers in
-// CmisPerfMonConfig.cpp.
 #include "Vantrel/cmis/OsfpControllerSm.h"
 
 #include <memory>

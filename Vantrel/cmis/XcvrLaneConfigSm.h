@@ -11,8 +11,6 @@
 
 namespace Moduvar {
 
-class OsfpReactorSm;
-
 class LaneConfigSmCallback : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
@@ -60,22 +58,5 @@ Vyr::Ptr< LaneConfigSm > laneConfigSmFactory( Xcvr::ChannelId channelId,
                                               Vyr::Ptr< Xcvr::LaneConfig const > const & laneConfig,
                                               Pelin::String const & xcvrSlot, Xcvr::LaneId xcvrLane,
                                               Vyr::Ptr< LaneConfigSmCallback > const & callback );
-
-// The CMIS controller's callback: hands lane changes to the slot reactor,
-// which reads the lane's values itself (so channel and slot are dropped).
-class CmisLaneConfigSmCallback : public LaneConfigSmCallback {
- public:
-   explicit CmisLaneConfigSmCallback( Vyr::Ptr< OsfpReactorSm > const & reactorSm );
-   ~CmisLaneConfigSmCallback() override;
-   Vyr::Ptr< OsfpReactorSm > const & reactorSm() const { return reactorSm_; }
-   void handleTxEnable( Xcvr::ChannelId channel, Pelin::String const & xcvrSlot,
-                        Xcvr::LaneId xcvrLane ) override;
-   void handleSignalChange( Xcvr::ChannelId channel, Pelin::String const & xcvrSlot,
-                            Xcvr::LaneId xcvrLane ) override;
-   void handleLinkModeChange() override;
-
- private:
-   Vyr::Ptr< OsfpReactorSm > reactorSm_;
-};
 
 } // namespace Moduvar

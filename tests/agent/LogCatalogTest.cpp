@@ -1,4 +1,5 @@
 #include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/agent/XcvrLogCatalog.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 // completes every request through the event loop and fails on demand.
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/CmisSmbusHelper.h"
-#include "Vantrel/agent/ControllerLogHandles.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 
 #include <gtest/gtest.h>

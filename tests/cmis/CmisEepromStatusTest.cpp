@@ -5,7 +5,7 @@
 // example images, decoded by the parser, with the bytes under test patched.
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
-#include "Vantrel/cmis/OsfpEepromStatus.h"
+#include "Vantrel/cmis/OsfpEepromStatusHelper.h"
 #include "Vantrel/cmis/XcvrLaneConfigSm.h"
 #include "sim/ModuleImage.h"
 

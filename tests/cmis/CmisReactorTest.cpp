@@ -5,7 +5,8 @@
 // the triggers it receives.
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/cmis/CmisKorvidSm.h"
-#include "Vantrel/cmis/CmisPerfMonConfig.h"
+#include "Vantrel/cmis/CmisPerfMonHelper.h"
+#include "Vantrel/cmis/CmisPerfMonReactorSm.h"
 #include "Vantrel/cmis/OsfpReactorSm.h"
 #include "Vantrel/cmis/XcvrLaneConfigSm.h"
 #include "Vantrel/agent/XcvrLogCatalog.h"

@@ -1,4 +1,4 @@
-#include "Vantrel/cmis/OsfpEepromStatus.h"
+#include "Vantrel/cmis/OsfpEepromStatusHelper.h"
 
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpEepromReadSm.h"

@@ -1,0 +1,34 @@
+#pragma once
+// The reactor on the outside performance-monitoring agent's status entry of
+// one CMIS slot, which turns its polling requests into operations.
+#include "Vantrel/cmis/OsfpOperSm.h"
+
+#include <memory>
+
+namespace Moduvar {
+
+// Watches one slot's performance-monitoring status entry: a raised polling
+// request generation queues perfMonPollingRequest on the controller.
+class CmisPerfMonReactorSm : public Vyr::PtrInterface {
+ public:
+   CmisPerfMonReactorSm( OsfpCtrlSm * ctrlSm,
+                         Vyr::Ptr< Xcvr::PerfMonSmStatus const > const & perfMonSmStatus );
+   ~CmisPerfMonReactorSm() override;
+   OsfpCtrlSm * ctrlSm() const { return ctrlSm_; }
+   Vyr::Ptr< Xcvr::PerfMonSmStatus const > const & perfMonSmStatus() const {
+      return perfMonSmStatus_;
+   }
+   void handlePollingRequest();
+   void hasNotificationActiveIs( bool on ) override;
+
+ private:
+   class VyrPerfMonSmStatus;
+   OsfpCtrlSm * ctrlSm_;
+   Vyr::Ptr< Xcvr::PerfMonSmStatus const > perfMonSmStatus_;
+   std::unique_ptr< VyrPerfMonSmStatus > vyrPerfMonSmStatus_;
+};
+
+Vyr::Ptr< CmisPerfMonReactorSm > CmisPerfMonReactorSmIs(
+   OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::PerfMonSmStatus const > const & perfMonSmStatus );
+
+} // namespace Moduvar

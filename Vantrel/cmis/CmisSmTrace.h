@@ -1,0 +1,29 @@
+#pragma once
+// The scoped handler trace of the CMIS state machines and the trace handle
+// they all write to.
+#include "Vyr/Vyr.h"
+
+namespace Moduvar {
+
+// The controller's trace handle.
+Vyr::TraceHandle const & moduvarSmTrace();
+
+// Scoped trace of one handler: "In {} {}" on entry (level 5, or 9 when opened
+// at 9) and "Out {} {}" on exit (level 6, or 9) with the function and machine
+// names, on the handle "ModuvarSm".
+class CmisSmTrace {
+ public:
+   CmisSmTrace( char const * func, Pelin::String const & smName, int level );
+   ~CmisSmTrace();
+   CmisSmTrace( CmisSmTrace const & ) = delete;
+   CmisSmTrace & operator=( CmisSmTrace const & ) = delete;
+
+ private:
+   Pelin::String func_;
+   Pelin::String smName_;
+   int level_;
+};
+
+#define CMIS_SM_TRACE( smName ) ::Moduvar::CmisSmTrace cmisSmTrace_( __PRETTY_FUNCTION__, smName, 5 )
+
+} // namespace Moduvar
