@@ -27,6 +27,23 @@ struct Host::Slot {
    std::unique_ptr< Sim::SlotHardware > hardware;
 };
 
+// The transceiver configuration cells of the six slot families.
+struct Host::Cells {
+   Vyr::Ptr< Xcvr::SfpCellConfig > sfp;
+   Vyr::Ptr< Xcvr::QsfpCellConfig > qsfp;
+   Vyr::Ptr< Xcvr::Rj45CellConfig > rj45;
+   Vyr::Ptr< Xcvr::MboCellConfig > mbo;
+   Vyr::Ptr< Xcvr::Cfp2CellConfig > cfp2;
+   Vyr::Ptr< Xcvr::CmisCellConfig > cmis;
+};
+
+// The objects of a slot that depend on its kind; any of them may be absent.
+struct Host::SlotObjects {
+   Vyr::Ptr< Hardware::Moduvar::ControllerStatus > hwStatus;
+   Vyr::Ptr< Hardware::Moduvar::ControllerConfig > hwCfg;
+   Vyr::Ptr< Xcvr::XcvrConfig > xcfg;
+};
+
 namespace {
 
 char const * runtimeCollection( SlotKind k ) {
@@ -51,6 +68,20 @@ bool loadLibrary( std::string const & path, std::string * error ) {
 }
 
 Vyr::Value v( Vyr::Ptr< Vyr::PtrInterface > const & p ) { return p; }
+
+Vyr::PtrInterface * objectOf( Vyr::Value const & v ) {
+   auto p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &v );
+   return p ? p->ptr() : nullptr;
+}
+
+// The object handed to the lane manager under another name than the root's.
+// Where the lane manager mounts the FRU interface configuration.
+constexpr char const * fruIntfConfigPath = "hardware/xcvrLaneMgr/config";
+
+constexpr struct {
+   char const * param;
+   char const * rootName;
+} laneMgrAliases[] = { { "allXcvrConfigDir", "moduvarConfigDir" } };
 
 } // namespace
 
@@ -107,22 +138,32 @@ void Host::addInterfaces( SlotDesc const & s ) {
    fru->managedXcvrSlotIs( s.name, true );
 }
 
-void Host::startLaneMgr() {
+bool Host::startLaneMgr( std::string * error ) {
    laneMgr_ = Vyr::ptrCast< Vyr::Entity >( create( "Vantrel::XcvrLaneMgr", "xcvrLaneMgr" ) );
-   if ( !laneMgr_ ) return;
-   auto const & a = rootArgs_;
-   invoke( *laneMgr_, "xcvrLaneMgrStartupSmIs",
-           { std::string( "hardware/xcvrLaneMgr/config" ), a[ 25 ], a[ 6 ], a[ 7 ], a[ 8 ], a[ 3 ],
-             a[ 4 ], a[ 5 ], a[ 21 ], a[ 22 ], a[ 33 ], a[ 18 ], a[ 1 ] } );
+   if ( !laneMgr_ ) return true;
+   // The lane manager takes objects of the root, and the path of its mount.
+   Objects objects = rootObjects_;
+   objects[ "path" ] = std::string( fruIntfConfigPath );
+   for ( auto const & a : laneMgrAliases ) {
+      auto it = rootObjects_.find( a.rootName );
+      if ( it != rootObjects_.end() ) objects[ a.param ] = it->second;
+   }
+   return invoke( *laneMgr_, "xcvrLaneMgrStartupSmIs", objects, error ).has_value();
+}
+
+void Host::rootObjectIs( std::string const & name, Vyr::Value v ) {
+   rootObjects_[ name ] = std::move( v );
 }
 
 bool Host::restartAgent( unsigned startupMode, std::string * error ) {
    deleteAgent();
    startupModeStatus_->startupModeIs( static_cast< std::uint8_t >( startupMode ) );
    startupModeConfig_->startupCompleteIs( false );
-   if ( auto reload = rootArgs_.size() > 18 ? std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &rootArgs_[ 18 ] )
-                                            : nullptr ) {
-      if ( *reload ) Vyr::attributeSet( **reload, "relluReloadUnderway", startupMode == 2 );
+   auto reload = rootObjects_.find( "xcvrAgentRelluReloadStatus" );
+   if ( reload != rootObjects_.end() ) {
+      if ( auto r = objectOf( reload->second ) ) {
+         Vyr::attributeSet( *r, "relluReloadUnderway", startupMode == 2 );
+      }
    }
    if ( !createAgent( error ) ) return false;
    auto root = rootSm();
@@ -140,7 +181,8 @@ Host::~Host() {
    if ( laneMgr_ ) invoke( *laneMgr_, "xcvrLaneMgrStartupSmDel" );
    laneMgr_ = nullptr;
    deleteAgent();
-   rootArgs_.clear();
+   rootObjects_.clear();
+   tempSensorObjects_.clear();
    statusHelper_ = nullptr;
    slots_.clear();
    accels_.clear();
@@ -159,6 +201,50 @@ std::optional< Vyr::Value > Host::invoke( Vyr::PtrInterface & obj, std::string c
       return Vyr::TypeRegistry::instance().invoke( obj, op, Vyr::Args( std::move( args ) ) );
    } catch ( Vyr::Args::ArgError const & e ) {
       std::fprintf( stderr, "vantrel-host: %s: %s\n", op.c_str(), e.what() );
+      return std::nullopt;
+   }
+}
+
+std::optional< std::vector< Vyr::Value > > Host::arguments( Vyr::PtrInterface const & obj,
+                                                            std::string_view op,
+                                                            Objects const & objects,
+                                                            std::string * error ) {
+   auto fail = [ & ]( std::string const & why ) -> std::optional< std::vector< Vyr::Value > > {
+      if ( error ) *error = std::string( op ) + ": " + why;
+      return std::nullopt;
+   };
+   auto type = obj.fwkType();
+   auto sig = type ? type->signature( op ) : nullptr;
+   if ( !sig ) {
+      return fail( "the type " + ( type ? type->name : std::string( "of the object" ) ) +
+                   " publishes no parameters for it" );
+   }
+   std::vector< Vyr::Value > args;
+   args.reserve( sig->size() );
+   for ( auto const & p : *sig ) {
+      auto it = objects.find( p.name );
+      bool const missing = it == objects.end() || std::holds_alternative< std::monostate >( it->second ) ||
+                           ( p.handle && !objectOf( it->second ) );
+      if ( missing ) return fail( "no object for parameter " + p.name + " (" + p.typeName() + ")" );
+      if ( !p.fits( it->second ) ) {
+         return fail( "the object for parameter " + p.name + " is " + Vyr::valueTypeName( it->second ) +
+                      ", not " + p.typeName() );
+      }
+      args.push_back( it->second );
+   }
+   return args;
+}
+
+std::optional< Vyr::Value > Host::invoke( Vyr::PtrInterface & obj, std::string const & op,
+                                          Objects const & objects, std::string * error ) {
+   auto args = arguments( obj, op, objects, error );
+   if ( !args ) return std::nullopt;
+   try {
+      auto r = Vyr::TypeRegistry::instance().invoke( obj, op, Vyr::Args( std::move( *args ) ) );
+      if ( !r && error ) *error = op + ": no such operation";
+      return r;
+   } catch ( Vyr::Args::ArgError const & e ) {
+      if ( error ) *error = e.what();
       return std::nullopt;
    }
 }
@@ -182,6 +268,23 @@ Sim::SlotAccess * Host::slotAccess( std::string const & slot ) const {
 }
 
 bool Host::buildObjects( std::string * error ) {
+   buildDirectories();
+   buildCells();
+   hwConfigDir_->generationIdIs( 1 );
+   for ( auto const & s : desc_.slots ) buildSlot( s );
+   for ( auto const & s : desc_.slots ) {
+      if ( s.module && !insertModule( s.name, s.module->image, error ) ) return false;
+   }
+   if ( auto fru = Vyr::ptrCast< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( fruIntfConfigDir_ ) ) {
+      fru->readyIs( true );
+      entityManager_->entityIs( fru );
+   }
+   xcvrConfigDir_->readyIs( opts_.xcvrConfigReady );
+   return true;
+}
+
+// The state-database directories of the switch, empty.
+void Host::buildDirectories() {
    clock_ = Vyr::make< Vyr::Clock >( "clock" );
    Vyr::activityManager().clock = clock_;
    hwStatusDir_ = Vyr::make< Hardware::Moduvar::AllStatusDir >( "moduvarStatus" );
@@ -202,139 +305,144 @@ bool Host::buildObjects( std::string * error ) {
    ethIntfConfigDir_ = Vyr::make< Interface::EthPhyIntfConfigDir >( "ethIntfConfig" );
    intfXcvrStatusDir_ = Vyr::make< Interface::EthIntfXcvrStatusDirEntry >( "intfXcvrStatus" );
    entityManager_ = Vyr::make< Lodestore::EntityManager >( "entityManager" );
-   {
-      auto fru = Vyr::make< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( "hardware/xcvrLaneMgr/config" );
-      fruIntfConfigDir_ = fru;
-   }
+   fruIntfConfigDir_ = Vyr::make< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( fruIntfConfigPath );
+}
 
-   auto sfpCell = Vyr::make< Xcvr::SfpCellConfig >( "sfp" );
-   auto qsfpCell = Vyr::make< Xcvr::QsfpCellConfig >( "qsfp" );
-   auto rj45Cell = Vyr::make< Xcvr::Rj45CellConfig >( "rj45" );
-   auto mboCell = Vyr::make< Xcvr::MboCellConfig >( "mbo" );
-   auto cfp2Cell = Vyr::make< Xcvr::Cfp2CellConfig >( "cfp2" );
-   auto cmisCell = Vyr::make< Xcvr::CmisCellConfig >( "cmis" );
-   sfpCell->generationIdIs( 1 );
-   qsfpCell->generationIdIs( 1 );
-   rj45Cell->generationIdIs( 1 );
-   mboCell->generationIdIs( 1 );
-   cfp2Cell->generationIdIs( 1 );
-   cmisCell->generationIdIs( 1 );
-   keep_.insert( keep_.end(), { sfpCell, qsfpCell, rj45Cell, mboCell, cfp2Cell, cmisCell } );
+// One transceiver configuration cell per slot family, generation 1.
+void Host::buildCells() {
+   cells_ = std::make_unique< Cells >();
+   cells_->sfp = Vyr::make< Xcvr::SfpCellConfig >( "sfp" );
+   cells_->qsfp = Vyr::make< Xcvr::QsfpCellConfig >( "qsfp" );
+   cells_->rj45 = Vyr::make< Xcvr::Rj45CellConfig >( "rj45" );
+   cells_->mbo = Vyr::make< Xcvr::MboCellConfig >( "mbo" );
+   cells_->cfp2 = Vyr::make< Xcvr::Cfp2CellConfig >( "cfp2" );
+   cells_->cmis = Vyr::make< Xcvr::CmisCellConfig >( "cmis" );
+   cells_->sfp->generationIdIs( 1 );
+   cells_->qsfp->generationIdIs( 1 );
+   cells_->rj45->generationIdIs( 1 );
+   cells_->mbo->generationIdIs( 1 );
+   cells_->cfp2->generationIdIs( 1 );
+   cells_->cmis->generationIdIs( 1 );
+}
 
-   hwConfigDir_->generationIdIs( 1 );
-   for ( auto const & s : desc_.slots ) {
-      auto slot = std::make_unique< Slot >();
-      slot->desc = s;
-      Vyr::Ptr< Xcvr::XcvrConfig > xcfg;
-      Vyr::Ptr< Hardware::Moduvar::ControllerConfig > hwCfg;
-      switch ( s.kind ) {
-       case SlotKind::sfp:
-         slot->hwStatus = hwStatusDir_->sfpPlusControllerStatusIs( s.name );
-         hwCfg = hwConfigDir_->sfpPlusControllerConfigIs( s.name );
-         xcfg = sfpCell->xcvrConfigIs( s.name );
-         break;
-       case SlotKind::qsfp:
-         slot->hwStatus = hwStatusDir_->qsfpPlusControllerStatusIs( s.name );
-         hwCfg = hwConfigDir_->qsfpPlusControllerConfigIs( s.name );
-         xcfg = qsfpCell->xcvrConfigIs( s.name );
-         break;
-       case SlotKind::mbo:
-         slot->hwStatus = hwStatusDir_->mboControllerStatusIs( s.name );
-         hwCfg = hwConfigDir_->mboControllerConfigIs( s.name );
-         xcfg = mboCell->xcvrConfigIs( s.name );
-         break;
-       case SlotKind::cfp2:
-         slot->hwStatus = hwStatusDir_->cfp2ControllerStatusIs( s.name );
-         hwCfg = hwConfigDir_->cfp2ControllerConfigIs( s.name );
-         xcfg = cfp2Cell->xcvrConfigIs( s.name );
-         break;
-       case SlotKind::sfpDd:
-         slot->hwStatus = hwStatusDir_->sfpDdControllerStatusIs( s.name );
-         hwCfg = hwConfigDir_->sfpDdControllerInputConfigIs( s.name );
-         break;
-       case SlotKind::osfp:
-       case SlotKind::qsfpDd:
-       case SlotKind::qsfpCmis:
-       case SlotKind::dsfp:
-         slot->hwStatus = hwStatusDir_->osfpControllerStatusIs( s.name );
-         hwCfg = hwConfigDir_->cmisControllerInputConfigIs( s.name );
-         break;
-       case SlotKind::rj45: {
-         auto c = rj45Cell->xcvrConfigIs( s.name );
-         c->localMediaTypeIs( s.mediaType.empty() ? "1000BASE-T" : s.mediaType );
-         xcfg = c;
-         break;
-       }
-      }
-      if ( isCmisSlot( s.kind ) ) {
-         auto c = cmisCell->xcvrConfigIs( s.name );
-         c->slotTypeIs( slotKindName( s.kind ) );
-         c->cmisSlotCapabilitiesIs( s.capabilities );
-         c->allottedPowerWIs( s.maxPowerW );
-         // Interfaces share the lanes evenly: Ethernet5/1 on lanes 0-3 and
-         // Ethernet5/5 on lanes 4-7 for two interfaces of eight lanes.
-         unsigned const perIntf = s.lanes / s.interfaces;
-         for ( unsigned lane = 0; lane < s.lanes; ++lane ) {
-            unsigned first = lane / perIntf * perIntf;
-            c->intfNameIs( static_cast< std::uint8_t >( lane ), s.name + "/" + std::to_string( first + 1 ) );
-         }
-         // Interfaces spelt out: a lane belongs to the interface whose speed
-         // configuration 0 carries it, unless that interface gives way to
-         // another one in its configuration 0.
-         std::set< std::string > subordinate;
-         for ( auto const & intf : s.interfaceConfig ) {
-            for ( auto const & sc : intf.speedConfigs ) {
-               if ( sc.id == 0 ) subordinate.insert( sc.subordinates.begin(), sc.subordinates.end() );
-            }
-         }
-         for ( auto const & intf : s.interfaceConfig ) {
-            if ( subordinate.count( intf.name ) ) continue;
-            for ( auto const & sc : intf.speedConfigs ) {
-               if ( sc.id != 0 ) continue;
-               for ( unsigned lane : sc.lanes ) c->intfNameIs( static_cast< std::uint8_t >( lane ), intf.name );
-            }
-         }
-         addInterfaces( s );
-         c->readyIs( true );
-         xcfg = c;
-      }
-      if ( xcfg ) {
-         xcfg->maxChannelsIs( s.lanes );
-         xcvrConfigDir_->xcvrConfigIs( s.name, xcfg );
-      }
-      if ( hwCfg ) {
-         hwCfg->generationIdIs( 1 );
-         hwCfg->slotCapabilitiesIs( s.capabilities );
-         hwCfg->maxPowerMilliwattsIs( static_cast< std::uint32_t >( std::lround( s.maxPowerW * 1000 ) ) );
-         slot->hwStatus->generationIdIs( 1 );
-         int accelId = s.accel >= 0 ? s.accel : 100000 + static_cast< int >( slots_.size() );
-         auto & accel = accels_[ accelId ];
-         if ( !accel ) {
-            accel = Vyr::make< Sim::SmbusAccelerator >(
-               s.accel >= 0 ? "smbus" + std::to_string( accelId ) : "smbus-" + s.name );
-            accel->logFileIs( opts_.busLog );
-         }
-         slot->access = Vyr::make< Sim::SlotAccess >( s.name, accel );
-         auto desc = Vyr::make< SmbusUbok::UbokDesc >( s.name );
-         desc->accelIdIs( static_cast< std::uint32_t >( accelId ) );
-         desc->ubokIs( slot->access );
-         hwCfg->ubokDescIs( desc );
-         slot->hardware = std::make_unique< Sim::SlotHardware >(
-            s.name, slot->hwStatus, slot->access, hwConfigRt_, runtimeCollection( s.kind ) );
-      }
-      slots_[ s.name ] = std::move( slot );
+// A slot: its hardware status and configuration, its transceiver
+// configuration, and the simulated hardware behind it.
+void Host::buildSlot( SlotDesc const & s ) {
+   auto slot = std::make_unique< Slot >();
+   slot->desc = s;
+   auto o = kindObjects( s );
+   slot->hwStatus = o.hwStatus;
+   if ( isCmisSlot( s.kind ) ) o.xcfg = cmisXcvrConfig( s );
+   if ( o.xcfg ) {
+      o.xcfg->maxChannelsIs( s.lanes );
+      xcvrConfigDir_->xcvrConfigIs( s.name, o.xcfg );
    }
-   for ( auto const & s : desc_.slots ) {
-      if ( s.module && !insertModule( s.name, s.module->image, error ) ) return false;
+   if ( o.hwCfg ) attachSlotHardware( *slot, *o.hwCfg );
+   slots_[ s.name ] = std::move( slot );
+}
+
+// The objects of a slot in the collections of its kind.
+Host::SlotObjects Host::kindObjects( SlotDesc const & s ) {
+   SlotObjects o;
+   switch ( s.kind ) {
+    case SlotKind::sfp:
+      o.hwStatus = hwStatusDir_->sfpPlusControllerStatusIs( s.name );
+      o.hwCfg = hwConfigDir_->sfpPlusControllerConfigIs( s.name );
+      o.xcfg = cells_->sfp->xcvrConfigIs( s.name );
+      break;
+    case SlotKind::qsfp:
+      o.hwStatus = hwStatusDir_->qsfpPlusControllerStatusIs( s.name );
+      o.hwCfg = hwConfigDir_->qsfpPlusControllerConfigIs( s.name );
+      o.xcfg = cells_->qsfp->xcvrConfigIs( s.name );
+      break;
+    case SlotKind::mbo:
+      o.hwStatus = hwStatusDir_->mboControllerStatusIs( s.name );
+      o.hwCfg = hwConfigDir_->mboControllerConfigIs( s.name );
+      o.xcfg = cells_->mbo->xcvrConfigIs( s.name );
+      break;
+    case SlotKind::cfp2:
+      o.hwStatus = hwStatusDir_->cfp2ControllerStatusIs( s.name );
+      o.hwCfg = hwConfigDir_->cfp2ControllerConfigIs( s.name );
+      o.xcfg = cells_->cfp2->xcvrConfigIs( s.name );
+      break;
+    case SlotKind::sfpDd:
+      o.hwStatus = hwStatusDir_->sfpDdControllerStatusIs( s.name );
+      o.hwCfg = hwConfigDir_->sfpDdControllerInputConfigIs( s.name );
+      break;
+    case SlotKind::osfp:
+    case SlotKind::qsfpDd:
+    case SlotKind::qsfpCmis:
+    case SlotKind::dsfp:
+      o.hwStatus = hwStatusDir_->osfpControllerStatusIs( s.name );
+      o.hwCfg = hwConfigDir_->cmisControllerInputConfigIs( s.name );
+      break;
+    case SlotKind::rj45: {
+      auto c = cells_->rj45->xcvrConfigIs( s.name );
+      c->localMediaTypeIs( s.mediaType.empty() ? "1000BASE-T" : s.mediaType );
+      o.xcfg = c;
+      break;
+    }
    }
-   if ( auto fru = Vyr::ptrCast< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( fruIntfConfigDir_ ) ) {
-      fru->readyIs( true );
-      entityManager_->entityIs( fru );
+   return o;
+}
+
+// The CMIS configuration of a slot: its interface of every lane, and the
+// lane manager's interface configuration.
+Vyr::Ptr< Xcvr::XcvrConfig > Host::cmisXcvrConfig( SlotDesc const & s ) {
+   auto c = cells_->cmis->xcvrConfigIs( s.name );
+   c->slotTypeIs( slotKindName( s.kind ) );
+   c->cmisSlotCapabilitiesIs( s.capabilities );
+   c->allottedPowerWIs( s.maxPowerW );
+   // Interfaces share the lanes evenly: Ethernet5/1 on lanes 0-3 and
+   // Ethernet5/5 on lanes 4-7 for two interfaces of eight lanes.
+   unsigned const perIntf = s.lanes / s.interfaces;
+   for ( unsigned lane = 0; lane < s.lanes; ++lane ) {
+      unsigned first = lane / perIntf * perIntf;
+      c->intfNameIs( static_cast< std::uint8_t >( lane ), s.name + "/" + std::to_string( first + 1 ) );
    }
-   // Cell configurations for the status helper.
-   cells_ = { sfpCell, qsfpCell, rj45Cell, mboCell, cfp2Cell, cmisCell };
-   xcvrConfigDir_->readyIs( opts_.xcvrConfigReady );
-   return true;
+   // Interfaces spelt out: a lane belongs to the interface whose speed
+   // configuration 0 carries it, unless that interface gives way to
+   // another one in its configuration 0.
+   std::set< std::string > subordinate;
+   for ( auto const & intf : s.interfaceConfig ) {
+      for ( auto const & sc : intf.speedConfigs ) {
+         if ( sc.id == 0 ) subordinate.insert( sc.subordinates.begin(), sc.subordinates.end() );
+      }
+   }
+   for ( auto const & intf : s.interfaceConfig ) {
+      if ( subordinate.count( intf.name ) ) continue;
+      for ( auto const & sc : intf.speedConfigs ) {
+         if ( sc.id != 0 ) continue;
+         for ( unsigned lane : sc.lanes ) c->intfNameIs( static_cast< std::uint8_t >( lane ), intf.name );
+      }
+   }
+   addInterfaces( s );
+   c->readyIs( true );
+   return c;
+}
+
+// The simulated hardware of a slot with a controller: its SMBus accelerator
+// (shared when the switch file says so), bus access and pins.
+void Host::attachSlotHardware( Slot & slot, Hardware::Moduvar::ControllerConfig & hwCfg ) {
+   SlotDesc const & s = slot.desc;
+   hwCfg.generationIdIs( 1 );
+   hwCfg.slotCapabilitiesIs( s.capabilities );
+   hwCfg.maxPowerMilliwattsIs( static_cast< std::uint32_t >( std::lround( s.maxPowerW * 1000 ) ) );
+   slot.hwStatus->generationIdIs( 1 );
+   int accelId = s.accel >= 0 ? s.accel : 100000 + static_cast< int >( slots_.size() );
+   auto & accel = accels_[ accelId ];
+   if ( !accel ) {
+      accel = Vyr::make< Sim::SmbusAccelerator >( s.accel >= 0 ? "smbus" + std::to_string( accelId )
+                                                               : "smbus-" + s.name );
+      accel->logFileIs( opts_.busLog );
+   }
+   slot.access = Vyr::make< Sim::SlotAccess >( s.name, accel );
+   auto desc = Vyr::make< SmbusUbok::UbokDesc >( s.name );
+   desc->accelIdIs( static_cast< std::uint32_t >( accelId ) );
+   desc->ubokIs( slot.access );
+   hwCfg.ubokDescIs( desc );
+   slot.hardware = std::make_unique< Sim::SlotHardware >( s.name, slot.hwStatus, slot.access, hwConfigRt_,
+                                                          runtimeCollection( s.kind ) );
 }
 
 bool Host::loadAgent( std::string * error ) {
@@ -345,79 +453,114 @@ bool Host::loadAgent( std::string * error ) {
       if ( error ) *error = lib + ": the library registers no type VantrelAgent";
       return false;
    }
+   if ( !createStatusHelper( lib, error ) ) return false;
+   buildAgentObjects();
+   return createAgent( error );
+}
 
-   // Per-slot status entities come from the agent's status helper.
+// Per-slot status entities come from the agent's status helper.
+bool Host::createStatusHelper( std::string const & lib, std::string * error ) {
    statusHelper_ = Vyr::ptrCast< Vyr::Entity >( create( "Xcvr::XcvrStatusHelper", "statusHelper" ) );
    if ( !statusHelper_ ) {
       if ( error ) *error = lib + ": no type Xcvr::XcvrStatusHelper";
       return false;
    }
-   char const * cellAttrs[] = { "sfpConfigDir", "qsfpConfigDir", "rj45ConfigDir",
-                                "mboConfigDir", "cfp2ConfigDir", "cmisConfigDir" };
-   Vyr::attributeSet( *statusHelper_, "xgc", v( xgc_ ) );
-   Vyr::attributeSet( *statusHelper_, "statusDir", v( xcvrStatusDir_ ) );
-   Vyr::attributeSet( *statusHelper_, "attnTable", v( create( "Xcvr::ModelToAttenuation", "attn" ) ) );
-   for ( std::size_t i = 0; i < cells_.size(); ++i ) {
-      Vyr::attributeSet( *statusHelper_, cellAttrs[ i ], v( cells_[ i ] ) );
-   }
+   std::pair< char const *, Vyr::Value > const attrs[] = {
+      { "xgc", v( xgc_ ) },
+      { "statusDir", v( xcvrStatusDir_ ) },
+      { "attnTable", v( create( "Xcvr::ModelToAttenuation", "attn" ) ) },
+      { "sfpConfigDir", v( cells_->sfp ) },
+      { "qsfpConfigDir", v( cells_->qsfp ) },
+      { "rj45ConfigDir", v( cells_->rj45 ) },
+      { "mboConfigDir", v( cells_->mbo ) },
+      { "cfp2ConfigDir", v( cells_->cfp2 ) },
+      { "cmisConfigDir", v( cells_->cmis ) },
+   };
+   for ( auto const & [ name, value ] : attrs ) Vyr::attributeSet( *statusHelper_, name, value );
    invoke( *statusHelper_, "doCreateStatusEntries" );
+   return true;
+}
 
+// The objects the agent's children take, by the names of their parameters.
+// The host does not know their order: each operation publishes it.
+void Host::buildAgentObjects() {
    auto mk = [ this ]( char const * type, char const * name ) { return v( create( type, name ) ); };
+   auto cause = [ this ]( char const * name ) { return v( create( "Errdisable::CauseStatus", name ) ); };
    auto reloadStatus = create( "XcvrAgentRelluReloadStatus", "xcvrAgentRelluReloadStatus" );
    if ( reloadStatus && desc_.startupMode == 2 ) {
       Vyr::attributeSet( *reloadStatus, "relluReloadUnderway", true );
    }
    // The lane manager fills the lane configuration and marks it ready.
    laneConfigDir_ = Vyr::make< Xcvr::XcvrLaneConfigDir >( "xcvrLaneConfig" );
-   auto cause = [ this ]( char const * name ) { return v( create( "Errdisable::CauseStatus", name ) ); };
-   rootArgs_ = {
-      v( hwStatusDir_ ), v( hwConfigDir_ ), v( hwConfigRt_ ), v( xcvrStatusDir_ ),
-      v( xcvrConfigDir_ ), v( laneConfigDir_ ), v( ethIntfStatusDir_ ), v( ethIntfConfigDir_ ),
-      v( intfXcvrStatusDir_ ), v( xgc_ ),
-      mk( "Rellu::RelluStatus", "relluStatus" ), v( completion_ ),
-      mk( "Redundancy::RedundancyStatus", "redundancyStatus" ), v( stages_ ), v( clock_ ),
-      mk( "Agent::StartupStatus", "startupStatus" ), v( startupModeConfig_ ),
-      v( startupModeStatus_ ), v( reloadStatus ),
-      mk( "XcvrAgentProvider::Provider", "provider" ), cause( "xcvrDisable" ),
-      mk( "Interface::Capabilities::InputCapabilitiesDir", "capabilities" ),
-      mk( "Interface::Autoneg::PhyAutonegStatusDir", "phyAutonegStatus" ), cause( "overheat" ),
-      mk( "Vyr::Dir", "gpo" ), v( entityManager_ ),
-      mk( "Xcvr::CfpxTuneConfigDirEntry", "cfpxTuneConfig" ),
-      mk( "Xcvr::XcvrConfigCliDir", "xcvrConfigCli" ),
-      mk( "Hardware::Phy::PhyCliConfigDir", "phyCliConfig" ),
-      mk( "Phy::Coherent::PhyCoherentStatusDir", "phyCoherentStatus" ),
-      cause( "xcvrPowerUnsupported" ), cause( "xcvrMisconfigured" ), v( statusHelper_ ),
-      mk( "XcvrEthPhyIntfSeqStatusCbDir", "xcvrEthPhyIntfSeqStatusCb" ),
-      mk( "Xcvr::XcvrPerfMonDir", "xcvrPerfMon" ), mk( "Xcvr::PerfMonSmConfigDir", "perfMonSmConfig" ),
-      mk( "Xcvr::PerfMonSmStatusDir", "perfMonSmStatus" ),
-      mk( "LineSystem::LineSystemCliConfigDir", "lineSystemCliConfig" ),
-      mk( "LineSystem::LineSystemStatusDir", "lineSystemStatus" ),
-      mk( "Xcvr::TestPatternStatusDir", "testPatternStatus" ),
-      mk( "Xcvr::XcvrAdapterStatusDir", "adapterStatus" ), mk( "Xcvr::XcvrErrorDir", "xcvrError" ),
-      mk( "Xcvr::XcvrCmisCdbConfigCliDir", "xcvrCmisCdbConfigCli" ),
-      mk( "Xcvr::CmisCdbCapabilitiesDir", "cmisCdbCapabilities" ),
-      mk( "Xcvr::CmisFwStatusDir", "cmisFwStatus" ),
-      mk( "Xcvr::CoherentCmis::CmisCoherentStatusDir", "cmisCoherentStatus" ),
-      std::string( "1" ), mk( "Vyr::Dir", "topology" ), mk( "Vyr::Dir", "subdomainIntfSlotConfig" ),
-      mk( "Vyr::Dir", "subdomainIntfSlotStatus" ), mk( "Zumb::GenerationEntity", "l1CardPowerGeneration" ),
-      mk( "Xcvr::TuningExceptionData", "tuningExceptionData" ),
+   rootObjects_ = {
+      { "moduvarStatusDir", v( hwStatusDir_ ) },
+      { "moduvarConfigDir", v( hwConfigDir_ ) },
+      { "moduvarConfigRt", v( hwConfigRt_ ) },
+      { "xcvrStatusDir", v( xcvrStatusDir_ ) },
+      { "xcvrConfigDir", v( xcvrConfigDir_ ) },
+      { "xcvrLaneConfigDir", v( laneConfigDir_ ) },
+      { "ethIntfStatusDir", v( ethIntfStatusDir_ ) },
+      { "ethIntfConfigDir", v( ethIntfConfigDir_ ) },
+      { "intfXcvrStatusDir", v( intfXcvrStatusDir_ ) },
+      { "xgc", v( xgc_ ) },
+      { "relluStatus", mk( "Rellu::RelluStatus", "relluStatus" ) },
+      { "bootCompletionStatusDir", v( completion_ ) },
+      { "redundancyStatus", mk( "Redundancy::RedundancyStatus", "redundancyStatus" ) },
+      { "bootStagesHelper", v( stages_ ) },
+      { "clock", v( clock_ ) },
+      { "startupStatus", mk( "Agent::StartupStatus", "startupStatus" ) },
+      { "startupModeConfig", v( startupModeConfig_ ) },
+      { "startupModeStatus", v( startupModeStatus_ ) },
+      { "xcvrAgentRelluReloadStatus", v( reloadStatus ) },
+      { "provider", mk( "XcvrAgentProvider::Provider", "provider" ) },
+      { "xcvrDisableCause", cause( "xcvrDisable" ) },
+      { "capabilitiesDir", mk( "Interface::Capabilities::InputCapabilitiesDir", "capabilities" ) },
+      { "phyAutonegStatusDir", mk( "Interface::Autoneg::PhyAutonegStatusDir", "phyAutonegStatus" ) },
+      { "overheatCauseStatus", cause( "overheat" ) },
+      { "gpoDir", mk( "Vyr::Dir", "gpo" ) },
+      { "entityManager", v( entityManager_ ) },
+      { "cfpxTuneConfigDir", mk( "Xcvr::CfpxTuneConfigDirEntry", "cfpxTuneConfig" ) },
+      { "xcvrConfigCliDir", mk( "Xcvr::XcvrConfigCliDir", "xcvrConfigCli" ) },
+      { "phyCliConfigDir", mk( "Hardware::Phy::PhyCliConfigDir", "phyCliConfig" ) },
+      { "phyCoherentStatusDir", mk( "Phy::Coherent::PhyCoherentStatusDir", "phyCoherentStatus" ) },
+      { "xcvrPowerUnsupportedCause", cause( "xcvrPowerUnsupported" ) },
+      { "xcvrMisconfiguredCause", cause( "xcvrMisconfigured" ) },
+      { "statusHelper", v( statusHelper_ ) },
+      { "xcvrEthPhyIntfSeqStatusCbDir", mk( "XcvrEthPhyIntfSeqStatusCbDir", "xcvrEthPhyIntfSeqStatusCb" ) },
+      { "xcvrPerfMonDir", mk( "Xcvr::XcvrPerfMonDir", "xcvrPerfMon" ) },
+      { "perfMonSmConfigDir", mk( "Xcvr::PerfMonSmConfigDir", "perfMonSmConfig" ) },
+      { "perfMonSmStatusDir", mk( "Xcvr::PerfMonSmStatusDir", "perfMonSmStatus" ) },
+      { "lineSystemCliConfigDir", mk( "LineSystem::LineSystemCliConfigDir", "lineSystemCliConfig" ) },
+      { "lineSystemStatusDir", mk( "LineSystem::LineSystemStatusDir", "lineSystemStatus" ) },
+      { "testPatternStatusDir", mk( "Xcvr::TestPatternStatusDir", "testPatternStatus" ) },
+      { "adapterStatusDir", mk( "Xcvr::XcvrAdapterStatusDir", "adapterStatus" ) },
+      { "xcvrErrorDir", mk( "Xcvr::XcvrErrorDir", "xcvrError" ) },
+      { "xcvrCmisCdbConfigCliDir", mk( "Xcvr::XcvrCmisCdbConfigCliDir", "xcvrCmisCdbConfigCli" ) },
+      { "cmisCdbCapabilitiesDir", mk( "Xcvr::CmisCdbCapabilitiesDir", "cmisCdbCapabilities" ) },
+      { "cmisFwStatusDir", mk( "Xcvr::CmisFwStatusDir", "cmisFwStatus" ) },
+      { "cmisCoherentStatusDir", mk( "Xcvr::CoherentCmis::CmisCoherentStatusDir", "cmisCoherentStatus" ) },
+      { "slotId", std::string( "1" ) },
+      { "topoDir", mk( "Vyr::Dir", "topology" ) },
+      { "subdomainIntfSlotConfigDir", mk( "Vyr::Dir", "subdomainIntfSlotConfig" ) },
+      { "subdomainIntfSlotStatusDir", mk( "Vyr::Dir", "subdomainIntfSlotStatus" ) },
+      { "l1CardPowerGeneration", mk( "Zumb::GenerationEntity", "l1CardPowerGeneration" ) },
+      { "tuningExceptionData", mk( "Xcvr::TuningExceptionData", "tuningExceptionData" ) },
    };
-   for ( std::size_t i = 0; i < rootArgs_.size(); ++i ) {
-      if ( std::holds_alternative< Vyr::Ptr< Vyr::PtrInterface > >( rootArgs_[ i ] ) &&
-           !std::get< Vyr::Ptr< Vyr::PtrInterface > >( rootArgs_[ i ] ) ) {
-         if ( error ) *error = "cannot create state-database object " + std::to_string( i + 1 );
-         return false;
-      }
-   }
-
-   tempSensorArgs_ = { v( xcvrConfigDir_ ), v( xcvrStatusDir_ ),
-                       mk( "Environment::Temperature::Config", "tempConfig" ),
-                       mk( "Vyr::Dir", "tempSensorStatus" ), v( xgc_ ), mk( "Xcvr::XgcInit", "xgcInit" ),
-                       cause( "xcvrOverheat" ), mk( "Errdisable::Config", "errdisableConfig" ),
-                       rootArgs_[ 6 ] };
-   return createAgent( error );
+   tempSensorObjects_ = {
+      { "allXcvrConfig", v( xcvrConfigDir_ ) },
+      { "allXcvrStatus", v( xcvrStatusDir_ ) },
+      { "envTempConfig", mk( "Environment::Temperature::Config", "tempConfig" ) },
+      { "envTempStatus", mk( "Vyr::Dir", "tempSensorStatus" ) },
+      { "xgc", v( xgc_ ) },
+      { "xgcinit", mk( "Xcvr::XgcInit", "xgcInit" ) },
+      { "overheatCauseStatus", cause( "xcvrOverheat" ) },
+      { "errDisableConfig", mk( "Errdisable::Config", "errdisableConfig" ) },
+      { "ethIntfStatusDir", v( ethIntfStatusDir_ ) },
+   };
 }
 
+// The agent and its children. A child whose operation finds an object
+// missing, or of a type that does not fit, stops the start.
 bool Host::createAgent( std::string * error ) {
    auto & reg = Vyr::TypeRegistry::instance();
    agent_ = Vyr::ptrCast< Vyr::Entity >( reg.create( "VantrelAgent", Vyr::Args( { std::string( "vantrel" ) } ) ) );
@@ -425,12 +568,14 @@ bool Host::createAgent( std::string * error ) {
       if ( error ) *error = "cannot create VantrelAgent";
       return false;
    }
-   if ( !invoke( *agent_, "moduvarAgentSmIs", rootArgs_ ) ) {
-      if ( error ) *error = "moduvarAgentSmIs refused its arguments";
-      return false;
+   std::pair< char const *, Objects const * > const children[] = {
+      { "moduvarAgentSmIs", &rootObjects_ },
+      { "xcvrTempSensorAgentSmIs", &tempSensorObjects_ },
+      { "perfMonCreatorSmIs", &rootObjects_ },
+   };
+   for ( auto const & [ op, objects ] : children ) {
+      if ( !invoke( *agent_, op, *objects, error ) ) return false;
    }
-   invoke( *agent_, "xcvrTempSensorAgentSmIs", tempSensorArgs_ );
-   invoke( *agent_, "perfMonCreatorSmIs", { rootArgs_[ 35 ], rootArgs_[ 36 ], rootArgs_[ 34 ] } );
    invoke( *agent_, "domFallbackThresholdDirIs" );
    return true;
 }
@@ -445,7 +590,7 @@ bool Host::start( std::string * error, bool resetReady ) {
       if ( error ) *error = "the agent has no root state machine";
       return false;
    }
-   if ( opts_.xcvrConfigReady ) startLaneMgr();
+   if ( opts_.xcvrConfigReady && !startLaneMgr( error ) ) return false;
    if ( resetReady ) Vyr::attributeSet( *root, "resetReady", true );
    invoke( *root, "handleReady" );
    scheduleEvents();

@@ -19,6 +19,9 @@ class SlotHardware;
 
 namespace VantrelHost {
 
+// Objects handed to the agent, by the names of the parameters that take them.
+using Objects = std::map< std::string, Vyr::Value, std::less<> >;
+
 struct HostOptions {
    bool realTime = false;
    std::string library;  // empty: the library built beside the host
@@ -64,11 +67,25 @@ class Host {
    Sim::SlotHardware * slotHardware( std::string const & slot ) const;
    Sim::SlotAccess * slotAccess( std::string const & slot ) const;
    std::map< int, Vyr::Ptr< Sim::SmbusAccelerator > > const & accelerators() const { return accels_; }
-   // The 52 objects in the order the root takes them.
-   std::vector< Vyr::Value > rootArgs() const { return rootArgs_; }
+   // The objects of the root, by the names of the parameters of moduvarAgentSmIs.
+   Objects const & rootObjects() const { return rootObjects_; }
+   // Replaces an object of the root, or withdraws it with an empty value; the
+   // next start of the agent takes it.
+   void rootObjectIs( std::string const & name, Vyr::Value v );
+   // The argument list of an operation of obj, in the order of the parameters
+   // its type publishes, taken from objects by name. Refused (nullopt, and a
+   // message naming the parameter) when an object is missing or of a type that
+   // does not fit.
+   static std::optional< std::vector< Vyr::Value > > arguments( Vyr::PtrInterface const & obj,
+                                                                std::string_view op,
+                                                                Objects const & objects,
+                                                                std::string * error );
    // Invokes an operation of an agent object through the type registry.
    std::optional< Vyr::Value > invoke( Vyr::PtrInterface & obj, std::string const & op,
                                        std::vector< Vyr::Value > args = {} );
+   // Invokes an operation with its arguments by name, as arguments() builds them.
+   std::optional< Vyr::Value > invoke( Vyr::PtrInterface & obj, std::string const & op,
+                                       Objects const & objects, std::string * error );
 
    // Restarts the agent over the same state-database objects, as after an
    // agent restart or a hitless upgrade (start-up mode 2): the status the
@@ -81,11 +98,21 @@ class Host {
 
  private:
    struct Slot;
+   struct Cells;
+   struct SlotObjects;
    bool buildObjects( std::string * error );
+   void buildDirectories();
+   void buildCells();
+   void buildSlot( SlotDesc const & s );
+   SlotObjects kindObjects( SlotDesc const & s );
+   Vyr::Ptr< Xcvr::XcvrConfig > cmisXcvrConfig( SlotDesc const & s );
+   void attachSlotHardware( Slot & slot, Hardware::Moduvar::ControllerConfig & hwCfg );
    bool loadAgent( std::string * error );
+   bool createStatusHelper( std::string const & lib, std::string * error );
+   void buildAgentObjects();
    bool createAgent( std::string * error );
    void addInterfaces( SlotDesc const & s );
-   void startLaneMgr();
+   bool startLaneMgr( std::string * error );
    void deleteAgent();
    void scheduleEvents();
    Vyr::Ptr< Vyr::PtrInterface > create( std::string const & type, std::string const & name );
@@ -114,10 +141,10 @@ class Host {
    Vyr::Ptr< Agent::StartupModeStatus > startupModeStatus_;
    Vyr::Ptr< Vyr::Entity > statusHelper_;
    Vyr::Ptr< Vyr::Entity > agent_;
-   std::vector< Vyr::Value > rootArgs_;
-   std::vector< Vyr::Value > tempSensorArgs_;
+   Objects rootObjects_;
+   Objects tempSensorObjects_;
    std::vector< Vyr::Ptr< Vyr::PtrInterface > > keep_;
-   std::vector< Vyr::Ptr< Vyr::Entity > > cells_;
+   std::unique_ptr< Cells > cells_;
    std::map< int, Vyr::Ptr< Sim::SmbusAccelerator > > accels_;
    std::map< std::string, std::unique_ptr< Slot > > slots_;
    bool started_ = false;

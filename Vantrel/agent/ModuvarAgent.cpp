@@ -42,6 +42,15 @@ class ReadOnlyRef : public Vyr::FieldRef {
 
 } // namespace
 
+Vyr::Signature const & ModuvarAgentSmHandles::signature() {
+#define MA_SIG_H( T, n, w ) Vyr::param< Vyr::Ptr< T > >( #n ),
+#define MA_SIG_S( n ) Vyr::param< std::string >( #n ),
+   static Vyr::Signature const sig = { MODUVAR_AGENT_HANDLES( MA_SIG_H, MA_SIG_S ) };
+#undef MA_SIG_H
+#undef MA_SIG_S
+   return sig;
+}
+
 ModuvarAgentSmHandles ModuvarAgentSmHandles::fromArgs( Vyr::Args const & a ) {
    if ( a.size() != count ) {
       throw Vyr::Args::ArgError( "moduvarAgentSmIs takes " + std::to_string( count ) +
@@ -1125,26 +1134,28 @@ struct Registration {
       agent.factory( []( Vyr::Args const & a ) -> Vyr::Ptr< Vyr::PtrInterface > {
          return vantrelAgentFactory( a.size() ? a.str( 0 ) : std::string() );
       } );
-      agent.op( "moduvarAgentSmIs", []( VantrelAgent & s, Vyr::Args const & a ) {
-         return ptrValue( s.moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles::fromArgs( a ) ).ptr() );
-      } );
-      agent.op( "xcvrTempSensorAgentSmIs", []( VantrelAgent & s, Vyr::Args const & a ) {
-         if ( a.size() != 9 ) throw Vyr::Args::ArgError( "xcvrTempSensorAgentSmIs takes 9 arguments" );
-         XcvrTempSensorAgentSm::Handles h{
-            a.ptr< Xcvr::AllConfigDir const >( 0 ), a.ptr< Vyr::Dir >( 1 ),
-            a.ptr< Environment::Temperature::Config >( 2 ), a.ptr< Vyr::Dir >( 3 ),
-            a.ptr< Xcvr::Xgc const >( 4 ), a.ptr< Xcvr::XgcInit const >( 5 ),
-            a.ptr< Errdisable::CauseStatus >( 6 ), a.ptr< Errdisable::Config const >( 7 ),
-            a.ptr< Interface::EthPhyIntfStatusDir const >( 8 ) };
-         return ptrValue( s.xcvrTempSensorAgentSmIs( std::move( h ) ).ptr() );
-      } );
-      agent.op( "perfMonCreatorSmIs", []( VantrelAgent & s, Vyr::Args const & a ) {
-         if ( a.size() != 3 ) throw Vyr::Args::ArgError( "perfMonCreatorSmIs takes 3 arguments" );
-         return ptrValue( s.perfMonCreatorSmIs( a.ptr< Xcvr::PerfMonSmConfigDir const >( 0 ),
-                                                a.ptr< Xcvr::PerfMonSmStatusDir >( 1 ),
-                                                a.ptr< Xcvr::XcvrPerfMonDir >( 2 ) )
-                             .ptr() );
-      } );
+      agent.op( "moduvarAgentSmIs", Moduvar::ModuvarAgentSmHandles::signature(),
+                []( VantrelAgent & s, Vyr::Args const & a ) {
+                   return ptrValue(
+                      s.moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles::fromArgs( a ) ).ptr() );
+                } );
+      agent.op( "xcvrTempSensorAgentSmIs", XcvrTempSensorAgentSm::Handles::signature(),
+                []( VantrelAgent & s, Vyr::Args const & a ) {
+                   return ptrValue(
+                      s.xcvrTempSensorAgentSmIs( XcvrTempSensorAgentSm::Handles::fromArgs( a ) ).ptr() );
+                } );
+      // The three objects of the root that feed performance monitoring, under
+      // the root's names.
+      agent.op( "perfMonCreatorSmIs",
+                { Vyr::param< Vyr::Ptr< Xcvr::PerfMonSmConfigDir const > >( "perfMonSmConfigDir" ),
+                  Vyr::param< Vyr::Ptr< Xcvr::PerfMonSmStatusDir > >( "perfMonSmStatusDir" ),
+                  Vyr::param< Vyr::Ptr< Xcvr::XcvrPerfMonDir > >( "xcvrPerfMonDir" ) },
+                []( VantrelAgent & s, Vyr::Args const & a ) {
+                   return ptrValue( s.perfMonCreatorSmIs( a.ptr< Xcvr::PerfMonSmConfigDir const >( 0 ),
+                                                          a.ptr< Xcvr::PerfMonSmStatusDir >( 1 ),
+                                                          a.ptr< Xcvr::XcvrPerfMonDir >( 2 ) )
+                                       .ptr() );
+                } );
       agent.op( "domFallbackThresholdDirIs", []( VantrelAgent & s, Vyr::Args const & ) {
          return ptrValue( s.domFallbackThresholdDirIs().ptr() );
       } );

@@ -18,7 +18,9 @@
 namespace Moduvar {
 
 // The 52 construction handles of the root, in argument order:
-// H( type, name, watched ). slotId (47) is a value.
+// H( type, name, watched ). slotId is a value. This list is the one place that
+// orders them: the registered signature of moduvarAgentSmIs, by which the
+// host builds its argument list, comes from it.
 #define MODUVAR_AGENT_HANDLES( H, S )                                             \
    H( Hardware::Moduvar::AllStatusDir const, moduvarStatusDir, 1 )                \
    H( Hardware::Moduvar::AllConfigDir, moduvarConfigDir, 1 )                      \
@@ -81,7 +83,12 @@ struct ModuvarAgentSmHandles {
 #undef MA_DECL_S
    // Identity of handles, value of the slot id.
    bool operator==( ModuvarAgentSmHandles const & ) const = default;
-   static constexpr std::size_t count = 52;
+#define MA_COUNT( ... ) +1
+   static constexpr std::size_t count = 0 MODUVAR_AGENT_HANDLES( MA_COUNT, MA_COUNT );
+#undef MA_COUNT
+   static_assert( count == 52, "moduvarAgentSmIs takes 52 arguments" );
+   // The parameters of moduvarAgentSmIs: names and types, in argument order.
+   static Vyr::Signature const & signature();
    // From the 52 reflected arguments; an argument of the wrong type is refused.
    static ModuvarAgentSmHandles fromArgs( Vyr::Args const & a );
 };

@@ -513,25 +513,24 @@ class XcvrLaneMgrStartupSm::VyrXcvrStatusDir : public AgentReactor< XcvrLaneMgrS
    }
 };
 
+Vyr::Signature const & XcvrLaneMgrStartupArgs::signature() {
+#define XLM_SIG_H( T, n ) Vyr::param< Vyr::Ptr< T > >( #n ),
+#define XLM_SIG_S( n ) Vyr::param< std::string >( #n ),
+   static Vyr::Signature const sig = { XCVR_LANE_MGR_STARTUP_ARGS( XLM_SIG_H, XLM_SIG_S ) };
+#undef XLM_SIG_H
+#undef XLM_SIG_S
+   return sig;
+}
+
 XcvrLaneMgrStartupArgs XcvrLaneMgrStartupArgs::fromArgs( Vyr::Args const & a ) {
-   if ( a.size() != 13 ) {
-      throw Vyr::Args::ArgError( "xcvrLaneMgrStartupSmIs takes 13 arguments, not " +
-                                 std::to_string( a.size() ) );
-   }
+   Vyr::checkArguments( "xcvrLaneMgrStartupSmIs", signature(), a );
    XcvrLaneMgrStartupArgs r;
-   r.path = a.str( 0 );
-   r.entityManager = a.ptr< Lodestore::EntityManager >( 1 );
-   r.ethIntfStatusDir = a.ptr< Interface::EthPhyIntfStatusDir const >( 2 );
-   r.ethIntfConfigDir = a.ptr< Interface::EthPhyIntfConfigDir const >( 3 );
-   r.intfXcvrStatusDir = a.ptr< Interface::EthIntfXcvrStatusDirEntry >( 4 );
-   r.xcvrStatusDir = a.ptr< Vyr::Dir >( 5 );
-   r.xcvrConfigDir = a.ptr< Xcvr::AllConfigDir const >( 6 );
-   r.xcvrLaneConfigDir = a.ptr< Xcvr::XcvrLaneConfigDir >( 7 );
-   r.capabilitiesDir = a.ptr< Interface::Capabilities::InputCapabilitiesDir >( 8 );
-   r.phyAutonegStatusDir = a.ptr< Interface::Autoneg::PhyAutonegStatusDir >( 9 );
-   r.xcvrEthPhyIntfSeqStatusCbDir = a.ptr< Moduvar::XcvrEthPhyIntfSeqStatusCbDir >( 10 );
-   r.xcvrAgentRelluReloadStatus = a.ptr< ::XcvrAgentRelluReloadStatus const >( 11 );
-   r.allXcvrConfigDir = a.ptr< Hardware::Moduvar::AllConfigDir const >( 12 );
+   std::size_t i = 0;
+#define XLM_FROM_H( T, n ) r.n = a.ptr< T >( i++ );
+#define XLM_FROM_S( n ) r.n = a.str( i++ );
+   XCVR_LANE_MGR_STARTUP_ARGS( XLM_FROM_H, XLM_FROM_S )
+#undef XLM_FROM_H
+#undef XLM_FROM_S
    return r;
 }
 
@@ -1641,9 +1640,10 @@ struct Registration {
       root.factory( []( Vyr::Args const & a ) -> Vyr::Ptr< Vyr::PtrInterface > {
          return xcvrLaneMgrFactory( a.size() ? a.str( 0 ) : std::string() );
       } );
-      root.op( "xcvrLaneMgrStartupSmIs", []( XcvrLaneMgr & m, Vyr::Args const & a ) {
-         return asValue( m.xcvrLaneMgrStartupSmIs( XcvrLaneMgrStartupArgs::fromArgs( a ) ).ptr() );
-      } );
+      root.op( "xcvrLaneMgrStartupSmIs", XcvrLaneMgrStartupArgs::signature(),
+               []( XcvrLaneMgr & m, Vyr::Args const & a ) {
+                  return asValue( m.xcvrLaneMgrStartupSmIs( XcvrLaneMgrStartupArgs::fromArgs( a ) ).ptr() );
+               } );
       root.op( "xcvrLaneMgrStartupSmDel", []( XcvrLaneMgr & m, Vyr::Args const & ) {
          return asValue( m.xcvrLaneMgrStartupSmDel().ptr() );
       } );

@@ -462,22 +462,32 @@ class ConfigDirMounter : public Lodestore::DirMounter {
 };
 
 // The objects the host hands the lane manager, in the order of
-// xcvrLaneMgrStartupSmIs.
+// xcvrLaneMgrStartupSmIs: H( type, name ) for a handle, S( name ) for a
+// value. The registered signature of the operation comes from this list.
+#define XCVR_LANE_MGR_STARTUP_ARGS( H, S )                                        \
+   S( path )                                                                      \
+   H( Lodestore::EntityManager, entityManager )                                   \
+   H( Interface::EthPhyIntfStatusDir const, ethIntfStatusDir )                    \
+   H( Interface::EthPhyIntfConfigDir const, ethIntfConfigDir )                    \
+   H( Interface::EthIntfXcvrStatusDirEntry, intfXcvrStatusDir )                   \
+   H( Vyr::Dir, xcvrStatusDir )                                                   \
+   H( Xcvr::AllConfigDir const, xcvrConfigDir )                                   \
+   H( Xcvr::XcvrLaneConfigDir, xcvrLaneConfigDir )                                \
+   H( Interface::Capabilities::InputCapabilitiesDir, capabilitiesDir )            \
+   H( Interface::Autoneg::PhyAutonegStatusDir, phyAutonegStatusDir )              \
+   H( Moduvar::XcvrEthPhyIntfSeqStatusCbDir, xcvrEthPhyIntfSeqStatusCbDir )       \
+   H( ::XcvrAgentRelluReloadStatus const, xcvrAgentRelluReloadStatus )            \
+   H( Hardware::Moduvar::AllConfigDir const, allXcvrConfigDir )
+
 struct XcvrLaneMgrStartupArgs {
-   std::string path;
-   Vyr::Ptr< Lodestore::EntityManager > entityManager;
-   Vyr::Ptr< Interface::EthPhyIntfStatusDir const > ethIntfStatusDir;
-   Vyr::Ptr< Interface::EthPhyIntfConfigDir const > ethIntfConfigDir;
-   Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > intfXcvrStatusDir;
-   Vyr::Ptr< Vyr::Dir > xcvrStatusDir;
-   Vyr::Ptr< Xcvr::AllConfigDir const > xcvrConfigDir;
-   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > xcvrLaneConfigDir;
-   Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > capabilitiesDir;
-   Vyr::Ptr< Interface::Autoneg::PhyAutonegStatusDir > phyAutonegStatusDir;
-   Vyr::Ptr< Moduvar::XcvrEthPhyIntfSeqStatusCbDir > xcvrEthPhyIntfSeqStatusCbDir;
-   Vyr::Ptr< ::XcvrAgentRelluReloadStatus const > xcvrAgentRelluReloadStatus;
-   Vyr::Ptr< Hardware::Moduvar::AllConfigDir const > allXcvrConfigDir;
+#define XLM_DECL_H( T, n ) Vyr::Ptr< T > n;
+#define XLM_DECL_S( n ) std::string n;
+   XCVR_LANE_MGR_STARTUP_ARGS( XLM_DECL_H, XLM_DECL_S )
+#undef XLM_DECL_H
+#undef XLM_DECL_S
    bool operator==( XcvrLaneMgrStartupArgs const & ) const = default;
+   // The parameters of xcvrLaneMgrStartupSmIs, in argument order.
+   static Vyr::Signature const & signature();
    // From reflection arguments; refuses a wrong count or type (ArgError).
    static XcvrLaneMgrStartupArgs fromArgs( Vyr::Args const & a );
 };

@@ -236,6 +236,50 @@ TypeRecord::Op const * TypeRecord::op( std::string_view n ) const {
    return nullptr;
 }
 
+Signature const * TypeRecord::signature( std::string_view n ) const {
+   for ( TypeRecord const * t = this; t; t = t->base() ) {
+      auto it = t->signatures.find( n );
+      if ( it != t->signatures.end() ) return &it->second;
+   }
+   return nullptr;
+}
+
+std::string Param::typeName() const {
+   if ( type == std::type_index( typeid( std::string ) ) ) return "string";
+   if ( auto t = TypeRegistry::instance().type( type ) ) return t->name;
+   return type.name();
+}
+
+std::string valueTypeName( Value const & v ) {
+   struct Name {
+      std::string operator()( std::monostate ) const { return "empty"; }
+      std::string operator()( bool ) const { return "bool"; }
+      std::string operator()( std::int64_t ) const { return "integer"; }
+      std::string operator()( double ) const { return "number"; }
+      std::string operator()( std::string const & ) const { return "string"; }
+      std::string operator()( Ptr< PtrInterface > const & p ) const {
+         if ( !p ) return "empty";
+         auto t = p->fwkType();
+         return t ? t->name : std::string( "an unregistered object" );
+      }
+   };
+   return std::visit( Name{}, v );
+}
+
+void checkArguments( std::string_view op, Signature const & sig, Args const & args ) {
+   if ( args.size() != sig.size() ) {
+      throw Args::ArgError( std::string( op ) + " takes " + std::to_string( sig.size() ) +
+                            " arguments, got " + std::to_string( args.size() ) );
+   }
+   for ( std::size_t i = 0; i < sig.size(); ++i ) {
+      if ( !sig[ i ].fits( args[ i ] ) ) {
+         throw Args::ArgError( std::string( op ) + ": argument " + std::to_string( i + 1 ) + " (" +
+                               sig[ i ].name + ") is " + valueTypeName( args[ i ] ) + ", not " +
+                               sig[ i ].typeName() );
+      }
+   }
+}
+
 Ptr< PtrInterface > TypeRegistry::create( std::string_view typeName, Args const & args ) const {
    TypeRecord const * t = type( typeName );
    if ( !t || !t->factory ) return {};

@@ -314,6 +314,47 @@ class Args {
    std::vector< Value > v_;
 };
 
+// One parameter of an operation, as the operation's type publishes it: its
+// name, its type, and whether a value fits it.
+struct Param {
+   std::string name;
+   std::type_index type;  // the class a handle refers to, or the type of a value
+   bool handle = false;   // a counted reference, which may be empty
+   bool ( *fits )( Value const & ) = nullptr;
+   // The registered name of the type ("Vyr::Dir"), "string" for text.
+   std::string typeName() const;
+};
+using Signature = std::vector< Param >;
+
+template< class T >
+struct IsPtr : std::false_type {};
+template< class T >
+struct IsPtr< Ptr< T > > : std::true_type {
+   using Class = std::remove_const_t< T >;
+};
+
+// The parameter `name` of type T: Ptr< C > for a handle, else a value type.
+template< class T >
+Param param( std::string name ) {
+   auto fits = []( Value const & v ) {
+      T out{};
+      return ValueTraits< T >::from( v, out );
+   };
+   if constexpr ( IsPtr< T >::value ) {
+      return { std::move( name ), typeid( typename IsPtr< T >::Class ), true, fits };
+   } else {
+      return { std::move( name ), typeid( T ), false, fits };
+   }
+}
+
+// What a value is, for messages: the registered type name of an object,
+// "empty", "string", ...
+std::string valueTypeName( Value const & v );
+// Refuses (ArgError) an argument list that does not match a signature: another
+// number of arguments, or an argument that does not fit its parameter. An
+// empty handle fits.
+void checkArguments( std::string_view op, Signature const & sig, Args const & args );
+
 class TypeRecord {
  public:
    using Factory = std::function< Ptr< PtrInterface >( Args const & ) >;
@@ -323,9 +364,12 @@ class TypeRecord {
    std::string baseName;
    Factory factory;
    std::map< std::string, Op, std::less<> > ops;
+   // The parameters of the operations that publish them.
+   std::map< std::string, Signature, std::less<> > signatures;
 
    TypeRecord const * base() const;
    Op const * op( std::string_view n ) const;  // searches the bases too
+   Signature const * signature( std::string_view op ) const;  // searches the bases too
 };
 
 class TypeRegistry {
@@ -377,6 +421,16 @@ class TypeRegistrar {
          }
       };
       return *this;
+   }
+   // An operation that publishes its parameters; the arguments of a call are
+   // checked against them before f runs.
+   template< class F >
+   TypeRegistrar & op( std::string const & n, Signature sig, F f ) {
+      rec_.signatures[ n ] = sig;
+      return op( n, [ n, sig = std::move( sig ), f ]( T & self, Args const & a ) {
+         checkArguments( n, sig, a );
+         return f( self, a );
+      } );
    }
 
  private:

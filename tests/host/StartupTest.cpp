@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 namespace VantrelTest {
 namespace {
@@ -87,17 +88,18 @@ TEST_F( HostTest, LaterHandleReadyReportsXcvrWarmAgain ) {
 TEST_F( HostTest, SameHandlesReuseTheRootAndOneNewHandleReplacesIt ) {
    auto & h = start( emptyCages() );
    auto first = h.rootSm();
-   auto args = h.rootArgs();
-   auto again = h.invoke( *h.agent(), "moduvarAgentSmIs", args );
-   ASSERT_TRUE( again );
+   auto objects = h.rootObjects();
+   std::string err;
+   auto again = h.invoke( *h.agent(), "moduvarAgentSmIs", objects, &err );
+   ASSERT_TRUE( again ) << err;
    EXPECT_EQ( std::get< Vyr::Ptr< Vyr::PtrInterface > >( *again ).ptr(), first.ptr() );
    again.reset();
 
    // Replace the global configuration: a new root is built and initialised
    // completely, and only then is the first one let go.
-   args[ 9 ] = Vyr::Ptr< Vyr::PtrInterface >( new Xcvr::Xgc( "xgc2" ) );
-   auto second = h.invoke( *h.agent(), "moduvarAgentSmIs", args );
-   ASSERT_TRUE( second );
+   objects[ "xgc" ] = Vyr::Ptr< Vyr::PtrInterface >( new Xcvr::Xgc( "xgc2" ) );
+   auto second = h.invoke( *h.agent(), "moduvarAgentSmIs", objects, &err );
+   ASSERT_TRUE( second ) << err;
    auto secondRoot = std::get< Vyr::Ptr< Vyr::PtrInterface > >( *second );
    EXPECT_NE( secondRoot.ptr(), first.ptr() );
    EXPECT_EQ( std::get< bool >( *Vyr::attributeGet( *secondRoot, "initialized" ) ), true );
@@ -108,14 +110,121 @@ TEST_F( HostTest, SameHandlesReuseTheRootAndOneNewHandleReplacesIt ) {
    EXPECT_EQ( h.hwStatusDir()->notifieeCount(), 1u );
 }
 
+// The root's operation publishes its 52 parameters in the order it takes
+// them; the host hands over exactly those, by name.
+TEST_F( HostTest, TheRootPublishesItsParametersAndTheHostHasAnObjectForEach ) {
+   auto & h = start( emptyCages() );
+   auto sig = h.agent()->fwkType()->signature( "moduvarAgentSmIs" );
+   ASSERT_TRUE( sig );
+   ASSERT_EQ( sig->size(), 52u );
+   struct Case {
+      std::size_t at;  // 1-based, as the root's table numbers them
+      char const * name;
+      char const * type;
+   } const cases[] = {
+      { 1, "moduvarStatusDir", "Hardware::Moduvar::AllStatusDir" },
+      { 3, "moduvarConfigRt", "Hardware::Moduvar::ConfigDir" },
+      { 15, "clock", "Vyr::Clock" },
+      { 33, "statusHelper", "Xcvr::XcvrStatusHelper" },
+      { 46, "cmisCoherentStatusDir", "Xcvr::CoherentCmis::CmisCoherentStatusDir" },
+      { 47, "slotId", "string" },
+      { 48, "topoDir", "Vyr::Dir" },
+      { 52, "tuningExceptionData", "Xcvr::TuningExceptionData" },
+   };
+   for ( auto const & c : cases ) {
+      auto const & p = ( *sig )[ c.at - 1 ];
+      EXPECT_EQ( p.name, c.name ) << c.at;
+      EXPECT_EQ( p.typeName(), c.type ) << c.at;
+      EXPECT_EQ( p.handle, std::string( c.type ) != "string" ) << c.at;
+   }
+   std::set< std::string > params;
+   for ( auto const & p : *sig ) params.insert( p.name );
+   EXPECT_EQ( params.size(), 52u );  // no name twice
+   std::set< std::string > held;
+   for ( auto const & [ name, value ] : h.rootObjects() ) held.insert( name );
+   EXPECT_EQ( held, params );
+}
+
+// Whoever builds the list, the agent refuses one that does not match what it
+// publishes, and keeps the root it has.
 TEST_F( HostTest, WrongArgumentsAreRefusedNotCrashing ) {
    auto & h = start( emptyCages() );
-   auto args = h.rootArgs();
-   args[ 0 ] = Vyr::Ptr< Vyr::PtrInterface >( new Xcvr::Xgc( "notAStatusDir" ) );
-   EXPECT_FALSE( h.invoke( *h.agent(), "moduvarAgentSmIs", args ) );
+   auto const root = h.rootSm();
+   std::string err;
+   auto const good = VantrelHost::Host::arguments( *h.agent(), "moduvarAgentSmIs", h.rootObjects(), &err );
+   ASSERT_TRUE( good ) << err;
+   auto const & sig = *h.agent()->fwkType()->signature( "moduvarAgentSmIs" );
+   auto at = [ & ]( std::string const & name ) {
+      for ( std::size_t i = 0; i < sig.size(); ++i ) {
+         if ( sig[ i ].name == name ) return i;
+      }
+      ADD_FAILURE() << "no parameter " << name;
+      return std::size_t( 0 );
+   };
+   auto refused = [ & ]( std::vector< Vyr::Value > const & args, char const * error ) {
+      try {
+         Vyr::TypeRegistry::instance().invoke( *h.agent(), "moduvarAgentSmIs", Vyr::Args( args ) );
+         ADD_FAILURE() << "taken: " << error;
+      } catch ( Vyr::Args::ArgError const & e ) {
+         EXPECT_STREQ( e.what(), error );
+      }
+      EXPECT_EQ( h.rootSm(), root ) << error;
+   };
+   Vyr::Value const xgc = Vyr::Ptr< Vyr::PtrInterface >( new Xcvr::Xgc( "notAStatusDir" ) );
+   auto args = *good;
+   args[ at( "moduvarStatusDir" ) ] = xgc;
+   refused( args, "moduvarAgentSmIs: argument 1 (moduvarStatusDir) is Xcvr::Xgc, not "
+                  "Hardware::Moduvar::AllStatusDir" );
+   args = *good;
+   args[ at( "slotId" ) ] = xgc;
+   refused( args, "moduvarAgentSmIs: argument 47 (slotId) is Xcvr::Xgc, not string" );
+   args = *good;
    args.pop_back();
-   EXPECT_FALSE( h.invoke( *h.agent(), "moduvarAgentSmIs", args ) );
+   refused( args, "moduvarAgentSmIs takes 52 arguments, got 51" );
+   args = *good;
+   args.push_back( xgc );
+   refused( args, "moduvarAgentSmIs takes 52 arguments, got 53" );
 }
+
+// The host does not start an agent it has no object for, or an object of a
+// type that does not fit: the message names the parameter.
+struct Refusal {
+   char const * param;
+   enum class Object { none, emptyHandle, xgc } object;
+   char const * error;
+   friend void PrintTo( Refusal const & r, std::ostream * os ) { *os << r.param; }
+};
+
+class HostRefusal : public HostTest, public ::testing::WithParamInterface< Refusal > {};
+
+TEST_P( HostRefusal, NoAgentStartsAndTheMessageNamesTheParameter ) {
+   auto const & c = GetParam();
+   auto & h = start( emptyCages() );
+   Vyr::Value object;
+   if ( c.object == Refusal::Object::emptyHandle ) object = Vyr::Ptr< Vyr::PtrInterface >();
+   if ( c.object == Refusal::Object::xgc ) object = Vyr::Ptr< Vyr::PtrInterface >( new Xcvr::Xgc( "stray" ) );
+   h.rootObjectIs( c.param, object );
+   std::string err;
+   EXPECT_FALSE( h.restartAgent( 0, &err ) );
+   EXPECT_EQ( err, c.error );
+   EXPECT_FALSE( h.rootSm() );
+}
+
+using O = Refusal::Object;
+INSTANTIATE_TEST_SUITE_P(
+   Objects, HostRefusal,
+   ::testing::Values(
+      Refusal{ "gpoDir", O::none, "moduvarAgentSmIs: no object for parameter gpoDir (Vyr::Dir)" },
+      Refusal{ "clock", O::emptyHandle, "moduvarAgentSmIs: no object for parameter clock (Vyr::Clock)" },
+      Refusal{ "slotId", O::none, "moduvarAgentSmIs: no object for parameter slotId (string)" },
+      Refusal{ "moduvarStatusDir", O::xgc,
+               "moduvarAgentSmIs: the object for parameter moduvarStatusDir is Xcvr::Xgc, not "
+               "Hardware::Moduvar::AllStatusDir" },
+      Refusal{ "slotId", O::xgc, "moduvarAgentSmIs: the object for parameter slotId is Xcvr::Xgc, not string" } ),
+   []( auto const & info ) {
+      return std::string( info.param.param ) + "_" +
+             ( info.param.object == O::xgc ? "mistyped" : info.param.object == O::none ? "missing" : "empty" );
+   } );
 
 TEST_F( HostTest, EverySlotGetsItsStatusEntity ) {
    auto & h = start( emptyCages() );
