@@ -655,6 +655,10 @@ void ModuvarAgentSm::handleCmisSlot( std::string const & slot ) {
               !pC ? "transceiver configuration" : "status entity" );
       return;
    }
+   if ( auto missing = missingCmisSlotHandle() ) {
+      VTRACE( tr, 0, "handleCmis: {} has no {} to run on; slot skipped", slot, missing );
+      return;
+   }
    auto cfgRt = h_.moduvarConfigRt->osfpControllerConfigIs( slot );
    if ( osfpCtrlSm_.count( slot ) ) {
       VTRACE( tr, 5, "handleCmis: cmisSm already present for {}", slot );
@@ -673,6 +677,26 @@ void ModuvarAgentSm::handleCmisSlot( std::string const & slot ) {
    cmisCtrlSmFactoryStub( slot, pS->xcvrType() );
    cfgRt->generationIdIs( cfg->generationId() );
    VTRACE( tr, 5, "CMIS Added: {}", slot );
+}
+
+// The controller and its machines keep the slot's pins, lane entries, error
+// status, test patterns, CDB and firmware status and coherent PHY status in
+// these, and count on them being there: a slot is set up only with all of
+// them. The first one missing, or null.
+char const * ModuvarAgentSm::missingCmisSlotHandle() const {
+   std::pair< char const *, bool > const needed[] = {
+      { "moduvarConfigRt", bool( h_.moduvarConfigRt ) },
+      { "xcvrLaneConfigDir", bool( h_.xcvrLaneConfigDir ) },
+      { "xcvrErrorDir", bool( h_.xcvrErrorDir ) },
+      { "testPatternStatusDir", bool( h_.testPatternStatusDir ) },
+      { "cmisCdbCapabilitiesDir", bool( h_.cmisCdbCapabilitiesDir ) },
+      { "cmisFwStatusDir", bool( h_.cmisFwStatusDir ) },
+      { "phyCoherentStatusDir", bool( h_.phyCoherentStatusDir ) },
+   };
+   for ( auto const & [ name, present ] : needed ) {
+      if ( !present ) return name;
+   }
+   return nullptr;
 }
 
 Vyr::Ptr< OsfpCommonSmData > ModuvarAgentSm::osfpCommonSmDataIs( std::string const & slot ) {
@@ -774,19 +798,28 @@ Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSmDel( std::strin
 void ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type ) {
    VTRACE( tr, 5, "cmisCtrlSmFactoryStub: intf: {} slot type: {}", slot, toString( type ) );
    bool const sfpDd = type == Xcvr::XcvrType::sfpDd;
-   auto sfpDdCfgRt = h_.moduvarConfigRt->sfpDdControllerConfig( slot );
-   auto sfpDdSts = h_.moduvarStatusDir->sfpDdControllerStatus( slot );
-   auto cmisCfgRt = h_.moduvarConfigRt->osfpControllerConfig( slot );
-   auto cmisSts = h_.moduvarStatusDir->osfpControllerStatus( slot );
-   auto cfg = sfpDd ? h_.moduvarConfigDir->sfpDdControllerInputConfig( slot )
-                    : h_.moduvarConfigDir->cmisControllerInputConfig( slot );
+   // Each lookup may find nothing, an empty handle included: the checks
+   // below stop on what is missing.
+   auto const & rt = h_.moduvarConfigRt;
+   auto const & sts = h_.moduvarStatusDir;
+   auto const & in = h_.moduvarConfigDir;
+   auto sfpDdCfgRt = rt ? rt->sfpDdControllerConfig( slot ) : nullptr;
+   auto sfpDdSts = sts ? sts->sfpDdControllerStatus( slot ) : nullptr;
+   auto cmisCfgRt = rt ? rt->osfpControllerConfig( slot ) : nullptr;
+   auto cmisSts = sts ? sts->osfpControllerStatus( slot ) : nullptr;
+   auto cfg = !in    ? nullptr
+              : sfpDd ? in->sfpDdControllerInputConfig( slot )
+                      : in->cmisControllerInputConfig( slot );
    if ( sfpDd ) {
       VANTREL_ASSERT( cfg && sfpDdCfgRt && sfpDdSts, "cfg && sfpDdCfgRt && sfpDdSts" );
    } else {
       VANTREL_ASSERT( cfg && cmisCfgRt && cmisSts, "cfg && cmisCfgRt && cmisSts" );
    }
-   auto pC = Vyr::ptrCast< Xcvr::CmisConfig const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
-   auto pS = Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) );
+   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
+                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                              : nullptr;
+   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                              : nullptr;
    VANTREL_ASSERT( pC && pS, "pC && pS" );
 
    auto desc = cfg->ubokDesc();

@@ -238,6 +238,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void doRestoreKeptState();
    void doRenewCmisMachines();
    void handleCmisSlot( std::string const & slot );
+   char const * missingCmisSlotHandle() const;
    // Machines leave through the loop: none is destroyed inside a callback
    // that may run on its own stack.
    void doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p );
