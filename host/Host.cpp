@@ -74,10 +74,16 @@ Vyr::PtrInterface * objectOf( Vyr::Value const & v ) {
    return p ? p->ptr() : nullptr;
 }
 
-// The object handed to the lane manager under another name than the root's.
+// No object: nothing, or an empty handle.
+bool isEmpty( Vyr::Value const & v ) {
+   auto p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &v );
+   return std::holds_alternative< std::monostate >( v ) || ( p && !*p );
+}
+
 // Where the lane manager mounts the FRU interface configuration.
 constexpr char const * fruIntfConfigPath = "hardware/xcvrLaneMgr/config";
 
+// The object handed to the lane manager under another name than the root's.
 constexpr struct {
    char const * param;
    char const * rootName;
@@ -223,8 +229,7 @@ std::optional< std::vector< Vyr::Value > > Host::arguments( Vyr::PtrInterface co
    args.reserve( sig->size() );
    for ( auto const & p : *sig ) {
       auto it = objects.find( p.name );
-      bool const missing = it == objects.end() || std::holds_alternative< std::monostate >( it->second ) ||
-                           ( p.handle && !objectOf( it->second ) );
+      bool const missing = it == objects.end() || isEmpty( it->second );
       if ( missing ) return fail( "no object for parameter " + p.name + " (" + p.typeName() + ")" );
       if ( !p.fits( it->second ) ) {
          return fail( "the object for parameter " + p.name + " is " + Vyr::valueTypeName( it->second ) +
