@@ -5,7 +5,14 @@
 // header of the agent.
 #include "host/SwitchFile.h"
 
-#include "Misc/Platform.h"
+#include "Agent/Agent.h"
+#include "AgentBase/AgentBase.h"
+#include "Hardware/Moduvar.h"
+#include "Interface/Interface.h"
+#include "Lodestore/Lodestore.h"
+#include "Stage/Stage.h"
+#include "Xcvr/LaneConfig.h"
+#include "Xcvr/Xcvr.h"
 
 #include <cstdio>
 #include <map>

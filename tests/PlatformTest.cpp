@@ -1,4 +1,6 @@
-#include "Misc/Platform.h"
+#include "Agent/Agent.h"
+#include "Xcvr/Xcvr.h"
+#include "Zumb/Zumb.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // Per-slot adapter creator: runs a module of another form factor that an
 // adapter carries in the slot's cage. Its configuration names the carried
 // form factor; each new generation of it makes the creator look again.
-#include "Misc/Platform.h"
+#include "Xcvr/Xcvr.h"
+#include "Zumb/Zumb.h"
 #include "Vantrel/agent/AgentReactor.h"
 
 #include <memory>

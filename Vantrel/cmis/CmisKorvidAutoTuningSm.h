@@ -6,6 +6,7 @@
 // invalid generation withdraws what was published.
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/cmis/CmisKorvidTypes.h"
+#include "Xcvr/LaneConfig.h"
 
 #include <memory>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Fixed receiver output settings of the Korvid module family, and when they
 // apply.
+#include "Xcvr/LaneConfig.h"
 #include "Xcvr/Tuning.h"
 
 namespace Moduvar {

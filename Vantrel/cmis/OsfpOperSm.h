@@ -36,7 +36,15 @@
 #include "Vantrel/agent/XcvrAgentRelluTypes.h"
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 #include "Vantrel/status/XcvrStatusHelper.h"
+#include "Errdisable/Errdisable.h"
+#include "Hardware/Moduvar.h"
+#include "Hardware/Phy.h"
+#include "Interface/Interface.h"
+#include "LineSystem/LineSystem.h"
+#include "Phy/Coherent.h"
 #include "Xcvr/Cmis.h"
+#include "Xcvr/LaneConfig.h"
+#include "Xcvr/Xcvr.h"
 
 #include <array>
 #include <functional>

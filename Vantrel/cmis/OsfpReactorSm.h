@@ -8,6 +8,8 @@
 // clocks of its own, so a burst of changes becomes one operation one delay
 // after the first change of the burst.
 #include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Interface/Interface.h"
+#include "LineSystem/LineSystem.h"
 
 #include <memory>
 

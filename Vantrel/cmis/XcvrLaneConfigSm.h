@@ -5,7 +5,8 @@
 // the CMIS controller forwards them to its slot reactor, the mid-board
 // controller to its own handlers.
 #include "Vantrel/agent/AgentReactor.h"
-#include "Misc/Platform.h"
+#include "Xcvr/LaneConfig.h"
+#include "Xcvr/Xcvr.h"
 
 #include <memory>
 

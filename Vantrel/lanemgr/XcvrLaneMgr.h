@@ -23,10 +23,13 @@
 #include "Vantrel/agent/XcvrAgentRelluTypes.h"
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 
+#include "Hardware/Moduvar.h"
 #include "Hardware/XcvrLaneMgr.h"
 #include "Interface/EthIntf.h"
+#include "Interface/Interface.h"
 #include "Lodestore/Lodestore.h"
-#include "Misc/Platform.h"
+#include "Xcvr/LaneConfig.h"
+#include "Xcvr/Xcvr.h"
 #include "Zumb/Zumb.h"
 
 #include <map>

@@ -1,7 +1,10 @@
 #pragma once
 // Temperature-sensor agent: one sensor per transceiver fed from DOM. For now
 // it keeps the handles it is built over; the sensors come with their own work.
-#include "Misc/Platform.h"
+#include "Environment/Temperature.h"
+#include "Errdisable/Errdisable.h"
+#include "Interface/Interface.h"
+#include "Xcvr/Xcvr.h"
 
 // The nine handles of the temperature-sensor agent, in argument order:
 // H( type, name ). The registered signature of xcvrTempSensorAgentSmIs comes

@@ -88,3 +88,9 @@ void UbokRequest::complete( bool ok, std::size_t failedOp ) {
 }
 
 } // namespace Hardware
+
+namespace SmbusUbok {
+namespace {
+Vyr::TypeRegistrar< UbokDesc > regUbokDesc( "SmbusUbok::UbokDesc" );
+} // namespace
+} // namespace SmbusUbok

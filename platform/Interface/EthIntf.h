@@ -3,7 +3,7 @@
 // configuration, the per-interface transceiver status, the capability input
 // and auto-negotiation status entries, and the two platform routines that
 // recompute the latter from the transceiver status.
-#include "Misc/Platform.h"
+#include "Interface/Interface.h"
 #include "Quilo/Quilo.h"
 #include "Xcvr/LaneConfig.h"
 #include "Xcvr/LaneFlags.h"

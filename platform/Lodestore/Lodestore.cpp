@@ -100,6 +100,7 @@ void DirMounter::resolve() {
 }
 
 namespace {
+Vyr::TypeRegistrar< EntityManager > regEntityManager( "Lodestore::EntityManager" );
 Vyr::TypeRegistrar< DirMounter > regMounter( "Lodestore::DirMounter" );
 }
 

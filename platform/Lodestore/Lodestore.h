@@ -4,11 +4,13 @@
 // nested directories (hardware, then xcvrLaneMgr, then config). A mount is
 // asynchronous, as a real one is: it completes from the event loop, at once
 // when the entity is there, otherwise as soon as it appears.
-#include "Misc/Platform.h"
+#include "Vyr/Vyr.h"
 
 #include <memory>
 
 namespace Lodestore {
+
+VYR_ENTITY_CLASS( EntityManager, Vyr::Dir, VYR_NO_FIELDS )
 
 class DirMounter : public Vyr::PtrInterface {
  public:

@@ -10,6 +10,7 @@ namespace Rellu {
 
 namespace {
 Vyr::TraceHandle tr( "RelluPStore" );
+Vyr::TypeRegistrar< RelluStatus > regRelluStatus( "Rellu::RelluStatus" );
 
 std::string & keptStateDirRef() {
    static std::string dir;

@@ -7,6 +7,8 @@
 
 namespace Rellu {
 
+VYR_ENTITY_CLASS( RelluStatus, Vyr::Entity, VYR_NO_FIELDS )
+
 // A helper whose state is kept across a hitless upgrade.
 class RelluPStoreHelper : public Vyr::PtrInterface {
  public:

@@ -33,6 +33,7 @@ void XcvrLaneConfig::visitFields( Vyr::FieldVisitor & v ) {
 namespace {
 Vyr::TypeRegistrar< LaneConfig > regLaneConfig( "Xcvr::LaneConfig" );
 Vyr::TypeRegistrar< XcvrLaneConfig > regXcvrLaneConfig( "Xcvr::XcvrLaneConfig" );
+Vyr::TypeRegistrar< XcvrLaneConfigDir > regXcvrLaneConfigDir( "Xcvr::XcvrLaneConfigDir" );
 Vyr::TypeRegistrar< Interface::EthPhyIntfStatus > regEthPhyIntfStatus( "Interface::EthPhyIntfStatus" );
 } // namespace
 

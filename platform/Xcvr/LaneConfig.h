@@ -61,4 +61,9 @@ class XcvrLaneConfig : public Vyr::Entity {
    std::map< LaneId, Vyr::Ptr< LaneConfig > > lanes_;
 };
 
+#define LANE_CONFIG_DIR_FIELDS( A, P, C, E, O )                                   \
+   A( bool, xcvrLaneConfigReady, false )                                          \
+   E( XcvrLaneConfig, xcvrLaneConfig )
+VYR_ENTITY_CLASS( XcvrLaneConfigDir, Vyr::Dir, LANE_CONFIG_DIR_FIELDS )
+
 } // namespace Xcvr

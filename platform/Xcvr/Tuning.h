@@ -2,7 +2,8 @@
 // The automatic tuning set of a CMIS slot: per-lane receiver output values
 // that a tuning source (the Korvid family) offers in place of the module's own
 // defaults, published by raising the set's generation.
-#include "Misc/Platform.h"
+#include "Xcvr/Xcvr.h"
+#include "Zumb/Zumb.h"
 
 namespace Xcvr {
 

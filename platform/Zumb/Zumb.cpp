@@ -8,4 +8,9 @@ std::uint32_t Bitmap::numBitsInSetState() const {
    return n;
 }
 
+namespace {
+Vyr::TypeRegistrar< GenerationEntity > regGenerationEntity( "Zumb::GenerationEntity" );
+Vyr::TypeRegistrar< TimerWheel > regTimerWheel( "Zumb::TimerWheel" );
+} // namespace
+
 } // namespace Zumb

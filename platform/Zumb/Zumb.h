@@ -1,6 +1,6 @@
 #pragma once
 // Utility types of the Zumb library: condition statistics fed by timed flag
-// events, and small fixed-size bitmaps.
+// events, small fixed-size bitmaps, generation entities and the timer wheel.
 #include "Vyr/Vyr.h"
 
 #include <vector>
@@ -52,5 +52,23 @@ class Bitmap : public Vyr::PtrInterface {
    HBitmap::BitState const initial_;
    std::vector< bool > bits_;
 };
+
+// Carries a generation (id, valid); a change of either notifies "generation".
+#define GENERATION_FIELDS( A, P, C, E, O )                                        \
+   A( std::uint32_t, generationId, 0 )                                            \
+   A( bool, generationValid, false )
+class GenerationEntity : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit GenerationEntity( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( GENERATION_FIELDS )
+   void generationIs( std::uint32_t id, bool valid ) {
+      bool changed = id != generationId() || valid != generationValid();
+      generationId_ = id;
+      generationValid_ = valid;
+      if ( changed ) notify( "generation" );
+   }
+};
+VYR_ENTITY_CLASS( TimerWheel, Vyr::Entity, VYR_NO_FIELDS )
 
 } // namespace Zumb

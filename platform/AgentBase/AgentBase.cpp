@@ -1,0 +1,15 @@
+#include "AgentBase/AgentBase.h"
+
+namespace AgentBase {
+void StagesHelperBase::doStageComplete( std::string const & stage ) {
+   completedAtIs( stage, Vyr::System::currentTime() );
+   if ( auto d = completionStatusDir() ) {
+      d->stageCompletedIs( stage, d->stageCompleted( stage ).value_or( 0 ) + 1 );
+   }
+}
+
+namespace {
+Vyr::TypeRegistrar< StagesHelperBase > regStagesHelperBase( "AgentBase::StagesHelperBase" );
+} // namespace
+
+} // namespace AgentBase

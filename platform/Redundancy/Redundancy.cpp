@@ -1,0 +1,9 @@
+#include "Redundancy/Redundancy.h"
+
+namespace Redundancy {
+
+namespace {
+Vyr::TypeRegistrar< RedundancyStatus > regRedundancyStatus( "Redundancy::RedundancyStatus" );
+} // namespace
+
+} // namespace Redundancy

@@ -1,0 +1,70 @@
+#include "Xcvr/Xcvr.h"
+
+namespace Xcvr {
+
+namespace {
+Vyr::TypeRegistrar< Xgc > regXgc( "Xcvr::Xgc" );
+Vyr::TypeRegistrar< XgcInit > regXgcInit( "Xcvr::XgcInit" );
+Vyr::TypeRegistrar< ModelToAttenuation > regModelToAttenuation( "Xcvr::ModelToAttenuation" );
+Vyr::TypeRegistrar< XcvrConfig > regXcvrConfig( "Xcvr::XcvrConfig" );
+Vyr::TypeRegistrar< SfpConfig > regSfpConfig( "Xcvr::SfpConfig", "Xcvr::XcvrConfig" );
+Vyr::TypeRegistrar< QsfpConfig > regQsfpConfig( "Xcvr::QsfpConfig", "Xcvr::XcvrConfig" );
+Vyr::TypeRegistrar< Rj45Config > regRj45Config( "Xcvr::Rj45Config", "Xcvr::XcvrConfig" );
+Vyr::TypeRegistrar< MboConfig > regMboConfig( "Xcvr::MboConfig", "Xcvr::XcvrConfig" );
+Vyr::TypeRegistrar< Cfp2Config > regCfp2Config( "Xcvr::Cfp2Config", "Xcvr::XcvrConfig" );
+Vyr::TypeRegistrar< CmisConfig > regCmisConfig( "Xcvr::CmisConfig", "Xcvr::XcvrConfig" );
+Vyr::TypeRegistrar< SfpCellConfig > regSfpCellConfig( "Xcvr::SfpCellConfig" );
+Vyr::TypeRegistrar< QsfpCellConfig > regQsfpCellConfig( "Xcvr::QsfpCellConfig" );
+Vyr::TypeRegistrar< Rj45CellConfig > regRj45CellConfig( "Xcvr::Rj45CellConfig" );
+Vyr::TypeRegistrar< MboCellConfig > regMboCellConfig( "Xcvr::MboCellConfig" );
+Vyr::TypeRegistrar< Cfp2CellConfig > regCfp2CellConfig( "Xcvr::Cfp2CellConfig" );
+Vyr::TypeRegistrar< CmisCellConfig > regCmisCellConfig( "Xcvr::CmisCellConfig" );
+Vyr::TypeRegistrar< AllConfigDir > regAllConfigDir( "Xcvr::AllConfigDir" );
+Vyr::TypeRegistrar< XcvrLaneStatus > regXcvrLaneStatus( "Xcvr::XcvrLaneStatus" );
+Vyr::TypeRegistrar< XcvrNewStatus > regXcvrNewStatus( "Xcvr::XcvrNewStatus" );
+Vyr::TypeRegistrar< SfpNewStatus > regSfpNewStatus( "Xcvr::SfpNewStatus", "Xcvr::XcvrNewStatus" );
+Vyr::TypeRegistrar< QsfpNewStatus > regQsfpNewStatus(
+   "Xcvr::QsfpNewStatus", "Xcvr::XcvrNewStatus" );
+Vyr::TypeRegistrar< Rj45NewStatus > regRj45NewStatus(
+   "Xcvr::Rj45NewStatus", "Xcvr::XcvrNewStatus" );
+Vyr::TypeRegistrar< MboNewStatus > regMboNewStatus( "Xcvr::MboNewStatus", "Xcvr::XcvrNewStatus" );
+Vyr::TypeRegistrar< Cfp2NewStatus > regCfp2NewStatus(
+   "Xcvr::Cfp2NewStatus", "Xcvr::XcvrNewStatus" );
+Vyr::TypeRegistrar< CmisStatus > regCmisStatus( "Xcvr::CmisStatus", "Xcvr::XcvrNewStatus" );
+Vyr::TypeRegistrar< OsfpStatus > regOsfpStatus( "Xcvr::OsfpStatus", "Xcvr::CmisStatus" );
+Vyr::TypeRegistrar< QsfpDdStatus > regQsfpDdStatus( "Xcvr::QsfpDdStatus", "Xcvr::CmisStatus" );
+Vyr::TypeRegistrar< QsfpCmisStatus > regQsfpCmisStatus(
+   "Xcvr::QsfpCmisStatus", "Xcvr::CmisStatus" );
+Vyr::TypeRegistrar< DsfpStatus > regDsfpStatus( "Xcvr::DsfpStatus", "Xcvr::CmisStatus" );
+Vyr::TypeRegistrar< SfpDdStatus > regSfpDdStatus( "Xcvr::SfpDdStatus", "Xcvr::CmisStatus" );
+Vyr::TypeRegistrar< XcvrSff8472IdEepromContents > regXcvrSff8472IdEepromContents(
+   "Xcvr::XcvrSff8472IdEepromContents" );
+Vyr::TypeRegistrar< MboEepromContents > regMboEepromContents( "Xcvr::MboEepromContents" );
+Vyr::TypeRegistrar< CfpxTuneStatus > regCfpxTuneStatus( "Xcvr::CfpxTuneStatus" );
+Vyr::TypeRegistrar< CfpxTuneConfigDirEntry > regCfpxTuneConfigDirEntry(
+   "Xcvr::CfpxTuneConfigDirEntry" );
+Vyr::TypeRegistrar< XcvrConfigCli > regXcvrConfigCli( "Xcvr::XcvrConfigCli" );
+Vyr::TypeRegistrar< XcvrConfigCliDir > regXcvrConfigCliDir( "Xcvr::XcvrConfigCliDir" );
+Vyr::TypeRegistrar< XcvrCmisCdbCli > regXcvrCmisCdbCli( "Xcvr::XcvrCmisCdbCli" );
+Vyr::TypeRegistrar< XcvrCmisCdbConfigCliDir > regXcvrCmisCdbConfigCliDir(
+   "Xcvr::XcvrCmisCdbConfigCliDir" );
+Vyr::TypeRegistrar< XcvrPerfMonDir > regXcvrPerfMonDir( "Xcvr::XcvrPerfMonDir" );
+Vyr::TypeRegistrar< PerfMonSmConfigDir > regPerfMonSmConfigDir( "Xcvr::PerfMonSmConfigDir" );
+Vyr::TypeRegistrar< PerfMonSmStatusDir > regPerfMonSmStatusDir( "Xcvr::PerfMonSmStatusDir" );
+Vyr::TypeRegistrar< TestPatternStatusDir > regTestPatternStatusDir( "Xcvr::TestPatternStatusDir" );
+Vyr::TypeRegistrar< XcvrAdapterStatus > regXcvrAdapterStatus( "Xcvr::XcvrAdapterStatus" );
+Vyr::TypeRegistrar< XcvrAdapterStatusDir > regXcvrAdapterStatusDir( "Xcvr::XcvrAdapterStatusDir" );
+Vyr::TypeRegistrar< XcvrErrorDir > regXcvrErrorDir( "Xcvr::XcvrErrorDir" );
+Vyr::TypeRegistrar< CmisCdbCapabilitiesDir > regCmisCdbCapabilitiesDir(
+   "Xcvr::CmisCdbCapabilitiesDir" );
+Vyr::TypeRegistrar< CmisFwStatusDir > regCmisFwStatusDir( "Xcvr::CmisFwStatusDir" );
+Vyr::TypeRegistrar< TuningExceptionData > regTuningExceptionData( "Xcvr::TuningExceptionData" );
+Vyr::TypeRegistrar< DomThresholdOverrideDir > regDomThresholdOverrideDir(
+   "Xcvr::DomThresholdOverrideDir" );
+Vyr::TypeRegistrar< XcvrAutoTuningConfigDir > regXcvrAutoTuningConfigDir(
+   "Xcvr::XcvrAutoTuningConfigDir" );
+Vyr::TypeRegistrar< CoherentCmis::CmisCoherentStatusDir > regCoherentCmisCmisCoherentStatusDir(
+   "Xcvr::CoherentCmis::CmisCoherentStatusDir" );
+} // namespace
+
+} // namespace Xcvr
