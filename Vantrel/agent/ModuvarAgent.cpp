@@ -191,7 +191,7 @@ class ModuvarAgentSm::VyrControllerStatus
 
 // ---------------------------------------------------------------- lifetime
 ModuvarAgentSm::ModuvarAgentSm( ModuvarAgentSmHandles h ) : h_( std::move( h ) ) {
-   // 1. Reactors on the watched handles that are present.
+   // Reactors on the watched handles that are present.
    if ( h_.moduvarStatusDir ) {
       vyrModuvarStatusDir_ = std::make_unique< VyrModuvarStatusDir >( h_.moduvarStatusDir, this );
    }
@@ -224,8 +224,8 @@ ModuvarAgentSm::ModuvarAgentSm( ModuvarAgentSmHandles h ) : h_( std::move( h ) )
       vyrXcvrCmisCdbConfigCliDir_ =
          std::make_unique< VyrXcvrCmisCdbConfigCliDir >( h_.xcvrCmisCdbConfigCliDir, this );
    }
-   // 2. Defaults are the member initialisers.
-   // 3. Status reactors for the statuses already present, kind by kind.
+   // The attributes start at their member initialisers. Status reactors for
+   // the statuses already present, kind by kind.
    if ( h_.moduvarStatusDir ) {
       auto const & d = *h_.moduvarStatusDir;
       for ( auto const & [ n, s ] : d.sfpPlusControllerStatusMap() ) controllerStatusIs( SlotKind::sfpPlus, n, s );
@@ -235,11 +235,12 @@ ModuvarAgentSm::ModuvarAgentSm( ModuvarAgentSmHandles h ) : h_( std::move( h ) )
       for ( auto const & [ n, s ] : d.osfpControllerStatusMap() ) controllerStatusIs( SlotKind::osfp, n, s );
       for ( auto const & [ n, s ] : d.sfpDdControllerStatusMap() ) controllerStatusIs( SlotKind::sfpDd, n, s );
    }
-   // 4, 5. The platform's slot-status creator and topology helper.
+   // The platform's slot-status creator and topology helper.
    slotStatusXcvrCreatorIs( h_.slotId, h_.topoDir, h_.xcvrStatusDir, h_.xcvrConfigDir,
                             h_.intfXcvrStatusDir );
    entryPointHelperIs( h_.topoDir );
-   // 6.
+   // The rest of start-up: the kept state after a hitless upgrade, the
+   // agent's own directories, the slot generation, the busy-accelerator record.
    handleInitialized();
 }
 
@@ -797,32 +798,62 @@ Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSmDel( std::strin
 
 void ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type ) {
    VTRACE( tr, 5, "cmisCtrlSmFactoryStub: intf: {} slot type: {}", slot, toString( type ) );
-   bool const sfpDd = type == Xcvr::XcvrType::sfpDd;
+   CmisSlotParts p = cmisSlotParts( slot, type );
+   p.desc = p.cfg->ubokDesc();
+   p.smbusUbok = cmisSlotSmbusUbok( slot, p.desc );
+
+   VTRACE( tr, 5, "Adding XcvrAdapterCreatorSm for CMIS slot {}", slot );
+   createAdapterCreatorSm( slot );
+   p.errorStatus = cmisSlotErrorStatusIs( slot );
+   if ( p.pC->korvidAutoTuning() && xcvrAutoTuningConfigDir_ ) {
+      doCreateKorvidAutoTuning( slot, *p.pC, *p.pS );
+   }
+   doCreateCmisPinLayer( slot, p );
+
+   auto r = osfpCommonSmDataIs( slot );
+   doFillCmisRecord( *r, slot, p );
+   doFillCmisRecordCliConfig( *r, slot, *p.pC );
+   osfpCtrlSmIs( r );
+}
+
+// The slot's hardware input configuration, run-time configuration and
+// status (the SFP-DD ones for an SFP-DD slot), its transceiver configuration
+// and status: all must be there.
+ModuvarAgentSm::CmisSlotParts ModuvarAgentSm::cmisSlotParts( std::string const & slot,
+                                                             Xcvr::XcvrType type ) const {
+   CmisSlotParts p;
+   p.sfpDd = type == Xcvr::XcvrType::sfpDd;
+   bool const sfpDd = p.sfpDd;
    // Each lookup may find nothing, an empty handle included: the checks
    // below stop on what is missing.
    auto const & rt = h_.moduvarConfigRt;
    auto const & sts = h_.moduvarStatusDir;
    auto const & in = h_.moduvarConfigDir;
-   auto sfpDdCfgRt = rt ? rt->sfpDdControllerConfig( slot ) : nullptr;
-   auto sfpDdSts = sts ? sts->sfpDdControllerStatus( slot ) : nullptr;
-   auto cmisCfgRt = rt ? rt->osfpControllerConfig( slot ) : nullptr;
-   auto cmisSts = sts ? sts->osfpControllerStatus( slot ) : nullptr;
-   auto cfg = !in    ? nullptr
-              : sfpDd ? in->sfpDdControllerInputConfig( slot )
-                      : in->cmisControllerInputConfig( slot );
+   p.sfpDdCfgRt = rt ? rt->sfpDdControllerConfig( slot ) : nullptr;
+   p.sfpDdSts = sts ? sts->sfpDdControllerStatus( slot ) : nullptr;
+   p.cmisCfgRt = rt ? rt->osfpControllerConfig( slot ) : nullptr;
+   p.cmisSts = sts ? sts->osfpControllerStatus( slot ) : nullptr;
+   p.cfg = !in    ? nullptr
+           : sfpDd ? in->sfpDdControllerInputConfig( slot )
+                   : in->cmisControllerInputConfig( slot );
    if ( sfpDd ) {
-      VANTREL_ASSERT( cfg && sfpDdCfgRt && sfpDdSts, "cfg && sfpDdCfgRt && sfpDdSts" );
+      VANTREL_ASSERT( p.cfg && p.sfpDdCfgRt && p.sfpDdSts, "cfg && sfpDdCfgRt && sfpDdSts" );
    } else {
-      VANTREL_ASSERT( cfg && cmisCfgRt && cmisSts, "cfg && cmisCfgRt && cmisSts" );
+      VANTREL_ASSERT( p.cfg && p.cmisCfgRt && p.cmisSts, "cfg && cmisCfgRt && cmisSts" );
    }
-   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
-                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
-                              : nullptr;
-   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
-                              : nullptr;
-   VANTREL_ASSERT( pC && pS, "pC && pS" );
+   p.pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
+                                h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                           : nullptr;
+   p.pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                           : nullptr;
+   VANTREL_ASSERT( p.pC && p.pS, "pC && pS" );
+   return p;
+}
 
-   auto desc = cfg->ubokDesc();
+// The descriptor's access object when it is an SMBus one: there must be one,
+// except in simulation, where there must be none.
+Vyr::Ptr< Smbus::Ubok > ModuvarAgentSm::cmisSlotSmbusUbok(
+   std::string const & slot, Vyr::Ptr< SmbusUbok::UbokDesc > const & desc ) const {
    Vyr::Ptr< Smbus::Ubok > smbusUbok;
    if ( desc && desc->ubok() && desc->ubok()->isSmbus() ) smbusUbok = desc->ubok();
    if ( std::getenv( "SIMULATION_VMID" ) ) {
@@ -836,10 +867,11 @@ void ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::Xcvr
               slot, smbusUbok ? "set" : "null" );
       VANTREL_ASSERT( smbusUbok, "smbusUbok" );
    }
+   return smbusUbok;
+}
 
-   VTRACE( tr, 5, "Adding XcvrAdapterCreatorSm for CMIS slot {}", slot );
-   createAdapterCreatorSm( slot );
-
+// The slot's entry of the CMIS error directory, created there when absent.
+Vyr::Ptr< Xcvr::CmisErrorStatus > ModuvarAgentSm::cmisSlotErrorStatusIs( std::string const & slot ) {
    VTRACE( tr, 5, "Adding CmisErrorStatus for CMIS slot {}", slot );
    Vyr::Ptr< Xcvr::CmisErrorStatus > errorStatus;
    if ( h_.xcvrErrorDir ) {
@@ -847,99 +879,116 @@ void ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::Xcvr
          h_.xcvrErrorDir->createEntity( "Xcvr::XcvrCmisErrorDir", "cmis" ) );
       if ( dir ) errorStatus = dir->cmisErrorStatusIs( slot );
    }
+   return errorStatus;
+}
 
-   if ( pC->korvidAutoTuning() && xcvrAutoTuningConfigDir_ ) {
-      auto tuningSet = Xcvr::cmisTuningSetConfigFactory( pS->name() );
-      xcvrAutoTuningConfigDir_->entityDel( pS->name() );
-      xcvrAutoTuningConfigDir_->entityIs( tuningSet );
-      std::string firstIntf = pC->intfName( 0 ).value_or( std::string() );
-      auto intfStatus = h_.ethIntfStatusDir
-                           ? Vyr::ptrCast< Interface::EthPhyIntfStatus const >(
-                                h_.ethIntfStatusDir->entityPtr( firstIntf ) )
-                           : Vyr::Ptr< Interface::EthPhyIntfStatus const >();
-      auto korvidStatus = Vyr::ptrCast< Xcvr::CmisStatus const >(
-         h_.xcvrStatusDir->entityPtr( Xcvr::korvidXcvrNameFromParentXcvrName( pS->name() ) ) );
-      // The Korvid status comes with the platform's configuration: a slot
-      // that asks for auto-tuning without one runs without it.
-      if ( korvidStatus ) {
-         cmisKorvidAutoTuningSm_[ slot ] = CmisKorvidAutoTuningSm::CmisKorvidAutoTuningSmIs(
-            pS->name(), korvidStatus, intfStatus, tuningSet );
-      } else {
-         VTRACE( tr, 0, "cmisCtrlSmFactoryStub {}: no Korvid status {}, no auto-tuning", slot,
-                 Xcvr::korvidXcvrNameFromParentXcvrName( pS->name() ) );
-      }
-   }
-
-   auto pinConfig = Vyr::make< CmisHwAgnosticControllerConfig >( slot );
-   auto pinStatus = Vyr::make< CmisHwAgnosticControllerStatus >( slot );
-   auto holder = Vyr::make< CmisHwSpecificControllerHolder >( slot );
-   if ( sfpDd ) {
-      holder->hwStatusIs( sfpDdSts );
+// A fresh tuning set of the slot and the auto-tuning machine over it, the
+// slot's first interface and the Korvid module's status.
+void ModuvarAgentSm::doCreateKorvidAutoTuning( std::string const & slot, Xcvr::CmisConfig const & pC,
+                                               Xcvr::CmisStatus const & pS ) {
+   auto tuningSet = Xcvr::cmisTuningSetConfigFactory( pS.name() );
+   xcvrAutoTuningConfigDir_->entityDel( pS.name() );
+   xcvrAutoTuningConfigDir_->entityIs( tuningSet );
+   std::string firstIntf = pC.intfName( 0 ).value_or( std::string() );
+   auto intfStatus = h_.ethIntfStatusDir
+                        ? Vyr::ptrCast< Interface::EthPhyIntfStatus const >(
+                             h_.ethIntfStatusDir->entityPtr( firstIntf ) )
+                        : Vyr::Ptr< Interface::EthPhyIntfStatus const >();
+   auto korvidStatus = Vyr::ptrCast< Xcvr::CmisStatus const >(
+      h_.xcvrStatusDir->entityPtr( Xcvr::korvidXcvrNameFromParentXcvrName( pS.name() ) ) );
+   // The Korvid status comes with the platform's configuration: a slot
+   // that asks for auto-tuning without one runs without it.
+   if ( korvidStatus ) {
+      cmisKorvidAutoTuningSm_[ slot ] = CmisKorvidAutoTuningSm::CmisKorvidAutoTuningSmIs(
+         pS.name(), korvidStatus, intfStatus, tuningSet );
    } else {
-      holder->hwStatusIs( cmisSts );
-      holder->hwConfigIs( cmisCfgRt );
+      VTRACE( tr, 0, "cmisCtrlSmFactoryStub {}: no Korvid status {}, no auto-tuning", slot,
+              Xcvr::korvidXcvrNameFromParentXcvrName( pS.name() ) );
    }
+}
 
-   auto r = osfpCommonSmDataIs( slot );
-   r->smbusUbokDescIs( desc );
-   r->smbusUbokIs( smbusUbok );
-   r->statusIs( pinStatus );
-   r->configIs( cfg );
-   r->configRtIs( pinConfig );
-   r->cmisHwControllerHolderIs( holder );
-   r->xcvrStatusIs( pS );
-   r->xcvrConfigIs( pC );
-   r->adapterCreatorConfigIs( adapterConfigDir_ ? adapterConfigDir_->adapterCreatorConfig( r->name() )
-                                                : Vyr::Ptr< XcvrAdapterCreatorConfig >() );
-   r->xcvrLaneConfigDirIs( h_.xcvrLaneConfigDir );
-   r->ethIntfStatusDirIs( h_.ethIntfStatusDir );
-   r->ethIntfConfigDirIs( h_.ethIntfConfigDir );
-   r->xgcIs( h_.xgc );
-   r->intfXcvrStatusDirIs( h_.intfXcvrStatusDir );
-   r->capabilitiesDirIs( h_.capabilitiesDir );
-   r->phyAutonegStatusDirIs( h_.phyAutonegStatusDir );
-   r->xcvrEthPhyIntfSeqStatusCbDirIs( h_.xcvrEthPhyIntfSeqStatusCbDir );
-   r->phyCliConfigDirIs( h_.phyCliConfigDir );
-   r->phyCoherentStatusDirIs( h_.phyCoherentStatusDir );
-   r->xcvrDisableCauseIs( h_.xcvrDisableCause );
-   r->xcvrOverheatCauseIs( h_.overheatCauseStatus );
-   r->xcvrPowerUnsupportedCauseIs( h_.xcvrPowerUnsupportedCause );
-   r->xcvrMisconfiguredCauseIs( h_.xcvrMisconfiguredCause );
-   r->startupModeIs( h_.startupModeStatus ? h_.startupModeStatus->startupMode() : 0 );
-   r->xcvrAgentRelluReloadStatusIs( h_.xcvrAgentRelluReloadStatus );
-   r->statusHelperIs( h_.statusHelper );
-   r->cmisConfigCliIs( r->name() );
-   r->localLineSystemCliConfigIs( r->name() );
-   r->lineSystemStatusDirIs( h_.lineSystemStatusDir );
-   r->xcvrPerfMonDirIs( h_.xcvrPerfMonDir );
-   r->perfMonSmConfigDirIs( h_.perfMonSmConfigDir );
-   r->perfMonSmStatusDirIs( h_.perfMonSmStatusDir );
-   r->testPatternStatusDirIs( h_.testPatternStatusDir );
-   r->domFallbackThresholdDirIs( domFallbackThresholdDir_ );
-   r->xcvrAutoTuningConfigDirIs( xcvrAutoTuningConfigDir_ );
-   r->adapterStatusIs( h_.adapterStatusDir ? h_.adapterStatusDir->adapterStatus( slot )
-                                           : Vyr::Ptr< Xcvr::XcvrAdapterStatus >() );
-   r->cmisErrorStatusIs( errorStatus );
-   r->cmisCdbCapabilitiesDirIs( h_.cmisCdbCapabilitiesDir );
-   r->cmisFwStatusDirIs( h_.cmisFwStatusDir );
-   r->busySmbusAccelStatusIs( busySmbusAccelStatus() );
-   r->cmisCoherentStatusDirIs( h_.cmisCoherentStatusDir );
-   r->sliceModelNameIs( h_.xcvrConfigDir->sliceModelName() );
-   r->tuningExceptionDataIs( h_.tuningExceptionData );
+// The slot's objects of the pin layer: configuration, status and the holder
+// over the slot's hardware run-time configuration and status.
+void ModuvarAgentSm::doCreateCmisPinLayer( std::string const & slot, CmisSlotParts & p ) const {
+   p.pinConfig = Vyr::make< CmisHwAgnosticControllerConfig >( slot );
+   p.pinStatus = Vyr::make< CmisHwAgnosticControllerStatus >( slot );
+   p.holder = Vyr::make< CmisHwSpecificControllerHolder >( slot );
+   if ( p.sfpDd ) {
+      p.holder->hwStatusIs( p.sfpDdSts );
+   } else {
+      p.holder->hwStatusIs( p.cmisSts );
+      p.holder->hwConfigIs( p.cmisCfgRt );
+   }
+}
 
-   std::string firstIntf = pC->intfName( 0 ).value_or( std::string() );
+// Every handle of the record, the two entities it makes by name among them
+// (cmisConfigCli, localLineSystemCliConfig).
+void ModuvarAgentSm::doFillCmisRecord( OsfpCommonSmData & r, std::string const & slot,
+                                       CmisSlotParts const & p ) {
+   r.smbusUbokDescIs( p.desc );
+   r.smbusUbokIs( p.smbusUbok );
+   r.statusIs( p.pinStatus );
+   r.configIs( p.cfg );
+   r.configRtIs( p.pinConfig );
+   r.cmisHwControllerHolderIs( p.holder );
+   r.xcvrStatusIs( p.pS );
+   r.xcvrConfigIs( p.pC );
+   r.adapterCreatorConfigIs( adapterConfigDir_ ? adapterConfigDir_->adapterCreatorConfig( r.name() )
+                                               : Vyr::Ptr< XcvrAdapterCreatorConfig >() );
+   r.xcvrLaneConfigDirIs( h_.xcvrLaneConfigDir );
+   r.ethIntfStatusDirIs( h_.ethIntfStatusDir );
+   r.ethIntfConfigDirIs( h_.ethIntfConfigDir );
+   r.xgcIs( h_.xgc );
+   r.intfXcvrStatusDirIs( h_.intfXcvrStatusDir );
+   r.capabilitiesDirIs( h_.capabilitiesDir );
+   r.phyAutonegStatusDirIs( h_.phyAutonegStatusDir );
+   r.xcvrEthPhyIntfSeqStatusCbDirIs( h_.xcvrEthPhyIntfSeqStatusCbDir );
+   r.phyCliConfigDirIs( h_.phyCliConfigDir );
+   r.phyCoherentStatusDirIs( h_.phyCoherentStatusDir );
+   r.xcvrDisableCauseIs( h_.xcvrDisableCause );
+   r.xcvrOverheatCauseIs( h_.overheatCauseStatus );
+   r.xcvrPowerUnsupportedCauseIs( h_.xcvrPowerUnsupportedCause );
+   r.xcvrMisconfiguredCauseIs( h_.xcvrMisconfiguredCause );
+   r.startupModeIs( h_.startupModeStatus ? h_.startupModeStatus->startupMode() : 0 );
+   r.xcvrAgentRelluReloadStatusIs( h_.xcvrAgentRelluReloadStatus );
+   r.statusHelperIs( h_.statusHelper );
+   r.cmisConfigCliIs( r.name() );
+   r.localLineSystemCliConfigIs( r.name() );
+   r.lineSystemStatusDirIs( h_.lineSystemStatusDir );
+   r.xcvrPerfMonDirIs( h_.xcvrPerfMonDir );
+   r.perfMonSmConfigDirIs( h_.perfMonSmConfigDir );
+   r.perfMonSmStatusDirIs( h_.perfMonSmStatusDir );
+   r.testPatternStatusDirIs( h_.testPatternStatusDir );
+   r.domFallbackThresholdDirIs( domFallbackThresholdDir_ );
+   r.xcvrAutoTuningConfigDirIs( xcvrAutoTuningConfigDir_ );
+   r.adapterStatusIs( h_.adapterStatusDir ? h_.adapterStatusDir->adapterStatus( slot )
+                                          : Vyr::Ptr< Xcvr::XcvrAdapterStatus >() );
+   r.cmisErrorStatusIs( p.errorStatus );
+   r.cmisCdbCapabilitiesDirIs( h_.cmisCdbCapabilitiesDir );
+   r.cmisFwStatusDirIs( h_.cmisFwStatusDir );
+   r.busySmbusAccelStatusIs( busySmbusAccelStatus() );
+   r.cmisCoherentStatusDirIs( h_.cmisCoherentStatusDir );
+   r.sliceModelNameIs( h_.xcvrConfigDir->sliceModelName() );
+   r.tuningExceptionDataIs( h_.tuningExceptionData );
+}
+
+// The command-line configuration of the slot's first interface and the
+// line-system configuration of its port, when there are any; otherwise the
+// record keeps what it had.
+void ModuvarAgentSm::doFillCmisRecordCliConfig( OsfpCommonSmData & r, std::string const & slot,
+                                                Xcvr::CmisConfig const & pC ) {
+   std::string firstIntf = pC.intfName( 0 ).value_or( std::string() );
    if ( h_.xcvrConfigCliDir ) {
       if ( auto cli = Vyr::ptrCast< Xcvr::XcvrConfigCli const >( h_.xcvrConfigCliDir->entityPtr( firstIntf ) ) ) {
-         r->xcvrConfigCliIs( cli );
+         r.xcvrConfigCliIs( cli );
       }
    }
    if ( h_.lineSystemCliConfigDir ) {
       if ( auto ls = Vyr::ptrCast< LineSystem::LineSystemCliConfig const >(
               h_.lineSystemCliConfigDir->entityPtr( xcvrSlotToPortName( slot ) ) ) ) {
-         r->rawLineSystemCliConfigIs( ls );
+         r.rawLineSystemCliConfigIs( ls );
       }
    }
-   osfpCtrlSmIs( r );
 }
 
 bool ModuvarAgentSm::allWarm() {

@@ -259,6 +259,35 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    // that may run on its own stack.
    void doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p );
    bool allWarm();
+
+   // The CMIS slot set-up in its steps (cmisCtrlSmFactoryStub): what they
+   // gather, then the record filled from it.
+   struct CmisSlotParts {
+      bool sfpDd = false;
+      Vyr::Ptr< Hardware::Moduvar::SfpDdControllerConfig > sfpDdCfgRt;
+      Vyr::Ptr< Hardware::Moduvar::SfpDdControllerStatus > sfpDdSts;
+      Vyr::Ptr< Hardware::Moduvar::OsfpControllerConfig > cmisCfgRt;
+      Vyr::Ptr< Hardware::Moduvar::OsfpControllerStatus > cmisSts;
+      Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig > cfg;
+      Vyr::Ptr< Xcvr::CmisConfig const > pC;
+      Vyr::Ptr< Xcvr::CmisStatus > pS;
+      Vyr::Ptr< SmbusUbok::UbokDesc > desc;
+      Vyr::Ptr< Smbus::Ubok > smbusUbok;
+      Vyr::Ptr< Xcvr::CmisErrorStatus > errorStatus;
+      Vyr::Ptr< CmisHwAgnosticControllerConfig > pinConfig;
+      Vyr::Ptr< CmisHwAgnosticControllerStatus > pinStatus;
+      Vyr::Ptr< CmisHwSpecificControllerHolder > holder;
+   };
+   CmisSlotParts cmisSlotParts( std::string const & slot, Xcvr::XcvrType type ) const;
+   Vyr::Ptr< Smbus::Ubok > cmisSlotSmbusUbok( std::string const & slot,
+                                              Vyr::Ptr< SmbusUbok::UbokDesc > const & desc ) const;
+   Vyr::Ptr< Xcvr::CmisErrorStatus > cmisSlotErrorStatusIs( std::string const & slot );
+   void doCreateKorvidAutoTuning( std::string const & slot, Xcvr::CmisConfig const & pC,
+                                  Xcvr::CmisStatus const & pS );
+   void doCreateCmisPinLayer( std::string const & slot, CmisSlotParts & p ) const;
+   void doFillCmisRecord( OsfpCommonSmData & r, std::string const & slot, CmisSlotParts const & p );
+   void doFillCmisRecordCliConfig( OsfpCommonSmData & r, std::string const & slot,
+                                   Xcvr::CmisConfig const & pC );
    // The busy-accelerator record watched by the root; empty without a reactor.
    Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus > busySmbusAccelStatus() const {
       return xcvrBusySmbusAccel_ ? xcvrBusySmbusAccel_->xcvrBusySmbusAccelStatus()

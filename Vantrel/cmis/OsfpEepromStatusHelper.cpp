@@ -257,9 +257,35 @@ void OsfpEepromStatusHelper::populateXcvrStatus() {
    CmisSmTrace t( "void Moduvar::OsfpEepromStatusHelper::populateXcvrStatus()", name_, 5 );
    auto const st = xcvrStatus();
    auto const & d = *decoded_;
+   populateIdentityAndChecksums( st, d );
+   populateMonitorCapabilities( st, d );
+   populateThresholds( st, d );
+   populateTuningCapabilities( st, d );
+   if ( d.tunableTransmitter() ) populateFrequencyTuningCapabilities( st, d );
+   populateVdmCapabilities( st, d );
+   // The channel count is bounded by setupCapabilities; the ranged bound is
+   // kept all the same.
+   std::uint32_t const channels =
+      std::min< std::uint32_t >( st->capabilities().lineSideChannels, Xcvr::cmisMaxChannels );
+   if ( st->capabilities().frequencyTunable ) populateFrequencyTuningStats( st, channels );
+   if ( d.programmableOutputPower() ) populateOutputPowerCapabilities( st, d, channels );
+   populateRxAutoSquelch( st, d );
+   if ( d.revision() > revision5 ) populateOutputSignalState( st, channels );
+   populateCoherentDetectStatus();
+   populateCoherentFecDegradeStatus();
+   populatePerformanceMonitoringStatus();
+   populateTestPatternCapabilities();
+   // The statistics, module statistics and application-status entities.
+   st->xcvrStatsEntIs();
+   st->cmisModuleStatsEntIs();
+   st->applicationStatusIs();
+}
 
-   // 1-4: identity, state, power, checksums. The power characteristics are
-   // upper page 00h bytes 200-201 as the parser decoded them.
+// Vendor information, module state and power, and the checksum results. The
+// power characteristics are upper page 00h bytes 200-201 as the parser
+// decoded them.
+void OsfpEepromStatusHelper::populateIdentityAndChecksums(
+   Vyr::Ptr< Xcvr::CmisStatus > const & st, Xcvr::CmisDecodedEepromContents const & d ) {
    st->vendorInfoIs( d.vendorInfo() );
    st->moduleStateIs(
       static_cast< std::uint8_t >( Xcvr::CmisBaseEepromParser::valueToModuleState( d.moduleStateValue() ) ) );
@@ -270,8 +296,12 @@ void OsfpEepromStatusHelper::populateXcvrStatus() {
       st->idEepromChecksumValidIs( static_cast< std::uint8_t >( page.value ),
                                    d.checksumValid( page ).value_or( false ) );
    }
+}
 
-   // 5-6: monitors. W and O gate; F lifts every advertised bit, never a gate.
+// DOM and auxiliary monitors. W and O gate; F lifts every advertised bit,
+// never a gate.
+void OsfpEepromStatusHelper::populateMonitorCapabilities(
+   Vyr::Ptr< Xcvr::CmisStatus > const & st, Xcvr::CmisDecodedEepromContents const & d ) {
    std::uint16_t const mon = d.monitorAdvertisement();
    bool const w = st->writableEeprom();
    bool const o = w && Xcvr::isOpticalMediaType( static_cast< MediaType >( st->cmisMediaType() ) );
@@ -281,8 +311,13 @@ void OsfpEepromStatusHelper::populateXcvrStatus() {
                             o && ( bit( mon, 1 ) || f ), o && ( bit( mon, 2 ) || f ) } );
    st->auxCapabilitiesIs( { o && ( bit( mon, 12 ) || f ), o && ( bit( mon, 11 ) || f ),
                             o && ( bit( mon, 10 ) || f ) } );
+}
 
-   // 7-10: thresholds.
+// The auxiliary and DOM thresholds as decoded, the time of this update, and
+// whether they hold (only for a module whose memory takes writes).
+void OsfpEepromStatusHelper::populateThresholds( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                                 Xcvr::CmisDecodedEepromContents const & d ) {
+   bool const w = st->writableEeprom();
    auto const & aux = d.auxThreshold();
    st->auxThresholdIs( { thresholdSet( aux.aux1 ), thresholdSet( aux.aux2 ),
                          thresholdSet( aux.aux3 ) } );
@@ -292,33 +327,42 @@ void OsfpEepromStatusHelper::populateXcvrStatus() {
                                  thresholdSet( dom.rxPower ) } );
    st->lastDomThresholdsUpdateTimeIs( Vyr::System::currentTime() );
    st->domThresholdValidIs( w );
+}
 
-   // 11: signal tuning.
+// Signal-integrity tuning: the four maximum values and the five controls.
+void OsfpEepromStatusHelper::populateTuningCapabilities( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                                         Xcvr::CmisDecodedEepromContents const & d ) {
    std::uint16_t const si = d.signalIntegrityAdvertisement();
    auto const & ta = d.tuningAdvertisement();
    st->cmisTuningParamCapabilitiesIs( { ta.txInputEqMax, ta.rxOutputAmplitudeMax,
                                         ta.rxOutputPreCursorMax, ta.rxOutputPostCursorMax,
                                         bit( si, 11 ), bit( si, 10 ), bit( si, 4 ), bit( si, 3 ),
                                         bit( si, 2 ) } );
+}
 
-   // 12: frequency tuning.
-   if ( d.tunableTransmitter() ) {
-      auto const & la = d.tunableLaserAdvertisement();
-      st->cmisFrequencyTuningCapabilitiesIs( { la.gridSpacingsSupported, la.fineTuningSupported,
-                                               la.fineTuningResolution * 0.001,
-                                               la.fineTuningLowOffset * 0.001,
-                                               la.fineTuningHighOffset * 0.001 } );
-      for ( std::uint8_t grid = 0; grid < 8; ++grid ) {
-         auto const range =
-            d.supportedChannelBoundary( grid ).value_or( Xcvr::ChannelBoundary{} ).frequencyRange();
-         st->cmisFrequencyTuningRangeIs( grid, { range.first, range.second } );
-      }
-      Xcvr::Capabilities cap = st->capabilities();
-      cap.frequencyTunable = true;
-      st->capabilitiesIs( cap );
+// Frequency tuning of a tunable transmitter: its capabilities, the range of
+// every grid spacing, and the flag in the capabilities.
+void OsfpEepromStatusHelper::populateFrequencyTuningCapabilities(
+   Vyr::Ptr< Xcvr::CmisStatus > const & st, Xcvr::CmisDecodedEepromContents const & d ) {
+   auto const & la = d.tunableLaserAdvertisement();
+   st->cmisFrequencyTuningCapabilitiesIs( { la.gridSpacingsSupported, la.fineTuningSupported,
+                                            la.fineTuningResolution * 0.001,
+                                            la.fineTuningLowOffset * 0.001,
+                                            la.fineTuningHighOffset * 0.001 } );
+   for ( std::uint8_t grid = 0; grid < 8; ++grid ) {
+      auto const range =
+         d.supportedChannelBoundary( grid ).value_or( Xcvr::ChannelBoundary{} ).frequencyRange();
+      st->cmisFrequencyTuningRangeIs( grid, { range.first, range.second } );
    }
+   Xcvr::Capabilities cap = st->capabilities();
+   cap.frequencyTunable = true;
+   st->capabilitiesIs( cap );
+}
 
-   // 13: VDM.
+// VDM: its capabilities and, for a module that has it, the enhanced-DOM
+// entity and its tables.
+void OsfpEepromStatusHelper::populateVdmCapabilities( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                                      Xcvr::CmisDecodedEepromContents const & d ) {
    if ( d.vdmSupported() ) {
       st->vdmCapabilitiesIs( { true, d.vdmGroupCount() } );
       st->enhancedDomIs( st->name() );
@@ -331,35 +375,42 @@ void OsfpEepromStatusHelper::populateXcvrStatus() {
       VANTREL_ASSERT( !st->vdmCapabilities().vdmSupported,
                       "!xcvrStatus()->vdmCapabilities().vdmSupported()" );
    }
+}
 
-   // 14-15: per-channel entries. The channel count is bounded by
-   // setupCapabilities; the ranged bound is kept all the same.
-   std::uint32_t const channels =
-      std::min< std::uint32_t >( st->capabilities().lineSideChannels, Xcvr::cmisMaxChannels );
-   if ( st->capabilities().frequencyTunable ) {
-      for ( std::uint32_t c = 0; c < channels; ++c ) {
-         auto const lane = static_cast< Xcvr::LaneId >( c );
-         if ( !st->cmisFrequencyTuningStats( lane ) ) st->cmisFrequencyTuningStatsIs( lane, {} );
-      }
+// One frequency-tuning statistics entry per media channel.
+void OsfpEepromStatusHelper::populateFrequencyTuningStats( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                                           std::uint32_t channels ) {
+   for ( std::uint32_t c = 0; c < channels; ++c ) {
+      auto const lane = static_cast< Xcvr::LaneId >( c );
+      if ( !st->cmisFrequencyTuningStats( lane ) ) st->cmisFrequencyTuningStatsIs( lane, {} );
    }
-   if ( d.programmableOutputPower() ) {
-      std::int16_t const a = d.outputPowerMin();
-      std::int16_t const b = d.outputPowerMax();
-      std::int16_t const c = d.outputPowerTarget();
-      std::int16_t const kept = a > c ? a : ( b <= c ? b : c );
-      st->prgOutputPowerCapabilitiesIs( { Xcvr::decodeEnhancedDomPower( a ),
-                                          Xcvr::decodeEnhancedDomPower( b ),
-                                          Xcvr::decodeEnhancedDomPower( kept ) } );
-      for ( std::uint32_t ch = 0; ch < channels; ++ch ) {
-         auto const id = static_cast< Xcvr::ChannelId >( ch );
-         if ( !st->prgOutputPowerStatus( id ) ) st->prgOutputPowerStatusIs( id, {} );
-      }
-      Xcvr::Capabilities cap = st->capabilities();
-      cap.programmableOutputPower = true;
-      st->capabilitiesIs( cap );
-   }
+}
 
-   // 16: receiver auto-squelch, on unless the module says it is disabled.
+// Programmable output power: the powers advertised (the target kept within
+// the minimum and maximum), one status entry per media channel, and the flag
+// in the capabilities.
+void OsfpEepromStatusHelper::populateOutputPowerCapabilities(
+   Vyr::Ptr< Xcvr::CmisStatus > const & st, Xcvr::CmisDecodedEepromContents const & d,
+   std::uint32_t channels ) {
+   std::int16_t const a = d.outputPowerMin();
+   std::int16_t const b = d.outputPowerMax();
+   std::int16_t const c = d.outputPowerTarget();
+   std::int16_t const kept = a > c ? a : ( b <= c ? b : c );
+   st->prgOutputPowerCapabilitiesIs( { Xcvr::decodeEnhancedDomPower( a ),
+                                       Xcvr::decodeEnhancedDomPower( b ),
+                                       Xcvr::decodeEnhancedDomPower( kept ) } );
+   for ( std::uint32_t ch = 0; ch < channels; ++ch ) {
+      auto const id = static_cast< Xcvr::ChannelId >( ch );
+      if ( !st->prgOutputPowerStatus( id ) ) st->prgOutputPowerStatusIs( id, {} );
+   }
+   Xcvr::Capabilities cap = st->capabilities();
+   cap.programmableOutputPower = true;
+   st->capabilitiesIs( cap );
+}
+
+// Receiver auto-squelch per lane, on unless the module says it is disabled.
+void OsfpEepromStatusHelper::populateRxAutoSquelch( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                                    Xcvr::CmisDecodedEepromContents const & d ) {
    for ( std::uint32_t n = 0;
          n < st->capabilities().maxChannels && n < Xcvr::cmisMaxChannels; ++n ) {
       auto const lane = static_cast< Xcvr::LaneId >( n );
@@ -367,27 +418,20 @@ void OsfpEepromStatusHelper::populateXcvrStatus() {
       st->defaultRxAutoSquelchIs( lane, on );
       st->currentRxAutoSquelchIs( lane, on );
    }
+}
 
-   // 17: output signal state of CMIS 5.0 modules.
-   if ( d.revision() > revision5 ) {
-      auto const oss = st->cmisOutputSignalStateIs( ocsd_->name() );
-      for ( std::uint32_t n = 0;
-            n < st->capabilities().maxChannels && n < Xcvr::cmisMaxChannels; ++n ) {
-         oss->cmisRxOutputSignalStatsIs( static_cast< Xcvr::LaneId >( n ), {} );
-      }
-      for ( std::uint32_t c = 0; c < channels; ++c ) {
-         oss->cmisTxOutputSignalStatsIs( static_cast< Xcvr::ChannelId >( c ), {} );
-      }
+// The output signal state of a CMIS 5.0 module: an entry per lane and per
+// media channel.
+void OsfpEepromStatusHelper::populateOutputSignalState( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                                        std::uint32_t channels ) {
+   auto const oss = st->cmisOutputSignalStateIs( ocsd_->name() );
+   for ( std::uint32_t n = 0;
+         n < st->capabilities().maxChannels && n < Xcvr::cmisMaxChannels; ++n ) {
+      oss->cmisRxOutputSignalStatsIs( static_cast< Xcvr::LaneId >( n ), {} );
    }
-
-   // 18-19.
-   populateCoherentDetectStatus();
-   populateCoherentFecDegradeStatus();
-   populatePerformanceMonitoringStatus();
-   populateTestPatternCapabilities();
-   st->xcvrStatsEntIs();
-   st->cmisModuleStatsEntIs();
-   st->applicationStatusIs();
+   for ( std::uint32_t c = 0; c < channels; ++c ) {
+      oss->cmisTxOutputSignalStatsIs( static_cast< Xcvr::ChannelId >( c ), {} );
+   }
 }
 
 // ---------------------------------------------------------------- CDB and firmware

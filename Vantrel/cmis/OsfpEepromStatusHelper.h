@@ -89,6 +89,28 @@ class OsfpEepromStatusHelper {
 
  private:
    std::uint32_t statusKindLanes() const;
+   // The steps of populateXcvrStatus, in their order.
+   void populateIdentityAndChecksums( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                      Xcvr::CmisDecodedEepromContents const & d );
+   void populateMonitorCapabilities( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                     Xcvr::CmisDecodedEepromContents const & d );
+   void populateThresholds( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                            Xcvr::CmisDecodedEepromContents const & d );
+   void populateTuningCapabilities( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                    Xcvr::CmisDecodedEepromContents const & d );
+   void populateFrequencyTuningCapabilities( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                             Xcvr::CmisDecodedEepromContents const & d );
+   void populateVdmCapabilities( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                 Xcvr::CmisDecodedEepromContents const & d );
+   void populateFrequencyTuningStats( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                      std::uint32_t channels );
+   void populateOutputPowerCapabilities( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                         Xcvr::CmisDecodedEepromContents const & d,
+                                         std::uint32_t channels );
+   void populateRxAutoSquelch( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                               Xcvr::CmisDecodedEepromContents const & d );
+   void populateOutputSignalState( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                   std::uint32_t channels );
    Pelin::String name_;
    Vyr::Ptr< OsfpCommonSmData > ocsd_;
    OsfpCtrlSm * ctrlSm_;
