@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace VantrelTest {
 namespace {
 
@@ -50,9 +52,12 @@ std::string hexLine( unsigned offset, std::uint8_t const * b ) {
    return o.str() + "\n";
 }
 
-// Writes an image in the dump format the simulator reads.
+// Writes an image in the dump format the simulator reads, in a folder of
+// this process: the cases run as processes side by side, and a case must not
+// read an image another one is writing under the same name.
 std::string writeImage( Image const & img, std::string const & name ) {
-   auto const dir = std::filesystem::temp_directory_path() / "vantrel-eeprom-read-test";
+   auto const dir = std::filesystem::temp_directory_path() /
+                    ( "vantrel-eeprom-read-test-" + std::to_string( getpid() ) );
    std::filesystem::create_directories( dir );
    auto const path = ( dir / name ).string();
    std::ofstream out( path );
