@@ -8,13 +8,26 @@
 // those are refused with a clear message instead.
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace Vantrel {
 
+// The name a source file goes by in assertion messages: "Vantrel/" and the
+// file's own name without folder or extension ("Vantrel/OsfpControllerSm"),
+// whichever subsystem folder the file sits in.
+constexpr std::string_view sourceName( std::string_view path ) {
+   auto const slash = path.find_last_of( '/' );
+   if ( slash != std::string_view::npos ) path.remove_prefix( slash + 1 );
+   auto const dot = path.find_first_of( '.' );
+   if ( dot != std::string_view::npos ) path.remove_suffix( path.size() - dot );
+   return path;
+}
+
 [[noreturn]] inline void assertFailed( char const * cond, char const * msg, char const * file,
                                        int line, char const * func ) {
-   std::fprintf( stderr, "Vantrel assertion failed: %s (%s) in %s at %s:%d\n", cond,
-                 msg ? msg : "", func, file, line );
+   auto const source = sourceName( file );
+   std::fprintf( stderr, "Vantrel assertion failed: %s (%s) in %s at Vantrel/%.*s:%d\n", cond,
+                 msg ? msg : "", func, static_cast< int >( source.size() ), source.data(), line );
    std::fflush( stderr );
    std::abort();
 }

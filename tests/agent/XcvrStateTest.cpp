@@ -1,4 +1,5 @@
 #include "Vantrel/status/XcvrStatusHelper.h"
+#include "Vantrel/agent/XcvrAssert.h"
 
 #include <gtest/gtest.h>
 
@@ -200,3 +201,12 @@ TEST( XcvrStateDeathTest, StatusOfNoKnownFormStopsTheAgent ) {
 }
 
 } // namespace
+
+// Assertion messages name a source file as "Vantrel/<file>", whatever
+// subsystem folder holds it.
+TEST( XcvrAssert, SourceNameDropsFolderAndExtension ) {
+   static_assert( Vantrel::sourceName( "/x/Vantrel/cmis/OsfpControllerSm.cpp" ) == "OsfpControllerSm" );
+   static_assert( Vantrel::sourceName( "Vantrel/lanemgr/XcvrLaneMgr.h" ) == "XcvrLaneMgr" );
+   static_assert( Vantrel::sourceName( "ModuvarAgent.cpp" ) == "ModuvarAgent" );
+   EXPECT_DEATH( VANTREL_ASSERT( false, "x" ), "at Vantrel/XcvrStateTest:" );
+}
