@@ -162,6 +162,14 @@ CmisHwPinManagerCreatorSm::CmisHwPinManagerCreatorSm(
    Vyr::Ptr< CmisHwAgnosticControllerStatus > const & status,
    Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder )
       : name_( name ), type_( type ), config_( config ), status_( status ), holder_( holder ) {
+   // The pins may be driven already (a restarted agent taking a slot over
+   // finds them as its predecessor or the take-over left them): a fresh pin
+   // configuration starts from them rather than driving its defaults.
+   auto const hwConfig = holder_ ? holder_->hwConfig() : nullptr;
+   if ( config_ && hwConfig ) {
+      config_->resetIs( hwConfig->reset() );
+      config_->lowPowerIs( hwConfig->lowPower() );
+   }
    if ( config_ ) {
       configWatcher_ = std::make_unique< Watcher >( config_.ptr(), this,
                                                     &CmisHwPinManagerCreatorSm::handleConfig );

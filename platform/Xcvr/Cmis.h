@@ -306,8 +306,10 @@ VYR_ENTITY_CLASS( CmisHwSpecificControllerHolder, Vyr::Entity,
 
 // Keeps the hardware-agnostic pins and the slot hardware in step: written
 // pins go to the hardware configuration, and the status follows the hardware
-// status. Without hardware it behaves as the simulated slot does: the reset
-// and low-power pins show up at once in the reported status.
+// status. Made over a hardware configuration, it first takes the pins from
+// it, so making it changes no pin. Without hardware it behaves as the
+// simulated slot does: the reset and low-power pins show up at once in the
+// reported status.
 class CmisHwPinManagerCreatorSm : public Vyr::PtrInterface {
  public:
    CmisHwPinManagerCreatorSm( Pelin::String const & name, Xcvr::XcvrType type,

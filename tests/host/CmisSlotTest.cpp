@@ -2,6 +2,7 @@
 // reset and low-power sequence, and the take-over after a hitless upgrade.
 #include "HostFixture.h"
 
+#include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
 #include "Vantrel/agent/ModuvarAgent.h"
 
@@ -98,41 +99,124 @@ TEST_F( CmisSlot, EmptyCagePublishesNotPresentAndIdles ) {
    EXPECT_TRUE( busLog().empty() );
 }
 
-TEST_F( CmisSlot, HitlessRestartTakesTheModuleOverWithoutTouchingItsPins ) {
+// Every pin the agent drives on a slot: the boolean attributes of its
+// run-time configuration, whatever the slot kind has.
+std::map< std::string, bool > drivenPins( Vyr::PtrInterface const & rt ) {
+   struct Pins : Vyr::FieldVisitor {
+      std::map< std::string, bool > levels;
+      void field( std::string_view name, Vyr::FieldRef & ref ) override {
+         auto const v = ref.get();
+         if ( auto const b = std::get_if< bool >( &v ) ) levels[ std::string( name ) ] = *b;
+      }
+   } pins;
+   const_cast< Vyr::PtrInterface & >( rt ).visitFields( pins );
+   return pins.levels;
+}
+
+// The pins as the simulated cage applies them to the module.
+std::string appliedPins( Sim::SlotHardware const & hw ) {
+   return fmt::format( "reset {} lowPower {} txDisable {}", hw.resetApplied(),
+                       hw.lowPowerApplied(), hw.txDisableApplied() );
+}
+
+// Records every write to any pin of a run-time configuration.
+struct AnyPinLog : Vyr::NotifieeConst {
+   std::vector< std::string > writes;
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      auto v = Vyr::attributeGet( *notifierRaw(), attr );
+      if ( !v || !std::get_if< bool >( &*v ) ) return;
+      writes.push_back( fmt::format( "{:.3f} {} {}", Vyr::System::currentTime(), attr,
+                                     std::get< bool >( *v ) ) );
+   }
+};
+
+// A hitless restart (the switch file's restartAgent event) over three slots
+// with modules in service: the new agent takes every module over as it
+// runs. No pin the agent drives changes, not even for a moment, and the
+// cages apply the same pins throughout.
+TEST_F( CmisSlot, HitlessRestartTakesTheModulesOverWithoutTouchingAnyPin ) {
    VantrelHost::SwitchDesc sw;
-   sw.slots.push_back( slot( "Ethernet1", K::osfp ) );
-   sw.slots.back().lanes = 8;
-   sw.slots.back().maxPowerW = 20;
-   sw.slots.back().module = VantrelHost::ModuleDesc{ image( "osfp-800g-2xdr4.hex" ) };
+   std::pair< char const *, K > const slots[] = {
+      { "osfp-800g-2xdr4.hex", K::osfp },
+      { "qsfpdd-400g-dr4.hex", K::qsfpDd },
+      { "400zr-coherent.hex", K::qsfpDd },
+   };
+   std::vector< std::string > names;
+   for ( auto const & [ file, kind ] : slots ) {
+      names.push_back( "Ethernet" + std::to_string( names.size() + 1 ) );
+      sw.slots.push_back( slot( names.back(), kind ) );
+      sw.slots.back().lanes = 8;
+      sw.slots.back().maxPowerW = 25;
+      sw.slots.back().module = VantrelHost::ModuleDesc{ image( file ) };
+   }
+   Vyr::Seconds const restartAt = 20;
+   VantrelHost::EventDesc restart;
+   restart.at = restartAt;
+   restart.action = VantrelHost::EventDesc::Action::restartAgent;
+   restart.count = 2;
+   sw.events.push_back( restart );
    start( sw );
-   host().runFor( 20 );  // brought up cold
-   auto rt = host().hwConfigRt()->osfpControllerConfig( "Ethernet1" );
-   ASSERT_TRUE( rt );
-   PinLog pins;
-   pins.notifierIs( rt.ptr() );
+   host().runFor( restartAt - 0.5 );  // brought up cold
+
+   std::map< std::string, std::map< std::string, bool > > driven;
+   std::map< std::string, std::string > applied;
+   std::vector< std::unique_ptr< AnyPinLog > > logs;
+   bool anyAsserted = false;
+   for ( auto const & n : names ) {
+      auto rt = host().hwConfigRt()->osfpControllerConfig( n );
+      ASSERT_TRUE( rt ) << n;
+      auto s = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( n ) );
+      ASSERT_TRUE( s && s->presence() == Xcvr::XcvrPresence::xcvrPresent ) << n;
+      driven[ n ] = drivenPins( *rt );
+      ASSERT_TRUE( driven[ n ].count( "reset" ) && driven[ n ].count( "lowPower" ) ) << n;
+      for ( auto const & [ pin, level ] : driven[ n ] ) anyAsserted = anyAsserted || level;
+      applied[ n ] = appliedPins( *host().slotHardware( n ) );
+      logs.push_back( std::make_unique< AnyPinLog >() );
+      logs.back()->notifierIs( rt.ptr() );
+   }
+   EXPECT_TRUE( anyAsserted ) << "a pin held asserted in service, so that a lost one shows";
    Vyr::TraceSink::instance().levelIs( "ModuvarSm", 5 );
    Vyr::TraceSink::instance().capture( true );
-   std::string err;
-   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
-   host().runFor( 10 );
-   EXPECT_FALSE( rt->reset() );
-   EXPECT_FALSE( pins.first( "reset", true ) ) << "the module was reset";
-   // The first operation the controller ran was the EEPROM read.
+
+   // The cages sampled every millisecond around the restart and the
+   // take-over, every 10 ms after.
+   while ( host().now() < restartAt + 10 ) {
+      host().runFor( host().now() < restartAt + 1 ? 0.001 : 0.01 );
+      for ( auto const & n : names ) {
+         ASSERT_EQ( appliedPins( *host().slotHardware( n ) ), applied[ n ] )
+            << n << " at " << host().now();
+      }
+   }
+   ASSERT_GE( host().now(), restartAt + 10 );
+   for ( std::size_t i = 0; i < names.size(); ++i ) {
+      auto const & n = names[ i ];
+      SCOPED_TRACE( n );
+      auto rt = host().hwConfigRt()->osfpControllerConfig( n );
+      ASSERT_TRUE( rt );
+      EXPECT_EQ( drivenPins( *rt ), driven[ n ] );
+      std::string writes;
+      for ( auto const & w : logs[ i ]->writes ) writes += w + "; ";
+      EXPECT_TRUE( logs[ i ]->writes.empty() ) << writes;
+      auto ctrl = agentRoot().osfpCtrlSm( n );
+      ASSERT_TRUE( ctrl && ctrl->activeSm() );
+      EXPECT_EQ( ctrl->activeSm()->type(), Moduvar::OsfpOperSmType::monitorSm );
+      EXPECT_EQ( ctrl->xcvrStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   }
+   // The first operation each controller ran was the EEPROM read.
    auto const & lines = Vyr::TraceSink::instance().captured();
-   auto firstSm = std::find_if( lines.begin(), lines.end(), []( std::string const & l ) {
-      return l.find( "::enter()" ) != std::string::npos && l.find( "In " ) != std::string::npos &&
-             l.find( "OsfpMonitorSm" ) == std::string::npos;
-   } );
-   ASSERT_NE( firstSm, lines.end() );
-   EXPECT_NE( firstSm->find( "EepromRead" ), std::string::npos ) << *firstSm;
-   // Taken over as it runs: nothing configures it again.
+   for ( auto const & n : names ) {
+      auto firstSm = std::find_if( lines.begin(), lines.end(), [ & ]( std::string const & l ) {
+         return l.find( "::enter()" ) != std::string::npos && l.find( "In " ) != std::string::npos &&
+                l.find( "OsfpMonitorSm" ) == std::string::npos && l.ends_with( " " + n );
+      } );
+      ASSERT_NE( firstSm, lines.end() ) << n;
+      EXPECT_NE( firstSm->find( "EepromRead" ), std::string::npos ) << *firstSm;
+   }
+   // Taken over as they run: nothing configures them again.
    for ( auto const & l : lines ) {
       EXPECT_EQ( l.find( "transition to powerChange" ), std::string::npos ) << l;
       EXPECT_EQ( l.find( "transition to modulePresenceChange" ), std::string::npos ) << l;
    }
-   auto ctrl = agentRoot().osfpCtrlSm( "Ethernet1" );
-   ASSERT_TRUE( ctrl && ctrl->activeSm() );
-   EXPECT_EQ( ctrl->activeSm()->type(), Moduvar::OsfpOperSmType::monitorSm );
 }
 
 } // namespace
