@@ -97,7 +97,7 @@ bool OsfpEepromStatusHelper::isSupportedMediaType( Xcvr::CmisStatus const & st, 
       return t == MediaType::mediaTypeUnknown || sfpDdType;
     case 4:
       return !sfpDdType && t != MediaType::mediaType800gCopper &&
-             t != MediaType::mediaType800gOptical;
+             t != MediaType::mediaType800gOptical && t != MediaType::mediaType2x400gDr4;
     default:
       return !sfpDdType;
    }

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t pageSize = 128;
 
+Vyr::TraceHandle tr( "CmisEepromParser" );
+
 std::uint16_t be16( Pelin::Bytes const & p, unsigned offset ) {
    return static_cast< std::uint16_t >( ( p[ offset ] << 8 ) | p[ offset + 1 ] );
 }
@@ -273,10 +275,17 @@ constexpr Code mmfCodes[] = {
    { 0x02, "10GBASE-SR", S::speed10Gbps, 1, false },
    { 0x03, "25GBASE-SR", S::speed25Gbps, 1, false },
    { 0x04, "40GBASE-SR4", S::speed40Gbps, 4, false },
-   { 0x06, "50GBASE-SR", S::speed50Gbps, 1, false },
+   { 0x05, "40GE SWDM4 MSA", S::speed40Gbps, 4, false },
+   { 0x06, "40GE BiDi", S::speed40Gbps, 2, false },
+   { 0x07, "50GBASE-SR", S::speed50Gbps, 1, false },
+   { 0x08, "100GBASE-SR10", S::speed100Gbps, 10, false },
    { 0x09, "100GBASE-SR4", S::speed100Gbps, 4, false },
-   { 0x0A, "100GBASE-SR2", S::speed100Gbps, 2, false },
-   { 0x0D, "200GBASE-SR4", S::speed200Gbps, 4, false },
+   { 0x0A, "100GE SWDM4 MSA", S::speed100Gbps, 4, false },
+   { 0x0B, "100GE BiDi", S::speed100Gbps, 2, false },
+   { 0x0C, "100GBASE-SR2", S::speed100Gbps, 2, false },
+   { 0x0D, "100GBASE-SR1", S::speed100Gbps, 1, false },
+   { 0x0E, "200GBASE-SR4", S::speed200Gbps, 4, false },
+   { 0x0F, "400GBASE-SR16", S::speed400Gbps, 16, false },
    { 0x10, "400GBASE-SR8", S::speed400Gbps, 8, false },
    { 0x11, "400GBASE-SR4", S::speed400Gbps, 4, false },
 };
@@ -335,6 +344,7 @@ std::string mediaInterfaceName( std::uint8_t moduleMediaType, std::uint8_t code 
 bool isOpticalMediaType( MediaType t ) {
    switch ( t ) {
     case MediaType::mediaType400gDr4:
+    case MediaType::mediaType2x400gDr4:
     case MediaType::mediaType400gFr4:
     case MediaType::mediaTypeQsfpCmisOptical:
     case MediaType::mediaTypeSfpDdOptical:
@@ -360,7 +370,8 @@ std::uint8_t mediaTypeLineSideChannels( MediaType t ) {
     case MediaType::mediaTypeSfpDdCopper: return 2;
     case MediaType::mediaTypeCopper:
     case MediaType::mediaType800gCopper:
-    case MediaType::mediaTypeKorvid: return 8;
+    case MediaType::mediaTypeKorvid:
+    case MediaType::mediaType2x400gDr4: return 8;
     case MediaType::mediaType400gFr4:
     case MediaType::mediaTypePols:
     case MediaType::mediaType400gZr:
@@ -388,6 +399,16 @@ CmisApplicationEntry CmisApplication::hostElectricalEntry() const {
       e.laneCount = laneCount( hostLaneCount );
    }
    return e;
+}
+
+std::uint8_t CmisApplication::mediaLaneStarts() const {
+   if ( mediaLaneAssignmentKnown() ) return mediaLaneAssignment;
+   if ( mediaLaneCount == 0 ) return 0;
+   std::uint8_t starts = 0;
+   for ( unsigned lane = 0; lane + mediaLaneCount <= 8; lane += mediaLaneCount ) {
+      starts = static_cast< std::uint8_t >( starts | 1u << lane );
+   }
+   return starts;
 }
 
 std::string CmisApplication::hostInterfaceName() const {
@@ -492,6 +513,29 @@ VendorInfo CmisDecodedEepromContents::vendorInfo() const {
    v.vendorSn = vendorSn();
    v.dateCode = dateCode();
    return v;
+}
+
+std::uint8_t CmisDecodedEepromContents::advertisedMediaLanes() const {
+   unsigned lanes = 0;
+   for ( auto const & [ code, a ] : applicationMap() ) {
+      if ( !a.mediaLaneAssignmentKnown() ) continue;
+      for ( unsigned lane = 0; lane < 8; ++lane ) {
+         if ( a.mediaLaneAssignment >> lane & 1 ) lanes = std::max( lanes, lane + a.mediaLaneCount );
+      }
+   }
+   return static_cast< std::uint8_t >( std::min( lanes, 8u ) );
+}
+
+void CmisDecodedEepromContents::clear() {
+#define CMIS_DECODED_CLEAR_A( T, n, d ) n##Is( d );
+#define CMIS_DECODED_CLEAR_C( K, V, n ) n##DelAll();
+#define CMIS_DECODED_CLEAR_NONE( ... )
+   CMIS_DECODED_EEPROM_FIELDS( CMIS_DECODED_CLEAR_A, CMIS_DECODED_CLEAR_NONE,
+                               CMIS_DECODED_CLEAR_C, CMIS_DECODED_CLEAR_NONE,
+                               CMIS_DECODED_CLEAR_NONE )
+#undef CMIS_DECODED_CLEAR_A
+#undef CMIS_DECODED_CLEAR_C
+#undef CMIS_DECODED_CLEAR_NONE
 }
 
 bool CmisDecodedEepromContents::copper() const {
@@ -713,7 +757,15 @@ void CmisBaseEepromParser::parseApplications() {
       if ( !app ) continue;
       std::uint8_t const assign = up( *p01, 176 + code - 1 );
       app->mediaLaneAssignment = assign;
-      bool fits = assign != 0;
+      if ( !app->mediaLaneAssignmentKnown() ) {
+         // Modules that leave the assignment blank exist: the application
+         // is kept, placeable wherever its media lanes fit.
+         VTRACE( tr, 3, "application {}: no media lane assignment, taken as {}", code,
+                 hex( app->mediaLaneStarts() ) );
+         d.applicationIs( code, *app );
+         continue;
+      }
+      bool fits = true;
       for ( unsigned lane = 0; lane < 8; ++lane ) {
          if ( ( assign >> lane & 1 ) && lane + app->mediaLaneCount > 8 ) fits = false;
       }
@@ -820,8 +872,11 @@ void CmisBaseEepromParser::parseUpperPage( CmisBankAndPage const & bp ) {
 }
 
 void CmisBaseEepromParser::parseAll() {
-   if ( !raw() ) return;
+   // Nothing of an earlier decode survives: fields, applications and notes
+   // all come from the bytes the store holds now.
+   decoded_->clear();
    parseLowerPage00h();
+   if ( !raw() ) return;
    parseUpperPage00h();
    auto const cmis = dynamic_cast< CmisEepromParser * >( this );
    auto const isVdm = [ & ]( std::uint16_t pg ) { return cmis && pg >= 0x20 && pg <= 0x2F; };
@@ -888,14 +943,19 @@ void CmisBaseEepromParser::parseUpperPage01h() {
    d.txDisableSupportedIs( up( *p, 155 ) & 0x02 );
    d.monitorAdvertisementIs( up16( *p, 159 ) );
    d.signalIntegrityAdvertisementIs( up16( *p, 161 ) );
+   // Byte 159 bits 2-4: which aux monitors the module has; byte 145 bits
+   // 0-2: what each of them measures.
    std::uint8_t const mon = up( *p, 159 );
+   std::uint8_t const types = up( *p, 145 );
    using K = CmisAuxMonitorKind;
-   d.aux1MonitorKindIs( mon & 0x04 ? K::auxMonitorTecCurrent : K::auxMonitorNone );
+   d.aux1MonitorKindIs( !( mon & 0x04 )  ? K::auxMonitorNone
+                        : types & 0x01   ? K::auxMonitorTecCurrent
+                                         : K::auxMonitorCustom );
    d.aux2MonitorKindIs( !( mon & 0x08 )  ? K::auxMonitorNone
-                        : mon & 0x20     ? K::auxMonitorTecCurrent
+                        : types & 0x02   ? K::auxMonitorTecCurrent
                                          : K::auxMonitorLaserTemperature );
    d.aux3MonitorKindIs( !( mon & 0x10 )  ? K::auxMonitorNone
-                        : mon & 0x40     ? K::auxMonitorVcc2
+                        : types & 0x04   ? K::auxMonitorVcc2
                                          : K::auxMonitorLaserTemperature );
    d.cdbAdvertisementIs( static_cast< std::uint32_t >( up16( *p, 163 ) ) << 16 | up16( *p, 165 ) );
    checksumIs( cmisPage01h, *p, 130, 255 );
@@ -1064,7 +1124,12 @@ MediaType CmisBaseEepromParser::computeMediaType() const {
     case cmisMediaSmf:
       if ( !first ) return MediaType::mediaTypeUnknown;
       switch ( first->mediaInterfaceId ) {
-       case 0x1C: return MediaType::mediaType400gDr4;
+       case 0x1C:
+         // A module that places the DR4 application on two sets of media
+         // lanes is two 400G-DR4 ports.
+         return d.advertisedMediaLanes() >= 2 * first->mediaLaneCount
+                   ? MediaType::mediaType2x400gDr4
+                   : MediaType::mediaType400gDr4;
        case 0x1D: return MediaType::mediaType400gFr4;
        case 0x3E:
        case 0x3F: return MediaType::mediaType400gZr;

@@ -26,8 +26,9 @@
 //                   over 128-221
 //    page 01h       142 supported pages (bit 6 VDM, bit 5 diagnostics, bits
 //                   1-0 banks), 144 MaxDurationDPDeinit (7-4) / DPInit (3-0),
-//                   153-154 tuning ranges, 155 bit 6 tunable transmitter,
-//                   bit 1 Tx disable implemented, 159-160 supported monitors,
+//                   145 aux monitor types (bits 2-0), 153-154 tuning ranges,
+//                   155 bit 6 tunable transmitter, bit 1 Tx disable
+//                   implemented, 159-160 supported monitors,
 //                   161-162 signal-integrity controls, 163-166 CDB, 167
 //                   MaxDurationModulePwrDn (7-4) / ModulePwrUp (3-0), 168
 //                   MaxDurationDPTxTurnOff (7-4) / DPTxTurnOn (3-0), 176-190
@@ -168,7 +169,7 @@ VYR_ENUM( MediaType, std::uint8_t, mediaTypeUnknown = 0, mediaType400gDr4 = 1,
           mediaTypeActiveOptical = 8, mediaTypeCopper = 9, mediaTypeBaseT = 10,
           mediaTypeOptical = 11, mediaType800gCopper = 12, mediaType800gOptical = 13,
           mediaTypePols = 14, mediaTypeMultiMode = 15, mediaTypeKorvid = 16,
-          mediaType400gZr = 17, mediaTypeCoherent = 18 )
+          mediaType400gZr = 17, mediaTypeCoherent = 18, mediaType2x400gDr4 = 19 )
 bool isOpticalMediaType( MediaType t );
 bool isCoherentMediaType( MediaType t );
 // Media channels the type has; 0 where the module's first application says.
@@ -195,11 +196,16 @@ struct CmisApplication {
    A( std::uint8_t, hostLaneCount, 0 )                                            \
    A( std::uint8_t, mediaLaneCount, 0 )                                           \
    A( std::uint8_t, hostLaneAssignment, 0 )  /* bit n: may start on host lane n */ \
-   A( std::uint8_t, mediaLaneAssignment, 0 ) /* page 01h 176-190; 0 when not read */ \
+   A( std::uint8_t, mediaLaneAssignment, 0 ) /* page 01h 176-190; 0: not known */ \
    A( std::uint8_t, moduleMediaType, 0 )
    VYR_STRUCT_FIELDS( CmisApplication, CMIS_APPLICATION_FIELDS )
    std::uint8_t numberOfHostLanes() const { return hostLaneCount; }
    std::uint8_t numberOfMediaLanes() const { return mediaLaneCount; }
+   bool mediaLaneAssignmentKnown() const { return mediaLaneAssignment != 0; }
+   // The media lanes an instance may start on (bit n: lane n): the advertised
+   // assignment, or, while that is not known, every multiple of the media
+   // lane count that leaves room for the instance within eight lanes.
+   std::uint8_t mediaLaneStarts() const;
    CmisApplicationEntry hostElectricalEntry() const;
    std::string hostInterfaceName() const;
    std::string mediaInterfaceName() const;
@@ -220,9 +226,10 @@ struct CmisCoherentApplicationApi {
 };
 
 // ---------------------------------------------------------------- monitors
-// What an auxiliary monitor measures.
+// What an auxiliary monitor measures (page 01h byte 159 says which monitors
+// the module has, byte 145 what each of them measures).
 VYR_ENUM( CmisAuxMonitorKind, std::uint8_t, auxMonitorNone = 0, auxMonitorTecCurrent = 1,
-          auxMonitorLaserTemperature = 2, auxMonitorVcc2 = 3 )
+          auxMonitorLaserTemperature = 2, auxMonitorVcc2 = 3, auxMonitorCustom = 4 )
 
 // Alarm and warning thresholds of one monitor, in its units.
 struct CmisThresholdSet {
@@ -516,6 +523,12 @@ class CmisDecodedEepromContents : public Vyr::Entity {
    // (byte 212) says.
    bool copper() const;
    std::optional< CmisApplication > firstApplication() const { return application( 1 ); }
+   // The media lanes the applications advertise between them: the highest
+   // lane any application with a known media lane assignment reaches. 0 when
+   // no application says.
+   std::uint8_t advertisedMediaLanes() const;
+   // Every field back to its value before any decode.
+   void clear();
    // Records why a field was refused (and makes the contents invalid).
    void invalidFieldNote( std::string const & field, std::string const & why );
 };

@@ -153,21 +153,31 @@ class CmisEnhancedDomFixture : public CmisDiagFixture {
 
 using CmisEnhancedDomInit = CmisEnhancedDomFixture;
 
+// The module says in page 01h which aux monitors it has (byte 159 bits 3
+// and 4 for Aux2 and Aux3) and what they measure (byte 145 bit 1: Aux2 is
+// the TEC current, not the laser temperature; bit 2: Aux3 is Vcc2).
 TEST_F( CmisEnhancedDomInit, LaserTemperatureComesFromTheAuxMonitorThatCarriesIt ) {
-   using K = Xcvr::CmisAuxMonitorKind;
    struct Case {
-      K aux2, aux3;
+      std::uint8_t supported, types;
       std::uint8_t offset, length;
    } const cases[] = {
-      { K::auxMonitorLaserTemperature, K::auxMonitorLaserTemperature, 20, 2 },
-      { K::auxMonitorTecCurrent, K::auxMonitorLaserTemperature, 22, 2 },
-      { K::auxMonitorNone, K::auxMonitorVcc2, 0, 0x80 },
+      { 0x18, 0x00, 20, 2 },    // both laser temperature: Aux2
+      { 0x18, 0x02, 22, 2 },    // Aux2 the TEC current
+      { 0x38, 0x00, 20, 2 },    // a custom monitor besides changes nothing
+      { 0x18, 0x06, 0, 0x80 },  // TEC current and Vcc2
+      { 0x10, 0x00, 22, 2 },    // Aux3 only
+      { 0x08, 0x02, 0, 0x80 },  // Aux2 only, the TEC current
+      { 0x00, 0x00, 0, 0x80 },  // no aux monitor
    };
    for ( auto const & c : cases ) {
+      SCOPED_TRACE( fmt::format( "159={:#04x} 145={:#04x}", c.supported, c.types ) );
       dom().domConfigDelAll();
       dom().domInfoDelAll();
-      decoded->aux2MonitorKindIs( c.aux2 );
-      decoded->aux3MonitorKindIs( c.aux3 );
+      Pelin::Bytes page01( 128, 0 );
+      page01[ 159 - 128 ] = c.supported;
+      page01[ 145 - 128 ] = c.types;
+      raw->memoryIs( { 0, 0x01 }, page01 );
+      manager->eepromParser()->parseUpperPage( { 0, 0x01 } );
       init();
       auto const cfg = dom().domConfig( Key{ 103, 0 } );
       ASSERT_TRUE( cfg );

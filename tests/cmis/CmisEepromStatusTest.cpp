@@ -166,6 +166,7 @@ TEST_F( CmisEepromStatusMediaTypeTest, ExampleImagesPublishTypeKindAndChannels )
       std::uint32_t lineSide;
    } const cases[] = {
       { "qsfpdd-400g-dr4.hex", MediaType::mediaType400gDr4, 1, 4 },
+      { "osfp-800g-2xdr4.hex", MediaType::mediaType2x400gDr4, 1, 8 },
       { "qsfpdd-400g-cr8-2m.hex", MediaType::mediaTypeCopper, 0, 8 },
       { "400zr-coherent.hex", MediaType::mediaType400gZr, 2, 1 },
    };
@@ -224,6 +225,19 @@ TEST_F( CmisEepromStatusMediaTypeTest, SlotKindAndIdentifierDecideFallbackAndLan
    q.updateXcvrStatusMediaType();
    q.setupCapabilities();
    EXPECT_EQ( xcvrStatus->capabilities().maxChannels, 4u );
+
+   // Two DR4 ports do not fit a four-lane cage: the generic optical type of
+   // the module's form factor, with the first application's media lanes.
+   TearDown();
+   SetUp();
+   useStatus( Vyr::make< Xcvr::QsfpCmisStatus >( "Ethernet1" ) );
+   load( "osfp-800g-2xdr4.hex" );
+   auto d = helper();
+   d.updateXcvrStatusMediaType();
+   d.setupCapabilities();
+   EXPECT_EQ( xcvrStatus->cmisMediaType(), std::uint8_t( MediaType::mediaTypeOptical ) );
+   EXPECT_EQ( xcvrStatus->capabilities().maxChannels, 4u );
+   EXPECT_EQ( xcvrStatus->capabilities().lineSideChannels, 4u );
 }
 
 // ---------------------------------------------------------------- lanes

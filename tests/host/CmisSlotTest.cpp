@@ -86,6 +86,41 @@ TEST_F( CmisSlot, InsertionResetsReleasesAndHandsTheModuleOn ) {
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
 }
 
+// Our example modules as the agent publishes them: the media type, and as
+// many line-side channels as the module has media lanes.
+TEST_F( CmisSlot, ExampleModulesArePublishedWithTheirMediaTypeAndMediaLanes ) {
+   using M = Xcvr::MediaType;
+   struct Case {
+      char const * file;
+      K kind;
+      M mediaType;
+      unsigned lineSide;
+   } const cases[] = {
+      { "qsfpdd-400g-dr4.hex", K::qsfpDd, M::mediaType400gDr4, 4 },
+      { "osfp-800g-2xdr4.hex", K::osfp, M::mediaType2x400gDr4, 8 },
+      { "qsfpdd-400g-cr8-2m.hex", K::qsfpDd, M::mediaTypeCopper, 8 },
+      { "400zr-coherent.hex", K::qsfpDd, M::mediaType400gZr, 1 },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.file );
+      VantrelHost::SwitchDesc sw;
+      sw.slots.push_back( slot( "Ethernet1", c.kind ) );
+      sw.slots.back().lanes = 8;
+      sw.slots.back().maxPowerW = 25;
+      sw.slots.back().module = VantrelHost::ModuleDesc{ image( c.file ) };
+      start( sw );
+      host().runFor( 20 );
+      auto s = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+      ASSERT_TRUE( s );
+      EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      EXPECT_EQ( s->cmisMediaType(), unsigned( c.mediaType ) );
+      EXPECT_EQ( s->mediaType(), toString( c.mediaType ) );
+      EXPECT_EQ( s->capabilities().lineSideChannels, c.lineSide );
+      EXPECT_EQ( s->capabilities().maxChannels, 8u );
+      host_.reset();
+   }
+}
+
 TEST_F( CmisSlot, EmptyCagePublishesNotPresentAndIdles ) {
    VantrelHost::SwitchDesc sw;
    sw.slots.push_back( slot( "Ethernet1", K::qsfpDd ) );
@@ -249,6 +284,21 @@ TEST_F( CmisSlot, EveryRealImageInACmisCageIsHandledWithoutStopping ) {
       bool const usable = s->xcvrState().state == 1 && s->xcvrState().reason == 3;
       if ( !cmis ) {
          EXPECT_FALSE( usable ) << "a non-CMIS module published as usable";
+      }
+      // The two CMIS captures are identified by what they advertise: a
+      // passive copper cable on eight lanes, and a 400G-DR4 (whose missing
+      // page 01h the simulated module answers with zeros) on four.
+      using M = Xcvr::MediaType;
+      std::pair< char const *, std::pair< M, unsigned > > const identities[] = {
+         { "/53-", { M::mediaTypeCopper, 8 } },
+         { "/54-", { M::mediaType400gDr4, 4 } },
+      };
+      for ( auto const & [ prefix, identity ] : identities ) {
+         if ( f.find( prefix ) == std::string::npos ) continue;
+         EXPECT_EQ( s->cmisMediaType(), unsigned( identity.first ) );
+         EXPECT_EQ( s->detectedMediaType(), unsigned( identity.first ) );
+         EXPECT_EQ( s->capabilities().lineSideChannels, identity.second );
+         EXPECT_EQ( s->capabilities().maxChannels, 8u );
       }
       host_.reset();
    }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -130,6 +131,55 @@ TEST( CmisEepromRealModules, PowerAndApplicationsOfTheOpticalModule ) {
    EXPECT_EQ( mediaInterfaceTechnologyName( d.mediaInterfaceTechnology() ), "1310 nm EML" );
 }
 
+// The capture has no upper pages but 00h; the simulated module answers them
+// with zeros, and real modules leave the media lane assignment blank too. A blank
+// assignment is not known, not impossible: the applications stay, and the
+// module is what they advertise.
+TEST( CmisEepromRealModules, BlankMediaLaneAssignmentKeepsTheApplications ) {
+   auto raw = rawFrom( loadImage( dbDir + "54-innolight-t-dp4cnh-n00.hex" ) );
+   for ( std::uint16_t pg : { 0x01, 0x02, 0x10, 0x11 } ) {
+      ASSERT_FALSE( raw->memory( { 0, pg } ) );
+      raw->memoryIs( { 0, pg }, Pelin::Bytes( 128, 0 ) );
+   }
+   Vyr::TraceSink::instance().levelIs( "CmisEepromParser", 3 );
+   Vyr::TraceSink::instance().capture( true );
+   Vyr::TraceSink::instance().clearCaptured();
+   auto const r = decode( raw );
+   auto const lines = Vyr::TraceSink::instance().captured();
+   Vyr::TraceSink::instance().capture( false );
+   Vyr::TraceSink::instance().clearLevels();
+   auto const & d = *r.d;
+   EXPECT_TRUE( d.valid() ) << notes( d );
+   auto const a = d.application( 1 );
+   ASSERT_TRUE( a );
+   EXPECT_FALSE( a->mediaLaneAssignmentKnown() );
+   EXPECT_EQ( a->mediaLaneStarts(), 0x11 );  // four media lanes: lane 0 or lane 4
+   EXPECT_EQ( d.advertisedMediaLanes(), 0 ) << "nothing known about the module's media lanes";
+   EXPECT_EQ( r.parser->computeMediaType(), MediaType::mediaType400gDr4 );
+   EXPECT_NE( std::find_if( lines.begin(), lines.end(),
+                            []( std::string const & l ) {
+                               return l.find( "application 1: no media lane assignment, taken "
+                                              "as 0x11" ) != std::string::npos;
+                            } ),
+              lines.end() );
+}
+
+TEST( CmisEepromApplications, MediaLaneStartsWhereTheAssignmentIsNotKnown ) {
+   struct Case {
+      std::uint8_t mediaLanes, assignment, starts;
+   } const cases[] = {
+      { 1, 0, 0xff }, { 2, 0, 0x55 }, { 3, 0, 0x09 }, { 4, 0, 0x11 }, { 8, 0, 0x01 },
+      { 4, 0x10, 0x10 }, { 1, 0x81, 0x81 },  // a known assignment stands as it is
+   };
+   for ( auto const & c : cases ) {
+      CmisApplication a;
+      a.mediaLaneCount = c.mediaLanes;
+      a.mediaLaneAssignment = c.assignment;
+      EXPECT_EQ( a.mediaLaneAssignmentKnown(), c.assignment != 0 );
+      EXPECT_EQ( a.mediaLaneStarts(), c.starts ) << int( c.mediaLanes ) << " " << int( c.assignment );
+   }
+}
+
 // ---------------------------------------------------------------- our images
 
 TEST( CmisEepromExamples, DecodeWithValidChecksumsAndApplications ) {
@@ -142,20 +192,21 @@ TEST( CmisEepromExamples, DecodeWithValidChecksumsAndApplications ) {
       bool flat;
       std::uint8_t mediaType;
       MediaType computed;
+      std::uint8_t mediaLanes;  // the applications' media lanes between them
       std::vector< CmisPage > checksummed;
       std::vector< App > apps;
    };
    std::vector< CmisPage > const paged = { cmisPage00h, cmisPage01h, cmisPage02h };
    Case const cases[] = {
-      { "qsfpdd-400g-dr4.hex", sffIdQsfpDd, false, cmisMediaSmf, MediaType::mediaType400gDr4,
+      { "qsfpdd-400g-dr4.hex", sffIdQsfpDd, false, cmisMediaSmf, MediaType::mediaType400gDr4, 4,
         paged, { { 1, 0x11, 0x1c, 8, 4, 0x01, 0x01 }, { 2, 0x0d, 0x14, 2, 1, 0x55, 0x0f } } },
-      { "osfp-800g-2xdr4.hex", sffIdOsfp, false, cmisMediaSmf, MediaType::mediaType400gDr4,
+      { "osfp-800g-2xdr4.hex", sffIdOsfp, false, cmisMediaSmf, MediaType::mediaType2x400gDr4, 8,
         paged, { { 1, 0x4f, 0x1c, 4, 4, 0x11, 0x11 }, { 2, 0x4b, 0x14, 1, 1, 0xff, 0xff } } },
       { "qsfpdd-400g-cr8-2m.hex", sffIdQsfpDd, true, cmisMediaPassiveCopper,
-        MediaType::mediaTypeUnknown, { cmisPage00h },
+        MediaType::mediaTypeUnknown, 0, { cmisPage00h },
         { { 1, 0x1d, 0x01, 8, 8, 0x01, 0 }, { 2, 0x1c, 0x01, 4, 4, 0x11, 0 },
           { 3, 0x1b, 0x01, 2, 2, 0x55, 0 } } },
-      { "400zr-coherent.hex", sffIdQsfpDd, false, cmisMediaSmf, MediaType::mediaType400gZr,
+      { "400zr-coherent.hex", sffIdQsfpDd, false, cmisMediaSmf, MediaType::mediaType400gZr, 1,
         paged, { { 1, 0x11, 0x3e, 8, 1, 0x01, 0x01 }, { 2, 0x0d, 0x3e, 2, 1, 0x55, 0x01 } } },
    };
    for ( auto const & c : cases ) {
@@ -169,6 +220,7 @@ TEST( CmisEepromExamples, DecodeWithValidChecksumsAndApplications ) {
       EXPECT_EQ( d.flatMemory(), c.flat );
       EXPECT_EQ( d.moduleMediaType(), c.mediaType );
       EXPECT_EQ( r.parser->computeMediaType(), c.computed );
+      EXPECT_EQ( d.advertisedMediaLanes(), c.mediaLanes );
       EXPECT_EQ( d.checksumMap().size(), c.checksummed.size() );
       for ( auto const p : c.checksummed ) {
          EXPECT_EQ( d.checksumValid( p ), std::optional< bool >( true ) ) << stringValue( p );
@@ -372,7 +424,11 @@ TEST( CmisEepromCorrupt, BadFieldsAreReportedInvalid ) {
       { "no host lane", []( auto & r ) { poke( r, lowerKey, 89, 0x00 ); }, "application.1" },
       { "start beyond the lanes", []( auto & r ) { poke( r, lowerKey, 93, 0x80 ); },
         "application.2" },
-      { "media lanes do not fit", []( auto & r ) { poke( r, { 0, 0x01 }, 176, 0x00 ); },
+      { "media lanes do not fit",
+        []( auto & r ) {
+           poke( r, lowerKey, 88, 0x84 );       // application 1: four media lanes
+           poke( r, { 0, 0x01 }, 176, 0x20 );  // starting on lane 5
+        },
         "application.1" },
       { "reserved PwrUp duration", []( auto & r ) { poke( r, { 0, 0x01 }, 167, 0x4e ); },
         "page01h.maxDurationModulePwrUp" },
@@ -514,6 +570,95 @@ TEST( CmisEepromParsers, PageListsAndRegisterReads ) {
    cmisEepromParserFactory( one, d1 )->parseLowerPage00h();
    EXPECT_EQ( d1->identifier(), sffIdOsfp );
    EXPECT_TRUE( d1->invalidFieldMap().empty() ) << notes( *d1 );
+}
+
+// The multimode media interface codes of SFF-8024, every one the table
+// names.
+TEST( CmisEepromParsers, MultimodeMediaInterfaceNames ) {
+   std::pair< std::uint8_t, char const * > const codes[] = {
+      { 0x01, "10GBASE-SW" },     { 0x02, "10GBASE-SR" },      { 0x03, "25GBASE-SR" },
+      { 0x04, "40GBASE-SR4" },    { 0x05, "40GE SWDM4 MSA" },  { 0x06, "40GE BiDi" },
+      { 0x07, "50GBASE-SR" },     { 0x08, "100GBASE-SR10" },   { 0x09, "100GBASE-SR4" },
+      { 0x0A, "100GE SWDM4 MSA" }, { 0x0B, "100GE BiDi" },     { 0x0C, "100GBASE-SR2" },
+      { 0x0D, "100GBASE-SR1" },   { 0x0E, "200GBASE-SR4" },    { 0x0F, "400GBASE-SR16" },
+      { 0x10, "400GBASE-SR8" },   { 0x11, "400GBASE-SR4" },
+   };
+   for ( auto const & [ code, name ] : codes ) {
+      EXPECT_EQ( mediaInterfaceName( cmisMediaMmf, code ), name ) << int( code );
+   }
+   EXPECT_EQ( mediaInterfaceName( cmisMediaMmf, 0x00 ), "unknown (0x00)" );
+}
+
+// Page 01h byte 159 bits 2-4 say which aux monitors there are, byte 145 bits
+// 0-2 what each measures; the other bits of both bytes change nothing.
+TEST( CmisEepromParsers, AuxMonitorKindsFromTheirTypeBits ) {
+   using K = CmisAuxMonitorKind;
+   struct Case {
+      std::uint8_t supported, types;
+      K aux1, aux2, aux3;
+   } const cases[] = {
+      { 0x00, 0x07, K::auxMonitorNone, K::auxMonitorNone, K::auxMonitorNone },
+      { 0x1c, 0x00, K::auxMonitorCustom, K::auxMonitorLaserTemperature,
+        K::auxMonitorLaserTemperature },
+      { 0x1c, 0x07, K::auxMonitorTecCurrent, K::auxMonitorTecCurrent, K::auxMonitorVcc2 },
+      { 0x18, 0x02, K::auxMonitorNone, K::auxMonitorTecCurrent, K::auxMonitorLaserTemperature },
+      { 0x10, 0x04, K::auxMonitorNone, K::auxMonitorNone, K::auxMonitorVcc2 },
+      { 0x7f, 0xf8, K::auxMonitorCustom, K::auxMonitorLaserTemperature,
+        K::auxMonitorLaserTemperature },  // custom monitor and reserved bits set
+   };
+   auto const img = loadImage( exampleDir + "400zr-coherent.hex" );
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( fmt::format( "159={:#04x} 145={:#04x}", c.supported, c.types ) );
+      auto raw = rawFrom( img );
+      poke( *raw, { 0, 0x01 }, 159, c.supported );
+      poke( *raw, { 0, 0x01 }, 145, c.types );
+      auto const r = decode( raw );
+      EXPECT_EQ( r.d->aux1MonitorKind(), c.aux1 );
+      EXPECT_EQ( r.d->aux2MonitorKind(), c.aux2 );
+      EXPECT_EQ( r.d->aux3MonitorKind(), c.aux3 );
+   }
+}
+
+// parseAll decodes from scratch: whatever an earlier decode of other bytes
+// left, the result is the one a fresh decode of the same bytes gives.
+TEST( CmisEepromParsers, EveryFullDecodeStartsClean ) {
+   auto json = []( CmisDecodedEepromContents const & d ) {
+      Vyr::JsonOut j;
+      Vyr::entityToJson( j, d );
+      return j.str();
+   };
+   auto fill = []( CmisRawEepromContents & raw, CmisRawEepromContents const & from ) {
+      raw.memoryDelAll();
+      for ( auto const & [ bp, bytes ] : from.memoryMap() ) raw.memoryIs( bp, bytes );
+   };
+   auto example = [ & ]( char const * file ) { return rawFrom( loadImage( exampleDir + file ) ); };
+   auto pagedBitOf = []( Vyr::Ptr< CmisRawEepromContents > raw ) {
+      poke( *raw, lowerKey, 2, 0x00 );  // the flat image read as paged: no pages
+      return raw;
+   };
+   struct Case {
+      char const * name;
+      Vyr::Ptr< CmisRawEepromContents > first, second;
+   } const cases[] = {
+      { "paged, then the same bytes flat", pagedBitOf( example( "qsfpdd-400g-cr8-2m.hex" ) ),
+        example( "qsfpdd-400g-cr8-2m.hex" ) },
+      { "coherent, then a plain optical module", example( "400zr-coherent.hex" ),
+        example( "qsfpdd-400g-dr4.hex" ) },
+      { "800G, then a real capture", example( "osfp-800g-2xdr4.hex" ),
+        rawFrom( loadImage( dbDir + "54-innolight-t-dp4cnh-n00.hex" ) ) },
+      { "a module, then nothing", example( "400zr-coherent.hex" ),
+        cmisRawEepromContentsFactory( "slot" ) },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      auto const again = decode( c.first );
+      fill( *c.first, *c.second );
+      again.parser->parseAll();
+      auto const fresh = decode( c.second );
+      EXPECT_EQ( again.d->valid(), fresh.d->valid() ) << notes( *again.d );
+      EXPECT_EQ( notes( *again.d ), notes( *fresh.d ) );
+      EXPECT_EQ( json( *again.d ), json( *fresh.d ) );
+   }
 }
 
 TEST( CmisEepromParsers, SfpDdAcceptsTwoLanesOnly ) {
