@@ -66,4 +66,68 @@ TEST( Platform, VirtualTimeRunsDeadlinesInOrder ) {
    EXPECT_DOUBLE_EQ( loop.now(), 10.0 );
 }
 
+// Records when it is freed.
+struct Parked : Vyr::PtrInterface {
+   Parked( std::vector< std::string > & log, std::string name, Vyr::Ptr< Parked > next = {} )
+         : log_( log ), name_( std::move( name ) ), next_( std::move( next ) ) {}
+   ~Parked() override {
+      log_.push_back( name_ );
+      // Whatever this held goes the same way: parked, not freed under us.
+      if ( next_ ) Vyr::deferredRelease( std::move( next_ ) );
+   }
+   std::vector< std::string > & log_;
+   std::string name_;
+   Vyr::Ptr< Parked > next_;
+};
+
+TEST( Platform, DeferredReleaseWaitsUntilTheEventHasReturned ) {
+   Vyr::EventLoop loop;
+   std::vector< std::string > freed;
+   auto const before = Vyr::liveObjectCount();
+   loop.post( [ & ] {
+      Vyr::deferredRelease( Vyr::make< Parked >( freed, "a" ) );
+      Vyr::deferredRelease( Vyr::make< Parked >( freed, "b", Vyr::make< Parked >( freed, "c" ) ) );
+      EXPECT_EQ( Vyr::liveObjectCount(), before + 3 ) << "alive for the rest of the event";
+      EXPECT_EQ( Vyr::deferredReleaseCount(), 2u );
+      EXPECT_TRUE( freed.empty() );
+   } );
+   loop.post( [ & ] {
+      EXPECT_EQ( freed, ( std::vector< std::string >{ "a", "b", "c" } ) )
+         << "gone before the next event, in parking order, with what they parked";
+   } );
+   loop.runPending();
+   EXPECT_EQ( Vyr::liveObjectCount(), before );
+   EXPECT_EQ( Vyr::deferredReleaseCount(), 0u );
+
+   // Parked outside any event: released when the loop next runs; a timer
+   // event releases like posted work.
+   freed.clear();
+   Vyr::deferredRelease( Vyr::make< Parked >( freed, "outside" ) );
+   EXPECT_TRUE( freed.empty() );
+   loop.schedule( loop.now() + 1, [ & ] { Vyr::deferredRelease( Vyr::make< Parked >( freed, "timer" ) ); } );
+   loop.schedule( loop.now() + 2, [ & ] { freed.push_back( "next" ); } );
+   loop.runFor( 3 );
+   EXPECT_EQ( freed, ( std::vector< std::string >{ "outside", "timer", "next" } ) );
+   EXPECT_EQ( Vyr::liveObjectCount(), before );
+}
+
+TEST( Platform, DeferredReleaseLeftoversGoWithTheLoopAndTheHookFreesAtOnce ) {
+   std::vector< std::string > freed;
+   auto const before = Vyr::liveObjectCount();
+   {
+      Vyr::EventLoop loop;
+      Vyr::deferredRelease( Vyr::make< Parked >( freed, "left" ) );
+      EXPECT_EQ( Vyr::liveObjectCount(), before + 1 );
+   }
+   EXPECT_EQ( freed, ( std::vector< std::string >{ "left" } ) );
+   EXPECT_EQ( Vyr::liveObjectCount(), before );
+
+   ASSERT_TRUE( Vyr::deferredReleaseEnabled() );
+   Vyr::deferredReleaseEnabledIs( false );
+   Vyr::deferredRelease( Vyr::make< Parked >( freed, "now" ) );
+   Vyr::deferredReleaseEnabledIs( true );
+   EXPECT_EQ( freed.back(), "now" );
+   EXPECT_EQ( Vyr::liveObjectCount(), before );
+}
+
 } // namespace

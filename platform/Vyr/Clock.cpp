@@ -2,11 +2,19 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace Vyr {
 
 namespace {
 EventLoop * gCurrent = nullptr;
+
+// Never destroyed: whatever is still parked at exit stays reachable.
+std::vector< Ptr< PtrInterface const > > & parked() {
+   static auto * lot = new std::vector< Ptr< PtrInterface const > >();
+   return *lot;
+}
+bool gDeferredRelease = true;
 
 double steadyNow() {
    return std::chrono::duration< double >(
@@ -22,6 +30,11 @@ EventLoop::EventLoop( bool realTime, Seconds start )
 }
 
 EventLoop::~EventLoop() {
+   // Work that never ran lets its objects go while this is still the loop,
+   // and so does whatever is parked.
+   releaseDeferred();
+   posted_.clear();
+   releaseDeferred();
    if ( gCurrent == this ) gCurrent = previous_;
 }
 
@@ -50,6 +63,7 @@ bool EventLoop::runOne( Seconds limit ) {
       posted_.pop_front();
       ++eventsRun_;
       fn();
+      releaseDeferred();
       return true;
    }
    if ( timers_.empty() ) return false;
@@ -68,10 +82,12 @@ bool EventLoop::runOne( Seconds limit ) {
    timers_.erase( it );
    ++eventsRun_;
    fn();
+   releaseDeferred();
    return true;
 }
 
 void EventLoop::runUntil( Seconds t ) {
+   releaseDeferred();  // parked outside any event
    while ( runOne( t ) ) {
    }
    if ( t > now_ && t != never ) {
@@ -82,6 +98,26 @@ void EventLoop::runUntil( Seconds t ) {
       now_ = t;
    }
 }
+
+void deferredRelease( Ptr< PtrInterface const > p ) {
+   if ( !p ) return;
+   if ( !gDeferredRelease ) return;  // p goes here
+   parked().push_back( std::move( p ) );
+}
+
+void releaseDeferred() {
+   auto & lot = parked();
+   while ( !lot.empty() ) {
+      auto batch = std::move( lot );
+      lot.clear();
+      for ( auto & p : batch ) p.reset();
+   }
+}
+
+std::size_t deferredReleaseCount() { return parked().size(); }
+
+void deferredReleaseEnabledIs( bool on ) { gDeferredRelease = on; }
+bool deferredReleaseEnabled() { return gDeferredRelease; }
 
 Seconds System::currentTime() {
    EventLoop * l = EventLoop::current();

@@ -61,6 +61,21 @@ namespace System {
 Seconds currentTime();
 }
 
+// Deferred release. An object that ends inside its own callback (a machine
+// whose exit() has its owner drop it) is removed at once, but its last
+// reference is parked here and let go only after the callback has returned:
+// the loop releases what is parked after every event, before it runs the
+// next one, and when it goes; what is parked outside any event is released
+// when the loop next runs. Releases happen in the order of parking.
+void deferredRelease( Ptr< PtrInterface const > p );
+// Releases everything parked now (and whatever those releases park).
+void releaseDeferred();
+// References parked and not yet released.
+std::size_t deferredReleaseCount();
+// Test hook: with false, deferredRelease lets the reference go at once.
+void deferredReleaseEnabledIs( bool on );
+bool deferredReleaseEnabled();
+
 // The clock entity that machines watch. A clock reactor is armed by setting
 // its deadline (timeMinIs) and disarmed by setting it to never; it fires once
 // per arming and calls onTimeMin.
