@@ -35,6 +35,8 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
 
    std::string const & name() const { return name_; }
    Moduvar::ModuvarAgentSm * owner() const { return owner_; }
+   // The root is going.
+   void ownerDel() { owner_ = nullptr; }
    Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config() const { return config_; }
    Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus() const { return adapterStatus_; }
    // The form factor of the adapter it currently runs (unknown: none).

@@ -28,4 +28,14 @@ class AgentReactor : public Vyr::NotifieeConst {
    Owner * owner_;
 };
 
+// The walks an owner makes over the reactors and machines it holds. An
+// owner keeps them in one list, in one order; each row says which walks
+// take it.
+enum OwnerWalk : unsigned {
+   notified = 1,      // switching notification delivery on and off
+   zombied = 2,       // marking reactors for deletion
+   ownerCleared = 4,  // clearing a reactor's back-pointer to the owner
+   tornDown = 8,      // deleting or dropping it in the owner's destructor
+};
+
 } // namespace Vantrel

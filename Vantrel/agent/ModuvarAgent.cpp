@@ -244,30 +244,124 @@ ModuvarAgentSm::ModuvarAgentSm( ModuvarAgentSmHandles h ) : h_( std::move( h ) )
    handleInitialized();
 }
 
+// ---------------------------------------------------------------- what the root holds
+
+using Vantrel::notified;
+using Vantrel::ownerCleared;
+using Vantrel::tornDown;
+using Vantrel::zombied;
+
+// Everything the root holds that reacts or runs, in one order: the order of
+// its notification cascade, of its zombie marking, of the clearing of its
+// reactors' owners and of its teardown. f( name, walks, member ). The
+// controllers of the other slot kinds take their places as they arrive:
+// sfpPlusCtrlSm before the SFP status reactors, sfpEthtoolSm and
+// qsfpPlusCtrlSm after them, qsfpPortControllerSelectorSm, tindlePortUpdater
+// (torn down only) and mboCtrlSm after the QSFP status reactors, cfp2CtrlSm
+// after the mid-board ones.
+template< class F >
+void ModuvarAgentSm::forEachHeld( F && f ) {
+   unsigned const reactor = notified | zombied | ownerCleared;
+   f( "moduvarStatusDir", reactor, vyrModuvarStatusDir_ );
+   f( "moduvarConfigDir", reactor, vyrModuvarConfigDir_ );
+   f( "xcvrConfigDir", reactor, vyrXcvrConfigDir_ );
+   f( "xcvrLaneConfigDir", reactor, vyrXcvrLaneConfigDir_ );
+   f( "xgc", reactor, vyrXgc_ );
+   f( "clock", reactor, vyrClock_ );
+   f( "cfpxTuneConfigDir", reactor, vyrCfpxTuneConfigDir_ );
+   f( "xcvrConfigCliDir", reactor, vyrXcvrConfigCliDir_ );
+   f( "lineSystemCliConfigDir", reactor, vyrLineSystemCliConfigDir_ );
+   f( "xcvrCmisCdbConfigCliDir", reactor, vyrXcvrCmisCdbConfigCliDir_ );
+   f( "adapterCreatorSm", notified | tornDown, adapterCreatorSm_ );
+   f( "sfpControllerStatus", reactor, statusReactors_[ int( SlotKind::sfpPlus ) ] );
+   f( "qsfpControllerStatus", reactor, statusReactors_[ int( SlotKind::qsfpPlus ) ] );
+   f( "mboControllerStatus", reactor, statusReactors_[ int( SlotKind::mbo ) ] );
+   f( "cfp2ControllerStatus", reactor, statusReactors_[ int( SlotKind::cfp2 ) ] );
+   f( "osfpCtrlSm", notified | tornDown, osfpCtrlSm_ );
+   f( "osfpCommonSmData", tornDown, osfpCommonSmData_ );
+   f( "osfpControllerStatus", reactor, statusReactors_[ int( SlotKind::osfp ) ] );
+   f( "sfpDdControllerStatus", reactor, statusReactors_[ int( SlotKind::sfpDd ) ] );
+   f( "cmisKorvidAutoTuningSm", notified | tornDown, cmisKorvidAutoTuningSm_ );
+   f( "slotStatusXcvrCreator", notified | tornDown, slotStatusXcvrCreator_ );
+   f( "slotGeneration", notified | zombied, slotGeneration_ );
+   f( "xcvrBusySmbusAccelStatus", notified | zombied | tornDown, xcvrBusySmbusAccel_ );
+}
+
+std::vector< std::string > ModuvarAgentSm::walkOrder( Vantrel::OwnerWalk walk ) const {
+   std::vector< std::string > out;
+   const_cast< ModuvarAgentSm * >( this )->forEachHeld(
+      [ & ]( char const * n, unsigned walks, auto & ) {
+         if ( walks & walk ) out.emplace_back( n );
+      } );
+   return out;
+}
+
+namespace {
+
+// The walks' steps on one held member: a reactor, a counted object, or a
+// collection of either.
+template< class T >
+void switchHeld( std::unique_ptr< T > & r, bool on ) {
+   if ( r ) r->hasNotificationActiveIs( on );
+}
+template< class T >
+void switchHeld( Vyr::Ptr< T > & p, bool on ) {
+   if ( p ) p->hasNotificationActiveIs( on );
+}
+template< class K, class V >
+void switchHeld( std::map< K, V > & m, bool on ) {
+   for ( auto & [ k, v ] : m ) switchHeld( v, on );
+}
+
+template< class T >
+   requires requires( T & r, bool z ) { r.isZombieIs( z ); }
+void markHeld( std::unique_ptr< T > & r, bool zombie ) {
+   if ( !r ) return;
+   if constexpr ( requires { r->vyrDoZombieReactors( zombie ); } ) {
+      r->vyrDoZombieReactors( zombie );
+   } else {
+      r->isZombieIs( zombie );
+   }
+}
+template< class K, class T >
+void markHeld( std::map< K, std::unique_ptr< T > > & m, bool zombie ) {
+   for ( auto & [ k, r ] : m ) markHeld( r, zombie );
+}
+
+template< class T >
+   requires requires( T & r ) { r.ownerIs( nullptr ); }
+void clearOwnerOf( std::unique_ptr< T > & r ) {
+   if ( r ) r->ownerIs( nullptr );
+}
+template< class K, class T >
+void clearOwnerOf( std::map< K, std::unique_ptr< T > > & m ) {
+   for ( auto & [ k, r ] : m ) clearOwnerOf( r );
+}
+
+} // namespace
+
 ModuvarAgentSm::~ModuvarAgentSm() {
    vyrDoZombieReactors( true );
-   auto clearOwner = [ this ]( auto & r ) {
-      if ( r ) r->ownerIs( nullptr );
-   };
-   clearOwner( vyrModuvarStatusDir_ );
-   clearOwner( vyrModuvarConfigDir_ );
-   clearOwner( vyrXcvrConfigDir_ );
-   clearOwner( vyrXcvrLaneConfigDir_ );
-   clearOwner( vyrXgc_ );
-   clearOwner( vyrClock_ );
-   clearOwner( vyrCfpxTuneConfigDir_ );
-   clearOwner( vyrXcvrConfigCliDir_ );
-   clearOwner( vyrLineSystemCliConfigDir_ );
-   clearOwner( vyrXcvrCmisCdbConfigCliDir_ );
-   for ( auto & kind : statusReactors_ ) {
-      for ( auto & [ n, r ] : kind ) r->ownerIs( nullptr );
-   }
-   adapterCreatorSm_.clear();
-   osfpCtrlSm_.clear();
-   osfpCommonSmData_.clear();
-   cmisKorvidAutoTuningSm_.clear();
-   slotStatusXcvrCreatorDel();
-   xcvrBusySmbusAccelStatusDel();
+   forEachHeld( []( char const *, unsigned walks, auto & m ) {
+      if constexpr ( requires { clearOwnerOf( m ); } ) {
+         if ( walks & ownerCleared ) clearOwnerOf( m );
+      }
+   } );
+   forEachHeld( [ this ]( char const *, unsigned walks, auto & m ) {
+      if ( !( walks & tornDown ) ) return;
+      using M = std::decay_t< decltype( m ) >;
+      if constexpr ( std::is_same_v< M, decltype( slotStatusXcvrCreator_ ) > ) {
+         slotStatusXcvrCreatorDel();
+      } else if constexpr ( std::is_same_v< M, decltype( xcvrBusySmbusAccel_ ) > ) {
+         xcvrBusySmbusAccelStatusDel();
+      } else if constexpr ( requires { m.clear(); } ) {
+         // A machine that keeps a pointer back here forgets it first.
+         for ( auto & [ n, sm ] : m ) {
+            if constexpr ( requires { sm->ownerDel(); } ) sm->ownerDel();
+         }
+         m.clear();
+      }
+   } );
 }
 
 Vyr::Ptr< ModuvarAgentSm > moduvarAgentSmFactory( ModuvarAgentSmHandles h ) {
@@ -286,47 +380,17 @@ Vyr::Seconds ModuvarAgentSm::allWarmDeadline() const {
 
 void ModuvarAgentSm::hasNotificationActiveIs( bool on ) {
    PtrInterface::hasNotificationActiveIs( on );
-   auto cascade = [ on ]( auto & r ) {
-      if ( r ) r->hasNotificationActiveIs( on );
-   };
-   cascade( vyrModuvarStatusDir_ );
-   cascade( vyrModuvarConfigDir_ );
-   cascade( vyrXcvrConfigDir_ );
-   cascade( vyrXcvrLaneConfigDir_ );
-   cascade( vyrXgc_ );
-   cascade( vyrClock_ );
-   cascade( vyrCfpxTuneConfigDir_ );
-   cascade( vyrXcvrConfigCliDir_ );
-   cascade( vyrLineSystemCliConfigDir_ );
-   cascade( vyrXcvrCmisCdbConfigCliDir_ );
-   for ( auto & [ n, a ] : adapterCreatorSm_ ) a->hasNotificationActiveIs( on );
-   for ( auto & [ n, c ] : osfpCtrlSm_ ) c->hasNotificationActiveIs( on );
-   for ( auto & kind : statusReactors_ ) {
-      for ( auto & [ n, r ] : kind ) r->hasNotificationActiveIs( on );
-   }
-   for ( auto & [ n, k ] : cmisKorvidAutoTuningSm_ ) k->hasNotificationActiveIs( on );
-   cascade( slotGeneration_ );
+   forEachHeld( [ on ]( char const *, unsigned walks, auto & m ) {
+      if ( walks & notified ) switchHeld( m, on );
+   } );
 }
 
 void ModuvarAgentSm::vyrDoZombieReactors( bool zombie ) {
-   auto apply = [ zombie ]( auto & r ) {
-      if ( r ) r->isZombieIs( zombie );
-   };
-   apply( vyrModuvarStatusDir_ );
-   apply( vyrModuvarConfigDir_ );
-   apply( vyrXcvrConfigDir_ );
-   apply( vyrXcvrLaneConfigDir_ );
-   apply( vyrXgc_ );
-   apply( vyrClock_ );
-   apply( vyrCfpxTuneConfigDir_ );
-   apply( vyrXcvrConfigCliDir_ );
-   apply( vyrLineSystemCliConfigDir_ );
-   apply( vyrXcvrCmisCdbConfigCliDir_ );
-   for ( auto & kind : statusReactors_ ) {
-      for ( auto & [ n, r ] : kind ) r->isZombieIs( zombie );
-   }
-   apply( slotGeneration_ );
-   if ( xcvrBusySmbusAccel_ ) xcvrBusySmbusAccel_->vyrDoZombieReactors( zombie );
+   forEachHeld( [ zombie ]( char const *, unsigned walks, auto & m ) {
+      if constexpr ( requires { markHeld( m, zombie ); } ) {
+         if ( walks & zombied ) markHeld( m, zombie );
+      }
+   } );
    zombie_ = zombie;
 }
 
@@ -606,9 +670,7 @@ void ModuvarAgentSm::handleSfpDd( std::string const & s ) { handleSlot( SlotKind
 void ModuvarAgentSm::doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p ) {
    if ( !p ) return;
    p->hasNotificationActiveIs( false );
-   if ( auto l = Vyr::EventLoop::current() ) {
-      l->post( [ p ] {} );  // the last reference goes from the loop
-   }
+   Vyr::deferredRelease( p );
 }
 
 void ModuvarAgentSm::doRenewCmisMachines() {

@@ -219,6 +219,9 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void hasNotificationActiveIs( bool on ) override;
    void vyrDoZombieReactors( bool zombie );
    bool isZombie() const { return zombie_; }
+   // What a walk over the held reactors and machines takes, by attribute,
+   // in its order.
+   std::vector< std::string > walkOrder( Vantrel::OwnerWalk walk ) const;
 
    // Per-kind status reactors of the slots whose hardware status exists.
    std::size_t statusReactorCount() const;
@@ -258,6 +261,10 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    // Machines leave through the loop: none is destroyed inside a callback
    // that may run on its own stack.
    void doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p );
+   // Everything the root holds that reacts or runs, in one order (see the
+   // definition); each walk takes the rows marked for it.
+   template< class F >
+   void forEachHeld( F && f );
    bool allWarm();
 
    // The CMIS slot set-up in its steps (cmisCtrlSmFactoryStub): what they

@@ -15,6 +15,8 @@ class CmisPerfMonReactorSm : public Vyr::PtrInterface {
                          Vyr::Ptr< Xcvr::PerfMonSmStatus const > const & perfMonSmStatus );
    ~CmisPerfMonReactorSm() override;
    OsfpCtrlSm * ctrlSm() const { return ctrlSm_; }
+   // The controller is going: polling requests reach nothing any more.
+   void ctrlSmDel() { ctrlSm_ = nullptr; }
    Vyr::Ptr< Xcvr::PerfMonSmStatus const > const & perfMonSmStatus() const {
       return perfMonSmStatus_;
    }

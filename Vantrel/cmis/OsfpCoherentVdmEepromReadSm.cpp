@@ -72,8 +72,7 @@ void OsfpCoherentVdmEepromReadSm::doRead( Kind k ) {
 
 void OsfpCoherentVdmEepromReadSm::handleSmbusRequest() {
    CMIS_SM_TRACE( name_ );
-   if ( done_ ) return;
-   Vyr::Ptr< OsfpCoherentVdmEepromReadSm > keep( this );  // a fatal failure ends the parent
+   if ( done_ || !eepromReadSm_ ) return;
    auto const status = eepromReadSm_->smbusRequestHelperWithPageInfo(
       Xcvr::CmisBankAndPage::upper( 0, currentPage_ ) );
    if ( status != Hardware::UbokRequest::statusSuccess || done_ || eepromReadSm_->done() ) return;

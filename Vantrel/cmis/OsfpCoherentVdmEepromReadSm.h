@@ -35,6 +35,8 @@ class OsfpCoherentVdmEepromReadSm : public Vyr::PtrInterface {
 
    Pelin::String const & name() const { return name_; }
    OsfpEepromReadSm * eepromReadSm() const { return eepromReadSm_; }
+   // The reader is going: nothing here follows it any more.
+   void eepromReadSmDel() { eepromReadSm_ = nullptr; }
    Request const & outstandingRequest() const { return outstandingRequest_; }
    bool ownsRequest( Hardware::UbokRequest const * r ) const;
    std::uint8_t maxVdmGroupIndex() const { return maxVdmGroupIndex_; }

@@ -79,8 +79,7 @@ void OsfpCoherentZrEepromReadSm::doRead( std::size_t set ) {
 
 void OsfpCoherentZrEepromReadSm::handleSmbusRequest() {
    CMIS_SM_TRACE( name_ );
-   if ( done_ ) return;
-   Vyr::Ptr< OsfpCoherentZrEepromReadSm > keep( this );  // a fatal failure ends the parent
+   if ( done_ || !eepromReadSm_ ) return;
    auto const status = eepromReadSm_->smbusRequestHelperWithPageInfo( currentPage_ );
    if ( status != Hardware::UbokRequest::statusSuccess || done_ || eepromReadSm_->done() ) return;
    // A page leaves its set only once it is in, so a failed one is read again.

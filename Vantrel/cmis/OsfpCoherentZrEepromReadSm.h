@@ -33,6 +33,8 @@ class OsfpCoherentZrEepromReadSm : public Vyr::PtrInterface {
 
    Pelin::String const & name() const { return name_; }
    OsfpEepromReadSm * eepromReadSm() const { return eepromReadSm_; }
+   // The reader is going: nothing here follows it any more.
+   void eepromReadSmDel() { eepromReadSm_ = nullptr; }
    Request const & outstandingRequest() const { return outstandingRequest_; }
    bool ownsRequest( Hardware::UbokRequest const * r ) const;
    Xcvr::CmisBankAndPage currentPage() const { return currentPage_; }

@@ -47,11 +47,106 @@ OsfpCtrlSm::OsfpCtrlSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd )
    handleInitialized();
 }
 
+// ---------------------------------------------------------------- what the controller owns
+
+using Vantrel::notified;
+using Vantrel::ownerCleared;
+using Vantrel::tornDown;
+using Vantrel::zombied;
+
+// Everything the controller owns that reacts or runs, in the one order of
+// its notification cascade and its teardown. f( name, walks, member ).
+template< class F >
+void OsfpCtrlSm::forEachOwned( F && f ) {
+   f( "vyrOcsd", notified | zombied | ownerCleared, vyrOcsd_ );
+   f( "pinManagerCreatorSm", notified | tornDown, pinManagerCreatorSm_ );
+   // The command-line sanitizer (notified, torn down) comes here.
+   f( "reactorSm", notified | tornDown, reactorSm_ );
+   f( "configReadySm", notified | tornDown, configReadySm_ );
+#define OSFP_SUB_SM_ROW( attr, kind )                                              \
+   {                                                                              \
+      SubSmRow row{ Kind::kind };                                                 \
+      f( #attr, notified | tornDown, row );                                       \
+   }
+   OSFP_SUB_SM_ATTRIBUTES( OSFP_SUB_SM_ROW )
+#undef OSFP_SUB_SM_ROW
+   f( "writeShadow", tornDown, writeShadow_ );
+   f( "laneConfigCallback", tornDown, laneConfigCallback_ );
+   f( "laneConfigSm", notified | tornDown, laneConfigSm_ );
+   f( "lowPowerHelper", tornDown, lowPowerHelper_ );
+   f( "cmisSmbusRequestHelper", notified | tornDown, cmisSmbusRequestHelper_ );
+   f( "vyr_Ocsd_XcvrStatusIn", notified | zombied | ownerCleared, vyrXcvrStatus_ );
+}
+
+std::vector< std::string > OsfpCtrlSm::walkOrder( Vantrel::OwnerWalk walk ) const {
+   std::vector< std::string > out;
+   const_cast< OsfpCtrlSm * >( this )->forEachOwned( [ & ]( char const * n, unsigned walks, auto & ) {
+      if ( walks & walk ) out.emplace_back( n );
+   } );
+   return out;
+}
+
+namespace {
+
+// Switching notification, member by member.
+struct SwitchNotification {
+   bool on;
+   template< class T >
+   void operator()( std::unique_ptr< T > const & r ) const {
+      if ( r ) r->hasNotificationActiveIs( on );
+   }
+   template< class T >
+   void operator()( Vyr::Ptr< T > const & p ) const {
+      if ( p ) p->hasNotificationActiveIs( on );
+   }
+   template< class K, class V >
+   void operator()( std::map< K, V > const & m ) const {
+      for ( auto const & [ k, v ] : m ) ( *this )( v );
+   }
+};
+
+} // namespace
+
+void OsfpCtrlSm::drop( SubSmRow row ) {
+   auto sm = subSmDel( row.kind );
+   if ( !sm ) return;
+   sm->ctrlSmDel();
+   if ( activeSm_ == sm ) activeSm_ = nullptr;
+}
+
+// Detaches an owned object (notification off, its back-pointer here cleared)
+// and lets it go.
+template< class T >
+void OsfpCtrlSm::drop( Vyr::Ptr< T > & owned ) {
+   auto p = std::move( owned );
+   owned = nullptr;
+   if ( !p ) return;
+   p->hasNotificationActiveIs( false );
+   if ( auto * r = dynamic_cast< OsfpReactorSm * >( p.ptr() ) ) r->ctrlSmDel();
+   if ( auto * c = dynamic_cast< OsfpConfigReadySm * >( p.ptr() ) ) c->ctrlSmDel();
+}
+
 OsfpCtrlSm::~OsfpCtrlSm() {
    vyrDoZombieReactors( true );
-   for ( std::size_t i = 0; i < subSm_.size(); ++i ) subSmDel( static_cast< OsfpOperSmType >( i ) );
+   forEachOwned( []( char const *, unsigned walks, auto & m ) {
+      if constexpr ( requires { m->ownerIs( nullptr ); } ) {
+         if ( ( walks & ownerCleared ) && m ) m->ownerIs( nullptr );
+      }
+   } );
+   forEachOwned( [ this ]( char const *, unsigned walks, auto & m ) {
+      if ( !( walks & tornDown ) ) return;
+      using M = std::decay_t< decltype( m ) >;
+      if constexpr ( std::is_same_v< M, SubSmRow > ) {
+         drop( m );
+      } else if constexpr ( std::is_same_v< M, decltype( laneConfigSm_ ) > ) {
+         m.clear();
+      } else if constexpr ( std::is_same_v< M, decltype( cmisSmbusRequestHelper_ ) > ) {
+         cmisSmbusRequestHelperDel();
+      } else if constexpr ( requires { m.ptr(); } ) {
+         drop( m );
+      }
+   } );
    activeSm_ = nullptr;
-   cmisSmbusRequestHelperDel();
 }
 
 Vyr::Ptr< OsfpCtrlSm > OsfpCtrlSm::OsfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd ) {
@@ -175,15 +270,13 @@ void OsfpCtrlSm::eventNotificationMaskedIs( bool masked ) {
 
 void OsfpCtrlSm::handleNotificationMaskedChange() {
    if ( eventNotificationMasked_ || !activeSm_ ) return;
-   Vyr::Ptr< OsfpBaseSm > keep = activeSm_;
-   keep->handleEvent();
+   activeSm_->handleEvent();
 }
 
 void OsfpCtrlSm::maybeTriggerEvent() {
    if ( eventNotificationMasked_ ) return;
    if ( activeSm_ ) {
-      Vyr::Ptr< OsfpBaseSm > keep = activeSm_;
-      keep->handleEvent();
+      activeSm_->handleEvent();
    } else {
       transition();
    }
@@ -242,8 +335,9 @@ void OsfpCtrlSm::transition() {
    for ( std::uint8_t i = 0; i < e.requests; ++i ) args.requests.push_back( newSmbusRequest( e.kind ) );
    activeSm_ = subSmIs( args );
    VANTREL_ASSERT( activeSm_, "activeSm()" );
-   Vyr::Ptr< OsfpBaseSm > keep = activeSm_;  // it may end inside its own enter()
-   keep->enter();
+   // A machine that ends inside its own enter() is freed after it returns
+   // (deleteActiveSm).
+   activeSm_->enter();
 }
 
 Vyr::Ptr< OsfpBaseSm > const & OsfpCtrlSm::subSm( OsfpOperSmType kind ) const {
@@ -293,6 +387,9 @@ void OsfpCtrlSm::deleteActiveSm() {
       subSmDel( activeSm_->type() );
       break;
    }
+   // The machine is gone from here on; but it may be the caller, ending in
+   // its own callback, so it is freed only after that callback has returned.
+   Vyr::deferredRelease( std::move( activeSm_ ) );
    activeSm_ = nullptr;
 }
 
@@ -312,8 +409,7 @@ void OsfpCtrlSm::exitDiag() {
    // Reached by reflection from outside: before the first transition there
    // is simply nothing to leave.
    if ( !activeSm_ || activeSm_->type() != Kind::diagSm ) return;
-   Vyr::Ptr< OsfpBaseSm > keep = activeSm_;
-   keep->exit();
+   activeSm_->exit();
 }
 
 // ---------------------------------------------------------------- requests
@@ -1321,30 +1417,25 @@ Vyr::Ptr< Xcvr::CmisDecodedEepromContents > OsfpCtrlSm::parsedEeprom() const {
 
 void OsfpCtrlSm::hasNotificationActiveIs( bool on ) {
    IOsfpCtrlSm::hasNotificationActiveIs( on );
-   if ( vyrOcsd_ ) vyrOcsd_->hasNotificationActiveIs( on );
-   if ( pinManagerCreatorSm_ ) pinManagerCreatorSm_->hasNotificationActiveIs( on );
-   if ( reactorSm_ ) reactorSm_->hasNotificationActiveIs( on );
-   if ( configReadySm_ ) configReadySm_->hasNotificationActiveIs( on );
-   for ( auto const & sm : subSm_ ) {
-      if ( sm ) sm->hasNotificationActiveIs( on );
-   }
-   if ( cmisSmbusRequestHelper_ ) cmisSmbusRequestHelper_->hasNotificationActiveIs( on );
-   if ( vyrXcvrStatus_ ) vyrXcvrStatus_->hasNotificationActiveIs( on );
+   SwitchNotification const cascade{ on };
+   forEachOwned( [ & ]( char const *, unsigned walks, auto const & m ) {
+      if ( !( walks & notified ) ) return;
+      if constexpr ( std::is_same_v< std::decay_t< decltype( m ) >, SubSmRow > ) {
+         cascade( subSm( m.kind ) );
+      } else {
+         cascade( m );
+      }
+   } );
 }
 
 void OsfpCtrlSm::vyrDoZombieReactors( bool z ) {
    if ( z == zombie_ ) return;
    zombie_ = z;
-   if ( !z ) return;
-   if ( vyrOcsd_ ) vyrOcsd_->isZombieIs( true );
-   if ( vyrXcvrStatus_ ) vyrXcvrStatus_->isZombieIs( true );
-   // The reactor keeps a plain pointer back here: silence it before the
-   // controller goes.
-   if ( reactorSm_ ) reactorSm_->hasNotificationActiveIs( false );
-   if ( configReadySm_ ) configReadySm_->vyrDoZombieReactors( true );
-   for ( auto const & sm : subSm_ ) {
-      if ( sm ) sm->vyrDoZombieReactors( true );
-   }
+   forEachOwned( [ z ]( char const *, unsigned walks, auto & m ) {
+      if constexpr ( requires { m->isZombieIs( z ); } ) {
+         if ( ( walks & zombied ) && m ) m->isZombieIs( z );
+      }
+   } );
 }
 
 // ---------------------------------------------------------------- the controller's lanes
@@ -1389,13 +1480,22 @@ Vyr::Ptr< LaneConfigSm > OsfpCtrlSm::laneConfigSmIs(
    return l;
 }
 
+// A lane's reactor may be removed from inside its own callback (the slot's
+// machines clear the lanes when the module goes): it stops reacting at once
+// and is freed after that callback.
 Vyr::Ptr< LaneConfigSm > OsfpCtrlSm::laneConfigSmDel( Xcvr::LaneId lane ) {
    auto l = laneConfigSm( lane );
    laneConfigSm_.erase( lane );
+   if ( l ) {
+      l->hasNotificationActiveIs( false );
+      Vyr::deferredRelease( l );
+   }
    return l;
 }
 
-void OsfpCtrlSm::laneConfigSmDelAll() { laneConfigSm_.clear(); }
+void OsfpCtrlSm::laneConfigSmDelAll() {
+   while ( !laneConfigSm_.empty() ) laneConfigSmDel( laneConfigSm_.begin()->first );
+}
 
 void OsfpCtrlSm::verifyLaneObjects(
    Vyr::Ptr< Xcvr::XcvrLaneConfig const > const & xcvrLaneCfg ) const {
@@ -1416,21 +1516,19 @@ CmisLaneConfigSmCallback::CmisLaneConfigSmCallback( Vyr::Ptr< OsfpReactorSm > co
 
 CmisLaneConfigSmCallback::~CmisLaneConfigSmCallback() = default;
 
+// A slot reactor whose controller has gone is not called.
 void CmisLaneConfigSmCallback::handleTxEnable( Xcvr::ChannelId, Pelin::String const &,
                                                Xcvr::LaneId xcvrLane ) {
-   Vyr::Ptr< OsfpReactorSm > r = reactorSm_;
-   if ( r ) r->handleTxEnable( xcvrLane );
+   if ( reactorSm_ && reactorSm_->ctrlSm() ) reactorSm_->handleTxEnable( xcvrLane );
 }
 
 void CmisLaneConfigSmCallback::handleSignalChange( Xcvr::ChannelId, Pelin::String const &,
                                                    Xcvr::LaneId ) {
-   Vyr::Ptr< OsfpReactorSm > r = reactorSm_;
-   if ( r ) r->handleSignalChange();
+   if ( reactorSm_ && reactorSm_->ctrlSm() ) reactorSm_->handleSignalChange();
 }
 
 void CmisLaneConfigSmCallback::handleLinkModeChange() {
-   Vyr::Ptr< OsfpReactorSm > r = reactorSm_;
-   if ( r ) r->handleLinkModeChange();
+   if ( reactorSm_ && reactorSm_->ctrlSm() ) reactorSm_->handleLinkModeChange();
 }
 
 } // namespace Moduvar

@@ -40,6 +40,8 @@ class OsfpConfigReadySm : public Vyr::PtrInterface {
       Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir );
 
    OsfpCtrlSm * ctrlSm() const { return ctrlSm_; }
+   // The controller is going: it is never called again.
+   void ctrlSmDel() { ctrlSm_ = nullptr; }
    Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig() const { return xcvrConfig_; }
    Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir() const {
       return xcvrLaneConfigDir_;
@@ -126,28 +128,32 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    Vyr::Ptr< OsfpBaseSm > const & subSm( OsfpOperSmType kind ) const;
    Vyr::Ptr< OsfpBaseSm > subSmIs( OsfpSubSmArgs const & args );
    Vyr::Ptr< OsfpBaseSm > subSmDel( OsfpOperSmType kind );
+// The machine attributes in their declaration order (attribute, kind): the
+// order of the notification cascade and of teardown.
+#define OSFP_SUB_SM_ATTRIBUTES( X )                                                \
+   X( diagSm, diagSm )                                                            \
+   X( mediaTypeOverrideSm, mediaTypeOverrideSm )                                  \
+   X( initSm, initSm )                                                            \
+   X( eepromReadSm, eepromReadSm )                                                \
+   X( idpromDumpSm, idpromDumpSm )                                                \
+   X( testPatternSm, testPatternSm )                                              \
+   X( faultySm, faultySm )                                                        \
+   X( korvidSm, korvidSm )                                                        \
+   X( swizzlerSm, swizzlerSm )                                                    \
+   X( powerChangeSm, powerChangeSm )                                              \
+   X( cmisConfigSm, configSm )                                                    \
+   X( polsConfigSm, polsConfigSm )                                                \
+   X( txConfigSm, txConfigSm )                                                    \
+   X( monitorSm, monitorSm )                                                      \
+   X( tuningSm, tuningSm )                                                        \
+   X( domThresholdOverrideSm, domThresholdOverrideSm )                            \
+   X( perfMonClientSm, perfMonClientSm )                                          \
+   X( cmisCdbManagerSm, cdbManagerSm )                                            \
+   X( fecDegradeConfigSm, fecDegradeConfigSm )                                    \
+   X( cmisLoopbackSm, loopbackConfigSm )
 #define OSFP_SUB_SM_ACCESSOR( attr, kind )                                         \
    Vyr::Ptr< OsfpBaseSm > const & attr() const { return subSm( OsfpOperSmType::kind ); }
-   OSFP_SUB_SM_ACCESSOR( diagSm, diagSm )
-   OSFP_SUB_SM_ACCESSOR( mediaTypeOverrideSm, mediaTypeOverrideSm )
-   OSFP_SUB_SM_ACCESSOR( initSm, initSm )
-   OSFP_SUB_SM_ACCESSOR( eepromReadSm, eepromReadSm )
-   OSFP_SUB_SM_ACCESSOR( idpromDumpSm, idpromDumpSm )
-   OSFP_SUB_SM_ACCESSOR( testPatternSm, testPatternSm )
-   OSFP_SUB_SM_ACCESSOR( faultySm, faultySm )
-   OSFP_SUB_SM_ACCESSOR( korvidSm, korvidSm )
-   OSFP_SUB_SM_ACCESSOR( swizzlerSm, swizzlerSm )
-   OSFP_SUB_SM_ACCESSOR( powerChangeSm, powerChangeSm )
-   OSFP_SUB_SM_ACCESSOR( cmisConfigSm, configSm )
-   OSFP_SUB_SM_ACCESSOR( polsConfigSm, polsConfigSm )
-   OSFP_SUB_SM_ACCESSOR( txConfigSm, txConfigSm )
-   OSFP_SUB_SM_ACCESSOR( monitorSm, monitorSm )
-   OSFP_SUB_SM_ACCESSOR( tuningSm, tuningSm )
-   OSFP_SUB_SM_ACCESSOR( domThresholdOverrideSm, domThresholdOverrideSm )
-   OSFP_SUB_SM_ACCESSOR( perfMonClientSm, perfMonClientSm )
-   OSFP_SUB_SM_ACCESSOR( cmisCdbManagerSm, cdbManagerSm )
-   OSFP_SUB_SM_ACCESSOR( fecDegradeConfigSm, fecDegradeConfigSm )
-   OSFP_SUB_SM_ACCESSOR( cmisLoopbackSm, loopbackConfigSm )
+   OSFP_SUB_SM_ATTRIBUTES( OSFP_SUB_SM_ACCESSOR )
 #undef OSFP_SUB_SM_ACCESSOR
 
    // Raw diagnostic access, through the generic operation interface.
@@ -360,9 +366,12 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    // bodies keep them in the controller, created on first use.
    Vyr::Ptr< Xcvr::CmisRawEepromContents > rawEeprom() const;
    Vyr::Ptr< Xcvr::CmisDecodedEepromContents > parsedEeprom() const;
-   // SEAM (slot reactor and start-up): also switches the owned objects.
+   // Also switches what the controller owns (see forEachOwned).
    void hasNotificationActiveIs( bool on ) override;
+   // Marks the record and status reactors (see forEachOwned).
    void vyrDoZombieReactors( bool z );
+   // What a walk over the owned objects takes, by attribute, in its order.
+   std::vector< std::string > walkOrder( Vantrel::OwnerWalk walk ) const;
 
    // ---------------------------------------------------------------- lane reactors
    // The per-lane reactors (XcvrLaneConfigSm) and the controller's callback to
@@ -395,10 +404,22 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    void chooseFirstOperation();
    void assertResetAndLowPower();
 
+   // What the controller owns that reacts or runs, in one order; each walk
+   // (notification, zombie marking, clearing of back-pointers, teardown)
+   // takes the rows marked for it, in that order.
+   struct SubSmRow {
+      OsfpOperSmType kind;
+   };
+   template< class F >
+   void forEachOwned( F && f );
+   void drop( SubSmRow row );
+   template< class T >
+   void drop( Vyr::Ptr< T > & owned );
+
    Vyr::Ptr< OsfpCommonSmData > ocsd_;
    Vyr::Ptr< Vyr::Clock const > clock_;
-   std::unique_ptr< Vyr::NotifieeConst > vyrOcsd_;
-   std::unique_ptr< Vyr::NotifieeConst > vyrXcvrStatus_;
+   std::unique_ptr< Vantrel::AgentReactor< OsfpCtrlSm, OsfpCommonSmData > > vyrOcsd_;
+   std::unique_ptr< Vantrel::AgentReactor< OsfpCtrlSm, Xcvr::CmisStatus > > vyrXcvrStatus_;
    Vyr::Ptr< OsfpConfigReadySm > configReadySm_;
    Vyr::Ptr< Vyr::PtrInterface > reactorSm_;
    Vyr::Ptr< CmisLowPowerSignal > lowPowerHelper_;

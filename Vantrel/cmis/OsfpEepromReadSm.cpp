@@ -74,6 +74,8 @@ OsfpEepromReadSm::~OsfpEepromReadSm() {
       lpTimer_->isZombieIs( true );
       lpTimer_->ownerIs( nullptr );
    }
+   if ( vdmEepromReadSm_ ) vdmEepromReadSm_->eepromReadSmDel();
+   if ( zrEepromReadSm_ ) zrEepromReadSm_->eepromReadSmDel();
    vdmEepromReadSm_ = nullptr;
    zrEepromReadSm_ = nullptr;
 }
@@ -218,7 +220,6 @@ void OsfpEepromReadSm::exit() {
    c->performingModuleResetIs( false );
    timeMinIs( Vyr::never );
    if ( lpTimer_ ) lpTimer_->timeMinIs( Vyr::never );
-   Vyr::Ptr< OsfpEepromReadSm > keep( this );
    c->transition();
 }
 
@@ -228,7 +229,6 @@ void OsfpEepromReadSm::doStart( Request const & req ) { doStartSmbusRequest( req
 
 void OsfpEepromReadSm::handleSmbusRequest() {
    if ( done_ ) return;
-   Vyr::Ptr< OsfpEepromReadSm > keep( this );
    auto const * req = outstandingRequest().ptr();
    if ( !req ) return;
    if ( req == identifierRequest_.ptr() ) handleIdentifier();
@@ -237,11 +237,9 @@ void OsfpEepromReadSm::handleSmbusRequest() {
    else if ( req == upperPage00hRequest_.ptr() ) handleUpperPage00h();
    else if ( req == moduleSpecificUpperPageRequest_.ptr() ) handleModuleSpecificUpperPage();
    else if ( vdmEepromReadSm_ && vdmEepromReadSm_->ownsRequest( req ) ) {
-      Vyr::Ptr< OsfpCoherentVdmEepromReadSm > child = vdmEepromReadSm_;
-      child->handleSmbusRequest();
+      vdmEepromReadSm_->handleSmbusRequest();
    } else if ( zrEepromReadSm_ && zrEepromReadSm_->ownsRequest( req ) ) {
-      Vyr::Ptr< OsfpCoherentZrEepromReadSm > child = zrEepromReadSm_;
-      child->handleSmbusRequest();
+      zrEepromReadSm_->handleSmbusRequest();
    }
 }
 
@@ -275,7 +273,6 @@ void OsfpEepromReadSm::handleTimeout() {
 void OsfpEepromReadSm::handleEvent() {
    CMIS_SM_TRACE( name() );
    if ( done_ || !ctrlSm()->hasOper( Oper::modulePresenceChange ) ) return;
-   Vyr::Ptr< OsfpEepromReadSm > keep( this );
    // From here on nothing of this read may run again, also not the
    // completion that abandoning a request reports.
    done_ = true;
@@ -429,7 +426,6 @@ void OsfpEepromReadSm::handleLowPowerTimeout() {
    CMIS_SM_TRACE( name() );
    lpTimer_->timeMinIs( Vyr::never );
    if ( done_ ) return;
-   Vyr::Ptr< OsfpEepromReadSm > keep( this );
    doReadUpperPage00h();
 }
 
@@ -541,7 +537,9 @@ void OsfpEepromReadSm::doMaybeReadVdmPages() {
    vdmEepromReadSm_ = OsfpCoherentVdmEepromReadSm::OsfpCoherentVdmEepromReadSmIs( ocsd(), this, reqs );
 }
 
+// A child ends inside its own completion: it is freed after it.
 void OsfpEepromReadSm::vdmPagesReadComplete() {
+   Vyr::deferredRelease( std::move( vdmEepromReadSm_ ) );
    vdmEepromReadSm_ = nullptr;
    doMaybeReadZrPages();
 }
@@ -559,6 +557,7 @@ void OsfpEepromReadSm::doMaybeReadZrPages() {
 }
 
 void OsfpEepromReadSm::zrPagesReadComplete() {
+   Vyr::deferredRelease( std::move( zrEepromReadSm_ ) );
    zrEepromReadSm_ = nullptr;
    performPostReadOperations();
 }

@@ -23,8 +23,7 @@ class VyrStatus : public Vantrel::AgentReactor< OsfpInitSm, CmisHwAgnosticContro
  protected:
    void handle( std::string_view attr, std::string const & ) override {
       if ( attr != "resetStatus" ) return;
-      Vyr::Ptr< OsfpInitSm > keep( owner() );  // the reaction may end the machine
-      keep->handleResetStatus();
+      owner()->handleResetStatus();
    }
 };
 
@@ -102,7 +101,6 @@ void OsfpInitSm::enter() {
 void OsfpInitSm::handleTimeout() {
    CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
    if ( done_ ) return;
-   Vyr::Ptr< OsfpInitSm > keep( this );
    if ( !awaitingResetStatus_ ) {
       step();
       return;

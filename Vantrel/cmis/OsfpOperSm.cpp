@@ -247,7 +247,7 @@ void OsfpBaseSm::outstandingRequestIs( Vyr::Ptr< Hardware::UbokRequest > const &
    vyrRequest_.reset();
    if ( req ) {
       vyrRequest_ = std::make_unique< VyrSmbusRequest< OsfpBaseSm > >(
-         req, this, &OsfpBaseSm::handleSmbusRequest );
+         req, this, &OsfpBaseSm::handleSmbusRequestReaction );
       vyrRequest_->hasNotificationActiveIs( hasNotificationActive() );
    }
 }
@@ -285,15 +285,24 @@ void OsfpBaseSm::handleTimeoutReaction() {
       initialized_ = true;
       return;
    }
-   Vyr::Ptr< OsfpBaseSm > keep( this );  // the handler may end the machine
+   if ( !ctrlSm_ ) return;
    handleTimeout();
+}
+
+void OsfpBaseSm::handleSmbusRequestReaction() {
+   if ( !ctrlSm_ ) return;
+   handleSmbusRequest();
+}
+
+void OsfpBaseSm::ctrlSmDel() {
+   if ( iCtrlSm_ == ctrlSm_ ) iCtrlSm_ = nullptr;
+   ctrlSm_ = nullptr;
 }
 
 std::uint8_t OsfpBaseSm::smbusRequestHelperWithPageInfo(
    std::optional< Xcvr::CmisBankAndPage > const & page ) {
    CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
    VANTREL_ASSERT( outstandingRequest_, "outstandingRequest()" );
-   Vyr::Ptr< OsfpBaseSm > keep( this );
    Vyr::Ptr< Hardware::UbokRequest > req = outstandingRequest_;
    std::uint8_t const status = req->status();
    VTRACE( moduvarSmTrace(), 7, "{} SMBus request status: {}", name(), status );

@@ -26,8 +26,11 @@
 //     and later handleTimeout(), given up -> onSmbusFatal() (default exit()).
 //     After a success that starts no further request the mask is cleared,
 //     which delivers handleEvent() for anything queued meanwhile.
-//  5. Finish with ctrlSm()->transition() (usually at the end of exit()) and
-//     touch nothing of your own afterwards: the controller has dropped you.
+//  5. Finish with ctrlSm()->transition() (usually at the end of exit()). The
+//     controller drops you at once (attribute cleared, notification off, the
+//     next machine started); you are freed only after the callback in which
+//     you ended has returned, so the rest of it may still read your members,
+//     but you are no longer the active machine.
 //  Queue follow-up work with ctrlSm()->operIs( op, true ); never start another
 //  machine yourself.
 #include "Vantrel/cmis/CmisSmTrace.h"
@@ -261,7 +264,6 @@ class VyrSmbusRequest : public Vantrel::AgentReactor< Owner, Hardware::UbokReque
    void handle( std::string_view attr, std::string const & ) override {
       auto const * req = this->notifier();
       if ( attr != "state" || !req || req->state() != Hardware::UbokRequest::completed ) return;
-      Vyr::Ptr< Owner > keep( this->owner() );  // the handler may end the owner
       ( this->owner()->*handler_ )();
    }
 
@@ -281,6 +283,9 @@ class OsfpBaseSm : public Vyr::PtrInterface {
    OsfpCtrlSm * ctrlSm() const { return ctrlSm_; }
    IOsfpCtrlSm * iCtrlSm() const { return iCtrlSm_; }
    void iCtrlSmIs( IOsfpCtrlSm * i ) { iCtrlSm_ = i; }
+   // The controller is going: forget it (and the interface, when that is
+   // the controller). A machine without a controller reacts to nothing.
+   void ctrlSmDel();
    // The slot name, empty without a record.
    Pelin::String name() const;
    bool initialized() const { return initialized_; }
@@ -313,6 +318,9 @@ class OsfpBaseSm : public Vyr::PtrInterface {
    virtual void onSmbusFatal() { exit(); }
    // The outstanding request completed. Default: smbusRequestHelper().
    virtual void handleSmbusRequest() { smbusRequestHelper(); }
+   // The request reactor's entry: handleSmbusRequest() while a controller
+   // is there.
+   void handleSmbusRequestReaction();
 
    void hasNotificationActiveIs( bool on ) override;
    // Marks the reactors as zombies before the machine goes.

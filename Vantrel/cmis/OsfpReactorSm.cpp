@@ -40,7 +40,7 @@ class OsfpReactorSm::VyrWatcher : public Vantrel::AgentReactor< OsfpReactorSm, W
 
  protected:
    void handle( std::string_view attr, std::string const & key ) override {
-      Vyr::Ptr< OsfpReactorSm > keep( this->owner() );  // a trigger may end the slot
+      if ( !this->owner()->ctrlSm_ ) return;
       ( this->owner()->*handler_ )( attr, key );
    }
 
@@ -99,6 +99,19 @@ OsfpReactorSm::OsfpReactorSm(
    }
    handleInitialized();
    initialized_ = true;
+}
+
+void OsfpReactorSm::ctrlSmDel() {
+   for ( auto * w : { vyrStatus_.get(), vyrCmisCliConfig_.get(), vyrXcvrStatus_.get(),
+                      vyrXcvrConfig_.get(), vyrLineSystemConfig_.get(),
+                      vyrPerfMonSmStatusDir_.get() } ) {
+      if ( w ) w->isZombieIs( true );
+   }
+   for ( auto * t : { vyrLinkModeChangeTimer_.get(), vyrTuningChangeTimer_.get() } ) {
+      if ( t ) t->isZombieIs( true );
+   }
+   if ( perfMonReactorSm_ ) perfMonReactorSm_->ctrlSmDel();
+   ctrlSm_ = nullptr;
 }
 
 OsfpReactorSm::~OsfpReactorSm() {

@@ -71,6 +71,8 @@ class OsfpReactorSm : public Vyr::PtrInterface {
       return ethPhyIntfStatusDir_;
    }
    OsfpCtrlSm * ctrlSm() const { return ctrlSm_; }
+   // The controller is going: the reactor stops reacting and forgets it.
+   void ctrlSmDel();
    Vyr::Ptr< LineSystem::LineSystemCliConfig const > const & lineSystemConfig() const {
       return lineSystemConfig_;
    }

@@ -12,7 +12,6 @@ class LaneConfigSm::VyrLaneConfig : public Vantrel::AgentReactor< LaneConfigSm, 
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      Vyr::Ptr< LaneConfigSm > keep( owner() );  // the receiver may drop the lane
       if ( attr == "txEnable" ) owner()->handleTxEnable();
       else if ( attr == "signalChange" ) owner()->handleSignalChange();
       else if ( attr == "linkMode" ) owner()->handleLinkModeChange();

@@ -5,6 +5,7 @@
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/CmisSmbusHelper.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/cmis/OsfpReactorSm.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,208 @@ TEST_F( CmisCoreScheduler, MachinesGetFreshRequestsOfTheirKind ) {
    EXPECT_EQ( requests, 5u );
    EXPECT_FALSE( c.hasOper( Op::eepromRead ) ) << "placeholder removes its operation";
    EXPECT_TRUE( c.monitorSm() );
+}
+
+// ---------------------------------------------------------------- lifetime
+
+// What a machine that ends itself sees of its own removal. Kept outside the
+// machine: after exit() the machine may already be freed.
+struct EndingLog {
+   int destroyed = 0;
+   int destroyedAtExit = -1;
+   bool attributeCleared = false;
+   OsfpOperSmType nextActive = OsfpOperSmType::undefined;
+   bool notificationOff = false;
+   std::size_t parkedAtExit = 0;
+   std::int64_t liveAtExit = 0;
+   int memberReadAfterExit = -1;
+};
+EndingLog * endingLog = nullptr;
+
+// Ends itself from one of its own callbacks and is then touched again: in
+// its own timer callback it reads a member of its own; in its own SMBus
+// completion the completion handling of the base class reads the machine
+// after onSmbusSuccess() has returned.
+class EndingSm : public OsfpBaseSm {
+ public:
+   enum class In { ownTimer, ownSmbusCompletion };
+   EndingSm( OsfpSubSmArgs const & a, In in )
+         : OsfpBaseSm( a ), in_( in ), req_( a.requests.at( 0 ) ), buf_( Hal::bufFactory( 128 ) ) {
+      typeIs( a.kind );
+   }
+   ~EndingSm() override { ++endingLog->destroyed; }
+   void enter() override {
+      for ( auto op : osfpSubSmOperations( type() ) ) ctrlSm()->operDel( op );
+      if ( in_ == In::ownTimer ) {
+         timeMinIs( Vyr::System::currentTime() + 1 );
+         return;
+      }
+      clearSmbusRequest( req_ );
+      ctrlSm()->doReadArea( req_, Xcvr::CmisRegAddr::lower( 0, 1 ), buf_ );
+      doStartSmbusRequest( req_ );
+   }
+   void handleTimeout() override {
+      endNow( this );
+      endingLog->memberReadAfterExit = ends_;
+   }
+   void onSmbusSuccess( std::optional< Xcvr::CmisBankAndPage > const & ) override {
+      endNow( nullptr );
+   }
+   void exit() override {
+      ++ends_;
+      ctrlSm()->transition();
+   }
+
+ private:
+   // exit(), then a look at the controller that touches the machine only
+   // when self is given.
+   void endNow( OsfpBaseSm const * self ) {
+      OsfpCtrlSm const & c = *ctrlSm();
+      OsfpOperSmType const kind = type();
+      exit();
+      auto & l = *endingLog;
+      l.destroyedAtExit = l.destroyed;
+      l.attributeCleared = !c.subSm( kind );
+      l.nextActive = c.activeSm() ? c.activeSm()->type() : OsfpOperSmType::undefined;
+      l.notificationOff = self && !self->hasNotificationActive();
+      l.parkedAtExit = Vyr::deferredReleaseCount();
+      l.liveAtExit = Vyr::liveObjectCount();
+   }
+   In in_;
+   int ends_ = 0;
+   Vyr::Ptr< UbokRequest > req_;
+   Vyr::Ptr< Hal::Buf > buf_;
+};
+
+struct EndingCase {
+   char const * name;
+   EndingSm::In in;
+};
+std::ostream & operator<<( std::ostream & os, EndingCase const & c ) { return os << c.name; }
+
+class CmisMachineEnding : public CmisCoreFixture,
+                          public ::testing::WithParamInterface< EndingCase > {
+ protected:
+   // The dump operation runs an EndingSm, the idle machine a placeholder;
+   // the machine ends in the callback under test.
+   void runEnding( EndingLog & log ) {
+      endingLog = &log;
+      auto const in = GetParam().in;
+      install( OsfpOperSmType::idpromDumpSm, [ in ]( OsfpSubSmArgs const & a ) {
+         return Vyr::Ptr< OsfpBaseSm >( Vyr::make< EndingSm >( a, in ) );
+      } );
+      install( OsfpOperSmType::monitorSm, []( OsfpSubSmArgs const & a ) {
+         return Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( a ) );
+      } );
+      auto & c = start();
+      c.operIs( Op::idpromDump, true );
+      c.transition();
+      ASSERT_TRUE( c.idpromDumpSm() );
+      loop.runFor( 5 );
+   }
+};
+
+INSTANTIATE_TEST_SUITE_P( Cmis, CmisMachineEnding,
+                          ::testing::Values( EndingCase{ "OwnTimer", EndingSm::In::ownTimer },
+                                             EndingCase{ "OwnSmbusCompletion",
+                                                         EndingSm::In::ownSmbusCompletion } ),
+                          []( auto const & i ) { return std::string( i.param.name ); } );
+
+// exit() hands over at once; only the freeing waits until the callback in
+// which the machine ended has returned.
+TEST_P( CmisMachineEnding, IsRemovedAtOnceAndFreedAfterItsCallback ) {
+   EndingLog log;
+   runEnding( log );
+   EXPECT_TRUE( log.attributeCleared ) << "the kind's attribute is cleared inside exit()";
+   EXPECT_EQ( log.nextActive, OsfpOperSmType::monitorSm ) << "the next machine already runs";
+   if ( GetParam().in == EndingSm::In::ownTimer ) {
+      EXPECT_TRUE( log.notificationOff );
+      EXPECT_EQ( log.memberReadAfterExit, 1 ) << "its members are still its own";
+   }
+   EXPECT_EQ( log.destroyedAtExit, 0 ) << "not freed under its own callback";
+   EXPECT_EQ( log.parkedAtExit, 1u );
+   EXPECT_EQ( log.destroyed, 1 ) << "freed once the callback returned";
+   EXPECT_EQ( Vyr::deferredReleaseCount(), 0u );
+   // The machine, its request and its buffer: nothing else went, nothing
+   // stayed.
+   EXPECT_EQ( log.liveAtExit - Vyr::liveObjectCount(), 3 );
+   EXPECT_EQ( ctrl->activeSm()->type(), OsfpOperSmType::monitorSm );
+}
+
+// The same ending with the freeing not deferred: the machine is freed inside
+// its own exit(), and the sanitizer sees it read afterwards.
+TEST_P( CmisMachineEnding, WithoutTheDeferralItIsReadAfterBeingFreed ) {
+#if defined( __SANITIZE_ADDRESS__ )
+   EXPECT_DEATH(
+      {
+         Vyr::deferredReleaseEnabledIs( false );
+         EndingLog log;
+         runEnding( log );
+      },
+      "heap-use-after-free" );
+#else
+   GTEST_SKIP() << "only the address sanitizer sees freed memory being read";
+#endif
+}
+
+using CmisCoreLifetime = CmisCoreFixture;
+
+TEST_F( CmisCoreLifetime, EachWalkTakesItsMembersInOneOrder ) {
+   auto & c = start();
+   using Names = std::vector< std::string >;
+   Names const machines = { "diagSm",         "mediaTypeOverrideSm",    "initSm",
+                            "eepromReadSm",   "idpromDumpSm",           "testPatternSm",
+                            "faultySm",       "korvidSm",               "swizzlerSm",
+                            "powerChangeSm",  "cmisConfigSm",           "polsConfigSm",
+                            "txConfigSm",     "monitorSm",              "tuningSm",
+                            "domThresholdOverrideSm", "perfMonClientSm", "cmisCdbManagerSm",
+                            "fecDegradeConfigSm", "cmisLoopbackSm" };
+   auto join = []( std::initializer_list< Names > parts ) {
+      Names out;
+      for ( auto const & p : parts ) out.insert( out.end(), p.begin(), p.end() );
+      return out;
+   };
+   Names const reactors = { "vyrOcsd", "vyr_Ocsd_XcvrStatusIn" };
+   EXPECT_EQ( c.walkOrder( Vantrel::notified ),
+              join( { { "vyrOcsd", "pinManagerCreatorSm", "reactorSm", "configReadySm" }, machines,
+                      { "laneConfigSm", "cmisSmbusRequestHelper", "vyr_Ocsd_XcvrStatusIn" } } ) );
+   EXPECT_EQ( c.walkOrder( Vantrel::zombied ), reactors );
+   EXPECT_EQ( c.walkOrder( Vantrel::ownerCleared ), reactors );
+   EXPECT_EQ( c.walkOrder( Vantrel::tornDown ),
+              join( { { "pinManagerCreatorSm", "reactorSm", "configReadySm" }, machines,
+                      { "writeShadow", "laneConfigCallback", "laneConfigSm", "lowPowerHelper",
+                        "cmisSmbusRequestHelper" } } ) );
+}
+
+// What the controller owned may outlive it (anyone may hold a reference):
+// none of it points back at the controller, and late changes reach nothing.
+TEST_F( CmisCoreLifetime, AControllerThatGoesLeavesNoPointerBackToItself ) {
+   hold( OsfpOperSmType::initSm );
+   auto & c = start();
+   c.operIs( Op::modulePresenceChange, true );
+   c.transition();
+   Vyr::Ptr< OsfpBaseSm > const machine = c.activeSm();
+   auto const reactor = Vyr::ptrCast< OsfpReactorSm >( c.reactorSm() );
+   auto const waiting = c.configReadySm();
+   auto const callback = c.laneConfigCallback();
+   ASSERT_TRUE( machine && reactor && waiting && callback );
+   ASSERT_EQ( machine->ctrlSm(), &c );
+
+   ctrl = nullptr;
+   EXPECT_EQ( machine->ctrlSm(), nullptr );
+   EXPECT_EQ( machine->iCtrlSm(), nullptr );
+   EXPECT_FALSE( machine->hasNotificationActive() );
+   EXPECT_EQ( reactor->ctrlSm(), nullptr );
+   EXPECT_EQ( waiting->ctrlSm(), nullptr );
+
+   // Each of these reached the controller while it was there; the
+   // sanitizer build sees any pointer to it still followed.
+   lanes->xcvrLaneConfigReadyIs( true );
+   ocsd->status()->modulePresentIs( false );
+   callback->handleLinkModeChange();
+   machine->timeMinIs( loop.now() + 1 );
+   loop.runFor( 60 );
+   EXPECT_EQ( journal.handleEvents, 0 );
 }
 
 // ---------------------------------------------------------------- wire format
