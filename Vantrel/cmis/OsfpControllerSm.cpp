@@ -1080,38 +1080,7 @@ void OsfpCtrlSm::clearXcvrStatus() {
    // its pages go. The decoded contents start afresh.
    if ( rawEeprom_ ) rawEeprom_->memoryDelAll();
    parsedEeprom_ = Vyr::make< Xcvr::CmisDecodedEepromContents >( st->name() );
-   st->unresponsiveToSmbusIs( false );
-
-   st->vendorInfoIs( Xcvr::VendorInfo() );
-   st->capabilitiesIs( Xcvr::Capabilities() );
-   st->powerCharacteristicIs( -std::numeric_limits< double >::infinity() );
-
-   st->cmisMediaTypeIs( 0 );
-   st->mediaTypeIs( "" );
-   st->idEepromChecksumValidDelAll();
-   // What the module reported of itself belongs to that module.
-   st->flatMemoryIs( false );
-   st->cmisModuleClassIs( 0 );
-
-   st->defaultCmisTuningParamValueDelAll();
-   st->xcvrPerfMonStatusIs( Vyr::Ptr< Xcvr::XcvrPerfMonStatus >() );
-
-   st->faultyIs( false );
-   st->xcvrSlotPowerIgnoredIs( false );
-   st->defaultRxAutoSquelchDelAll();
-   st->currentRxAutoSquelchDelAll();
-
-   for ( auto const & [ lane, ls ] : st->laneStatusMap() ) {
-      if ( !ls ) continue;
-      ls->txFaultIs( false );
-      ls->rxLosIs( false );
-   }
-
-   st->adapterPresentIs( false );
-   st->inAdapterIs( false );
-   st->qsfpSwizzleRemovalPendingIs( false );
-   st->qsfpStatusIs( Vyr::Ptr< Xcvr::QsfpNewStatus >() );
-   st->sfpStatusIs( Vyr::Ptr< Xcvr::SfpNewStatus >() );
+   Xcvr::clearCmisStatus( *st );
 }
 
 // ---------------------------------------------------------------- statistics

@@ -1,6 +1,8 @@
 #include "Xcvr/Xcvr.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 namespace Xcvr {
 
@@ -58,25 +60,132 @@ std::string testPatternCapabilitiesKey( std::string const & intf ) {
 
 std::string testPatternStatusKey( std::string const & intf ) { return intf + "/status"; }
 
-void clearCmisStatusReadResults( CmisStatus & st ) {
-   st.detectedMediaTypeIs( 0 );
-   st.moduleStateIs( 0 );
+XcvrThresholdSet XcvrThresholdSet::unset() {
+   double const n = -std::numeric_limits< double >::infinity();
+   return { n, n, n, n };
+}
+
+XcvrDomThreshold XcvrDomThreshold::unset() {
+   auto const n = XcvrThresholdSet::unset();
+   return { n, n, n, n, n };
+}
+
+CmisPrgOutputPowerCapabilities CmisPrgOutputPowerCapabilities::unset() {
+   double const n = -std::numeric_limits< double >::infinity();
+   return { n, n, n };
+}
+
+ResolvedTuningStatus updateResolvedTuningStatus( TuningConfig const * config,
+                                                 CmisStatus const & status ) {
+   if ( !config || !status.capabilities().frequencyTunable ) return {};
+   return { true, config->channel(), config->grid(), config->frequency() };
+}
+
+void CmisStatus::setDefaultItuTuningConfig() {
+   channelIs( 0 );
+   gridIs( 0 );
+   frequencyIs( 0 );
+}
+
+void clearCmisStatus( CmisStatus & st ) {
+   double const inf = std::numeric_limits< double >::infinity();
+   st.unresponsiveToSmbusIs( false );
+   st.domInfoDelAll();
+
+   // Identity and capabilities.
+   st.vendorInfoIs( {} );
+   st.capabilitiesIs( {} );
+   st.capabilitiesChangedIs( 0 );
+   st.powerCharacteristicIs( -inf );
    st.domCapabilitiesIs( {} );
-   st.auxCapabilitiesIs( {} );
-   st.auxThresholdIs( {} );
-   st.detectedDomThresholdIs( {} );
+
+   // DOM thresholds and times.
    st.domThresholdValidIs( false );
+   st.domThresholdOverriddenIs( false );
+   st.detectedDomThresholdIs( XcvrDomThreshold::unset() );
+   st.overrideDomThresholdIs( XcvrDomThreshold::unset() );
+   st.lastDomThresholdsUpdateTimeIs( 0 );
+   st.domInfoDelAll();
+   st.lastDomUpdateTimeIs( inf );
+   st.lastEnhancedDomUpdateTimeIs( inf );
+
+   // Auxiliary monitors, media type and checksums.
+   st.auxCapabilitiesIs( {} );
+   st.auxInfoIs( {} );
+   st.auxThresholdIs( {} );
+   st.detectedMediaTypeIs( 0 );
+   st.cmisMediaTypeIs( 0 );
+   st.mediaTypeIs( "" );
+   st.idEepromChecksumValidDelAll();
+   // What the module reported of itself.
+   st.flatMemoryIs( false );
+   st.cmisModuleClassIs( 0 );
+   st.moduleStateIs( 0 );
+
+   // Signal tuning and statistics entities.
    st.cmisTuningParamCapabilitiesIs( {} );
-   st.cmisFrequencyTuningCapabilitiesIs( {} );
-   st.cmisFrequencyTuningRangeDelAll();
-   st.prgOutputPowerCapabilitiesIs( {} );
-   st.prgOutputPowerStatusDelAll();
-   st.fecCapabilitiesIs( {} );
-   st.cmisOutputSignalStateIs( Vyr::Ptr< CmisOutputSignalState >() );
-   st.performanceMonitoringStatusIs( Vyr::Ptr< CmisPerformanceMonitoringStatus >() );
-   st.laneMappingDel();
-   st.applicationStatusIs( Vyr::Ptr< CmisApplicationStatus >() );
+   st.curCmisTuningParamValueDelAll();
+   st.defaultCmisTuningParamValueDelAll();
+   st.laneStatsEntDelAll();
+   st.xcvrStatsEntIs( Vyr::Ptr< XcvrStatsEnt >() );
+   st.cmisModuleStatsEntIs( Vyr::Ptr< CmisModuleStatsEnt >() );
    st.dataPathStateDelAll();
+
+   // Frequency tuning and output power.
+   st.cmisFrequencyTuningCapabilitiesIs( {} );
+   st.prgOutputPowerCapabilitiesIs( CmisPrgOutputPowerCapabilities::unset() );
+   st.cmisFrequencyTuningRangeDelAll();
+   st.setDefaultItuTuningConfig();
+   st.frequencyIs( st.frequency() );
+   st.resolvedLaserTxOutputStateIs( LaserTxOutputState::laserTxOutputStateUnknown );
+   st.resolvedTuningStatusIs( updateResolvedTuningStatus( nullptr, st ) );
+
+   // Enhanced DOM, coherent and power-related state.
+   st.enhancedDomDel();
+   st.vdmCapabilitiesIs( {} );
+   st.cmisFrequencyTuningStatsDelAll();
+   st.cmisCoherentMediaStatsDelAll();
+   st.opticalDetectIs( 0 );
+   st.fecCapabilitiesIs( {} );
+   st.prgOutputPowerStatusDelAll();
+   st.performanceMonitoringStatusIs( Vyr::Ptr< CmisPerformanceMonitoringStatus >() );
+   st.xcvrPerfMonStatusIs( Vyr::Ptr< XcvrPerfMonStatus >() );
+   st.muxponderModeIs( false );
+
+   // Application, lane mapping and module flags.
+   st.applicationStatusIs( Vyr::Ptr< CmisApplicationStatus >() );
+   st.laneMappingDel();
+   st.faultyIs( false );
+   st.xcvrSlotPowerIgnoredIs( false );
+   st.cmisOutputSignalStateIs( Vyr::Ptr< CmisOutputSignalState >() );
+   st.defaultRxAutoSquelchDelAll();
+   st.currentRxAutoSquelchDelAll();
+
+   // The lane entries stay; what they say of the module goes. They are keyed
+   // by the lane number in text, the lane statistics by the number itself.
+   for ( auto const & [ key, ls ] : st.laneStatusMap() ) {
+      if ( ls ) {
+         ls->flagDataIs( {} );
+         ls->txFaultIs( false );
+         ls->rxLosIs( false );
+      }
+      unsigned lane = 0;
+      auto const [ end, ec ] = std::from_chars( key.data(), key.data() + key.size(), lane );
+      if ( ec == std::errc() && end == key.data() + key.size() &&
+           lane <= std::numeric_limits< LaneId >::max() ) {
+         st.laneStatsIs( static_cast< LaneId >( lane ), {} );
+      }
+   }
+
+   // Adapter and sub-status.
+   st.adapterPresentIs( false );
+   st.inAdapterIs( false );
+   st.qsfpSwizzleRemovalPendingIs( false );
+   st.qsfpStatusIs( Vyr::Ptr< QsfpNewStatus >() );
+   st.qsfpConfigIs( Vyr::Ptr< QsfpConfig >() );
+   st.sfpStatusIs( Vyr::Ptr< SfpNewStatus >() );
+   st.sfpConfigIs( Vyr::Ptr< SfpConfig >() );
+   st.cmisLoopbackStatusIs( Vyr::Ptr< CmisLoopback::Status >() );
 }
 
 } // namespace Xcvr

@@ -145,6 +145,8 @@ struct XcvrThresholdSet {
    A( double, highWarn, 0.0 )                                                     \
    A( double, lowWarn, 0.0 )
    VYR_STRUCT_FIELDS( XcvrThresholdSet, XCVR_THRESHOLD_SET_FIELDS )
+   // Limits of a monitor nobody has read: every one negative infinity.
+   static XcvrThresholdSet unset();
 };
 // The module's own DOM thresholds: temperature (C), voltage (V), Tx and Rx
 // power (mW), Tx bias (mA).
@@ -156,6 +158,7 @@ struct XcvrDomThreshold {
    A( XcvrThresholdSet, txBias, {} )                                              \
    A( XcvrThresholdSet, rxPower, {} )
    VYR_STRUCT_FIELDS( XcvrDomThreshold, XCVR_DOM_THRESHOLD_FIELDS )
+   static XcvrDomThreshold unset();
 };
 struct XcvrAuxThreshold {
 #define XCVR_AUX_THRESHOLD_FIELDS( A )                                            \
@@ -163,6 +166,14 @@ struct XcvrAuxThreshold {
    A( XcvrThresholdSet, aux2, {} )                                                \
    A( XcvrThresholdSet, aux3, {} )
    VYR_STRUCT_FIELDS( XcvrAuxThreshold, XCVR_AUX_THRESHOLD_FIELDS )
+};
+// The auxiliary monitor values the module reports, in its units.
+struct CmisAuxInfo {
+#define CMIS_AUX_INFO_FIELDS( A )                                                 \
+   A( double, aux1, 0.0 )                                                         \
+   A( double, aux2, 0.0 )                                                         \
+   A( double, aux3, 0.0 )
+   VYR_STRUCT_FIELDS( CmisAuxInfo, CMIS_AUX_INFO_FIELDS )
 };
 
 // Signal-tuning capabilities: the largest code of each control, then which
@@ -208,6 +219,8 @@ struct CmisPrgOutputPowerCapabilities {
    A( double, maxPower, 0.0 )                                                     \
    A( double, targetPower, 0.0 )
    VYR_STRUCT_FIELDS( CmisPrgOutputPowerCapabilities, CMIS_PRG_OUTPUT_POWER_CAPABILITIES_FIELDS )
+   // No programmable output power known: all three negative infinity.
+   static CmisPrgOutputPowerCapabilities unset();
 };
 struct CmisPrgOutputPowerStatus {
 #define CMIS_PRG_OUTPUT_POWER_STATUS_FIELDS( A )                                  \
@@ -237,9 +250,43 @@ struct CmisOutputSignalStats {
    C( ChannelId, CmisOutputSignalStats, cmisTxOutputSignalStats )
 VYR_ENTITY_CLASS( CmisOutputSignalState, Vyr::Entity, CMIS_OUTPUT_SIGNAL_STATE_FIELDS )
 
-// Per-slot statistics entities the monitor fills.
+// Per-slot and per-lane statistics entities the monitor fills.
 VYR_ENTITY_CLASS( XcvrStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( CmisModuleStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( LaneEventStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
+
+// The module's loopback as last read.
+namespace CmisLoopback {
+VYR_ENTITY_CLASS( Status, Vyr::Entity, VYR_NO_FIELDS )
+}
+
+// ---------------------------------------------------------------- laser tuning
+// The laser tuning configured for an interface: ITU channel, grid spacing and
+// frequency (the global configuration keeps one per interface).
+#define TUNING_CONFIG_FIELDS( A, P, C, E, O )                                     \
+   A( std::uint32_t, channel, 0 )                                                 \
+   A( std::uint32_t, grid, 0 )                                                    \
+   A( std::uint32_t, frequency, 0 )
+VYR_ENTITY_CLASS( TuningConfig, Vyr::Entity, TUNING_CONFIG_FIELDS )
+
+// The tuning a slot's module is to run: the configured one when there is a
+// configuration and the module can tune; otherwise nothing requested
+// (requested false, every value 0).
+struct ResolvedTuningStatus {
+#define RESOLVED_TUNING_STATUS_FIELDS( A )                                        \
+   A( bool, requested, false )                                                    \
+   A( std::uint32_t, channel, 0 )                                                 \
+   A( std::uint32_t, grid, 0 )                                                    \
+   A( std::uint32_t, frequency, 0 )
+   VYR_STRUCT_FIELDS( ResolvedTuningStatus, RESOLVED_TUNING_STATUS_FIELDS )
+};
+class CmisStatus;
+ResolvedTuningStatus updateResolvedTuningStatus( TuningConfig const * config,
+                                                 CmisStatus const & status );
+
+// The transmitter output state resolved from configuration and module; 0
+// while nothing is resolved.
+VYR_ENUM( LaserTxOutputState, std::uint8_t, laserTxOutputStateUnknown = 0 )
 // Present while the module offers VDM-based performance monitoring.
 VYR_ENTITY_CLASS( CmisPerformanceMonitoringStatus, Vyr::Entity, VYR_NO_FIELDS )
 
@@ -311,10 +358,16 @@ std::string testPatternStatusKey( std::string const & intf );
    A( double, lastTime, ::Vyr::never )
 VYR_ENTITY_CLASS( XcvrErrorInfo, Vyr::Entity, XCVR_ERROR_INFO_FIELDS )
 
-// The status of a CMIS slot that has not read a module: everything this
-// file adds to the CMIS status, back to its initial value.
-class CmisStatus;
-void clearCmisStatusReadResults( CmisStatus & status );
+// Returns the status to that of a slot whose module has not been read:
+// everything that describes a particular module (identity, capabilities, DOM
+// values and thresholds, tuning, data-path, application and lane-mapping
+// state, statistics entities, coherent, loopback and adapter sub-status)
+// goes, and every scalar of the module is back at its empty value. Presence
+// and its counters, the transceiver state, the event statistics (xcvrStats)
+// and the lane status entries themselves stay; the lanes' flags and
+// statistics are cleared. The EEPROM contents are the controller's to clear,
+// before this. Watchers see the changes one by one, in a fixed order.
+void clearCmisStatus( CmisStatus & status );
 
 } // namespace Xcvr
 
@@ -374,11 +427,28 @@ VYR_ENTITY_CLASS( PhyCoherentStatus, Vyr::Entity, PHY_COHERENT_STATUS_FIELDS )
    O( ::Xcvr::CmisPerformanceMonitoringStatus, performanceMonitoringStatus )      \
    O( ::Xcvr::LaneMapping, laneMapping )                                          \
    O( ::Xcvr::CmisApplicationStatus, applicationStatus )                          \
-   C( ::Xcvr::LaneId, ::Xcvr::DataPathState, dataPathState )
+   C( ::Xcvr::LaneId, ::Xcvr::DataPathState, dataPathState )                     \
+   A( std::uint16_t, capabilitiesChanged, 0 )                                     \
+   A( bool, domThresholdOverridden, false )                                       \
+   A( ::Xcvr::XcvrDomThreshold, overrideDomThreshold, {} )                        \
+   A( double, lastEnhancedDomUpdateTime, 0.0 )                                    \
+   A( ::Xcvr::CmisAuxInfo, auxInfo, {} )                                          \
+   C( ::Xcvr::LaneId, ::Vyr::Ptr< ::Xcvr::LaneEventStatsEnt >, laneStatsEnt )     \
+   A( std::uint32_t, channel, 0 )                                                 \
+   A( std::uint32_t, grid, 0 )                                                    \
+   A( std::uint32_t, frequency, 0 )                                               \
+   A( ::Xcvr::LaserTxOutputState, resolvedLaserTxOutputState,                     \
+      ::Xcvr::LaserTxOutputState::laserTxOutputStateUnknown )                     \
+   A( ::Xcvr::ResolvedTuningStatus, resolvedTuningStatus, {} )                    \
+   A( bool, muxponderMode, false )                                                \
+   O( ::Xcvr::CmisLoopback::Status, cmisLoopbackStatus )
 
 // Creating accessors of the owned entities above: each returns the present
-// entity, or a new one named after the status.
+// entity, or a new one named after the status. setDefaultItuTuningConfig
+// puts the tuning of a module nobody has tuned (channel, grid and frequency
+// 0) into the status.
 #define CMIS_STATUS_READ_METHODS                                                  \
+   void setDefaultItuTuningConfig();                                              \
    template< class T >                                                            \
    ::Vyr::Ptr< T > const & vyrOwnedIs_( ::Vyr::Ptr< T > const & cur,               \
                                         void ( CmisStatus::*set )( ::Vyr::Ptr< T > const & ), \

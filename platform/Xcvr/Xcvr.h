@@ -338,6 +338,7 @@ struct XcvrEventStats {
    A( bool, flatMemory, false )                                                   \
    A( std::uint8_t, cmisModuleClass, 0 )                                          \
    C( LaneId, CmisTuningParamValue, defaultCmisTuningParamValue )                 \
+   C( LaneId, CmisTuningParamValue, curCmisTuningParamValue )                     \
    A( bool, faulty, false )                                                       \
    A( std::uint32_t, presenceChanges, 0 )                                         \
    A( double, lastPresenceChange, 0.0 )                                           \
@@ -350,6 +351,8 @@ struct XcvrEventStats {
    A( bool, qsfpSwizzleRemovalPending, false )                                    \
    O( SfpNewStatus, sfpStatus )                                                   \
    O( QsfpNewStatus, qsfpStatus )                                                 \
+   O( SfpConfig, sfpConfig )                                                      \
+   O( QsfpConfig, qsfpConfig )                                                    \
    O( CmisEnhancedDom, enhancedDom )                                              \
    C( LaneId, CmisFrequencyTuningStatsEnt, cmisFrequencyTuningStats )             \
    C( LaneId, CmisCoherentMediaStatsEnt, cmisCoherentMediaStats )                 \

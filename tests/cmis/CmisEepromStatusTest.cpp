@@ -352,7 +352,7 @@ TEST_F( CmisEepromStatusPopulateTest, PerLaneEntriesAndRevisionGatedOutputSignal
    EXPECT_TRUE( xcvrStatus->xcvrStatsEnt() );
    EXPECT_EQ( xcvrStatus->vendorInfo().vendorName, decoded->vendorName() );
    // What the read published goes with the module.
-   Xcvr::clearCmisStatusReadResults( *xcvrStatus );
+   Xcvr::clearCmisStatus( *xcvrStatus );
    EXPECT_FALSE( xcvrStatus->laneMapping() );
    EXPECT_FALSE( xcvrStatus->applicationStatus() );
    EXPECT_FALSE( xcvrStatus->cmisOutputSignalState() );
