@@ -13,6 +13,8 @@ constexpr std::uint8_t idDsfp = 0x1b;
 constexpr std::uint8_t idQsfpCmis = 0x1e;
 // Revision 4.0 (byte 1, major in the upper nibble) brought LowPwrAllowRequestHW.
 constexpr std::uint8_t revision40 = 0x40;
+// Revision 5.0 brought the module fault cause (byte 41).
+constexpr std::uint8_t revision50 = 0x50;
 
 // Each module flag byte has its mask byte this far after it.
 constexpr unsigned maskOffset = CmisModule::firstMaskByte - CmisModule::firstFlagByte;
@@ -111,6 +113,7 @@ void CmisModule::restoreDefaults() {
    for ( unsigned off = firstFlagByte; off <= lastFlagByte; ++off ) {
       poke( deviceA0, 0, 0, static_cast< std::uint8_t >( off ), 0 );
    }
+   poke( deviceA0, 0, 0, moduleFaultCauseByte, lower[ moduleFaultCauseByte ] );
    poke( deviceA0, 0, 0, bankSelect, 0 );
    poke( deviceA0, 0, 0, pageSelect, 0 );
    for ( auto const & [ key, page ] : image_.pages() ) {
@@ -157,10 +160,16 @@ void CmisModule::slowTransitions( double factor ) {
    slow_ = ( std::isfinite( factor ) && factor > 0 ) ? factor : 0;
 }
 
-void CmisModule::enterFault() {
+void CmisModule::enterFault( std::uint8_t cause ) {
    if ( phase_ != Phase::running ) return;
    disarm();
+   if ( image_.byte( revisionByte ) >= revision50 ) poke( deviceA0, 0, 0, moduleFaultCauseByte, cause );
    enter( ModuleState::fault );
+}
+
+void CmisModule::lastingFaultIs( std::optional< std::uint8_t > cause ) {
+   lastingFault_ = cause;
+   if ( cause ) enterFault( *cause );
 }
 
 // ---------------------------------------------------------------- state machine
@@ -242,7 +251,8 @@ void CmisModule::onTimer() {
     case Next::none: break;
     case Next::bootDone:
       phase_ = Phase::running;
-      enter( ModuleState::lowPwr );
+      if ( lastingFault_ ) enterFault( *lastingFault_ );
+      else enter( ModuleState::lowPwr );
       break;
     case Next::powerUpDone: enter( ModuleState::ready ); break;
     case Next::powerDownDone: enter( ModuleState::lowPwr ); break;

@@ -13,7 +13,11 @@
 //    (ModulePwrUp turns into ModulePwrDn at once when low power is requested
 //    midway; ModulePwrDn runs to its end and then powers up again if the
 //    request went away meanwhile.)
-//    ModuleFault        on enterFault(), until the next reset
+//    ModuleFault        on enterFault(), until the next reset; after every
+//                       boot while a lasting fault is set
+//
+// From revision 5.0 on, lower byte 41 gives the cause of a ModuleFault; a
+// reset returns it to the image's value.
 //
 // Low power is requested as CMIS says for the module's revision (byte 1):
 // from 4.0 on, LowPwrRequestSW (byte 26 bit 4) or the pin when
@@ -50,6 +54,7 @@
 
 #include "Vyr/Clock.h"
 
+#include <optional>
 #include <string_view>
 
 namespace Sim {
@@ -83,6 +88,7 @@ class CmisModule : public PagedModule {
    static constexpr std::uint8_t lastFlagByte = 11;
    static constexpr std::uint8_t moduleStateChangedBit = 0x01;  // byte 8
    static constexpr std::uint8_t globalControlsByte = 26;
+   static constexpr std::uint8_t moduleFaultCauseByte = 41;  // from revision 5.0
    static constexpr std::uint8_t lowPwrAllowRequestHw = 0x40;
    static constexpr std::uint8_t lowPwrRequestSw = 0x10;
    static constexpr std::uint8_t softwareReset = 0x08;
@@ -123,8 +129,14 @@ class CmisModule : public PagedModule {
    // anything not positive) returns to normal.
    void slowTransitions( double factor );
    double slowFactor() const { return slow_; }
-   // ModuleFault, until the next reset.
-   void enterFault();
+   // ModuleFault with a cause (byte 41 on revision 5.0 and later), until the
+   // next reset.
+   void enterFault( std::uint8_t cause = 0 );
+   // A fault the module cannot shake off: from now on every boot ends in
+   // ModuleFault with that cause instead of ModuleLowPwr, and a running
+   // module enters it at once. nullopt: boots are healthy again.
+   void lastingFaultIs( std::optional< std::uint8_t > cause );
+   std::optional< std::uint8_t > lastingFault() const { return lastingFault_; }
 
  protected:
    bool acknowledges( std::uint8_t device ) const override;
@@ -159,6 +171,7 @@ class CmisModule : public PagedModule {
    Phase phase_ = Phase::held;
    ModuleState state_ = ModuleState::lowPwr;
    double slow_ = 0;
+   std::optional< std::uint8_t > lastingFault_;
    Vyr::EventLoop * loop_ = nullptr;
    Vyr::EventLoop::TimerId timer_ = 0;
    Next next_ = Next::none;

@@ -643,6 +643,8 @@ void OsfpEepromStatusHelper::doClearCmisErrorStatus() {
       }
       es->errorInfoDel( n );
    }
+   // The module's own fault report goes with the entries.
+   es->updateModuleFaultCause( Xcvr::CmisModuleState::moduleStateUnknown, 0 );
 }
 
 void OsfpEepromStatusHelper::populatePerformanceMonitoringStatus() {

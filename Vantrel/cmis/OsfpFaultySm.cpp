@@ -74,6 +74,15 @@ void OsfpFaultySm::enter() {
    }
    c->updateXcvrEventStats();
 
+   // What the module itself says of its fault, as last read from it.
+   if ( auto const es = c->cmisErrorStatus() ) {
+      auto const decoded = c->parsedEeprom();
+      auto const state = decoded ? Xcvr::CmisBaseEepromParser::valueToModuleState(
+                                      decoded->moduleStateValue() )
+                                 : Xcvr::CmisModuleState::moduleStateUnknown;
+      es->updateModuleFaultCause( state, decoded ? decoded->moduleFaultCause() : 0 );
+   }
+
    if ( !st->writableEeprom() || st->unresponsiveToSmbus() || !lowPowerRequest_ ) return;
    auto const & shadow = c->writeShadowIs();
    std::uint8_t value = shadow->globalControl() | CmisLowPowerSignal::lowPwrRequestSw;

@@ -103,6 +103,18 @@ CmisErrorStatus::CmisErrorStatus( std::string const & n ) : Vyr::Entity( n ) {
    configStateIs( Vyr::make< CmisConfigState >( n ) );
 }
 
+void CmisErrorStatus::updateModuleFaultCause( CmisModuleState state, std::uint8_t cause ) {
+   bool const inFault = state == CmisModuleState::moduleFault;
+   if ( inFault && !moduleInFault() ) {
+      if ( auto const e = errorInfo( "moduleFault" ); e && e->supported() ) {
+         e->countIs( e->count() + 1 );
+         e->lastTimeIs( Vyr::System::currentTime() );
+      }
+   }
+   moduleFaultCauseIs( inFault ? cause : 0 );
+   moduleInFaultIs( inFault );
+}
+
 namespace {
 
 std::unordered_map< std::string, bool > & toggles() {

@@ -176,8 +176,12 @@ class CmisConfigState : public Vyr::Entity {
    }
 };
 
+enum class CmisModuleState : std::uint8_t;  // Xcvr/CmisEeprom.h
+
 #define CMIS_ERROR_STATUS_FIELDS( A, P, C, E, O )                                 \
    A( bool, errorStatusSupported, false )                                         \
+   A( bool, moduleInFault, false )                                                \
+   A( std::uint8_t, moduleFaultCause, 0 )                                         \
    O( CmisSmbusError, smbusError )                                                \
    O( CmisFaultyState, faultyState )                                              \
    O( CmisConfigState, configState )                                              \
@@ -187,6 +191,14 @@ class CmisErrorStatus : public Vyr::Entity {
    using Base = Vyr::Entity;
    explicit CmisErrorStatus( std::string const & n );
    VYR_FIELDS( CMIS_ERROR_STATUS_FIELDS )
+   // The module's own account of a fault: its module state and the fault
+   // cause it gives (lower byte 41 from CMIS 5.0 on; 0 none or not said).
+   // In ModuleFault the cause is kept and moduleInFault is set; each entry
+   // into ModuleFault counts one on the "moduleFault" entry where that entry
+   // exists and the module's revision supports it; a fault reported again
+   // before the module left it counts nothing. Any other state, unknown
+   // included, clears both.
+   void updateModuleFaultCause( CmisModuleState state, std::uint8_t cause );
 };
 
 

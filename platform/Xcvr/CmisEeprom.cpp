@@ -708,6 +708,7 @@ void CmisBaseEepromParser::parseLowerPage00h() {
       d.invalidFieldNote( "lower.moduleState",
                           fmt::format( "reserved module state {}", d.moduleStateValue() ) );
    }
+   parseModuleFaultCause( b[ 1 ] );
    d.globalControlIs( b[ 26 ] );
    d.moduleMediaTypeIs( b[ 85 ] );
    if ( b[ 85 ] > cmisMediaBaseT ) {
@@ -723,6 +724,15 @@ void CmisBaseEepromParser::parseTemperature() {
    if ( auto const v = regBytes( CmisRegAddr::lower( 14, 2 ) ) ) {
       decoded_->temperatureIs( bes16( *v, 0 ) / 256.0 );
    }
+}
+
+void CmisBaseEepromParser::parseModuleFaultCause( std::uint8_t revision ) {
+   constexpr std::uint8_t faultCauseByte = 41;
+   std::uint8_t cause = 0;
+   if ( hasModuleFaultCause() && revision >= 0x50 ) {
+      if ( auto const v = regBytes( CmisRegAddr::lower( faultCauseByte, 1 ) ) ) cause = ( *v )[ 0 ];
+   }
+   decoded_->moduleFaultCauseIs( cause );
 }
 
 void CmisBaseEepromParser::parseVoltage() {

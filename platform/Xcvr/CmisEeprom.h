@@ -17,7 +17,8 @@
 // Register positions follow CMIS 5.x:
 //    lower memory   0 identifier, 1 revision, 2 bit 7 flat memory, 3 module
 //                   state (bits 3-1), 14-15 temperature, 16-17 supply voltage,
-//                   18-23 aux monitors 1-3, 26 global controls, 85 module
+//                   18-23 aux monitors 1-3, 26 global controls, 41 module
+//                   fault cause (5.0 on), 85 module
 //                   media type, 86-117 application descriptors 1-8
 //    page 00h       129-144 vendor name, 145-147 OUI, 148-163 part number,
 //                   164-165 revision, 166-181 serial number, 182-189 date
@@ -438,6 +439,7 @@ double decodeEnhancedDomPower( std::int16_t raw );
    A( std::uint8_t, revision, 0 )                                                 \
    A( bool, flatMemory, false )                                                   \
    A( std::uint8_t, moduleStatus, 0 )                                             \
+   A( std::uint8_t, moduleFaultCause, 0 )                                         \
    A( std::uint8_t, globalControl, 0 )                                            \
    A( std::uint8_t, moduleMediaType, 0 )                                          \
    A( double, temperature, 0.0 )                                                  \
@@ -598,6 +600,10 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    void parseAll();
    void parseTemperature();
    void parseVoltage();
+   // The cause of a ModuleFault, lower byte 41, for a module of that CMIS
+   // revision: 0 (none said) before 5.0 and where the memory map has no such
+   // byte.
+   void parseModuleFaultCause( std::uint8_t revision );
 
    // The media type the memory names; unknown when it does not tell.
    MediaType computeMediaType() const;
@@ -612,6 +618,8 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
  protected:
    // Host lanes this parser accepts in an application (form factor bound).
    virtual std::uint8_t maxLanes() const;
+   // Whether lower byte 41 is the module fault cause in this memory map.
+   virtual bool hasModuleFaultCause() const { return true; }
    void parseUpperPage01h();
    void parseUpperPage02h();
    void parseUpperPage04h();
@@ -668,6 +676,7 @@ class SfpDdEepromParser : public CmisBaseEepromParser {
 
  protected:
    std::uint8_t maxLanes() const override { return 2; }
+   bool hasModuleFaultCause() const override { return false; }
 };
 
 Vyr::Ptr< CmisEepromParser > cmisEepromParserFactory(

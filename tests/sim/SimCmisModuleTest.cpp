@@ -276,6 +276,41 @@ TEST_F( SimCmis, FaultHoldsUntilReset ) {
    EXPECT_EQ( hostState( *m ), State::ready );
 }
 
+// The cause goes to byte 41 where the revision has it (5.0 on) and a reset
+// takes it back; a lasting fault returns after every reset, until healed.
+TEST_F( SimCmis, FaultCauseAndLastingFault ) {
+   constexpr std::uint8_t causeByte = CmisModule::moduleFaultCauseByte;
+   for ( std::uint8_t rev : { 0x50, 0x40 } ) {
+      SCOPED_TRACE( int( rev ) );
+      auto m = Vyr::make< CmisModule >( cmisImage( 0x18, rev, 0x00 ) );
+      boot();
+      m->enterFault( 2 );
+      EXPECT_EQ( hostState( *m ), State::fault );
+      EXPECT_EQ( readOk( *m, causeByte ), rev >= 0x50 ? 2 : 0 );
+      m->resetIs( true );
+      m->resetIs( false );
+      loop.runFor( CmisModule::bootTime + 1.0 );
+      EXPECT_EQ( hostState( *m ), State::ready );
+      EXPECT_EQ( readOk( *m, causeByte ), 0 ) << "the reset takes the cause back";
+
+      m->lastingFaultIs( 3 );
+      EXPECT_EQ( hostState( *m ), State::fault ) << "a running module enters it at once";
+      for ( int i = 0; i < 2; ++i ) {
+         m->resetIs( true );
+         m->resetIs( false );
+         loop.runFor( CmisModule::bootTime + 1.0 );
+         EXPECT_EQ( hostState( *m ), State::fault ) << "after reset " << i;
+         EXPECT_EQ( readOk( *m, causeByte ), rev >= 0x50 ? 3 : 0 );
+      }
+      m->lastingFaultIs( std::nullopt );
+      EXPECT_EQ( hostState( *m ), State::fault ) << "healed from the next reset on";
+      m->resetIs( true );
+      m->resetIs( false );
+      loop.runFor( CmisModule::bootTime + 1.0 );
+      EXPECT_EQ( hostState( *m ), State::ready );
+   }
+}
+
 // ---------------------------------------------------------------- flags
 
 TEST_F( SimCmis, ModuleStateChangedLatchesAndClearsOnRead ) {

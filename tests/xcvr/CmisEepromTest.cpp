@@ -679,4 +679,79 @@ TEST( CmisEepromParsers, SfpDdAcceptsTwoLanesOnly ) {
    EXPECT_TRUE( d->invalidField( "application.2" ) );
 }
 
+// Lower byte 41 is the fault cause from CMIS 5.0 on and only in the CMIS
+// memory map; a re-decode follows the byte.
+TEST( CmisEepromParsers, ModuleFaultCauseByRevisionAndMemoryMap ) {
+   struct Case {
+      bool sfpDd;
+      std::uint8_t revision;
+      std::uint8_t byte41;
+      std::uint8_t cause;
+   } const cases[] = { { false, 0x50, 0x02, 0x02 }, { false, 0x52, 0x21, 0x21 },
+                       { false, 0x40, 0x02, 0 },    { false, 0x30, 0x02, 0 },
+                       { true, 0x50, 0x02, 0 } };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( ::testing::Message() << "sfpDd " << c.sfpDd << " revision " << int( c.revision ) );
+      auto raw = cmisRawEepromContentsFactory( "slot" );
+      Pelin::Bytes lower( 128, 0 );
+      lower[ 0 ] = c.sfpDd ? sffIdSfpDd : sffIdQsfpDd;
+      lower[ 1 ] = c.revision;
+      lower[ 3 ] = 5 << 1;  // ModuleFault
+      lower[ 41 ] = c.byte41;
+      raw->memoryIs( lowerKey, lower );
+      auto const d = cmisDecodedEepromContentsFactory( "slot" );
+      Vyr::Ptr< CmisBaseEepromParser > parser;
+      if ( c.sfpDd ) parser = sfpDdEepromParserFactory( raw, d );
+      else parser = cmisEepromParserFactory( raw, d );
+      parser->parseLowerPage00h();
+      EXPECT_EQ( CmisBaseEepromParser::valueToModuleState( d->moduleStateValue() ),
+                 CmisModuleState::moduleFault );
+      EXPECT_EQ( d->moduleFaultCause(), c.cause );
+      lower[ 41 ] = 0;
+      raw->memoryIs( lowerKey, lower );
+      parser->parseModuleFaultCause( c.revision );
+      EXPECT_EQ( d->moduleFaultCause(), 0 ) << "follows the byte";
+   }
+}
+
+// The error status counts each entry into ModuleFault once, where the
+// module-fault entry is supported, and keeps the cause only while in fault.
+TEST( CmisErrorStatus, ModuleFaultCauseCountsEntriesIntoTheFault ) {
+   using S = CmisModuleState;
+   struct Step {
+      S state;
+      std::uint8_t cause;
+      bool inFault;
+      std::uint8_t kept;
+      std::uint32_t count;
+   } const steps[] = {
+      { S::moduleLowPwr, 0x02, false, 0, 0 },   // a cause outside the fault means nothing
+      { S::moduleFault, 0x02, true, 0x02, 1 },
+      { S::moduleFault, 0x02, true, 0x02, 1 },  // the same report again
+      { S::moduleFault, 0x01, true, 0x01, 1 },  // still the same fault, new cause
+      { S::moduleStateUnknown, 0, false, 0, 1 },
+      { S::moduleFault, 0x03, true, 0x03, 2 },
+      { S::moduleReady, 0, false, 0, 2 },
+   };
+   Vyr::EventLoop loop( false, 12.5 );
+   auto const es = Vyr::make< CmisErrorStatus >( "Ethernet1" );
+   auto const entry = es->errorInfoIs( "moduleFault" );
+   for ( auto const & s : steps ) {
+      SCOPED_TRACE( ::testing::Message() << toString( s.state ) << " cause " << int( s.cause ) );
+      es->updateModuleFaultCause( s.state, s.cause );
+      EXPECT_EQ( es->moduleInFault(), s.inFault );
+      EXPECT_EQ( es->moduleFaultCause(), s.kept );
+      EXPECT_EQ( entry->count(), s.count );
+   }
+   EXPECT_EQ( entry->lastTime(), 12.5 );
+   // A revision without the entry's support, or no entry at all: nothing counts.
+   entry->supportedIs( false );
+   es->updateModuleFaultCause( S::moduleFault, 0x02 );
+   EXPECT_EQ( entry->count(), 2u );
+   EXPECT_TRUE( es->moduleInFault() );
+   auto const bare = Vyr::make< CmisErrorStatus >( "Ethernet2" );
+   bare->updateModuleFaultCause( S::moduleFault, 0x02 );
+   EXPECT_EQ( bare->moduleFaultCause(), 0x02 );
+}
+
 } // namespace
