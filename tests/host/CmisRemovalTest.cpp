@@ -48,8 +48,9 @@ void differences( rapidjson::Value const & a, rapidjson::Value const & b, std::s
 struct Removal {
    char const * image;  // under examples/modules
    K kind;
+   double maxPowerW = 25;  // 1: too little, the module is held faulty
 };
-void PrintTo( Removal const & r, std::ostream * os ) { *os << r.image; }
+void PrintTo( Removal const & r, std::ostream * os ) { *os << r.image << " " << r.maxPowerW << " W"; }
 
 std::string imagePath( char const * name ) {
    return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + name;
@@ -61,7 +62,7 @@ class CmisRemoval : public HostTest, public ::testing::WithParamInterface< Remov
       VantrelHost::SwitchDesc sw;
       sw.slots.push_back( slot( "Ethernet1", GetParam().kind ) );
       sw.slots.back().lanes = 8;
-      sw.slots.back().maxPowerW = 25;
+      sw.slots.back().maxPowerW = GetParam().maxPowerW;
       return sw;
    }
    std::string published() {
@@ -85,10 +86,15 @@ TEST_P( CmisRemoval, TheCagePublishesWhatANeverFilledCagePublishes ) {
    host().runUntil( removedAt );
    auto const st = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
    ASSERT_TRUE( st );
-   // The module was read and brought to service before it went.
-   ASSERT_EQ( st->xcvrState().state, 1 );
-   ASSERT_EQ( st->xcvrState().reason, 3 );
+   // The module was read, and brought to service or held faulty, before it
+   // went.
    ASSERT_FALSE( st->vendorInfo().vendorName.empty() );
+   if ( GetParam().maxPowerW < 2 ) {
+      ASSERT_TRUE( st->faulty() );
+   } else {
+      ASSERT_EQ( st->xcvrState().state, 1 );
+      ASSERT_EQ( st->xcvrState().reason, 3 );
+   }
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
    host().runUntil( endAt );
    std::string const removed = published();
@@ -117,10 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
    ::testing::Values( Removal{ "osfp-800g-2xdr4.hex", K::osfp },
                       Removal{ "qsfpdd-400g-dr4.hex", K::qsfpDd },
                       Removal{ "qsfpdd-400g-cr8-2m.hex", K::qsfpDd },
-                      Removal{ "400zr-coherent.hex", K::qsfpDd } ),
+                      Removal{ "400zr-coherent.hex", K::qsfpDd },
+                      Removal{ "400zr-coherent.hex", K::qsfpDd, 1 } ),
    []( ::testing::TestParamInfo< Removal > const & i ) {
       std::string n = i.param.image;
       n = n.substr( 0, n.find( '.' ) );
+      if ( i.param.maxPowerW < 2 ) n += "_faulty";
       for ( auto & c : n ) {
          if ( !std::isalnum( static_cast< unsigned char >( c ) ) ) c = '_';
       }
