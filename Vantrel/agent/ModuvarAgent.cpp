@@ -461,6 +461,12 @@ bool ModuvarAgentSm::xcvrConfigReady() const {
    return h_.xcvrConfigDir && h_.xcvrConfigDir->ready();
 }
 
+void ModuvarAgentSm::startupPhaseIs( ModuvarStartupPhase p ) {
+   if ( p == startupPhase_ ) return;
+   VTRACE( tr, 5, "ModuvarAgentSm phase {} -> {}", toString( startupPhase_ ), toString( p ) );
+   startupPhase_ = p;
+}
+
 void ModuvarAgentSm::doArmAllWarmTimer() {
    if ( !vyrClock_ ) return;
    vyrClock_->timeMinIs( Vyr::System::currentTime() + allWarmTimeout_ );
@@ -516,6 +522,9 @@ void ModuvarAgentSm::handleInitialized() {
    }
    xcvrBusySmbusAccelStatusIs();
    initialized_ = true;
+   if ( startupPhase_ == ModuvarStartupPhase::constructing ) {
+      startupPhaseIs( ModuvarStartupPhase::waitingForReady );
+   }
 }
 
 void ModuvarAgentSm::handlePerformanceMonitoringPeriodConfig() {
@@ -563,6 +572,7 @@ void ModuvarAgentSm::handleReady() {
       VTRACE( tr, 4, "no ethIntfSeqStatusMountPath is mounted (no external phy's)" );
    }
    doArmAllWarmTimer();
+   startupPhaseIs( ModuvarStartupPhase::pollingWarmth );
 }
 
 void ModuvarAgentSm::handleTimeout() {
@@ -586,6 +596,7 @@ void ModuvarAgentSm::handleTimeout() {
    VTRACE( tr, 5, "handleTimeout all transceivers are warm, marking XcvrWarm complete" );
    if ( h_.bootStagesHelper ) h_.bootStagesHelper->doStageComplete( "XcvrWarm" );
    if ( h_.startupModeConfig ) h_.startupModeConfig->startupCompleteIs( true );
+   startupPhaseIs( ModuvarStartupPhase::startupComplete );
 }
 
 void ModuvarAgentSm::handleSubdomainStatusDir() {

@@ -109,6 +109,16 @@ struct ModuvarAgentSmHandles {
    static ModuvarAgentSmHandles fromArgs( Vyr::Args const & a );
 };
 
+// Where the agent's start-up stands. The handlers stay gated by the writable
+// initialized and resetReady; the phase follows what they did:
+//  constructing     the constructor runs, handleInitialized has not ended
+//  waitingForReady  initialised; no handleReady with resetReady yet
+//  pollingWarmth    the all-warm timer is armed until every controller is warm
+//  startupComplete  every controller was warm: "XcvrWarm" is reported
+// A later handleReady with resetReady polls again.
+VYR_ENUM( ModuvarStartupPhase, std::uint8_t, constructing, waitingForReady, pollingWarmth,
+          startupComplete )
+
 class ModuvarAgentSm : public Vyr::PtrInterface {
  public:
    explicit ModuvarAgentSm( ModuvarAgentSmHandles h );
@@ -130,6 +140,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void resetReadyIs( bool r ) { resetReady_ = r; }
    bool initialized() const { return initialized_; }
    void initializedIs( bool i ) { initialized_ = i; }
+   ModuvarStartupPhase startupPhase() const { return startupPhase_; }
    Vyr::Ptr< Zumb::TimerWheel > const & timerWheel() const { return timerWheel_; }
    void timerWheelIs( Vyr::Ptr< Zumb::TimerWheel > const & t ) { timerWheel_ = t; }
    Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > const & domFallbackThresholdDir() const {
@@ -253,6 +264,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
                                                          std::string const & slot ) const;
    std::vector< std::string > inputConfigSlots( SlotKind kind ) const;
    bool xcvrConfigReady() const;
+   void startupPhaseIs( ModuvarStartupPhase p );
    void doArmAllWarmTimer();
    void doRestoreKeptState();
    void doRenewCmisMachines();
@@ -312,6 +324,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > slotStatusXcvrCreator_;
    Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > entryPointHelper_;
    bool initialized_ = false;
+   ModuvarStartupPhase startupPhase_ = ModuvarStartupPhase::constructing;
    bool zombie_ = false;
 
    std::unique_ptr< VyrModuvarStatusDir > vyrModuvarStatusDir_;

@@ -75,7 +75,7 @@ void OsfpCoherentVdmEepromReadSm::handleSmbusRequest() {
    if ( done_ || !eepromReadSm_ ) return;
    auto const status = eepromReadSm_->smbusRequestHelperWithPageInfo(
       Xcvr::CmisBankAndPage::upper( 0, currentPage_ ) );
-   if ( status != Hardware::UbokRequest::statusSuccess || done_ || eepromReadSm_->done() ) return;
+   if ( status != Hardware::UbokRequest::statusSuccess || done_ || eepromReadSm_->finished() ) return;
    handlePage( currentKind_ );
 }
 

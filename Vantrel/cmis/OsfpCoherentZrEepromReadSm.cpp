@@ -81,7 +81,7 @@ void OsfpCoherentZrEepromReadSm::handleSmbusRequest() {
    CMIS_SM_TRACE( name_ );
    if ( done_ || !eepromReadSm_ ) return;
    auto const status = eepromReadSm_->smbusRequestHelperWithPageInfo( currentPage_ );
-   if ( status != Hardware::UbokRequest::statusSuccess || done_ || eepromReadSm_->done() ) return;
+   if ( status != Hardware::UbokRequest::statusSuccess || done_ || eepromReadSm_->finished() ) return;
    // A page leaves its set only once it is in, so a failed one is read again.
    sets_[ currentSet_ ].erase( currentPage_ );
    if ( !sets_[ currentSet_ ].empty() ) {

@@ -129,6 +129,18 @@ Vyr::Ptr< Xcvr::CmisBaseEepromParser > OsfpEepromReadSm::eepromParser() const {
    return eepromManager_ ? eepromManager_->eepromParser() : nullptr;
 }
 
+bool OsfpEepromReadSm::warmRead() const {
+   auto * c = ctrlSm();
+   return localRawEeprom_ && c && localRawEeprom_ != c->rawEeprom();
+}
+
+void OsfpEepromReadSm::phaseIs( Phase p ) {
+   if ( p == phase_ ) return;
+   VTRACE( moduvarSmTrace(), 5, "{} EepromReadSm phase {} -> {}", name(), toString( phase_ ),
+           toString( p ) );
+   phase_ = p;
+}
+
 bool OsfpEepromReadSm::lowPowerWaitArmed() const {
    return lpTimer_ && lpTimer_->timeMin() != Vyr::never;
 }
@@ -182,8 +194,7 @@ void OsfpEepromReadSm::enter() {
       return;
    }
    bool const reload = relluReloadUnderway();
-   warmRead_ = present && !c->performingModuleReset();
-   if ( warmRead_ ) {
+   if ( present && !c->performingModuleReset() ) {
       VTRACE( moduvarSmTrace(), 7, "{} xS present, cmisCli present, warm start", name() );
       keptMediaType_ = st->detectedMediaType();
       keptEffectiveMediaType_ = st->cmisMediaType();
@@ -213,9 +224,8 @@ void OsfpEepromReadSm::enter() {
 
 void OsfpEepromReadSm::exit() {
    CMIS_SM_TRACE( name() );
-   if ( exited_ ) return;
-   exited_ = true;
-   done_ = true;
+   if ( phase_ == Phase::done ) return;
+   phaseIs( Phase::done );
    auto * c = ctrlSm();
    c->performingModuleResetIs( false );
    timeMinIs( Vyr::never );
@@ -228,18 +238,28 @@ void OsfpEepromReadSm::exit() {
 void OsfpEepromReadSm::doStart( Request const & req ) { doStartSmbusRequest( req ); }
 
 void OsfpEepromReadSm::handleSmbusRequest() {
-   if ( done_ ) return;
-   auto const * req = outstandingRequest().ptr();
-   if ( !req ) return;
-   if ( req == identifierRequest_.ptr() ) handleIdentifier();
-   else if ( req == lowerPage00hRequest_.ptr() ) handleLowerPage00h();
-   else if ( req == softLowPowerRequest_.ptr() ) handleSoftLowPower();
-   else if ( req == upperPage00hRequest_.ptr() ) handleUpperPage00h();
-   else if ( req == moduleSpecificUpperPageRequest_.ptr() ) handleModuleSpecificUpperPage();
-   else if ( vdmEepromReadSm_ && vdmEepromReadSm_->ownsRequest( req ) ) {
-      vdmEepromReadSm_->handleSmbusRequest();
-   } else if ( zrEepromReadSm_ && zrEepromReadSm_->ownsRequest( req ) ) {
-      zrEepromReadSm_->handleSmbusRequest();
+   if ( finished() ) return;
+   if ( !outstandingRequest() ) return;
+   switch ( phase_ ) {
+    case Phase::identifierRead: handleIdentifier(); break;
+    case Phase::lowerPage00hRead: handleLowerPage00h(); break;
+    case Phase::lowPowerWrite: handleSoftLowPower(); break;
+    case Phase::upperPage00hRead: handleUpperPage00h(); break;
+    case Phase::requiredPages:
+    case Phase::advertisedPages: handleModuleSpecificUpperPage(); break;
+    case Phase::vdmPages:
+      if ( vdmEepromReadSm_ ) vdmEepromReadSm_->handleSmbusRequest();
+      break;
+    case Phase::zrPages:
+      if ( zrEepromReadSm_ ) zrEepromReadSm_->handleSmbusRequest();
+      break;
+    case Phase::created:
+    case Phase::lowPowerWait:
+    case Phase::postRead:
+    case Phase::abandoned:
+    case Phase::done:
+      // No transfer of this read is in flight.
+      break;
    }
 }
 
@@ -256,7 +276,7 @@ void OsfpEepromReadSm::onSmbusSuccess( std::optional< CmisBankAndPage > const & 
 void OsfpEepromReadSm::handleTimeout() {
    CMIS_SM_TRACE( name() );
    timeMinIs( Vyr::never );
-   if ( done_ ) return;
+   if ( finished() ) return;
    VTRACE( moduvarSmTrace(), 0, "{} retrying previous smbus request", name() );
    auto const * req = outstandingRequest().ptr();
    VANTREL_ASSERT( req, "outstandingRequest()" );
@@ -272,10 +292,10 @@ void OsfpEepromReadSm::handleTimeout() {
 
 void OsfpEepromReadSm::handleEvent() {
    CMIS_SM_TRACE( name() );
-   if ( done_ || !ctrlSm()->hasOper( Oper::modulePresenceChange ) ) return;
+   if ( finished() || !ctrlSm()->hasOper( Oper::modulePresenceChange ) ) return;
    // From here on nothing of this read may run again, also not the
    // completion that abandoning a request reports.
-   done_ = true;
+   phaseIs( Phase::abandoned );
    if ( auto const req = outstandingRequest() ) {
       req->stateIs( Hardware::UbokRequest::completed );
       VTRACE( moduvarSmTrace(), 7, "{} handle modulePresentChange event", name() );
@@ -306,6 +326,7 @@ void OsfpEepromReadSm::handleEvent() {
 
 void OsfpEepromReadSm::doReadIdentifier() {
    CMIS_SM_TRACE( name() );
+   phaseIs( Phase::identifierRead );
    auto const & req = identifierRequest_;
    outstandingRequestIs( req );
    clearSmbusRequest( req );
@@ -319,7 +340,7 @@ void OsfpEepromReadSm::handleIdentifier() {
    CMIS_SM_TRACE( name() );
    if ( smbusRequestHelperWithPageInfo( CmisBankAndPage::lowerMemory() ) !=
            Hardware::UbokRequest::statusSuccess ||
-        done_ ) {
+        finished() ) {
       return;
    }
    auto const lower = localRawEeprom_->memory( CmisBankAndPage::lowerMemory() );
@@ -344,6 +365,7 @@ void OsfpEepromReadSm::handleIdentifier() {
 
 void OsfpEepromReadSm::doReadLowerPage00h() {
    CMIS_SM_TRACE( name() );
+   phaseIs( Phase::lowerPage00hRead );
    auto const & req = lowerPage00hRequest_;
    outstandingRequestIs( req );
    clearSmbusRequest( req );
@@ -356,7 +378,7 @@ void OsfpEepromReadSm::handleLowerPage00h() {
    CMIS_SM_TRACE( name() );
    if ( smbusRequestHelperWithPageInfo( CmisBankAndPage::lowerMemory() ) !=
            Hardware::UbokRequest::statusSuccess ||
-        done_ ) {
+        finished() ) {
       return;
    }
    eepromParser()->parseLowerPage00h();
@@ -365,7 +387,7 @@ void OsfpEepromReadSm::handleLowerPage00h() {
    auto const st = xcvrStatus();
    // Whether the module is paged decides every further step; a kept status
    // keeps what it recorded until the warm check has compared.
-   if ( !warmRead_ ) st->flatMemoryIs( localParsedEeprom_->flatMemory() );
+   if ( !warmRead() ) st->flatMemoryIs( localParsedEeprom_->flatMemory() );
    populateCmisErrorStatusSupported();
    updateXcvrStatusMediaType();
    if ( st->writableEeprom() ) createWriteShadow();
@@ -382,6 +404,7 @@ void OsfpEepromReadSm::handleLowerPage00h() {
 void OsfpEepromReadSm::writeSoftLowPower() {
    CMIS_SM_TRACE( name() );
    VANTREL_ASSERT( !skipConfiguration(), "!skipConfiguration()" );
+   phaseIs( Phase::lowPowerWrite );
    auto const & req = softLowPowerRequest_;
    outstandingRequestIs( req );
    auto const addr = eepromParser()->moduleGlobalControlRegAddr();
@@ -408,6 +431,7 @@ void OsfpEepromReadSm::handleSoftLowPower() {
       double const wait = p ? p->lowPowerWait() : defaults.lowPowerWait();
       lpTimer_->timeMinIs( Vyr::System::currentTime() +
                            ( std::isfinite( wait ) && wait > 0 ? wait : 0.0 ) );
+      phaseIs( Phase::lowPowerWait );
       if ( auto const & shadow = c->writeShadow() ) shadow->globalControlIs( globalControlLocal_ );
       // The bus is idle during the wait: a removal meanwhile must get through.
       c->eventNotificationMaskedIs( false );
@@ -425,7 +449,7 @@ void OsfpEepromReadSm::handleSoftLowPower() {
 void OsfpEepromReadSm::handleLowPowerTimeout() {
    CMIS_SM_TRACE( name() );
    lpTimer_->timeMinIs( Vyr::never );
-   if ( done_ ) return;
+   if ( phase_ != Phase::lowPowerWait ) return;
    doReadUpperPage00h();
 }
 
@@ -433,6 +457,7 @@ void OsfpEepromReadSm::handleLowPowerTimeout() {
 
 void OsfpEepromReadSm::doReadUpperPage00h() {
    CMIS_SM_TRACE( name() );
+   phaseIs( Phase::upperPage00hRead );
    outstandingRequestIs( upperPage00hRequest_ );
    doReadUpperPage( upperPage00hKey );
 }
@@ -463,7 +488,7 @@ void OsfpEepromReadSm::doReadUpperPage( CmisBankAndPage const & bp ) {
 void OsfpEepromReadSm::handleUpperPage00h() {
    CMIS_SM_TRACE( name() );
    if ( smbusRequestHelperWithPageInfo( upperPage00hKey ) != Hardware::UbokRequest::statusSuccess ||
-        done_ ) {
+        finished() ) {
       return;
    }
    eepromParser()->parseUpperPage00h();
@@ -475,6 +500,7 @@ void OsfpEepromReadSm::handleUpperPage00h() {
       return;
    }
    if ( xcvrStatus()->writableEeprom() ) {
+      phaseIs( Phase::requiredPages );
       eepromManager_->enqueueRequiredUpperPages();
       doReadNextModuleSpecificUpperPage();
    } else {
@@ -496,23 +522,27 @@ void OsfpEepromReadSm::doReadNextModuleSpecificUpperPage() {
 
 void OsfpEepromReadSm::handleModuleSpecificUpperPage() {
    if ( smbusRequestHelperWithPageInfo( currentPage_ ) != Hardware::UbokRequest::statusSuccess ||
-        done_ ) {
+        finished() ) {
       return;
    }
    auto const parser = eepromParser();
    parser->parseUpperPage( currentPage_ );
    auto const & d = *localParsedEeprom_;
-   // Each list is taken once per read: a module whose advertisement page is
-   // also in one of its own lists must not keep the queue growing.
-   if ( !diagPagesQueued_ && currentPage_ == parser->diagAdvertisementPage() &&
-        d.diagPagesSupported() && d.versionId() > 0x3F ) {
-      diagPagesQueued_ = true;
-      eepromManager_->enqueueDiagPages();
-   }
-   if ( !tunablePagesQueued_ && currentPage_ == parser->tunableTxAdvertisementPage() &&
-        d.tunableTransmitter() ) {
-      tunablePagesQueued_ = true;
-      eepromManager_->enqueueTunableTxPages();
+   // Only the required pages advertise: an advertisement page that is also
+   // in one of the advertised lists must not keep the queue growing.
+   if ( phase_ == Phase::requiredPages ) {
+      if ( currentPage_ == parser->diagAdvertisementPage() && d.diagPagesSupported() &&
+           d.versionId() > 0x3F ) {
+         eepromManager_->enqueueDiagPages();
+      }
+      if ( currentPage_ == parser->tunableTxAdvertisementPage() && d.tunableTransmitter() ) {
+         eepromManager_->enqueueTunableTxPages();
+      }
+      auto const required = parser->getRequiredUpperPages();
+      if ( !required.empty() && currentPage_ == required.back() &&
+           eepromManager_->modUpperPageCount() > 1 ) {
+         phaseIs( Phase::advertisedPages );
+      }
    }
    eepromManager_->modUpperPageDeq();
    doReadNextModuleSpecificUpperPage();
@@ -530,6 +560,7 @@ void OsfpEepromReadSm::doMaybeReadVdmPages() {
    }
    VTRACE( moduvarSmTrace(), 1, "{} doMaybeReadVdmPages VDM support detected; start vdmEepromReadSm ",
            name() );
+   phaseIs( Phase::vdmPages );
    std::vector< Request > reqs;
    for ( std::size_t i = 0; i < OsfpCoherentVdmEepromReadSm::requestCount; ++i ) {
       reqs.push_back( ctrlSm()->newSmbusRequest( type() ) );
@@ -549,6 +580,7 @@ void OsfpEepromReadSm::doMaybeReadZrPages() {
       performPostReadOperations();
       return;
    }
+   phaseIs( Phase::zrPages );
    std::vector< Request > reqs;
    for ( std::size_t i = 0; i < OsfpCoherentZrEepromReadSm::requestCount; ++i ) {
       reqs.push_back( ctrlSm()->newSmbusRequest( type() ) );
@@ -566,6 +598,7 @@ void OsfpEepromReadSm::zrPagesReadComplete() {
 
 void OsfpEepromReadSm::performPostReadOperations() {
    CMIS_SM_TRACE( name() );
+   phaseIs( Phase::postRead );
    auto const st = xcvrStatus();
    auto * c = ctrlSm();
    VANTREL_ASSERT( !st->adapterPresent(), "!xcvrStatus()->adapterPresent()" );
@@ -574,7 +607,7 @@ void OsfpEepromReadSm::performPostReadOperations() {
    setupCapabilities();
    setupLaneAndChannelMapping();
    setupLaneConfigSms();
-   if ( warmRead_ ) {
+   if ( warmRead() ) {
       validateXcvrStatus();
       exit();
       return;
@@ -621,7 +654,7 @@ void OsfpEepromReadSm::queueNextOperSm() {
 }
 
 bool OsfpEepromReadSm::skipConfiguration() const {
-   return warmRead_ || !xcvrStatus()->writableEeprom() || relluReloadUnderway();
+   return warmRead() || !xcvrStatus()->writableEeprom() || relluReloadUnderway();
 }
 
 void OsfpEepromReadSm::createWriteShadow() {

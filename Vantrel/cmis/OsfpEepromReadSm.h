@@ -11,10 +11,11 @@
 // present module the controller did not reset) reads into private copies and
 // compares them with what is kept.
 //
-// One request is in flight at a time. Its completion reaches
-// handleSmbusRequest(), which hands it to the step that issued it, or to the
-// child whose request it is. Failures go through the controller's retry
-// policy: a retry re-issues the same step from handleTimeout().
+// One request is in flight at a time. The phase says where the read stands;
+// a completion reaches handleSmbusRequest(), which hands it to the step of
+// the phase, or to the child that reads the phase's pages. Failures go
+// through the controller's retry policy: the phase stays, and handleTimeout()
+// issues the outstanding request's step again.
 #include "Vantrel/cmis/OsfpControllerSm.h"
 
 namespace Moduvar {
@@ -23,9 +24,30 @@ class CmisEepromManager;
 class OsfpCoherentVdmEepromReadSm;
 class OsfpCoherentZrEepromReadSm;
 
+// Where an EEPROM read stands, in the order the read goes:
+//  created           made, not entered yet
+//  identifierRead    the identifier byte is being read
+//  lowerPage00hRead  lower page 00h is being read
+//  lowPowerWrite     the software low-power request is being written
+//  lowPowerWait      the module settles after the low-power request
+//  upperPage00hRead  upper page 00h is being read
+//  requiredPages     the pages the parser requires (where diagnostic and
+//                    tunable-transmitter pages are advertised)
+//  advertisedPages   the advertised pages the required ones asked for
+//  vdmPages          the VDM child reads its pages
+//  zrPages           the coherent child reads its pages
+//  postRead          the read is in; validation and publication
+//  abandoned         the module went away; the read is being cleaned up
+//  done              control is handed back to the controller
+// A transfer booked for retry leaves the phase as it is.
+VYR_ENUM( OsfpEepromReadPhase, std::uint8_t, created, identifierRead, lowerPage00hRead,
+          lowPowerWrite, lowPowerWait, upperPage00hRead, requiredPages, advertisedPages,
+          vdmPages, zrPages, postRead, abandoned, done )
+
 class OsfpEepromReadSm : public OsfpBaseSm {
  public:
    using Request = Vyr::Ptr< Hardware::UbokRequest >;
+   using Phase = OsfpEepromReadPhase;
    static constexpr std::uint8_t upperPageOffset = 0x80;
    static constexpr std::uint8_t upperPageLength = 0x80;
    static constexpr std::uint8_t lowerPageLength = 0x80;
@@ -50,10 +72,13 @@ class OsfpEepromReadSm : public OsfpBaseSm {
    Vyr::Ptr< CmisCliConfig > cmisConfigCli() const;
    bool modulePowerIgnore() const;
    bool relluReloadUnderway() const;
-   // Decided at entry: the status records a present module the controller
-   // did not reset.
-   bool warmRead() const { return warmRead_; }
-   bool done() const { return done_; }
+   Phase phase() const { return phase_; }
+   // No further step of this read runs (abandoned or done).
+   bool finished() const { return phase_ == Phase::abandoned || phase_ == Phase::done; }
+   // Decided at entry (the status records a present module the controller
+   // did not reset): a warm read fills private stores, which the warm check
+   // compares with the kept status, instead of the status's own.
+   bool warmRead() const;
 
    Request const & identifierRequest() const { return identifierRequest_; }
    Request const & lowerPage00hRequest() const { return lowerPage00hRequest_; }
@@ -159,6 +184,7 @@ class OsfpEepromReadSm : public OsfpBaseSm {
 
  private:
    void doStart( Request const & req );
+   void phaseIs( Phase p );
    bool coherentModule() const;
    // One bit per host lane whose lane configuration disables the
    // transmitter, and that map in media lanes.
@@ -188,12 +214,7 @@ class OsfpEepromReadSm : public OsfpBaseSm {
    // itself has just published.
    std::uint8_t keptMediaType_ = 0;           // detected
    std::uint8_t keptEffectiveMediaType_ = 0;  // override or detected
-   bool warmRead_ = false;
-   bool diagPagesQueued_ = false;
-   bool tunablePagesQueued_ = false;
-   // done_: no further step of this read runs; exited_: control is handed back.
-   bool done_ = false;
-   bool exited_ = false;
+   Phase phase_ = Phase::created;
 };
 
 } // namespace Moduvar

@@ -14,39 +14,57 @@ using Kind = OsfpOperSmType;
 
 namespace {
 
+using Op = OsfpOperation;
+constexpr bool moduleNeeded = true;
+constexpr bool anyTime = false;
+
 constexpr std::array< OsfpSubSmEntry, OsfpOper::operationCount > subSmTable = { {
-   { Kind::diagSm, 2 },                  // diag: access and temperature-polling requests
-   { Kind::diagSm, 2 },                  // diagPlus
-   { Kind::mediaTypeOverrideSm, 0 },     // mediaTypeChange
-   { Kind::initSm, 0 },                  // modulePresenceChange
-   { Kind::initSm, 0 },                  // reinitialize
-   { Kind::eepromReadSm, 5 },            // eepromRead
-   { Kind::undefined, 0 },               // interruptFire: never run
-   { Kind::swizzlerSm, 1 },              // swizzler
-   { Kind::idpromDumpSm, 1 },            // idpromDump
-   { Kind::domThresholdOverrideSm, 0 },  // domThresholdChange
-   { Kind::faultySm, 1 },                // faulty
-   { Kind::korvidSm, 0 },                // korvid
-   { Kind::powerChangeSm, 4 },           // powerChange
-   { Kind::configSm, 5 },                // config
-   { Kind::polsConfigSm, 3 },            // polsConfig
-   { Kind::configSm, 5 },                // speedChange
-   { Kind::tuningSm, 1 },                // tuningChange
-   { Kind::configSm, 5 },                // frequencyTuningChange
-   { Kind::configSm, 5 },                // squelchChange
-   { Kind::testPatternSm, 4 },           // testPatternChange
-   { Kind::txConfigSm, 3 },              // txOutputDisableChange
-   { Kind::txConfigSm, 3 },              // txOutputPowerChange
-   { Kind::cdbManagerSm, 10 },           // cdbInitialReadRequest
-   { Kind::cdbManagerSm, 10 },           // firmwareManagementRequest
-   { Kind::monitorSm, 2 },               // signalChange
-   { Kind::perfMonClientSm, 1 },         // perfMonPollingRequest
-   { Kind::loopbackConfigSm, 1 },        // loopbackConfig
-   { Kind::fecDegradeConfigSm, 1 },      // fecDegradeChange
-   { Kind::monitorSm, 2 },               // monitor
+   // operation                     machine                      requests  presence
+   { Op::diag,                      Kind::diagSm,                2,  anyTime },  // access, temperature polling
+   { Op::diagPlus,                  Kind::diagSm,                2,  anyTime },
+   { Op::mediaTypeChange,           Kind::mediaTypeOverrideSm,   0,  anyTime },
+   { Op::modulePresenceChange,      Kind::initSm,                0,  anyTime },
+   { Op::reinitialize,              Kind::initSm,                0,  anyTime },
+   { Op::eepromRead,                Kind::eepromReadSm,          5,  anyTime },
+   { Op::interruptFire,             Kind::undefined,             0,  anyTime },  // never run
+   { Op::swizzler,                  Kind::swizzlerSm,            1,  anyTime },
+   { Op::idpromDump,                Kind::idpromDumpSm,          1,  anyTime },
+   { Op::domThresholdChange,        Kind::domThresholdOverrideSm, 0, anyTime },
+   { Op::faulty,                    Kind::faultySm,              1,  anyTime },
+   { Op::korvid,                    Kind::korvidSm,              0,  anyTime },
+   { Op::powerChange,               Kind::powerChangeSm,         4,  moduleNeeded },
+   { Op::config,                    Kind::configSm,              5,  moduleNeeded },
+   { Op::polsConfig,                Kind::polsConfigSm,          3,  moduleNeeded },
+   { Op::speedChange,               Kind::configSm,              5,  moduleNeeded },
+   { Op::tuningChange,              Kind::tuningSm,              1,  moduleNeeded },
+   { Op::frequencyTuningChange,     Kind::configSm,              5,  moduleNeeded },
+   { Op::squelchChange,             Kind::configSm,              5,  moduleNeeded },
+   { Op::testPatternChange,         Kind::testPatternSm,         4,  moduleNeeded },
+   { Op::txOutputDisableChange,     Kind::txConfigSm,            3,  moduleNeeded },
+   { Op::txOutputPowerChange,       Kind::txConfigSm,            3,  moduleNeeded },
+   { Op::cdbInitialReadRequest,     Kind::cdbManagerSm,          10, moduleNeeded },
+   { Op::firmwareManagementRequest, Kind::cdbManagerSm,          10, moduleNeeded },
+   { Op::signalChange,              Kind::monitorSm,             2,  anyTime },
+   { Op::perfMonPollingRequest,     Kind::perfMonClientSm,       1,  moduleNeeded },
+   { Op::loopbackConfig,            Kind::loopbackConfigSm,      1,  moduleNeeded },
+   { Op::fecDegradeChange,          Kind::fecDegradeConfigSm,    1,  moduleNeeded },
+   { Op::monitor,                   Kind::monitorSm,             2,  anyTime },
 } };
 
+// Row i is the row of operation i: a row left out (the rest of the array is
+// then value-initialised) or out of place does not compile.
+constexpr bool everyOperationHasItsRow() {
+   for ( std::size_t i = 0; i < subSmTable.size(); ++i ) {
+      if ( static_cast< std::size_t >( subSmTable[ i ].oper ) != i ) return false;
+      if ( static_cast< std::size_t >( subSmTable[ i ].kind ) >= operSmTypeCount ) return false;
+   }
+   return true;
+}
+static_assert( everyOperationHasItsRow(), "the operation table has one row per operation, in order" );
+
 } // namespace
+
+bool OsfpOper::needsModule( OsfpOperation op ) { return osfpSubSmEntry( op ).needsModule; }
 
 OsfpSubSmEntry const & osfpSubSmEntry( OsfpOperation op ) {
    auto const i = static_cast< std::size_t >( op );
@@ -58,8 +76,7 @@ std::vector< OsfpOperation > const & osfpSubSmOperations( OsfpOperSmType kind ) 
    static std::array< std::vector< OsfpOperation >, operSmTypeCount > const byKind = [] {
       std::array< std::vector< OsfpOperation >, operSmTypeCount > t;
       for ( std::size_t i = 0; i < subSmTable.size(); ++i ) {
-         t[ static_cast< std::size_t >( subSmTable[ i ].kind ) ].push_back(
-            static_cast< OsfpOperation >( i ) );
+         t[ static_cast< std::size_t >( subSmTable[ i ].kind ) ].push_back( subSmTable[ i ].oper );
       }
       // The idle machine never removes its own operation.
       auto & mon = t[ static_cast< std::size_t >( Kind::monitorSm ) ];

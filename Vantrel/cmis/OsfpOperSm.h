@@ -70,16 +70,16 @@ VYR_ENUM( OsfpOperation, std::uint8_t, diag = 0, diagPlus = 1, mediaTypeChange =
           firmwareManagementRequest = 23, signalChange = 24, perfMonPollingRequest = 25,
           loopbackConfig = 26, fecDegradeChange = 27, monitor = 28 )
 
-inline constexpr std::size_t operationCount = 29;
+inline constexpr std::size_t operationCount = Vyr::enumCount< OsfpOperation >();
+static_assert( static_cast< std::size_t >( OsfpOperation::monitor ) + 1 == operationCount,
+               "operations are numbered 0 to monitor without gaps" );
 
 // The name of an operation ("korvid"); empty for a value outside the set.
 inline std::string_view stringValue( OsfpOperation op ) { return toString( op ); }
 
-// Operations that need a module: the scheduler drops them while none is there.
-constexpr bool needsModule( OsfpOperation op ) {
-   auto const v = static_cast< std::uint8_t >( op );
-   return ( v >= 12 && v <= 23 ) || ( v >= 25 && v <= 27 );
-}
+// Operations that need a module: the scheduler drops them while none is
+// there. The operation table says which.
+bool needsModule( OsfpOperation op );
 } // namespace OsfpOper
 
 // Kinds of CMIS sub-state machine; every machine stores its own and hands it
@@ -93,7 +93,9 @@ VYR_ENUM( OsfpOperSmType, std::uint8_t, undefined = 0, diagSm = 1, mediaTypeOver
           perfMonClientSm = 19, cdbManagerSm = 20, fecDegradeConfigSm = 21,
           loopbackConfigSm = 22, monitorSm = 23 )
 
-inline constexpr std::size_t operSmTypeCount = 24;
+inline constexpr std::size_t operSmTypeCount = Vyr::enumCount< OsfpOperSmType >();
+static_assert( static_cast< std::size_t >( OsfpOperSmType::monitorSm ) + 1 == operSmTypeCount,
+               "kinds are numbered 0 to monitorSm without gaps" );
 inline std::string_view stringValue( OsfpOperSmType t ) { return toString( t ); }
 
 // The controller as a sub-state machine sees it when another object may stand
@@ -341,15 +343,19 @@ class OsfpBaseSm : public Vyr::PtrInterface {
    bool initialized_ = false;
 };
 
-// One row of the scheduling table: the kind of machine an operation starts
-// and the number of fresh SMBus requests of that kind it is given.
+// One row of the operation table, keyed by the operation: the kind of
+// machine that serves it, the number of fresh SMBus requests of that kind the
+// machine is given, and whether the operation needs a module present (the
+// scheduler drops it while there is none).
 struct OsfpSubSmEntry {
+   OsfpOper::OsfpOperation oper;
    OsfpOperSmType kind;
    std::uint8_t requests;
+   bool needsModule;
 };
 
-// interruptFire has no machine (kind undefined): reaching it is a broken
-// invariant.
+// The row of op. interruptFire has no machine (kind undefined): reaching it
+// is a broken invariant.
 OsfpSubSmEntry const & osfpSubSmEntry( OsfpOper::OsfpOperation op );
 
 // The operations a kind of machine serves, in priority order.

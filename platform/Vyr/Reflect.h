@@ -33,9 +33,27 @@ struct EnumInfo {
    static EnumInfo parse( char const * list );
 };
 
+// The number of enumerators in the text of an enumerator list.
+constexpr std::size_t countEnumerators( std::string_view list ) {
+   std::size_t n = 0;
+   bool inItem = false;
+   for ( char c : list ) {
+      if ( c == ',' ) {
+         if ( inItem ) ++n;
+         inItem = false;
+      } else if ( c != ' ' && c != '\t' && c != '\n' ) {
+         inItem = true;
+      }
+   }
+   return n + ( inItem ? 1 : 0 );
+}
+
 // Declares a scoped enumeration with reflected value names.
 #define VYR_ENUM( Name, Under, ... )                                              \
    enum class Name : Under { __VA_ARGS__ };                                      \
+   constexpr std::size_t vyrEnumCount( Name * ) {                                \
+      return ::Vyr::countEnumerators( #__VA_ARGS__ );                            \
+   }                                                                             \
    inline ::Vyr::EnumInfo const & vyrEnumInfo( Name * ) {                        \
       static ::Vyr::EnumInfo const info = ::Vyr::EnumInfo::parse( #__VA_ARGS__ ); \
       return info;                                                               \
@@ -50,6 +68,10 @@ concept ReflectedEnum = std::is_enum_v< E > && requires( E * e ) { vyrEnumInfo( 
 
 template< ReflectedEnum E >
 EnumInfo const & enumInfo() { return vyrEnumInfo( static_cast< E * >( nullptr ) ); }
+
+// How many enumerators the declaration names, known at compile time.
+template< ReflectedEnum E >
+constexpr std::size_t enumCount() { return vyrEnumCount( static_cast< E * >( nullptr ) ); }
 
 // ---------------------------------------------------------------- JSON
 class JsonOut {
