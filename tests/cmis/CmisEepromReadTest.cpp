@@ -1,6 +1,7 @@
 // The CMIS EEPROM read end to end: simulated modules in a simulated switch,
 // the read order as the slot's bus carried it, what was validated and
 // published, and which operation the read queued.
+#include "CaseName.h"
 #include "host/HostFixture.h"
 
 #include "Vantrel/agent/AgentReactor.h"
@@ -24,6 +25,7 @@ namespace {
 using K = VantrelHost::SlotKind;
 using Op = Moduvar::OsfpOper::OsfpOperation;
 using Image = Sim::ModuleImage;
+using Phase = Moduvar::OsfpEepromReadPhase;
 
 std::string example( std::string const & f ) {
    return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + f;
@@ -84,6 +86,20 @@ std::string vdmImage( unsigned groups, bool coherent = false ) {
    // The first application's media interface: 400ZR.
    if ( coherent ) img.lowerMutable()[ 87 ] = 0x3E;
    return writeImage( img, fmt::format( "vdm{}{}.hex", groups, coherent ? "zr" : "" ) );
+}
+
+// The paged example module advertising the diagnostic pages 13h-14h (page
+// 01h byte 142 bit 5) and a tunable transmitter (byte 155 bit 6, pages 04h
+// and 12h), at the given CMIS revision.
+std::string advertisingImage( std::uint8_t revision ) {
+   Image img = loadImage( example( "qsfpdd-400g-dr4.hex" ) );
+   img.lowerMutable()[ 1 ] = revision;
+   auto & p1 = img.pageMutable( 0, 0x01 );
+   p1[ 142 - 128 ] |= 0x20;
+   p1[ 155 - 128 ] |= 0x40;
+   fixChecksum( p1, 130, 255 );
+   for ( std::uint8_t page : { 0x04, 0x12, 0x13, 0x14 } ) img.pageMutable( 0, page );
+   return writeImage( img, fmt::format( "advertising{:02x}.hex", revision ) );
 }
 
 // ---------------------------------------------------------------- bus log
@@ -215,6 +231,26 @@ class CmisEepromRead : public HostTest {
       }
       return false;
    }
+   // The running EEPROM reader of the slot, if it runs.
+   Vyr::Ptr< Moduvar::OsfpEepromReadSm > reader() {
+      auto const c = ctrl();
+      return c ? Vyr::ptrCast< Moduvar::OsfpEepromReadSm >( c->activeSm() )
+               : Vyr::Ptr< Moduvar::OsfpEepromReadSm >();
+   }
+   Moduvar::OsfpOperSmType activeKind() {
+      auto const c = ctrl();
+      return c && c->activeSm() ? c->activeSm()->type() : Moduvar::OsfpOperSmType::undefined;
+   }
+   // The reader's changes of phase as traced ("identifierRead -> lowerPage00hRead").
+   std::vector< std::string > phaseChanges() const {
+      std::vector< std::string > out;
+      std::string const mark = "Ethernet1 EepromReadSm phase ";
+      for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
+         auto const at = l.find( mark );
+         if ( at != std::string::npos ) out.push_back( l.substr( at + mark.size() ) );
+      }
+      return out;
+   }
    void TearDown() override {
       watch_.reset();
       HostTest::TearDown();
@@ -277,70 +313,237 @@ TEST_F( CmisEepromRead, FlatMemoryModuleGetsThreeReadsAndNoWrite ) {
 
 // The two QSFP-DD captures of real modules are identified as the collection
 // says.
-TEST_F( CmisEepromRead, RealQsfpDdCapturesAreIdentified ) {
-   struct Case {
-      std::string file, vendor, model, serial;
-   };
-   std::vector< Case > cases;
+struct CaptureCase {
+   std::string name, file, vendor, model, serial;
+};
+void PrintTo( CaptureCase const & c, std::ostream * os ) { *os << c.name; }
+
+std::vector< CaptureCase > qsfpDdCaptures() {
+   std::vector< CaptureCase > cases;
    std::ifstream idx( sffDbDir() + "/index.tsv" );
    std::string line;
    while ( std::getline( idx, line ) ) {
       std::vector< std::string > f;
       std::stringstream ss( line );
       for ( std::string x; std::getline( ss, x, '\t' ); ) f.push_back( x );
-      if ( f.size() >= 6 && f[ 5 ] == "QSFP-DD" ) cases.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ] } );
+      if ( f.size() >= 6 && f[ 5 ] == "QSFP-DD" ) {
+         cases.push_back( { "Capture" + f[ 0 ].substr( 0, 2 ), f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ] } );
+      }
    }
-   ASSERT_EQ( cases.size(), 2u );
-   for ( auto const & c : cases ) {
-      SCOPED_TRACE( c.file );
-      startSlot( moduleImage( c.file ) );
-      host().runFor( 5 );
-      // The fields are blank-padded in the EEPROM; what is published is the
-      // text without the padding.
-      auto const v = status()->vendorInfo();
-      EXPECT_EQ( v.vendorName, unpadded( c.vendor ) );
-      EXPECT_EQ( v.vendorPn, unpadded( c.model ) );
-      EXPECT_EQ( v.vendorSn, unpadded( c.serial ) );
-      EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
-      watch_.reset();
-      host_.reset();
-   }
+   return cases;
 }
+
+TEST( CmisEepromReadCaptures, TheCollectionHoldsTwoQsfpDdCaptures ) {
+   EXPECT_EQ( qsfpDdCaptures().size(), 2u );
+}
+
+class CmisEepromReadCapture : public CmisEepromRead,
+                              public ::testing::WithParamInterface< CaptureCase > {};
+
+TEST_P( CmisEepromReadCapture, IsIdentified ) {
+   auto const & c = GetParam();
+   startSlot( moduleImage( c.file ) );
+   host().runFor( 5 );
+   // The fields are blank-padded in the EEPROM; what is published is the
+   // text without the padding.
+   auto const v = status()->vendorInfo();
+   EXPECT_EQ( v.vendorName, unpadded( c.vendor ) );
+   EXPECT_EQ( v.vendorPn, unpadded( c.model ) );
+   EXPECT_EQ( v.vendorSn, unpadded( c.serial ) );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+INSTANTIATE_TEST_SUITE_P( Real, CmisEepromReadCapture, ::testing::ValuesIn( qsfpDdCaptures() ),
+                          caseName< CaptureCase > );
 
 // VDM: 2Fh, then per kind the groups upwards, then flags and masks (3G + 3
 // reads); a coherent module then gets its 13 pages.
-TEST_F( CmisEepromRead, VdmAndCoherentPagesFollowTheModulePages ) {
-   struct Case {
-      unsigned groups;
-      bool coherent;
-   };
-   for ( Case c : { Case{ 1, false }, Case{ 4, false }, Case{ 2, true } } ) {
-      SCOPED_TRACE( fmt::format( "groups {} coherent {}", c.groups, c.coherent ) );
-      startSlot( vdmImage( c.groups, c.coherent ) );
-      host().runFor( 5 );
-      auto const all = names( readSteps() );
-      std::vector< std::string > want = { "page 2Fh" };
-      for ( unsigned first : { 0x20u, 0x24u, 0x28u } ) {
-         for ( unsigned g = 0; g < c.groups; ++g ) want.push_back( fmt::format( "page {:02X}h", first + g ) );
-      }
-      want.push_back( "page 2Ch" );
-      want.push_back( "page 2Dh" );
-      if ( c.coherent ) {
-         for ( auto const & bp : Moduvar::OsfpCoherentZrEepromReadSm::pagesInOrder() ) {
-            want.push_back( pageName( bp ) );
-         }
-         EXPECT_EQ( want.size(), 3 * c.groups + 3 + 13 );
-      }
-      ASSERT_GE( all.size(), want.size() );
-      std::vector< std::string > tail( all.end() - static_cast< long >( want.size() ), all.end() );
-      EXPECT_EQ( tail, want );
-      // Right after the module's own pages.
-      EXPECT_EQ( all[ all.size() - want.size() - 1 ], requiredPages().back() );
-      EXPECT_EQ( status()->opticalDetect() == 2, c.coherent );
-      watch_.reset();
-      host_.reset();
+struct VdmCase {
+   char const * name;
+   unsigned groups;
+   bool coherent;
+};
+void PrintTo( VdmCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisEepromReadVdm : public CmisEepromRead, public ::testing::WithParamInterface< VdmCase > {};
+
+TEST_P( CmisEepromReadVdm, VdmAndCoherentPagesFollowTheModulePages ) {
+   auto const & c = GetParam();
+   startSlot( vdmImage( c.groups, c.coherent ) );
+   host().runFor( 5 );
+   auto const all = names( readSteps() );
+   std::vector< std::string > want = { "page 2Fh" };
+   for ( unsigned first : { 0x20u, 0x24u, 0x28u } ) {
+      for ( unsigned g = 0; g < c.groups; ++g ) want.push_back( fmt::format( "page {:02X}h", first + g ) );
    }
+   want.push_back( "page 2Ch" );
+   want.push_back( "page 2Dh" );
+   if ( c.coherent ) {
+      for ( auto const & bp : Moduvar::OsfpCoherentZrEepromReadSm::pagesInOrder() ) {
+         want.push_back( pageName( bp ) );
+      }
+      EXPECT_EQ( want.size(), 3 * c.groups + 3 + 13 );
+   }
+   ASSERT_GE( all.size(), want.size() );
+   std::vector< std::string > tail( all.end() - static_cast< long >( want.size() ), all.end() );
+   EXPECT_EQ( tail, want );
+   // Right after the module's own pages.
+   EXPECT_EQ( all[ all.size() - want.size() - 1 ], requiredPages().back() );
+   EXPECT_EQ( status()->opticalDetect() == 2, c.coherent );
 }
+
+INSTANTIATE_TEST_SUITE_P( Groups, CmisEepromReadVdm,
+                          ::testing::Values( VdmCase{ "OneGroup", 1, false },
+                                             VdmCase{ "FourGroups", 4, false },
+                                             VdmCase{ "TwoGroupsCoherent", 2, true } ),
+                          caseName< VdmCase > );
+
+// The diagnostic pages are read only from CMIS 4.0 on; the tunable pages
+// whenever advertised. Both lists follow the required pages, diagnostic
+// first, each read once.
+struct AdvertisedCase {
+   char const * name;
+   std::uint8_t revision;
+   std::vector< std::string > advertised;
+};
+void PrintTo( AdvertisedCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisEepromReadAdvertised : public CmisEepromRead,
+                                 public ::testing::WithParamInterface< AdvertisedCase > {};
+
+TEST_P( CmisEepromReadAdvertised, AdvertisedPagesFollowTheRequiredOnes ) {
+   auto const & c = GetParam();
+   startSlot( advertisingImage( c.revision ) );
+   host().runFor( 5 );
+   std::vector< std::string > want = { "id", "lower", "lowPower=50", "page 00h" };
+   for ( auto const & p : requiredPages() ) want.push_back( p );
+   for ( auto const & p : c.advertised ) want.push_back( p );
+   EXPECT_EQ( names( readSteps() ), want );
+   auto const raw = ctrl()->rawEeprom();
+   EXPECT_TRUE( raw->memory( { 0, 0x12 } ) );
+   EXPECT_EQ( !!raw->memory( { 0, 0x13 } ), c.revision > 0x3F );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Revisions, CmisEepromReadAdvertised,
+   ::testing::Values( AdvertisedCase{ "Cmis50", 0x50, { "page 13h", "page 14h", "page 04h", "page 12h" } },
+                      AdvertisedCase{ "Cmis30", 0x30, { "page 04h", "page 12h" } } ),
+   caseName< AdvertisedCase > );
+
+// ---------------------------------------------------------------- phases
+
+// The reader traces each change of phase with both names, in the order of
+// its chain.
+struct PhaseCase {
+   char const * name;
+   std::function< std::string() > image;
+   std::vector< std::string > changes;
+};
+void PrintTo( PhaseCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisEepromReadPhases : public CmisEepromRead,
+                             public ::testing::WithParamInterface< PhaseCase > {};
+
+TEST_P( CmisEepromReadPhases, FollowTheReadChain ) {
+   auto const & c = GetParam();
+   Vyr::TraceSink::instance().levelIs( "ModuvarSm", 5 );
+   startSlot( c.image() );
+   host().runFor( 5 );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( phaseChanges(), c.changes );
+}
+
+std::vector< std::string > const beforePages = {
+   "created -> identifierRead", "identifierRead -> lowerPage00hRead",
+   "lowerPage00hRead -> lowPowerWrite", "lowPowerWrite -> lowPowerWait",
+   "lowPowerWait -> upperPage00hRead", "upperPage00hRead -> requiredPages" };
+
+std::vector< std::string > chain( std::vector< std::string > tail ) {
+   std::vector< std::string > v = beforePages;
+   v.insert( v.end(), tail.begin(), tail.end() );
+   return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Modules, CmisEepromReadPhases,
+   ::testing::Values(
+      PhaseCase{ "Paged", [] { return example( "qsfpdd-400g-dr4.hex" ); },
+                 chain( { "requiredPages -> postRead", "postRead -> done" } ) },
+      PhaseCase{ "Advertising", [] { return advertisingImage( 0x50 ); },
+                 chain( { "requiredPages -> advertisedPages", "advertisedPages -> postRead",
+                          "postRead -> done" } ) },
+      PhaseCase{ "VdmAndCoherent", [] { return vdmImage( 1, true ); },
+                 chain( { "requiredPages -> vdmPages", "vdmPages -> zrPages", "zrPages -> postRead",
+                          "postRead -> done" } ) },
+      PhaseCase{ "FlatMemory", [] { return example( "qsfpdd-400g-cr8-2m.hex" ); },
+                 { "created -> identifierRead", "identifierRead -> lowerPage00hRead",
+                   "lowerPage00hRead -> upperPage00hRead", "upperPage00hRead -> postRead",
+                   "postRead -> done" } } ),
+   caseName< PhaseCase > );
+
+// ---------------------------------------------------------------- removal
+
+// A module pulled while it is being read: the reader abandons the read at
+// once, or at the completion of the transfer in flight, clears what it
+// published and what the controller held for the module, and leaves the
+// presence change to the reset machine. Nothing more is asked of the cage,
+// and what was queued for the module meanwhile is gone.
+struct RemovalCase {
+   char const * name;
+   std::function< std::string() > image;
+   Phase pulledIn;
+};
+void PrintTo( RemovalCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisEepromReadRemoval : public CmisEepromRead,
+                              public ::testing::WithParamInterface< RemovalCase > {};
+
+TEST_P( CmisEepromReadRemoval, AbandonsTheReadAndLeavesNothingOfTheModule ) {
+   auto const & c = GetParam();
+   startSlot( c.image() );
+   while ( !reader() && host().now() < 10 ) host().runFor( 1e-5 );
+   auto const sm = reader();
+   ASSERT_TRUE( sm ) << "no EEPROM read";
+   while ( sm->phase() != c.pulledIn && !sm->finished() && host().now() < 10 ) host().runFor( 1e-5 );
+   ASSERT_EQ( sm->phase(), c.pulledIn );
+   ctrl()->operIs( Op::idpromDump, true );  // waits for the read to end
+   std::size_t const carried = accel().log().size();
+
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.05 );
+   EXPECT_EQ( sm->phase(), Phase::done );
+   EXPECT_NE( activeKind(), Moduvar::OsfpOperSmType::eepromReadSm );
+   EXPECT_TRUE( ctrl()->rawEeprom()->memoryMap().empty() );
+   EXPECT_EQ( status()->vendorInfo(), Xcvr::VendorInfo() );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_FALSE( ctrl()->hasOper( Op::idpromDump ) );
+   EXPECT_FALSE( ctrl()->writeShadow() );
+
+   host().runFor( 10 );
+   EXPECT_LE( accel().log().size(), carried + 1 ) << "only the transfer in flight";
+   EXPECT_EQ( activeKind(), Moduvar::OsfpOperSmType::monitorSm );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_TRUE( ctrl()->rawEeprom()->memoryMap().empty() );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Phases, CmisEepromReadRemoval,
+   ::testing::Values(
+      RemovalCase{ "Identifier", [] { return example( "qsfpdd-400g-dr4.hex" ); }, Phase::identifierRead },
+      RemovalCase{ "LowerPage00h", [] { return example( "qsfpdd-400g-dr4.hex" ); },
+                   Phase::lowerPage00hRead },
+      RemovalCase{ "LowPowerWrite", [] { return example( "qsfpdd-400g-dr4.hex" ); },
+                   Phase::lowPowerWrite },
+      RemovalCase{ "LowPowerWait", [] { return example( "qsfpdd-400g-dr4.hex" ); },
+                   Phase::lowPowerWait },
+      RemovalCase{ "UpperPage00h", [] { return example( "qsfpdd-400g-dr4.hex" ); },
+                   Phase::upperPage00hRead },
+      RemovalCase{ "RequiredPage", [] { return example( "qsfpdd-400g-dr4.hex" ); },
+                   Phase::requiredPages },
+      RemovalCase{ "AdvertisedPage", [] { return advertisingImage( 0x50 ); }, Phase::advertisedPages },
+      RemovalCase{ "VdmPage", [] { return vdmImage( 1 ); }, Phase::vdmPages },
+      RemovalCase{ "ZrPage", [] { return vdmImage( 1, true ); }, Phase::zrPages } ),
+   caseName< RemovalCase > );
 
 // ---------------------------------------------------------------- validation
 
@@ -358,7 +561,7 @@ TEST_F( CmisEepromRead, BadChecksumSpendsTheFaultBudgetAndLogsOnce ) {
    EXPECT_TRUE( traced( "preparing reset due to bad EEPROM checksum. Remaining faults allowed: 2" ) );
    EXPECT_TRUE( traced( "preparing reset due to bad EEPROM checksum. Remaining faults allowed: 1" ) );
    EXPECT_FALSE( traced( "Remaining faults allowed: 0" ) );
-   EXPECT_TRUE( traced( "Osfp transition to faulty" ) );
+   EXPECT_TRUE( status()->faulty() );
    EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_EEPROM_CHECKSUM_ERROR" ), 1u );
    EXPECT_GE( ctrl()->badEepromChecksumEvents(), 3u );
    auto const f = ctrl()->cmisErrorStatus()->faultyState();
@@ -381,39 +584,42 @@ TEST_F( CmisEepromRead, ChecksumOverrideLetsTheModuleRunWithoutLog ) {
 }
 
 // The example module asks for 10 W (page 00h byte 201 = 40 quarter watts).
-TEST_F( CmisEepromRead, ModuleOverThePowerBudget ) {
-   struct Case {
-      bool ignore;
-   };
-   for ( Case c : { Case{ false }, Case{ true } } ) {
-      SCOPED_TRACE( c.ignore ? "ignored" : "not ignored" );
-      Vyr::LogSink::instance().clear();
-      Vyr::TraceSink::instance().clearCaptured();
-      XcvrLog::TRANSCEIVER_POWER_IGNORED.repeatStateClear();
-      XcvrLog::TRANSCEIVER_POWER_CLASS_UNSUPPORTED.repeatStateClear();
-      startSlot( example( "qsfpdd-400g-dr4.hex" ), K::qsfpDd, 5.0 );
-      auto const ocsd = agentRoot().osfpCommonSmData( "Ethernet1" );
-      ASSERT_TRUE( ocsd->cmisConfigCli() );
-      ocsd->cmisConfigCli()->modulePowerIgnoreIs( c.ignore );
-      host().runFor( 5 );
-      auto const cause = ocsd->xcvrPowerUnsupportedCause();
-      ASSERT_TRUE( cause );
-      if ( c.ignore ) {
-         EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
-         EXPECT_TRUE( status()->xcvrSlotPowerIgnored() );
-         EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_IGNORED" ), 1u );
-         EXPECT_TRUE( cause->intfStatusMap().empty() );
-      } else {
-         EXPECT_FALSE( status()->xcvrSlotPowerIgnored() );
-         EXPECT_TRUE( traced( "Osfp transition to faulty" ) );
-         EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
-         EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_IGNORED" ), 0u );
-         EXPECT_EQ( ctrl()->cmisErrorStatus()->faultyState()->reason(), 3u );
-      }
-      watch_.reset();
-      host_.reset();
+struct PowerCase {
+   char const * name;
+   bool ignore;
+};
+void PrintTo( PowerCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisEepromReadPower : public CmisEepromRead, public ::testing::WithParamInterface< PowerCase > {};
+
+TEST_P( CmisEepromReadPower, ModuleOverThePowerBudget ) {
+   auto const & c = GetParam();
+   startSlot( example( "qsfpdd-400g-dr4.hex" ), K::qsfpDd, 5.0 );
+   auto const ocsd = agentRoot().osfpCommonSmData( "Ethernet1" );
+   ASSERT_TRUE( ocsd->cmisConfigCli() );
+   ocsd->cmisConfigCli()->modulePowerIgnoreIs( c.ignore );
+   host().runFor( 5 );
+   auto const cause = ocsd->xcvrPowerUnsupportedCause();
+   ASSERT_TRUE( cause );
+   if ( c.ignore ) {
+      EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      EXPECT_TRUE( status()->xcvrSlotPowerIgnored() );
+      EXPECT_FALSE( status()->faulty() );
+      EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_IGNORED" ), 1u );
+      EXPECT_TRUE( cause->intfStatusMap().empty() );
+   } else {
+      EXPECT_FALSE( status()->xcvrSlotPowerIgnored() );
+      EXPECT_TRUE( status()->faulty() );
+      EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+      EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_IGNORED" ), 0u );
+      EXPECT_EQ( ctrl()->cmisErrorStatus()->faultyState()->reason(), 3u );
    }
 }
+
+INSTANTIATE_TEST_SUITE_P( Budget, CmisEepromReadPower,
+                          ::testing::Values( PowerCase{ "NotIgnored", false },
+                                             PowerCase{ "Ignored", true } ),
+                          caseName< PowerCase > );
 
 // A slot whose sanitized command-line configuration is not there yet: the
 // power check reads it as "not ignored" instead of failing.
@@ -422,7 +628,7 @@ TEST_F( CmisEepromRead, MissingCommandLineConfigurationReadsAsDefaults ) {
    auto const ocsd = agentRoot().osfpCommonSmData( "Ethernet1" );
    ocsd->cmisConfigCliDel();
    host().runFor( 5 );
-   EXPECT_TRUE( traced( "Osfp transition to faulty" ) );
+   EXPECT_TRUE( status()->faulty() );
    EXPECT_FALSE( status()->xcvrSlotPowerIgnored() );
 }
 
@@ -516,21 +722,42 @@ TEST_F( CmisEepromReadWarm, KeptMediaTypeThatDiffersMakesANewModule ) {
       changes = status()->presenceChanges();
    } );
    EXPECT_TRUE( traced( "warmMediaType: false" ) );
-   EXPECT_TRUE( traced( "Osfp transition to modulePresenceChange" ) );
-   EXPECT_GT( status()->presenceChanges(), changes );
+   // Published absent, then reset and read again as a new module.
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( status()->presenceChanges(), changes + 1 );
+   host().runFor( 5 );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( status()->presenceChanges(), changes + 2 );
 }
 
-TEST_F( CmisEepromReadWarm, KeptStatusNotWarmOrFaultyMakesANewModule ) {
-   for ( bool faulty : { false, true } ) {
-      SCOPED_TRACE( faulty ? "faulty" : "not warm" );
-      keptWarm_ = faulty;
-      warmRead( [ & ] { status()->faultyIs( faulty ); } );
-      EXPECT_TRUE( traced( "warmXcvrStatus: false" ) );
-      EXPECT_TRUE( traced( "Osfp transition to modulePresenceChange" ) );
-      watch_.reset();
-      host_.reset();
-   }
+struct KeptCase {
+   char const * name;
+   bool faulty;
+};
+void PrintTo( KeptCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisEepromReadWarmKept : public CmisEepromReadWarm,
+                               public ::testing::WithParamInterface< KeptCase > {};
+
+TEST_P( CmisEepromReadWarmKept, KeptStatusNotWarmOrFaultyMakesANewModule ) {
+   auto const & c = GetParam();
+   keptWarm_ = c.faulty;
+   std::uint32_t changes = 0;
+   warmRead( [ & ] {
+      status()->faultyIs( c.faulty );
+      changes = status()->presenceChanges();
+   } );
+   EXPECT_TRUE( traced( "warmXcvrStatus: false" ) );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( status()->presenceChanges(), changes + 1 );
+   host().runFor( 5 );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( status()->presenceChanges(), changes + 2 );
 }
+
+INSTANTIATE_TEST_SUITE_P( Status, CmisEepromReadWarmKept,
+                          ::testing::Values( KeptCase{ "NotWarm", false }, KeptCase{ "Faulty", true } ),
+                          caseName< KeptCase > );
 
 } // namespace
 } // namespace VantrelTest
