@@ -1,5 +1,6 @@
 // A CMIS module in an OSFP cage of the simulated switch: insertion and the
 // reset and low-power sequence, and the take-over after a hitless upgrade.
+#include "CaseName.h"
 #include "HostFixture.h"
 
 #include "sim/SlotHardware.h"
@@ -7,6 +8,10 @@
 #include "Vantrel/agent/ModuvarAgent.h"
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 namespace VantrelTest {
 namespace {
@@ -260,49 +265,99 @@ TEST_F( CmisSlot, HitlessRestartTakesTheModulesOverWithoutTouchingAnyPin ) {
 namespace VantrelTest {
 namespace {
 
-// Every real module image, CMIS or not, in a CMIS cage: the agent never
-// stops, and only a module it could read and validate is published usable.
-TEST_F( CmisSlot, EveryRealImageInACmisCageIsHandledWithoutStopping ) {
-   std::vector< std::string > files;
-   for ( auto const & e : std::filesystem::directory_iterator( sffDbDir() ) ) {
-      if ( e.path().extension() == ".hex" ) files.push_back( e.path().string() );
+// A real module capture as the collection's index describes it.
+struct Capture {
+   std::string name, file, vendor, model, serial, form;
+};
+void PrintTo( Capture const & c, std::ostream * os ) { *os << c.file; }
+
+std::vector< Capture > captures() {
+   std::vector< Capture > out;
+   std::ifstream idx( sffDbDir() + "/index.tsv" );
+   std::string line;
+   std::getline( idx, line );  // the column names
+   while ( std::getline( idx, line ) ) {
+      std::vector< std::string > f;
+      std::stringstream ss( line );
+      for ( std::string x; std::getline( ss, x, '\t' ); ) f.push_back( x );
+      if ( f.size() < 6 ) continue;
+      out.push_back( { "Capture" + f[ 0 ].substr( 0, 2 ), f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ], f[ 5 ] } );
    }
-   std::sort( files.begin(), files.end() );
-   ASSERT_EQ( files.size(), 55u );
-   for ( auto const & f : files ) {
-      SCOPED_TRACE( f );
-      VantrelHost::SwitchDesc sw;
-      sw.slots.push_back( slot( "Ethernet1", K::qsfpDd ) );
-      sw.slots.back().lanes = 8;
-      sw.slots.back().maxPowerW = 20;
-      sw.slots.back().module = VantrelHost::ModuleDesc{ f };
-      start( sw );
-      host().runFor( 30 );
-      auto s = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-      ASSERT_TRUE( s );
-      bool const cmis = f.find( "/53-" ) != std::string::npos || f.find( "/54-" ) != std::string::npos;
-      bool const usable = s->xcvrState().state == 1 && s->xcvrState().reason == 3;
-      if ( !cmis ) {
-         EXPECT_FALSE( usable ) << "a non-CMIS module published as usable";
-      }
-      // The two CMIS captures are identified by what they advertise: a
-      // passive copper cable on eight lanes, and a 400G-DR4 (whose missing
-      // page 01h the simulated module answers with zeros) on four.
-      using M = Xcvr::MediaType;
-      std::pair< char const *, std::pair< M, unsigned > > const identities[] = {
-         { "/53-", { M::mediaTypeCopper, 8 } },
-         { "/54-", { M::mediaType400gDr4, 4 } },
-      };
-      for ( auto const & [ prefix, identity ] : identities ) {
-         if ( f.find( prefix ) == std::string::npos ) continue;
-         EXPECT_EQ( s->cmisMediaType(), unsigned( identity.first ) );
-         EXPECT_EQ( s->detectedMediaType(), unsigned( identity.first ) );
-         EXPECT_EQ( s->capabilities().lineSideChannels, identity.second );
-         EXPECT_EQ( s->capabilities().maxChannels, 8u );
-      }
-      host_.reset();
-   }
+   return out;
 }
+
+std::string unpadded( std::string s ) {
+   while ( !s.empty() && s.back() == ' ' ) s.pop_back();
+   return s;
+}
+
+// What the media of the CMIS captures is, by capture number: a passive
+// copper cable on eight lanes, and a 400G-DR4 (whose missing page 01h the
+// simulated module answers with zeros) on four.
+struct CmisMedia {
+   Xcvr::MediaType mediaType;
+   std::uint32_t lineSideChannels;
+   std::uint8_t opticalDetect;
+};
+std::map< std::string, CmisMedia > const cmisMedia = {
+   { "53", { Xcvr::MediaType::mediaTypeCopper, 8, 0 } },
+   { "54", { Xcvr::MediaType::mediaType400gDr4, 4, 1 } },
+};
+
+TEST( RealCaptures, TheIndexNamesEveryCapture ) {
+   std::set< std::string > files;
+   for ( auto const & e : std::filesystem::directory_iterator( sffDbDir() ) ) {
+      if ( e.path().extension() == ".hex" ) files.insert( e.path().filename().string() );
+   }
+   EXPECT_EQ( files.size(), 55u );
+   std::set< std::string > indexed;
+   std::size_t cmis = 0;
+   for ( auto const & c : captures() ) {
+      indexed.insert( c.file );
+      if ( c.form == "QSFP-DD" ) {
+         ++cmis;
+         EXPECT_TRUE( cmisMedia.count( c.file.substr( 0, 2 ) ) ) << c.file;
+      }
+   }
+   EXPECT_EQ( indexed, files );
+   EXPECT_EQ( cmis, cmisMedia.size() );
+}
+
+// Every real module image, CMIS or not, in a CMIS cage: the agent never
+// stops; a CMIS module is identified and its media published, and a module
+// of another kind is never published usable.
+class CmisSlotCapture : public CmisSlot, public ::testing::WithParamInterface< Capture > {};
+
+TEST_P( CmisSlotCapture, IsHandledInACmisCage ) {
+   auto const & c = GetParam();
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::qsfpDd, c.file ) );
+   sw.slots.back().lanes = 8;
+   sw.slots.back().maxPowerW = 20;
+   start( sw );
+   host().runFor( 30 );
+   auto s = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( s );
+   bool const usable = s->xcvrState().state == 1 && s->xcvrState().reason == 3;
+   if ( c.form != "QSFP-DD" ) {
+      EXPECT_FALSE( usable ) << "a non-CMIS module published as usable";
+      return;
+   }
+   EXPECT_TRUE( usable );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( s->vendorInfo().vendorName, unpadded( c.vendor ) );
+   EXPECT_EQ( s->vendorInfo().vendorPn, unpadded( c.model ) );
+   EXPECT_EQ( s->vendorInfo().vendorSn, unpadded( c.serial ) );
+   auto const & m = cmisMedia.at( c.file.substr( 0, 2 ) );
+   EXPECT_EQ( s->cmisMediaType(), static_cast< std::uint8_t >( m.mediaType ) );
+   EXPECT_EQ( s->detectedMediaType(), static_cast< std::uint8_t >( m.mediaType ) );
+   EXPECT_EQ( s->mediaType(), toString( m.mediaType ) );
+   EXPECT_EQ( s->capabilities().lineSideChannels, m.lineSideChannels );
+   EXPECT_EQ( s->capabilities().maxChannels, 8u );
+   EXPECT_EQ( s->opticalDetect(), m.opticalDetect );
+}
+
+INSTANTIATE_TEST_SUITE_P( Real, CmisSlotCapture, ::testing::ValuesIn( captures() ), caseName< Capture > );
 
 } // namespace
 } // namespace VantrelTest

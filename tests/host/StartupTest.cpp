@@ -2,6 +2,8 @@
 // the all-warm check and the "XcvrWarm" boot stage.
 #include "HostFixture.h"
 
+#include "Vantrel/agent/ModuvarAgent.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -10,6 +12,24 @@ namespace VantrelTest {
 namespace {
 
 using K = VantrelHost::SlotKind;
+using Phase = Moduvar::ModuvarStartupPhase;
+
+Moduvar::ModuvarAgentSm & agentRoot( VantrelHost::Host & h ) {
+   return dynamic_cast< Moduvar::ModuvarAgentSm & >( *h.rootSm() );
+}
+
+// Remembers when a status first turned warm.
+struct WarmWatch : Vyr::NotifieeConst {
+   explicit WarmWatch( Vyr::Ptr< Xcvr::CmisStatus > s ) : status( std::move( s ) ) {
+      notifierIs( status.ptr() );
+   }
+   ~WarmWatch() override { notifierIs( nullptr ); }
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      if ( attr == "warm" && status->warm() && !warmAt ) warmAt = Vyr::System::currentTime();
+   }
+   Vyr::Ptr< Xcvr::CmisStatus > status;
+   std::optional< Vyr::Seconds > warmAt;
+};
 
 TEST_F( HostTest, EmptyCagesCompleteXcvrWarmOneTimeoutAfterReady ) {
    auto & h = start( emptyCages() );
@@ -29,15 +49,57 @@ TEST_F( HostTest, WithoutResetReadyNothingHappens ) {
    Vyr::TraceSink::instance().levelIs( "ModuvarSm", 9 );
    Vyr::TraceSink::instance().capture( true );
    auto & h = start( emptyCages(), {}, false );
+   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::waitingForReady );
    h.hwConfigRt()->generationIdIs( 3 );
+   Vyr::TraceSink::instance().clearCaptured();
    invokeRoot( "handleReady" );
+   // Its own trace and nothing else, not even a change of phase.
+   EXPECT_EQ( Vyr::TraceSink::instance().captured(),
+              std::vector< std::string >{ "ModuvarSm 5 handleReady chip reset ready false" } );
    h.runFor( 60 );
    EXPECT_FALSE( h.xcvrWarmAt() );
    EXPECT_EQ( h.hwConfigRt()->resets(), 0u );
    EXPECT_EQ( h.hwConfigRt()->generationId(), 3u );
-   auto const & lines = Vyr::TraceSink::instance().captured();
-   EXPECT_NE( std::find( lines.begin(), lines.end(), "ModuvarSm 5 handleReady chip reset ready false" ),
-              lines.end() );
+   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::waitingForReady );
+}
+
+// A CMIS slot whose module is still being brought up holds "XcvrWarm" back:
+// the stage follows at the first all-warm check after the slot's status is
+// warm. A slot that is not warm at a later check holds it back again.
+TEST_F( HostTest, XcvrWarmWaitsForEveryCmisSlotToBeWarm ) {
+   auto sw = emptyCages();
+   auto & cmis = sw.slots[ 4 ];
+   ASSERT_EQ( cmis.kind, K::osfp );
+   cmis.lanes = 8;
+   cmis.maxPowerW = 20;
+   cmis.module = VantrelHost::ModuleDesc{ std::string( VANTREL_SOURCE_DIR ) +
+                                          "/examples/modules/osfp-800g-2xdr4.hex" };
+   auto & h = start( sw );
+   auto const st = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( cmis.name ) );
+   ASSERT_TRUE( st );
+   WarmWatch watch( st );
+   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::pollingWarmth );
+   h.runFor( 1.5 );
+   EXPECT_FALSE( st->warm() ) << "the module is still held in reset";
+   EXPECT_FALSE( h.xcvrWarmAt() );
+   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::pollingWarmth );
+   h.runFor( 30 );
+   ASSERT_TRUE( watch.warmAt );
+   ASSERT_TRUE( h.xcvrWarmAt() );
+   EXPECT_GE( *h.xcvrWarmAt(), *watch.warmAt );
+   EXPECT_LE( *h.xcvrWarmAt(), *watch.warmAt + 1.0 );
+   EXPECT_EQ( h.xcvrWarmCount(), 1u );
+   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::startupComplete );
+
+   st->warmIs( false );
+   invokeRoot( "handleReady" );
+   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::pollingWarmth );
+   h.runFor( 5 );
+   EXPECT_EQ( h.xcvrWarmCount(), 1u );
+   st->warmIs( true );
+   h.runFor( 1 );
+   EXPECT_EQ( h.xcvrWarmCount(), 2u );
+   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::startupComplete );
 }
 
 TEST_F( HostTest, XcvrWarmWaitsForTheTransceiverConfiguration ) {
