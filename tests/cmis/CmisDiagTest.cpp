@@ -8,6 +8,8 @@
 #include "Vantrel/cmis/OsfpEnhancedDomHelper.h"
 #include "Vantrel/cmis/OsfpIdpromDumpSm.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -387,37 +389,42 @@ TEST_F( CmisDiagAccess, ReflectionReachesTheControllerAndTheMachine ) {
 
 using CmisDiagMode = CmisDiagFixture;
 
-TEST_F( CmisDiagMode, PollerStartsOnlyWhenEveryCheckPasses ) {
-   struct Case {
-      char const * what;
-      std::function< void( CmisDiagFixture & ) > prepare;
-      char const * skipTrace;
-   } const cases[] = {
-      { "ok", []( CmisDiagFixture & ) {}, nullptr },
-      { "adapter", []( CmisDiagFixture & f ) { f.xcvrStatus->adapterPresentIs( true ); },
-        "adapter present, skip temperature polling" },
-      { "flat", []( CmisDiagFixture & f ) { f.xcvrStatus->flatMemoryIs( true ); },
-        "flat memory or not optical" },
-      { "absent",
-        []( CmisDiagFixture & f ) {
-           f.xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
-        },
-        "VMQ presence:true Lodestore presence:xcvrNotPresent" },
-   };
-   for ( auto const & c : cases ) {
-      SetUp();
-      c.prepare( *this );
-      Vyr::TraceSink::instance().clearCaptured();
-      auto & ctl = start();
-      ctl.enterDiagPlus();
-      EXPECT_EQ( bool( diag().tempPollingSm() ), c.skipTrace == nullptr ) << c.what;
-      if ( c.skipTrace ) {
-         EXPECT_EQ( traced( c.skipTrace ), 1u ) << c.what;
-      }
-      ctl.exitDiag();
-      ctrl = nullptr;
+struct PollerCase {
+   char const * name;
+   std::function< void( CmisDiagFixture & ) > prepare;
+   char const * skipTrace;
+};
+void PrintTo( PollerCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisDiagPoller : public CmisDiagFixture, public ::testing::WithParamInterface< PollerCase > {};
+
+TEST_P( CmisDiagPoller, StartsOnlyWhenEveryCheckPasses ) {
+   auto const & c = GetParam();
+   c.prepare( *this );
+   Vyr::TraceSink::instance().clearCaptured();
+   auto & ctl = start();
+   ctl.enterDiagPlus();
+   EXPECT_EQ( bool( diag().tempPollingSm() ), c.skipTrace == nullptr );
+   if ( c.skipTrace ) {
+      EXPECT_EQ( traced( c.skipTrace ), 1u );
    }
+   ctl.exitDiag();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+   Checks, CmisDiagPoller,
+   ::testing::Values(
+      PollerCase{ "AllPass", []( CmisDiagFixture & ) {}, nullptr },
+      PollerCase{ "Adapter", []( CmisDiagFixture & f ) { f.xcvrStatus->adapterPresentIs( true ); },
+                  "adapter present, skip temperature polling" },
+      PollerCase{ "FlatMemory", []( CmisDiagFixture & f ) { f.xcvrStatus->flatMemoryIs( true ); },
+                  "flat memory or not optical" },
+      PollerCase{ "Absent",
+                  []( CmisDiagFixture & f ) {
+                     f.xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+                  },
+                  "VMQ presence:true Lodestore presence:xcvrNotPresent" } ),
+   VantrelTest::caseName< PollerCase > );
 
 TEST_F( CmisDiagMode, DiagAndDiagPlusSwitchPollingAndPresenceEndsOnlyPolledDiagnostics ) {
    auto & c = start();

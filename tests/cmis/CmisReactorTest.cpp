@@ -11,6 +11,8 @@
 #include "Vantrel/cmis/XcvrLaneConfigSm.h"
 #include "Vantrel/agent/XcvrLogCatalog.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,32 +87,22 @@ class CmisReactorFixture : public ::testing::Test {
       ocsd->xcvrDisableCauseIs( disableCause );
       cli = ocsd->cmisConfigCliIs( "Ethernet1" );
       ocsd->localLineSystemCliConfigIs( "Ethernet1" );
-      // Case tables run SetUp and TearDown once more per case: only the
-      // first install keeps the factory to put back.
-      auto previous = OsfpSubSmRegistry::factoryIs(
+      savedIdle = OsfpSubSmRegistry::factoryIs(
          OsfpOperSmType::monitorSm, [ this ]( OsfpSubSmArgs const & a ) {
             return Vyr::Ptr< OsfpBaseSm >( Vyr::make< IdleSm >( a, events ) );
          } );
       // The EEPROM read of a module found present has its own tests: here
       // it only hands the slot on.
-      auto previousRead = OsfpSubSmRegistry::factoryIs(
+      savedRead = OsfpSubSmRegistry::factoryIs(
          OsfpOperSmType::eepromReadSm, []( OsfpSubSmArgs const & a ) {
             return Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( a ) );
          } );
-      if ( !idleInstalled ) {
-         savedIdle = std::move( previous );
-         savedRead = std::move( previousRead );
-      }
-      idleInstalled = true;
    }
    void TearDown() override {
       ctrl = nullptr;
       reactor = nullptr;
-      if ( idleInstalled ) {
-         OsfpSubSmRegistry::factoryIs( OsfpOperSmType::monitorSm, savedIdle );
-         OsfpSubSmRegistry::factoryIs( OsfpOperSmType::eepromReadSm, savedRead );
-      }
-      idleInstalled = false;
+      OsfpSubSmRegistry::factoryIs( OsfpOperSmType::monitorSm, savedIdle );
+      OsfpSubSmRegistry::factoryIs( OsfpOperSmType::eepromReadSm, savedRead );
       Vyr::TraceSink::instance().capture( false );
       Vyr::TraceSink::instance().clearLevels();
       Xcvr::toggleStateDelAll();
@@ -163,7 +155,6 @@ class CmisReactorFixture : public ::testing::Test {
    Vyr::Ptr< OsfpReactorSm > reactor;
    OsfpSubSmFactory savedIdle;
    OsfpSubSmFactory savedRead;
-   bool idleInstalled = false;
    int events = 0;
 };
 
@@ -185,18 +176,20 @@ TEST_F( CmisReactorEvents, AnInterruptOnlyRetriggersAndNeverQueues ) {
               2u );
 }
 
-TEST_F( CmisReactorEvents, StatusEventsQueueAsTheEventTableSays ) {
-   struct Case {
-      char const * what;
-      bool started;
-      std::function< void( CmisReactorFixture & ) > act;
-      std::set< Op > queued;
-      int triggers;
-   };
+struct StatusEventCase {
+   char const * name;
+   bool started;
+   std::function< void( CmisReactorFixture & ) > act;
+   std::set< Op > queued;
+   int triggers;
+};
+void PrintTo( StatusEventCase const & c, std::ostream * os ) { *os << c.name; }
+
+std::vector< StatusEventCase > statusEventCases() {
    auto disabled = []( std::uint8_t reason ) {
       return [ reason ]( CmisReactorFixture & f ) { f.xcvrStatus->xcvrStateIs( { 0, reason } ); };
    };
-   Case const cases[] = {
+   return {
       { "module absent, started", true, []( auto & f ) { f.pins->modulePresentIs( false ); },
         { Op::modulePresenceChange }, 1 },
       { "module absent, not started", false, []( auto & f ) { f.pins->modulePresentIs( false ); },
@@ -218,17 +211,22 @@ TEST_F( CmisReactorEvents, StatusEventsQueueAsTheEventTableSays ) {
         },
         {}, 0 },
    };
-   for ( auto const & k : cases ) {
-      SCOPED_TRACE( k.what );
-      SetUp();
-      start( k.started );
-      k.act( *this );
-      EXPECT_EQ( pending(), k.queued );
-      EXPECT_EQ( events, k.triggers );
-      EXPECT_EQ( errorStatus->faultyState()->count(), 0u ) << "only reason 5 is recorded";
-      TearDown();
-   }
 }
+
+class CmisReactorStatusEvent : public CmisReactorFixture,
+                               public ::testing::WithParamInterface< StatusEventCase > {};
+
+TEST_P( CmisReactorStatusEvent, StatusEventsQueueAsTheEventTableSays ) {
+   auto const & k = GetParam();
+   start( k.started );
+   k.act( *this );
+   EXPECT_EQ( pending(), k.queued );
+   EXPECT_EQ( events, k.triggers );
+   EXPECT_EQ( errorStatus->faultyState()->count(), 0u ) << "only reason 5 is recorded";
+}
+
+INSTANTIATE_TEST_SUITE_P( Events, CmisReactorStatusEvent, ::testing::ValuesIn( statusEventCases() ),
+                          VantrelTest::caseName< StatusEventCase > );
 
 TEST_F( CmisReactorEvents, UnresponsiveModuleIsRecordedBeforeFaulty ) {
    start();
@@ -336,13 +334,15 @@ TEST_F( CmisReactorDebounce, TransmitterDisableConfiguresAtOnceAndEnableIsDeboun
    EXPECT_EQ( pending(), std::set< Op >{ Op::speedChange } );
 }
 
-TEST_F( CmisReactorDebounce, LinkModeChangesAreIgnoredWhereTheyCannotApply ) {
-   struct Case {
-      char const * what;
-      std::function< void( CmisReactorFixture & ) > setUp;
-      bool txIgnored;
-   };
-   Case const cases[] = {
+struct LinkModeCase {
+   char const * name;
+   std::function< void( CmisReactorFixture & ) > setUp;
+   bool txIgnored;
+};
+void PrintTo( LinkModeCase const & c, std::ostream * os ) { *os << c.name; }
+
+std::vector< LinkModeCase > linkModeCases() {
+   return {
       // An override holds back only the link mode: a disable still applies.
       { "application override", []( auto & f ) { f.cli->overrideApplicationIs( 0, 3 ); }, false },
       { "line-system module", []( auto & f ) { f.xcvrStatus->cmisMediaTypeIs( 14 ); }, true },
@@ -354,22 +354,27 @@ TEST_F( CmisReactorDebounce, LinkModeChangesAreIgnoredWhereTheyCannotApply ) {
         },
         true },
    };
-   for ( auto const & k : cases ) {
-      SCOPED_TRACE( k.what );
-      SetUp();
-      start();
-      k.setUp( *this );
-      ctrl->operDelAll();
-      auto l = lane( 0 );
-      l->linkModeIs( 5 );
-      EXPECT_FALSE( reactor->linkModeWaiting() );
-      loop.runFor( 5 );
-      EXPECT_TRUE( pending().empty() );
-      l->txEnableIs( false );
-      EXPECT_EQ( ctrl->laneDisableMap(), k.txIgnored ? 0 : 1 );
-      TearDown();
-   }
 }
+
+class CmisReactorLinkMode : public CmisReactorFixture,
+                            public ::testing::WithParamInterface< LinkModeCase > {};
+
+TEST_P( CmisReactorLinkMode, LinkModeChangesAreIgnoredWhereTheyCannotApply ) {
+   auto const & k = GetParam();
+   start();
+   k.setUp( *this );
+   ctrl->operDelAll();
+   auto l = lane( 0 );
+   l->linkModeIs( 5 );
+   EXPECT_FALSE( reactor->linkModeWaiting() );
+   loop.runFor( 5 );
+   EXPECT_TRUE( pending().empty() );
+   l->txEnableIs( false );
+   EXPECT_EQ( ctrl->laneDisableMap(), k.txIgnored ? 0 : 1 );
+}
+
+INSTANTIATE_TEST_SUITE_P( Slots, CmisReactorLinkMode, ::testing::ValuesIn( linkModeCases() ),
+                          VantrelTest::caseName< LinkModeCase > );
 
 TEST_F( CmisReactorDebounce, SignalAndLineSystemChanges ) {
    start();
@@ -393,14 +398,16 @@ TEST_F( CmisReactorDebounce, SignalAndLineSystemChanges ) {
 using CmisReactorCli = CmisReactorFixture;
 
 // Every item of the sanitized configuration, changed on a started controller.
-TEST_F( CmisReactorCli, EachItemQueuesItsOperation ) {
-   struct Case {
-      char const * item;
-      std::function< void( CmisReactorFixture & ) > change;
-      std::optional< Op > op;
-   };
+struct CliItemCase {
+   char const * name;
+   std::function< void( CmisReactorFixture & ) > change;
+   std::optional< Op > op;
+};
+void PrintTo( CliItemCase const & c, std::ostream * os ) { *os << c.name; }
+
+std::vector< CliItemCase > cliItemCases() {
    using F = CmisReactorFixture;
-   Case const cases[] = {
+   return {
       { "overrideMediaType", []( F & f ) { f.cli->overrideMediaTypeIs( "400GBASE-DR4" ); },
         Op::mediaTypeChange },
       { "eepromDumpRequest", []( F & f ) { f.cli->eepromDumpRequestIs( 12.0 ); }, Op::idpromDump },
@@ -467,26 +474,33 @@ TEST_F( CmisReactorCli, EachItemQueuesItsOperation ) {
         []( F & f ) { f.cli->cmisLoopbackConfigIs( Vyr::make< Xcvr::CmisLoopback::Config >( "lb" ) ); },
         Op::loopbackConfig },
    };
-   for ( auto const & k : cases ) {
-      SCOPED_TRACE( k.item );
-      SetUp();
-      start();
-      k.change( *this );
-      EXPECT_EQ( pending(), k.op ? std::set< Op >{ *k.op } : std::set< Op >{} );
-      EXPECT_EQ( events, k.op ? 1 : 0 );
-      TearDown();
-   }
 }
 
-TEST_F( CmisReactorCli, GatesBeforeTheControllerHasStarted ) {
-   struct Case {
-      char const * item;
-      std::uint8_t startupMode;
-      std::function< void( CmisReactorFixture & ) > change;
-      std::optional< Op > op;
-   };
+class CmisReactorCliItem : public CmisReactorFixture,
+                           public ::testing::WithParamInterface< CliItemCase > {};
+
+TEST_P( CmisReactorCliItem, EachItemQueuesItsOperation ) {
+   auto const & k = GetParam();
+   start();
+   k.change( *this );
+   EXPECT_EQ( pending(), k.op ? std::set< Op >{ *k.op } : std::set< Op >{} );
+   EXPECT_EQ( events, k.op ? 1 : 0 );
+}
+
+INSTANTIATE_TEST_SUITE_P( Items, CmisReactorCliItem, ::testing::ValuesIn( cliItemCases() ),
+                          VantrelTest::caseName< CliItemCase > );
+
+struct CliGateCase {
+   char const * name;
+   std::uint8_t startupMode;
+   std::function< void( CmisReactorFixture & ) > change;
+   std::optional< Op > op;
+};
+void PrintTo( CliGateCase const & c, std::ostream * os ) { *os << c.name; }
+
+std::vector< CliGateCase > cliGateCases() {
    using F = CmisReactorFixture;
-   Case const cases[] = {
+   return {
       { "any time", 0, []( F & f ) { f.cli->eepromDumpRequestIs( 1.0 ); }, Op::idpromDump },
       { "started", 0, []( F & f ) { f.cli->domThresholdOverrideChangedIs( 1 ); }, std::nullopt },
       { "started or mode 1, mode 0", 0,
@@ -503,16 +517,21 @@ TEST_F( CmisReactorCli, GatesBeforeTheControllerHasStarted ) {
         },
         std::nullopt },
    };
-   for ( auto const & k : cases ) {
-      SCOPED_TRACE( k.item );
-      SetUp();
-      ocsd->startupModeIs( k.startupMode );
-      start( false );
-      k.change( *this );
-      EXPECT_EQ( pending(), k.op ? std::set< Op >{ *k.op } : std::set< Op >{} );
-      TearDown();
-   }
 }
+
+class CmisReactorCliGate : public CmisReactorFixture,
+                           public ::testing::WithParamInterface< CliGateCase > {};
+
+TEST_P( CmisReactorCliGate, GatesBeforeTheControllerHasStarted ) {
+   auto const & k = GetParam();
+   ocsd->startupModeIs( k.startupMode );
+   start( false );
+   k.change( *this );
+   EXPECT_EQ( pending(), k.op ? std::set< Op >{ *k.op } : std::set< Op >{} );
+}
+
+INSTANTIATE_TEST_SUITE_P( Gates, CmisReactorCliGate, ::testing::ValuesIn( cliGateCases() ),
+                          VantrelTest::caseName< CliGateCase > );
 
 TEST_F( CmisReactorCli, TransmitDisableMapOnlyMarksAPendingConfiguration ) {
    start( false );

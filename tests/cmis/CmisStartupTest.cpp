@@ -9,6 +9,8 @@
 #include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/cmis/OsfpInitSm.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 namespace {
 
 using namespace Moduvar;
+using VantrelTest::caseName;
 using Op = OsfpOper::OsfpOperation;
 using Kind = OsfpOperSmType;
 using P = Xcvr::XcvrPresence;
@@ -264,89 +267,102 @@ TEST_F( CmisStart, EmptyCageIsPublishedNotPresentAndFallsBackToMonitor ) {
 
 // The first operation by what the slot holds and what the kept status says.
 // The configuration is held back so that the choice can be seen.
-TEST_F( CmisStart, ChoosesColdOrWarmByKeptStatusAndHardware ) {
-   struct Case {
-      char const * what;
-      bool reload;
-      std::uint8_t startupMode;
-      bool inCage;
-      P kept;
-      bool adapter;
-      bool removalPending;
-      bool nestedQsfp;
-      std::vector< Op > queued;
-      bool pinsAsserted;
-      P presenceAfter;
-   };
-   using V = std::vector< Op >;
-   Case const cases[] = {
-      { "hitless reload", true, 2, true, P::xcvrNotPresent, false, false, false,
-        V{ Op::eepromRead, Op::monitor }, false, P::xcvrNotPresent },
-      { "start-up mode 2, kept present", false, 2, true, P::xcvrPresent, false, false, false,
-        V{ Op::eepromRead, Op::monitor }, false, P::xcvrPresent },
-      { "kept present", false, 0, true, P::xcvrPresent, false, false, false,
-        V{ Op::eepromRead, Op::monitor }, false, P::xcvrPresent },
-      { "adapter, removal pending", false, 0, true, P::xcvrPresent, true, true, false,
-        V{ Op::modulePresenceChange, Op::monitor }, true, P::xcvrNotPresent },
-      { "adapter", false, 0, true, P::xcvrPresent, true, false, false,
-        V{ Op::swizzler, Op::monitor }, false, P::xcvrPresent },
-      { "cold start", false, 0, true, P::xcvrNotPresent, false, false, false,
-        V{ Op::modulePresenceChange, Op::monitor }, false, P::xcvrNotPresent },
-      { "adapter gone", false, 0, false, P::xcvrPresent, true, false, true,
-        V{ Op::eepromRead, Op::monitor }, false, P::xcvrPresent },
-      { "empty", false, 0, false, P::xcvrPresent, false, false, false, V{ Op::monitor }, true,
-        P::xcvrNotPresent },
-   };
-   for ( auto const & k : cases ) {
-      SCOPED_TRACE( k.what );
-      TearDown();
-      SetUp();
-      lanes->xcvrLaneConfigReadyIs( false );
-      slot( k.inCage, k.kept );
-      ocsd->startupModeIs( k.startupMode );
-      if ( k.reload ) {
-         auto r = XcvrAgentRelluReloadStatus::XcvrAgentRelluReloadStatusIs();
-         r->relluReloadUnderwayIs( true );
-         ocsd->xcvrAgentRelluReloadStatusIs( r );
-      }
-      xcvrStatus->adapterPresentIs( k.adapter );
-      xcvrStatus->qsfpSwizzleRemovalPendingIs( k.removalPending );
-      if ( k.nestedQsfp ) xcvrStatus->qsfpStatusIs( "Ethernet1-qsfp" )->presenceIs( P::xcvrPresent );
-      start();
-      EXPECT_EQ( pending(), k.queued );
-      EXPECT_EQ( configRt->reset(), k.pinsAsserted );
-      EXPECT_EQ( configRt->lowPower(), k.pinsAsserted );
-      EXPECT_EQ( xcvrStatus->presence(), k.presenceAfter );
-      if ( k.nestedQsfp ) {
-         EXPECT_TRUE( xcvrStatus->qsfpSwizzleRemovalPending() );
-         EXPECT_EQ( xcvrStatus->qsfpStatus()->presence(), P::xcvrNotPresent );
-      }
-      EXPECT_FALSE( ctrl->activeSm() );
+struct FirstOperCase {
+   char const * name;
+   bool reload;
+   std::uint8_t startupMode;
+   bool inCage;
+   P kept;
+   bool adapter;
+   bool removalPending;
+   bool nestedQsfp;
+   std::vector< Op > queued;
+   bool pinsAsserted;
+   P presenceAfter;
+};
+void PrintTo( FirstOperCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisStartFirstOper : public CmisStartFixture,
+                           public ::testing::WithParamInterface< FirstOperCase > {};
+
+TEST_P( CmisStartFirstOper, ChoosesColdOrWarmByKeptStatusAndHardware ) {
+   auto const & k = GetParam();
+   lanes->xcvrLaneConfigReadyIs( false );
+   slot( k.inCage, k.kept );
+   ocsd->startupModeIs( k.startupMode );
+   if ( k.reload ) {
+      auto r = XcvrAgentRelluReloadStatus::XcvrAgentRelluReloadStatusIs();
+      r->relluReloadUnderwayIs( true );
+      ocsd->xcvrAgentRelluReloadStatusIs( r );
    }
+   xcvrStatus->adapterPresentIs( k.adapter );
+   xcvrStatus->qsfpSwizzleRemovalPendingIs( k.removalPending );
+   if ( k.nestedQsfp ) xcvrStatus->qsfpStatusIs( "Ethernet1-qsfp" )->presenceIs( P::xcvrPresent );
+   start();
+   EXPECT_EQ( pending(), k.queued );
+   EXPECT_EQ( configRt->reset(), k.pinsAsserted );
+   EXPECT_EQ( configRt->lowPower(), k.pinsAsserted );
+   EXPECT_EQ( xcvrStatus->presence(), k.presenceAfter );
+   if ( k.nestedQsfp ) {
+      EXPECT_TRUE( xcvrStatus->qsfpSwizzleRemovalPending() );
+      EXPECT_EQ( xcvrStatus->qsfpStatus()->presence(), P::xcvrNotPresent );
+   }
+   EXPECT_FALSE( ctrl->activeSm() );
 }
 
+using V = std::vector< Op >;
+INSTANTIATE_TEST_SUITE_P(
+   Slots, CmisStartFirstOper,
+   ::testing::Values(
+      FirstOperCase{ "HitlessReload", true, 2, true, P::xcvrNotPresent, false, false, false,
+                     V{ Op::eepromRead, Op::monitor }, false, P::xcvrNotPresent },
+      FirstOperCase{ "StartupMode2KeptPresent", false, 2, true, P::xcvrPresent, false, false, false,
+                     V{ Op::eepromRead, Op::monitor }, false, P::xcvrPresent },
+      FirstOperCase{ "KeptPresent", false, 0, true, P::xcvrPresent, false, false, false,
+                     V{ Op::eepromRead, Op::monitor }, false, P::xcvrPresent },
+      FirstOperCase{ "AdapterRemovalPending", false, 0, true, P::xcvrPresent, true, true, false,
+                     V{ Op::modulePresenceChange, Op::monitor }, true, P::xcvrNotPresent },
+      FirstOperCase{ "Adapter", false, 0, true, P::xcvrPresent, true, false, false,
+                     V{ Op::swizzler, Op::monitor }, false, P::xcvrPresent },
+      FirstOperCase{ "ColdStart", false, 0, true, P::xcvrNotPresent, false, false, false,
+                     V{ Op::modulePresenceChange, Op::monitor }, false, P::xcvrNotPresent },
+      FirstOperCase{ "AdapterGone", false, 0, false, P::xcvrPresent, true, false, true,
+                     V{ Op::eepromRead, Op::monitor }, false, P::xcvrPresent },
+      FirstOperCase{ "Empty", false, 0, false, P::xcvrPresent, false, false, false, V{ Op::monitor },
+                     true, P::xcvrNotPresent } ),
+   caseName< FirstOperCase > );
+
 // Acceptance: a hitless restart takes the module over; nothing resets it.
-TEST_F( CmisStart, HitlessRestartReadsTheEepromFirstAndLeavesThePins ) {
-   for ( bool reload : { true, false } ) {
-      SCOPED_TRACE( reload ? "reload under way" : "start-up mode 2" );
-      TearDown();
-      SetUp();
-      slot( true, P::xcvrPresent );
-      ocsd->startupModeIs( 2 );
-      auto r = XcvrAgentRelluReloadStatus::XcvrAgentRelluReloadStatusIs();
-      r->relluReloadUnderwayIs( reload );
-      ocsd->xcvrAgentRelluReloadStatusIs( r );
-      start();
-      ASSERT_FALSE( started.empty() );
-      EXPECT_EQ( started.front().op, Op::eepromRead );
-      loop.runFor( 10 );
-      EXPECT_EQ( started.size(), 1u );
-      EXPECT_TRUE( pins->events.empty() ) << "no pin was driven";
-      EXPECT_FALSE( configRt->reset() );
-      EXPECT_EQ( ctrl->lastReset(), 0.0 );
-      EXPECT_EQ( traced( "OsfpInitSm" ), 0u );
-   }
+struct HitlessCase {
+   char const * name;
+   bool reload;
+};
+void PrintTo( HitlessCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisStartHitless : public CmisStartFixture,
+                         public ::testing::WithParamInterface< HitlessCase > {};
+
+TEST_P( CmisStartHitless, ReadsTheEepromFirstAndLeavesThePins ) {
+   slot( true, P::xcvrPresent );
+   ocsd->startupModeIs( 2 );
+   auto r = XcvrAgentRelluReloadStatus::XcvrAgentRelluReloadStatusIs();
+   r->relluReloadUnderwayIs( GetParam().reload );
+   ocsd->xcvrAgentRelluReloadStatusIs( r );
+   start();
+   ASSERT_FALSE( started.empty() );
+   EXPECT_EQ( started.front().op, Op::eepromRead );
+   loop.runFor( 10 );
+   EXPECT_EQ( started.size(), 1u );
+   EXPECT_TRUE( pins->events.empty() ) << "no pin was driven";
+   EXPECT_FALSE( configRt->reset() );
+   EXPECT_EQ( ctrl->lastReset(), 0.0 );
+   EXPECT_TRUE( ubok->transactions.empty() );
 }
+
+INSTANTIATE_TEST_SUITE_P( Restart, CmisStartHitless,
+                          ::testing::Values( HitlessCase{ "ReloadUnderway", true },
+                                             HitlessCase{ "StartupMode2", false } ),
+                          caseName< HitlessCase > );
 
 TEST_F( CmisStart, WaitsForTheConfigurationThenTransitionsOnce ) {
    slot( true, P::xcvrPresent );
@@ -659,44 +675,65 @@ TEST_F( CmisInit, InsertionIntoAnEmptyCage ) {
 
 // A pin layer that never reports an edge must not hold the slot: after the
 // bounded wait the sequence goes on as if the edge had shown.
-TEST_F( CmisInit, AResetStatusThatNeverComesDoesNotWedgeTheSlot ) {
-   struct Case { char const * what; Vyr::Seconds assertDelay; Vyr::Seconds releaseDelay;
-                 Vyr::Seconds eepromReadAt; };
-   Vyr::Seconds const w = OsfpInitSm::resetStatusWaitLimit;
-   for ( auto const & k : { Case{ "release never shows", 0.05, inf, 0.15 + w + 2.0 },
-                            Case{ "reset never shows", inf, 0.05, w + 0.2 + w + 2.0 } } ) {
-      SCOPED_TRACE( k.what );
-      TearDown();
-      SetUp();
-      pins->assertDelay = k.assertDelay;
-      pins->releaseDelay = k.releaseDelay;
-      slot( true, P::xcvrNotPresent );
-      Vyr::Seconds const t0 = loop.now();
-      start();
-      loop.runFor( 30 );
-      ASSERT_EQ( started.size(), 1u );
-      EXPECT_NEAR( started[ 0 ].at - t0, k.eepromReadAt, 1e-9 );
-      EXPECT_FALSE( configRt->reset() ) << "reset was released";
-      EXPECT_GE( traced( "reset status not reported within" ), 1u );
-   }
+struct ResetReportCase {
+   char const * name;
+   Vyr::Seconds assertDelay;
+   Vyr::Seconds releaseDelay;
+   Vyr::Seconds eepromReadAt;
+};
+void PrintTo( ResetReportCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisInitResetReport : public CmisStartFixture,
+                            public ::testing::WithParamInterface< ResetReportCase > {};
+
+TEST_P( CmisInitResetReport, AResetStatusThatNeverComesDoesNotWedgeTheSlot ) {
+   auto const & k = GetParam();
+   pins->assertDelay = k.assertDelay;
+   pins->releaseDelay = k.releaseDelay;
+   slot( true, P::xcvrNotPresent );
+   Vyr::Seconds const t0 = loop.now();
+   start();
+   loop.runFor( 30 );
+   ASSERT_EQ( started.size(), 1u );
+   EXPECT_NEAR( started[ 0 ].at - t0, k.eepromReadAt, 1e-9 );
+   EXPECT_FALSE( configRt->reset() ) << "reset was released";
+   EXPECT_GE( traced( "reset status not reported within" ), 1u );
 }
 
-TEST_F( CmisInit, EitherOperationStartsItAndBothLeaveTheQueue ) {
-   for ( auto op : { Op::reinitialize, Op::modulePresenceChange } ) {
-      SCOPED_TRACE( OsfpOper::stringValue( op ) );
-      TearDown();
-      SetUp();
-      auto & c = startWarm();
-      c.operIs( op, true );
-      c.operIs( op == Op::reinitialize ? Op::modulePresenceChange : Op::reinitialize, true );
-      if ( op == Op::modulePresenceChange ) c.operDel( Op::reinitialize );
-      finishActive();
-      EXPECT_EQ( active(), Kind::initSm );
-      EXPECT_EQ( c.performingModuleReset(), op == Op::reinitialize );
-      EXPECT_FALSE( c.hasOper( Op::reinitialize ) );
-      EXPECT_FALSE( c.hasOper( Op::modulePresenceChange ) );
-   }
+constexpr Vyr::Seconds waitLimit = OsfpInitSm::resetStatusWaitLimit;
+INSTANTIATE_TEST_SUITE_P(
+   Pins, CmisInitResetReport,
+   ::testing::Values( ResetReportCase{ "ReleaseNeverShows", 0.05, inf, 0.15 + waitLimit + 2.0 },
+                      ResetReportCase{ "ResetNeverShows", inf, 0.05,
+                                       waitLimit + 0.2 + waitLimit + 2.0 } ),
+   caseName< ResetReportCase > );
+
+struct InitOperCase {
+   char const * name;
+   Op op;
+};
+void PrintTo( InitOperCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisInitOper : public CmisStartFixture, public ::testing::WithParamInterface< InitOperCase > {};
+
+TEST_P( CmisInitOper, EitherOperationStartsItAndBothLeaveTheQueue ) {
+   Op const op = GetParam().op;
+   auto & c = startWarm();
+   c.operIs( op, true );
+   c.operIs( op == Op::reinitialize ? Op::modulePresenceChange : Op::reinitialize, true );
+   if ( op == Op::modulePresenceChange ) c.operDel( Op::reinitialize );
+   finishActive();
+   EXPECT_EQ( active(), Kind::initSm );
+   EXPECT_EQ( c.performingModuleReset(), op == Op::reinitialize );
+   EXPECT_FALSE( c.hasOper( Op::reinitialize ) );
+   EXPECT_FALSE( c.hasOper( Op::modulePresenceChange ) );
 }
+
+INSTANTIATE_TEST_SUITE_P( Operations, CmisInitOper,
+                          ::testing::Values( InitOperCase{ "Reinitialize", Op::reinitialize },
+                                             InitOperCase{ "ModulePresenceChange",
+                                                           Op::modulePresenceChange } ),
+                          caseName< InitOperCase > );
 
 // Removal while the module recovers: the running sequence is dropped, the
 // new one finds no module, clears the counts and idles.
@@ -737,39 +774,50 @@ TEST_F( CmisFaulty, ALeftoverVerdictForAnEmptyCageIsDropped ) {
    EXPECT_TRUE( ubok->transactions.empty() );
 }
 
-TEST_F( CmisFaulty, LowPowerByPinAndRequestAsTheRevisionWants ) {
-   struct Case { char const * what; std::uint8_t id; std::uint8_t version; bool pin;
-                 std::uint8_t written; };
-   for ( auto const & k : { Case{ "QSFP-DD on CMIS 3.0", 0x18, 0x30, false, 0x11 },
-                            Case{ "OSFP on CMIS 4.0", 0x19, 0x40, true, 0x51 } } ) {
-      SCOPED_TRACE( k.what );
-      TearDown();
-      SetUp();
-      auto & c = startWarm();
-      Pelin::Bytes lower( 128, 0 );
-      lower[ 0 ] = k.id;
-      lower[ 1 ] = k.version;
-      c.rawEeprom()->memoryIs( Xcvr::CmisBankAndPage::lowerMemory(), lower );
-      c.writeShadowIs()->globalControlIs( 0x01 );
-      c.operIs( Op::faulty, true );
-      finishActive();
-      EXPECT_EQ( active(), Kind::faultySm );
-      EXPECT_TRUE( xcvrStatus->faulty() );
-      EXPECT_TRUE( xcvrStatus->warm() );
-      EXPECT_FALSE( xcvrStatus->unresponsiveToSmbus() );
-      EXPECT_EQ( configRt->lowPower(), k.pin );
-      EXPECT_TRUE( c.eventNotificationMasked() ) << "while the request is out";
-      loop.runPending();
-      ASSERT_EQ( ubok->transactions.size(), 1u );
-      ASSERT_EQ( ubok->transactions[ 0 ].size(), 1u );
-      auto const & w = ubok->transactions[ 0 ][ 0 ];
-      EXPECT_EQ( w.addr, ( 0x50ull << 32 ) | 26 );
-      EXPECT_EQ( w.data, Pelin::Bytes{ k.written } );
-      EXPECT_FALSE( c.eventNotificationMasked() );
-      EXPECT_EQ( c.writeShadow()->globalControl(), k.written );
-      EXPECT_EQ( active(), Kind::faultySm ) << "parked";
-   }
+struct FaultyLowPowerCase {
+   char const * name;
+   std::uint8_t id;
+   std::uint8_t version;
+   bool pin;
+   std::uint8_t written;
+};
+void PrintTo( FaultyLowPowerCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisFaultyLowPower : public CmisStartFixture,
+                           public ::testing::WithParamInterface< FaultyLowPowerCase > {};
+
+TEST_P( CmisFaultyLowPower, LowPowerByPinAndRequestAsTheRevisionWants ) {
+   auto const & k = GetParam();
+   auto & c = startWarm();
+   Pelin::Bytes lower( 128, 0 );
+   lower[ 0 ] = k.id;
+   lower[ 1 ] = k.version;
+   c.rawEeprom()->memoryIs( Xcvr::CmisBankAndPage::lowerMemory(), lower );
+   c.writeShadowIs()->globalControlIs( 0x01 );
+   c.operIs( Op::faulty, true );
+   finishActive();
+   EXPECT_EQ( active(), Kind::faultySm );
+   EXPECT_TRUE( xcvrStatus->faulty() );
+   EXPECT_TRUE( xcvrStatus->warm() );
+   EXPECT_FALSE( xcvrStatus->unresponsiveToSmbus() );
+   EXPECT_EQ( configRt->lowPower(), k.pin );
+   EXPECT_TRUE( c.eventNotificationMasked() ) << "while the request is out";
+   loop.runPending();
+   ASSERT_EQ( ubok->transactions.size(), 1u );
+   ASSERT_EQ( ubok->transactions[ 0 ].size(), 1u );
+   auto const & w = ubok->transactions[ 0 ][ 0 ];
+   EXPECT_EQ( w.addr, ( 0x50ull << 32 ) | 26 );
+   EXPECT_EQ( w.data, Pelin::Bytes{ k.written } );
+   EXPECT_FALSE( c.eventNotificationMasked() );
+   EXPECT_EQ( c.writeShadow()->globalControl(), k.written );
+   EXPECT_EQ( active(), Kind::faultySm ) << "parked";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+   Revisions, CmisFaultyLowPower,
+   ::testing::Values( FaultyLowPowerCase{ "QsfpDdOnCmis30", 0x18, 0x30, false, 0x11 },
+                      FaultyLowPowerCase{ "OsfpOnCmis40", 0x19, 0x40, true, 0x51 } ),
+   caseName< FaultyLowPowerCase > );
 
 TEST_F( CmisFaulty, SpentLimitsMarkTheModuleUnresponsiveAndSendNothing ) {
    param->maxConsecutiveFaultCountIs( 2 );
@@ -788,30 +836,41 @@ TEST_F( CmisFaulty, SpentLimitsMarkTheModuleUnresponsiveAndSendNothing ) {
    EXPECT_FALSE( c.eventNotificationMasked() );
 }
 
-TEST_F( CmisFaulty, WhatFreesTheSlotAndWhatBorrowsIt ) {
-   struct Case { char const * what; std::vector< Op > queued; bool leaves; bool faultyAgain; };
-   for ( auto const & k : { Case{ "insertion and diagnostics", { Op::modulePresenceChange, Op::diag },
-                                  true, false },
-                            Case{ "media-type override", { Op::mediaTypeChange }, true, false },
-                            Case{ "diagnostics", { Op::diag }, true, true },
-                            Case{ "configuration", { Op::config }, false, false } } ) {
-      SCOPED_TRACE( k.what );
-      TearDown();
-      SetUp();
-      xcvrStatus->flatMemoryIs( true );  // no software request: the test stays off the bus
-      auto & c = startWarm();
-      c.operIs( Op::faulty, true );
-      finishActive();
-      ASSERT_EQ( active(), Kind::faultySm );
-      for ( auto op : k.queued ) c.operIs( op, true );
-      Vyr::Ptr< OsfpBaseSm > keep = c.activeSm();
-      keep->handleEvent();
-      EXPECT_EQ( active() != Kind::faultySm, k.leaves );
-      EXPECT_EQ( c.hasOper( Op::faulty ), k.faultyAgain );
-      EXPECT_EQ( xcvrStatus->faulty(), !k.leaves );
-      EXPECT_EQ( xcvrStatus->warm(), !k.leaves );
-   }
+struct FaultyFreedCase {
+   char const * name;
+   std::vector< Op > queued;
+   bool leaves;
+   bool faultyAgain;
+};
+void PrintTo( FaultyFreedCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisFaultyFreed : public CmisStartFixture,
+                        public ::testing::WithParamInterface< FaultyFreedCase > {};
+
+TEST_P( CmisFaultyFreed, WhatFreesTheSlotAndWhatBorrowsIt ) {
+   auto const & k = GetParam();
+   xcvrStatus->flatMemoryIs( true );  // no software request: the test stays off the bus
+   auto & c = startWarm();
+   c.operIs( Op::faulty, true );
+   finishActive();
+   ASSERT_EQ( active(), Kind::faultySm );
+   for ( auto op : k.queued ) c.operIs( op, true );
+   Vyr::Ptr< OsfpBaseSm > keep = c.activeSm();
+   keep->handleEvent();
+   EXPECT_EQ( active() != Kind::faultySm, k.leaves );
+   EXPECT_EQ( c.hasOper( Op::faulty ), k.faultyAgain );
+   EXPECT_EQ( xcvrStatus->faulty(), !k.leaves );
+   EXPECT_EQ( xcvrStatus->warm(), !k.leaves );
 }
+
+INSTANTIATE_TEST_SUITE_P(
+   Operations, CmisFaultyFreed,
+   ::testing::Values(
+      FaultyFreedCase{ "InsertionAndDiagnostics", { Op::modulePresenceChange, Op::diag }, true, false },
+      FaultyFreedCase{ "MediaTypeOverride", { Op::mediaTypeChange }, true, false },
+      FaultyFreedCase{ "Diagnostics", { Op::diag }, true, true },
+      FaultyFreedCase{ "Configuration", { Op::config }, false, false } ),
+   caseName< FaultyFreedCase > );
 
 // ---------------------------------------------------------------- media-type override
 
