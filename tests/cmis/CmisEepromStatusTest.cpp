@@ -9,6 +9,8 @@
 #include "Vantrel/cmis/XcvrLaneConfigSm.h"
 #include "sim/ModuleImage.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ namespace {
 
 using namespace Moduvar;
 using Xcvr::MediaType;
+using VantrelTest::caseName;
 
 std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 
@@ -158,33 +161,38 @@ class CmisEepromStatusFixture : public ::testing::Test {
 
 using CmisEepromStatusMediaTypeTest = CmisEepromStatusFixture;
 
-TEST_F( CmisEepromStatusMediaTypeTest, ExampleImagesPublishTypeKindAndChannels ) {
-   struct Case {
-      char const * image;
-      MediaType type;
-      std::uint8_t opticalDetect;
-      std::uint32_t lineSide;
-   } const cases[] = {
-      { "qsfpdd-400g-dr4.hex", MediaType::mediaType400gDr4, 1, 4 },
-      { "osfp-800g-2xdr4.hex", MediaType::mediaType2x400gDr4, 1, 8 },
-      { "qsfpdd-400g-cr8-2m.hex", MediaType::mediaTypeCopper, 0, 8 },
-      { "400zr-coherent.hex", MediaType::mediaType400gZr, 2, 1 },
-   };
-   for ( auto const & c : cases ) {
-      SCOPED_TRACE( c.image );
-      SetUp();
-      load( c.image );
-      auto h = helper();
-      h.updateXcvrStatusMediaType();
-      h.setupCapabilities();
-      EXPECT_EQ( xcvrStatus->detectedMediaType(), std::uint8_t( c.type ) );
-      EXPECT_EQ( xcvrStatus->cmisMediaType(), std::uint8_t( c.type ) );
-      EXPECT_EQ( xcvrStatus->opticalDetect(), c.opticalDetect );
-      EXPECT_EQ( xcvrStatus->capabilities().maxChannels, 8u );
-      EXPECT_EQ( xcvrStatus->capabilities().lineSideChannels, c.lineSide );
-      TearDown();
-   }
+struct MediaCase {
+   char const * name;
+   char const * image;
+   MediaType type;
+   std::uint8_t opticalDetect;
+   std::uint32_t lineSide;
+};
+void PrintTo( MediaCase const & c, std::ostream * os ) { *os << c.image; }
+
+class CmisEepromStatusMedia : public CmisEepromStatusFixture,
+                              public ::testing::WithParamInterface< MediaCase > {};
+
+TEST_P( CmisEepromStatusMedia, ExampleImagesPublishTypeKindAndChannels ) {
+   auto const & c = GetParam();
+   load( c.image );
+   auto h = helper();
+   h.updateXcvrStatusMediaType();
+   h.setupCapabilities();
+   EXPECT_EQ( xcvrStatus->detectedMediaType(), std::uint8_t( c.type ) );
+   EXPECT_EQ( xcvrStatus->cmisMediaType(), std::uint8_t( c.type ) );
+   EXPECT_EQ( xcvrStatus->opticalDetect(), c.opticalDetect );
+   EXPECT_EQ( xcvrStatus->capabilities().maxChannels, 8u );
+   EXPECT_EQ( xcvrStatus->capabilities().lineSideChannels, c.lineSide );
 }
+
+INSTANTIATE_TEST_SUITE_P(
+   Examples, CmisEepromStatusMedia,
+   ::testing::Values( MediaCase{ "Dr4", "qsfpdd-400g-dr4.hex", MediaType::mediaType400gDr4, 1, 4 },
+                      MediaCase{ "TwoDr4", "osfp-800g-2xdr4.hex", MediaType::mediaType2x400gDr4, 1, 8 },
+                      MediaCase{ "Cr8", "qsfpdd-400g-cr8-2m.hex", MediaType::mediaTypeCopper, 0, 8 },
+                      MediaCase{ "Zr", "400zr-coherent.hex", MediaType::mediaType400gZr, 2, 1 } ),
+   caseName< MediaCase > );
 
 TEST_F( CmisEepromStatusMediaTypeTest, OverrideWinsButDetectionDecidesOpticalKind ) {
    load( "qsfpdd-400g-cr8-2m.hex" );
@@ -196,7 +204,7 @@ TEST_F( CmisEepromStatusMediaTypeTest, OverrideWinsButDetectionDecidesOpticalKin
    EXPECT_EQ( xcvrStatus->opticalDetect(), 0 ) << "a copper module is not optical";
 }
 
-TEST_F( CmisEepromStatusMediaTypeTest, SlotKindAndIdentifierDecideFallbackAndLaneCount ) {
+TEST_F( CmisEepromStatusMediaTypeTest, ACageThatFitsNoTypeGetsUnknownAndItsOwnLanes ) {
    // A DR4 module in a two-lane cage: neither the parser's type nor the
    // QSFP-DD fallback fits, so the type is unknown and the media channels
    // come from the first application (4), beyond the cage's 2 lanes.
@@ -209,27 +217,26 @@ TEST_F( CmisEepromStatusMediaTypeTest, SlotKindAndIdentifierDecideFallbackAndLan
    EXPECT_EQ( xcvrStatus->capabilities().maxChannels, 2u );
    EXPECT_EQ( xcvrStatus->capabilities().lineSideChannels, 2u );
    EXPECT_EQ( traced( "setting lineSideChannels to default value" ), 1u );
+}
 
+TEST_F( CmisEepromStatusMediaTypeTest, SfpDdIdentifierGetsTheSfpDdFallbackType ) {
    // The same memory calling itself SFP-DD gets the SFP-DD fallback type.
-   TearDown();
-   SetUp();
    useStatus( Vyr::make< Xcvr::SfpDdStatus >( "Ethernet1" ) );
    load( "qsfpdd-400g-dr4.hex", { { lowerPage, 0, Xcvr::sffIdSfpDd } } );
    EXPECT_EQ( helper().detectMediaType(), MediaType::mediaTypeSfpDdOptical );
+}
 
-   // A QSFP with CMIS in a QSFP-DD cage has the lanes of a QSFP.
-   TearDown();
-   SetUp();
+TEST_F( CmisEepromStatusMediaTypeTest, QsfpWithCmisInAQsfpDdCageHasTheLanesOfAQsfp ) {
    load( "qsfpdd-400g-dr4.hex", { { lowerPage, 0, Xcvr::sffIdQsfpCmis } } );
    auto q = helper();
    q.updateXcvrStatusMediaType();
    q.setupCapabilities();
    EXPECT_EQ( xcvrStatus->capabilities().maxChannels, 4u );
+}
 
+TEST_F( CmisEepromStatusMediaTypeTest, TwoDr4PortsInAFourLaneCageAreGenericOptical ) {
    // Two DR4 ports do not fit a four-lane cage: the generic optical type of
    // the module's form factor, with the first application's media lanes.
-   TearDown();
-   SetUp();
    useStatus( Vyr::make< Xcvr::QsfpCmisStatus >( "Ethernet1" ) );
    load( "osfp-800g-2xdr4.hex" );
    auto d = helper();
@@ -283,59 +290,69 @@ TEST_F( CmisEepromStatusLanesTest, MoreMediaThanHostLanesIsMappedBestEffort ) {
 
 using CmisEepromStatusPopulateTest = CmisEepromStatusFixture;
 
-TEST_F( CmisEepromStatusPopulateTest, PowerComesFromUpperPage00h ) {
-   // Lower bytes 72-73 (where bytes 200-201 would fall if read from the
-   // lower page) hold nonsense; only page 00h counts.
-   struct Case {
-      char const * image;
-      std::uint8_t byte200, byte201;
-      double watts;
-   } const cases[] = {
-      { "qsfpdd-400g-dr4.hex", 0x00, 0x30, 12.0 },
-      { "qsfpdd-400g-cr8-2m.hex", 0x00, 0x06, 1.5 },
-      { "qsfpdd-400g-dr4.hex", 0x60, 0x00, 8.0 },  // class 4, no max power given
-   };
-   for ( auto const & c : cases ) {
-      SCOPED_TRACE( c.image );
-      SetUp();
-      load( c.image, { { 0, 200, c.byte200 }, { 0, 201, c.byte201 }, { lowerPage, 72, 0xFF },
-                       { lowerPage, 73, 0xFF } } );
-      readAndPublish();
-      EXPECT_DOUBLE_EQ( xcvrStatus->powerCharacteristic(), c.watts );
-      TearDown();
-   }
+// Lower bytes 72-73 (where bytes 200-201 would fall if read from the lower
+// page) hold nonsense; only page 00h counts.
+struct PowerCase {
+   char const * name;
+   char const * image;
+   std::uint8_t byte200, byte201;
+   double watts;
+};
+void PrintTo( PowerCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisEepromStatusPower : public CmisEepromStatusFixture,
+                              public ::testing::WithParamInterface< PowerCase > {};
+
+TEST_P( CmisEepromStatusPower, PowerComesFromUpperPage00h ) {
+   auto const & c = GetParam();
+   load( c.image, { { 0, 200, c.byte200 }, { 0, 201, c.byte201 }, { lowerPage, 72, 0xFF },
+                    { lowerPage, 73, 0xFF } } );
+   readAndPublish();
+   EXPECT_DOUBLE_EQ( xcvrStatus->powerCharacteristic(), c.watts );
 }
 
-TEST_F( CmisEepromStatusPopulateTest, MonitorFlagsFollowWritabilityOpticsAndForcing ) {
-   struct Case {
-      char const * what;
-      char const * image;
-      bool flat, force;
-      std::uint8_t byte159, byte160;
-      Xcvr::DomCapabilities dom;
-      Xcvr::CmisAuxCapabilities aux;
-   } const cases[] = {
-      { "not writable, forced", "qsfpdd-400g-dr4.hex", true, true, 0x1E, 0x07, {}, {} },
-      { "copper: temperature and voltage only", "qsfpdd-400g-cr8-2m.hex", false, false, 0x1E,
-        0x07, { true, true, false, false, false }, {} },
-      { "optical, nothing advertised, forced", "qsfpdd-400g-dr4.hex", false, true, 0, 0,
-        { true, true, true, true, true }, { true, true, true } },
-      { "optical, as advertised", "qsfpdd-400g-dr4.hex", false, false, 0x04, 0x05,
-        { true, false, true, false, true }, { false, false, true } },
-   };
-   for ( auto const & c : cases ) {
-      SCOPED_TRACE( c.what );
-      SetUp();
-      param->forceDomCapabilitiesIs( c.force );
-      load( c.image, { { 1, 159, c.byte159 }, { 1, 160, c.byte160 } } );
-      xcvrStatus->flatMemoryIs( c.flat );
-      readAndPublish();
-      EXPECT_EQ( xcvrStatus->domCapabilities(), c.dom );
-      EXPECT_EQ( xcvrStatus->auxCapabilities(), c.aux );
-      EXPECT_EQ( xcvrStatus->domThresholdValid(), !c.flat );
-      TearDown();
-   }
+INSTANTIATE_TEST_SUITE_P(
+   Modules, CmisEepromStatusPower,
+   ::testing::Values( PowerCase{ "Dr4MaxPower", "qsfpdd-400g-dr4.hex", 0x00, 0x30, 12.0 },
+                      PowerCase{ "Cr8MaxPower", "qsfpdd-400g-cr8-2m.hex", 0x00, 0x06, 1.5 },
+                      PowerCase{ "Dr4ClassOnly", "qsfpdd-400g-dr4.hex", 0x60, 0x00, 8.0 } ),
+   caseName< PowerCase > );
+
+struct MonitorCase {
+   char const * name;
+   char const * image;
+   bool flat, force;
+   std::uint8_t byte159, byte160;
+   Xcvr::DomCapabilities dom;
+   Xcvr::CmisAuxCapabilities aux;
+};
+void PrintTo( MonitorCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisEepromStatusMonitors : public CmisEepromStatusFixture,
+                                 public ::testing::WithParamInterface< MonitorCase > {};
+
+TEST_P( CmisEepromStatusMonitors, FollowWritabilityOpticsAndForcing ) {
+   auto const & c = GetParam();
+   param->forceDomCapabilitiesIs( c.force );
+   load( c.image, { { 1, 159, c.byte159 }, { 1, 160, c.byte160 } } );
+   xcvrStatus->flatMemoryIs( c.flat );
+   readAndPublish();
+   EXPECT_EQ( xcvrStatus->domCapabilities(), c.dom );
+   EXPECT_EQ( xcvrStatus->auxCapabilities(), c.aux );
+   EXPECT_EQ( xcvrStatus->domThresholdValid(), !c.flat );
 }
+
+INSTANTIATE_TEST_SUITE_P(
+   Modules, CmisEepromStatusMonitors,
+   ::testing::Values(
+      MonitorCase{ "not writable, forced", "qsfpdd-400g-dr4.hex", true, true, 0x1E, 0x07, {}, {} },
+      MonitorCase{ "copper: temperature and voltage only", "qsfpdd-400g-cr8-2m.hex", false, false,
+                   0x1E, 0x07, { true, true, false, false, false }, {} },
+      MonitorCase{ "optical, nothing advertised, forced", "qsfpdd-400g-dr4.hex", false, true, 0, 0,
+                   { true, true, true, true, true }, { true, true, true } },
+      MonitorCase{ "optical, as advertised", "qsfpdd-400g-dr4.hex", false, false, 0x04, 0x05,
+                   { true, false, true, false, true }, { false, false, true } } ),
+   caseName< MonitorCase > );
 
 TEST_F( CmisEepromStatusPopulateTest, PerLaneEntriesAndRevisionGatedOutputSignalState ) {
    load( "qsfpdd-400g-dr4.hex" );
@@ -357,9 +374,9 @@ TEST_F( CmisEepromStatusPopulateTest, PerLaneEntriesAndRevisionGatedOutputSignal
    EXPECT_FALSE( xcvrStatus->applicationStatus() );
    EXPECT_FALSE( xcvrStatus->cmisOutputSignalState() );
    EXPECT_EQ( xcvrStatus->domCapabilities(), Xcvr::DomCapabilities{} );
+}
 
-   TearDown();
-   SetUp();
+TEST_F( CmisEepromStatusPopulateTest, NoOutputSignalStateBeforeCmis5 ) {
    load( "qsfpdd-400g-dr4.hex", { { lowerPage, 1, 0x40 } } );
    readAndPublish();
    EXPECT_FALSE( xcvrStatus->cmisOutputSignalState() ) << "CMIS 4.0";
@@ -386,40 +403,45 @@ TEST_F( CmisEepromStatusPopulateTest, TunableModuleGetsEveryGridAndChannelEntrie
 
 using CmisEepromStatusFeaturesTest = CmisEepromStatusFixture;
 
-TEST_F( CmisEepromStatusFeaturesTest, CdbAdvertisementDecoding ) {
-   struct Case {
-      std::uint8_t b163, b164, b165, b166;
-      std::uint8_t instances, eplPages;
-      std::uint16_t epl, lpl;
-      double extBusy, busy;
-   } const cases[] = {
-      { 0x40, 0x00, 0x00, 0x00, 1, 0, 8, 8, 0.16, 0.08 },
-      { 0x45, 0xFF, 0x05, 50, 1, 8, 2048, 128, 0.8, 0.03 },
-      { 0x8F, 0x0F, 0x1F, 100, 2, 0, 128, 128, 4.96, 0.0 },
-   };
-   for ( auto const & c : cases ) {
-      SCOPED_TRACE( int( c.b163 ) );
-      SetUp();
-      load( "qsfpdd-400g-dr4.hex",
-            { { 1, 163, c.b163 }, { 1, 164, c.b164 }, { 1, 165, c.b165 }, { 1, 166, c.b166 } } );
-      start();
-      auto h = helper();
-      h.populateCmisCdbCapabilities();
-      h.populateCmisFirmwareStatus();
-      auto const cdb = Vyr::ptrCast< Xcvr::CmisCdbCapabilities >(
-         ocsd->cmisCdbCapabilitiesDir()->entityPtr( "Ethernet1" ) );
-      ASSERT_TRUE( cdb );
-      EXPECT_EQ( cdb->cdbInstancesSupported(), c.instances );
-      EXPECT_EQ( cdb->cdbMaxEplPages(), c.eplPages );
-      EXPECT_EQ( cdb->maxEplTransactionSize(), c.epl );
-      EXPECT_EQ( cdb->maxLplTransactionSize(), c.lpl );
-      EXPECT_NEAR( cdb->cdbExtMaxBusyTime(), c.extBusy, 1e-9 );
-      EXPECT_NEAR( cdb->cdbMaxBusyTime(), c.busy, 1e-9 );
-      EXPECT_TRUE( ctrl->hasOper( OsfpOper::OsfpOperation::cdbInitialReadRequest ) );
-      EXPECT_TRUE( ocsd->cmisFwStatusDir()->entityPtr( "Ethernet1" ) );
-      TearDown();
-   }
+struct CdbCase {
+   char const * name;
+   std::uint8_t b163, b164, b165, b166;
+   std::uint8_t instances, eplPages;
+   std::uint16_t epl, lpl;
+   double extBusy, busy;
+};
+void PrintTo( CdbCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisEepromStatusCdb : public CmisEepromStatusFixture,
+                            public ::testing::WithParamInterface< CdbCase > {};
+
+TEST_P( CmisEepromStatusCdb, AdvertisementDecoding ) {
+   auto const & c = GetParam();
+   load( "qsfpdd-400g-dr4.hex",
+         { { 1, 163, c.b163 }, { 1, 164, c.b164 }, { 1, 165, c.b165 }, { 1, 166, c.b166 } } );
+   start();
+   auto h = helper();
+   h.populateCmisCdbCapabilities();
+   h.populateCmisFirmwareStatus();
+   auto const cdb = Vyr::ptrCast< Xcvr::CmisCdbCapabilities >(
+      ocsd->cmisCdbCapabilitiesDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( cdb );
+   EXPECT_EQ( cdb->cdbInstancesSupported(), c.instances );
+   EXPECT_EQ( cdb->cdbMaxEplPages(), c.eplPages );
+   EXPECT_EQ( cdb->maxEplTransactionSize(), c.epl );
+   EXPECT_EQ( cdb->maxLplTransactionSize(), c.lpl );
+   EXPECT_NEAR( cdb->cdbExtMaxBusyTime(), c.extBusy, 1e-9 );
+   EXPECT_NEAR( cdb->cdbMaxBusyTime(), c.busy, 1e-9 );
+   EXPECT_TRUE( ctrl->hasOper( OsfpOper::OsfpOperation::cdbInitialReadRequest ) );
+   EXPECT_TRUE( ocsd->cmisFwStatusDir()->entityPtr( "Ethernet1" ) );
 }
+
+INSTANTIATE_TEST_SUITE_P(
+   Advertisements, CmisEepromStatusCdb,
+   ::testing::Values( CdbCase{ "OneInstance", 0x40, 0x00, 0x00, 0x00, 1, 0, 8, 8, 0.16, 0.08 },
+                      CdbCase{ "EplPages", 0x45, 0xFF, 0x05, 50, 1, 8, 2048, 128, 0.8, 0.03 },
+                      CdbCase{ "TwoInstances", 0x8F, 0x0F, 0x1F, 100, 2, 0, 128, 128, 4.96, 0.0 } ),
+   caseName< CdbCase > );
 
 TEST_F( CmisEepromStatusFeaturesTest, NoCdbQueuesNothing ) {
    load( "qsfpdd-400g-dr4.hex", { { 1, 163, 0x00 } } );
@@ -431,38 +453,44 @@ TEST_F( CmisEepromStatusFeaturesTest, NoCdbQueuesNothing ) {
    EXPECT_EQ( traced( "CDB is not supported" ), 1u );
 }
 
-TEST_F( CmisEepromStatusFeaturesTest, ErrorEntriesSupportedByRevision ) {
-   struct Case {
-      std::uint8_t revision;
-      std::vector< std::string > unsupported;
-   } const cases[] = {
-      { 0x30, { "modulePowerUpTimeout", "modulePowerDownTimeout", "vdmFreezeTimeout",
-                "vdmUnfreezeTimeout", "moduleFault" } },
-      { 0x40, { "moduleFault" } },
-      { 0x50, {} },
-   };
-   for ( auto const & c : cases ) {
-      SCOPED_TRACE( int( c.revision ) );
-      SetUp();
-      load( "qsfpdd-400g-dr4.hex", { { lowerPage, 1, c.revision } } );
-      auto h = helper();
-      h.populateCmisErrorStatus();
-      h.populateCmisErrorStatusSupported();
-      auto const es = ocsd->cmisErrorStatus();
-      EXPECT_EQ( es->errorInfoMap().size(), 11u );
-      for ( auto const & n : OsfpEepromStatusHelper::cmisErrorInfoNames() ) {
-         bool const expectUnsupported = std::find( c.unsupported.begin(), c.unsupported.end(),
-                                                   n ) != c.unsupported.end();
-         EXPECT_EQ( es->errorInfo( n )->supported(), !expectUnsupported ) << n;
-      }
-      es->errorInfo( "faultyState" )->countIs( 2 );
-      h.doClearCmisErrorStatus();
-      // Everything goes but the faulty state, which is only cleared.
-      ASSERT_EQ( es->errorInfoMap().size(), 1u );
-      EXPECT_EQ( es->errorInfo( "faultyState" )->count(), 0u );
-      TearDown();
+struct ErrorEntriesCase {
+   char const * name;
+   std::uint8_t revision;
+   std::vector< std::string > unsupported;
+};
+void PrintTo( ErrorEntriesCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisEepromStatusErrorEntries : public CmisEepromStatusFixture,
+                                     public ::testing::WithParamInterface< ErrorEntriesCase > {};
+
+TEST_P( CmisEepromStatusErrorEntries, SupportedByRevision ) {
+   auto const & c = GetParam();
+   load( "qsfpdd-400g-dr4.hex", { { lowerPage, 1, c.revision } } );
+   auto h = helper();
+   h.populateCmisErrorStatus();
+   h.populateCmisErrorStatusSupported();
+   auto const es = ocsd->cmisErrorStatus();
+   EXPECT_EQ( es->errorInfoMap().size(), 11u );
+   for ( auto const & n : OsfpEepromStatusHelper::cmisErrorInfoNames() ) {
+      bool const expectUnsupported =
+         std::find( c.unsupported.begin(), c.unsupported.end(), n ) != c.unsupported.end();
+      EXPECT_EQ( es->errorInfo( n )->supported(), !expectUnsupported ) << n;
    }
+   es->errorInfo( "faultyState" )->countIs( 2 );
+   h.doClearCmisErrorStatus();
+   // Everything goes but the faulty state, which is only cleared.
+   ASSERT_EQ( es->errorInfoMap().size(), 1u );
+   EXPECT_EQ( es->errorInfo( "faultyState" )->count(), 0u );
 }
+
+INSTANTIATE_TEST_SUITE_P(
+   Revisions, CmisEepromStatusErrorEntries,
+   ::testing::Values( ErrorEntriesCase{ "Cmis30", 0x30,
+                                        { "modulePowerUpTimeout", "modulePowerDownTimeout",
+                                          "vdmFreezeTimeout", "vdmUnfreezeTimeout", "moduleFault" } },
+                      ErrorEntriesCase{ "Cmis40", 0x40, { "moduleFault" } },
+                      ErrorEntriesCase{ "Cmis50", 0x50, {} } ),
+   caseName< ErrorEntriesCase > );
 
 TEST_F( CmisEepromStatusFeaturesTest, TestPatternCapabilitiesNeedDiagPagesAndCmis4 ) {
    load( "qsfpdd-400g-dr4.hex" );
@@ -558,36 +586,42 @@ TEST_F( CmisDataPathTest, DataPathStatesPerHostLane ) {
    EXPECT_TRUE( xcvrStatus->dataPathStateMap().empty() );
 }
 
-TEST_F( CmisDataPathTest, ApplicationStatusAndConfigState ) {
-   struct Case {
-      std::uint8_t codes[ 4 ];
-      std::uint8_t state, reason;
-   } const cases[] = {
-      { { 1, 1, 1, 1 }, 0, 1 }, { { 0, 0, 0, 0 }, 0, 0 }, { { 1, 0, 1, 1 }, 0, 1 },
-      { { 1, 3, 0, 1 }, 1, 2 }, { { 1, 0xC, 1, 1 }, 1, 2 },
-   };
-   for ( auto const & c : cases ) {
-      SCOPED_TRACE( testing::PrintToString( std::vector< int >( c.codes, c.codes + 4 ) ) );
-      SetUp();
-      useStatus( Vyr::make< Xcvr::QsfpCmisStatus >( "Ethernet1" ) );
-      load( "qsfpdd-400g-dr4.hex",
-            { { 0x11, 202, std::uint8_t( c.codes[ 0 ] | c.codes[ 1 ] << 4 ) },
-              { 0x11, 203, std::uint8_t( c.codes[ 2 ] | c.codes[ 3 ] << 4 ) } } );
-      start();
-      fillControllerEeprom( *ctrl, *raw );
-      xcvrStatus->capabilitiesIs( { 4, false, 4 } );
-      xcvrStatus->applicationStatusIs();
-      ctrl->populateApplicationStatus(
-         Xcvr::cmisControlSetFactory( { 0x13, 0x13, 0x13, 0x13 }, 4 ) );
-      auto const app = xcvrStatus->applicationStatus();
-      EXPECT_EQ( app->configState(), c.state );
-      EXPECT_EQ( app->configStateReason(), c.reason );
-      EXPECT_EQ( app->activeApplication( 0 ), ( Xcvr::CmisLaneApSel{ 1, 1 } ) );
-      EXPECT_EQ( app->configErrorCodes( 1 ), Xcvr::valueToConfigErrorCode( c.codes[ 1 ] ) );
-      EXPECT_EQ( app->activeApplicationMap().size(), 4u );
-      TearDown();
-   }
+struct ApplicationCase {
+   char const * name;
+   std::uint8_t codes[ 4 ];
+   std::uint8_t state, reason;
+};
+void PrintTo( ApplicationCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisDataPathApplication : public CmisEepromStatusFixture,
+                                public ::testing::WithParamInterface< ApplicationCase > {};
+
+TEST_P( CmisDataPathApplication, ApplicationStatusAndConfigState ) {
+   auto const & c = GetParam();
+   useStatus( Vyr::make< Xcvr::QsfpCmisStatus >( "Ethernet1" ) );
+   load( "qsfpdd-400g-dr4.hex", { { 0x11, 202, std::uint8_t( c.codes[ 0 ] | c.codes[ 1 ] << 4 ) },
+                                  { 0x11, 203, std::uint8_t( c.codes[ 2 ] | c.codes[ 3 ] << 4 ) } } );
+   start();
+   fillControllerEeprom( *ctrl, *raw );
+   xcvrStatus->capabilitiesIs( { 4, false, 4 } );
+   xcvrStatus->applicationStatusIs();
+   ctrl->populateApplicationStatus( Xcvr::cmisControlSetFactory( { 0x13, 0x13, 0x13, 0x13 }, 4 ) );
+   auto const app = xcvrStatus->applicationStatus();
+   EXPECT_EQ( app->configState(), c.state );
+   EXPECT_EQ( app->configStateReason(), c.reason );
+   EXPECT_EQ( app->activeApplication( 0 ), ( Xcvr::CmisLaneApSel{ 1, 1 } ) );
+   EXPECT_EQ( app->configErrorCodes( 1 ), Xcvr::valueToConfigErrorCode( c.codes[ 1 ] ) );
+   EXPECT_EQ( app->activeApplicationMap().size(), 4u );
 }
+
+INSTANTIATE_TEST_SUITE_P(
+   ErrorCodes, CmisDataPathApplication,
+   ::testing::Values( ApplicationCase{ "Codes1111", { 1, 1, 1, 1 }, 0, 1 },
+                      ApplicationCase{ "Codes0000", { 0, 0, 0, 0 }, 0, 0 },
+                      ApplicationCase{ "Codes1011", { 1, 0, 1, 1 }, 0, 1 },
+                      ApplicationCase{ "Codes1301", { 1, 3, 0, 1 }, 1, 2 },
+                      ApplicationCase{ "Codes1C11", { 1, 0xC, 1, 1 }, 1, 2 } ),
+   caseName< ApplicationCase > );
 
 TEST_F( CmisDataPathTest, ConfigStateOnTheErrorStatus ) {
    auto & c = start();
