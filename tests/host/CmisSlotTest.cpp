@@ -218,6 +218,11 @@ TEST_F( CmisSlot, HitlessRestartTakesTheModulesOverWithoutTouchingAnyPin ) {
    Vyr::TraceSink::instance().levelIs( "ModuvarSm", 5 );
    Vyr::TraceSink::instance().capture( true );
 
+   std::map< std::string, std::uint32_t > changes;
+   for ( auto const & n : names ) {
+      changes[ n ] = agentRoot().osfpCtrlSm( n )->xcvrStatus()->presenceChanges();
+   }
+
    // The cages sampled every millisecond around the restart and the
    // take-over, every 10 ms after.
    while ( host().now() < restartAt + 10 ) {
@@ -240,7 +245,9 @@ TEST_F( CmisSlot, HitlessRestartTakesTheModulesOverWithoutTouchingAnyPin ) {
       auto ctrl = agentRoot().osfpCtrlSm( n );
       ASSERT_TRUE( ctrl && ctrl->activeSm() );
       EXPECT_EQ( ctrl->activeSm()->type(), Moduvar::OsfpOperSmType::monitorSm );
+      // Never published absent.
       EXPECT_EQ( ctrl->xcvrStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      EXPECT_EQ( ctrl->xcvrStatus()->presenceChanges(), changes[ n ] );
    }
    // The first operation each controller ran was the EEPROM read.
    auto const & lines = Vyr::TraceSink::instance().captured();
@@ -255,7 +262,6 @@ TEST_F( CmisSlot, HitlessRestartTakesTheModulesOverWithoutTouchingAnyPin ) {
    // Taken over as they run: nothing configures them again.
    for ( auto const & l : lines ) {
       EXPECT_EQ( l.find( "transition to powerChange" ), std::string::npos ) << l;
-      EXPECT_EQ( l.find( "transition to modulePresenceChange" ), std::string::npos ) << l;
    }
 }
 
