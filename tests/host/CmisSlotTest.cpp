@@ -93,38 +93,43 @@ TEST_F( CmisSlot, InsertionResetsReleasesAndHandsTheModuleOn ) {
 
 // Our example modules as the agent publishes them: the media type, and as
 // many line-side channels as the module has media lanes.
-TEST_F( CmisSlot, ExampleModulesArePublishedWithTheirMediaTypeAndMediaLanes ) {
-   using M = Xcvr::MediaType;
-   struct Case {
-      char const * file;
-      K kind;
-      M mediaType;
-      unsigned lineSide;
-   } const cases[] = {
-      { "qsfpdd-400g-dr4.hex", K::qsfpDd, M::mediaType400gDr4, 4 },
-      { "osfp-800g-2xdr4.hex", K::osfp, M::mediaType2x400gDr4, 8 },
-      { "qsfpdd-400g-cr8-2m.hex", K::qsfpDd, M::mediaTypeCopper, 8 },
-      { "400zr-coherent.hex", K::qsfpDd, M::mediaType400gZr, 1 },
-   };
-   for ( auto const & c : cases ) {
-      SCOPED_TRACE( c.file );
-      VantrelHost::SwitchDesc sw;
-      sw.slots.push_back( slot( "Ethernet1", c.kind ) );
-      sw.slots.back().lanes = 8;
-      sw.slots.back().maxPowerW = 25;
-      sw.slots.back().module = VantrelHost::ModuleDesc{ image( c.file ) };
-      start( sw );
-      host().runFor( 20 );
-      auto s = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-      ASSERT_TRUE( s );
-      EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
-      EXPECT_EQ( s->cmisMediaType(), unsigned( c.mediaType ) );
-      EXPECT_EQ( s->mediaType(), toString( c.mediaType ) );
-      EXPECT_EQ( s->capabilities().lineSideChannels, c.lineSide );
-      EXPECT_EQ( s->capabilities().maxChannels, 8u );
-      host_.reset();
-   }
+struct ExampleCase {
+   char const * name;
+   char const * file;
+   K kind;
+   Xcvr::MediaType mediaType;
+   unsigned lineSide;
+};
+void PrintTo( ExampleCase const & c, std::ostream * os ) { *os << c.file; }
+
+class CmisSlotExample : public CmisSlot, public ::testing::WithParamInterface< ExampleCase > {};
+
+TEST_P( CmisSlotExample, IsPublishedWithItsMediaTypeAndMediaLanes ) {
+   auto const & c = GetParam();
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", c.kind ) );
+   sw.slots.back().lanes = 8;
+   sw.slots.back().maxPowerW = 25;
+   sw.slots.back().module = VantrelHost::ModuleDesc{ image( c.file ) };
+   start( sw );
+   host().runFor( 20 );
+   auto s = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( s );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( s->cmisMediaType(), unsigned( c.mediaType ) );
+   EXPECT_EQ( s->mediaType(), toString( c.mediaType ) );
+   EXPECT_EQ( s->capabilities().lineSideChannels, c.lineSide );
+   EXPECT_EQ( s->capabilities().maxChannels, 8u );
 }
+
+using M = Xcvr::MediaType;
+INSTANTIATE_TEST_SUITE_P(
+   Examples, CmisSlotExample,
+   ::testing::Values( ExampleCase{ "Dr4", "qsfpdd-400g-dr4.hex", K::qsfpDd, M::mediaType400gDr4, 4 },
+                      ExampleCase{ "TwoDr4", "osfp-800g-2xdr4.hex", K::osfp, M::mediaType2x400gDr4, 8 },
+                      ExampleCase{ "Cr8", "qsfpdd-400g-cr8-2m.hex", K::qsfpDd, M::mediaTypeCopper, 8 },
+                      ExampleCase{ "Zr", "400zr-coherent.hex", K::qsfpDd, M::mediaType400gZr, 1 } ),
+   caseName< ExampleCase > );
 
 TEST_F( CmisSlot, EmptyCagePublishesNotPresentAndIdles ) {
    VantrelHost::SwitchDesc sw;
