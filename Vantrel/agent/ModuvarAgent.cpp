@@ -1076,7 +1076,8 @@ bool ModuvarAgentSm::allWarm() {
       if ( typeInUse == Xcvr::XcvrType::sfpPlus ) prefix = "SFP in CMIS slot ";
       else if ( typeInUse == Xcvr::XcvrType::qsfpPlus ) prefix = "QSFP in CMIS slot ";
       else VANTREL_ASSERT( Xcvr::isCmisType( typeInUse ), "Xcvr::isCmisType( typeInUse )" );
-      bool warm = status->statusInUse()->warm();
+      auto const & inUse = status->statusInUse();
+      bool warm = ( inUse ? inUse->warm() : status->warm() );
       VTRACE( tr, 5, "{}{} warm: {}", prefix, n, warm );
       if ( !warm ) return false;
    }

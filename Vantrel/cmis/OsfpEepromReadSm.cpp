@@ -884,8 +884,7 @@ bool OsfpEepromReadSm::validateChecksums() {
 void OsfpEepromReadSm::doUpdateFaultyChecksumOrPower( bool checksumOk, bool powerOk ) {
    auto const es = ctrlSm()->cmisErrorStatus();
    VANTREL_ASSERT( es, "cmisErrorStatus()" );
-   if ( !es->faultyState() ) es->faultyStateIs( Vyr::make< Xcvr::CmisFaultyState >( es->name() ) );
-   auto const & f = es->faultyState();
+   auto const & f = es->faultyStateIs();
    if ( !powerOk ) f->doUpdate( 1, 3 );
    if ( !checksumOk ) f->doUpdate( 1, 1 );
 }
@@ -1023,8 +1022,7 @@ void OsfpEepromReadSm::doClearCmisErrorStatus() {
    // module, never deleted.
    auto const es = ctrlSm()->cmisErrorStatus();
    if ( !es ) return;
-   if ( !es->faultyState() ) es->faultyStateIs( Vyr::make< Xcvr::CmisFaultyState >( es->name() ) );
-   es->faultyState()->reasonIs( 0 );
+   es->faultyStateIs()->reasonIs( 0 );
 }
 
 } // namespace Moduvar

@@ -58,7 +58,7 @@ void UbokRequest::stateIs( std::uint8_t s ) {
       assert( state_ != started && "request already started" );
       state_ = started;
       status_ = statusNone;
-      notify( "state" );
+      notify( Attr::state );
       if ( access_ ) {
          access_->submit( Vyr::Ptr< UbokRequest >( this ) );
       } else {
@@ -71,7 +71,7 @@ void UbokRequest::stateIs( std::uint8_t s ) {
       return;
    }
    state_ = s;
-   notify( "state" );
+   notify( Attr::state );
 }
 
 void UbokRequest::complete( bool ok, std::size_t failedOp ) {
@@ -84,7 +84,7 @@ void UbokRequest::complete( bool ok, std::size_t failedOp ) {
          if ( op < ops_.size() && sink ) sink( ops_[ op ].data );
       }
    }
-   notify( "state" );
+   notify( Attr::state );
 }
 
 } // namespace Hardware

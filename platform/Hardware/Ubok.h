@@ -31,6 +31,9 @@ class UbokRequest : public Vyr::PtrInterface {
    static constexpr std::uint8_t statusNone = 0, statusFailure = 2, statusSuccess = 3;
 
    explicit UbokRequest( UbokAccess * access ) : access_( access ) {}
+   struct Attr : Vyr::PtrInterface::Attr {
+      static constexpr std::string_view state = "state";
+   };
 
    void clear();
    std::size_t makeReadOp( std::uint64_t addr, std::uint32_t len );

@@ -34,7 +34,7 @@ Vyr::Ptr< XcvrFruLaneConfig > XcvrFruSpeedConfig::laneConfigDel( Xcvr::LaneId in
 
 void XcvrFruSpeedConfig::visitFields( Vyr::FieldVisitor & v ) {
    Base::visitFields( v );
-   XCVR_FRU_SPEED_CONFIG_FIELDS( VYR_VIS_A, VYR_VIS_P, VYR_VIS_C, VYR_VIS_E, VYR_VIS_O )
+   VYR_FIELD_VISITS( XCVR_FRU_SPEED_CONFIG_FIELDS )
    Vyr::OwnedMapRef< LaneConfigMap > r( laneConfig_ );
    v.field( "laneConfig", r );
 }
@@ -95,7 +95,7 @@ Vyr::Ptr< XcvrFruIntfConfig > XcvrFruIntfConfigDir::xcvrFruIntfConfigDel(
 
 void XcvrFruIntfConfigDir::visitFields( Vyr::FieldVisitor & v ) {
    Base::visitFields( v );
-   XCVR_FRU_INTF_CONFIG_DIR_FIELDS( VYR_VIS_A, VYR_VIS_P, VYR_VIS_C, VYR_VIS_E, VYR_VIS_O )
+   VYR_FIELD_VISITS( XCVR_FRU_INTF_CONFIG_DIR_FIELDS )
    Vyr::OwnedMapRef< IntfConfigMap > r( intfConfig_ );
    v.field( "xcvrFruIntfConfig", r );
 }

@@ -52,7 +52,7 @@ class XcvrFruSpeedConfig : public Vyr::Entity {
    explicit XcvrFruSpeedConfig( std::string const & n,
                                 FruSpeedConfigId id = FruSpeedConfigId::null() )
          : Vyr::Entity( n ), id_( id ) {}
-   XCVR_FRU_SPEED_CONFIG_FIELDS( VYR_DECL_A, VYR_DECL_P, VYR_DECL_C, VYR_DECL_E, VYR_DECL_O )
+   VYR_FIELD_DECLS( XCVR_FRU_SPEED_CONFIG_FIELDS )
 
  public:
    FruSpeedConfigId id() const { return id_; }
@@ -97,7 +97,7 @@ class XcvrFruIntfConfigDir : public Vyr::Entity {
    using Base = Vyr::Entity;
    using IntfConfigMap = std::map< Quilo::IntfId, Vyr::Ptr< XcvrFruIntfConfig > >;
    explicit XcvrFruIntfConfigDir( std::string const & n ) : Vyr::Entity( n ) {}
-   XCVR_FRU_INTF_CONFIG_DIR_FIELDS( VYR_DECL_A, VYR_DECL_P, VYR_DECL_C, VYR_DECL_E, VYR_DECL_O )
+   VYR_FIELD_DECLS( XCVR_FRU_INTF_CONFIG_DIR_FIELDS )
 
  public:
    IntfConfigMap const & xcvrFruIntfConfigMap() const { return intfConfig_; }

@@ -8,7 +8,7 @@ Ptr< Entity > Dir::createEntity( std::string_view typeName, std::string const & 
    if ( !e ) return {};
    entities_[ name ] = e;
    e->parentIs( this );
-   notify( "entity", name );
+   notify( Attr::entity, name );
    return e;
 }
 
@@ -23,7 +23,7 @@ void Dir::entityIs( Ptr< Entity > const & e ) {
    if ( slot == e ) return;
    slot = e;
    e->parentIs( this );
-   notify( "entity", e->name() );
+   notify( Attr::entity, e->name() );
 }
 
 Ptr< Entity > Dir::entityDel( std::string const & name ) {
@@ -32,13 +32,13 @@ Ptr< Entity > Dir::entityDel( std::string const & name ) {
    Ptr< Entity > e = it->second;
    entities_.erase( it );
    e->parentIs( nullptr );
-   notify( "entity", name );
+   notify( Attr::entity, name );
    return e;
 }
 
 void Dir::visitFields( FieldVisitor & v ) {
    OwnedMapRef< std::map< std::string, Ptr< Entity > > > r( entities_ );
-   v.field( "entity", r );
+   v.field( Attr::entity, r );
 }
 
 namespace {

@@ -1,10 +1,14 @@
 #pragma once
-// Named entities, directories and the one declaration form for attributes
-// and collections.
+// Named entities, directories and the one declaration form for attributes,
+// collections and the members an object instantiates.
+#include "Vyr/Error.h"
 #include "Vyr/Reflect.h"
 
+#include <concepts>
+#include <limits>
 #include <map>
 #include <string>
+#include <tuple>
 
 namespace Vyr {
 
@@ -26,6 +30,9 @@ class Entity : public PtrInterface {
 class Dir : public Entity {
  public:
    using Entity::Entity;
+   struct Attr : Entity::Attr {
+      static constexpr std::string_view entity = "entity";  // an entry, by name
+   };
    // Creates the entity through the type registry, or returns the entity of
    // that name already present (whatever its type). Null for an unknown type.
    Ptr< Entity > createEntity( std::string_view typeName, std::string const & name );
@@ -72,16 +79,316 @@ class OwnedRef : public FieldRef {
 
 } // namespace Vyr
 
+
+namespace Vyr {
+
+// ---------------------------------------------------------------- field options
+// What a declaration says beyond type and name; combine them with |.
+//   readOnly   reflected, not writable through reflection
+//   hidden     not reflected: state of a machine that only its code reads
+//   flatten    (a structure) its fields are reflected, read only, as the
+//              owner's own
+//   input      a construction input of the owner: part of its inputs()
+//   parented   (an instantiated entity) the owner is its parent while held
+// The instantiation rule of a member the owner builds itself (P, O, E): its
+// xIs( inputs... ) builds the member from the inputs with the type's
+// constructor and switches its notification delivery on; with a member
+// already held,
+//   createIfAbsent  returns it, whatever it was built from (O and E default);
+//   sameOrReplace   returns it when built from the same inputs (handles by
+//                   identity, names by value), else builds a new one in its
+//                   place (the old one is let go once the new one is held);
+//   sameOrRefuse    returns it when built from the same inputs, else raises
+//                   ReinstantiationError.
+// xDel detaches the member and returns it; for the two rules that take
+// construction inputs it also switches the member's delivery off.
+class FieldOpts {
+ public:
+   constexpr FieldOpts() : bits( 0 ) {}
+   constexpr explicit FieldOpts( unsigned b ) : bits( b ) {}
+   constexpr FieldOpts operator|( FieldOpts o ) const { return FieldOpts( bits | o.bits ); }
+   constexpr bool has( FieldOpts o ) const { return ( bits & o.bits ) != 0; }
+   unsigned bits;
+};
+
+inline constexpr FieldOpts readOnly{ 1u };
+inline constexpr FieldOpts hidden{ 2u };
+inline constexpr FieldOpts flatten{ 4u };
+inline constexpr FieldOpts input{ 8u };
+inline constexpr FieldOpts parented{ 16u };
+inline constexpr FieldOpts createIfAbsent{ 32u };
+inline constexpr FieldOpts sameOrReplace{ 64u };
+inline constexpr FieldOpts sameOrRefuse{ 128u };
+inline constexpr FieldOpts instantiationRules = createIfAbsent | sameOrReplace | sameOrRefuse;
+
+// Owned members (O, E) are created when absent unless they say otherwise.
+constexpr FieldOpts ownedOpts( FieldOpts o ) {
+   return o.has( instantiationRules ) ? o : o | createIfAbsent;
+}
+
+template< class >
+inline constexpr bool dependentFalse = false;
+
+// ---------------------------------------------------------------- counters
+template< class T >
+concept Counter = std::is_integral_v< T > && !std::is_same_v< T, bool >;
+
+// a + by, held at the type's limits.
+template< Counter T >
+constexpr T saturatingAdd( T a, T by ) {
+   if constexpr ( std::is_signed_v< T > ) {
+      if ( by < 0 ) {
+         return a < std::numeric_limits< T >::min() - by ? std::numeric_limits< T >::min()
+                                                          : static_cast< T >( a + by );
+      }
+   }
+   return a > std::numeric_limits< T >::max() - by ? std::numeric_limits< T >::max()
+                                                    : static_cast< T >( a + by );
+}
+
+// ---------------------------------------------------------------- reflection of fields
+// A reflected value that can be read but not written.
+template< class T >
+class ReadOnlyRef : public FieldRef {
+ public:
+   explicit ReadOnlyRef( T const & v ) : v_( v ) {}
+   void toJson( JsonOut & j ) const override { valueToJson( j, v_ ); }
+   Value get() const override {
+      if constexpr ( VisitableStruct< T > ) return {};
+      else return ValueTraits< T >::to( v_ );
+   }
+
+ private:
+   T const & v_;
+};
+
+// Passes fields on with writing refused.
+class ReadOnlyFields : public FieldVisitor {
+ public:
+   explicit ReadOnlyFields( FieldVisitor & v ) : v_( v ) {}
+   void field( std::string_view name, FieldRef & ref ) override {
+      struct Ref : FieldRef {
+         explicit Ref( FieldRef & r ) : r_( r ) {}
+         void toJson( JsonOut & j ) const override { r_.toJson( j ); }
+         Value get() const override { return r_.get(); }
+         FieldRef & r_;
+      } r( ref );
+      v_.field( name, r );
+   }
+
+ private:
+   FieldVisitor & v_;
+};
+
+template< FieldOpts O, class T, class Set >
+void visitValue( FieldVisitor & v, std::string_view name, T const & x, Set set ) {
+   if constexpr ( O.has( hidden ) ) {
+      return;
+   } else if constexpr ( O.has( flatten ) ) {
+      static_assert( VisitableStruct< T >, "only a structure's fields can be flattened" );
+      ReadOnlyFields ro( v );
+      const_cast< T & >( x ).visitFields( ro );
+   } else if constexpr ( O.has( readOnly ) ) {
+      ReadOnlyRef< T > r( x );
+      v.field( name, r );
+   } else {
+      auto r = scalarRef( x, std::move( set ) );
+      v.field( name, r );
+   }
+}
+
+template< FieldOpts O, class M >
+void visitMap( FieldVisitor & v, std::string_view name, M const & m ) {
+   if constexpr ( !O.has( hidden ) ) {
+      MapRef< M > r( m );
+      v.field( name, r );
+   }
+}
+
+template< FieldOpts O, class M >
+void visitOwnedMap( FieldVisitor & v, std::string_view name, M const & m ) {
+   if constexpr ( !O.has( hidden ) ) {
+      OwnedMapRef< M > r( m );
+      v.field( name, r );
+   }
+}
+
+template< FieldOpts O, class T >
+void visitOwned( FieldVisitor & v, std::string_view name, Ptr< T > const & p ) {
+   if constexpr ( !O.has( hidden ) ) {
+      OwnedRef< T > r( p );
+      v.field( name, r );
+   }
+}
+
+// ---------------------------------------------------------------- instantiation
+// The construction inputs an object was built from, as a tuple: its own
+// inputs() (generated from the fields marked input, or written by hand).
+template< class T >
+constexpr std::size_t inputCount() {
+   if constexpr ( requires( T const & t ) { t.inputs(); } ) {
+      return std::tuple_size_v< std::remove_cvref_t< decltype( std::declval< T const & >().inputs() ) > >;
+   } else {
+      return 0;
+   }
+}
+
+// Whether t was built from these inputs. An entity built from its name alone
+// needs no inputs(): its name is compared.
+template< class T, class... A >
+bool sameInputs( T const & t, A const &... a ) {
+   if constexpr ( inputCount< T >() > 0 ) {
+      return t.inputs() == std::tie( a... );
+   } else if constexpr ( sizeof...( A ) == 1 && std::is_base_of_v< Entity, T > ) {
+      return ( ( t.name() == a ) && ... );
+   } else {
+      static_assert( dependentFalse< T >, "an instantiated type says what it was built from: inputs()" );
+      return false;
+   }
+}
+
+// The key of a keyed member: the type's instanceKey( inputs... ) when it has
+// one, else the first input (its name).
+template< class T, class A0, class... A >
+std::string instanceKey( A0 const & a0, A const &... a ) {
+   if constexpr ( requires { T::instanceKey( a0, a... ); } ) {
+      return T::instanceKey( a0, a... );
+   } else {
+      static_assert( std::is_convertible_v< A0 const &, std::string >,
+                     "a keyed member is keyed by its first input, or by its type's instanceKey()" );
+      return std::string( a0 );
+   }
+}
+
+template< class T, class... A >
+Ptr< T > instantiate( A &&... a ) {
+   Ptr< T > p = make< T >( std::forward< A >( a )... );
+   p->hasNotificationActiveIs( true );
+   return p;
+}
+
+template< class S, class... None >
+std::string ownerName( S const & s, None const &... ) {
+   if constexpr ( requires { s.name(); } ) {
+      return std::string( s.name() );
+   } else {
+      static_assert( dependentFalse< S >, "without inputs a member is named after its owner" );
+      return {};
+   }
+}
+
+// xIs( inputs... ) of a member with a rule: not a plain set (one counted
+// reference of the member's type), and the inputs build one; an owned entity
+// may also be asked for without inputs (it is then named after its owner).
+template< FieldOpts O, class T, class... A >
+concept InstantiatingCall =
+   O.has( instantiationRules ) &&
+   !( sizeof...( A ) == 1 && ( std::is_convertible_v< A, Ptr< T > > && ... ) ) &&
+   ( std::constructible_from< T, A... > ||
+     ( sizeof...( A ) == 0 && std::constructible_from< T, std::string const & > ) );
+
+template< FieldOpts O, class T, class Owner, class Notify, class... A >
+void instantiateInto( Ptr< T > & slot, char const * what, Owner * owner, Notify notify,
+                      A &&... a ) {
+   if ( slot ) {
+      if constexpr ( O.has( createIfAbsent ) ) {
+         return;
+      } else {
+         if ( sameInputs( *slot, a... ) ) return;
+         if constexpr ( O.has( sameOrRefuse ) ) {
+            throw ReinstantiationError( std::string( what ) + " exists with other inputs" );
+         }
+      }
+   }
+   Ptr< T > fresh = instantiate< T >( std::forward< A >( a )... );
+   if constexpr ( O.has( parented ) ) fresh->parentIs( owner );
+   Ptr< T > old = std::move( slot );
+   slot = fresh;
+   if constexpr ( O.has( parented ) ) {
+      if ( old ) old->parentIs( nullptr );
+   }
+   old = nullptr;
+   notify();
+}
+
+template< FieldOpts O, class T, class Notify, class... A >
+Ptr< T > instantiateKeyed( std::map< std::string, Ptr< T > > & m, char const * what, Notify notify,
+                           A &&... a ) {
+   std::string const key = instanceKey< T >( a... );
+   auto it = m.find( key );
+   if ( it != m.end() ) {
+      if constexpr ( O.has( createIfAbsent ) ) {
+         return it->second;
+      } else {
+         if ( sameInputs( *it->second, a... ) ) return it->second;
+         if constexpr ( O.has( sameOrRefuse ) ) {
+            throw ReinstantiationError( std::string( what ) + " " + key + " exists with other inputs" );
+         }
+      }
+   }
+   Ptr< T > fresh = instantiate< T >( std::forward< A >( a )... );
+   Ptr< T > old = std::exchange( m[ key ], fresh );
+   old = nullptr;
+   notify( key );
+   return fresh;
+}
+
+template< FieldOpts O, class T, class Notify >
+Ptr< T > detach( Ptr< T > & slot, Notify notify ) {
+   Ptr< T > old = std::move( slot );
+   slot = nullptr;
+   if ( !old ) return old;
+   notify();
+   if constexpr ( O.has( sameOrReplace | sameOrRefuse ) ) old->hasNotificationActiveIs( false );
+   if constexpr ( O.has( parented ) ) old->parentIs( nullptr );
+   return old;
+}
+
+template< FieldOpts O, class T, class Notify >
+Ptr< T > detachKeyed( std::map< std::string, Ptr< T > > & m, std::string const & k, Notify notify ) {
+   auto it = m.find( k );
+   if ( it == m.end() ) return {};
+   std::string const key = k;  // k may name the entry being erased
+   Ptr< T > old = std::move( it->second );
+   m.erase( it );
+   notify( key );
+   if constexpr ( O.has( sameOrReplace | sameOrRefuse ) ) old->hasNotificationActiveIs( false );
+   return old;
+}
+
+// One field's part of inputs().
+template< FieldOpts O, class T >
+auto inputOf( T const & x ) {
+   if constexpr ( O.has( input ) ) return std::tie( x );
+   else return std::tuple<>();
+}
+
+} // namespace Vyr
+
 // ---------------------------------------------------------------- declarations
 // A class lists its fields once:
 //   #define MY_FIELDS( A, P, C, E, O ) A( bool, warm, false ) P( Xgc const, xgc ) ...
 //   VYR_FIELDS( MY_FIELDS )
-// A: value attribute with accessor and setter (xIs) that notifies on change.
-// P: counted reference to another object (xIs notifies on change of identity).
-// C: keyed collection of values (x(k), xIs(k, v), xDel(k), xDelAll()).
-// E: owned keyed collection of entities created by name (xIs(k) creates).
-// O: owned single entity (xIs(p) sets).
-#define VYR_DECL_A( T, n, d )                                                     \
+// Each field may end with options (Vyr::FieldOpts above), for example
+//   A( bool, initialized, false, Vyr::readOnly ) O( Dir, cache, Vyr::hidden ).
+// A( T, n, d ): value attribute: n(), nIs( v ) notifying on change, and for
+//    integer counters nInc( by = 1 ), held at the type's maximum.
+// P( T, n ): counted reference to another object (nIs notifies on change of
+//    identity, nDel clears); with a rule, nIs( inputs... ) builds it.
+// C( K, V, n ): keyed collection of values (n(k), nIs(k, v), nDel(k), nDelAll()).
+// E( T, n ): owned keyed collection, nIs( inputs... ) by its rule (default:
+//    create by name when absent), n(k), nDel(k), nDelAll().
+// O( T, n ): owned single entity, reflected whole; nIs( inputs... ) by its
+//    rule (default: create when absent; without inputs it is named after the
+//    owner), nIs( p ) sets, nDel() clears.
+// VYR_FIELDS also declares the attribute names as constants, T::Attr::n, so
+// that a reactor's dispatch on an attribute names one that exists:
+//    if ( attr == Xcvr::CmisStatus::Attr::overheating ) ...
+// Changes notified without a field of their own are listed as a second
+// argument: #define MY_EVENTS( N ) N( generation )   VYR_FIELDS( MY_FIELDS, MY_EVENTS )
+#define VYR_OPTS_( ... ) ::Vyr::FieldOpts{ __VA_ARGS__ }
+
+#define VYR_DECL_A( T, n, d, ... )                                                \
  private:                                                                         \
    T n##_ = d;                                                                    \
                                                                                   \
@@ -90,11 +397,16 @@ class OwnedRef : public FieldRef {
    void n##Is( T const & v ) {                                                    \
       if ( !( n##_ == v ) ) {                                                     \
          n##_ = v;                                                                \
-         notify( #n );                                                            \
+         notify( Attr::n );                                                       \
       }                                                                           \
+   }                                                                              \
+   template< class U_ = T >                                                       \
+      requires( ::Vyr::Counter< U_ > )                                            \
+   void n##Inc( std::type_identity_t< U_ > by = 1 ) {                             \
+      n##Is( ::Vyr::saturatingAdd< U_ >( n##_, by ) );                            \
    }
 
-#define VYR_DECL_P( T, n )                                                        \
+#define VYR_DECL_REF_( T, n, OPTS )                                               \
  private:                                                                         \
    ::Vyr::Ptr< T > n##_;                                                          \
                                                                                   \
@@ -103,11 +415,29 @@ class OwnedRef : public FieldRef {
    void n##Is( ::Vyr::Ptr< T > const & v ) {                                      \
       if ( n##_.ptr() != v.ptr() ) {                                              \
          n##_ = v;                                                                \
-         notify( #n );                                                            \
+         notify( Attr::n );                                                       \
       }                                                                           \
+   }                                                                              \
+   template< class... A_ >                                                        \
+      requires( ::Vyr::InstantiatingCall< OPTS, T, A_... > )                      \
+   ::Vyr::Ptr< T > const & n##Is( A_ &&... a ) {                                  \
+      if constexpr ( sizeof...( A_ ) == 0 && !std::is_default_constructible_v< T > ) { \
+         return n##Is( ::Vyr::ownerName( *this, a... ) );                         \
+      } else {                                                                    \
+         ::Vyr::instantiateInto< OPTS >( n##_, #n, this, [ this ] { notify( Attr::n ); }, \
+                                         std::forward< A_ >( a )... );            \
+         return n##_;                                                             \
+      }                                                                           \
+   }                                                                              \
+   ::Vyr::Ptr< T > n##Del() {                                                     \
+      return ::Vyr::detach< OPTS >( n##_, [ this ] { notify( Attr::n ); } );      \
    }
 
-#define VYR_DECL_C( K, V, n )                                                     \
+#define VYR_DECL_P( T, n, ... ) VYR_DECL_REF_( T, n, VYR_OPTS_( __VA_ARGS__ ) )
+#define VYR_DECL_O( T, n, ... )                                                   \
+   VYR_DECL_REF_( T, n, ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) )
+
+#define VYR_DECL_C( K, V, n, ... )                                                \
  private:                                                                         \
    std::map< K, V > n##_;                                                         \
                                                                                   \
@@ -122,17 +452,17 @@ class OwnedRef : public FieldRef {
       auto it = n##_.find( k );                                                   \
       if ( it != n##_.end() && it->second == v ) return;                          \
       n##_[ k ] = v;                                                              \
-      notify( #n, ::Vyr::keyToString( k ) );                                      \
+      notify( Attr::n, ::Vyr::keyToString( k ) );                                 \
    }                                                                              \
    void n##Del( K const & k ) {                                                   \
       K const key = k; /* k may name the entry being erased */                    \
-      if ( n##_.erase( key ) ) notify( #n, ::Vyr::keyToString( key ) );           \
+      if ( n##_.erase( key ) ) notify( Attr::n, ::Vyr::keyToString( key ) );      \
    }                                                                              \
    void n##DelAll() {                                                             \
       while ( !n##_.empty() ) n##Del( K( n##_.begin()->first ) );                 \
    }
 
-#define VYR_DECL_E( T, n )                                                        \
+#define VYR_DECL_E( T, n, ... )                                                   \
  private:                                                                         \
    std::map< std::string, ::Vyr::Ptr< T > > n##_;                                 \
                                                                                   \
@@ -142,64 +472,67 @@ class OwnedRef : public FieldRef {
       auto it = n##_.find( k );                                                   \
       return it == n##_.end() ? ::Vyr::Ptr< T >() : it->second;                   \
    }                                                                              \
-   ::Vyr::Ptr< T > n##Is( std::string const & k ) {                               \
-      auto it = n##_.find( k );                                                   \
-      if ( it != n##_.end() ) return it->second;                                  \
-      ::Vyr::Ptr< T > e = ::Vyr::make< T >( k );                                  \
-      n##_[ k ] = e;                                                              \
-      notify( #n, k );                                                            \
-      return e;                                                                   \
+   template< class... A_ >                                                        \
+      requires( sizeof...( A_ ) > 0 &&                                            \
+                ::Vyr::InstantiatingCall< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ), T, A_... > ) \
+   ::Vyr::Ptr< T > n##Is( A_ &&... a ) {                                          \
+      return ::Vyr::instantiateKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >( \
+         n##_, #n, [ this ]( std::string const & k ) { notify( Attr::n, k ); },   \
+         std::forward< A_ >( a )... );                                            \
    }                                                                              \
    ::Vyr::Ptr< T > n##Del( std::string const & k ) {                              \
-      auto it = n##_.find( k );                                                   \
-      if ( it == n##_.end() ) return {};                                          \
-      std::string const key = k; /* k may name the entry being erased */          \
-      ::Vyr::Ptr< T > e = it->second;                                             \
-      n##_.erase( it );                                                           \
-      notify( #n, key );                                                          \
-      return e;                                                                   \
+      return ::Vyr::detachKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >(  \
+         n##_, k, [ this ]( std::string const & key ) { notify( Attr::n, key ); } ); \
    }                                                                              \
    void n##DelAll() {                                                             \
       while ( !n##_.empty() ) n##Del( std::string( n##_.begin()->first ) );       \
    }
 
-#define VYR_DECL_O( T, n ) VYR_DECL_P( T, n )
+#define VYR_VIS_A( T, n, d, ... )                                                 \
+   ::Vyr::visitValue< VYR_OPTS_( __VA_ARGS__ ) >( v, Attr::n, n##_,               \
+                                                  [ this ]( T const & x ) { n##Is( x ); } );
+#define VYR_VIS_P( T, n, ... )                                                    \
+   ::Vyr::visitValue< VYR_OPTS_( __VA_ARGS__ ) >(                                 \
+      v, Attr::n, n##_, [ this ]( ::Vyr::Ptr< T > const & x ) { n##Is( x ); } );
+#define VYR_VIS_C( K, V, n, ... ) ::Vyr::visitMap< VYR_OPTS_( __VA_ARGS__ ) >( v, Attr::n, n##_ );
+#define VYR_VIS_E( T, n, ... ) ::Vyr::visitOwnedMap< VYR_OPTS_( __VA_ARGS__ ) >( v, Attr::n, n##_ );
+#define VYR_VIS_O( T, n, ... ) ::Vyr::visitOwned< VYR_OPTS_( __VA_ARGS__ ) >( v, Attr::n, n##_ );
 
-#define VYR_VIS_A( T, n, d )                                                      \
-   {                                                                              \
-      auto r = ::Vyr::scalarRef( n##_, [ this ]( T const & x ) { n##Is( x ); } ); \
-      v.field( #n, r );                                                           \
-   }
-#define VYR_VIS_P( T, n )                                                         \
-   {                                                                              \
-      auto r = ::Vyr::scalarRef(                                                  \
-         n##_, [ this ]( ::Vyr::Ptr< T > const & x ) { n##Is( x ); } );           \
-      v.field( #n, r );                                                           \
-   }
-#define VYR_VIS_C( K, V, n )                                                      \
-   {                                                                              \
-      ::Vyr::MapRef< std::map< K, V > > r( n##_ );                                \
-      v.field( #n, r );                                                           \
-   }
-#define VYR_VIS_E( T, n )                                                         \
-   {                                                                              \
-      ::Vyr::OwnedMapRef< std::map< std::string, ::Vyr::Ptr< T > > > r( n##_ );   \
-      v.field( #n, r );                                                           \
-   }
-#define VYR_VIS_O( T, n )                                                         \
-   {                                                                              \
-      ::Vyr::OwnedRef< T > r( n##_ );                                             \
-      v.field( #n, r );                                                           \
-   }
+#define VYR_NAME_A( T, n, d, ... ) static constexpr std::string_view n = #n;
+#define VYR_NAME_P( T, n, ... ) static constexpr std::string_view n = #n;
+#define VYR_NAME_C( K, V, n, ... ) static constexpr std::string_view n = #n;
+#define VYR_NAME_EVENT( n ) static constexpr std::string_view n = #n;
 
-// For entities and counted objects: chains to the base's fields.
-#define VYR_FIELDS( LIST )                                                        \
-   LIST( VYR_DECL_A, VYR_DECL_P, VYR_DECL_C, VYR_DECL_E, VYR_DECL_O )             \
- public:                                                                          \
+#define VYR_IN_A( T, n, d, ... ) , ::Vyr::inputOf< VYR_OPTS_( __VA_ARGS__ ) >( n##_ )
+#define VYR_IN_P( T, n, ... ) , ::Vyr::inputOf< VYR_OPTS_( __VA_ARGS__ ) >( n##_ )
+#define VYR_IN_C( K, V, n, ... ) , ::Vyr::inputOf< VYR_OPTS_( __VA_ARGS__ ) >( n##_ )
+
+// For entities and counted objects: chains to the base's fields and names.
+#define VYR_FIELDS( LIST, ... )                                                   \
+   VYR_FIELD_DECLS( LIST __VA_OPT__( , __VA_ARGS__ ) )                            \
    void visitFields( ::Vyr::FieldVisitor & v ) override {                         \
       Base::visitFields( v );                                                     \
-      LIST( VYR_VIS_A, VYR_VIS_P, VYR_VIS_C, VYR_VIS_E, VYR_VIS_O )               \
+      VYR_FIELD_VISITS( LIST )                                                    \
    }
+
+// The declarations without visitFields, for a class that writes its own (it
+// calls VYR_FIELD_VISITS( LIST ) there, with the visitor named v).
+#define VYR_FIELD_DECLS( LIST, ... )                                              \
+ public:                                                                          \
+   struct Attr : Base::Attr {                                                     \
+      LIST( VYR_NAME_A, VYR_NAME_P, VYR_NAME_C, VYR_NAME_P, VYR_NAME_P )          \
+      __VA_OPT__( __VA_ARGS__( VYR_NAME_EVENT ) )                                 \
+   };                                                                             \
+   LIST( VYR_DECL_A, VYR_DECL_P, VYR_DECL_C, VYR_DECL_E, VYR_DECL_O )             \
+ public:                                                                          \
+   /* The construction inputs: the fields marked Vyr::input, in order. */       \
+   template< class V_ = void >                                                    \
+   auto inputs() const {                                                          \
+      return std::tuple_cat( std::tuple<>()                                       \
+                                LIST( VYR_IN_A, VYR_IN_P, VYR_IN_C, VYR_IN_P, VYR_IN_P ) ); \
+   }
+
+#define VYR_FIELD_VISITS( LIST ) LIST( VYR_VIS_A, VYR_VIS_P, VYR_VIS_C, VYR_VIS_E, VYR_VIS_O )
 
 // For plain value structures (no notification).
 #define VYR_SDECL_A( T, n, d ) T n = d;

@@ -98,9 +98,9 @@ void CmisFaultyState::doUpdate( std::uint32_t c, std::uint32_t r ) {
 }
 
 CmisErrorStatus::CmisErrorStatus( std::string const & n ) : Vyr::Entity( n ) {
-   smbusErrorIs( Vyr::make< CmisSmbusError >( n ) );
-   faultyStateIs( Vyr::make< CmisFaultyState >( n ) );
-   configStateIs( Vyr::make< CmisConfigState >( n ) );
+   smbusErrorIs( n );
+   faultyStateIs( n );
+   configStateIs( n );
 }
 
 void CmisErrorStatus::updateModuleFaultCause( CmisModuleState state, std::uint8_t cause ) {

@@ -443,38 +443,7 @@ VYR_ENTITY_CLASS( PhyCoherentStatus, Vyr::Entity, PHY_COHERENT_STATUS_FIELDS )
    A( bool, muxponderMode, false )                                                \
    O( ::Xcvr::CmisLoopback::Status, cmisLoopbackStatus )
 
-// Creating accessors of the owned entities above: each returns the present
-// entity, or a new one named after the status. setDefaultItuTuningConfig
-// puts the tuning of a module nobody has tuned (channel, grid and frequency
-// 0) into the status.
-#define CMIS_STATUS_READ_METHODS                                                  \
-   void setDefaultItuTuningConfig();                                              \
-   template< class T >                                                            \
-   ::Vyr::Ptr< T > const & vyrOwnedIs_( ::Vyr::Ptr< T > const & cur,               \
-                                        void ( CmisStatus::*set )( ::Vyr::Ptr< T > const & ), \
-                                        std::string const & n ) {                 \
-      if ( !cur ) ( this->*set )( ::Vyr::make< T >( n ) );                        \
-      return cur;                                                                 \
-   }                                                                              \
-   ::Vyr::Ptr< ::Xcvr::LaneMapping > const & laneMappingIs() {                    \
-      return vyrOwnedIs_( laneMapping(), &CmisStatus::laneMappingIs, name() );    \
-   }                                                                              \
-   void laneMappingDel() { laneMappingIs( ::Vyr::Ptr< ::Xcvr::LaneMapping >() ); } \
-   ::Vyr::Ptr< ::Xcvr::CmisApplicationStatus > const & applicationStatusIs() {    \
-      return vyrOwnedIs_( applicationStatus(), &CmisStatus::applicationStatusIs, name() ); \
-   }                                                                              \
-   ::Vyr::Ptr< ::Xcvr::XcvrStatsEnt > const & xcvrStatsEntIs() {                  \
-      return vyrOwnedIs_( xcvrStatsEnt(), &CmisStatus::xcvrStatsEntIs, name() );  \
-   }                                                                              \
-   ::Vyr::Ptr< ::Xcvr::CmisModuleStatsEnt > const & cmisModuleStatsEntIs() {      \
-      return vyrOwnedIs_( cmisModuleStatsEnt(), &CmisStatus::cmisModuleStatsEntIs, name() ); \
-   }                                                                              \
-   ::Vyr::Ptr< ::Xcvr::CmisOutputSignalState > const & cmisOutputSignalStateIs(   \
-      std::string const & n ) {                                                   \
-      return vyrOwnedIs_( cmisOutputSignalState(), &CmisStatus::cmisOutputSignalStateIs, n ); \
-   }                                                                              \
-   ::Vyr::Ptr< ::Xcvr::CmisPerformanceMonitoringStatus > const &                  \
-   performanceMonitoringStatusIs( std::string const & n ) {                       \
-      return vyrOwnedIs_( performanceMonitoringStatus(),                          \
-                          &CmisStatus::performanceMonitoringStatusIs, n );        \
-   }
+// Operations of Xcvr::CmisStatus declared with these fields.
+// setDefaultItuTuningConfig puts the tuning of a module nobody has tuned
+// (channel, grid and frequency 0) into the status.
+#define CMIS_STATUS_READ_METHODS void setDefaultItuTuningConfig();

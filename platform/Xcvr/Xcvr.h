@@ -23,16 +23,11 @@ VYR_ENUM( XcvrPresence, std::uint8_t, xcvrPresenceUnknown = 0, xcvrNotPresent = 
 
 // The short verdict on a slot: state (0 disabled, 1 enabled) and reason.
 struct XcvrState {
-   std::uint8_t state = 0;
-   std::uint8_t reason = 0;
+#define XCVR_STATE_FIELDS( A )                                                    \
+   A( std::uint8_t, state, 0 )                                                    \
+   A( std::uint8_t, reason, 0 )
+   VYR_STRUCT_FIELDS( XcvrState, XCVR_STATE_FIELDS )
    std::uint16_t value() const { return static_cast< std::uint16_t >( state | ( reason << 8 ) ); }
-   bool operator==( XcvrState const & ) const = default;
-   void visitFields( Vyr::FieldVisitor & v ) {
-      auto s = Vyr::scalarRef( state, [ this ]( std::uint8_t x ) { state = x; } );
-      v.field( "state", s );
-      auto r = Vyr::scalarRef( reason, [ this ]( std::uint8_t x ) { reason = x; } );
-      v.field( "reason", r );
-   }
 };
 
 struct VendorInfo {
@@ -188,27 +183,23 @@ VYR_ENUM( XcvrSwappability, std::uint8_t, fixed = 0, pluggable = 1 )
    P( Xgc const, xgc )                                                            \
    P( XcvrConfig const, xcvrConfig )                                              \
    E( XcvrLaneStatus, laneStatus )                                                \
-   C( LaneId, LaneEventStats, laneStats )
+   C( LaneId, LaneEventStats, laneStats )                                         \
+   A( XcvrType, typeInUse, XcvrType::unknown, Vyr::hidden )                       \
+   P( XcvrNewStatus, statusInUse, Vyr::hidden )
+// typeInUse: the form factor actually in use in the cage, the status's own
+// type unless an adapter carries another. statusInUse: the status of that
+// form factor when an adapter controller set one; empty means this status.
 class XcvrNewStatus : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    explicit XcvrNewStatus( std::string const & n, XcvrType t = XcvrType::unknown )
          : Vyr::Entity( n ) {
       xcvrType_ = t;
+      typeInUse_ = t;
    }
    VYR_FIELDS( XCVR_STATUS_FIELDS )
    // Lane count the status type gives a new entity.
    virtual std::uint32_t maxChannels() const { return 1; }
-   XcvrType typeInUse() const { return typeInUse_ != XcvrType::unknown ? typeInUse_ : xcvrType(); }
-   void typeInUseIs( XcvrType t ) { if ( t != typeInUse_ ) { typeInUse_ = t; notify( "typeInUse" ); } }
-   // The status of the form factor actually in use (an adapter may carry
-   // another); this entity itself unless an adapter controller set one.
-   XcvrNewStatus const * statusInUse() const { return statusInUse_ ? statusInUse_.ptr() : this; }
-   void statusInUseIs( Vyr::Ptr< XcvrNewStatus > const & s ) { statusInUse_ = s; notify( "statusInUse" ); }
-
- private:
-   XcvrType typeInUse_ = XcvrType::unknown;
-   Vyr::Ptr< XcvrNewStatus > statusInUse_;
 };
 
 // SFF-8472 identification contents: the decoder's checksum verdict per page.
@@ -281,9 +272,6 @@ class Cfp2NewStatus : public XcvrNewStatus {
    using Base = XcvrNewStatus;
    explicit Cfp2NewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::cfp2 ) {}
    VYR_FIELDS( CFP2_STATUS_FIELDS )
-   void cfpxTuneStatusIs( std::string const & name ) {
-      if ( !cfpxTuneStatus() ) cfpxTuneStatusIs( Vyr::make< CfpxTuneStatus >( name ) );
-   }
 };
 
 // Media types of a CMIS module that change how the slot is brought up.
@@ -368,19 +356,7 @@ class CmisStatus : public XcvrNewStatus {
    explicit CmisStatus( std::string const & n, XcvrType t = XcvrType::osfp )
          : XcvrNewStatus( n, t ) {}
    VYR_FIELDS( CMIS_STATUS_FIELDS )
-   // The QSFP status nested in this one (a QSFP module in a CMIS cage): the
-   // present one, or a new one of that name.
-   Vyr::Ptr< QsfpNewStatus > const & qsfpStatusIs( std::string const & name ) {
-      if ( !qsfpStatus() ) qsfpStatusIs( Vyr::make< QsfpNewStatus >( name ) );
-      return qsfpStatus();
-   }
    std::uint32_t maxChannels() const override { return 8; }
-   // The enhanced-DOM tables: the present ones, or new ones of that name.
-   Vyr::Ptr< CmisEnhancedDom > const & enhancedDomIs( std::string const & name ) {
-      if ( !enhancedDom() ) enhancedDomIs( Vyr::make< CmisEnhancedDom >( name ) );
-      return enhancedDom();
-   }
-   void enhancedDomDel() { enhancedDomIs( Vyr::Ptr< CmisEnhancedDom >() ); }
    // Paged modules have writable (banked) upper pages with their own checksums.
    bool writableEeprom() const { return !flatMemory(); }
    CMIS_STATUS_READ_METHODS

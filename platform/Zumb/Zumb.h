@@ -57,16 +57,18 @@ class Bitmap : public Vyr::PtrInterface {
 #define GENERATION_FIELDS( A, P, C, E, O )                                        \
    A( std::uint32_t, generationId, 0 )                                            \
    A( bool, generationValid, false )
+// generation: both set at once by generationIs.
+#define GENERATION_EVENTS( N ) N( generation )
 class GenerationEntity : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    explicit GenerationEntity( std::string const & n ) : Vyr::Entity( n ) {}
-   VYR_FIELDS( GENERATION_FIELDS )
+   VYR_FIELDS( GENERATION_FIELDS, GENERATION_EVENTS )
    void generationIs( std::uint32_t id, bool valid ) {
       bool changed = id != generationId() || valid != generationValid();
       generationId_ = id;
       generationValid_ = valid;
-      if ( changed ) notify( "generation" );
+      if ( changed ) notify( Attr::generation );
    }
 };
 VYR_ENTITY_CLASS( TimerWheel, Vyr::Entity, VYR_NO_FIELDS )

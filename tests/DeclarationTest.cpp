@@ -1,0 +1,230 @@
+// The one declaration form of the platform: generated accessors, attribute
+// name constants, reflection options and the three instantiation rules.
+#include "Xcvr/Xcvr.h"
+#include "Zumb/Zumb.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct Watcher : Vyr::NotifieeConst {
+   std::vector< std::string > seen;
+   void onAttribute( std::string_view attr, std::string const & key ) override {
+      seen.push_back( std::string( attr ) + ( key.empty() ? "" : "[" + key + "]" ) );
+   }
+};
+
+// A machine built from a name and a handle (its construction inputs).
+class Made : public Vyr::PtrInterface {
+ public:
+   using Base = Vyr::PtrInterface;
+#define MADE_FIELDS( A, P, C, E, O )                                              \
+   A( std::string, name, "", Vyr::input )                                         \
+   P( Vyr::Entity, other, Vyr::input )                                            \
+   A( int, runs, 0 )
+   VYR_FIELDS( MADE_FIELDS )
+   Made( std::string const & name, Vyr::Ptr< Vyr::Entity > const & other ) {
+      name_ = name;
+      other_ = other;
+   }
+};
+
+// One member per rule, and plain attributes with each reflection option.
+#define OWNER_FIELDS( A, P, C, E, O )                                             \
+   A( std::uint8_t, faults, 0 )                                                   \
+   A( bool, armed, false, Vyr::readOnly )                                         \
+   A( int, scratch, 0, Vyr::hidden )                                              \
+   A( Xcvr::XcvrState, state, {}, Vyr::flatten )                                  \
+   O( Vyr::Entity, leaf )                                                         \
+   P( Made, kept, Vyr::createIfAbsent | Vyr::hidden )                             \
+   P( Made, replaced, Vyr::sameOrReplace | Vyr::hidden )                          \
+   P( Made, refused, Vyr::sameOrRefuse | Vyr::hidden )                            \
+   E( Made, keyed, Vyr::sameOrRefuse | Vyr::hidden )
+#define OWNER_EVENTS( N ) N( rearmed )
+class Owner : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit Owner( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( OWNER_FIELDS, OWNER_EVENTS )
+};
+
+// ---------------------------------------------------------------- names
+template< class T >
+concept HasOverheating = requires { T::Attr::overheating; };
+template< class T >
+concept HasNope = requires { T::Attr::nope; };
+
+// A name constant exists exactly when the attribute does, on the class that
+// declares it and on those derived from it.
+static_assert( Xcvr::CmisStatus::Attr::overheating == "overheating" );
+static_assert( Xcvr::OsfpStatus::Attr::presence == "presence" );  // declared by XcvrNewStatus
+static_assert( HasOverheating< Xcvr::CmisStatus > && !HasOverheating< Xcvr::QsfpNewStatus > );
+static_assert( !HasNope< Owner > );
+static_assert( Owner::Attr::rearmed == "rearmed" && Owner::Attr::faults == "faults" );
+static_assert( Zumb::GenerationEntity::Attr::generation == "generation" );
+static_assert( Vyr::Dir::Attr::entity == "entity" );
+
+TEST( Declaration, NotificationsCarryTheDeclaredNames ) {
+   auto o = Vyr::make< Owner >( "o" );
+   Watcher w;
+   w.notifierIs( o.ptr() );
+   o->faultsIs( 1 );
+   o->leafIs( "l" );
+   o->keyedIs( "k", Vyr::Ptr< Vyr::Entity >() );
+   o->keyedDel( "k" );
+   EXPECT_EQ( w.seen, ( std::vector< std::string >{ std::string( Owner::Attr::faults ),
+                                                    std::string( Owner::Attr::leaf ),
+                                                    std::string( Owner::Attr::keyed ) + "[k]",
+                                                    std::string( Owner::Attr::keyed ) + "[k]" } ) );
+}
+
+// ---------------------------------------------------------------- accessors
+TEST( Declaration, CountersHoldAtTheirTypesMaximum ) {
+   auto o = Vyr::make< Owner >( "o" );
+   Watcher w;
+   w.notifierIs( o.ptr() );
+   o->faultsInc();
+   o->faultsInc( 250 );
+   EXPECT_EQ( o->faults(), 251 );
+   o->faultsInc( 10 );
+   EXPECT_EQ( o->faults(), 255 );
+   o->faultsInc();  // already at the limit: no change, no notification
+   EXPECT_EQ( o->faults(), 255 );
+   EXPECT_EQ( w.seen.size(), 3u );
+   EXPECT_EQ( Vyr::saturatingAdd< std::int8_t >( -120, -20 ), -128 );
+   EXPECT_EQ( Vyr::saturatingAdd< std::uint32_t >( 0xfffffff0u, 0x20u ), 0xffffffffu );
+}
+
+TEST( Declaration, OwnedEntityIsCreatedWhenAbsentAndNamedAfterItsInputOrOwner ) {
+   auto o = Vyr::make< Owner >( "slot1" );
+   auto const first = o->leafIs( "given" );
+   ASSERT_TRUE( first );
+   EXPECT_EQ( first->name(), "given" );
+   EXPECT_EQ( o->leafIs( "other" ).ptr(), first.ptr() );  // present: kept whatever the input
+   EXPECT_EQ( o->leafDel().ptr(), first.ptr() );
+   EXPECT_FALSE( o->leaf() );
+   EXPECT_TRUE( first->hasNotificationActive() );  // no construction inputs: delivery left alone
+   EXPECT_EQ( o->leafIs()->name(), "slot1" );
+   o->leafIs( Vyr::Ptr< Vyr::Entity >() );  // the plain set still clears
+   EXPECT_FALSE( o->leaf() );
+}
+
+TEST( Declaration, ReflectionFollowsTheOptions ) {
+   auto o = Vyr::make< Owner >( "o" );
+   o->stateIs( Xcvr::XcvrState{ 1, 7 } );
+   o->leafIs();
+   Vyr::JsonOut j( false );
+   Vyr::entityToJson( j, *o );
+   // hidden fields are absent, a flattened structure's fields are the
+   // owner's own, an owned entity is reflected whole.
+   EXPECT_EQ( j.str(), "{\"name\":\"o\",\"faults\":0,\"armed\":false,\"state\":1,\"reason\":7,"
+                       "\"leaf\":{\"name\":\"o\"}}" );
+   EXPECT_TRUE( Vyr::attributeSet( *o, "faults", std::int64_t( 4 ) ) );
+   EXPECT_EQ( o->faults(), 4 );
+   EXPECT_FALSE( Vyr::attributeSet( *o, "armed", true ) );  // read only
+   EXPECT_EQ( std::get< bool >( *Vyr::attributeGet( *o, "armed" ) ), false );
+   EXPECT_FALSE( Vyr::attributeSet( *o, "reason", std::int64_t( 0 ) ) );  // flattened: read only
+   EXPECT_EQ( o->state().reason, 7 );
+   EXPECT_FALSE( Vyr::attributeGet( *o, "scratch" ) );
+}
+
+TEST( Declaration, InputsAreTheFieldsMarkedInput ) {
+   auto e = Vyr::make< Vyr::Entity >( "e" );
+   Made m( "m", e );
+   EXPECT_TRUE( m.inputs() == std::make_tuple( std::string( "m" ), e ) );
+   EXPECT_TRUE( Vyr::sameInputs( m, "m", e ) );
+   EXPECT_FALSE( Vyr::sameInputs( m, "m", Vyr::Ptr< Vyr::Entity >() ) );
+   EXPECT_FALSE( Vyr::sameInputs( m, "n", e ) );
+}
+
+// ---------------------------------------------------------------- instantiation rules
+// Each member is instantiated twice with the same inputs, then once with
+// another handle under the same name.
+struct RuleCase {
+   char const * rule;
+   std::function< Vyr::Ptr< Made >( Owner &, Vyr::Ptr< Vyr::Entity > const & ) > is;
+   std::function< Vyr::Ptr< Made >( Owner & ) > del;
+   enum { keepsTheFirst, replacesIt, refusesIt } onOtherInputs;
+   bool delSwitchesDeliveryOff;
+};
+
+class InstantiationRule : public ::testing::TestWithParam< RuleCase > {};
+
+TEST_P( InstantiationRule, SameInputsReuseAndOtherInputsFollowTheRule ) {
+   auto const & c = GetParam();
+   auto o = Vyr::make< Owner >( "o" );
+   auto a = Vyr::make< Vyr::Entity >( "a" );
+   auto b = Vyr::make< Vyr::Entity >( "b" );
+   Watcher w;
+   w.notifierIs( o.ptr() );
+
+   auto const first = c.is( *o, a );
+   ASSERT_TRUE( first );
+   EXPECT_TRUE( first->hasNotificationActive() );
+   EXPECT_EQ( first->other(), a );
+   EXPECT_EQ( w.seen.size(), 1u );
+   EXPECT_EQ( c.is( *o, a ).ptr(), first.ptr() );
+   EXPECT_EQ( w.seen.size(), 1u );  // nothing new, nothing notified
+
+   switch ( c.onOtherInputs ) {
+    case RuleCase::keepsTheFirst:
+      EXPECT_EQ( c.is( *o, b ).ptr(), first.ptr() );
+      EXPECT_EQ( w.seen.size(), 1u );
+      break;
+    case RuleCase::replacesIt: {
+      auto const second = c.is( *o, b );
+      EXPECT_NE( second.ptr(), first.ptr() );
+      EXPECT_EQ( second->other(), b );
+      EXPECT_EQ( first->references(), 1 );  // let go: only this test holds it
+      EXPECT_EQ( w.seen.size(), 2u );
+      break;
+    }
+    case RuleCase::refusesIt:
+      EXPECT_THROW( c.is( *o, b ), Vyr::ReinstantiationError );
+      EXPECT_EQ( c.is( *o, a ).ptr(), first.ptr() );  // the first one stays
+      EXPECT_EQ( w.seen.size(), 1u );
+      break;
+   }
+
+   auto const held = c.is( *o, c.onOtherInputs == RuleCase::replacesIt ? b : a );
+   auto const gone = c.del( *o );
+   EXPECT_EQ( gone.ptr(), held.ptr() );
+   EXPECT_EQ( gone->hasNotificationActive(), !c.delSwitchesDeliveryOff );
+   EXPECT_FALSE( c.del( *o ) );  // nothing left to remove
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Declaration, InstantiationRule,
+   ::testing::Values(
+      RuleCase{ "createIfAbsent",
+                []( Owner & o, Vyr::Ptr< Vyr::Entity > const & x ) { return o.keptIs( "m", x ); },
+                []( Owner & o ) { return o.keptDel(); }, RuleCase::keepsTheFirst, false },
+      RuleCase{ "sameOrReplace",
+                []( Owner & o, Vyr::Ptr< Vyr::Entity > const & x ) { return o.replacedIs( "m", x ); },
+                []( Owner & o ) { return o.replacedDel(); }, RuleCase::replacesIt, true },
+      RuleCase{ "sameOrRefuse",
+                []( Owner & o, Vyr::Ptr< Vyr::Entity > const & x ) { return o.refusedIs( "m", x ); },
+                []( Owner & o ) { return o.refusedDel(); }, RuleCase::refusesIt, true },
+      RuleCase{ "sameOrRefuseKeyed",
+                []( Owner & o, Vyr::Ptr< Vyr::Entity > const & x ) { return o.keyedIs( "m", x ); },
+                []( Owner & o ) { return o.keyedDel( "m" ); }, RuleCase::refusesIt, true } ),
+   []( auto const & info ) { return std::string( info.param.rule ); } );
+
+TEST( Declaration, KeyedMembersAreIndependentPerKey ) {
+   auto o = Vyr::make< Owner >( "o" );
+   auto a = Vyr::make< Vyr::Entity >( "a" );
+   auto b = Vyr::make< Vyr::Entity >( "b" );
+   auto const one = o->keyedIs( "one", a );
+   auto const two = o->keyedIs( "two", b );  // another key: no conflict with one's inputs
+   EXPECT_NE( one.ptr(), two.ptr() );
+   EXPECT_EQ( o->keyed( "one" ).ptr(), one.ptr() );
+   EXPECT_EQ( o->keyedMap().size(), 2u );
+   o->keyedDelAll();
+   EXPECT_TRUE( o->keyedMap().empty() );
+   EXPECT_FALSE( one->hasNotificationActive() );
+   EXPECT_FALSE( two->hasNotificationActive() );
+}
+
+} // namespace
