@@ -39,6 +39,7 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
    void ownerDel() { owner_ = nullptr; }
    Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config() const { return config_; }
    Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus() const { return adapterStatus_; }
+   auto inputs() const { return std::tie( name_, owner_, config_, adapterStatus_ ); }
    // The form factor of the adapter it currently runs (unknown: none).
    Xcvr::XcvrType currentAdaptedXcvrType() const { return currentAdaptedXcvrType_; }
 

@@ -9,6 +9,9 @@ namespace Vantrel {
 template< class Owner, class Watched = Vyr::PtrInterface >
 class AgentReactor : public Vyr::NotifieeConst {
  public:
+   // The watched type's attribute names: a reactor compares attr with
+   // Attr::x, which exists only when the watched type has x.
+   using Attr = typename Watched::Attr;
    AgentReactor( Vyr::Ptr< Watched const > const & w, Owner * owner ) : owner_( owner ) {
       notifierIs( w.ptr() );
    }

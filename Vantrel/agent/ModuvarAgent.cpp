@@ -16,28 +16,21 @@ namespace {
 
 Vyr::TraceHandle const tr( "ModuvarSm" );
 
-constexpr char const * kindCollection[ 6 ] = {
-   "sfpPlusControllerStatus", "qsfpPlusControllerStatus", "mboControllerStatus",
-   "cfp2ControllerStatus",    "osfpControllerStatus",     "sfpDdControllerStatus",
+// The hardware status and input configuration collections, by slot kind.
+using StatusDir = Hardware::Moduvar::AllStatusDir;
+using ConfigDir = Hardware::Moduvar::AllConfigDir;
+constexpr std::string_view kindCollection[ 6 ] = {
+   StatusDir::Attr::sfpPlusControllerStatus, StatusDir::Attr::qsfpPlusControllerStatus,
+   StatusDir::Attr::mboControllerStatus,     StatusDir::Attr::cfp2ControllerStatus,
+   StatusDir::Attr::osfpControllerStatus,    StatusDir::Attr::sfpDdControllerStatus,
 };
-constexpr char const * kindConfigCollection[ 6 ] = {
-   "sfpPlusControllerConfig", "qsfpPlusControllerConfig",  "mboControllerConfig",
-   "cfp2ControllerConfig",    "cmisControllerInputConfig", "sfpDdControllerInputConfig",
+constexpr std::string_view kindConfigCollection[ 6 ] = {
+   ConfigDir::Attr::sfpPlusControllerConfig, ConfigDir::Attr::qsfpPlusControllerConfig,
+   ConfigDir::Attr::mboControllerConfig,     ConfigDir::Attr::cfp2ControllerConfig,
+   ConfigDir::Attr::cmisControllerInputConfig, ConfigDir::Attr::sfpDdControllerInputConfig,
 };
 constexpr char const * kindHandler[ 6 ] = {
    "handleSfpPlus", "handleQsfpPlus", "handleMbo", "handleCfp2", "handleCmis", "handleSfpDd",
-};
-
-// A reflected attribute that can be read but not written.
-template< class T >
-class ReadOnlyRef : public Vyr::FieldRef {
- public:
-   explicit ReadOnlyRef( T const & v ) : v_( v ) {}
-   void toJson( Vyr::JsonOut & j ) const override { Vyr::valueToJson( j, v_ ); }
-   Vyr::Value get() const override { return Vyr::ValueTraits< T >::to( v_ ); }
-
- private:
-   T const & v_;
 };
 
 } // namespace
@@ -66,6 +59,22 @@ ModuvarAgentSmHandles ModuvarAgentSmHandles::fromArgs( Vyr::Args const & a ) {
 #undef MA_FROM_H
 #undef MA_FROM_S
    return h;
+}
+
+void ModuvarAgentSmHandles::visitFields( Vyr::FieldVisitor & v ) {
+#define MA_VIS_H( T, n, w )                                                       \
+   {                                                                              \
+      Vyr::ReadOnlyRef< Vyr::Ptr< T > > r( n );                                   \
+      v.field( #n, r );                                                           \
+   }
+#define MA_VIS_S( n )                                                             \
+   {                                                                              \
+      Vyr::ReadOnlyRef< std::string > r( n );                                     \
+      v.field( #n, r );                                                           \
+   }
+   MODUVAR_AGENT_HANDLES( MA_VIS_H, MA_VIS_S )
+#undef MA_VIS_H
+#undef MA_VIS_S
 }
 
 // ---------------------------------------------------------------- reactors
@@ -105,7 +114,7 @@ class ModuvarAgentSm::VyrXcvrConfigDir
  public:
    using AgentReactor::AgentReactor;
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "ready" ) owner()->handleReady();
+      if ( attr == Attr::ready ) owner()->handleReady();
    }
 };
 
@@ -114,7 +123,7 @@ class ModuvarAgentSm::VyrXcvrLaneConfigDir
  public:
    using AgentReactor::AgentReactor;
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "xcvrLaneConfigReady" ) owner()->handleXcvrLaneConfigReady();
+      if ( attr == Attr::xcvrLaneConfigReady ) owner()->handleXcvrLaneConfigReady();
    }
 };
 
@@ -122,7 +131,7 @@ class ModuvarAgentSm::VyrXgc : public Vantrel::AgentReactor< ModuvarAgentSm, Xcv
  public:
    using AgentReactor::AgentReactor;
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "performanceMonitoringPeriod" ) {
+      if ( attr == Attr::performanceMonitoringPeriod ) {
          owner()->handlePerformanceMonitoringPeriodConfig();
       }
    }
@@ -142,7 +151,7 @@ class ModuvarAgentSm::VyrXcvrConfigCliDir
  public:
    using AgentReactor::AgentReactor;
    void handle( std::string_view attr, std::string const & key ) override {
-      if ( attr == "entity" ) owner()->handleXcvrConfigCli( key );
+      if ( attr == Attr::entity ) owner()->handleXcvrConfigCli( key );
    }
 };
 
@@ -151,7 +160,7 @@ class ModuvarAgentSm::VyrLineSystemCliConfigDir
  public:
    using AgentReactor::AgentReactor;
    void handle( std::string_view attr, std::string const & key ) override {
-      if ( attr == "entity" ) owner()->handleLineSystemCliConfig( key );
+      if ( attr == Attr::entity ) owner()->handleLineSystemCliConfig( key );
    }
 };
 
@@ -160,7 +169,7 @@ class ModuvarAgentSm::VyrXcvrCmisCdbConfigCliDir
  public:
    using AgentReactor::AgentReactor;
    void handle( std::string_view attr, std::string const & key ) override {
-      if ( attr == "entity" ) owner()->handleXcvrCmisCdbConfigCli( key );
+      if ( attr == Attr::entity ) owner()->handleXcvrCmisCdbConfigCli( key );
    }
 };
 
@@ -169,7 +178,7 @@ class ModuvarAgentSm::VyrSlotGeneration
  public:
    using AgentReactor::AgentReactor;
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "generation" ) owner()->handleSubdomainStatusDir();
+      if ( attr == Attr::generation ) owner()->handleSubdomainStatusDir();
    }
 };
 
@@ -181,7 +190,7 @@ class ModuvarAgentSm::VyrControllerStatus
                         ModuvarAgentSm * owner, SlotKind kind, std::string slot )
          : AgentReactor( s, owner ), kind_( kind ), slot_( std::move( slot ) ) {}
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "generationId" ) owner()->handleSlot( kind_, slot_ );
+      if ( attr == Attr::generationId ) owner()->handleSlot( kind_, slot_ );
    }
 
  private:
@@ -190,7 +199,9 @@ class ModuvarAgentSm::VyrControllerStatus
 };
 
 // ---------------------------------------------------------------- lifetime
-ModuvarAgentSm::ModuvarAgentSm( ModuvarAgentSmHandles h ) : h_( std::move( h ) ) {
+ModuvarAgentSm::ModuvarAgentSm( ModuvarAgentSmHandles h )
+      : h_( std::move( h ) ),
+        name_( h_.moduvarStatusDir ? h_.moduvarStatusDir->name() : std::string() ) {
    // Reactors on the watched handles that are present.
    if ( h_.moduvarStatusDir ) {
       vyrModuvarStatusDir_ = std::make_unique< VyrModuvarStatusDir >( h_.moduvarStatusDir, this );
@@ -370,10 +381,6 @@ Vyr::Ptr< ModuvarAgentSm > moduvarAgentSmFactory( ModuvarAgentSmHandles h ) {
    return sm;
 }
 
-std::string ModuvarAgentSm::name() const {
-   return h_.moduvarStatusDir ? h_.moduvarStatusDir->name() : std::string();
-}
-
 Vyr::Seconds ModuvarAgentSm::allWarmDeadline() const {
    return vyrClock_ ? vyrClock_->timeMin() : Vyr::never;
 }
@@ -395,59 +402,6 @@ void ModuvarAgentSm::vyrDoZombieReactors( bool zombie ) {
 }
 
 // ---------------------------------------------------------------- helpers
-Vyr::Ptr< XcvrAdapterCreatorConfigDir >
-ModuvarAgentSm::adapterConfigDirIs( std::string const & name ) {
-   if ( !adapterConfigDir_ || adapterConfigDir_->name() != name ) {
-      adapterConfigDir_ = Vyr::make< XcvrAdapterCreatorConfigDir >( name );
-      adapterConfigDir_->hasNotificationActiveIs( true );
-   }
-   return adapterConfigDir_;
-}
-
-Vyr::Ptr< Xcvr::XcvrAutoTuningConfigDir > ModuvarAgentSm::xcvrAutoTuningConfigDirIs() {
-   if ( !xcvrAutoTuningConfigDir_ ) {
-      xcvrAutoTuningConfigDir_ = Vyr::make< Xcvr::XcvrAutoTuningConfigDir >( "xcvrAutoTuningConfigDir" );
-   }
-   return xcvrAutoTuningConfigDir_;
-}
-
-Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > ModuvarAgentSm::slotStatusXcvrCreatorIs(
-   std::string const & slotId, Vyr::Ptr< Vyr::Dir const > const & topoDir,
-   Vyr::Ptr< Vyr::Dir > const & xcvrStatusDir,
-   Vyr::Ptr< Xcvr::AllConfigDir const > const & xcvrConfigDir,
-   Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > const & intfXcvrStatusDir ) {
-   auto & c = slotStatusXcvrCreator_;
-   if ( c && c->slotId == slotId && c->topoDir == topoDir && c->xcvrStatusDir == xcvrStatusDir &&
-        c->xcvrConfigDir == xcvrConfigDir && c->intfXcvrStatusDir == intfXcvrStatusDir ) {
-      return c;
-   }
-   c = Vyr::make< Xcvr::SlotStatusXcvrCreator >( slotId, topoDir, xcvrStatusDir, xcvrConfigDir,
-                                                 intfXcvrStatusDir );
-   c->hasNotificationActiveIs( true );
-   return c;
-}
-
-Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > ModuvarAgentSm::slotStatusXcvrCreatorDel() {
-   auto c = std::move( slotStatusXcvrCreator_ );
-   slotStatusXcvrCreator_ = nullptr;
-   if ( c ) c->hasNotificationActiveIs( false );
-   return c;
-}
-
-Vyr::Ptr< Hardware::L1Topology::EntryPointHelper >
-ModuvarAgentSm::entryPointHelperIs( Vyr::Ptr< Vyr::Dir const > const & topoDir ) {
-   if ( !entryPointHelper_ || entryPointHelper_->topoDir != topoDir ) {
-      entryPointHelper_ = Vyr::make< Hardware::L1Topology::EntryPointHelper >( topoDir );
-   }
-   return entryPointHelper_;
-}
-
-Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > ModuvarAgentSm::entryPointHelperDel() {
-   auto e = std::move( entryPointHelper_ );
-   entryPointHelper_ = nullptr;
-   return e;
-}
-
 void ModuvarAgentSm::slotGenerationIs( Vyr::Ptr< Zumb::GenerationEntity const > const & g ) {
    if ( slotGeneration_ && slotGeneration_->notifier() == g.ptr() ) return;
    slotGeneration_ = std::make_unique< VyrSlotGeneration >( g, this );
@@ -510,7 +464,7 @@ void ModuvarAgentSm::handleInitialized() {
    }
    handlePerformanceMonitoringPeriodConfig();
    adapterConfigDirIs( "XcvrAdapterCreatorConfigDir" );
-   xcvrAutoTuningConfigDirIs();
+   xcvrAutoTuningConfigDirIs( "xcvrAutoTuningConfigDir" );
    if ( h_.topoDir ) {
       auto slice = Vyr::ptrCast< Vyr::Dir const >( h_.topoDir->entityPtr( "slice" ) );
       auto slot = slice ? Vyr::ptrCast< Vyr::Dir const >( slice->entityPtr( h_.slotId ) )
@@ -773,28 +727,6 @@ char const * ModuvarAgentSm::missingCmisSlotHandle() const {
    return nullptr;
 }
 
-Vyr::Ptr< OsfpCommonSmData > ModuvarAgentSm::osfpCommonSmDataIs( std::string const & slot ) {
-   auto & r = osfpCommonSmData_[ slot ];
-   if ( !r ) {
-      r = osfpCommonSmDataFactory( slot );
-      r->hasNotificationActiveIs( true );
-   }
-   return r;
-}
-
-Vyr::Ptr< OsfpCommonSmData > ModuvarAgentSm::osfpCommonSmData( std::string const & slot ) const {
-   auto it = osfpCommonSmData_.find( slot );
-   return it == osfpCommonSmData_.end() ? Vyr::Ptr< OsfpCommonSmData >() : it->second;
-}
-
-Vyr::Ptr< OsfpCommonSmData > ModuvarAgentSm::osfpCommonSmDataDel( std::string const & slot ) {
-   auto it = osfpCommonSmData_.find( slot );
-   if ( it == osfpCommonSmData_.end() ) return {};
-   auto r = it->second;
-   osfpCommonSmData_.erase( it );
-   return r;
-}
-
 Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd ) {
    VANTREL_ASSERT( ocsd, "ocsd" );
    std::string key = ocsd->status() ? ocsd->status()->name() : std::string();
@@ -821,14 +753,6 @@ Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSmDel( std::string const & slot )
    return c;
 }
 
-Vyr::Ptr< Vyr::PtrInterface > ModuvarAgentSm::cmisKorvidAutoTuningSmDel( std::string const & slot ) {
-   auto it = cmisKorvidAutoTuningSm_.find( slot );
-   if ( it == cmisKorvidAutoTuningSm_.end() ) return {};
-   auto k = it->second;
-   cmisKorvidAutoTuningSm_.erase( it );
-   return k;
-}
-
 void ModuvarAgentSm::createAdapterCreatorSm( std::string const & slot ) {
    auto status = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
                                   : Vyr::Ptr< Xcvr::XcvrNewStatus >();
@@ -839,34 +763,7 @@ void ModuvarAgentSm::createAdapterCreatorSm( std::string const & slot ) {
    config->generationIs( 0, true );
    VTRACE( tr, 5, "Adding XcvrAdapterStatus for {} slot {}", toString( slotType ), slot );
    auto adapterStatus = h_.adapterStatusDir->adapterStatusIs( slot, slotType );
-   adapterCreatorSmIs( slot, config, adapterStatus );
-}
-
-Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSmIs(
-   std::string const & slot, Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
-   Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus ) {
-   auto it = adapterCreatorSm_.find( slot );
-   if ( it != adapterCreatorSm_.end() ) {
-      VANTREL_ASSERT( it->second->config() == config && it->second->adapterStatus() == adapterStatus,
-                      "adapterCreatorSm reinstantiated with other inputs" );
-      return it->second;
-   }
-   auto a = XcvrAdapterCreatorSm::XcvrAdapterCreatorSmIs( slot, this, config, adapterStatus );
-   adapterCreatorSm_[ slot ] = a;
-   return a;
-}
-
-Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSm( std::string const & slot ) const {
-   auto it = adapterCreatorSm_.find( slot );
-   return it == adapterCreatorSm_.end() ? Vyr::Ptr< XcvrAdapterCreatorSm >() : it->second;
-}
-
-Vyr::Ptr< XcvrAdapterCreatorSm > ModuvarAgentSm::adapterCreatorSmDel( std::string const & slot ) {
-   auto it = adapterCreatorSm_.find( slot );
-   if ( it == adapterCreatorSm_.end() ) return {};
-   auto a = it->second;
-   adapterCreatorSm_.erase( it );
-   return a;
+   adapterCreatorSmIs( slot, this, config, adapterStatus );
 }
 
 void ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type ) {
@@ -972,8 +869,7 @@ void ModuvarAgentSm::doCreateKorvidAutoTuning( std::string const & slot, Xcvr::C
    // The Korvid status comes with the platform's configuration: a slot
    // that asks for auto-tuning without one runs without it.
    if ( korvidStatus ) {
-      cmisKorvidAutoTuningSm_[ slot ] = CmisKorvidAutoTuningSm::CmisKorvidAutoTuningSmIs(
-         pS.name(), korvidStatus, intfStatus, tuningSet );
+      cmisKorvidAutoTuningSmIs( pS.name(), korvidStatus, intfStatus, tuningSet );
    } else {
       VTRACE( tr, 0, "cmisCtrlSmFactoryStub {}: no Korvid status {}, no auto-tuning", slot,
               Xcvr::korvidXcvrNameFromParentXcvrName( pS.name() ) );
@@ -1124,41 +1020,6 @@ std::size_t ModuvarAgentSm::statusReactorCount() const {
    return n;
 }
 
-void ModuvarAgentSm::visitFields( Vyr::FieldVisitor & v ) {
-#define MA_VIS_H( T, n, w )                                                       \
-   {                                                                              \
-      ReadOnlyRef< Vyr::Ptr< T > > r( h_.n );                                     \
-      v.field( #n, r );                                                           \
-   }
-#define MA_VIS_S( n )                                                             \
-   {                                                                              \
-      ReadOnlyRef< std::string > r( h_.n );                                       \
-      v.field( #n, r );                                                           \
-   }
-   MODUVAR_AGENT_HANDLES( MA_VIS_H, MA_VIS_S )
-#undef MA_VIS_H
-#undef MA_VIS_S
-   std::string n = name();
-   ReadOnlyRef< std::string > nameRef( n );
-   v.field( "name", nameRef );
-   auto awt = Vyr::scalarRef( allWarmTimeout_, [ this ]( double x ) { allWarmTimeoutIs( x ); } );
-   v.field( "allWarmTimeout", awt );
-   auto rr = Vyr::scalarRef( resetReady_, [ this ]( bool x ) { resetReadyIs( x ); } );
-   v.field( "resetReady", rr );
-   auto ini = Vyr::scalarRef( initialized_, [ this ]( bool x ) { initializedIs( x ); } );
-   v.field( "initialized", ini );
-   auto tw = Vyr::scalarRef( timerWheel_,
-                             [ this ]( Vyr::Ptr< Zumb::TimerWheel > const & x ) { timerWheelIs( x ); } );
-   v.field( "timerWheel", tw );
-   auto dft = Vyr::scalarRef( domFallbackThresholdDir_,
-                              [ this ]( Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > const & x ) {
-                                 domFallbackThresholdDirIs( x );
-                              } );
-   v.field( "domFallbackThresholdDir", dft );
-   ReadOnlyRef< Vyr::Ptr< XcvrAdapterCreatorConfigDir > > acd( adapterConfigDir_ );
-   v.field( "adapterConfigDir", acd );
-}
-
 } // namespace Moduvar
 
 // ---------------------------------------------------------------- root entity
@@ -1173,105 +1034,6 @@ Vyr::Ptr< VantrelAgent > vantrelAgentFactory( std::string const & name ) {
    auto a = Vyr::make< VantrelAgent >( name );
    a->hasNotificationActiveIs( true );
    return a;
-}
-
-Vyr::Ptr< Moduvar::ModuvarAgentSm >
-VantrelAgent::moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles h ) {
-   if ( moduvarAgentSm_ && moduvarAgentSm_->handles() == h ) return moduvarAgentSm_;
-   // The new machine is built completely before the old one is let go.
-   auto sm = Moduvar::moduvarAgentSmFactory( std::move( h ) );
-   auto old = std::move( moduvarAgentSm_ );
-   moduvarAgentSm_ = sm;
-   old = nullptr;
-   notify( "moduvarAgentSm" );
-   sm->hasNotificationActiveIs( true );
-   return sm;
-}
-
-Vyr::Ptr< XcvrTempSensorAgentSm >
-VantrelAgent::xcvrTempSensorAgentSmIs( XcvrTempSensorAgentSm::Handles h ) {
-   if ( xcvrTempSensorAgentSm_ && xcvrTempSensorAgentSm_->handles() == h ) {
-      return xcvrTempSensorAgentSm_;
-   }
-   auto sm = XcvrTempSensorAgentSm::XcvrTempSensorAgentSmIs( std::move( h ) );
-   xcvrTempSensorAgentSm_ = sm;
-   notify( "xcvrTempSensorAgentSm" );
-   sm->hasNotificationActiveIs( true );
-   return sm;
-}
-
-Vyr::Ptr< Xcvr::PerfMonCreatorSm >
-VantrelAgent::perfMonCreatorSmIs( Vyr::Ptr< Xcvr::PerfMonSmConfigDir const > const & c,
-                                  Vyr::Ptr< Xcvr::PerfMonSmStatusDir > const & s,
-                                  Vyr::Ptr< Xcvr::XcvrPerfMonDir > const & d ) {
-   auto & p = perfMonCreatorSm_;
-   if ( p && p->config == c && p->status == s && p->perfMonDir == d ) return p;
-   auto sm = Xcvr::PerfMonCreatorSm::PerfMonCreatorSmIs( c, s, d );
-   p = sm;
-   notify( "perfMonCreatorSm" );
-   sm->hasNotificationActiveIs( true );
-   return sm;
-}
-
-Vyr::Ptr< Xcvr::DomThresholdOverrideDir > VantrelAgent::domFallbackThresholdDirIs() {
-   if ( domFallbackThresholdDir_ ) return domFallbackThresholdDir_;
-   auto d = Vyr::make< Xcvr::DomThresholdOverrideDir >( "domFallbackThresholdDir" );
-   d->hasNotificationActiveIs( true );
-   d->parentIs( this );
-   domFallbackThresholdDir_ = d;
-   notify( "domFallbackThresholdDir" );
-   return d;
-}
-
-Vyr::Ptr< Moduvar::ModuvarAgentSm > VantrelAgent::moduvarAgentSmDel() {
-   auto sm = std::move( moduvarAgentSm_ );
-   moduvarAgentSm_ = nullptr;
-   if ( sm ) {
-      notify( "moduvarAgentSm" );
-      sm->hasNotificationActiveIs( false );
-   }
-   return sm;
-}
-
-Vyr::Ptr< XcvrTempSensorAgentSm > VantrelAgent::xcvrTempSensorAgentSmDel() {
-   auto sm = std::move( xcvrTempSensorAgentSm_ );
-   xcvrTempSensorAgentSm_ = nullptr;
-   if ( sm ) {
-      notify( "xcvrTempSensorAgentSm" );
-      sm->hasNotificationActiveIs( false );
-   }
-   return sm;
-}
-
-Vyr::Ptr< Xcvr::PerfMonCreatorSm > VantrelAgent::perfMonCreatorSmDel() {
-   auto sm = std::move( perfMonCreatorSm_ );
-   perfMonCreatorSm_ = nullptr;
-   if ( sm ) {
-      notify( "perfMonCreatorSm" );
-      sm->hasNotificationActiveIs( false );
-   }
-   return sm;
-}
-
-Vyr::Ptr< Xcvr::DomThresholdOverrideDir > VantrelAgent::domFallbackThresholdDirDel() {
-   auto d = std::move( domFallbackThresholdDir_ );
-   domFallbackThresholdDir_ = nullptr;
-   if ( d ) {
-      notify( "domFallbackThresholdDir" );
-      d->parentIs( nullptr );
-   }
-   return d;
-}
-
-void VantrelAgent::visitFields( Vyr::FieldVisitor & v ) {
-   Moduvar::ReadOnlyRef< Vyr::Ptr< Moduvar::ModuvarAgentSm > > a( moduvarAgentSm_ );
-   v.field( "moduvarAgentSm", a );
-   Moduvar::ReadOnlyRef< Vyr::Ptr< XcvrTempSensorAgentSm > > b( xcvrTempSensorAgentSm_ );
-   v.field( "xcvrTempSensorAgentSm", b );
-   Moduvar::ReadOnlyRef< Vyr::Ptr< Xcvr::PerfMonCreatorSm > > c( perfMonCreatorSm_ );
-   v.field( "perfMonCreatorSm", c );
-   Moduvar::ReadOnlyRef< Vyr::Ptr< Xcvr::DomThresholdOverrideDir > > d( domFallbackThresholdDir_ );
-   v.field( "domFallbackThresholdDir", d );
 }
 
 // ---------------------------------------------------------------- registry
@@ -1313,7 +1075,7 @@ struct Registration {
                                        .ptr() );
                 } );
       agent.op( "domFallbackThresholdDirIs", []( VantrelAgent & s, Vyr::Args const & ) {
-         return ptrValue( s.domFallbackThresholdDirIs().ptr() );
+         return ptrValue( s.domFallbackThresholdDirIs( "domFallbackThresholdDir" ).ptr() );
       } );
       agent.op( "moduvarAgentSmDel", []( VantrelAgent & s, Vyr::Args const & ) {
          return ptrValue( s.moduvarAgentSmDel().ptr() );

@@ -21,6 +21,7 @@
 #include "XcvrAgentProvider/XcvrAgentProvider.h"
 #include "Zumb/Zumb.h"
 #include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/agent/XcvrBusySmbusAccel.h"
 #include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
@@ -107,6 +108,8 @@ struct ModuvarAgentSmHandles {
    static Vyr::Signature const & signature();
    // From the 52 reflected arguments; an argument of the wrong type is refused.
    static ModuvarAgentSmHandles fromArgs( Vyr::Args const & a );
+   // Each handle by its name (the root reflects them as its own, read only).
+   void visitFields( Vyr::FieldVisitor & v );
 };
 
 // Where the agent's start-up stands. The handlers stay gated by the writable
@@ -119,63 +122,46 @@ struct ModuvarAgentSmHandles {
 VYR_ENUM( ModuvarStartupPhase, std::uint8_t, constructing, waitingForReady, pollingWarmth,
           startupComplete )
 
+// The root's attributes: h, its 52 handles (reflected first, each by its name),
+// then what the host reads and writes by name, then its own members.
+// adapterConfigDir, slotStatusXcvrCreator and entryPointHelper are rebuilt
+// for other inputs; the machines of a slot are refused other inputs (the
+// dispatch removes them before a new set-up).
+#define MODUVAR_AGENT_FIELDS( A, P, C, E, O )                                     \
+   A( ModuvarAgentSmHandles, h, {}, Vyr::input | Vyr::flatten )                   \
+   A( std::string, name, "", Vyr::readOnly )                                      \
+   A( Vyr::Seconds, allWarmTimeout, 1.0 )                                         \
+   A( bool, resetReady, false )                                                   \
+   A( bool, initialized, false )                                                  \
+   P( Zumb::TimerWheel, timerWheel )                                              \
+   P( Xcvr::DomThresholdOverrideDir const, domFallbackThresholdDir )              \
+   P( XcvrAdapterCreatorConfigDir, adapterConfigDir, Vyr::readOnly | Vyr::sameOrReplace ) \
+   O( Xcvr::XcvrAutoTuningConfigDir, xcvrAutoTuningConfigDir, Vyr::hidden )       \
+   P( Xcvr::SlotStatusXcvrCreator, slotStatusXcvrCreator, Vyr::hidden | Vyr::sameOrReplace ) \
+   P( Hardware::L1Topology::EntryPointHelper, entryPointHelper,                   \
+      Vyr::hidden | Vyr::sameOrReplace )                                          \
+   E( XcvrAdapterCreatorSm, adapterCreatorSm, Vyr::hidden | Vyr::sameOrRefuse )   \
+   E( OsfpCommonSmData, osfpCommonSmData, Vyr::hidden )                           \
+   E( CmisKorvidAutoTuningSm, cmisKorvidAutoTuningSm, Vyr::hidden | Vyr::sameOrRefuse )
+
 class ModuvarAgentSm : public Vyr::PtrInterface {
  public:
+   using Base = Vyr::PtrInterface;
    explicit ModuvarAgentSm( ModuvarAgentSmHandles h );
    ~ModuvarAgentSm() override;
+   VYR_FIELDS( MODUVAR_AGENT_FIELDS )
 
-   ModuvarAgentSmHandles const & handles() const { return h_; }
 #define MA_GET_H( T, n, w ) Vyr::Ptr< T > const & n() const { return h_.n; }
 #define MA_GET_S( n ) std::string const & n() const { return h_.n; }
    MODUVAR_AGENT_HANDLES( MA_GET_H, MA_GET_S )
 #undef MA_GET_H
 #undef MA_GET_S
 
-   std::string name() const;
-
-   // Plain attributes.
-   Vyr::Seconds allWarmTimeout() const { return allWarmTimeout_; }
-   void allWarmTimeoutIs( Vyr::Seconds t ) { allWarmTimeout_ = t; }
-   bool resetReady() const { return resetReady_; }
-   void resetReadyIs( bool r ) { resetReady_ = r; }
-   bool initialized() const { return initialized_; }
-   void initializedIs( bool i ) { initialized_ = i; }
+   // Where start-up stands (changed, and traced, by the start-up itself).
    ModuvarStartupPhase startupPhase() const { return startupPhase_; }
-   Vyr::Ptr< Zumb::TimerWheel > const & timerWheel() const { return timerWheel_; }
-   void timerWheelIs( Vyr::Ptr< Zumb::TimerWheel > const & t ) { timerWheel_ = t; }
-   Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > const & domFallbackThresholdDir() const {
-      return domFallbackThresholdDir_;
-   }
-   void domFallbackThresholdDirIs( Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > const & d ) {
-      domFallbackThresholdDir_ = d;
-   }
-   Vyr::Ptr< XcvrAdapterCreatorConfigDir > const & adapterConfigDir() const {
-      return adapterConfigDir_;
-   }
-   Vyr::Ptr< Xcvr::XcvrAutoTuningConfigDir > const & xcvrAutoTuningConfigDir() const {
-      return xcvrAutoTuningConfigDir_;
-   }
-   Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > const & slotStatusXcvrCreator() const {
-      return slotStatusXcvrCreator_;
-   }
-   Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > const & entryPointHelper() const {
-      return entryPointHelper_;
-   }
    // Deadline of the all-warm timer (never when disarmed).
    Vyr::Seconds allWarmDeadline() const;
 
-   // Instantiating attributes: reuse the present object for the same inputs.
-   Vyr::Ptr< XcvrAdapterCreatorConfigDir > adapterConfigDirIs( std::string const & name );
-   Vyr::Ptr< Xcvr::XcvrAutoTuningConfigDir > xcvrAutoTuningConfigDirIs();
-   Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > slotStatusXcvrCreatorIs(
-      std::string const & slotId, Vyr::Ptr< Vyr::Dir const > const & topoDir,
-      Vyr::Ptr< Vyr::Dir > const & xcvrStatusDir,
-      Vyr::Ptr< Xcvr::AllConfigDir const > const & xcvrConfigDir,
-      Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > const & intfXcvrStatusDir );
-   Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > slotStatusXcvrCreatorDel();
-   Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > entryPointHelperIs(
-      Vyr::Ptr< Vyr::Dir const > const & topoDir );
-   Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > entryPointHelperDel();
    void slotGenerationIs( Vyr::Ptr< Zumb::GenerationEntity const > const & g );
    Zumb::GenerationEntity const * slotGeneration() const;
 
@@ -207,20 +193,11 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
 
    // CMIS slots: set-up, per-slot machines and their removal.
    void cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type );
-   Vyr::Ptr< OsfpCommonSmData > osfpCommonSmDataIs( std::string const & slot );
    Vyr::Ptr< OsfpCtrlSm > osfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd );
    Vyr::Ptr< OsfpCtrlSm > osfpCtrlSm( std::string const & slot ) const;
-   Vyr::Ptr< OsfpCommonSmData > osfpCommonSmData( std::string const & slot ) const;
    Vyr::Ptr< OsfpCtrlSm > osfpCtrlSmDel( std::string const & slot );
-   Vyr::Ptr< OsfpCommonSmData > osfpCommonSmDataDel( std::string const & slot );
-   Vyr::Ptr< Vyr::PtrInterface > cmisKorvidAutoTuningSmDel( std::string const & slot );
    std::map< std::string, Vyr::Ptr< OsfpCtrlSm > > const & osfpCtrlSmMap() const { return osfpCtrlSm_; }
    void createAdapterCreatorSm( std::string const & slot );
-   Vyr::Ptr< XcvrAdapterCreatorSm > adapterCreatorSmIs(
-      std::string const & slot, Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
-      Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus );
-   Vyr::Ptr< XcvrAdapterCreatorSm > adapterCreatorSm( std::string const & slot ) const;
-   Vyr::Ptr< XcvrAdapterCreatorSm > adapterCreatorSmDel( std::string const & slot );
 
    // Command-line routing entry points.
    void handleXcvrConfigCli( std::string const & intf );
@@ -236,7 +213,6 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
 
    // Per-kind status reactors of the slots whose hardware status exists.
    std::size_t statusReactorCount() const;
-   void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
    class Reactor;
@@ -313,17 +289,6 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
                                  : Vyr::Ptr< Xcvr::XcvrBusySmbusAccelStatus >();
    }
 
-   ModuvarAgentSmHandles h_;
-
-   Vyr::Ptr< XcvrAdapterCreatorConfigDir > adapterConfigDir_;
-   Vyr::Ptr< Xcvr::XcvrAutoTuningConfigDir > xcvrAutoTuningConfigDir_;
-   Vyr::Seconds allWarmTimeout_ = 1.0;
-   Vyr::Ptr< Zumb::TimerWheel > timerWheel_;
-   bool resetReady_ = false;
-   Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > domFallbackThresholdDir_;
-   Vyr::Ptr< Xcvr::SlotStatusXcvrCreator > slotStatusXcvrCreator_;
-   Vyr::Ptr< Hardware::L1Topology::EntryPointHelper > entryPointHelper_;
-   bool initialized_ = false;
    ModuvarStartupPhase startupPhase_ = ModuvarStartupPhase::constructing;
    bool zombie_ = false;
 
@@ -340,10 +305,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    std::unique_ptr< VyrSlotGeneration > slotGeneration_;
    std::unique_ptr< XcvrBusySmbusAccel > xcvrBusySmbusAccel_;
 
-   std::map< std::string, Vyr::Ptr< XcvrAdapterCreatorSm > > adapterCreatorSm_;
    std::map< std::string, Vyr::Ptr< OsfpCtrlSm > > osfpCtrlSm_;
-   std::map< std::string, Vyr::Ptr< OsfpCommonSmData > > osfpCommonSmData_;
-   std::map< std::string, Vyr::Ptr< Vyr::PtrInterface > > cmisKorvidAutoTuningSm_;
 
    // Status reactors per slot kind, keyed by slot name.
    std::map< std::string, std::unique_ptr< VyrControllerStatus > > statusReactors_[ 6 ];
@@ -356,41 +318,20 @@ inline Vyr::Ptr< ModuvarAgentSm > ModuvarAgentSmIs( ModuvarAgentSmHandles h ) {
 
 } // namespace Moduvar
 
-// The root entity the host creates by type name.
+// The root entity the host creates by type name. Its children are rebuilt for
+// other inputs; the directory of DOM fallback thresholds is made once.
+#define VANTREL_AGENT_FIELDS( A, P, C, E, O )                                     \
+   P( Moduvar::ModuvarAgentSm, moduvarAgentSm, Vyr::readOnly | Vyr::sameOrReplace ) \
+   P( XcvrTempSensorAgentSm, xcvrTempSensorAgentSm, Vyr::readOnly | Vyr::sameOrReplace ) \
+   P( Xcvr::PerfMonCreatorSm, perfMonCreatorSm, Vyr::readOnly | Vyr::sameOrReplace ) \
+   P( Xcvr::DomThresholdOverrideDir, domFallbackThresholdDir,                     \
+      Vyr::readOnly | Vyr::createIfAbsent | Vyr::parented )
 class VantrelAgent : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    explicit VantrelAgent( std::string const & name ) : Vyr::Entity( name ) {}
    ~VantrelAgent() override;
-
-   Vyr::Ptr< Moduvar::ModuvarAgentSm > const & moduvarAgentSm() const { return moduvarAgentSm_; }
-   Vyr::Ptr< XcvrTempSensorAgentSm > const & xcvrTempSensorAgentSm() const {
-      return xcvrTempSensorAgentSm_;
-   }
-   Vyr::Ptr< Xcvr::PerfMonCreatorSm > const & perfMonCreatorSm() const { return perfMonCreatorSm_; }
-   Vyr::Ptr< Xcvr::DomThresholdOverrideDir > const & domFallbackThresholdDir() const {
-      return domFallbackThresholdDir_;
-   }
-
-   Vyr::Ptr< Moduvar::ModuvarAgentSm > moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles h );
-   Vyr::Ptr< XcvrTempSensorAgentSm > xcvrTempSensorAgentSmIs( XcvrTempSensorAgentSm::Handles h );
-   Vyr::Ptr< Xcvr::PerfMonCreatorSm > perfMonCreatorSmIs(
-      Vyr::Ptr< Xcvr::PerfMonSmConfigDir const > const & c,
-      Vyr::Ptr< Xcvr::PerfMonSmStatusDir > const & s, Vyr::Ptr< Xcvr::XcvrPerfMonDir > const & d );
-   Vyr::Ptr< Xcvr::DomThresholdOverrideDir > domFallbackThresholdDirIs();
-
-   Vyr::Ptr< Moduvar::ModuvarAgentSm > moduvarAgentSmDel();
-   Vyr::Ptr< XcvrTempSensorAgentSm > xcvrTempSensorAgentSmDel();
-   Vyr::Ptr< Xcvr::PerfMonCreatorSm > perfMonCreatorSmDel();
-   Vyr::Ptr< Xcvr::DomThresholdOverrideDir > domFallbackThresholdDirDel();
-
-   void visitFields( Vyr::FieldVisitor & v ) override;
-
- private:
-   Vyr::Ptr< Moduvar::ModuvarAgentSm > moduvarAgentSm_;
-   Vyr::Ptr< XcvrTempSensorAgentSm > xcvrTempSensorAgentSm_;
-   Vyr::Ptr< Xcvr::PerfMonCreatorSm > perfMonCreatorSm_;
-   Vyr::Ptr< Xcvr::DomThresholdOverrideDir > domFallbackThresholdDir_;
+   VYR_FIELDS( VANTREL_AGENT_FIELDS )
 };
 
 Vyr::Ptr< VantrelAgent > vantrelAgentFactory( std::string const & name );

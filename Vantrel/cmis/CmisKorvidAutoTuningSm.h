@@ -32,6 +32,9 @@ class CmisKorvidAutoTuningSm : public Vyr::PtrInterface {
    Vyr::Ptr< Xcvr::CmisTuningSetConfig > const & cmisAutoTuningConfig() const {
       return cmisAutoTuningConfig_;
    }
+   auto inputs() const {
+      return std::tie( name_, korvidXcvrStatus_, ethPhyIntfStatus_, cmisAutoTuningConfig_ );
+   }
    // Recomputes the set and publishes it.
    void setTuning();
    void hasNotificationActiveIs( bool on ) override;

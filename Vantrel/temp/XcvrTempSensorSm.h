@@ -49,6 +49,7 @@ class XcvrTempSensorAgentSm : public Vyr::PtrInterface {
       return Vyr::make< XcvrTempSensorAgentSm >( std::move( h ) );
    }
    Handles const & handles() const { return handles_; }
+   auto inputs() const { return std::tie( handles_ ); }
 
  private:
    Handles handles_;

@@ -6,6 +6,7 @@ namespace Hardware::L1Topology {
 class EntryPointHelper : public Vyr::PtrInterface {
  public:
    explicit EntryPointHelper( Vyr::Ptr< Vyr::Dir const > topo ) : topoDir( std::move( topo ) ) {}
+   auto inputs() const { return std::tie( topoDir ); }
    Vyr::Ptr< Vyr::Dir const > topoDir;
 };
 } // namespace Hardware::L1Topology

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 #include <string>
@@ -72,6 +73,7 @@ class Ptr {
    Ptr( Ptr const & o ) : p_( o.p_ ) { if ( p_ ) p_->newRef(); }
    Ptr( Ptr && o ) noexcept : p_( o.p_ ) { o.p_ = nullptr; }
    template< class U >
+      requires std::is_convertible_v< U *, T * >
    Ptr( Ptr< U > const & o ) : p_( o.ptr() ) { if ( p_ ) p_->newRef(); }
    ~Ptr() { if ( p_ ) p_->deleteRef(); }
 

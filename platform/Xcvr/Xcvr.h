@@ -497,6 +497,7 @@ class PerfMonCreatorSm : public Vyr::PtrInterface {
       Vyr::Ptr< XcvrPerfMonDir > d ) {
       return Vyr::make< PerfMonCreatorSm >( std::move( c ), std::move( s ), std::move( d ) );
    }
+   auto inputs() const { return std::tie( config, status, perfMonDir ); }
    Vyr::Ptr< PerfMonSmConfigDir const > config;
    Vyr::Ptr< PerfMonSmStatusDir > status;
    Vyr::Ptr< XcvrPerfMonDir > perfMonDir;
@@ -511,6 +512,9 @@ class SlotStatusXcvrCreator : public Vyr::PtrInterface {
          : slotId( std::move( slotId ) ), topoDir( std::move( topo ) ),
            xcvrStatusDir( std::move( statusDir ) ), xcvrConfigDir( std::move( cfg ) ),
            intfXcvrStatusDir( std::move( intf ) ) {}
+   auto inputs() const {
+      return std::tie( slotId, topoDir, xcvrStatusDir, xcvrConfigDir, intfXcvrStatusDir );
+   }
    std::string slotId;
    Vyr::Ptr< Vyr::Dir const > topoDir;
    Vyr::Ptr< Vyr::Dir > xcvrStatusDir;
