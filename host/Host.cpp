@@ -46,14 +46,16 @@ struct Host::SlotObjects {
 
 namespace {
 
-char const * runtimeCollection( SlotKind k ) {
+// The run-time configuration collection a slot's pins follow.
+std::string runtimeCollection( SlotKind k ) {
+   using A = Hardware::Moduvar::ConfigDir::Attr;
    switch ( k ) {
-    case SlotKind::sfp: return "sfpPlusControllerConfig";
-    case SlotKind::qsfp: return "qsfpPlusControllerConfig";
-    case SlotKind::mbo: return "mboControllerConfig";
-    case SlotKind::cfp2: return "cfp2ControllerConfig";
-    case SlotKind::sfpDd: return "sfpDdControllerConfig";
-    default: return "osfpControllerConfig";
+    case SlotKind::sfp: return std::string( A::sfpPlusControllerConfig );
+    case SlotKind::qsfp: return std::string( A::qsfpPlusControllerConfig );
+    case SlotKind::mbo: return std::string( A::mboControllerConfig );
+    case SlotKind::cfp2: return std::string( A::cfp2ControllerConfig );
+    case SlotKind::sfpDd: return std::string( A::sfpDdControllerConfig );
+    default: return std::string( A::osfpControllerConfig );
    }
 }
 

@@ -12,6 +12,10 @@ namespace Sim {
 
 class Module : public Vyr::PtrInterface {
  public:
+   struct Attr : Vyr::PtrInterface::Attr {
+      static constexpr std::string_view interrupt = "interrupt";
+   };
+
    // False: the module did not acknowledge (absent device, busy, in reset...).
    virtual bool read( std::uint8_t device, std::uint8_t offset, std::uint8_t * out,
                       std::size_t len ) = 0;
@@ -45,7 +49,7 @@ class Module : public Vyr::PtrInterface {
    void interruptIs( bool on ) {
       if ( interrupt_ == on ) return;
       interrupt_ = on;
-      notify( "interrupt" );
+      notify( Attr::interrupt );
    }
 
  protected:

@@ -17,27 +17,27 @@ struct Kind {
 
 // One entry per ConfigDir collection.
 Kind const kinds[] = {
-   { "sfpPlusControllerConfig",
+   { ConfigDir::Attr::sfpPlusControllerConfig,
      []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
         return d.sfpPlusControllerConfig( n );
      } },
-   { "qsfpPlusControllerConfig",
+   { ConfigDir::Attr::qsfpPlusControllerConfig,
      []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
         return d.qsfpPlusControllerConfig( n );
      } },
-   { "mboControllerConfig",
+   { ConfigDir::Attr::mboControllerConfig,
      []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
         return d.mboControllerConfig( n );
      } },
-   { "cfp2ControllerConfig",
+   { ConfigDir::Attr::cfp2ControllerConfig,
      []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
         return d.cfp2ControllerConfig( n );
      } },
-   { "osfpControllerConfig",
+   { ConfigDir::Attr::osfpControllerConfig,
      []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
         return d.osfpControllerConfig( n );
      } },
-   { "sfpDdControllerConfig",
+   { ConfigDir::Attr::sfpDdControllerConfig,
      []( ConfigDir const & d, std::string const & n ) -> Vyr::Ptr< ControllerConfig > {
         return d.sfpDdControllerConfig( n );
      } },
@@ -126,7 +126,7 @@ void SlotHardware::onConfigDir( std::string_view attr, std::string const & key )
 void SlotHardware::onConfig( std::string_view, std::string const & ) { readPins(); }
 
 void SlotHardware::onModule( std::string_view attr, std::string const & ) {
-   if ( attr == "interrupt" && module_ && status_ ) status_->intLIs( !module_->interrupt() );
+   if ( attr == Module::Attr::interrupt && module_ && status_ ) status_->intLIs( !module_->interrupt() );
 }
 
 void SlotHardware::lookUpConfig() {

@@ -9,7 +9,7 @@ class XcvrAdapterCreatorSm::VyrConfig
  public:
    using AgentReactor::AgentReactor;
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "generation" ) owner()->handleAdapterConfigGeneration();
+      if ( attr == Attr::generation ) owner()->handleAdapterConfigGeneration();
    }
 };
 

@@ -11,7 +11,7 @@ class CmisKorvidAutoTuningSm::VyrKorvidXcvrStatus
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "presence" ) owner()->setTuning();
+      if ( attr == Attr::presence ) owner()->setTuning();
    }
 };
 
@@ -22,7 +22,7 @@ class CmisKorvidAutoTuningSm::VyrEthPhyIntfStatus
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "linkMode" ) owner()->setTuning();
+      if ( attr == Attr::linkMode ) owner()->setTuning();
    }
 };
 

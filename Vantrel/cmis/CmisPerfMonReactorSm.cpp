@@ -11,7 +11,7 @@ class CmisPerfMonReactorSm::VyrPerfMonSmStatus
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "pollingRequestGeneration" ) owner()->handlePollingRequest();
+      if ( attr == Attr::pollingRequestGeneration ) owner()->handlePollingRequest();
    }
 };
 

@@ -22,7 +22,7 @@ class VyrStatus : public Vantrel::AgentReactor< OsfpInitSm, CmisHwAgnosticContro
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr != "resetStatus" ) return;
+      if ( attr != Attr::resetStatus ) return;
       owner()->handleResetStatus();
    }
 };

@@ -265,7 +265,8 @@ class VyrSmbusRequest : public Vantrel::AgentReactor< Owner, Hardware::UbokReque
  protected:
    void handle( std::string_view attr, std::string const & ) override {
       auto const * req = this->notifier();
-      if ( attr != "state" || !req || req->state() != Hardware::UbokRequest::completed ) return;
+      using Request = Hardware::UbokRequest;
+      if ( attr != Request::Attr::state || !req || req->state() != Request::completed ) return;
       ( this->owner()->*handler_ )();
    }
 

@@ -240,17 +240,17 @@ Vyr::Seconds OsfpReactorSm::tuningDelay() const {
 // ---------------------------------------------------------------- dispatch
 
 void OsfpReactorSm::onStatus( std::string_view attr, std::string const & ) {
-   if ( attr == "interrupt" ) handleInt();
-   else if ( attr == "modulePresent" ) handleModAbs();
+   if ( attr == CmisHwAgnosticControllerStatus::Attr::interrupt ) handleInt();
+   else if ( attr == CmisHwAgnosticControllerStatus::Attr::modulePresent ) handleModAbs();
 }
 
 void OsfpReactorSm::onXcvrStatus( std::string_view attr, std::string const & ) {
-   if ( attr == "xcvrState" ) handleXcvrState();
-   else if ( attr == "overheating" ) handleXcvrOverheating();
+   if ( attr == Xcvr::CmisStatus::Attr::xcvrState ) handleXcvrState();
+   else if ( attr == Xcvr::CmisStatus::Attr::overheating ) handleXcvrOverheating();
 }
 
 void OsfpReactorSm::onXcvrConfig( std::string_view attr, std::string const & ) {
-   if ( attr == "cmisSlotCapabilities" ) handleCmisSlotCapabilityChange();
+   if ( attr == Xcvr::CmisConfig::Attr::cmisSlotCapabilities ) handleCmisSlotCapabilityChange();
 }
 
 void OsfpReactorSm::onLineSystemConfig( std::string_view, std::string const & ) {
@@ -259,32 +259,33 @@ void OsfpReactorSm::onLineSystemConfig( std::string_view, std::string const & ) 
 }
 
 void OsfpReactorSm::onPerfMonSmStatusDir( std::string_view attr, std::string const & key ) {
-   if ( attr == "perfMonSmStatus" ) handlePerfMonSmStatus( key );
+   if ( attr == Xcvr::PerfMonSmStatusDir::Attr::perfMonSmStatus ) handlePerfMonSmStatus( key );
 }
 
 void OsfpReactorSm::onCmisCliConfig( std::string_view attr, std::string const & ) {
    using H = void ( OsfpReactorSm::* )();
+   using A = CmisCliConfig::Attr;
    // Attributes without an entry (the DOM threshold override's own values)
    // act only through their change counter.
    static std::pair< std::string_view, H > const table[] = {
-      { "overrideMediaType", &OsfpReactorSm::handleMediaTypeOverrideCli },
-      { "eepromDumpRequest", &OsfpReactorSm::handleIdEepromDumpRequest },
-      { "forceModuleRemoved", &OsfpReactorSm::handleForceModuleRemoved },
-      { "slotTuningParams", &OsfpReactorSm::handleSlotTuningParams },
-      { "domThresholdOverrideChanged", &OsfpReactorSm::handleDomThresholdOverrideChanged },
-      { "cmisFrequencyTuningCliConfig", &OsfpReactorSm::handleFrequencyTuningConfig },
-      { "coherentCliConfig", &OsfpReactorSm::handleCoherentCliConfig },
-      { "cmisPrgOutputPowerCliConfig", &OsfpReactorSm::handlePrgOutputPowerCliConfig },
-      { "laneTransmitOutputDisableMap", &OsfpReactorSm::handleTransmitOutputDisableConfig },
-      { "modulePowerIgnore", &OsfpReactorSm::handleModulePowerIgnore },
-      { "testPatternConfig", &OsfpReactorSm::handleTestPatternConfig },
-      { "performanceMonitoringCliConfig", &OsfpReactorSm::handlePerformanceMonitoringConfig },
-      { "overrideApplication", &OsfpReactorSm::handleApplicationOverride },
-      { "fwManagementConfig", &OsfpReactorSm::handleCmisFwManagement },
-      { "rxAutoSquelchConfig", &OsfpReactorSm::handleRxAutoSquelchConfig },
-      { "coherentCmisFecDegradeConfig", &OsfpReactorSm::handleFecDegradeConfig },
-      { "pollingSlowdownFwUpdate", &OsfpReactorSm::handlePollingSlowedDown },
-      { "cmisLoopbackConfig", &OsfpReactorSm::handleLoopbackConfig },
+      { A::overrideMediaType, &OsfpReactorSm::handleMediaTypeOverrideCli },
+      { A::eepromDumpRequest, &OsfpReactorSm::handleIdEepromDumpRequest },
+      { A::forceModuleRemoved, &OsfpReactorSm::handleForceModuleRemoved },
+      { A::slotTuningParams, &OsfpReactorSm::handleSlotTuningParams },
+      { A::domThresholdOverrideChanged, &OsfpReactorSm::handleDomThresholdOverrideChanged },
+      { A::cmisFrequencyTuningCliConfig, &OsfpReactorSm::handleFrequencyTuningConfig },
+      { A::coherentCliConfig, &OsfpReactorSm::handleCoherentCliConfig },
+      { A::cmisPrgOutputPowerCliConfig, &OsfpReactorSm::handlePrgOutputPowerCliConfig },
+      { A::laneTransmitOutputDisableMap, &OsfpReactorSm::handleTransmitOutputDisableConfig },
+      { A::modulePowerIgnore, &OsfpReactorSm::handleModulePowerIgnore },
+      { A::testPatternConfig, &OsfpReactorSm::handleTestPatternConfig },
+      { A::performanceMonitoringCliConfig, &OsfpReactorSm::handlePerformanceMonitoringConfig },
+      { A::overrideApplication, &OsfpReactorSm::handleApplicationOverride },
+      { A::fwManagementConfig, &OsfpReactorSm::handleCmisFwManagement },
+      { A::rxAutoSquelchConfig, &OsfpReactorSm::handleRxAutoSquelchConfig },
+      { A::coherentCmisFecDegradeConfig, &OsfpReactorSm::handleFecDegradeConfig },
+      { A::pollingSlowdownFwUpdate, &OsfpReactorSm::handlePollingSlowedDown },
+      { A::cmisLoopbackConfig, &OsfpReactorSm::handleLoopbackConfig },
    };
    for ( auto const & [ name, h ] : table ) {
       if ( name == attr ) {

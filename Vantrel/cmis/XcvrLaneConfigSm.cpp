@@ -12,9 +12,9 @@ class LaneConfigSm::VyrLaneConfig : public Vantrel::AgentReactor< LaneConfigSm, 
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "txEnable" ) owner()->handleTxEnable();
-      else if ( attr == "signalChange" ) owner()->handleSignalChange();
-      else if ( attr == "linkMode" ) owner()->handleLinkModeChange();
+      if ( attr == Attr::txEnable ) owner()->handleTxEnable();
+      else if ( attr == Attr::signalChange ) owner()->handleSignalChange();
+      else if ( attr == Attr::linkMode ) owner()->handleLinkModeChange();
    }
 };
 

@@ -63,7 +63,7 @@ class XcvrStatusSm::VyrStatus : public AgentReactor< XcvrStatusSm, Xcvr::XcvrNew
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "presence" ) owner()->handlePresence();
+      if ( attr == Attr::presence ) owner()->handlePresence();
    }
 };
 
@@ -73,7 +73,10 @@ class XcvrStatusSm::VyrConfig : public AgentReactor< XcvrStatusSm, Xcvr::XcvrCon
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "intfName" ) owner()->handlePresence();
+      // The interface names of a configuration that has them (mid-board and
+      // CMIS slots).
+      static_assert( Xcvr::MboConfig::Attr::intfName == Xcvr::CmisConfig::Attr::intfName );
+      if ( attr == Xcvr::CmisConfig::Attr::intfName ) owner()->handlePresence();
    }
 };
 
@@ -398,12 +401,16 @@ void XcvrLaneMgrSm::handleInitialized() {
       dirReactors_.push_back(
          std::make_unique< VyrDir >( Vyr::Ptr< Vyr::PtrInterface const >( d ), collection, this, h ) );
    };
-   watch( xcvrStatusDir_.ptr(), "entity", &XcvrLaneMgrSm::handleXcvrStatusEntry );
+   watch( xcvrStatusDir_.ptr(), Vyr::Dir::Attr::entity, &XcvrLaneMgrSm::handleXcvrStatusEntry );
    // A slot is only taken up with its configuration, whichever comes last.
-   watch( xcvrConfigDir_.ptr(), "xcvrConfig", &XcvrLaneMgrSm::handleXcvrStatusEntry );
-   watch( ethIntfConfigDir_.ptr(), "entity", &XcvrLaneMgrSm::handleIntfConfigEntry );
-   watch( ethIntfStatusDir_.ptr(), "entity", &XcvrLaneMgrSm::handleIntfStatusEntry );
-   watch( intfXcvrStatusDir_.ptr(), "entity", &XcvrLaneMgrSm::handleIntfXcvrStatusEntry );
+   watch( xcvrConfigDir_.ptr(), Xcvr::AllConfigDir::Attr::xcvrConfig,
+          &XcvrLaneMgrSm::handleXcvrStatusEntry );
+   watch( ethIntfConfigDir_.ptr(), Interface::EthPhyIntfConfigDir::Attr::entity,
+          &XcvrLaneMgrSm::handleIntfConfigEntry );
+   watch( ethIntfStatusDir_.ptr(), Interface::EthPhyIntfStatusDir::Attr::entity,
+          &XcvrLaneMgrSm::handleIntfStatusEntry );
+   watch( intfXcvrStatusDir_.ptr(), Interface::EthIntfXcvrStatusDirEntry::Attr::entity,
+          &XcvrLaneMgrSm::handleIntfXcvrStatusEntry );
    doReconfigureInterfaces();
    initialized_ = true;
 }
@@ -499,7 +506,7 @@ class XcvrLaneMgrStartupSm::VyrFruConfigDir
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "ready" ) owner()->handleConfigReady();
+      if ( attr == Attr::ready ) owner()->handleConfigReady();
    }
 };
 
@@ -509,7 +516,7 @@ class XcvrLaneMgrStartupSm::VyrXcvrStatusDir : public AgentReactor< XcvrLaneMgrS
 
  protected:
    void handle( std::string_view attr, std::string const & key ) override {
-      if ( attr == "entity" ) owner()->handleXcvrStatusEntry( key );
+      if ( attr == Attr::entity ) owner()->handleXcvrStatusEntry( key );
    }
 };
 
@@ -765,7 +772,7 @@ class LaneStatusSm::VyrStatus : public AgentReactor< LaneStatusSm, Xcvr::XcvrLan
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "flagData" ) owner()->handleLaneStatus();
+      if ( attr == Attr::flagData ) owner()->handleLaneStatus();
    }
 };
 
@@ -775,7 +782,7 @@ class LaneStatusSm::VyrXcvrStatus : public AgentReactor< LaneStatusSm, Xcvr::Xcv
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "presence" ) owner()->clearCountSinceInsertion();
+      if ( attr == Attr::presence ) owner()->clearCountSinceInsertion();
    }
 };
 
@@ -902,7 +909,7 @@ class EthIntfSm::VyrEthIntfConfig : public AgentReactor< EthIntfSm, Interface::E
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "enabled" ) owner()->handleEnabledStateLocal();
+      if ( attr == Attr::enabled ) owner()->handleEnabledStateLocal();
    }
 };
 
@@ -912,10 +919,10 @@ class EthIntfSm::VyrEthIntfStatus : public AgentReactor< EthIntfSm, Interface::E
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "linkMode" ) owner()->handleLinkModeStatus();
-      else if ( attr == "rawPhyLinkStatus" ) owner()->handleRawPhyLinkStatus();
-      else if ( attr == "phyLinkModeCapabilities" ) owner()->handlePhyLinkModeCapabilities();
-      else if ( attr == "phySignalStatus" ) owner()->handleEnabledStateLocal();
+      if ( attr == Attr::linkMode ) owner()->handleLinkModeStatus();
+      else if ( attr == Attr::rawPhyLinkStatus ) owner()->handleRawPhyLinkStatus();
+      else if ( attr == Attr::phyLinkModeCapabilities ) owner()->handlePhyLinkModeCapabilities();
+      else if ( attr == Attr::phySignalStatus ) owner()->handleEnabledStateLocal();
    }
 };
 
@@ -925,7 +932,7 @@ class EthIntfSm::VyrEthIntfXcvrStatus : public AgentReactor< EthIntfSm, Interfac
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "xcvrPresence" ) owner()->handleXcvrPresence();
+      if ( attr == Attr::xcvrPresence ) owner()->handleXcvrPresence();
    }
 };
 
