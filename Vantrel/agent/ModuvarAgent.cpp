@@ -727,32 +727,6 @@ char const * ModuvarAgentSm::missingCmisSlotHandle() const {
    return nullptr;
 }
 
-Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd ) {
-   VANTREL_ASSERT( ocsd, "ocsd" );
-   std::string key = ocsd->status() ? ocsd->status()->name() : std::string();
-   auto it = osfpCtrlSm_.find( key );
-   if ( it != osfpCtrlSm_.end() ) {
-      VANTREL_ASSERT( it->second->ocsd() == ocsd, "osfpCtrlSm reinstantiated with another record" );
-      return it->second;
-   }
-   auto c = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
-   osfpCtrlSm_[ c->name() ] = c;
-   return c;
-}
-
-Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSm( std::string const & slot ) const {
-   auto it = osfpCtrlSm_.find( slot );
-   return it == osfpCtrlSm_.end() ? Vyr::Ptr< OsfpCtrlSm >() : it->second;
-}
-
-Vyr::Ptr< OsfpCtrlSm > ModuvarAgentSm::osfpCtrlSmDel( std::string const & slot ) {
-   auto it = osfpCtrlSm_.find( slot );
-   if ( it == osfpCtrlSm_.end() ) return {};
-   auto c = it->second;
-   osfpCtrlSm_.erase( it );
-   return c;
-}
-
 void ModuvarAgentSm::createAdapterCreatorSm( std::string const & slot ) {
    auto status = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
                                   : Vyr::Ptr< Xcvr::XcvrNewStatus >();

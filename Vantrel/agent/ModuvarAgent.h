@@ -140,6 +140,7 @@ VYR_ENUM( ModuvarStartupPhase, std::uint8_t, constructing, waitingForReady, poll
    P( Xcvr::SlotStatusXcvrCreator, slotStatusXcvrCreator, Vyr::hidden | Vyr::sameOrReplace ) \
    P( Hardware::L1Topology::EntryPointHelper, entryPointHelper,                   \
       Vyr::hidden | Vyr::sameOrReplace )                                          \
+   E( OsfpCtrlSm, osfpCtrlSm, Vyr::hidden | Vyr::sameOrRefuse )                   \
    E( XcvrAdapterCreatorSm, adapterCreatorSm, Vyr::hidden | Vyr::sameOrRefuse )   \
    E( OsfpCommonSmData, osfpCommonSmData, Vyr::hidden )                           \
    E( CmisKorvidAutoTuningSm, cmisKorvidAutoTuningSm, Vyr::hidden | Vyr::sameOrRefuse )
@@ -193,10 +194,6 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
 
    // CMIS slots: set-up, per-slot machines and their removal.
    void cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type );
-   Vyr::Ptr< OsfpCtrlSm > osfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd );
-   Vyr::Ptr< OsfpCtrlSm > osfpCtrlSm( std::string const & slot ) const;
-   Vyr::Ptr< OsfpCtrlSm > osfpCtrlSmDel( std::string const & slot );
-   std::map< std::string, Vyr::Ptr< OsfpCtrlSm > > const & osfpCtrlSmMap() const { return osfpCtrlSm_; }
    void createAdapterCreatorSm( std::string const & slot );
 
    // Command-line routing entry points.
@@ -305,7 +302,6 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    std::unique_ptr< VyrSlotGeneration > slotGeneration_;
    std::unique_ptr< XcvrBusySmbusAccel > xcvrBusySmbusAccel_;
 
-   std::map< std::string, Vyr::Ptr< OsfpCtrlSm > > osfpCtrlSm_;
 
    // Status reactors per slot kind, keyed by slot name.
    std::map< std::string, std::unique_ptr< VyrControllerStatus > > statusReactors_[ 6 ];

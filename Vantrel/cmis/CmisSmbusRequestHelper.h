@@ -21,6 +21,7 @@ class CmisSmbusRequestHelper : public Vyr::PtrInterface {
    Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config() const {
       return config_;
    }
+   auto inputs() const { return std::tie( xcvrStatus_, xcvrConfig_, config_ ); }
    // A delay (seconds) shorter than the slot's default write delay, or none.
    std::optional< Vyr::Seconds > overrideWriteDelay( OsfpOperSmType type ) const;
 

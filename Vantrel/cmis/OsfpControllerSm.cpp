@@ -155,6 +155,11 @@ Vyr::Ptr< OsfpCtrlSm > OsfpCtrlSm::OsfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > co
    return c;
 }
 
+std::string OsfpCtrlSm::instanceKey( Vyr::Ptr< OsfpCommonSmData > const & ocsd ) {
+   if ( !ocsd ) throw Vyr::NullArgumentError( "ocsd" );
+   return ocsd->status() ? ocsd->status()->name() : std::string();
+}
+
 // ---------------------------------------------------------------- record views
 
 Pelin::String OsfpCtrlSm::name() const {
@@ -183,56 +188,8 @@ Vyr::Ptr< Xcvr::CmisControllerParam const > OsfpCtrlSm::param() const {
 
 // ---------------------------------------------------------------- owned helpers
 
-Vyr::Ptr< CmisSmbusRequestHelper > const & OsfpCtrlSm::cmisSmbusRequestHelperIs(
-   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
-   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
-   Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config ) {
-   auto const & h = cmisSmbusRequestHelper_;
-   if ( h && h->xcvrStatus() == xcvrStatus && h->xcvrConfig() == xcvrConfig &&
-        h->config() == config ) {
-      return h;
-   }
-   cmisSmbusRequestHelper_ =
-      CmisSmbusRequestHelper::CmisSmbusRequestHelperIs( xcvrStatus, xcvrConfig, config );
-   return cmisSmbusRequestHelper_;
-}
-
-Vyr::Ptr< CmisSmbusRequestHelper > OsfpCtrlSm::cmisSmbusRequestHelperDel() {
-   Vyr::Ptr< CmisSmbusRequestHelper > h = std::move( cmisSmbusRequestHelper_ );
-   cmisSmbusRequestHelper_ = nullptr;
-   if ( h ) h->hasNotificationActiveIs( false );
-   return h;
-}
-
-Vyr::Ptr< Xcvr::CmisWriteEepromShadow > const & OsfpCtrlSm::writeShadowIs() {
-   if ( !writeShadow_ ) writeShadow_ = Vyr::make< Xcvr::CmisWriteEepromShadow >();
-   return writeShadow_;
-}
-
-Vyr::Ptr< Xcvr::CmisWriteEepromShadow > OsfpCtrlSm::writeShadowDel() {
-   Vyr::Ptr< Xcvr::CmisWriteEepromShadow > s = std::move( writeShadow_ );
-   writeShadow_ = nullptr;
-   return s;
-}
-
 void OsfpCtrlSm::smbusLocalDataEnq( Vyr::Ptr< SmbusLocalData > const & d ) {
    smbusLocalData_[ smbusLocalDataNext_++ ] = d;
-}
-
-Vyr::Ptr< CmisHwPinManagerCreatorSm > const & OsfpCtrlSm::pinManagerCreatorSmIs(
-   Pelin::String const & n, Xcvr::XcvrType type,
-   Vyr::Ptr< CmisHwAgnosticControllerConfig > const & cfg,
-   Vyr::Ptr< CmisHwAgnosticControllerStatus > const & st,
-   Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder ) {
-   auto const & p = pinManagerCreatorSm_;
-   if ( p && p->name() == n && p->type() == type && p->config() == cfg && p->status() == st &&
-        p->holder() == holder ) {
-      return p;
-   }
-   pinManagerCreatorSm_ =
-      CmisHwPinManagerCreatorSm::CmisHwPinManagerCreatorSmIs( n, type, cfg, st, holder );
-   pinManagerCreatorSm_->hasNotificationActiveIs( true );
-   return pinManagerCreatorSm_;
 }
 
 // ---------------------------------------------------------------- pending set
@@ -588,28 +545,6 @@ Vyr::Seconds OsfpCtrlSm::retryInterval() const {
    return std::max( 0.0, p ? p->retryInterval() : defaultParam().retryInterval() );
 }
 
-namespace {
-template< class T >
-T saturatingAdd( T a, T b ) {
-   T const max = std::numeric_limits< T >::max();
-   return b > max - a ? max : static_cast< T >( a + b );
-}
-} // namespace
-
-void OsfpCtrlSm::faultCountInc( std::uint8_t by ) { faultCount_ = saturatingAdd( faultCount_, by ); }
-void OsfpCtrlSm::interruptCountInc( std::uint8_t by ) {
-   interruptCount_ = saturatingAdd( interruptCount_, by );
-}
-void OsfpCtrlSm::smbusFailCountInc( std::uint32_t by ) {
-   smbusFailCount_ = saturatingAdd( smbusFailCount_, by );
-}
-void OsfpCtrlSm::smbusConsecFailCountInc( std::uint32_t by ) {
-   smbusConsecFailCount_ = saturatingAdd( smbusConsecFailCount_, by );
-}
-void OsfpCtrlSm::badEepromChecksumEventsInc( std::uint32_t by ) {
-   badEepromChecksumEvents_ = saturatingAdd( badEepromChecksumEvents_, by );
-}
-
 bool OsfpCtrlSm::smbusErrLogsEnabled() {
    auto & v = smbusErrLogsCache();
    if ( !v ) v = Xcvr::getToggleState( "SmbusErrLogs", "Xcvr.json", true );
@@ -794,7 +729,7 @@ void OsfpCtrlSm::handleInitialized() {
    auto const st = xcvrStatus();
 
    vyrOcsd_ = std::make_unique< AttrReactor< OsfpCtrlSm, OsfpCommonSmData > >(
-      ocsd_, this, "xcvrStatus", [ this ] { vyr_Ocsd_XcvrStatusInIs( ocsd_->xcvrStatus() ); } );
+      ocsd_, this, OsfpCommonSmData::Attr::xcvrStatus, [ this ] { vyr_Ocsd_XcvrStatusInIs( ocsd_->xcvrStatus() ); } );
    pinManagerCreatorSmIs( name(), st->xcvrType(), configRt(), status(),
                           ocsd_->cmisHwControllerHolder() );
    updateModulePresence();
@@ -874,26 +809,6 @@ void OsfpCtrlSm::handleConfigReady() {
    transition();
 }
 
-Vyr::Ptr< OsfpConfigReadySm > const & OsfpCtrlSm::configReadySmIs(
-   OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
-   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir ) {
-   auto const & c = configReadySm_;
-   if ( c && c->ctrlSm() == ctrlSm && c->xcvrConfig() == xcvrConfig &&
-        c->xcvrLaneConfigDir() == xcvrLaneConfigDir ) {
-      return c;
-   }
-   configReadySmDel();
-   configReadySm_ = OsfpConfigReadySm::OsfpConfigReadySmIs( ctrlSm, xcvrConfig, xcvrLaneConfigDir );
-   return configReadySm_;
-}
-
-Vyr::Ptr< OsfpConfigReadySm > OsfpCtrlSm::configReadySmDel() {
-   Vyr::Ptr< OsfpConfigReadySm > c = std::move( configReadySm_ );
-   configReadySm_ = nullptr;
-   if ( c ) c->vyrDoZombieReactors( true );
-   return c;
-}
-
 // ---------------------------------------------------------------- OsfpConfigReadySm
 
 OsfpConfigReadySm::OsfpConfigReadySm( OsfpCtrlSm * ctrlSm,
@@ -902,12 +817,12 @@ OsfpConfigReadySm::OsfpConfigReadySm( OsfpCtrlSm * ctrlSm,
       : ctrlSm_( ctrlSm ), xcvrConfig_( xcvrConfig ), xcvrLaneConfigDir_( xcvrLaneConfigDir ) {
    if ( xcvrConfig_ ) {
       vyrXcvrConfig_ = std::make_unique< AttrReactor< OsfpConfigReadySm, Xcvr::CmisConfig > >(
-         xcvrConfig_, this, "ready", [ this ] { handleCmisSlotCapabilities(); } );
+         xcvrConfig_, this, Xcvr::CmisConfig::Attr::ready, [ this ] { handleCmisSlotCapabilities(); } );
    }
    if ( xcvrLaneConfigDir_ ) {
       vyrXcvrLaneConfigDir_ =
          std::make_unique< AttrReactor< OsfpConfigReadySm, Xcvr::XcvrLaneConfigDir > >(
-            xcvrLaneConfigDir_, this, "xcvrLaneConfigReady",
+            xcvrLaneConfigDir_, this, Xcvr::XcvrLaneConfigDir::Attr::xcvrLaneConfigReady,
             [ this ] { handleCmisSlotCapabilities(); } );
    }
 }
@@ -971,7 +886,7 @@ void OsfpCtrlSm::vyr_Ocsd_XcvrStatusInIs( Vyr::Ptr< Xcvr::CmisStatus > const & s
    if ( current == st.ptr() ) return;
    if ( !vyrXcvrStatus_ ) {
       vyrXcvrStatus_ = std::make_unique< AttrReactor< OsfpCtrlSm, Xcvr::CmisStatus > >(
-         st, this, "generationId", [ this ] { handleGenerationId(); } );
+         st, this, Xcvr::CmisStatus::Attr::generationId, [ this ] { handleGenerationId(); } );
       vyrXcvrStatus_->hasNotificationActiveIs( !zombie_ );
    } else {
       vyrXcvrStatus_->notifierIs( st.ptr() );
@@ -1132,17 +1047,6 @@ bool OsfpCtrlSm::isValidPwr() const {
    double const module = st->powerCharacteristic();
    if ( std::isnan( allotted ) || std::isnan( module ) ) return false;
    return allotted >= module;
-}
-
-Vyr::Ptr< CmisLowPowerSignal > const & OsfpCtrlSm::lowPowerHelperIs() {
-   if ( !lowPowerHelper_ ) lowPowerHelper_ = CmisLowPowerSignal::CmisLowPowerSignalIs();
-   return lowPowerHelper_;
-}
-
-Vyr::Ptr< CmisLowPowerSignal > OsfpCtrlSm::lowPowerHelperDel() {
-   Vyr::Ptr< CmisLowPowerSignal > h = std::move( lowPowerHelper_ );
-   lowPowerHelper_ = nullptr;
-   return h;
 }
 
 int OsfpCtrlSm::lowPwrS() {

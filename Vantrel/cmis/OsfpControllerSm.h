@@ -46,6 +46,7 @@ class OsfpConfigReadySm : public Vyr::PtrInterface {
    Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir() const {
       return xcvrLaneConfigDir_;
    }
+   auto inputs() const { return std::tie( ctrlSm_, xcvrConfig_, xcvrLaneConfigDir_ ); }
    void handleCmisSlotCapabilities();
    void hasNotificationActiveIs( bool on ) override;
    void vyrDoZombieReactors( bool z );
@@ -58,8 +59,48 @@ class OsfpConfigReadySm : public Vyr::PtrInterface {
    std::unique_ptr< Vyr::NotifieeConst > vyrXcvrLaneConfigDir_;
 };
 
+// The controller's attributes, counters and flags, and the helpers it
+// builds; none is reflected. ocsd: the slot's shared record, the one
+// construction input. clock: the activity clock. cmisSmbusTraceEnable: trace
+// every transfer. smbusOperSpeed: the bus speed in use (changeSmbusSpeed
+// also tells the access object). The event counters are published by
+// updateXcvrEventStats; the 8-bit ones hold at 255. modulePresent: hardware
+// presence and not forced removal. initialized: the first transition ran.
+// The request helper, the pin layer and the configuration-ready machine are
+// rebuilt for other inputs; the write shadow and the low-power helper are
+// made when first asked for.
+#define OSFP_CTRL_SM_FIELDS( A, P, C, E, O )                                      \
+   P( OsfpCommonSmData, ocsd, Vyr::hidden | Vyr::input )                          \
+   P( Vyr::Clock const, clock, Vyr::hidden )                                      \
+   A( bool, modulePresent, false, Vyr::hidden )                                   \
+   A( bool, cmisSmbusTraceEnable, false, Vyr::hidden )                            \
+   P( CmisSmbusRequestHelper, cmisSmbusRequestHelper, Vyr::hidden | Vyr::sameOrReplace ) \
+   P( Xcvr::CmisWriteEepromShadow, writeShadow, Vyr::hidden | Vyr::createIfAbsent ) \
+   A( bool, performingModuleReset, false, Vyr::hidden )                           \
+   A( std::uint8_t, laneDisableMap, 0, Vyr::hidden )                              \
+   A( std::uint8_t, faultCount, 0, Vyr::hidden )                                  \
+   A( std::uint8_t, interruptCount, 0, Vyr::hidden )                              \
+   A( Vyr::Seconds, lastReset, 0, Vyr::hidden )                                   \
+   A( Vyr::Seconds, lastInterrupt, 0, Vyr::hidden )                               \
+   A( Vyr::Seconds, lastSmbusFail, 0, Vyr::hidden )                               \
+   A( Vyr::Seconds, lastBadEepromChecksumEvent, 0, Vyr::hidden )                  \
+   A( std::uint32_t, smbusFailCount, 0, Vyr::hidden )                             \
+   A( std::uint32_t, smbusConsecFailCount, 0, Vyr::hidden )                       \
+   A( std::uint32_t, badEepromChecksumEvents, 0, Vyr::hidden )                    \
+   A( Hardware::SmbusSpeed, smbusOperSpeed, noSmbusSpeed, Vyr::hidden )           \
+   A( Hardware::SmbusSpeed, lastFailedSmbusSpeed, noSmbusSpeed, Vyr::hidden )     \
+   A( bool, deactivatedAfterHighPowerViolated, false, Vyr::hidden )               \
+   A( bool, pendingTxConfigEvent, false, Vyr::hidden )                            \
+   A( bool, pendingOutputPowerConfigEvent, false, Vyr::hidden )                   \
+   A( bool, activeControlSetMatchesConfig, false, Vyr::hidden )                   \
+   P( CmisHwPinManagerCreatorSm, pinManagerCreatorSm, Vyr::hidden | Vyr::sameOrReplace ) \
+   P( OsfpConfigReadySm, configReadySm, Vyr::hidden | Vyr::sameOrReplace )        \
+   P( CmisLowPowerSignal, lowPowerHelper, Vyr::hidden | Vyr::createIfAbsent )     \
+   A( bool, initialized, false, Vyr::hidden )
+
 class OsfpCtrlSm : public IOsfpCtrlSm {
  public:
+   using Base = IOsfpCtrlSm;
    using Oper = OsfpOper::OsfpOperation;
    using Request = Vyr::Ptr< Hardware::UbokRequest >;
    static constexpr std::uint32_t defaultDeviceId = 0x50;  // A0h as a 7-bit address
@@ -71,12 +112,14 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    explicit OsfpCtrlSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd );
    ~OsfpCtrlSm() override;
    static Vyr::Ptr< OsfpCtrlSm > OsfpCtrlSmIs( Vyr::Ptr< OsfpCommonSmData > const & ocsd );
+   VYR_FIELDS( OSFP_CTRL_SM_FIELDS )
+   // The key of a controller in the root's collection: the name of its
+   // record's pin status (empty without one). An empty record is refused.
+   static std::string instanceKey( Vyr::Ptr< OsfpCommonSmData > const & ocsd );
 
    // ---------------------------------------------------------------- the record
-   Vyr::Ptr< OsfpCommonSmData > const & ocsd() const { return ocsd_; }
    // The name of the record's pin status (the slot name); empty without one.
    Pelin::String name() const;
-   Vyr::Ptr< Vyr::Clock const > const & clock() const { return clock_; }
    Vyr::Ptr< SmbusUbok::UbokDesc > smbusUbokDesc() const;
    Vyr::Ptr< Smbus::Ubok > smbusUbok() const;
    Vyr::Ptr< CmisHwAgnosticControllerStatus > status() const;
@@ -120,8 +163,6 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    void deleteActiveSm();
    bool doMaybeRemoveEvent( Oper op );
    bool doMaybeRemoveEvents();
-   // True once the first transition() ran.
-   bool initialized() const { return initialized_; }
 
    Vyr::Ptr< OsfpBaseSm > const & activeSm() const { return activeSm_; }
    // The machine of a kind (null unless it is the active one).
@@ -164,21 +205,6 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    // ---------------------------------------------------------------- SMBus requests
    // The module's two-wire address; fixed, every operation carries it.
    std::uint32_t deviceId() const { return defaultDeviceId; }
-   bool cmisSmbusTraceEnable() const { return cmisSmbusTraceEnable_; }
-   void cmisSmbusTraceEnableIs( bool on ) { cmisSmbusTraceEnable_ = on; }
-
-   Vyr::Ptr< CmisSmbusRequestHelper > const & cmisSmbusRequestHelper() const {
-      return cmisSmbusRequestHelper_;
-   }
-   Vyr::Ptr< CmisSmbusRequestHelper > const & cmisSmbusRequestHelperIs(
-      Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
-      Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
-      Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig const > const & config );
-   Vyr::Ptr< CmisSmbusRequestHelper > cmisSmbusRequestHelperDel();
-
-   Vyr::Ptr< Xcvr::CmisWriteEepromShadow > const & writeShadow() const { return writeShadow_; }
-   Vyr::Ptr< Xcvr::CmisWriteEepromShadow > const & writeShadowIs();
-   Vyr::Ptr< Xcvr::CmisWriteEepromShadow > writeShadowDel();
 
    // Bank and page records of outstanding requests, by rising index.
    std::map< std::uint32_t, Vyr::Ptr< SmbusLocalData > > const & smbusLocalDataMap() const {
@@ -236,61 +262,9 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    std::uint32_t maxSmbusConsecFail() const;
    Vyr::Seconds retryInterval() const;
 
-   std::uint8_t faultCount() const { return faultCount_; }
-   void faultCountIs( std::uint8_t c ) { faultCount_ = c; }
-   void faultCountInc( std::uint8_t by = 1 );  // saturates at 255
-   std::uint8_t interruptCount() const { return interruptCount_; }
-   void interruptCountIs( std::uint8_t c ) { interruptCount_ = c; }
-   void interruptCountInc( std::uint8_t by = 1 );  // saturates at 255
-   std::uint32_t smbusFailCount() const { return smbusFailCount_; }
-   void smbusFailCountIs( std::uint32_t c ) { smbusFailCount_ = c; }
-   void smbusFailCountInc( std::uint32_t by = 1 );
-   std::uint32_t smbusConsecFailCount() const { return smbusConsecFailCount_; }
-   void smbusConsecFailCountIs( std::uint32_t c ) { smbusConsecFailCount_ = c; }
-   void smbusConsecFailCountInc( std::uint32_t by = 1 );
-   std::uint32_t badEepromChecksumEvents() const { return badEepromChecksumEvents_; }
-   void badEepromChecksumEventsIs( std::uint32_t c ) { badEepromChecksumEvents_ = c; }
-   void badEepromChecksumEventsInc( std::uint32_t by = 1 );
-   Vyr::Seconds lastReset() const { return lastReset_; }
-   void lastResetIs( Vyr::Seconds t ) { lastReset_ = t; }
-   Vyr::Seconds lastInterrupt() const { return lastInterrupt_; }
-   void lastInterruptIs( Vyr::Seconds t ) { lastInterrupt_ = t; }
-   Vyr::Seconds lastSmbusFail() const { return lastSmbusFail_; }
-   void lastSmbusFailIs( Vyr::Seconds t ) { lastSmbusFail_ = t; }
-   Vyr::Seconds lastBadEepromChecksumEvent() const { return lastBadEepromChecksumEvent_; }
-   void lastBadEepromChecksumEventIs( Vyr::Seconds t ) { lastBadEepromChecksumEvent_ = t; }
-   Hardware::SmbusSpeed smbusOperSpeed() const { return smbusOperSpeed_; }
-   Hardware::SmbusSpeed lastFailedSmbusSpeed() const { return lastFailedSmbusSpeed_; }
-   void lastFailedSmbusSpeedIs( Hardware::SmbusSpeed s ) { lastFailedSmbusSpeed_ = s; }
-
    // The "SmbusErrLogs" toggle, read once per process; tests may forget it.
    static bool smbusErrLogsEnabled();
    static void smbusErrLogsToggleForget();
-
-   // ---------------------------------------------------------------- flags for the machines
-   bool modulePresent() const { return modulePresent_; }
-   void modulePresentIs( bool p ) { modulePresent_ = p; }
-   bool performingModuleReset() const { return performingModuleReset_; }
-   void performingModuleResetIs( bool v ) { performingModuleReset_ = v; }
-   std::uint8_t laneDisableMap() const { return laneDisableMap_; }
-   void laneDisableMapIs( std::uint8_t m ) { laneDisableMap_ = m; }
-   bool deactivatedAfterHighPowerViolated() const { return deactivatedAfterHighPowerViolated_; }
-   void deactivatedAfterHighPowerViolatedIs( bool v ) { deactivatedAfterHighPowerViolated_ = v; }
-   bool pendingTxConfigEvent() const { return pendingTxConfigEvent_; }
-   void pendingTxConfigEventIs( bool v ) { pendingTxConfigEvent_ = v; }
-   bool pendingOutputPowerConfigEvent() const { return pendingOutputPowerConfigEvent_; }
-   void pendingOutputPowerConfigEventIs( bool v ) { pendingOutputPowerConfigEvent_ = v; }
-   bool activeControlSetMatchesConfig() const { return activeControlSetMatchesConfig_; }
-   void activeControlSetMatchesConfigIs( bool v ) { activeControlSetMatchesConfig_ = v; }
-
-   Vyr::Ptr< CmisHwPinManagerCreatorSm > const & pinManagerCreatorSm() const {
-      return pinManagerCreatorSm_;
-   }
-   Vyr::Ptr< CmisHwPinManagerCreatorSm > const & pinManagerCreatorSmIs(
-      Pelin::String const & name, Xcvr::XcvrType type,
-      Vyr::Ptr< CmisHwAgnosticControllerConfig > const & config,
-      Vyr::Ptr< CmisHwAgnosticControllerStatus > const & status,
-      Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder );
 
    // ---------------------------------------------------------------- start-up
    // Runs once at the end of construction: pin layer, presence, slot
@@ -301,11 +275,6 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    void handleInitialized();
    // The configuration became ready: the first transition, once.
    void handleConfigReady();
-   Vyr::Ptr< OsfpConfigReadySm > const & configReadySm() const { return configReadySm_; }
-   Vyr::Ptr< OsfpConfigReadySm > const & configReadySmIs(
-      OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
-      Vyr::Ptr< Xcvr::XcvrLaneConfigDir > const & xcvrLaneConfigDir );
-   Vyr::Ptr< OsfpConfigReadySm > configReadySmDel();
 
    // The slot reactor lives in its own file, which installs its maker here
    // when the library is loaded. Without a maker the slot runs without one.
@@ -341,8 +310,6 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    bool isValidPwr() const;
    // The module's low-power signal from what was read and written.
    int lowPwrS();
-   Vyr::Ptr< CmisLowPowerSignal > const & lowPowerHelperIs();
-   Vyr::Ptr< CmisLowPowerSignal > lowPowerHelperDel();
    // Lane mask that applies or initialises all of the module's lanes.
    std::uint8_t getDesiredApplyDataPathInit() const;
    // Data-path, application and lane-mapping status.
@@ -416,48 +383,21 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    template< class T >
    void drop( Vyr::Ptr< T > & owned );
 
-   Vyr::Ptr< OsfpCommonSmData > ocsd_;
-   Vyr::Ptr< Vyr::Clock const > clock_;
    std::unique_ptr< Vantrel::AgentReactor< OsfpCtrlSm, OsfpCommonSmData > > vyrOcsd_;
    std::unique_ptr< Vantrel::AgentReactor< OsfpCtrlSm, Xcvr::CmisStatus > > vyrXcvrStatus_;
-   Vyr::Ptr< OsfpConfigReadySm > configReadySm_;
    Vyr::Ptr< Vyr::PtrInterface > reactorSm_;
-   Vyr::Ptr< CmisLowPowerSignal > lowPowerHelper_;
    std::set< std::string > errdisabledIntfs_;
-   Vyr::Ptr< CmisHwPinManagerCreatorSm > pinManagerCreatorSm_;
 
    std::map< Oper, bool > oper_;
    bool eventNotificationMasked_ = false;
-   bool modulePresent_ = false;
    Vyr::Ptr< OsfpBaseSm > activeSm_;
    std::array< Vyr::Ptr< OsfpBaseSm >, operSmTypeCount > subSm_;
 
-   bool cmisSmbusTraceEnable_ = false;
-   Vyr::Ptr< CmisSmbusRequestHelper > cmisSmbusRequestHelper_;
    std::map< std::uint32_t, Vyr::Ptr< SmbusLocalData > > smbusLocalData_;
    std::uint32_t smbusLocalDataNext_ = 0;
-   Vyr::Ptr< Xcvr::CmisWriteEepromShadow > writeShadow_;
    mutable Vyr::Ptr< Xcvr::CmisRawEepromContents > rawEeprom_;
    mutable Vyr::Ptr< Xcvr::CmisDecodedEepromContents > parsedEeprom_;
 
-   bool performingModuleReset_ = false;
-   std::uint8_t laneDisableMap_ = 0;
-   std::uint8_t faultCount_ = 0;
-   std::uint8_t interruptCount_ = 0;
-   Vyr::Seconds lastReset_ = 0;
-   Vyr::Seconds lastInterrupt_ = 0;
-   Vyr::Seconds lastSmbusFail_ = 0;
-   Vyr::Seconds lastBadEepromChecksumEvent_ = 0;
-   std::uint32_t smbusFailCount_ = 0;
-   std::uint32_t smbusConsecFailCount_ = 0;
-   std::uint32_t badEepromChecksumEvents_ = 0;
-   Hardware::SmbusSpeed smbusOperSpeed_ = noSmbusSpeed;
-   Hardware::SmbusSpeed lastFailedSmbusSpeed_ = noSmbusSpeed;
-   bool deactivatedAfterHighPowerViolated_ = false;
-   bool pendingTxConfigEvent_ = false;
-   bool pendingOutputPowerConfigEvent_ = false;
-   bool activeControlSetMatchesConfig_ = false;
-   bool initialized_ = false;
    bool zombie_ = false;
 };
 

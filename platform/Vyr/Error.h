@@ -11,4 +11,10 @@ struct ReinstantiationError : std::logic_error {
    using std::logic_error::logic_error;
 };
 
+// Raised when an instantiating operation is handed an empty object it needs;
+// the message names the argument.
+struct NullArgumentError : std::invalid_argument {
+   using std::invalid_argument::invalid_argument;
+};
+
 } // namespace Vyr

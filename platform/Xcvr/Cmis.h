@@ -340,6 +340,7 @@ class CmisHwPinManagerCreatorSm : public Vyr::PtrInterface {
    Vyr::Ptr< CmisHwAgnosticControllerConfig > const & config() const { return config_; }
    Vyr::Ptr< CmisHwAgnosticControllerStatus > const & status() const { return status_; }
    Vyr::Ptr< CmisHwSpecificControllerHolder > const & holder() const { return holder_; }
+   auto inputs() const { return std::tie( name_, type_, config_, status_, holder_ ); }
    void hasNotificationActiveIs( bool on ) override;
 
    void handleConfig();

@@ -41,6 +41,46 @@ TEST_F( CmisDispatch, EveryCmisSlotGetsOneControllerOverItsRecord ) {
    EXPECT_TRUE( r.adapterCreatorSm( "Ethernet1" ) );
 }
 
+// The slot's machines are kept for the same inputs and refused others; the
+// root's platform helpers are rebuilt for others.
+TEST_F( CmisDispatch, SlotMachinesAreReusedForTheSameInputsAndRefusedOthers ) {
+   start( oneOsfp() );
+   host().runFor( 1 );
+   auto & r = agentRoot();
+   auto const ctrl = r.osfpCtrlSm( "Ethernet1" );
+   auto const record = r.osfpCommonSmData( "Ethernet1" );
+   ASSERT_TRUE( ctrl && record );
+   EXPECT_EQ( r.osfpCtrlSmIs( record ), ctrl );
+   // Another record over the same slot status: the key is taken.
+   auto other = Vyr::make< Moduvar::OsfpCommonSmData >( "Ethernet1" );
+   other->statusIs( record->status() );
+   EXPECT_THROW( r.osfpCtrlSmIs( other ), Vyr::ReinstantiationError );
+   EXPECT_THROW( r.osfpCtrlSmIs( Vyr::Ptr< Moduvar::OsfpCommonSmData >() ), Vyr::NullArgumentError );
+   EXPECT_EQ( r.osfpCtrlSm( "Ethernet1" ), ctrl );
+
+   auto const creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator );
+   EXPECT_EQ( r.adapterCreatorSmIs( "Ethernet1", &r, creator->config(), creator->adapterStatus() ),
+              creator );
+   auto const otherStatus = Vyr::make< Xcvr::XcvrAdapterStatus >( "Ethernet1" );
+   EXPECT_THROW( r.adapterCreatorSmIs( "Ethernet1", &r, creator->config(), otherStatus ),
+                 Vyr::ReinstantiationError );
+   auto const gone = r.adapterCreatorSmDel( "Ethernet1" );
+   EXPECT_EQ( gone, creator );
+   EXPECT_FALSE( gone->hasNotificationActive() );
+
+   auto const slots = r.slotStatusXcvrCreator();
+   ASSERT_TRUE( slots );
+   EXPECT_EQ( r.slotStatusXcvrCreatorIs( slots->slotId, slots->topoDir, slots->xcvrStatusDir,
+                                         slots->xcvrConfigDir, slots->intfXcvrStatusDir ),
+              slots );
+   auto const renewed = r.slotStatusXcvrCreatorIs( "2", slots->topoDir, slots->xcvrStatusDir,
+                                                   slots->xcvrConfigDir, slots->intfXcvrStatusDir );
+   EXPECT_NE( renewed, slots );
+   EXPECT_EQ( renewed->slotId, "2" );
+   EXPECT_TRUE( renewed->hasNotificationActive() );
+}
+
 TEST_F( CmisDispatch, NewGenerationRebuildsTheMachinesOverTheSameRecord ) {
    start( oneOsfp() );
    host().runFor( 1 );
