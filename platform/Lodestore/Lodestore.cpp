@@ -10,7 +10,7 @@ class DirMounter::DirWatcher : public Vyr::NotifieeConst {
    DirWatcher( Vyr::Dir const * dir, DirMounter * owner ) : owner_( owner ) { notifierIs( dir ); }
    ~DirWatcher() override { isZombieIs( true ); }
    void onAttribute( std::string_view attr, std::string const & ) override {
-      if ( isZombie() || attr != "entity" ) return;
+      if ( isZombie() || attr != Vyr::Dir::Attr::entity ) return;
       // Resolve from the loop: never re-point this watcher inside its own
       // callback.
       Vyr::Ptr< DirMounter > self( owner_ );

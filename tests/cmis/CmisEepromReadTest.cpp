@@ -169,7 +169,7 @@ class PresenceWatch : public Vantrel::AgentReactor< PresenceWatch, Xcvr::CmisSta
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "presence" && !logAtPresent &&
+      if ( attr == Attr::presence && !logAtPresent &&
            notifier()->presence() == Xcvr::XcvrPresence::xcvrPresent ) {
          logAtPresent = accel_->log().size();
       }

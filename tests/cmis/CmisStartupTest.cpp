@@ -54,8 +54,9 @@ class FakePins : public Vyr::NotifieeConst {
       notifierIs( cfg_.ptr() );
    }
    void onAttribute( std::string_view attr, std::string const & ) override {
-      if ( attr == "lowPower" ) events.push_back( { now(), "lowPower", cfg_->lowPower() } );
-      if ( attr != "reset" ) return;
+      using Attr = Hardware::Moduvar::OsfpControllerConfig::Attr;
+      if ( attr == Attr::lowPower ) events.push_back( { now(), "lowPower", cfg_->lowPower() } );
+      if ( attr != Attr::reset ) return;
       bool const v = cfg_->reset();
       events.push_back( { now(), "reset", v } );
       Vyr::Seconds const d = v ? assertDelay : releaseDelay;

@@ -27,7 +27,8 @@ struct PinLog : Vyr::NotifieeConst {
    };
    std::vector< Edge > edges;
    void onAttribute( std::string_view attr, std::string const & ) override {
-      if ( attr != "reset" && attr != "lowPower" ) return;
+      using Attr = Hardware::Moduvar::OsfpControllerConfig::Attr;
+      if ( attr != Attr::reset && attr != Attr::lowPower ) return;
       auto v = Vyr::attributeGet( *notifierRaw(), attr );
       edges.push_back( { Vyr::System::currentTime(), std::string( attr ), std::get< bool >( *v ) } );
    }
