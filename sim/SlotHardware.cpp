@@ -126,7 +126,9 @@ void SlotHardware::onConfigDir( std::string_view attr, std::string const & key )
 void SlotHardware::onConfig( std::string_view, std::string const & ) { readPins(); }
 
 void SlotHardware::onModule( std::string_view attr, std::string const & ) {
-   if ( attr == Module::Attr::interrupt && module_ && status_ ) status_->intLIs( !module_->interrupt() );
+   if ( attr == Module::Attr::interrupt && module_ && status_ ) {
+      status_->intLIs( !module_->interrupt() );
+   }
 }
 
 void SlotHardware::lookUpConfig() {

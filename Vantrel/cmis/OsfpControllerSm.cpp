@@ -729,7 +729,8 @@ void OsfpCtrlSm::handleInitialized() {
    auto const st = xcvrStatus();
 
    vyrOcsd_ = std::make_unique< AttrReactor< OsfpCtrlSm, OsfpCommonSmData > >(
-      ocsd_, this, OsfpCommonSmData::Attr::xcvrStatus, [ this ] { vyr_Ocsd_XcvrStatusInIs( ocsd_->xcvrStatus() ); } );
+      ocsd_, this, OsfpCommonSmData::Attr::xcvrStatus,
+      [ this ] { vyr_Ocsd_XcvrStatusInIs( ocsd_->xcvrStatus() ); } );
    pinManagerCreatorSmIs( name(), st->xcvrType(), configRt(), status(),
                           ocsd_->cmisHwControllerHolder() );
    updateModulePresence();
@@ -817,7 +818,8 @@ OsfpConfigReadySm::OsfpConfigReadySm( OsfpCtrlSm * ctrlSm,
       : ctrlSm_( ctrlSm ), xcvrConfig_( xcvrConfig ), xcvrLaneConfigDir_( xcvrLaneConfigDir ) {
    if ( xcvrConfig_ ) {
       vyrXcvrConfig_ = std::make_unique< AttrReactor< OsfpConfigReadySm, Xcvr::CmisConfig > >(
-         xcvrConfig_, this, Xcvr::CmisConfig::Attr::ready, [ this ] { handleCmisSlotCapabilities(); } );
+         xcvrConfig_, this, Xcvr::CmisConfig::Attr::ready,
+         [ this ] { handleCmisSlotCapabilities(); } );
    }
    if ( xcvrLaneConfigDir_ ) {
       vyrXcvrLaneConfigDir_ =

@@ -227,7 +227,8 @@ void visitOwned( FieldVisitor & v, std::string_view name, Ptr< T > const & p ) {
 template< class T >
 constexpr std::size_t inputCount() {
    if constexpr ( requires( T const & t ) { t.inputs(); } ) {
-      return std::tuple_size_v< std::remove_cvref_t< decltype( std::declval< T const & >().inputs() ) > >;
+      using Inputs = std::remove_cvref_t< decltype( std::declval< T const & >().inputs() ) >;
+      return std::tuple_size_v< Inputs >;
    } else {
       return 0;
    }
@@ -242,7 +243,8 @@ bool sameInputs( T const & t, A const &... a ) {
    } else if constexpr ( sizeof...( A ) == 1 && std::is_base_of_v< Entity, T > ) {
       return ( ( t.name() == a ) && ... );
    } else {
-      static_assert( dependentFalse< T >, "an instantiated type says what it was built from: inputs()" );
+      static_assert( dependentFalse< T >,
+                     "an instantiated type says what it was built from: inputs()" );
       return false;
    }
 }
@@ -322,7 +324,8 @@ Ptr< T > instantiateKeyed( std::map< std::string, Ptr< T > > & m, char const * w
       } else {
          if ( sameInputs( *it->second, a... ) ) return it->second;
          if constexpr ( O.has( sameOrRefuse ) ) {
-            throw ReinstantiationError( std::string( what ) + " " + key + " exists with other inputs" );
+            throw ReinstantiationError( std::string( what ) + " " + key +
+                                        " exists with other inputs" );
          }
       }
    }
@@ -345,7 +348,8 @@ Ptr< T > detach( Ptr< T > & slot, Notify notify ) {
 }
 
 template< FieldOpts O, class T, class Notify >
-Ptr< T > detachKeyed( std::map< std::string, Ptr< T > > & m, std::string const & k, Notify notify ) {
+Ptr< T > detachKeyed( std::map< std::string, Ptr< T > > & m, std::string const & k,
+                      Notify notify ) {
    auto it = m.find( k );
    if ( it == m.end() ) return {};
    std::string const key = k;  // k may name the entry being erased
