@@ -204,7 +204,10 @@ void OsfpEepromReadSm::enter() {
       VTRACE( moduvarSmTrace(), 7,
               "{} xS present: {}, cmisCli present, RELLU underway: {}, module reset: {}", name(),
               present, reload, c->performingModuleReset() );
-      if ( !reload ) {
+      // A reload keeps what the status says of a module it takes over; a
+      // status that records no module keeps nothing worth keeping, and
+      // whatever an earlier module left in it must not pass for this one's.
+      if ( !reload || !present ) {
          doMaybeClearPhyCoherentStatus();
          if ( !present ) doClearTestPatternAttributes();
          c->clearXcvrStatus();
@@ -347,6 +350,12 @@ void OsfpEepromReadSm::handleIdentifier() {
    std::uint8_t const id = lower && !lower->empty() ? ( *lower )[ 0 ] : 0;
    if ( isAdapterIdentifier( id ) ) {
       VTRACE( moduvarSmTrace(), 0, "{} swizzler detected", name() );
+      if ( showsCmisModule() ) {
+         VTRACE( moduvarSmTrace(), 1, "{} not the module published, reading it as new", name() );
+         dropKeptModule();
+         exit();
+         return;
+      }
       ctrlSm()->operIs( Oper::swizzler, true );
       exit();
       return;
@@ -496,6 +505,10 @@ void OsfpEepromReadSm::handleUpperPage00h() {
    if ( !Xcvr::isCmisIdentifier( id ) ) {
       VTRACE( moduvarSmTrace(), 0,
               "{} found an identifier for non-CMIS compliant transceiver type 0x{:x}", name(), id );
+      if ( showsCmisModule() ) {
+         VTRACE( moduvarSmTrace(), 1, "{} not the module published, reading it as new", name() );
+         dropKeptModule();
+      }
       exit();
       return;
    }
@@ -769,18 +782,32 @@ void OsfpEepromReadSm::validateXcvrStatus() {
       c->resynchronizeXcvrStats();
       return;
    }
+   if ( !same ) {
+      dropKeptModule();
+      return;
+   }
+   clearKeptModule();
+   c->operIs( Oper::reinitialize, true );
+}
+
+bool OsfpEepromReadSm::showsCmisModule() const {
+   auto const st = xcvrStatus();
+   return st->presence() == Xcvr::XcvrPresence::xcvrPresent && !st->adapterPresent();
+}
+
+void OsfpEepromReadSm::clearKeptModule() {
    doMaybeClearPhyCoherentStatus();
-   c->clearXcvrStatus();
+   ctrlSm()->clearXcvrStatus();
    doClearCtrlSm();
    doClearCmisErrorStatus();
    doClearCmisCdbCapabilities();
    doClearCmisFirmwareStatus();
-   if ( same ) {
-      c->operIs( Oper::reinitialize, true );
-      return;
-   }
+}
+
+void OsfpEepromReadSm::dropKeptModule() {
+   clearKeptModule();
    doUpdateXcvrStatusPresence( false );
-   c->operIs( Oper::modulePresenceChange, true );
+   ctrlSm()->operIs( Oper::modulePresenceChange, true );
 }
 
 void OsfpEepromReadSm::doUpdateXcvrStatusPresence( bool present ) {

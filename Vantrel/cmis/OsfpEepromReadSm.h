@@ -152,6 +152,14 @@ class OsfpEepromReadSm : public OsfpBaseSm {
    bool warmCheckModuleState() const;
    void doUpdateXcvrStatusPresence( bool present );
    void populateXcvrStatusPostReload();
+   // A read that found another module than the one published (by the warm
+   // checks, or a module that is not CMIS where the status shows a CMIS one
+   // present, whatever the cage held in between): everything published of
+   // that one goes (clearKeptModule), the module is shown absent and brought
+   // up as an insertion (dropKeptModule).
+   bool showsCmisModule() const;
+   void clearKeptModule();
+   void dropKeptModule();
 
    // ---------------------------------------------------------------- validation
    bool validateChecksums();

@@ -245,6 +245,17 @@ void OsfpEepromStatusHelper::setupLaneConfigSms() {
    auto const callback = ctrlSm_->laneConfigCallbackIs();
    for ( auto const & [ lane, lc ] : xLaneConfig->laneConfigMap() ) {
       Xcvr::ChannelId const channel = mapping->laneToChannel( lane ).value_or( 0 );
+      // A reactor made for another module (one swapped in without the cage
+      // reading empty) carries that module's channel: this module gets its
+      // own.
+      if ( auto const old = ctrlSm_->laneConfigSm( lane ) ) {
+         if ( old->channelId() != channel || old->laneConfig() != lc ||
+              old->xcvrSlot() != st->name() || old->callback() != callback ) {
+            VTRACE( moduvarSmTrace(), 1, "{} lane {} reactor of channel {} rebuilt for channel {}",
+                    name_, lane, old->channelId(), channel );
+            ctrlSm_->laneConfigSmDel( lane );
+         }
+      }
       ctrlSm_->laneConfigSmIs( channel, lc, st->name(), lane, callback );
    }
    VANTREL_ASSERT( ctrlSm_->laneConfigSmCount() == st->laneStatusMap().size(),

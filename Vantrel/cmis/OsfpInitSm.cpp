@@ -90,12 +90,34 @@ void OsfpInitSm::enter() {
    CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
    state_ = State::unknown;
    awaitingResetStatus_ = false;
+   auto * c = ctrlSm();
    // A reset of a module that stays, not an insertion: the EEPROM reader
    // reads it as such.
-   if ( ctrlSm()->hasOper( Oper::reinitialize ) ) ctrlSm()->performingModuleResetIs( true );
-   ctrlSm()->operDel( Oper::modulePresenceChange );
-   ctrlSm()->operDel( Oper::reinitialize );
+   if ( c->hasOper( Oper::reinitialize ) ) c->performingModuleResetIs( true );
+   bool const presenceChange = c->hasOper( Oper::modulePresenceChange );
+   c->operDel( Oper::modulePresenceChange );
+   c->operDel( Oper::reinitialize );
+   Vyr::Ptr< OsfpInitSm > keep( this );
+   // After the operations are taken: what reacts to the absence may queue
+   // more, and must not find this run's own still pending.
+   if ( presenceChange && c->modulePresent() ) moduleLeft();
+   if ( done_ ) return;
    handleTimeout();
+}
+
+void OsfpInitSm::moduleLeft() {
+   // The cage's presence changed and a module is in it: the one published
+   // may have gone and this be another (a swap faster than the cage can read
+   // empty). The published one is shown absent, and this one read afresh as
+   // an insertion. (Without a module the reader's clean-up shows it absent.)
+   auto const st = ctrlSm()->xcvrStatus();
+   if ( !st || st->presence() != Xcvr::XcvrPresence::xcvrPresent ) return;
+   VTRACE( moduvarSmTrace(), 1, "{} presence changed, the published module is taken as gone",
+           name() );
+   st->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   st->presenceChangesIs( st->presenceChanges() + 1 );
+   st->lastPresenceChangeIs( Vyr::System::currentTime() );
+   st->generationIdIs( st->generationId() + 1 );
 }
 
 void OsfpInitSm::handleTimeout() {
@@ -200,9 +222,12 @@ void OsfpInitSm::exit() {
       c->badEepromChecksumEventsIs( 0 );
       c->lastBadEepromChecksumEventIs( 0 );
       c->updateXcvrEventStats();
-      auto const st = c->xcvrStatus();
-      bool const stillPresent = st && st->presence() == Xcvr::XcvrPresence::xcvrPresent;
-      c->operIs( stillPresent ? Oper::eepromRead : Oper::monitor, true );
+      // The reader's clean-up (no bus access) takes away what is published
+      // of the module that left, also when the status does not show it
+      // present: a read that found bad checksums or a module that is not
+      // CMIS publishes what it read, and a swap shows the old module absent
+      // before the new one is read.
+      c->operIs( Oper::eepromRead, true );
    }
    c->transition();
 }

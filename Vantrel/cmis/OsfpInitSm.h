@@ -1,8 +1,8 @@
 #pragma once
 // Reset and low-power initialisation of a CMIS module: reset and low power
 // asserted by pin, reset held, released, and the module given its recovery
-// time before the EEPROM reader takes over (or, with no module, the idle
-// machine). Pins only: it sends nothing over SMBus.
+// time before the EEPROM reader takes over (with no module, the reader's
+// clean-up of what the module left). Pins only: it sends nothing over SMBus.
 #include "Vantrel/cmis/OsfpControllerSm.h"
 
 namespace Moduvar {
@@ -46,6 +46,9 @@ class OsfpInitSm : public OsfpBaseSm {
    void arm( Vyr::Seconds delay );
    void awaitResetStatus();
    void step();
+   // A presence change with a module in the cage: the module published is
+   // shown absent.
+   void moduleLeft();
 
    std::unique_ptr< Vyr::NotifieeConst > statusReactor_;
    Vyr::Ptr< CmisHwAgnosticControllerStatus const > status_;

@@ -3,6 +3,7 @@
 // published, and which operation the read queued.
 #include "CaseName.h"
 #include "host/HostFixture.h"
+#include "host/ImageFiles.h"
 
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/agent/ModuvarAgent.h"
@@ -27,53 +28,7 @@ using Op = Moduvar::OsfpOper::OsfpOperation;
 using Image = Sim::ModuleImage;
 using Phase = Moduvar::OsfpEepromReadPhase;
 
-std::string example( std::string const & f ) {
-   return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + f;
-}
-
-// ---------------------------------------------------------------- images
-
-Image loadImage( std::string const & path ) {
-   std::string err;
-   auto img = Image::load( path, &err );
-   EXPECT_TRUE( img ) << err;
-   return img ? *img : Image();
-}
-
-// CMIS page checksums: the low byte of the sum of the covered bytes.
-void fixChecksum( Image::Page & p, unsigned from, unsigned at ) {
-   unsigned sum = 0;
-   for ( unsigned i = from; i < at; ++i ) sum += p[ i - 128 ];
-   p[ at - 128 ] = static_cast< std::uint8_t >( sum );
-}
-
-std::string hexLine( unsigned offset, std::uint8_t const * b ) {
-   std::ostringstream o;
-   o << fmt::format( "0x{:04x}:\t", offset );
-   for ( int i = 0; i < 16; ++i ) o << fmt::format( "{:02x}{}", b[ i ], i < 15 ? " " : "" );
-   return o.str() + "\n";
-}
-
-// Writes an image in the dump format the simulator reads, in a folder of
-// this process: the cases run as processes side by side, and a case must not
-// read an image another one is writing under the same name.
-std::string writeImage( Image const & img, std::string const & name ) {
-   auto const dir = std::filesystem::temp_directory_path() /
-                    ( "vantrel-eeprom-read-test-" + std::to_string( getpid() ) );
-   std::filesystem::create_directories( dir );
-   auto const path = ( dir / name ).string();
-   std::ofstream out( path );
-   for ( unsigned i = 0; i < 128; i += 16 ) out << hexLine( i, img.lower().data() + i );
-   Image::Page const * p0 = img.page( 0, 0 );
-   Image::Page zero{};
-   for ( unsigned i = 0; i < 128; i += 16 ) out << hexLine( 128 + i, ( p0 ? *p0 : zero ).data() + i );
-   for ( auto const & [ key, page ] : img.pages() ) {
-      if ( key.first == 0 && key.second == 0 ) continue;
-      out << fmt::format( "bank {} page 0x{:02x}\n", key.first, key.second );
-      for ( unsigned i = 0; i < 128; i += 16 ) out << hexLine( 128 + i, page.data() + i );
-   }
-   return path;
-}
+std::string example( std::string const & f ) { return exampleImage( f ); }
 
 // The paged example module with VDM advertised in page 01h (byte 142 bit 6)
 // and `groups` groups in page 2Fh (byte 128 bits 1-0).

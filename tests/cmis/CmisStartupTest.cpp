@@ -737,8 +737,10 @@ INSTANTIATE_TEST_SUITE_P( Operations, CmisInitOper,
                           caseName< InitOperCase > );
 
 // Removal while the module recovers: the running sequence is dropped, the
-// new one finds no module, clears the counts and idles.
-TEST_F( CmisInit, RemovalDuringRecoveryEndsInMonitorWithClearedCounts ) {
+// new one finds no module, clears the counts and hands the slot to the
+// EEPROM reader, whose clean-up takes away what the module left (the
+// reader's stand-in here).
+TEST_F( CmisInit, RemovalDuringRecoveryEndsInTheReadersCleanUpWithClearedCounts ) {
    slot( true, P::xcvrNotPresent );
    auto & c = start();
    loop.runFor( 1 );
@@ -747,8 +749,9 @@ TEST_F( CmisInit, RemovalDuringRecoveryEndsInMonitorWithClearedCounts ) {
    presenceChanged( false );
    EXPECT_EQ( active(), Kind::initSm ) << "a new sequence";
    loop.runFor( 10 );
-   EXPECT_EQ( active(), Kind::monitorSm );
-   EXPECT_TRUE( started.empty() ) << "no EEPROM read for an empty cage";
+   EXPECT_EQ( active(), Kind::eepromReadSm );
+   ASSERT_EQ( started.size(), 1u );
+   EXPECT_EQ( started[ 0 ].op, Op::eepromRead );
    EXPECT_EQ( c.faultCount(), 0 );
    EXPECT_EQ( c.smbusFailCount(), 0u );
    EXPECT_EQ( c.lastReset(), 0.0 );
