@@ -702,7 +702,7 @@ void ModuvarAgentSm::handleCmisSlot( std::string const & slot ) {
       cfgRt->resetIs( st->resetStatus() );
       cfgRt->lowPowerIs( st->lowPowerStatus() );
    }
-   cmisCtrlSmFactoryStub( slot, pS->xcvrType() );
+   if ( !cmisCtrlSmFactoryStub( slot, pS->xcvrType() ) ) return;
    cfgRt->generationIdIs( cfg->generationId() );
    VTRACE( tr, 5, "CMIS Added: {}", slot );
 }
@@ -740,11 +740,13 @@ void ModuvarAgentSm::createAdapterCreatorSm( std::string const & slot ) {
    adapterCreatorSmIs( slot, this, config, adapterStatus );
 }
 
-void ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type ) {
+bool ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type ) {
    VTRACE( tr, 5, "cmisCtrlSmFactoryStub: intf: {} slot type: {}", slot, toString( type ) );
    CmisSlotParts p = cmisSlotParts( slot, type );
    p.desc = p.cfg->ubokDesc();
-   p.smbusUbok = cmisSlotSmbusUbok( slot, p.desc );
+   auto const smbusUbok = cmisSlotSmbusUbok( slot, p.desc );
+   if ( !smbusUbok ) return false;
+   p.smbusUbok = *smbusUbok;
 
    VTRACE( tr, 5, "Adding XcvrAdapterCreatorSm for CMIS slot {}", slot );
    createAdapterCreatorSm( slot );
@@ -758,6 +760,7 @@ void ModuvarAgentSm::cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::Xcvr
    doFillCmisRecord( *r, slot, p );
    doFillCmisRecordCliConfig( *r, slot, *p.pC );
    osfpCtrlSmIs( r );
+   return true;
 }
 
 // The slot's hardware input configuration, run-time configuration and
@@ -794,9 +797,12 @@ ModuvarAgentSm::CmisSlotParts ModuvarAgentSm::cmisSlotParts( std::string const &
    return p;
 }
 
-// The descriptor's access object when it is an SMBus one: there must be one,
-// except in simulation, where there must be none.
-Vyr::Ptr< Smbus::Ubok > ModuvarAgentSm::cmisSlotSmbusUbok(
+// The descriptor's access object when it is an SMBus one; in simulation the
+// record holds none, and every request goes through the descriptor's access
+// object, whatever kind it is. The environment and the descriptor come from
+// outside: a slot the controller could not reach its module through is
+// refused (nullopt, traced).
+std::optional< Vyr::Ptr< Smbus::Ubok > > ModuvarAgentSm::cmisSlotSmbusUbok(
    std::string const & slot, Vyr::Ptr< SmbusUbok::UbokDesc > const & desc ) const {
    Vyr::Ptr< Smbus::Ubok > smbusUbok;
    if ( desc && desc->ubok() && desc->ubok()->isSmbus() ) smbusUbok = desc->ubok();
@@ -804,12 +810,23 @@ Vyr::Ptr< Smbus::Ubok > ModuvarAgentSm::cmisSlotSmbusUbok(
       VTRACE( tr, 0, "{} is in simulation, so dynamic_cast-ing ubokDesc()->ubok() to a "
               "non-simulation type should return NULL => smbusUbok: {}",
               slot, smbusUbok ? "set" : "null" );
-      VANTREL_ASSERT( !smbusUbok, "smbusUbok == __null" );
+      if ( smbusUbok ) {
+         VTRACE( tr, 0, "cmisCtrlSmFactoryStub {}: an SMBus access object in simulation; "
+                 "requests go through the access descriptor", slot );
+         smbusUbok = nullptr;
+      }
+      if ( !desc || !desc->ubok() ) {
+         VTRACE( tr, 0, "cmisCtrlSmFactoryStub {}: no access object; slot refused", slot );
+         return std::nullopt;
+      }
    } else {
       VTRACE( tr, 0, "cmisCtrlSmFactoryStub {} checking smbusUbok dynamic_cast to "
               "Smbus::Ubok::RawPtr => smbusUbok: {}",
               slot, smbusUbok ? "set" : "null" );
-      VANTREL_ASSERT( smbusUbok, "smbusUbok" );
+      if ( !smbusUbok ) {
+         VTRACE( tr, 0, "cmisCtrlSmFactoryStub {}: no SMBus access object; slot refused", slot );
+         return std::nullopt;
+      }
    }
    return smbusUbok;
 }

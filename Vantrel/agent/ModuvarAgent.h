@@ -193,7 +193,8 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void handleSfpDd( std::string const & slot );
 
    // CMIS slots: set-up, per-slot machines and their removal.
-   void cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type );
+   // False when the slot is refused (traced): no controller is made for it.
+   bool cmisCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType type );
    void createAdapterCreatorSm( std::string const & slot );
 
    // Command-line routing entry points.
@@ -271,8 +272,8 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
       Vyr::Ptr< CmisHwSpecificControllerHolder > holder;
    };
    CmisSlotParts cmisSlotParts( std::string const & slot, Xcvr::XcvrType type ) const;
-   Vyr::Ptr< Smbus::Ubok > cmisSlotSmbusUbok( std::string const & slot,
-                                              Vyr::Ptr< SmbusUbok::UbokDesc > const & desc ) const;
+   std::optional< Vyr::Ptr< Smbus::Ubok > > cmisSlotSmbusUbok(
+      std::string const & slot, Vyr::Ptr< SmbusUbok::UbokDesc > const & desc ) const;
    Vyr::Ptr< Xcvr::CmisErrorStatus > cmisSlotErrorStatusIs( std::string const & slot );
    void doCreateKorvidAutoTuning( std::string const & slot, Xcvr::CmisConfig const & pC,
                                   Xcvr::CmisStatus const & pS );
