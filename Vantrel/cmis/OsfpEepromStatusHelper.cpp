@@ -734,8 +734,7 @@ void OsfpEepromStatusHelper::initializePhyCoherentStatus() {
       s = Vyr::make< Phy::Coherent::PhyCoherentStatus >( intf );
       dir->entityIs( s );
    }
-   // The directory carries no generation of its own here: entries start at 0.
-   s->generationIs( 0 );
+   s->generationIs( dir->generation() );
    auto const fec = xcvrStatus()->fecCapabilities();
    Phy::Coherent::CoherentFecCapabilities c;
    c.oFec = fec.oFecSupported;
