@@ -243,7 +243,15 @@ void OsfpEepromStatusHelper::setupLaneConfigSms() {
    auto const mapping = ctrlSm_->mapping();
    VANTREL_ASSERT( mapping && mapping->laneToChannels(), "laneToChannels" );
    auto const callback = ctrlSm_->laneConfigCallbackIs();
+   // The lane entries come from the lane configuration the slot is handed: a
+   // lane the status has no lane status for gets no reactor.
    for ( auto const & [ lane, lc ] : xLaneConfig->laneConfigMap() ) {
+      if ( !st->laneStatus( std::to_string( lane ) ) ) {
+         VTRACE( moduvarSmTrace(), 0, "{} lane configuration entry {} refused: the status has "
+                 "no lane {} ({} lane statuses)", name_, unsigned( lane ), unsigned( lane ),
+                 st->laneStatusMap().size() );
+         continue;
+      }
       Xcvr::ChannelId const channel = mapping->laneToChannel( lane ).value_or( 0 );
       // A reactor made for another module (one swapped in without the cage
       // reading empty) carries that module's channel: this module gets its
@@ -258,8 +266,11 @@ void OsfpEepromStatusHelper::setupLaneConfigSms() {
       }
       ctrlSm_->laneConfigSmIs( channel, lc, st->name(), lane, callback );
    }
-   VANTREL_ASSERT( ctrlSm_->laneConfigSmCount() == st->laneStatusMap().size(),
-                   "ctrlSm()->laneConfigSms() == xcvrStatus()->laneStatuss()" );
+   if ( ctrlSm_->laneConfigSmCount() != st->laneStatusMap().size() ) {
+      VTRACE( moduvarSmTrace(), 0, "{} {} lane reactors for {} lane statuses: the lanes without "
+              "a lane configuration entry are not watched", name_, ctrlSm_->laneConfigSmCount(),
+              st->laneStatusMap().size() );
+   }
 }
 
 // ---------------------------------------------------------------- status

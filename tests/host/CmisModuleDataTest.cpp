@@ -89,5 +89,29 @@ TEST_F( CmisModuleData, CoherentPhyStatusCarriesTheGenerationOfItsDirectory ) {
    EXPECT_EQ( phy->generation(), 8u );
 }
 
+
+// ---------------------------------------------------------------- lane reactors
+
+// The lane configuration the slot is handed may hold entries of another
+// layout, with more lanes than the slot's status has: the lanes the status
+// has get their reactors, the others are refused with a trace, and the
+// module comes up.
+TEST_F( CmisModuleData, LaneEntriesBeyondTheStatusAreRefusedWithATrace ) {
+   startWith( oneSlot( example( "qsfpdd-400g-dr4.hex" ) ), [ & ] {
+      auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
+      for ( Xcvr::LaneId l : { 8, 13 } ) lanes->laneConfigIs( l );
+   } );
+   host().runFor( 30 );
+   ASSERT_TRUE( ctrl() );
+   EXPECT_EQ( ctrl()->laneConfigSmCount(), 8u );
+   for ( Xcvr::LaneId l = 0; l < 16; ++l ) {
+      EXPECT_EQ( bool( ctrl()->laneConfigSm( l ) ), l < 8 ) << unsigned( l );
+   }
+   EXPECT_EQ( tracedCount( "lane configuration entry 8 refused" ), 1u );
+   EXPECT_EQ( tracedCount( "lane configuration entry 13 refused" ), 1u );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( status()->xcvrState().state, 1u );
+}
+
 } // namespace
 } // namespace VantrelTest
