@@ -451,7 +451,7 @@ void OsfpCtrlSm::qBankAndPageSel( Request const & req, std::uint8_t bank, std::u
       shadow.cachedPageIs( page );
       selectWritten = true;
    }
-   if ( !forced && shadow.bankPageValid() && shadow.cachedBank() == bank ) {
+   if ( !forced && shadow.bankPageValid() && !shadow.bankUnknown() && shadow.cachedBank() == bank ) {
       shadow.bankPageValidIs( !selectWritten );
       return;
    }
@@ -460,9 +460,28 @@ void OsfpCtrlSm::qBankAndPageSel( Request const & req, std::uint8_t bank, std::u
    shadow.bankPageValidIs( false );
 }
 
+void OsfpCtrlSm::qPageSel( Request const & req, std::uint8_t page ) {
+   VANTREL_ASSERT( req, "req" );
+   VANTREL_ASSERT( writeShadow_, "writeShadow()" );
+   auto & shadow = *writeShadow_;
+   auto const p = param();
+   bool const forced = p && p->forceBankPageSelect();
+   if ( !forced && shadow.bankPageValid() && shadow.cachedPage() == page ) return;
+   qWrite( req, pageSelectAddr, page );
+   shadow.cachedPageIs( page );
+   // The bank stays what it was; when that was not known, it still is not
+   // once this request succeeds.
+   if ( !shadow.bankPageValid() ) shadow.bankUnknownIs( true );
+   shadow.bankPageValidIs( false );
+}
+
 void OsfpCtrlSm::qSelect( Request const & req, Xcvr::CmisRegAddr const & reg ) {
    // Lower memory answers whatever page is selected.
    if ( reg.isLowerMemory() ) return;
+   if ( reg.bank() == Xcvr::CmisBankAndPage::noBank ) {
+      qPageSel( req, reg.getPageU8() );
+      return;
+   }
    qBankAndPageSel( req, reg.getBankU8(), reg.getPageU8() );
 }
 

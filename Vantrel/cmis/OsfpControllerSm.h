@@ -231,6 +231,9 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    // Page select (127) then bank select (126), each skipped while the write
    // shadow says the module is already there. Lower memory needs neither.
    void qBankAndPageSel( Request const & req, std::uint8_t bank, std::uint8_t page );
+   // Page select alone, for a page without banks: the bank register is left
+   // as it is.
+   void qPageSel( Request const & req, std::uint8_t page );
    void qSelect( Request const & req, Xcvr::CmisRegAddr const & reg );
    void qWriteUpperPage( Request const & req, Xcvr::CmisRegAddr const & reg, std::uint8_t value );
    void qBlockWriteUpperPage( Request const & req, Xcvr::CmisRegAddr const & reg,

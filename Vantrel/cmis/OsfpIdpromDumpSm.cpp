@@ -141,7 +141,9 @@ void OsfpIdpromDumpSm::doReadNextPage() {
 
 void OsfpIdpromDumpSm::storeArea( CmisRegAddr const & area, Pelin::Bytes const & bytes ) {
    // An area may be a part of its page: the rest of the cached page stays
-   // as it was rather than being overwritten with filler.
+   // as it was rather than being overwritten with filler. The raw contents
+   // keep a page in one place whatever bank the area names, so the dump
+   // refreshes the page the decoder reads.
    auto const raw = rawEeprom();
    std::size_t const start = area.addr() >= 128 ? area.addr() - 128u : area.addr();
    Pelin::Bytes page = raw->memory( area.bankAndPage() ).value_or( Pelin::Bytes() );
@@ -173,11 +175,13 @@ void OsfpIdpromDumpSm::handleRead() {
          doReadNextPage();
       }
    } else if ( status == Hardware::UbokRequest::statusFailure ) {
-      // The time stamp tells readers a complete dump is there: an interrupted
-      // one leaves it (and lastValidData) where the last complete dump put it.
+      // The request is answered all the same; lastValidData stays where the
+      // last complete dump put it, which tells the two apart.
+      Vyr::Seconds const now = Vyr::System::currentTime();
       VTRACE( moduvarSmTrace(), 7,
-              "{} Osfp page dump failed on page: {}. Exiting dumpSm, dump timestamp kept at {}",
-              name(), currentPage().toString(), xcvrStatus()->idEepromDumpTimestamp() );
+              "{} Osfp page dump failed on page: {}. Exiting dumpSm with timestamp: {}", name(),
+              currentPage().toString(), now );
+      xcvrStatus()->idEepromDumpTimestampIs( now );
       exit();
    }
 }

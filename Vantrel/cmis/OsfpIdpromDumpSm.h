@@ -2,8 +2,10 @@
 // Answers an EEPROM dump request of the command line: re-reads, page by page,
 // every area of the module's memory that the module supports, stores each in
 // the slot's raw EEPROM contents, and stamps the slot status's
-// idEepromDumpTimestamp when the dump is complete. The controller's events
-// stay masked meanwhile, so other operations wait for the dump to end.
+// idEepromDumpTimestamp when the dump ends, complete or at its first failed
+// read (only a complete one moves the contents' lastValidData). Pages without
+// banks are read without a bank select. The controller's events stay masked
+// meanwhile, so other operations wait for the dump to end.
 #include "Vantrel/cmis/OsfpControllerSm.h"
 
 #include <map>

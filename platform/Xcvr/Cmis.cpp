@@ -36,21 +36,30 @@ std::string CmisRegAddr::toString() const {
    return fmt::format( "{}+{}/{}", bp_.toString(), addr_, size_ );
 }
 
+CmisBankAndPage CmisRawEepromContents::key( CmisBankAndPage const & bp ) {
+   if ( bp.isLowerMemory() ) return bp;
+   if ( bp.page == 0 ) return { CmisBankAndPage::noBank, 0 };
+   if ( bp.bank == CmisBankAndPage::noBank ) return { 0, bp.page };
+   return bp;
+}
+
 std::optional< Pelin::Bytes > CmisRawEepromContents::memory( CmisBankAndPage const & bp ) const {
-   auto it = memory_.find( bp );
+   auto it = memory_.find( key( bp ) );
    if ( it == memory_.end() ) return std::nullopt;
    return it->second;
 }
 
 void CmisRawEepromContents::memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes ) {
-   auto it = memory_.find( bp );
+   CmisBankAndPage const k = key( bp );
+   auto it = memory_.find( k );
    if ( it != memory_.end() && it->second == bytes ) return;
-   memory_[ bp ] = bytes;
-   notify( "memory", bp.toString() );
+   memory_[ k ] = bytes;
+   notify( "memory", k.toString() );
 }
 
 void CmisRawEepromContents::memoryDel( CmisBankAndPage const & bp ) {
-   if ( memory_.erase( bp ) ) notify( "memory", bp.toString() );
+   CmisBankAndPage const k = key( bp );
+   if ( memory_.erase( k ) ) notify( "memory", k.toString() );
 }
 
 void CmisRawEepromContents::memoryDelAll() {

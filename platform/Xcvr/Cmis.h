@@ -102,7 +102,15 @@ class CmisRegAddr {
 class CmisWriteEepromShadow : public Vyr::PtrInterface {
  public:
    std::uint8_t cachedBank() const { return cachedBank_; }
-   void cachedBankIs( std::uint8_t b ) { cachedBank_ = b; }
+   // Setting the cached bank makes it known again.
+   void cachedBankIs( std::uint8_t b ) {
+      cachedBank_ = b;
+      bankUnknown_ = false;
+   }
+   // A page without banks was selected while the shadow was not valid: the
+   // page is known once that request succeeds, the bank still is not.
+   bool bankUnknown() const { return bankUnknown_; }
+   void bankUnknownIs( bool u ) { bankUnknown_ = u; }
    std::uint8_t cachedPage() const { return cachedPage_; }
    void cachedPageIs( std::uint8_t p ) { cachedPage_ = p; }
    bool bankPageValid() const { return bankPageValid_; }
@@ -121,6 +129,7 @@ class CmisWriteEepromShadow : public Vyr::PtrInterface {
    std::uint8_t cachedBank_ = 0;
    std::uint8_t cachedPage_ = 0;
    bool bankPageValid_ = false;
+   bool bankUnknown_ = false;
 };
 
 // ---------------------------------------------------------------- error status
@@ -205,11 +214,17 @@ class CmisErrorStatus : public Vyr::Entity {
 // ---------------------------------------------------------------- EEPROM
 // The module's memory as last read, page by page (upper pages stored
 // page-relative, 128 bytes; lower memory under CmisBankAndPage::lowerMemory()).
+// A page has one place whatever key a reader or writer names it by: page 00h
+// is kept without a bank, every other upper page named without a bank is
+// kept as bank 0 (pages below 10h are not banked; bank select leaves them
+// alone), so a page read again replaces what was cached for it.
 class CmisRawEepromContents : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    explicit CmisRawEepromContents( std::string const & n ) : Vyr::Entity( n ) {}
    std::map< CmisBankAndPage, Pelin::Bytes > const & memoryMap() const { return memory_; }
+   // Where a page is kept (see above).
+   static CmisBankAndPage key( CmisBankAndPage const & bp );
    std::optional< Pelin::Bytes > memory( CmisBankAndPage const & bp ) const;
    void memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes );
    void memoryDel( CmisBankAndPage const & bp );

@@ -572,6 +572,30 @@ TEST_F( CmisCoreWire, SelectsArePageThenBankAndSkippedWhileTheShadowHolds ) {
    EXPECT_TRUE( ctrl->monitorSm() );
 }
 
+// Pages without banks get the page select alone. Selected while the
+// module's bank is not known, they leave it unknown: the next banked page
+// writes its bank even when the shadow's cached bank matches.
+TEST_F( CmisCoreWire, PagesWithoutBanksAreSelectedByPageAlone ) {
+   constexpr std::uint16_t none = Xcvr::CmisBankAndPage::noBank;
+   probe( { Xcvr::CmisRegAddr::upper( none, 0x01, 128, 4 ), Xcvr::CmisRegAddr::upper( 0, 0x10, 128, 1 ),
+            Xcvr::CmisRegAddr::upper( none, 0x02, 128, 1 ), Xcvr::CmisRegAddr::upper( 0, 0x10, 136, 1 ),
+            Xcvr::CmisRegAddr::upper( none, 0x10, 140, 1 ) } );
+   start();
+   ASSERT_FALSE( ctrl->writeShadowIs()->bankPageValid() );
+   runProbe();
+   ASSERT_EQ( ubok->transactions.size(), 5u );
+   using W = std::vector< Wire >;
+   EXPECT_EQ( wire( ubok->transactions[ 0 ] ), ( W{ { true, 127, 0x01 }, { false, 128, 4 } } ) );
+   EXPECT_EQ( wire( ubok->transactions[ 1 ] ),
+              ( W{ { true, 127, 0x10 }, { true, 126, 0 }, { false, 128, 1 } } ) )
+      << "the bank was not known";
+   EXPECT_EQ( wire( ubok->transactions[ 2 ] ), ( W{ { true, 127, 0x02 }, { false, 128, 1 } } ) );
+   EXPECT_EQ( wire( ubok->transactions[ 3 ] ), ( W{ { true, 127, 0x10 }, { false, 136, 1 } } ) )
+      << "the bank stayed known";
+   EXPECT_EQ( wire( ubok->transactions[ 4 ] ), ( W{ { false, 140, 1 } } ) );
+   EXPECT_TRUE( ctrl->writeShadow()->bankPageValid() );
+}
+
 TEST_F( CmisCoreWire, AFailedRequestWritesBothSelectsAgain ) {
    probe( { Xcvr::CmisRegAddr::upper( 2, 0x12, 128, 1 ) } );
    start();

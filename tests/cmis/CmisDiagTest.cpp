@@ -590,7 +590,7 @@ TEST_F( CmisDump, PageListFollowsWhatTheModuleSupports ) {
    c.eventNotificationMaskedIs( false );
 }
 
-TEST_F( CmisDump, PartialAreasKeepTheRestAndAFailedDumpKeepsTheTimeStamp ) {
+TEST_F( CmisDump, PartialAreasKeepTheRestAndAFailedDumpIsAnsweredWithoutLastValidData ) {
    xcvrStatus->opticalDetectIs( 2 );
    xcvrStatus->idEepromDumpTimestampIs( 1.5 );
    auto & c = start();
@@ -598,6 +598,7 @@ TEST_F( CmisDump, PartialAreasKeepTheRestAndAFailedDumpKeepsTheTimeStamp ) {
    c.rawEeprom()->memoryIs( { 0, 0x30 }, Pelin::Bytes( 128, 0xEE ) );
    ubok->failAt = 8;  // lower, 00h, 01h, 02h, 10h, 11h, 30h, then 32h fails
    loop.runFor( 2 );
+   Vyr::Seconds const t0 = loop.now();  // the fake bus takes no time
    c.operIs( Op::idpromDump, true );
    c.maybeTriggerEvent();
    loop.runFor( 5 );
@@ -608,8 +609,8 @@ TEST_F( CmisDump, PartialAreasKeepTheRestAndAFailedDumpKeepsTheTimeStamp ) {
    EXPECT_EQ( p30[ 40 ], 128 + 40 );
    EXPECT_EQ( p30[ 41 ], 0xEE ) << "beyond the 41 bytes read the cached page stays";
    EXPECT_FALSE( c.rawEeprom()->memory( { 0, 0x32 } ) );
-   EXPECT_EQ( xcvrStatus->idEepromDumpTimestamp(), 1.5 ) << "an interrupted dump answers nothing";
-   EXPECT_EQ( c.rawEeprom()->lastValidData(), 1.5 );
+   EXPECT_EQ( xcvrStatus->idEepromDumpTimestamp(), t0 ) << "an interrupted dump is answered";
+   EXPECT_EQ( c.rawEeprom()->lastValidData(), 1.5 ) << "only a complete dump is valid data";
    EXPECT_EQ( traced( "Osfp page dump failed on page" ), 1u );
 }
 

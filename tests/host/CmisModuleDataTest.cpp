@@ -4,6 +4,9 @@
 #include "HostFixture.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"
+#include "sim/PagedModule.h"
+#include "sim/SlotAccess.h"
+#include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
 
 namespace VantrelTest {
@@ -111,6 +114,94 @@ TEST_F( CmisModuleData, LaneEntriesBeyondTheStatusAreRefusedWithATrace ) {
    EXPECT_EQ( tracedCount( "lane configuration entry 13 refused" ), 1u );
    EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( status()->xcvrState().state, 1u );
+}
+
+
+// ---------------------------------------------------------------- EEPROM dump
+
+class CmisDumpEndToEnd : public CmisModuleData {
+ protected:
+   // Brings the module up, then asks for a dump; `during` runs as the dump
+   // starts. The bus log from there on is the dump's.
+   void dump( std::function< void() > const & during = {} ) {
+      host().runFor( 30 );
+      ASSERT_TRUE( ctrl() );
+      ASSERT_EQ( status()->xcvrState().state, 1u );
+      logFrom_ = accel().log().size();
+      ctrl()->ocsd()->cmisConfigCli()->eepromDumpRequestIs( host().now() );
+      for ( int i = 0; i < 1000 && !ctrl()->idpromDumpSm(); ++i ) host().runFor( 0.001 );
+      ASSERT_TRUE( ctrl()->idpromDumpSm() );
+      if ( during ) during();
+      for ( int i = 0; i < 5000 && ctrl()->idpromDumpSm(); ++i ) host().runFor( 0.001 );
+      ASSERT_FALSE( ctrl()->idpromDumpSm() ) << "the dump never ended";
+      endedAt_ = host().now();
+      host().runFor( 1 );
+   }
+   std::vector< Sim::SmbusAccelerator::LogEntry > dumpLog() {
+      auto const & log = accel().log();
+      return { log.begin() + static_cast< std::ptrdiff_t >( logFrom_ ), log.end() };
+   }
+   Sim::PagedModule & module() {
+      return dynamic_cast< Sim::PagedModule & >( *host().slotHardware( "Ethernet1" )->module() );
+   }
+   std::size_t logFrom_ = 0;
+   Vyr::Seconds endedAt_ = 0;
+};
+
+// Pages 01h and 02h have no banks: the dump selects them by page alone and
+// never writes a bank number that does not exist. What it reads replaces
+// the page the decoder reads, and every page is kept once.
+TEST_F( CmisDumpEndToEnd, PagesWithoutBanksAreSelectedByPageAloneAndRefreshTheOneCache ) {
+   startWith( oneSlot( example( "qsfpdd-400g-dr4.hex" ) ) );
+   Vyr::Seconds requested = 0;
+   dump( [ & ] {
+      requested = host().now();
+      // The module's page 02h changes after the read: the dump brings the
+      // new byte in.
+      module().poke( 0x50, 0, 0x02, 200, 0x5A );
+   } );
+   std::vector< std::uint8_t > banks;
+   std::size_t reads = 0;
+   for ( auto const & e : dumpLog() ) {
+      if ( e.write && e.offset == 126 && !e.data.empty() ) banks.push_back( e.data[ 0 ] );
+      if ( !e.write && e.len == 128 ) ++reads;
+   }
+   for ( auto b : banks ) EXPECT_NE( b, 0xFF ) << "a bank select of no bank";
+   EXPECT_GE( reads, 6u ) << "lower memory, 00h, 01h, 02h, 10h, 11h";
+   auto const raw = ctrl()->rawEeprom();
+   auto const p02 = raw->memory( { 0, 0x02 } );
+   ASSERT_TRUE( p02 );
+   EXPECT_EQ( p02->at( 200 - 128 ), 0x5A ) << "the dump did not refresh the page the decoder reads";
+   std::map< std::uint16_t, unsigned > keysPerPage;
+   for ( auto const & [ bp, bytes ] : raw->memoryMap() ) ++keysPerPage[ bp.page ];
+   for ( auto const & [ page, n ] : keysPerPage ) EXPECT_EQ( n, 1u ) << "page " << page;
+   for ( std::uint16_t page : { 0x00, 0x01, 0x02, 0x10, 0x11, 0x100 } ) {
+      EXPECT_EQ( keysPerPage.count( page ), 1u ) << "page " << page;
+   }
+   EXPECT_GE( status()->idEepromDumpTimestamp(), requested );
+   EXPECT_EQ( raw->lastValidData(), status()->idEepromDumpTimestamp() );
+}
+
+// A read that fails ends the dump: the request is answered all the same, at
+// the time of the failure, and only a complete dump counts as valid data.
+TEST_F( CmisDumpEndToEnd, AFailedDumpIsAnsweredWithItsFailure ) {
+   startWith( oneSlot( example( "qsfpdd-400g-dr4.hex" ) ) );
+   dump();
+   Vyr::Seconds const complete = status()->idEepromDumpTimestamp();
+   ASSERT_GT( complete, 0 );
+   ASSERT_EQ( ctrl()->rawEeprom()->lastValidData(), complete );
+   Vyr::TraceSink::instance().clearCaptured();
+   // The first page is on the bus as the dump starts; the next one fails.
+   dump( [ this ] { host().slotAccess( "Ethernet1" )->failNext( 1 ); } );
+   EXPECT_GT( status()->idEepromDumpTimestamp(), complete ) << "the failed dump was not answered";
+   EXPECT_LE( status()->idEepromDumpTimestamp(), endedAt_ );
+   EXPECT_EQ( ctrl()->rawEeprom()->lastValidData(), complete );
+   EXPECT_EQ( tracedCount( "Osfp page dump failed on page" ), 1u );
+   EXPECT_EQ( tracedCount( "Exiting dumpSm with timestamp" ), 1u );
+   // The slot goes on as before: not faulty, monitored.
+   EXPECT_EQ( status()->xcvrState().state, 1u );
+   ASSERT_TRUE( ctrl()->activeSm() );
+   EXPECT_EQ( ctrl()->activeSm()->type(), Moduvar::OsfpOperSmType::monitorSm );
 }
 
 } // namespace
