@@ -28,9 +28,9 @@ double SmbusAccelerator::bitsPerSecond( Hardware::SmbusSpeed s ) {
 }
 
 unsigned SmbusAccelerator::opBits( Hardware::UbokOp const & op ) {
-   unsigned bits = startBits + deviceAddressBits + offsetBits + bitsPerByte * dataLen( op ) + stopBits;
-   if ( op.kind == Hardware::UbokOp::Kind::read ) bits += startBits + deviceAddressBits;
-   return bits;
+   unsigned perTransaction = startBits + deviceAddressBits + offsetBits + stopBits;
+   if ( op.kind == Hardware::UbokOp::Kind::read ) perTransaction += startBits + deviceAddressBits;
+   return op.accesses() * perTransaction + bitsPerByte * dataLen( op );
 }
 
 Vyr::Seconds SmbusAccelerator::busTime( Hardware::UbokRequest const & r, Hardware::SmbusSpeed s ) {
@@ -83,7 +83,8 @@ bool SmbusAccelerator::perform( Job & job, Hardware::UbokOp & op ) {
    std::uint64_t const offset = op.addr & 0xffffffffu;
    bool const isWrite = op.kind == Hardware::UbokOp::Kind::write;
    LogEntry e{ now(), job.slot->name(), static_cast< std::uint8_t >( device & 0xff ),
-               static_cast< std::uint32_t >( offset ), isWrite, {}, dataLen( op ), false };
+               static_cast< std::uint32_t >( offset ), isWrite, {}, dataLen( op ), false,
+               isWrite ? dataLen( op ) : std::min( op.accessSize, op.len ) };
    Module * m = job.slot->module().ptr();
    bool ok = !job.forcedFault && m && job.slot->moduleGeneration() == job.moduleGeneration &&
              device <= maxDevice && offset <= maxOffset;
@@ -184,9 +185,12 @@ std::string SmbusAccelerator::logLine( LogEntry const & e ) {
       if ( !data.empty() ) data += ' ';
       data += fmt::format( "{:02x}", b );
    }
-   return fmt::format( "{:.6f} {} dev=0x{:02x} off=0x{:02x} {} len={} [{}] {}", e.time,
+   // A read says how it went over the bus: access=len is one block
+   // transaction, access=1 a transaction per byte.
+   std::string const access = e.write ? std::string() : fmt::format( " access={}", e.accessSize );
+   return fmt::format( "{:.6f} {} dev=0x{:02x} off=0x{:02x} {} len={}{} [{}] {}", e.time,
                        Vyr::printable( e.slot ), e.device, e.offset, e.write ? "write" : "read",
-                       e.len, data, e.ok ? "ack" : "nack" );
+                       e.len, access, data, e.ok ? "ack" : "nack" );
 }
 
 void SmbusAccelerator::record( LogEntry e ) {

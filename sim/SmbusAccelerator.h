@@ -9,6 +9,10 @@
 //    read of n bytes:   start + device address + offset + repeated start
 //                       + device address + n bytes + stop
 //                       = 1 + 9 + 9 + 1 + 9 + 9n + 1 = 30 + 9n bits
+//                       per transaction: a read in accesses of a bytes is
+//                       ceil(n / a) transactions, 30 ceil(n / a) + 9n bits
+//                       (a block read of 128 bytes 1182 bits, the same
+//                       128 bytes read byte by byte 4992)
 // and after every write operation the request's writeDelay(). Each operation
 // reaches the module at the end of its bus time; the request completes
 // (through the event loop, never inside stateIs) when its last operation and
@@ -69,7 +73,9 @@ class SmbusAccelerator : public Vyr::PtrInterface {
    std::uint64_t bytes() const { return bytes_; }
    Vyr::Seconds busyTime() const { return busyTime_; }
 
-   // Transaction log: one entry per operation put on the bus.
+   // Transaction log: one entry per operation put on the bus, with the
+   // bytes of each of its transactions (a read's accessSize: len for a block
+   // read, 1 for a byte-by-byte one).
    struct LogEntry {
       Vyr::Seconds time;  // end of the operation
       std::string slot;
@@ -79,6 +85,7 @@ class SmbusAccelerator : public Vyr::PtrInterface {
       Pelin::Bytes data;  // written, or read back (empty when not acknowledged)
       std::uint32_t len;
       bool ok;
+      std::uint32_t accessSize;
    };
    std::deque< LogEntry > const & log() const { return log_; }
    void clearLog() { log_.clear(); }

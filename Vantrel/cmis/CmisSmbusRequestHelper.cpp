@@ -24,7 +24,8 @@ std::optional< Vyr::Seconds > CmisSmbusRequestHelper::overrideWriteDelay(
    auto const param = xcvrConfig_ ? xcvrConfig_->param() : nullptr;
    auto const desc = config_ ? config_->ubokDesc() : nullptr;
    if ( !param || !desc ) return std::nullopt;
-   bool const zr = xcvrStatus_ && xcvrStatus_->cmisModuleClass() == 2;
+   // A coherent ZR module, as the media-type detection found it.
+   bool const zr = xcvrStatus_ && xcvrStatus_->opticalDetect() == 2;
    std::uint32_t picked = param->writeDelayMs();
    if ( zr ) {
       bool const diagOrCdb = type == OsfpOperSmType::diagSm || type == OsfpOperSmType::cdbManagerSm;

@@ -408,7 +408,7 @@ void OsfpCtrlSm::qBlockMultibyteRead( Request const & req, std::uint8_t addr, st
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( buf, "buf" );
    traceSmbus( "read ", addr, "" );
-   std::size_t const op = req->makeReadOp( wireAddr( addr ), size );
+   std::size_t const op = req->makeReadOp( wireAddr( addr ), size, accessSize );
    // The bytes land in the caller's buffer before the completion is reported.
    Vyr::Ptr< Hal::Buf > target = buf;
    req->readSinkIs( op, [ target ]( Pelin::Bytes const & bytes ) { target->dataIs( 0, bytes ); } );
@@ -510,9 +510,10 @@ void OsfpCtrlSm::qBlockMultiWriteUpperPage( Request const & req, Xcvr::CmisRegAd
    else qBlockMultibyteWrite( req, reg.addr(), data, valueSize, accessSize );
 }
 
+// A coherent ZR module: the media-type detection's opticalDetect 2.
 bool OsfpCtrlSm::isZrModule() const {
    auto const st = xcvrStatus();
-   return st && st->cmisModuleClass() == 2;
+   return st && st->opticalDetect() == 2;
 }
 
 void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area,

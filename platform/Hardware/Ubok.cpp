@@ -12,18 +12,23 @@ void UbokRequest::clear() {
    failedOp_ = 0;
 }
 
-std::size_t UbokRequest::makeReadOp( std::uint64_t addr, std::uint32_t len ) {
-   ops_.push_back( { UbokOp::Kind::read, addr, len, {}, false } );
+std::uint32_t UbokOp::accesses() const {
+   if ( kind == Kind::write || len == 0 || accessSize == 0 || accessSize >= len ) return 1;
+   return ( len + accessSize - 1 ) / accessSize;
+}
+
+std::size_t UbokRequest::makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize ) {
+   ops_.push_back( { UbokOp::Kind::read, addr, len, {}, false, accessSize ? accessSize : len } );
    return ops_.size() - 1;
 }
 
 std::size_t UbokRequest::makeReadOp16( std::uint64_t addr ) {
-   ops_.push_back( { UbokOp::Kind::read, addr, 2, {}, true } );
+   ops_.push_back( { UbokOp::Kind::read, addr, 2, {}, true, 2 } );
    return ops_.size() - 1;
 }
 
 std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, std::uint8_t byte ) {
-   ops_.push_back( { UbokOp::Kind::write, addr, 1, { byte }, false } );
+   ops_.push_back( { UbokOp::Kind::write, addr, 1, { byte }, false, 1 } );
    return ops_.size() - 1;
 }
 
@@ -31,13 +36,13 @@ std::size_t UbokRequest::makeWriteOp16( std::uint64_t addr, std::uint16_t word )
    ops_.push_back( { UbokOp::Kind::write, addr, 2,
                      { static_cast< std::uint8_t >( word >> 8 ),
                        static_cast< std::uint8_t >( word & 0xff ) },
-                     true } );
+                     true, 2 } );
    return ops_.size() - 1;
 }
 
 std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes ) {
    ops_.push_back( { UbokOp::Kind::write, addr, static_cast< std::uint32_t >( bytes.size() ),
-                     bytes, false } );
+                     bytes, false, static_cast< std::uint32_t >( bytes.size() ) } );
    return ops_.size() - 1;
 }
 

@@ -14,6 +14,10 @@ inline std::uint64_t ubokAddr( std::uint32_t device, std::uint32_t offset ) {
    return ( static_cast< std::uint64_t >( device ) << 32 ) | offset;
 }
 
+// One operation of a request. A read moves len bytes in accesses of
+// accessSize bytes each: one bus transaction per access, its offset moving on
+// by the bytes already read (a block read of len bytes is one transaction, a
+// byte read of len bytes is len of them). A write is one transaction.
 struct UbokOp {
    enum class Kind { read, write };
    Kind kind;
@@ -21,6 +25,9 @@ struct UbokOp {
    std::uint32_t len;
    Pelin::Bytes data;  // write payload, or read result
    bool wordAccess = false;
+   std::uint32_t accessSize = 1;
+   // Bus transactions the operation takes (at least one).
+   std::uint32_t accesses() const;
 };
 
 class UbokAccess;
@@ -36,7 +43,13 @@ class UbokRequest : public Vyr::PtrInterface {
    };
 
    void clear();
-   std::size_t makeReadOp( std::uint64_t addr, std::uint32_t len );
+   // A read of len bytes in accesses of accessSize bytes (0: all of them in
+   // one).
+   std::size_t makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize );
+   // A read of len bytes in one transaction.
+   std::size_t makeReadOp( std::uint64_t addr, std::uint32_t len ) {
+      return makeReadOp( addr, len, len );
+   }
    // Hands the bytes of read operation op to sink when the request succeeds,
    // before the completion is reported. clear() drops the sinks.
    using ReadSink = std::function< void( Pelin::Bytes const & ) >;

@@ -119,7 +119,6 @@ void clearCmisStatus( CmisStatus & st ) {
    st.idEepromChecksumValidDelAll();
    // What the module reported of itself.
    st.flatMemoryIs( false );
-   st.cmisModuleClassIs( 0 );
    st.moduleStateIs( 0 );
 
    // Signal tuning and statistics entities.

@@ -324,7 +324,6 @@ struct XcvrEventStats {
    A( std::string, cmisSlotCapabilities, "" )                                     \
    A( bool, unresponsiveToSmbus, false )                                          \
    A( bool, flatMemory, false )                                                   \
-   A( std::uint8_t, cmisModuleClass, 0 )                                          \
    C( LaneId, CmisTuningParamValue, defaultCmisTuningParamValue )                 \
    C( LaneId, CmisTuningParamValue, curCmisTuningParamValue )                     \
    A( bool, faulty, false )                                                       \

@@ -233,8 +233,9 @@ TEST_F( CmisEepromRead, PagedModuleIsReadInOrderWithLowPowerWaitAndFasterBus ) {
    ASSERT_GE( s.size(), 4u );
 
    // The identifier goes at the default speed, the rest at level 1: the
-   // lower page takes its 128-byte bus time at 400 kHz, not 100 kHz.
-   Vyr::Seconds const lowerAt400k = ( 30 + 9 * 128 ) / 400e3;
+   // lower page takes its bus time at 400 kHz, not 100 kHz, read byte by
+   // byte as every module that is not coherent is.
+   Vyr::Seconds const lowerAt400k = 128 * ( 30 + 9 ) / 400e3;
    EXPECT_NEAR( s[ 1 ].at - s[ 0 ].at, lowerAt400k, 1e-4 );
    EXPECT_EQ( ctrl()->smbusOperSpeed(), Hardware::SmbusSpeed::speed400kHz );
    // Upper page 00h waits for the module to settle after the low-power write.

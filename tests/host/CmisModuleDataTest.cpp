@@ -9,6 +9,8 @@
 #include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
 
+#include <cstdlib>
+
 namespace VantrelTest {
 namespace {
 
@@ -202,6 +204,61 @@ TEST_F( CmisDumpEndToEnd, AFailedDumpIsAnsweredWithItsFailure ) {
    EXPECT_EQ( status()->xcvrState().state, 1u );
    ASSERT_TRUE( ctrl()->activeSm() );
    EXPECT_EQ( ctrl()->activeSm()->type(), Moduvar::OsfpOperSmType::monitorSm );
+}
+
+
+// ---------------------------------------------------------------- block reads
+
+// Sets SIMULATION_VMID for its lifetime, or clears it, and puts back what was
+// there.
+class SimulationEnv {
+ public:
+   explicit SimulationEnv( bool on ) {
+      if ( char const * v = std::getenv( "SIMULATION_VMID" ) ) saved_ = std::string( v );
+      if ( on ) ::setenv( "SIMULATION_VMID", "1", 1 );
+      else ::unsetenv( "SIMULATION_VMID" );
+   }
+   ~SimulationEnv() {
+      if ( saved_ ) ::setenv( "SIMULATION_VMID", saved_->c_str(), 1 );
+      else ::unsetenv( "SIMULATION_VMID" );
+   }
+
+ private:
+   std::optional< std::string > saved_;
+};
+
+// A coherent module's upper pages go over the bus as block reads, one
+// transaction each, unless the switch runs in simulation; every other
+// module, and the lower memory, is read byte by byte. The bus log says which.
+TEST_F( CmisModuleData, CoherentPagesAreReadInBlocks ) {
+   struct Case {
+      char const * image;
+      bool simulation, blocks;
+      std::size_t upperReads;  // at least: page 00h, the required pages, the ZR pages
+   } const cases[] = {
+      { "400zr-coherent.hex", false, true, 13 },
+      { "400zr-coherent.hex", true, false, 13 },
+      { "qsfpdd-400g-dr4.hex", false, false, 5 },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( fmt::format( "{}{}", c.image, c.simulation ? " in simulation" : "" ) );
+      SimulationEnv env( c.simulation );
+      startWith( oneSlot( example( c.image ) ) );
+      host().runFor( 30 );
+      ASSERT_EQ( status()->xcvrState().state, 1u );
+      std::size_t upper = 0;
+      for ( auto const & e : accel().log() ) {
+         if ( e.write ) continue;
+         if ( e.offset < 128 ) {
+            EXPECT_EQ( e.accessSize, 1u ) << "lower memory at " << e.offset;
+            continue;
+         }
+         ++upper;
+         EXPECT_EQ( e.accessSize, c.blocks ? e.len : 1u ) << "upper page read of " << e.len << " at " << e.time;
+      }
+      EXPECT_GE( upper, c.upperReads );
+      host_.reset();
+   }
 }
 
 } // namespace

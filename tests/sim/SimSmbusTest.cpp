@@ -101,6 +101,39 @@ TEST_F( SimSmbus, BusTimeAtEachSpeed ) {
    }
 }
 
+// A read goes over the bus in accesses of its access size, each a
+// transaction of its own: the same bytes, and the time and the log say how.
+TEST_F( SimSmbus, AReadTakesOneTransactionPerAccess ) {
+   struct Case {
+      std::uint32_t len, accessSize, transactions;
+   } const cases[] = {
+      { 128, 128, 1 }, { 128, 1, 128 }, { 128, 8, 16 }, { 10, 4, 3 }, { 1, 1, 1 }, { 16, 0, 1 },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( fmt::format( "{} bytes in accesses of {}", c.len, c.accessSize ) );
+      bus->clearLog();
+      auto r = a->newRequest();
+      r->makeReadOp( ubokAddr( 0x50, 128 ), c.len, c.accessSize );
+      Vyr::Seconds const expect = ( 30 * c.transactions + 9 * c.len ) / 100e3;
+      EXPECT_NEAR( Sim::SmbusAccelerator::busTime( *r, SmbusSpeed::speed100kHz ), expect, 1e-12 );
+      Vyr::Seconds const start = loop.now();
+      Done d( r );
+      r->stateIs( UbokRequest::started );
+      loop.runFor( 1.0 );
+      ASSERT_TRUE( d.ok() );
+      EXPECT_NEAR( d.at - start, expect, 1e-12 );
+      ASSERT_EQ( r->result( 0 ).size(), c.len );
+      for ( std::uint32_t i = 0; i < c.len; ++i ) EXPECT_EQ( r->result( 0 )[ i ], i );
+      ASSERT_EQ( bus->log().size(), 1u );
+      auto const & e = bus->log().front();
+      std::uint32_t const access = c.accessSize ? std::min( c.accessSize, c.len ) : c.len;
+      EXPECT_EQ( e.accessSize, access );
+      EXPECT_NE( Sim::SmbusAccelerator::logLine( e ).find( fmt::format( "read len={} access={} [", c.len, access ) ),
+                 std::string::npos )
+         << Sim::SmbusAccelerator::logLine( e );
+   }
+}
+
 TEST_F( SimSmbus, CompletionIsNeverInline ) {
    auto empty = a->newRequest();
    auto r = read( *a, 0, 1 );
@@ -303,7 +336,7 @@ TEST_F( SimSmbus, TransactionLog ) {
    ASSERT_EQ( lines.size(), 3u );
    EXPECT_EQ( lines[ 0 ], "0.000290 Ethernet2 dev=0x50 off=0x7f write len=1 [03] ack\n" );
    EXPECT_EQ( lines[ 2 ].substr( lines[ 2 ].find( ' ' ) ),
-              " Ethernet1 dev=0x51 off=0x00 read len=2 [] nack\n" );
+              " Ethernet1 dev=0x51 off=0x00 read len=2 access=2 [] nack\n" );
 
    bus->logLimitIs( 1 );
    read( *a, 0, 1 )->stateIs( UbokRequest::started );
