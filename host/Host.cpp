@@ -232,6 +232,8 @@ std::optional< std::vector< Vyr::Value > > Host::arguments( Vyr::PtrInterface co
    for ( auto const & p : *sig ) {
       auto it = objects.find( p.name );
       bool const missing = it == objects.end() || isEmpty( it->second );
+      // An optional parameter without an object ends the list.
+      if ( missing && p.optional ) break;
       if ( missing ) return fail( "no object for parameter " + p.name + " (" + p.typeName() + ")" );
       if ( !p.fits( it->second ) ) {
          return fail( "the object for parameter " + p.name + " is " + Vyr::valueTypeName( it->second ) +

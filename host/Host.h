@@ -62,6 +62,7 @@ class Host {
 
    // Objects, for tests.
    Vyr::Ptr< Vyr::Entity > agent() const { return agent_; }
+   Vyr::Ptr< Vyr::Entity > laneMgr() const { return laneMgr_; }
    Vyr::Ptr< Vyr::PtrInterface > rootSm() const;
    Vyr::Ptr< Vyr::Dir > xcvrStatusDir() const { return xcvrStatusDir_; }
    Vyr::Ptr< Hardware::Moduvar::AllStatusDir > hwStatusDir() const { return hwStatusDir_; }

@@ -1108,19 +1108,19 @@ struct Registration {
                { "handleSfpDd", &ModuvarAgentSm::handleSfpDd, &ModuvarAgentSm::handleSfpDd } } ) {
          Handler all = k.all;
          SlotHandler one = k.one;
-         root.op( k.name, [ all, one ]( ModuvarAgentSm & s, Vyr::Args const & a ) {
-            if ( a.size() ) ( s.*one )( a.str( 0 ) );
-            else ( s.*all )();
-         } );
+         root.op( k.name, { Vyr::optionalParam< std::string >( "slot" ) },
+                  [ all, one ]( ModuvarAgentSm & s, Vyr::Args const & a ) {
+                     if ( a.size() ) ( s.*one )( a.str( 0 ) );
+                     else ( s.*all )();
+                  } );
       }
       for ( auto const & k : std::initializer_list< std::pair< char const *, SlotHandler > >{
                { "handleXcvrConfigCli", &ModuvarAgentSm::handleXcvrConfigCli },
                { "handleLineSystemCliConfig", &ModuvarAgentSm::handleLineSystemCliConfig },
                { "handleXcvrCmisCdbConfigCli", &ModuvarAgentSm::handleXcvrCmisCdbConfigCli } } ) {
          SlotHandler one = k.second;
-         root.op( k.first, [ one ]( ModuvarAgentSm & s, Vyr::Args const & a ) {
-            ( s.*one )( a.str( 0 ) );
-         } );
+         root.op( k.first, { Vyr::param< std::string >( "slot" ) },
+                  [ one ]( ModuvarAgentSm & s, Vyr::Args const & a ) { ( s.*one )( a.str( 0 ) ); } );
       }
    }
 } registration;

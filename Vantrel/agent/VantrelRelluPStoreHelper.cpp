@@ -377,10 +377,12 @@ struct Registration {
       restorer.factory( []( Vyr::Args const & a ) -> Vyr::Ptr< Vyr::PtrInterface > {
          return restorerFactory( a.ptr< Vyr::Dir >( 0 ) );
       } );
-      restorer.op( "getQsfpStatus", []( Restorer &, Vyr::Args const & a ) {
-         return Vyr::Ptr< Vyr::PtrInterface >(
-            Restorer::getQsfpStatus( a.str( 0 ), a.ptr< Vyr::Dir >( 1 ) ).ptr() );
-      } );
+      restorer.op( "getQsfpStatus",
+                   { Vyr::param< std::string >( "name" ), Vyr::param< Vyr::Ptr< Vyr::Dir > >( "dir" ) },
+                   []( Restorer &, Vyr::Args const & a ) {
+                      return Vyr::Ptr< Vyr::PtrInterface >(
+                         Restorer::getQsfpStatus( a.str( 0 ), a.ptr< Vyr::Dir >( 1 ) ).ptr() );
+                   } );
    }
 } registration;
 } // namespace

@@ -179,11 +179,8 @@ namespace {
 Vyr::TypeRegistrar< CmisTempPollingSm > tempPollingType( "Moduvar::CmisTempPollingSm" );
 [[maybe_unused]] bool const tempPollingOps =
    ( tempPollingType
-        .op( "tempPollingPeriodIs",
-             []( CmisTempPollingSm & p, Vyr::Args const & a ) {
-                if ( a.size() != 1 ) throw Vyr::Args::ArgError( "tempPollingPeriodIs: one period" );
-                p.tempPollingPeriodIs( a.number( 0 ) );
-             } )
+        .op( "tempPollingPeriodIs", { Vyr::param< Vyr::Seconds >( "period" ) },
+             []( CmisTempPollingSm & p, Vyr::Args const & a ) { p.tempPollingPeriodIs( a.number( 0 ) ); } )
         .op( "tempPollingPeriod",
              []( CmisTempPollingSm & p, Vyr::Args const & ) { return p.tempPollingPeriod(); } ),
      true );

@@ -300,40 +300,45 @@ Vyr::TypeRegistrar< OsfpDiagSm > diagSmType( "Moduvar::OsfpDiagSm" );
    ( diagSmType
         .op( "initRequest", []( OsfpDiagSm & d, Vyr::Args const & ) { d.initRequest(); } )
         .op( "startRequest", []( OsfpDiagSm & d, Vyr::Args const & ) { d.startRequest(); } )
-        .op( "doRawRead",
+        .op( "doRawRead", { Vyr::param< std::uint8_t >( "addr" ) },
              []( OsfpDiagSm & d, Vyr::Args const & a ) {
                 return resultArg( d.doRawRead( u8Arg( a, 0, "addr" ) ) );
              } )
-        .op( "doRawWrite",
+        .op( "doRawWrite", { Vyr::param< std::uint8_t >( "addr" ), Vyr::param< std::uint8_t >( "data" ) },
              []( OsfpDiagSm & d, Vyr::Args const & a ) {
                 return resultArg( d.doRawWrite( u8Arg( a, 0, "addr" ), u8Arg( a, 1, "data" ) ) );
              } )
         .op( "doRead",
+             { Vyr::param< std::uint8_t >( "bank" ), Vyr::param< std::uint8_t >( "page" ),
+               Vyr::param< std::uint8_t >( "addr" ) },
              []( OsfpDiagSm & d, Vyr::Args const & a ) {
                 return resultArg( d.doRead( u8Arg( a, 0, "bank" ), u8Arg( a, 1, "page" ),
                                             u8Arg( a, 2, "addr" ) ) );
              } )
         .op( "doWrite",
+             { Vyr::param< std::uint8_t >( "bank" ), Vyr::param< std::uint8_t >( "page" ),
+               Vyr::param< std::uint8_t >( "addr" ), Vyr::param< std::uint8_t >( "data" ) },
              []( OsfpDiagSm & d, Vyr::Args const & a ) {
                 return resultArg( d.doWrite( u8Arg( a, 0, "bank" ), u8Arg( a, 1, "page" ),
                                              u8Arg( a, 2, "addr" ), u8Arg( a, 3, "data" ) ) );
              } )
         .op( "doRawBlockWrite",
+             { Vyr::param< std::uint8_t >( "addr" ), Vyr::param< std::uint8_t >( "size" ),
+               Vyr::param< std::string >( "data" ) },
              []( OsfpDiagSm & d, Vyr::Args const & a ) {
                 return resultArg( d.doRawBlockWrite( u8Arg( a, 0, "addr" ), u8Arg( a, 1, "size" ),
                                                      bytesArg( a, 2 ) ) );
              } )
         .op( "doRawBlockMultibyteWrite",
+             { Vyr::param< std::uint8_t >( "addr" ), Vyr::param< std::uint8_t >( "size" ),
+               Vyr::param< std::string >( "data" ), Vyr::param< std::uint8_t >( "accessSize" ) },
              []( OsfpDiagSm & d, Vyr::Args const & a ) {
                 return resultArg( d.doRawBlockMultibyteWrite(
                    u8Arg( a, 0, "addr" ), u8Arg( a, 1, "size" ), bytesArg( a, 2 ),
                    u8Arg( a, 3, "accessSize" ) ) );
              } )
-        .op( "setOverrideWriteDelay",
-             []( OsfpDiagSm & d, Vyr::Args const & a ) {
-                if ( a.size() != 1 ) throw Vyr::Args::ArgError( "setOverrideWriteDelay: one delay" );
-                d.setOverrideWriteDelay( a.number( 0 ) );
-             } )
+        .op( "setOverrideWriteDelay", { Vyr::param< Vyr::Seconds >( "delay" ) },
+             []( OsfpDiagSm & d, Vyr::Args const & a ) { d.setOverrideWriteDelay( a.number( 0 ) ); } )
         .op( "doMaybeStartTempPolling",
              []( OsfpDiagSm & d, Vyr::Args const & ) { d.doMaybeStartTempPolling(); } )
         .op( "doMaybeStopTempPolling",
@@ -344,7 +349,7 @@ Vyr::TypeRegistrar< OsfpDiagSm > diagSmType( "Moduvar::OsfpDiagSm" );
              } )
         .op( "requestStatus",
              []( OsfpDiagSm & d, Vyr::Args const & ) {
-                return std::int64_t( d.smbusRequest()->status() );
+                return std::int64_t( d.smbusRequest() ? d.smbusRequest()->status() : 0 );
              } ),
      true );
 

@@ -379,10 +379,15 @@ void OsfpReactorSm::handleTxEnable( Xcvr::LaneId lane ) {
    if ( relluReloadUnderway() ) return;
    auto const name = ctrlSm_->name();
    VTRACE( moduvarSmTrace(), 7, "{} hostLane: {} in handleTxEnable", name, lane );
+   // The lane comes from outside too (reflection, or a reactor removed in
+   // between): a lane without its reactor or configuration is refused.
    auto const lcsm = ctrlSm_->laneConfigSm( lane );
-   VANTREL_ASSERT( lcsm, "lcsm" );
+   if ( !lcsm || !lcsm->laneConfig() ) {
+      VTRACE( moduvarSmTrace(), 0, "{} handleTxEnable: host lane {} refused: no lane {}", name,
+              unsigned( lane ), lcsm ? "configuration" : "reactor" );
+      return;
+   }
    auto const & lc = lcsm->laneConfig();
-   VANTREL_ASSERT( lc, "lc" );
    if ( !lc->txEnable() ) {
       // Lanes outside the map's eight bits cannot be recorded.
       if ( lane < 8 ) {
@@ -814,18 +819,17 @@ struct Registration {
       OSFP_REACTOR_OP( handlePerformanceMonitoringConfig )
 #undef OSFP_REACTOR_OP
       // Lane and channel numbers come from outside: out-of-range ones are
-      // refused by the argument conversion, not truncated.
-      t.op( "handleTxEnable", []( OsfpReactorSm & r, Vyr::Args const & a ) {
-         auto const v = a.integer( 0 );
-         if ( v >= 0 && v <= 255 ) r.handleTxEnable( static_cast< Xcvr::LaneId >( v ) );
-      } );
-      t.op( "handlePolsTxEnable", []( OsfpReactorSm & r, Vyr::Args const & a ) {
-         auto const v = a.integer( 0 );
-         if ( v >= 0 && v <= 255 ) r.handlePolsTxEnable( static_cast< Xcvr::ChannelId >( v ) );
-      } );
-      t.op( "handlePerfMonSmStatus", []( OsfpReactorSm & r, Vyr::Args const & a ) {
-         r.handlePerfMonSmStatus( a.str( 0 ) );
-      } );
+      // refused by the argument check, not truncated.
+      t.op( "handleTxEnable", { Vyr::param< Xcvr::LaneId >( "lane" ) },
+            []( OsfpReactorSm & r, Vyr::Args const & a ) {
+               r.handleTxEnable( static_cast< Xcvr::LaneId >( a.integer( 0 ) ) );
+            } );
+      t.op( "handlePolsTxEnable", { Vyr::param< Xcvr::ChannelId >( "channel" ) },
+            []( OsfpReactorSm & r, Vyr::Args const & a ) {
+               r.handlePolsTxEnable( static_cast< Xcvr::ChannelId >( a.integer( 0 ) ) );
+            } );
+      t.op( "handlePerfMonSmStatus", { Vyr::param< std::string >( "key" ) },
+            []( OsfpReactorSm & r, Vyr::Args const & a ) { r.handlePerfMonSmStatus( a.str( 0 ) ); } );
       // Start-up builds the slot's reactor through this.
       OsfpCtrlSm::reactorFactory() = []( OsfpCtrlSm * ctrl,
                                          Vyr::Ptr< OsfpCommonSmData > const & ocsd ) {

@@ -1661,7 +1661,9 @@ struct Registration {
       startup.op( "handleConfigReady", []( XcvrLaneMgrStartupSm & s, Vyr::Args const & ) { s.handleConfigReady(); } );
       startup.op( "createXcvrLaneConfigs",
                   []( XcvrLaneMgrStartupSm & s, Vyr::Args const & ) { s.createXcvrLaneConfigs(); } );
-      startup.op( "fruConfigDirIs", []( XcvrLaneMgrStartupSm & s, Vyr::Args const & a ) {
+      startup.op( "fruConfigDirIs",
+                  { Vyr::optionalParam< Vyr::Ptr< HXLM::XcvrFruIntfConfigDir const > >( "fruConfigDir" ) },
+                  []( XcvrLaneMgrStartupSm & s, Vyr::Args const & a ) {
          s.fruConfigDirIs( a.size() ? a.ptr< HXLM::XcvrFruIntfConfigDir const >( 0 )
                                     : Vyr::Ptr< HXLM::XcvrFruIntfConfigDir const >() );
       } );
@@ -1682,7 +1684,8 @@ struct Registration {
       intf.op( "mode", []( EthIntfSm & e, Vyr::Args const & ) { return std::string( toString( e.mode() ) ); } );
       core.op( "doReconfigureInterfaces",
                []( XcvrLaneMgrSm & m, Vyr::Args const & ) { m.doReconfigureInterfaces(); } );
-      core.op( "doMaybeReconfigureInterface", []( XcvrLaneMgrSm & m, Vyr::Args const & a ) {
+      core.op( "doMaybeReconfigureInterface", { Vyr::param< std::string >( "intf" ) },
+               []( XcvrLaneMgrSm & m, Vyr::Args const & a ) {
          m.doMaybeReconfigureInterface( Quilo::IntfId( a.str( 0 ) ) );
       } );
       slot.op( "handlePresence", []( XcvrStatusSm & s, Vyr::Args const & ) { s.handlePresence(); } );

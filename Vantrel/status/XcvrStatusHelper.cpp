@@ -357,7 +357,8 @@ Vyr::TypeRegistrar< XcvrStatusHelper > statusHelperType( "Xcvr::XcvrStatusHelper
       } )
       .op( "doCreateStatusEntries",
            []( XcvrStatusHelper & h, Vyr::Args const & ) { h.doCreateStatusEntries(); } )
-      .op( "getXcvrState", []( XcvrStatusHelper const & h, Vyr::Args const & a ) {
+      .op( "getXcvrState", { Vyr::param< Vyr::Ptr< XcvrNewStatus const > >( "status" ) },
+           []( XcvrStatusHelper const & h, Vyr::Args const & a ) {
          // The argument comes from outside the agent: refuse what the
          // derivation cannot take instead of stopping on it.
          auto status = a.ptr< XcvrNewStatus const >( 0 );

@@ -1,9 +1,14 @@
 #include "Vyr/Entity.h"
+#include "Vyr/Log.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace Vyr {
+
+namespace {
+TraceHandle const registryTrace( "TypeRegistry" );
+} // namespace
 
 // ---------------------------------------------------------------- enums
 std::string_view EnumInfo::name( std::int64_t v ) const {
@@ -267,11 +272,16 @@ std::string valueTypeName( Value const & v ) {
 }
 
 void checkArguments( std::string_view op, Signature const & sig, Args const & args ) {
-   if ( args.size() != sig.size() ) {
-      throw Args::ArgError( std::string( op ) + " takes " + std::to_string( sig.size() ) +
-                            " arguments, got " + std::to_string( args.size() ) );
+   std::size_t required = 0;
+   while ( required < sig.size() && !sig[ required ].optional ) ++required;
+   if ( args.size() < required || args.size() > sig.size() ) {
+      std::string const takes = required == sig.size()
+                                   ? std::to_string( sig.size() )
+                                   : std::to_string( required ) + " to " + std::to_string( sig.size() );
+      throw Args::ArgError( std::string( op ) + " takes " + takes + " arguments, got " +
+                            std::to_string( args.size() ) );
    }
-   for ( std::size_t i = 0; i < sig.size(); ++i ) {
+   for ( std::size_t i = 0; i < args.size(); ++i ) {
       if ( !sig[ i ].fits( args[ i ] ) ) {
          throw Args::ArgError( std::string( op ) + ": argument " + std::to_string( i + 1 ) + " (" +
                                sig[ i ].name + ") is " + valueTypeName( args[ i ] ) + ", not " +
@@ -283,7 +293,12 @@ void checkArguments( std::string_view op, Signature const & sig, Args const & ar
 Ptr< PtrInterface > TypeRegistry::create( std::string_view typeName, Args const & args ) const {
    TypeRecord const * t = type( typeName );
    if ( !t || !t->factory ) return {};
-   return t->factory( args );
+   try {
+      return t->factory( args );
+   } catch ( Args::ArgError const & e ) {
+      VTRACE( registryTrace, 0, "{} not created: {}", t->name, e.what() );
+      throw;
+   }
 }
 
 std::optional< Value > TypeRegistry::invoke( PtrInterface & obj, std::string_view op,
@@ -292,7 +307,12 @@ std::optional< Value > TypeRegistry::invoke( PtrInterface & obj, std::string_vie
    if ( !t ) return std::nullopt;
    auto f = t->op( op );
    if ( !f ) return std::nullopt;
-   return ( *f )( obj, args );
+   try {
+      return ( *f )( obj, args );
+   } catch ( Args::ArgError const & e ) {
+      VTRACE( registryTrace, 0, "{}.{} refused: {}", t->name, op, e.what() );
+      throw;
+   }
 }
 
 std::vector< std::string > TypeRegistry::typeNames() const {

@@ -343,6 +343,7 @@ struct Param {
    std::type_index type;  // the class a handle refers to, or the type of a value
    bool handle = false;   // a counted reference, which may be empty
    bool ( *fits )( Value const & ) = nullptr;
+   bool optional = false;  // may be left off, with every parameter after it
    // The registered name of the type ("Vyr::Dir"), "string" for text.
    std::string typeName() const;
 };
@@ -369,12 +370,20 @@ Param param( std::string name ) {
    }
 }
 
+// A trailing parameter a call may leave off.
+template< class T >
+Param optionalParam( std::string name ) {
+   Param p = param< T >( std::move( name ) );
+   p.optional = true;
+   return p;
+}
+
 // What a value is, for messages: the registered type name of an object,
 // "empty", "string", ...
 std::string valueTypeName( Value const & v );
 // Refuses (ArgError) an argument list that does not match a signature: another
-// number of arguments, or an argument that does not fit its parameter. An
-// empty handle fits.
+// number of arguments (optional ones may be left off), or an argument that does
+// not fit its parameter. An empty handle fits.
 void checkArguments( std::string_view op, Signature const & sig, Args const & args );
 
 class TypeRecord {
@@ -403,6 +412,8 @@ class TypeRegistry {
    TypeRecord const * type( std::type_index ti ) const;
    Ptr< PtrInterface > create( std::string_view typeName, Args const & args ) const;
    // Invoke an operation by name: nullopt when the object's type has none.
+   // Arguments that do not fit are refused (ArgError) before the operation
+   // runs, and the refusal is traced on "TypeRegistry".
    std::optional< Value > invoke( PtrInterface & obj, std::string_view op,
                                   Args const & args ) const;
    std::vector< std::string > typeNames() const;
@@ -431,9 +442,18 @@ class TypeRegistrar {
       rec_.factory = std::move( f );
       return *this;
    }
+   // Every operation publishes its parameters, and the arguments of a call
+   // are checked against them before f runs. Without a signature, an
+   // operation takes no argument.
    template< class F >
    TypeRegistrar & op( std::string const & n, F f ) {
-      rec_.ops[ n ] = [ f ]( PtrInterface & o, Args const & a ) -> Value {
+      return op( n, Signature{}, std::move( f ) );
+   }
+   template< class F >
+   TypeRegistrar & op( std::string const & n, Signature sig, F f ) {
+      rec_.signatures[ n ] = sig;
+      rec_.ops[ n ] = [ n, sig = std::move( sig ), f ]( PtrInterface & o, Args const & a ) -> Value {
+         checkArguments( n, sig, a );
          auto & self = dynamic_cast< T & >( o );
          if constexpr ( std::is_void_v< std::invoke_result_t< F, T &, Args const & > > ) {
             f( self, a );
@@ -443,16 +463,6 @@ class TypeRegistrar {
          }
       };
       return *this;
-   }
-   // An operation that publishes its parameters; the arguments of a call are
-   // checked against them before f runs.
-   template< class F >
-   TypeRegistrar & op( std::string const & n, Signature sig, F f ) {
-      rec_.signatures[ n ] = sig;
-      return op( n, [ n, sig = std::move( sig ), f ]( T & self, Args const & a ) {
-         checkArguments( n, sig, a );
-         return f( self, a );
-      } );
    }
 
  private:
