@@ -1672,7 +1672,14 @@ struct Registration {
          return asValue( s.laneMgrSm().ptr() );
       } );
       intf.op( "handleEnabledStateLocal", []( EthIntfSm & e, Vyr::Args const & ) { e.handleEnabledStateLocal(); } );
-      intf.op( "handleInitialized", []( EthIntfSm & e, Vyr::Args const & ) { e.handleInitialized(); } );
+      // Start-up initialises an interface machine once; a second time from
+      // outside is refused.
+      intf.op( "handleInitialized", []( EthIntfSm & e, Vyr::Args const & ) {
+         if ( e.mode() != SmMode::smModeNone ) {
+            throw Vyr::Args::ArgError( "handleInitialized: " + e.intfId().toString() + " is initialised already" );
+         }
+         e.handleInitialized();
+      } );
       intf.op( "handleDel", []( EthIntfSm & e, Vyr::Args const & ) { e.handleDel(); } );
       intf.op( "handleRawPhyLinkStatus", []( EthIntfSm & e, Vyr::Args const & ) { e.handleRawPhyLinkStatus(); } );
       intf.op( "handlePhyLinkModeCapabilities",

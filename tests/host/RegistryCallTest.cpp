@@ -309,5 +309,55 @@ TEST_F( RegistryCall, ValuesThatDoNotFitTheAgentAreRefusedInTheOperation ) {
    expectStillRunning();
 }
 
+
+// Every operation with arguments that fit, twice over, in whatever state the
+// objects are in, then again once the agent and the lane manager have let go
+// of them: an operation that cannot act now (an interface machine initialised
+// already, say) is refused, and nothing stops the agent.
+TEST_F( RegistryCall, EveryOperationAtAnyTimeNeverStopsTheAgent ) {
+   auto objects = targets();
+   auto & reg = Vyr::TypeRegistry::instance();
+   auto fittingArgs = []( Vyr::Signature const & sig ) {
+      std::vector< Vyr::Value > args;
+      for ( auto const & p : sig ) {
+         if ( p.optional ) break;
+         for ( Vyr::Value v : { Vyr::Value( std::int64_t( 0 ) ), Vyr::Value( std::string( "Ethernet5" ) ),
+                                Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >() ) } ) {
+            if ( p.fits( v ) ) {
+               args.push_back( v );
+               break;
+            }
+         }
+      }
+      return args;
+   };
+   // The start-up operations would build a second agent or lane manager
+   // over empty objects; the deleting ones come last.
+   auto callAll = [ & ]( bool deleting ) {
+      for ( auto const & [ name, obj ] : objects ) {
+         for ( auto const & [ op, sig ] : reg.type( name )->signatures ) {
+            bool const del = op.size() > 3 && op.compare( op.size() - 3, 3, "Del" ) == 0;
+            if ( del != deleting || op == "moduvarAgentSmIs" || op == "xcvrLaneMgrStartupSmIs" ) continue;
+            SCOPED_TRACE( name + "." + op );
+            try {
+               EXPECT_TRUE( reg.invoke( *obj, op, Vyr::Args( fittingArgs( sig ) ) ) );
+            } catch ( Vyr::Args::ArgError const & ) {
+               // Refused: traced by the registry.
+            }
+            host().runFor( 0.2 );
+         }
+      }
+   };
+   std::size_t const before = refusals();
+   callAll( false );
+   callAll( false );
+   host().runFor( 30 );
+   callAll( true );
+   callAll( false );
+   callAll( true );
+   host().runFor( 30 );
+   EXPECT_GE( refusals(), before + 2 ) << "the second start-up of an interface machine";
+}
+
 } // namespace
 } // namespace VantrelTest
