@@ -226,8 +226,9 @@ TEST_F( CmisSwap, AReseatedModuleIsBroughtUpAgain ) {
    EXPECT_TRUE( configured );
 }
 
-// A module with a bad page 00h checksum, inserted at 5 s and pulled at
-// 7.75 s: after the checksum error, before the fault budget has run out.
+// A module with a bad page 00h checksum, inserted at 5 s and pulled at 8 s:
+// after the first checksum error (its pages read byte by byte, near 7.8 s),
+// before the fault budget has run out.
 // Nothing of it stays on the empty cage.
 TEST_F( CmisSwap, ABadChecksumModuleRemovedBeforeTheVerdictLeavesNothing ) {
    Sim::ModuleImage img = loadImage( exampleImage( "qsfpdd-400g-dr4.hex" ) );
@@ -242,11 +243,11 @@ TEST_F( CmisSwap, ABadChecksumModuleRemovedBeforeTheVerdictLeavesNothing ) {
    }();
    auto sw = oneSlot();
    sw.events.push_back( event( 5, Action::insert, bad ) );
-   sw.events.push_back( event( 7.75, Action::remove ) );
+   sw.events.push_back( event( 8, Action::remove ) );
    Vyr::TraceSink::instance().levelIs( "ModuvarSm", 0 );
    Vyr::TraceSink::instance().capture( true );
    start( sw );
-   host().runUntil( 7.749 );
+   host().runUntil( 7.999 );
    bool checksumError = false;
    for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
       checksumError = checksumError || l.find( "has bad EEPROM checksums" ) != std::string::npos;
