@@ -25,12 +25,15 @@ TEST( Repository, NothingNamesAPathOutsideTheCheckout ) {
    // folder (switch files name modules that way) and against the checkout
    // root (sources append to VANTREL_SOURCE_DIR), it must stay inside.
    std::regex const quoted( "\"([^\"\\n]*\\.\\./[^\"\\n]*)\"" );
+   // An absolute path into this machine's folders is outside any clone too.
+   std::regex const absolute( "\"(/(work|home|root|tmp/shared)/[^\"\\n]*)\"" );
    std::vector< std::string > escapes;
    for ( char const * top : { "tests", "bench", "examples" } ) {
       for ( auto const & e : fs::recursive_directory_iterator( root / top ) ) {
          if ( !e.is_regular_file() ) continue;
          auto const ext = e.path().extension().string();
-         if ( ext != ".cpp" && ext != ".h" && ext != ".json" ) continue;
+         if ( ext != ".cpp" && ext != ".h" && ext != ".json" && ext != ".tsv" && ext != ".txt" )
+            continue;
          std::ifstream in( e.path() );
          std::stringstream ss;
          ss << in.rdbuf();
@@ -42,6 +45,19 @@ TEST( Repository, NothingNamesAPathOutsideTheCheckout ) {
                escapes.push_back( fs::relative( e.path(), root ).string() + ": " + s );
             }
          }
+         for ( std::sregex_iterator it( text.begin(), text.end(), absolute ), end; it != end; ++it ) {
+            escapes.push_back( fs::relative( e.path(), root ).string() + ": " + std::string( ( *it )[ 1 ] ) );
+         }
+      }
+   }
+   // The build and entry scripts, which name folders as plain words.
+   for ( char const * script : { "CMakeLists.txt", "run", ".ci/run" } ) {
+      std::ifstream in( root / script );
+      std::stringstream ss;
+      ss << in.rdbuf();
+      std::string const sibling = std::string( ".." ) + "/shared";
+      if ( ss.str().find( sibling ) != std::string::npos ) {
+         escapes.push_back( std::string( script ) + ": " + sibling );
       }
    }
    EXPECT_TRUE( escapes.empty() ) << [ & ] {
