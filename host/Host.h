@@ -12,6 +12,7 @@
 #include "Lodestore/Lodestore.h"
 #include "Stage/Stage.h"
 #include "Xcvr/LaneConfig.h"
+#include "Xcvr/CmisStatus.h"
 #include "Xcvr/Xcvr.h"
 
 #include <cstdio>

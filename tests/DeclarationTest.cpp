@@ -1,5 +1,6 @@
 // The one declaration form of the platform: generated accessors, attribute
 // name constants, reflection options and the three instantiation rules.
+#include "Xcvr/CmisStatus.h"
 #include "Xcvr/Xcvr.h"
 #include "Zumb/Zumb.h"
 

@@ -1,4 +1,5 @@
 #include "Agent/Agent.h"
+#include "Xcvr/CmisStatus.h"
 #include "Xcvr/Xcvr.h"
 #include "Zumb/Zumb.h"
 

@@ -1,5 +1,7 @@
 #include "Vantrel/agent/VantrelRelluPStoreHelper.h"
 
+#include "Xcvr/CmisStatus.h"
+
 #include <optional>
 
 namespace RelluPStore {

@@ -528,6 +528,11 @@ void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area
 
 void OsfpCtrlSm::doReplaceSubpage( Xcvr::CmisRegAddr const & reg, Pelin::Bytes const & bytes ) {
    auto const raw = rawEeprom();
+   if ( !raw ) {
+      VTRACE( moduvarSmTrace(), 0, "{} no raw EEPROM contents, poll of page {} dropped", name(),
+              Xcvr::stringValue( Xcvr::CmisPage( reg.bankAndPage().page ) ) );
+      return;
+   }
    std::size_t const start = reg.addr() >= 128 ? reg.addr() - 128u : reg.addr();
    Pelin::Bytes const old = raw->memory( reg.bankAndPage() ).value_or( Pelin::Bytes() );
    std::size_t const oldSize = old.size();
@@ -761,10 +766,13 @@ void OsfpCtrlSm::handleInitialized() {
    // Lane configuration changes reach the slot reactor through this callback.
    if ( reactorSm_ ) laneConfigCallbackIs();
    initializeOperQueue();
-   rawEeprom();
-   parsedEeprom();
+   // The module memory lives in the status: a kept status keeps what the
+   // previous controller read.
+   rawEepromIs( name() );
+   parsedEepromIs( name() );
    changeSmbusSpeed( Hardware::SmbusSpeed::speed100kHz );
    st->eventStatsValidIs( false );
+   st->xcvrStatsEntIs();
    st->xcvrMgrCapabilitiesIs( 0x0101 );
    cmisSmbusRequestHelperIs( st, xcvrConfig(), config() );
    chooseFirstOperation();
@@ -992,15 +1000,6 @@ void OsfpCtrlSm::handleGenerationId() {
 
 namespace {
 
-// Lower-memory bytes the low-power signal is computed from.
-constexpr std::uint8_t identifierByte = 0;
-constexpr std::uint8_t revisionByte = 1;
-
-std::uint8_t lowerByte( Xcvr::CmisRawEepromContents const & raw, std::uint8_t offset ) {
-   auto const lower = raw.memory( Xcvr::CmisBankAndPage::lowerMemory() );
-   return lower && offset < lower->size() ? ( *lower )[ offset ] : 0;
-}
-
 std::uint8_t clampToU8( std::uint32_t v ) {
    return static_cast< std::uint8_t >( std::min< std::uint32_t >( v, 255 ) );
 }
@@ -1015,8 +1014,9 @@ void OsfpCtrlSm::clearXcvrStatus() {
    VANTREL_ASSERT( st, "xcvrStatus()" );
    // The raw contents object stays (the SMBus service splices into it); only
    // its pages go. The decoded contents start afresh.
-   if ( rawEeprom_ ) rawEeprom_->memoryDelAll();
-   parsedEeprom_ = Vyr::make< Xcvr::CmisDecodedEepromContents >( st->name() );
+   if ( auto const raw = st->rawEeprom() ) raw->memoryDelAll();
+   st->eepromContentsDel();
+   st->eepromContentsIs( st->name() );
    Xcvr::clearCmisStatus( *st );
 }
 
@@ -1073,10 +1073,10 @@ bool OsfpCtrlSm::isValidPwr() const {
 
 int OsfpCtrlSm::lowPwrS() {
    auto const & helper = lowPowerHelperIs();
-   auto const raw = rawEeprom();
+   auto const decoded = parsedEeprom();
    auto const s = status();
    std::uint8_t const global = writeShadow_ ? writeShadow_->globalControl() : 0;
-   return helper->lowPwrS( lowerByte( *raw, identifierByte ), lowerByte( *raw, revisionByte ),
+   return helper->lowPwrS( decoded ? decoded->identifier() : 0, decoded ? decoded->versionId() : 0,
                            global, s && s->lowPowerStatus() );
 }
 
@@ -1301,13 +1301,32 @@ void OsfpCtrlSm::mappingDel() {
 // ---------------------------------------------------------------- EEPROM views
 
 Vyr::Ptr< Xcvr::CmisRawEepromContents > OsfpCtrlSm::rawEeprom() const {
-   if ( !rawEeprom_ ) rawEeprom_ = Vyr::make< Xcvr::CmisRawEepromContents >( name() );
-   return rawEeprom_;
+   auto const st = xcvrStatus();
+   return st ? st->rawEeprom() : nullptr;
 }
 
 Vyr::Ptr< Xcvr::CmisDecodedEepromContents > OsfpCtrlSm::parsedEeprom() const {
-   if ( !parsedEeprom_ ) parsedEeprom_ = Vyr::make< Xcvr::CmisDecodedEepromContents >( name() );
-   return parsedEeprom_;
+   auto const st = xcvrStatus();
+   return st ? st->eepromContents() : nullptr;
+}
+
+Vyr::Ptr< Xcvr::CmisRawEepromContents > OsfpCtrlSm::rawEepromIs( Pelin::String const & name ) {
+   auto const st = xcvrStatus();
+   return st ? st->rawEepromIs( name ) : nullptr;
+}
+
+void OsfpCtrlSm::rawEepromDel() {
+   if ( auto const st = xcvrStatus() ) st->rawEepromDel();
+}
+
+Vyr::Ptr< Xcvr::CmisDecodedEepromContents > OsfpCtrlSm::parsedEepromIs(
+   Pelin::String const & name ) {
+   auto const st = xcvrStatus();
+   return st ? st->eepromContentsIs( name ) : nullptr;
+}
+
+void OsfpCtrlSm::parsedEepromDel() {
+   if ( auto const st = xcvrStatus() ) st->eepromContentsDel();
 }
 
 void OsfpCtrlSm::hasNotificationActiveIs( bool on ) {

@@ -7,10 +7,6 @@
 // configuration-ready machine, module presence, the status it publishes
 // (clearing, statistics, power, data path and lane mapping), its per-lane
 // reactors with their callback, and its system-log handles.
-//
-// The methods marked SEAM below are where the EEPROM views and the slot
-// reactor plug in; their present bodies are the least that keeps the
-// controller usable.
 #include "Vantrel/cmis/CmisSmbusRequestHelper.h"
 #include "Vantrel/cmis/OsfpControllerTypes.h"
 #include "Vantrel/cmis/OsfpOperSm.h"
@@ -332,10 +328,15 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    Vyr::Ptr< Xcvr::LaneMapping > mapping() const;
    Vyr::Ptr< Xcvr::LaneMapping > mappingIs();
    void mappingDel();
-   // SEAM (EEPROM views): the cached module memory and its decoding; present
-   // bodies keep them in the controller, created on first use.
+   // The module memory as last read and its decoding: views of the status's
+   // rawEeprom and eepromContents (null without a status, or once removed),
+   // which start-up creates when the status has none.
    Vyr::Ptr< Xcvr::CmisRawEepromContents > rawEeprom() const;
    Vyr::Ptr< Xcvr::CmisDecodedEepromContents > parsedEeprom() const;
+   Vyr::Ptr< Xcvr::CmisRawEepromContents > rawEepromIs( Pelin::String const & name );
+   void rawEepromDel();
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > parsedEepromIs( Pelin::String const & name );
+   void parsedEepromDel();
    // Also switches what the controller owns (see forEachOwned).
    void hasNotificationActiveIs( bool on ) override;
    // Marks the record and status reactors (see forEachOwned).
@@ -398,8 +399,6 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
 
    std::map< std::uint32_t, Vyr::Ptr< SmbusLocalData > > smbusLocalData_;
    std::uint32_t smbusLocalDataNext_ = 0;
-   mutable Vyr::Ptr< Xcvr::CmisRawEepromContents > rawEeprom_;
-   mutable Vyr::Ptr< Xcvr::CmisDecodedEepromContents > parsedEeprom_;
 
    bool zombie_ = false;
 };

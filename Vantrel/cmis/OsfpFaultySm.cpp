@@ -30,7 +30,8 @@ Vyr::Ptr< OsfpFaultySm > OsfpFaultySmIs( Vyr::Ptr< OsfpCommonSmData > const & oc
 }
 
 std::uint8_t OsfpFaultySm::lowerByte( std::uint8_t offset ) const {
-   auto const lower = ctrlSm()->rawEeprom()->memory( Xcvr::CmisBankAndPage::lowerMemory() );
+   auto const raw = ctrlSm()->rawEeprom();
+   auto const lower = raw ? raw->memory( Xcvr::CmisBankAndPage::lowerMemory() ) : std::nullopt;
    return lower && offset < lower->size() ? ( *lower )[ offset ] : 0;
 }
 

@@ -145,6 +145,7 @@ void OsfpIdpromDumpSm::storeArea( CmisRegAddr const & area, Pelin::Bytes const &
    // keep a page in one place whatever bank the area names, so the dump
    // refreshes the page the decoder reads.
    auto const raw = rawEeprom();
+   if ( !raw ) return;
    std::size_t const start = area.addr() >= 128 ? area.addr() - 128u : area.addr();
    Pelin::Bytes page = raw->memory( area.bankAndPage() ).value_or( Pelin::Bytes() );
    if ( page.size() < start + bytes.size() ) page.resize( start + bytes.size(), 0 );
@@ -169,7 +170,7 @@ void OsfpIdpromDumpSm::handleRead() {
          VTRACE( moduvarSmTrace(), 7, "{} updating idEepromDumpTimestamp and lastValidData to {}",
                  name(), now );
          xcvrStatus()->idEepromDumpTimestampIs( now );
-         rawEeprom()->lastValidDataIs( now );
+         if ( auto const raw = rawEeprom() ) raw->lastValidDataIs( now );
          exit();
       } else {
          doReadNextPage();

@@ -29,6 +29,7 @@
 #include "Interface/Interface.h"
 #include "Lodestore/Lodestore.h"
 #include "Xcvr/LaneConfig.h"
+#include "Xcvr/CmisStatus.h"
 #include "Xcvr/Xcvr.h"
 #include "Zumb/Zumb.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // Creates the per-slot transceiver status entities and derives each slot's
 // transceiver state (may the module be used, and why not).
+#include "Xcvr/CmisStatus.h"
 #include "Xcvr/Xcvr.h"
 
 namespace Xcvr {

@@ -687,3 +687,6 @@ Vyr::Ptr< SfpDdEepromParser > sfpDdEepromParserFactory(
    Vyr::Ptr< CmisDecodedEepromContents > const & decoded );
 
 } // namespace Xcvr
+
+// The CMIS status owns the module memory and its decoding.
+#include "Xcvr/CmisStatus.h"

@@ -1,4 +1,4 @@
-#include "Xcvr/Xcvr.h"
+#include "Xcvr/CmisStatus.h"
 
 #include <algorithm>
 #include <charconv>

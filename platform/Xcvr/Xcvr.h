@@ -349,41 +349,15 @@ struct XcvrEventStats {
    A( std::uint8_t, opticalDetect, 0 )                                            \
    A( CmisVdmCapabilities, vdmCapabilities, {} )                                 \
    CMIS_STATUS_READ_FIELDS( A, P, C, E, O )
-class CmisStatus : public XcvrNewStatus {
- public:
-   using Base = XcvrNewStatus;
-   explicit CmisStatus( std::string const & n, XcvrType t = XcvrType::osfp )
-         : XcvrNewStatus( n, t ) {}
-   VYR_FIELDS( CMIS_STATUS_FIELDS )
-   std::uint32_t maxChannels() const override { return 8; }
-   // Paged modules have writable (banked) upper pages with their own checksums.
-   bool writableEeprom() const { return !flatMemory(); }
-   CMIS_STATUS_READ_METHODS
-};
-
-class OsfpStatus : public CmisStatus {
- public:
-   explicit OsfpStatus( std::string const & n ) : CmisStatus( n, XcvrType::osfp ) {}
-};
-class QsfpDdStatus : public CmisStatus {
- public:
-   explicit QsfpDdStatus( std::string const & n ) : CmisStatus( n, XcvrType::qsfpDd ) {}
-};
-class QsfpCmisStatus : public CmisStatus {
- public:
-   explicit QsfpCmisStatus( std::string const & n ) : CmisStatus( n, XcvrType::qsfpCmis ) {}
-   std::uint32_t maxChannels() const override { return 4; }
-};
-class DsfpStatus : public CmisStatus {
- public:
-   explicit DsfpStatus( std::string const & n ) : CmisStatus( n, XcvrType::dsfp ) {}
-   std::uint32_t maxChannels() const override { return 2; }
-};
-class SfpDdStatus : public CmisStatus {
- public:
-   explicit SfpDdStatus( std::string const & n ) : CmisStatus( n, XcvrType::sfpDd ) {}
-   std::uint32_t maxChannels() const override { return 2; }
-};
+// The CMIS status classes themselves are in Xcvr/CmisStatus.h: they own the
+// module's memory and its decoding, whose types come with the CMIS access
+// and decoding types (Xcvr/Cmis.h, Xcvr/CmisEeprom.h).
+class CmisStatus;
+class OsfpStatus;
+class QsfpDdStatus;
+class QsfpCmisStatus;
+class DsfpStatus;
+class SfpDdStatus;
 
 VYR_ENTITY_CLASS( CfpxTuneConfigDirEntry, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrConfigCli, Vyr::Entity, VYR_NO_FIELDS )

@@ -1,5 +1,6 @@
 #include "Vantrel/agent/VantrelRelluPStoreHelper.h"
 #include "Vantrel/agent/XcvrAgentRelluTypes.h"
+#include "Xcvr/CmisStatus.h"
 
 #include <gtest/gtest.h>
 
