@@ -163,8 +163,10 @@ void Host::rootObjectIs( std::string const & name, Vyr::Value v ) {
    rootObjects_[ name ] = std::move( v );
 }
 
-bool Host::restartAgent( unsigned startupMode, std::string * error ) {
+bool Host::restartAgent( unsigned startupMode, std::string * error,
+                         std::function< void() > const & whileDown ) {
    deleteAgent();
+   if ( whileDown ) whileDown();
    startupModeStatus_->startupModeIs( static_cast< std::uint8_t >( startupMode ) );
    startupModeConfig_->startupCompleteIs( false );
    auto reload = rootObjects_.find( "xcvrAgentRelluReloadStatus" );

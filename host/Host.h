@@ -16,6 +16,7 @@
 #include "Xcvr/Xcvr.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -99,7 +100,10 @@ class Host {
    // Restarts the agent over the same state-database objects, as after an
    // agent restart or a hitless upgrade (start-up mode 2): the status the
    // agent published and the pins it drove are kept.
-   bool restartAgent( unsigned startupMode, std::string * error );
+   // whileDown runs after the old agent is gone and before the new one
+   // starts: what happens then (a module swapped, say) no agent sees happen.
+   bool restartAgent( unsigned startupMode, std::string * error,
+                      std::function< void() > const & whileDown = {} );
 
    // Module handling (also used by timed events).
    bool insertModule( std::string const & slot, std::string const & image, std::string * error );
