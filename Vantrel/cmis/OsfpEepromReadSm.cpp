@@ -146,6 +146,11 @@ bool OsfpEepromReadSm::lowPowerWaitArmed() const {
 }
 
 bool OsfpEepromReadSm::coherentModule() const {
+   // A warm read asks the memory it has just read: the kept status describes
+   // the module that was there, which may have been replaced meanwhile.
+   if ( warmRead() ) {
+      return Xcvr::isCoherentMediaType( static_cast< Xcvr::MediaType >( detectMediaType() ) );
+   }
    auto const st = xcvrStatus();
    return st && st->opticalDetect() == 2;
 }
@@ -196,8 +201,6 @@ void OsfpEepromReadSm::enter() {
    bool const reload = relluReloadUnderway();
    if ( present && !c->performingModuleReset() ) {
       VTRACE( moduvarSmTrace(), 7, "{} xS present, cmisCli present, warm start", name() );
-      keptMediaType_ = st->detectedMediaType();
-      keptEffectiveMediaType_ = st->cmisMediaType();
       localRawEeprom_ = Xcvr::cmisRawEepromContentsFactory( st->name() );
       localParsedEeprom_ = Xcvr::cmisDecodedEepromContentsFactory( st->name() );
    } else {
@@ -217,8 +220,9 @@ void OsfpEepromReadSm::enter() {
          doClearCmisFirmwareStatus();
          doClearCmisCoherentStatus();
       }
-      localRawEeprom_ = c->rawEeprom();
-      localParsedEeprom_ = c->parsedEeprom();
+      // The status's own stores (made again should they have been removed).
+      localRawEeprom_ = c->rawEepromIs( st->name() );
+      localParsedEeprom_ = c->parsedEepromIs( st->name() );
    }
    eepromManagerIs( st->name(), st->xcvrType(), localRawEeprom_, localParsedEeprom_ );
    populateCmisErrorStatus();
@@ -394,11 +398,14 @@ void OsfpEepromReadSm::handleLowerPage00h() {
    std::uint8_t const rev = localParsedEeprom_->revision();
    VTRACE( moduvarSmTrace(), 7, "CMIS version for {}: {}.{}", name(), rev >> 4, rev & 0xF );
    auto const st = xcvrStatus();
-   // Whether the module is paged decides every further step; a kept status
-   // keeps what it recorded until the warm check has compared.
-   if ( !warmRead() ) st->flatMemoryIs( localParsedEeprom_->flatMemory() );
+   // Whether the module is paged decides every further step. A kept status
+   // keeps what it recorded (paging, media type, optical kind) until the
+   // warm check has compared.
+   if ( !warmRead() ) {
+      st->flatMemoryIs( localParsedEeprom_->flatMemory() );
+      updateXcvrStatusMediaType();
+   }
    populateCmisErrorStatusSupported();
-   updateXcvrStatusMediaType();
    if ( st->writableEeprom() ) createWriteShadow();
    if ( skipConfiguration() ) {
       VTRACE( moduvarSmTrace(), 1, "{} skipping software lowPower configuration step.", name() );
@@ -616,15 +623,14 @@ void OsfpEepromReadSm::performPostReadOperations() {
    auto * c = ctrlSm();
    VANTREL_ASSERT( !st->adapterPresent(), "!xcvrStatus()->adapterPresent()" );
    VANTREL_ASSERT( c->modulePresent(), "ctrlSm()->modulePresent()" );
-   updateXcvrStatusMediaType();
-   setupCapabilities();
-   setupLaneAndChannelMapping();
-   setupLaneConfigSms();
    if ( warmRead() ) {
+      // The kept status is compared as it was kept; a module taken over is
+      // set up afterwards (validateXcvrStatus), one that is not is cleared.
       validateXcvrStatus();
       exit();
       return;
    }
+   setUpModule();
    populateXcvrStatus();
    populateCmisCdbCapabilities();
    populateCmisFirmwareStatus();
@@ -715,12 +721,12 @@ bool OsfpEepromReadSm::warmCheckVendorInfo() const {
 }
 
 bool OsfpEepromReadSm::warmCheckMediaType() const {
-   // The media type the status recorded before this read, against the one
-   // the memory just read names.
+   // The media type the status kept, against the one the memory just read
+   // names.
+   std::uint8_t const kept = xcvrStatus()->detectedMediaType();
    std::uint8_t const m = detectMediaType();
-   VTRACE( moduvarSmTrace(), 1, "{} XS MediaType: {} Module MediaType: {}", name(), keptMediaType_,
-           m );
-   return keptMediaType_ == m;
+   VTRACE( moduvarSmTrace(), 1, "{} XS MediaType: {} Module MediaType: {}", name(), kept, m );
+   return kept == m;
 }
 
 bool OsfpEepromReadSm::warmCheckTxDisable() const {
@@ -737,7 +743,7 @@ bool OsfpEepromReadSm::warmCheckTxDisable() const {
            "{} warm laneDisMap:0x{:x}, Lodestore host txDis:0x{:x}, Lodestore media txDis:0x{:x}, "
            "Module txDis:0x{:x}",
            name(), ctrlSm()->laneDisableMap(), host, media, module );
-   if ( keptEffectiveMediaType_ == Xcvr::mediaTypePols ) return module == 0;
+   if ( st->cmisMediaType() == Xcvr::mediaTypePols ) return module == 0;
    return module == media;
 }
 
@@ -764,8 +770,9 @@ bool OsfpEepromReadSm::warmCheckModuleState() const {
 void OsfpEepromReadSm::validateXcvrStatus() {
    CMIS_SM_TRACE( name() );
    auto * c = ctrlSm();
-   VANTREL_ASSERT( localRawEeprom_ != c->rawEeprom(), "localRawEeprom() != xcvrStatus()->rawEeprom()" );
-   VANTREL_ASSERT( localParsedEeprom_ != c->parsedEeprom(),
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( localRawEeprom_ != st->rawEeprom(), "localRawEeprom() != xcvrStatus()->rawEeprom()" );
+   VANTREL_ASSERT( localParsedEeprom_ != st->eepromContents(),
                    "localParsedEeprom() != xcvrStatus()->eepromContents()" );
    bool const xs = warmCheckXcvrStatus();
    bool const vi = warmCheckVendorInfo();
@@ -778,6 +785,9 @@ void OsfpEepromReadSm::validateXcvrStatus() {
            name(), xs, vi, mt, td, pi );
    bool const same = xs && vi && mt && td;
    if ( same && pi ) {
+      // Taken over: the same module, set up from the memory just read as
+      // after any read (its lane reactors are this controller's to make).
+      setUpModule();
       c->laneDisableMapIs( 0 );
       c->resynchronizeXcvrStats();
       return;
@@ -990,6 +1000,12 @@ bool OsfpEepromReadSm::check800gOpticalUnknown() const {
 
 std::uint8_t OsfpEepromReadSm::detectMediaType() const {
    return static_cast< std::uint8_t >( OsfpEepromStatusHelper::of( *this ).detectMediaType() );
+}
+void OsfpEepromReadSm::setUpModule() {
+   updateXcvrStatusMediaType();
+   setupCapabilities();
+   setupLaneAndChannelMapping();
+   setupLaneConfigSms();
 }
 void OsfpEepromReadSm::updateXcvrStatusMediaType() {
    OsfpEepromStatusHelper::of( *this ).updateXcvrStatusMediaType();

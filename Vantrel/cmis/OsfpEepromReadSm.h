@@ -6,10 +6,12 @@
 // checksums, or, for a module kept across a restart, the warm checks) and
 // queues the slot's next operation.
 //
-// A cold read writes straight into the controller's EEPROM views, so the
-// status shows each page as it arrives; a warm read (the status records a
-// present module the controller did not reset) reads into private copies and
-// compares them with what is kept.
+// A cold read writes straight into the status's raw and decoded EEPROM, so
+// the status shows each page as it arrives; a warm read (the status records
+// a present module the controller did not reset) reads into private copies,
+// publishes nothing before it has compared them with what is kept, and
+// decides from them, not from the kept status, whether coherent pages are
+// read.
 //
 // One request is in flight at a time. The phase says where the read stands;
 // a completion reaches handleSmbusRequest(), which hands it to the step of
@@ -177,6 +179,9 @@ class OsfpEepromReadSm : public OsfpBaseSm {
    void setupCapabilities();
    void setupLaneAndChannelMapping();
    void setupLaneConfigSms();
+   // The four set-up steps above, in that order: a cold read runs them
+   // before it publishes, a warm read once the module is taken over.
+   void setUpModule();
    void populateXcvrStatus();
    void populateCmisCdbCapabilities();
    void populateCmisFirmwareStatus();
@@ -217,11 +222,6 @@ class OsfpEepromReadSm : public OsfpBaseSm {
    Xcvr::CmisBankAndPage currentPage_{ 0xFFFF, 0xFFFF };
    Vyr::Ptr< OsfpCoherentVdmEepromReadSm > vdmEepromReadSm_;
    Vyr::Ptr< OsfpCoherentZrEepromReadSm > zrEepromReadSm_;
-   // What the status said of the module before this read touched it: the
-   // warm checks compare the module with these, not with values the read
-   // itself has just published.
-   std::uint8_t keptMediaType_ = 0;           // detected
-   std::uint8_t keptEffectiveMediaType_ = 0;  // override or detected
    Phase phase_ = Phase::created;
 };
 
