@@ -10,6 +10,7 @@
 #include "Hardware/XcvrLaneMgr.h"
 #include "Interface/EthIntf.h"
 #include "Rellu/Rellu.h"
+#include "Vyr/JsonText.h"
 #include "Xcvr/LaneConfig.h"
 
 #include <dlfcn.h>
@@ -608,15 +609,19 @@ bool Host::start( std::string * error, bool resetReady ) {
    return true;
 }
 
+void Host::eventFailed( EventDesc const & e, std::string const & why ) {
+   ++eventFailures_;
+   std::fprintf( stderr, "vantrel-host: %s:%d: event at %.3f s failed: %s\n", desc_.file.c_str(), e.line,
+                 loop_.now(), why.c_str() );
+}
+
 void Host::scheduleEvents() {
    for ( auto const & e : desc_.events ) {
       loop_.schedule( e.at, [ this, e ] {
          std::string err;
          switch ( e.action ) {
           case EventDesc::Action::insert:
-            if ( !insertModule( e.slot, e.image, &err ) ) {
-               std::fprintf( stderr, "vantrel-host: %s\n", err.c_str() );
-            }
+            if ( !insertModule( e.slot, e.image, &err ) ) eventFailed( e, err );
             break;
           case EventDesc::Action::remove: removeModule( e.slot ); break;
           case EventDesc::Action::failNext:
@@ -629,7 +634,7 @@ void Host::scheduleEvents() {
             if ( auto a = slotAccess( e.slot ) ) a->stopAnswering( false );
             break;
           case EventDesc::Action::restartAgent:
-            if ( !restartAgent( e.count, &err ) ) std::fprintf( stderr, "vantrel-host: %s\n", err.c_str() );
+            if ( !restartAgent( e.count, &err ) ) eventFailed( e, err );
             break;
          }
       } );
@@ -691,36 +696,112 @@ std::string Host::statusJson() const {
    return j.str() + "\n";
 }
 
+namespace {
+
+// Text for a terminal: valid UTF-8 as it is, control characters and bytes
+// that are not UTF-8 as \xNN, a backslash doubled.
+std::string terminalText( std::string_view s ) {
+   std::string out;
+   for ( std::size_t i = 0; i < s.size(); ) {
+      unsigned char const c = static_cast< unsigned char >( s[ i ] );
+      std::size_t const n = Vyr::utf8SequenceLength( s, i );
+      if ( c == '\\' ) {
+         out += "\\\\";
+      } else if ( n == 0 || c < 0x20 || c == 0x7f ) {
+         char buf[ 8 ];
+         std::snprintf( buf, sizeof buf, "\\x%02x", c );
+         out += buf;
+      } else {
+         out.append( s.substr( i, n ) );
+         i += n;
+         continue;
+      }
+      ++i;
+   }
+   return out;
+}
+
+// Pads to a width in characters (not bytes), with one space at least.
+std::string column( std::string const & s, std::size_t width ) {
+   std::size_t chars = 0;
+   for ( unsigned char c : s ) chars += ( c & 0xc0 ) != 0x80;
+   return s + std::string( chars < width ? width - chars : 1, ' ' );
+}
+
+char const * presenceName( Xcvr::XcvrPresence p ) {
+   switch ( p ) {
+    case Xcvr::XcvrPresence::xcvrPresent: return "present";
+    case Xcvr::XcvrPresence::xcvrNotPresent: return "absent";
+    default: return "unknown";
+   }
+}
+
+// The transceiver state's reasons, as the agent derives them.
+std::string reasonName( std::uint8_t r ) {
+   switch ( r ) {
+    case 0: return "-";
+    case 1: return "notPresent";
+    case 2: return "badChecksum";
+    case 3: return "usable";
+    case 5: return "unusable";
+    case 11: return "checksumNotChecked";
+    default: return "reason" + std::to_string( r );
+   }
+}
+
+// The module temperature a poll measured, if any did.
+std::optional< double > measuredTemperature( Xcvr::XcvrNewStatus const & e ) {
+   if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e ) ) {
+      if ( auto dom = cmis->domInfo( 0 ) ) return dom->temperature;
+   }
+   // The common field carries no mark of a reading: 0.0 is what an unread
+   // status holds.
+   if ( e.temperature() != 0.0 ) return e.temperature();
+   return std::nullopt;
+}
+
+} // namespace
+
 std::string Host::statusTable() const {
-   std::ostringstream out;
-   char line[ 512 ];
-   std::snprintf( line, sizeof line, "%-14s %-9s %-9s %-8s %-16s %-16s %-18s %s\n", "slot", "kind",
-                  "presence", "state", "media", "vendor", "part number", "temp" );
-   out << line;
+   struct Col {
+      char const * title;
+      std::size_t width;
+   };
+   static constexpr Col cols[] = { { "slot", 14 },   { "kind", 9 },          { "presence", 9 },
+                                   { "state", 9 },   { "reason", 19 },       { "media", 17 },
+                                   { "vendor", 17 }, { "part number", 19 }, { "serial", 17 },
+                                   { "temp", 0 } };
+   auto row = [ & ]( std::vector< std::string > const & cells ) {
+      std::string line;
+      for ( std::size_t i = 0; i < cells.size(); ++i ) {
+         line += i + 1 < cells.size() ? column( cells[ i ], cols[ i ].width ) : cells[ i ];
+      }
+      return line + "\n";
+   };
+   std::vector< std::string > titles;
+   for ( auto const & c : cols ) titles.push_back( c.title );
+   std::string out = row( titles );
+   auto txt = []( std::string const & x ) { return x.empty() ? std::string( "-" ) : Vyr::printable( x ); };
    for ( auto const & s : desc_.slots ) {
       auto e = xcvrStatusDir_ ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( xcvrStatusDir_->entityPtr( s.name ) )
                               : Vyr::Ptr< Xcvr::XcvrNewStatus >();
       if ( !e ) {
-         std::snprintf( line, sizeof line, "%-14s %-9s (no status entity)\n", s.name.c_str(),
-                        slotKindName( s.kind ) );
-         out << line;
+         out += row( { terminalText( s.name ), slotKindName( s.kind ), "(no status entity)" } );
          continue;
       }
       auto const & vi = e->vendorInfo();
-      auto txt = []( std::string const & x ) { return x.empty() ? std::string( "-" ) : Vyr::printable( x ); };
-      char state[ 16 ];
-      std::snprintf( state, sizeof state, "%u/%u", e->xcvrState().state, e->xcvrState().reason );
-      std::snprintf( line, sizeof line, "%-14s %-9s %-9s %-8s %-16s %-16s %-18s %.1f\n",
-                     s.name.c_str(), slotKindName( s.kind ),
-                     e->presence() == Xcvr::XcvrPresence::xcvrPresent      ? "present"
-                     : e->presence() == Xcvr::XcvrPresence::xcvrNotPresent ? "absent"
-                                                                            : "unknown",
-                     state,
-                     txt( e->mediaType() ).c_str(), txt( vi.vendorName ).c_str(),
-                     txt( vi.vendorPn ).c_str(), e->temperature() );
-      out << line;
+      auto const state = e->xcvrState();
+      std::string const st = state.state == 0 ? "disabled"
+                             : state.state == 1 ? "enabled"
+                                                : "state" + std::to_string( state.state );
+      auto const t = measuredTemperature( *e );
+      char temp[ 32 ] = "-";
+      if ( t ) std::snprintf( temp, sizeof temp, "%.1f", *t );
+      out += row( { terminalText( s.name ), slotKindName( s.kind ), presenceName( e->presence() ), st,
+                    reasonName( state.reason ), txt( e->mediaType() ), txt( vi.vendorName ),
+                    txt( vi.vendorPn ), txt( vi.vendorSn ), temp } );
    }
-   return out.str();
+   return out;
 }
 
 } // namespace VantrelHost

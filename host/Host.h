@@ -108,6 +108,8 @@ class Host {
    // Module handling (also used by timed events).
    bool insertModule( std::string const & slot, std::string const & image, std::string * error );
    bool removeModule( std::string const & slot );
+   // Timed events that could not be carried out (each reported on stderr).
+   unsigned eventFailures() const { return eventFailures_; }
 
  private:
    struct Slot;
@@ -128,6 +130,7 @@ class Host {
    bool startLaneMgr( std::string * error );
    void deleteAgent();
    void scheduleEvents();
+   void eventFailed( EventDesc const & e, std::string const & why );
    Vyr::Ptr< Vyr::PtrInterface > create( std::string const & type, std::string const & name );
 
    SwitchDesc desc_;
@@ -161,6 +164,7 @@ class Host {
    std::map< int, Vyr::Ptr< Sim::SmbusAccelerator > > accels_;
    std::map< std::string, std::unique_ptr< Slot > > slots_;
    bool started_ = false;
+   unsigned eventFailures_ = 0;
 };
 
 } // namespace VantrelHost

@@ -1,12 +1,15 @@
 #include "host/Json.h"
 
-#include <cstdlib>
+#include "Vyr/JsonText.h"
+
+#include <set>
 
 namespace VantrelHost {
 
-JsonValue const * JsonValue::get( std::string const & key ) const {
-   for ( auto const & [ k, v ] : members ) {
-      if ( k == key ) return &v;
+JsonValue const * JsonValue::get( std::string const & k ) const {
+   if ( type != Type::object ) return nullptr;
+   for ( auto const & m : items ) {
+      if ( m.key == k ) return &m;
    }
    return nullptr;
 }
@@ -25,166 +28,145 @@ char const * JsonValue::typeName( Type t ) {
 
 namespace {
 
-class Parser {
- public:
-   explicit Parser( std::string const & t ) : t_( t ) {}
-
-   std::optional< JsonValue > run( std::string * error ) {
-      JsonValue v;
-      bool ok = value( v, 0 );
-      if ( ok ) {
-         ws();
-         if ( pos_ != t_.size() ) ok = fail( "unexpected text after the document" );
+std::string shownKey( std::string const & k ) {
+   std::string out;
+   for ( unsigned char c : k ) {
+      if ( c < 0x20 || c == 0x7f ) {
+         char buf[ 8 ];
+         std::snprintf( buf, sizeof buf, "\\u%04x", c );
+         out += buf;
+      } else {
+         out += static_cast< char >( c );
       }
-      if ( !ok ) {
-         if ( error ) *error = std::to_string( errLine_ ) + ": " + err_;
-         return std::nullopt;
-      }
-      return v;
    }
+   return out;
+}
+
+// Builds the tree from the reader's events. The line of a value is the line
+// the stream is on when the value is complete (for an object or an array:
+// when it opens), which is the line of the value's text.
+class Builder {
+ public:
+   explicit Builder( Vyr::JsonInsituStream const & in ) : in_( in ) {
+      open_.reserve( Vyr::jsonMaxDepth + 1 );
+      keys_.reserve( Vyr::jsonMaxDepth + 1 );
+   }
+
+   bool Null() { return add( value( JsonValue::Type::null ) ); }
+   bool Bool( bool b ) {
+      auto v = value( JsonValue::Type::boolean );
+      v.b = b;
+      return add( std::move( v ) );
+   }
+   bool Int( int i ) { return number( i ); }
+   bool Uint( unsigned u ) { return number( u ); }
+   bool Int64( std::int64_t i ) { return number( static_cast< double >( i ) ); }
+   bool Uint64( std::uint64_t u ) { return number( static_cast< double >( u ) ); }
+   bool Double( double d ) { return number( d ); }
+   bool RawNumber( char const *, rapidjson::SizeType, bool ) { return fail( "unexpected number" ); }
+   bool String( char const * s, rapidjson::SizeType n, bool ) {
+      auto v = value( JsonValue::Type::string );
+      v.str.assign( s, n );
+      if ( !Vyr::validUtf8( v.str ) ) return fail( "a string that is not valid UTF-8" );
+      return add( std::move( v ) );
+   }
+   bool Key( char const * s, rapidjson::SizeType n, bool ) {
+      key_.assign( s, n );
+      if ( !Vyr::validUtf8( key_ ) ) return fail( "a member name that is not valid UTF-8" );
+      if ( !keys_.back().insert( key_ ).second ) {
+         return fail( "member \"" + shownKey( key_ ) + "\" given twice" );
+      }
+      return true;
+   }
+   bool StartObject() { return open( JsonValue::Type::object ); }
+   bool EndObject( rapidjson::SizeType ) { return close(); }
+   bool StartArray() { return open( JsonValue::Type::array ); }
+   bool EndArray( rapidjson::SizeType ) { return close(); }
+
+   JsonValue & root() { return root_; }
+   std::string const & error() const { return error_; }
+   int errorLine() const { return errorLine_; }
 
  private:
-   bool fail( std::string const & m ) {
-      if ( err_.empty() ) {
-         err_ = m;
-         errLine_ = line_;
-      }
+   JsonValue value( JsonValue::Type t ) const {
+      JsonValue v;
+      v.type = t;
+      v.line = in_.line();
+      return v;
+   }
+   bool fail( std::string msg ) {
+      error_ = std::move( msg );
+      errorLine_ = in_.line();
       return false;
    }
-   void ws() {
-      while ( pos_ < t_.size() ) {
-         char c = t_[ pos_ ];
-         if ( c == '\n' ) ++line_;
-         if ( c == ' ' || c == '\t' || c == '\n' || c == '\r' ) ++pos_;
-         else break;
-      }
+   bool number( double d ) {
+      auto v = value( JsonValue::Type::number );
+      v.num = d;
+      return add( std::move( v ) );
    }
-   bool value( JsonValue & v, int depth ) {
-      if ( depth > 64 ) return fail( "nesting too deep" );
-      ws();
-      if ( pos_ >= t_.size() ) return fail( "unexpected end of file" );
-      v.line = line_;
-      char c = t_[ pos_ ];
-      if ( c == '{' ) return object( v, depth );
-      if ( c == '[' ) return array( v, depth );
-      if ( c == '"' ) {
-         v.type = JsonValue::Type::string;
-         return string( v.str );
+   // A complete value goes into the container that is open, under the key
+   // just read when that is an object.
+   bool add( JsonValue v ) {
+      if ( open_.empty() ) {
+         root_ = std::move( v );
+         return true;
       }
-      if ( c == '-' || ( c >= '0' && c <= '9' ) ) return number( v );
-      if ( t_.compare( pos_, 4, "true" ) == 0 ) { pos_ += 4; v.type = JsonValue::Type::boolean; v.b = true; return true; }
-      if ( t_.compare( pos_, 5, "false" ) == 0 ) { pos_ += 5; v.type = JsonValue::Type::boolean; return true; }
-      if ( t_.compare( pos_, 4, "null" ) == 0 ) { pos_ += 4; return true; }
-      return fail( std::string( "unexpected character '" ) + c + "'" );
+      JsonValue & top = open_.back();
+      if ( top.type == JsonValue::Type::object ) v.key = std::move( key_ );
+      top.items.push_back( std::move( v ) );
+      return true;
    }
-   bool object( JsonValue & v, int depth ) {
-      v.type = JsonValue::Type::object;
-      ++pos_;
-      ws();
-      if ( pos_ < t_.size() && t_[ pos_ ] == '}' ) { ++pos_; return true; }
-      for ( ;; ) {
-         ws();
-         if ( pos_ >= t_.size() || t_[ pos_ ] != '"' ) return fail( "expected a member name" );
-         std::string key;
-         if ( !string( key ) ) return false;
-         ws();
-         if ( pos_ >= t_.size() || t_[ pos_ ] != ':' ) return fail( "expected ':'" );
-         ++pos_;
-         JsonValue m;
-         if ( !value( m, depth + 1 ) ) return false;
-         v.members.emplace_back( std::move( key ), std::move( m ) );
-         ws();
-         if ( pos_ < t_.size() && t_[ pos_ ] == ',' ) { ++pos_; continue; }
-         if ( pos_ < t_.size() && t_[ pos_ ] == '}' ) { ++pos_; return true; }
-         return fail( "expected ',' or '}'" );
-      }
+   bool open( JsonValue::Type t ) {
+      if ( open_.size() >= Vyr::jsonMaxDepth ) return fail( "nesting too deep" );
+      auto v = value( t );
+      if ( !open_.empty() && open_.back().type == JsonValue::Type::object ) v.key = std::move( key_ );
+      open_.push_back( std::move( v ) );
+      keys_.emplace_back();
+      return true;
    }
-   bool array( JsonValue & v, int depth ) {
-      v.type = JsonValue::Type::array;
-      ++pos_;
-      ws();
-      if ( pos_ < t_.size() && t_[ pos_ ] == ']' ) { ++pos_; return true; }
-      for ( ;; ) {
-         JsonValue m;
-         if ( !value( m, depth + 1 ) ) return false;
-         v.items.push_back( std::move( m ) );
-         ws();
-         if ( pos_ < t_.size() && t_[ pos_ ] == ',' ) { ++pos_; continue; }
-         if ( pos_ < t_.size() && t_[ pos_ ] == ']' ) { ++pos_; return true; }
-         return fail( "expected ',' or ']'" );
+   bool close() {
+      JsonValue v = std::move( open_.back() );
+      open_.pop_back();
+      keys_.pop_back();
+      if ( open_.empty() ) {
+         root_ = std::move( v );
+      } else {
+         open_.back().items.push_back( std::move( v ) );
       }
-   }
-   bool string( std::string & out ) {
-      ++pos_;
-      while ( pos_ < t_.size() ) {
-         char c = t_[ pos_++ ];
-         if ( c == '"' ) return true;
-         if ( c == '\n' ) return fail( "line break inside a string" );
-         if ( c == '\\' ) {
-            if ( pos_ >= t_.size() ) break;
-            char e = t_[ pos_++ ];
-            switch ( e ) {
-             case 'n': out += '\n'; break;
-             case 't': out += '\t'; break;
-             case 'r': out += '\r'; break;
-             case 'b': out += '\b'; break;
-             case 'f': out += '\f'; break;
-             case '/': out += '/'; break;
-             case '\\': out += '\\'; break;
-             case '"': out += '"'; break;
-             case 'u': {
-                if ( pos_ + 4 > t_.size() ) return fail( "bad \\u escape" );
-                char * end = nullptr;
-                std::string hex = t_.substr( pos_, 4 );
-                long cp = std::strtol( hex.c_str(), &end, 16 );
-                if ( end != hex.c_str() + 4 ) return fail( "bad \\u escape" );
-                pos_ += 4;
-                if ( cp < 0x80 ) out += static_cast< char >( cp );
-                else if ( cp < 0x800 ) {
-                   out += static_cast< char >( 0xc0 | ( cp >> 6 ) );
-                   out += static_cast< char >( 0x80 | ( cp & 0x3f ) );
-                } else {
-                   out += static_cast< char >( 0xe0 | ( cp >> 12 ) );
-                   out += static_cast< char >( 0x80 | ( ( cp >> 6 ) & 0x3f ) );
-                   out += static_cast< char >( 0x80 | ( cp & 0x3f ) );
-                }
-                break;
-             }
-             default: return fail( "bad escape in a string" );
-            }
-            continue;
-         }
-         out += c;
-      }
-      return fail( "unterminated string" );
-   }
-   bool number( JsonValue & v ) {
-      std::size_t start = pos_;
-      if ( t_[ pos_ ] == '-' ) ++pos_;
-      while ( pos_ < t_.size() && ( isdigit( static_cast< unsigned char >( t_[ pos_ ] ) ) ||
-                                    t_[ pos_ ] == '.' || t_[ pos_ ] == 'e' || t_[ pos_ ] == 'E' ||
-                                    t_[ pos_ ] == '+' || t_[ pos_ ] == '-' ) ) {
-         ++pos_;
-      }
-      std::string s = t_.substr( start, pos_ - start );
-      char * end = nullptr;
-      v.num = std::strtod( s.c_str(), &end );
-      if ( s.empty() || end != s.c_str() + s.size() ) return fail( "bad number '" + s + "'" );
-      v.type = JsonValue::Type::number;
       return true;
    }
 
-   std::string const & t_;
-   std::size_t pos_ = 0;
-   int line_ = 1;
-   std::string err_;
-   int errLine_ = 0;
+   Vyr::JsonInsituStream const & in_;
+   std::vector< JsonValue > open_;
+   std::vector< std::set< std::string > > keys_;
+   std::string key_;
+   JsonValue root_;
+   std::string error_;
+   int errorLine_ = 0;
 };
 
 } // namespace
 
 std::optional< JsonValue > parseJson( std::string const & text, std::string * error ) {
-   return Parser( text ).run( error );
+   auto refuse = [ & ]( int line, std::string const & msg ) -> std::optional< JsonValue > {
+      if ( error ) *error = std::to_string( line ) + ": " + msg;
+      return std::nullopt;
+   };
+   std::string buffer = text;
+   Vyr::JsonInsituStream in( buffer.data(), buffer.size() );
+   Builder builder( in );
+   rapidjson::Reader reader;
+   auto const r = reader.Parse< Vyr::jsonReadFlags >( in, builder );
+   if ( r.IsError() ) {
+      if ( r.Code() == rapidjson::kParseErrorTermination ) {
+         return refuse( builder.errorLine(), builder.error() );
+      }
+      return refuse( Vyr::jsonLineAt( text, r.Offset() ),
+                     Vyr::jsonErrorText( r.Code(), text, r.Offset() ) );
+   }
+   // The reader takes a NUL byte for the end of the text.
+   if ( !in.atEnd() ) return refuse( in.line(), "NUL byte in the text" );
+   return std::move( builder.root() );
 }
 
 } // namespace VantrelHost

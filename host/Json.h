@@ -1,11 +1,9 @@
 #pragma once
-// A small JSON reader for switch files that remembers the line of every
-// value, so a bad file is refused with the line at fault.
-#include <cstdint>
-#include <map>
+// The JSON reader of switch files: strict JSON (RapidJSON, UTF-8 checked)
+// read into a small tree that remembers the line of every value, so a bad
+// file is refused with the line at fault.
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace VantrelHost {
@@ -18,8 +16,11 @@ class JsonValue {
    bool b = false;
    double num = 0;
    std::string str;
+   // The member name of a value inside an object.
+   std::string key;
+   // An array's items, or an object's members in the order of the text
+   // (each with its key; no key twice).
    std::vector< JsonValue > items;
-   std::vector< std::pair< std::string, JsonValue > > members;
 
    bool isObject() const { return type == Type::object; }
    bool isArray() const { return type == Type::array; }
@@ -31,6 +32,7 @@ class JsonValue {
 };
 
 // Parses text; on error returns nullopt and sets error to "LINE: message".
+// Duplicate member names and invalid UTF-8 are errors.
 std::optional< JsonValue > parseJson( std::string const & text, std::string * error );
 
 } // namespace VantrelHost

@@ -2,11 +2,16 @@
 
 #include "host/Json.h"
 
+#include "sim/ModuleImage.h"
+
+#include "Vyr/Log.h"
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <sstream>
+#include <map>
 
 namespace VantrelHost {
 
@@ -45,6 +50,15 @@ bool isCmisSlot( SlotKind k ) {
 
 namespace {
 
+constexpr std::size_t maxSwitchFileBytes = 16u << 20;
+
+// The start-up modes the agent tells apart, by name.
+struct ModeName {
+   unsigned mode;
+   char const * name;
+};
+constexpr ModeName modeNames[] = { { 0, "normal" }, { 2, "hitless" } };
+
 class Reader {
  public:
    Reader( std::string const & file, std::string const & baseDir, std::string * error )
@@ -58,8 +72,8 @@ class Reader {
       if ( v.type == t ) return true;
       return fail( v, what + " must be " + JsonValue::typeName( t ) );
    }
-   bool wholeNumber( JsonValue const & v, std::string const & what, double lo, double hi,
-                     double & out ) {
+   // Any number in [lo, hi] (times, watts).
+   bool number( JsonValue const & v, std::string const & what, double lo, double hi, double & out ) {
       if ( !expect( v, JsonValue::Type::number, what ) ) return false;
       if ( !std::isfinite( v.num ) || v.num < lo || v.num > hi ) {
          return fail( v, what + " is out of range" );
@@ -67,30 +81,62 @@ class Reader {
       out = v.num;
       return true;
    }
+   // A whole number in [lo, hi] (counts, lanes, identifiers): a fraction is
+   // refused, not truncated.
+   bool wholeNumber( JsonValue const & v, std::string const & what, double lo, double hi,
+                     unsigned & out ) {
+      double d = 0;
+      if ( !number( v, what, lo, hi, d ) ) return false;
+      if ( d != std::floor( d ) ) return fail( v, what + " must be a whole number" );
+      out = static_cast< unsigned >( d );
+      return true;
+   }
+   // A start-up mode: "normal" (0), "hitless" (2, a restart after a hitless
+   // upgrade) or the mode's number.
+   bool startupMode( JsonValue const & v, std::string const & what, unsigned & out ) {
+      if ( v.isString() ) {
+         for ( auto const & m : modeNames ) {
+            if ( v.str == m.name ) {
+               out = m.mode;
+               return true;
+            }
+         }
+         return fail( v, "unknown start-up mode '" + Vyr::printable( v.str ) +
+                            "' (normal, hitless or a number 0..255)" );
+      }
+      if ( !v.isNumber() ) return fail( v, what + " must be a start-up mode name or number" );
+      return wholeNumber( v, what, 0, 255, out );
+   }
    std::string resolve( std::string const & p ) const {
       std::filesystem::path path( p );
       if ( path.is_absolute() ) return p;
       return ( std::filesystem::path( baseDir_ ) / path ).lexically_normal().string();
+   }
+   // A module image named in the file must load now, not when the switch
+   // runs. What it holds is the agent's to judge.
+   bool image( JsonValue const & v, std::string const & path ) {
+      std::string err;
+      if ( !Sim::ModuleImage::load( path, &err ) ) return fail( v, err );
+      return true;
    }
 
    bool numberList( JsonValue const & v, std::string const & what, double hi,
                     std::vector< unsigned > & out ) {
       if ( !expect( v, JsonValue::Type::array, what ) ) return false;
       for ( auto const & x : v.items ) {
-         double d = 0;
-         if ( !wholeNumber( x, what + " entry", 0, hi, d ) ) return false;
-         out.push_back( static_cast< unsigned >( d ) );
+         unsigned n = 0;
+         if ( !wholeNumber( x, what + " entry", 0, hi, n ) ) return false;
+         out.push_back( n );
       }
       return true;
    }
 
    bool speedConfig( JsonValue const & v, SpeedConfigDesc & c, unsigned slotLanes ) {
       if ( !expect( v, JsonValue::Type::object, "a speed configuration" ) ) return false;
-      for ( auto const & [ k, m ] : v.members ) {
+      for ( auto const & m : v.items ) {
+         std::string const & k = m.key;
          if ( k == "id" ) {
-            double d = 0;
-            if ( !wholeNumber( m, "\"id\"", 0, 254, d ) ) return false;
-            c.id = static_cast< unsigned >( d );
+            if ( !wholeNumber( m, "\"id\"", 0, 254, c.id ) ) return false;
          } else if ( k == "lanes" ) {
             if ( !numberList( m, "\"lanes\"", slotLanes ? slotLanes - 1 : 0, c.lanes ) ) return false;
          } else if ( k == "speeds" ) {
@@ -102,7 +148,7 @@ class Reader {
                c.subordinates.push_back( x.str );
             }
          } else {
-            return fail( m, "unknown speed configuration member \"" + k + "\"" );
+            return fail( m, "unknown speed configuration member \"" + Vyr::printable( k ) + "\"" );
          }
       }
       if ( c.lanes.empty() ) return fail( v, "a speed configuration needs \"lanes\"" );
@@ -114,7 +160,8 @@ class Reader {
       for ( auto const & i : v.items ) {
          if ( !expect( i, JsonValue::Type::object, "an interface" ) ) return false;
          IntfDesc intf;
-         for ( auto const & [ k, m ] : i.members ) {
+         for ( auto const & m : i.items ) {
+            std::string const & k = m.key;
             if ( k == "name" ) {
                if ( !expect( m, JsonValue::Type::string, "\"name\"" ) ) return false;
                intf.name = m.str;
@@ -126,11 +173,13 @@ class Reader {
                   intf.speedConfigs.push_back( std::move( desc ) );
                }
             } else {
-               return fail( m, "unknown interface member \"" + k + "\"" );
+               return fail( m, "unknown interface member \"" + Vyr::printable( k ) + "\"" );
             }
          }
          if ( intf.name.empty() ) return fail( i, "an interface needs a \"name\"" );
-         if ( intf.speedConfigs.empty() ) return fail( i, "interface " + intf.name + " needs \"speedConfigs\"" );
+         if ( intf.speedConfigs.empty() ) {
+            return fail( i, "interface " + Vyr::printable( intf.name ) + " needs \"speedConfigs\"" );
+         }
          s.interfaceConfig.push_back( std::move( intf ) );
       }
       return true;
@@ -139,7 +188,9 @@ class Reader {
    bool slot( JsonValue const & v, SlotDesc & s ) {
       s.line = v.line;
       if ( !expect( v, JsonValue::Type::object, "a slot" ) ) return false;
-      for ( auto const & [ k, m ] : v.members ) {
+      JsonValue const * module = nullptr;
+      for ( auto const & m : v.items ) {
+         std::string const & k = m.key;
          if ( k == "name" ) {
             if ( !expect( m, JsonValue::Type::string, "\"name\"" ) ) return false;
             if ( m.str.empty() ) return fail( m, "a slot name must not be empty" );
@@ -147,26 +198,20 @@ class Reader {
          } else if ( k == "kind" ) {
             if ( !expect( m, JsonValue::Type::string, "\"kind\"" ) ) return false;
             auto kind = slotKindFromName( m.str );
-            if ( !kind ) return fail( m, "unknown slot kind '" + m.str + "'" );
+            if ( !kind ) return fail( m, "unknown slot kind '" + Vyr::printable( m.str ) + "'" );
             s.kind = *kind;
          } else if ( k == "lanes" ) {
-            double d = 0;
-            if ( !wholeNumber( m, "\"lanes\"", 1, 16, d ) ) return false;
-            s.lanes = static_cast< unsigned >( d );
+            if ( !wholeNumber( m, "\"lanes\"", 1, 16, s.lanes ) ) return false;
          } else if ( k == "interfaceConfig" ) {
             continue;  // read once the lane count is known
          } else if ( k == "interfaces" ) {
-            double d = 0;
-            if ( !wholeNumber( m, "\"interfaces\"", 1, 16, d ) ) return false;
-            s.interfaces = static_cast< unsigned >( d );
+            if ( !wholeNumber( m, "\"interfaces\"", 1, 16, s.interfaces ) ) return false;
          } else if ( k == "accel" ) {
-            double d = 0;
-            if ( !wholeNumber( m, "\"accel\"", 0, 4095, d ) ) return false;
-            s.accel = static_cast< int >( d );
+            unsigned a = 0;
+            if ( !wholeNumber( m, "\"accel\"", 0, 4095, a ) ) return false;
+            s.accel = static_cast< int >( a );
          } else if ( k == "maxPowerW" ) {
-            double d = 0;
-            if ( !wholeNumber( m, "\"maxPowerW\"", 0, 1000, d ) ) return false;
-            s.maxPowerW = d;
+            if ( !number( m, "\"maxPowerW\"", 0, 1000, s.maxPowerW ) ) return false;
          } else if ( k == "capabilities" ) {
             if ( !expect( m, JsonValue::Type::string, "\"capabilities\"" ) ) return false;
             s.capabilities = m.str;
@@ -176,44 +221,48 @@ class Reader {
          } else if ( k == "module" ) {
             if ( !expect( m, JsonValue::Type::string, "\"module\" (an image file)" ) ) return false;
             s.module = ModuleDesc{ resolve( m.str ) };
+            module = &m;
          } else {
-            return fail( m, "unknown slot member \"" + k + "\"" );
+            return fail( m, "unknown slot member \"" + Vyr::printable( k ) + "\"" );
          }
       }
       if ( s.name.empty() ) return fail( v, "a slot needs a \"name\"" );
-      if ( !v.get( "kind" ) ) return fail( v, "slot " + s.name + " needs a \"kind\"" );
+      if ( !v.get( "kind" ) ) return fail( v, "slot " + Vyr::printable( s.name ) + " needs a \"kind\"" );
       if ( auto ic = v.get( "interfaceConfig" ) ) {
          if ( !isCmisSlot( s.kind ) ) return fail( *ic, "only CMIS slots take \"interfaceConfig\"" );
          if ( !interfaceConfig( *ic, s ) ) return false;
       }
       if ( s.lanes % s.interfaces ) {
-         return fail( v, "slot " + s.name + ": " + std::to_string( s.lanes ) +
+         return fail( v, "slot " + Vyr::printable( s.name ) + ": " + std::to_string( s.lanes ) +
                             " lanes do not split into " + std::to_string( s.interfaces ) + " interfaces" );
       }
       if ( s.module && s.kind == SlotKind::rj45 ) {
          return fail( v, "an RJ45 port takes no module" );
       }
+      if ( module && !image( *module, s.module->image ) ) return false;
       return true;
    }
 
-   bool event( JsonValue const & v, EventDesc & e, std::set< std::string > const & slots ) {
+   bool event( JsonValue const & v, EventDesc & e, std::map< std::string, SlotKind > const & slots ) {
       e.line = v.line;
       if ( !expect( v, JsonValue::Type::object, "an event" ) ) return false;
       bool haveAction = false;
-      for ( auto const & [ k, m ] : v.members ) {
+      JsonValue const * module = nullptr;
+      JsonValue const * target = nullptr;
+      for ( auto const & m : v.items ) {
+         std::string const & k = m.key;
          auto action = [ & ]( EventDesc::Action a ) {
             if ( haveAction ) return fail( m, "an event takes one action" );
             haveAction = true;
             e.action = a;
             if ( !expect( m, JsonValue::Type::string, "\"" + k + "\" (a slot name)" ) ) return false;
-            if ( !slots.count( m.str ) ) return fail( m, "unknown slot '" + m.str + "'" );
+            if ( !slots.count( m.str ) ) return fail( m, "unknown slot '" + Vyr::printable( m.str ) + "'" );
             e.slot = m.str;
+            target = &m;
             return true;
          };
          if ( k == "at" ) {
-            double d = 0;
-            if ( !wholeNumber( m, "\"at\"", 0, 1e9, d ) ) return false;
-            e.at = d;
+            if ( !number( m, "\"at\"", 0, 1e9, e.at ) ) return false;
          } else if ( k == "insert" ) {
             if ( !action( EventDesc::Action::insert ) ) return false;
          } else if ( k == "remove" ) {
@@ -225,66 +274,73 @@ class Reader {
          } else if ( k == "resumeAnswering" ) {
             if ( !action( EventDesc::Action::resumeAnswering ) ) return false;
          } else if ( k == "restartAgent" ) {
-            // The value is the start-up mode of the restarted agent (2: after
-            // a hitless upgrade).
+            // The value is the start-up mode of the restarted agent.
             if ( haveAction ) return fail( m, "an event takes one action" );
             haveAction = true;
             e.action = EventDesc::Action::restartAgent;
-            double d = 0;
-            if ( !wholeNumber( m, "\"restartAgent\"", 0, 255, d ) ) return false;
-            e.count = static_cast< unsigned >( d );
+            if ( !startupMode( m, "\"restartAgent\"", e.count ) ) return false;
          } else if ( k == "module" ) {
             if ( !expect( m, JsonValue::Type::string, "\"module\"" ) ) return false;
             e.image = resolve( m.str );
+            module = &m;
          } else if ( k == "count" ) {
-            double d = 0;
-            if ( !wholeNumber( m, "\"count\"", 0, 1e6, d ) ) return false;
-            e.count = static_cast< unsigned >( d );
+            if ( !wholeNumber( m, "\"count\"", 0, 1e6, e.count ) ) return false;
          } else {
-            return fail( m, "unknown event member \"" + k + "\"" );
+            return fail( m, "unknown event member \"" + Vyr::printable( k ) + "\"" );
          }
       }
       if ( !haveAction ) return fail( v, "an event needs an action (insert, remove, failNext, "
                                          "stopAnswering, resumeAnswering, restartAgent)" );
-      if ( e.action == EventDesc::Action::insert && e.image.empty() ) {
-         return fail( v, "an insert event needs a \"module\"" );
+      if ( target && slots.at( e.slot ) == SlotKind::rj45 ) {
+         return fail( *target, "slot " + Vyr::printable( e.slot ) + " is an RJ45 port: it takes no module" );
+      }
+      if ( e.action == EventDesc::Action::insert ) {
+         if ( !module ) return fail( v, "an insert event needs a \"module\"" );
+         if ( !image( *module, e.image ) ) return false;
+      } else if ( module ) {
+         return fail( *module, "only an insert event takes a \"module\"" );
       }
       return true;
    }
 
    bool document( JsonValue const & doc, SwitchDesc & sw ) {
       if ( !expect( doc, JsonValue::Type::object, "the switch file" ) ) return false;
-      std::set< std::string > names;
-      for ( auto const & [ k, m ] : doc.members ) {
+      std::map< std::string, SlotKind > slots;
+      for ( auto const & m : doc.items ) {
+         std::string const & k = m.key;
          if ( k == "name" ) {
             if ( !expect( m, JsonValue::Type::string, "\"name\"" ) ) return false;
             sw.name = m.str;
          } else if ( k == "startupMode" ) {
-            double d = 0;
-            if ( !wholeNumber( m, "\"startupMode\"", 0, 255, d ) ) return false;
-            sw.startupMode = static_cast< unsigned >( d );
+            if ( !startupMode( m, "\"startupMode\"", sw.startupMode ) ) return false;
          } else if ( k == "keptStateDir" ) {
             if ( !expect( m, JsonValue::Type::string, "\"keptStateDir\"" ) ) return false;
             sw.keptStateDir = resolve( m.str );
+            std::error_code ec;
+            auto const st = std::filesystem::status( sw.keptStateDir, ec );
+            if ( st.type() != std::filesystem::file_type::not_found &&
+                 st.type() != std::filesystem::file_type::directory ) {
+               return fail( m, sw.keptStateDir + ": not a directory" );
+            }
          } else if ( k == "slots" ) {
             if ( !expect( m, JsonValue::Type::array, "\"slots\"" ) ) return false;
             for ( auto const & s : m.items ) {
                SlotDesc desc;
                if ( !slot( s, desc ) ) return false;
-               if ( !names.insert( desc.name ).second ) {
-                  return fail( s, "slot '" + desc.name + "' is named twice" );
+               if ( !slots.emplace( desc.name, desc.kind ).second ) {
+                  return fail( s, "slot '" + Vyr::printable( desc.name ) + "' is named twice" );
                }
                sw.slots.push_back( std::move( desc ) );
             }
          } else if ( k != "events" ) {
-            return fail( m, "unknown member \"" + k + "\"" );
+            return fail( m, "unknown member \"" + Vyr::printable( k ) + "\"" );
          }
       }
       if ( auto ev = doc.get( "events" ) ) {
          if ( !expect( *ev, JsonValue::Type::array, "\"events\"" ) ) return false;
          for ( auto const & e : ev->items ) {
             EventDesc desc;
-            if ( !event( e, desc, names ) ) return false;
+            if ( !event( e, desc, slots ) ) return false;
             sw.events.push_back( std::move( desc ) );
          }
       }
@@ -318,15 +374,25 @@ std::optional< SwitchDesc > parseSwitchText( std::string const & text, std::stri
 }
 
 std::optional< SwitchDesc > loadSwitchFile( std::string const & path, std::string * error ) {
-   std::ifstream in( path, std::ios::binary );
-   if ( !in ) {
-      if ( error ) *error = path + ":0: cannot open the switch file";
+   auto refuse = [ & ]( std::string const & why ) -> std::optional< SwitchDesc > {
+      if ( error ) *error = path + ": " + why;
       return std::nullopt;
+   };
+   std::error_code ec;
+   auto const st = std::filesystem::status( path, ec );
+   if ( st.type() == std::filesystem::file_type::not_found ) return refuse( "no such file" );
+   if ( st.type() == std::filesystem::file_type::directory ) return refuse( "is a directory" );
+   std::ifstream in( path, std::ios::binary );
+   if ( !in ) return refuse( std::string( "cannot open the switch file: " ) + std::strerror( errno ) );
+   std::string text;
+   char buf[ 65536 ];
+   while ( in.read( buf, sizeof buf ), in.gcount() > 0 ) {
+      text.append( buf, static_cast< std::size_t >( in.gcount() ) );
+      if ( text.size() > maxSwitchFileBytes ) return refuse( "too large for a switch file" );
    }
-   std::stringstream ss;
-   ss << in.rdbuf();
+   if ( in.bad() ) return refuse( "read error" );
    std::string dir = std::filesystem::path( path ).parent_path().string();
-   return parseSwitchText( ss.str(), path, dir.empty() ? "." : dir, error );
+   return parseSwitchText( text, path, dir.empty() ? "." : dir, error );
 }
 
 } // namespace VantrelHost

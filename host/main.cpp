@@ -1,23 +1,56 @@
 // vantrel-host: runs the agent on a simulated switch.
 #include "host/Host.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace {
 
-void usage() {
-   std::fprintf( stderr,
-                 "usage: vantrel-host [--switch FILE] [--run-for SECONDS] [--real-time]\n"
-                 "                    [--status json|table] [--bus-log FILE] [--syslog FILE]\n"
-                 "                    [--trace FILE] [--trace-level N]\n" );
+struct Option {
+   char const * name;
+   char const * value;  // null: a flag
+   char const * help;
+};
+constexpr Option options[] = {
+   { "--switch", "FILE", "switch file to run (default: examples/switch.json)" },
+   { "--run-for", "SECONDS", "virtual time to run, 0 to 10000000 (default: 10)" },
+   { "--real-time", nullptr, "pace the run by the wall clock (default: virtual time, no waiting)" },
+   { "--status", "json|table", "how the published status is printed at the end (default: table)" },
+   { "--bus-log", "FILE", "write every SMBus transaction to FILE (default: none)" },
+   { "--syslog", "FILE", "write the system log to FILE (default: none)" },
+   { "--trace", "FILE", "write the traces to FILE (default: none)" },
+   { "--trace-level", "N", "trace level 0 to 9 of every trace handle, with --trace (default: 9)" },
+   { "--help", nullptr, "print this help and exit" },
+};
+
+void usage( std::FILE * out ) {
+   std::fprintf( out, "usage: vantrel-host [OPTION]...\n"
+                      "Runs the transceiver agent on a simulated switch and prints what it published.\n\n" );
+   for ( auto const & o : options ) {
+      std::string left = std::string( o.name ) + ( o.value ? std::string( " " ) + o.value : "" );
+      std::fprintf( out, "  %-22s %s\n", left.c_str(), o.help );
+   }
+}
+
+int badUsage( std::string const & msg ) {
+   std::fprintf( stderr, "vantrel-host: %s (--help lists the options)\n", msg.c_str() );
+   return 2;
 }
 
 std::FILE * openOut( std::string const & path ) {
+   std::error_code ec;
+   if ( std::filesystem::is_directory( path, ec ) ) {
+      std::fprintf( stderr, "vantrel-host: cannot write %s: is a directory\n", path.c_str() );
+      return nullptr;
+   }
    std::FILE * f = std::fopen( path.c_str(), "w" );
-   if ( !f ) std::fprintf( stderr, "vantrel-host: cannot write %s\n", path.c_str() );
+   if ( !f ) std::fprintf( stderr, "vantrel-host: cannot write %s: %s\n", path.c_str(), std::strerror( errno ) );
    return f;
 }
 
@@ -30,37 +63,38 @@ int main( int argc, char ** argv ) {
    std::string status = "table", busLogPath, syslogPath, tracePath;
    int traceLevel = 9;
    for ( int i = 1; i < argc; ++i ) {
-      std::string a = argv[ i ];
-      auto next = [ & ]() -> std::string {
-         if ( i + 1 >= argc ) {
-            usage();
-            std::exit( 2 );
-         }
-         return argv[ ++i ];
-      };
-      if ( a == "--switch" ) switchFile = next();
+      std::string const a = argv[ i ];
+      if ( a == "--help" || a == "-h" ) {
+         usage( stdout );
+         return 0;
+      }
+      if ( a == "--real-time" ) {
+         realTime = true;
+         continue;
+      }
+      bool const known = std::any_of( std::begin( options ), std::end( options ),
+                                      [ & ]( Option const & o ) { return a == o.name && o.value; } );
+      if ( !known ) return badUsage( "unknown option '" + a + "'" );
+      if ( i + 1 >= argc ) return badUsage( a + " needs a value" );
+      std::string const v = argv[ ++i ];
+      if ( a == "--switch" ) switchFile = v;
       else if ( a == "--run-for" ) {
-         std::string v = next();
          char * end = nullptr;
          runFor = std::strtod( v.c_str(), &end );
-         if ( end == v.c_str() || *end || !( runFor >= 0 ) || runFor > 1e7 ) {
-            std::fprintf( stderr, "vantrel-host: bad --run-for '%s'\n", v.c_str() );
-            return 2;
+         if ( v.empty() || end != v.c_str() + v.size() || !( runFor >= 0 ) || runFor > 1e7 ) {
+            return badUsage( "bad --run-for '" + v + "': a number of seconds, 0 to 10000000" );
          }
-      } else if ( a == "--real-time" ) realTime = true;
-      else if ( a == "--status" ) {
-         status = next();
-         if ( status != "json" && status != "table" ) {
-            usage();
-            return 2;
+      } else if ( a == "--status" ) {
+         if ( v != "json" && v != "table" ) return badUsage( "bad --status '" + v + "': json or table" );
+         status = v;
+      } else if ( a == "--bus-log" ) busLogPath = v;
+      else if ( a == "--syslog" ) syslogPath = v;
+      else if ( a == "--trace" ) tracePath = v;
+      else if ( a == "--trace-level" ) {
+         if ( v.size() != 1 || v[ 0 ] < '0' || v[ 0 ] > '9' ) {
+            return badUsage( "bad --trace-level '" + v + "': a level 0 to 9" );
          }
-      } else if ( a == "--bus-log" ) busLogPath = next();
-      else if ( a == "--syslog" ) syslogPath = next();
-      else if ( a == "--trace" ) tracePath = next();
-      else if ( a == "--trace-level" ) traceLevel = std::atoi( next().c_str() );
-      else {
-         usage();
-         return 2;
+         traceLevel = v[ 0 ] - '0';
       }
    }
 
@@ -90,10 +124,11 @@ int main( int argc, char ** argv ) {
          rc = 1;
       } else {
          host.runFor( runFor );
+         if ( host.eventFailures() ) rc = 1;
          if ( status == "json" ) {
             std::fputs( host.statusJson().c_str(), stdout );
          } else {
-            std::printf( "switch %s at %.3f s (virtual time%s)\n", desc->name.c_str(), host.now(),
+            std::printf( "switch %s at %.3f s (virtual time%s)\n", Vyr::printable( desc->name ).c_str(), host.now(),
                          realTime ? ", real-time pace" : "" );
             std::fputs( host.statusTable().c_str(), stdout );
             if ( auto t = host.xcvrWarmAt() ) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -289,6 +290,11 @@ std::optional< ModuleImage > ModuleImage::parse( std::string const & text, std::
 }
 
 std::optional< ModuleImage > ModuleImage::load( std::string const & path, std::string * error ) {
+   std::error_code ec;
+   if ( std::filesystem::is_directory( path, ec ) ) {
+      if ( error ) *error = path + ": is a directory, not a module image";
+      return std::nullopt;
+   }
    std::ifstream in( path, std::ios::binary );
    if ( !in ) {
       if ( error ) *error = path + ": cannot open: " + std::strerror( errno );

@@ -1,6 +1,6 @@
 #include "Rellu/Rellu.h"
 
-#include <rapidjson/error/en.h>
+#include "Vyr/JsonText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -65,18 +65,110 @@ Vyr::Ptr< RelluPStoreRestorer > relluPStoreRestorerFactory(
    if ( !in || !in.read( text.data(), static_cast< std::streamsize >( text.size() ) ) ) {
       return outcome( helper, O::unreadable, "cannot read " + path );
    }
+   return relluPStoreRestoreText( helper, std::move( text ), path );
+}
 
-   rapidjson::Document doc;
-   // Iterative parsing: a deeply nested document cannot exhaust the stack.
-   doc.Parse< rapidjson::kParseIterativeFlag >( text.data(), text.size() );
-   if ( doc.HasParseError() ) {
-      return outcome( helper, O::malformed,
-                      "kept document " + path + " is malformed at offset " +
-                         std::to_string( doc.GetErrorOffset() ) + ": " +
-                         rapidjson::GetParseError_En( doc.GetParseError() ) );
+namespace {
+
+// Builds the document from the reader's events on a value stack of its own,
+// allocated before the first value; strings are copied into the document's
+// allocator.
+class DocumentBuilder {
+ public:
+   explicit DocumentBuilder( rapidjson::MemoryPoolAllocator<> & alloc ) : alloc_( alloc ) {
+      values_.reserve( 256 );
    }
-   helper->doRestore( doc );
-   return outcome( helper, O::restored, "restored from " + path );
+   bool Null() { return add( rapidjson::Value() ); }
+   bool Bool( bool b ) { return add( rapidjson::Value( b ) ); }
+   bool Int( int i ) { return add( rapidjson::Value( i ) ); }
+   bool Uint( unsigned u ) { return add( rapidjson::Value( u ) ); }
+   bool Int64( std::int64_t i ) { return add( rapidjson::Value( i ) ); }
+   bool Uint64( std::uint64_t u ) { return add( rapidjson::Value( u ) ); }
+   bool Double( double d ) { return add( rapidjson::Value( d ) ); }
+   bool RawNumber( char const *, rapidjson::SizeType, bool ) { return false; }
+   bool String( char const * s, rapidjson::SizeType n, bool ) {
+      return add( rapidjson::Value( s, n, alloc_ ) );
+   }
+   bool Key( char const * s, rapidjson::SizeType n, bool ) { return String( s, n, false ); }
+   bool StartObject() { return open(); }
+   bool StartArray() { return open(); }
+   bool EndObject( rapidjson::SizeType members ) {
+      rapidjson::Value object( rapidjson::kObjectType );
+      std::size_t const first = values_.size() - 2 * std::size_t( members );
+      for ( std::size_t i = first; i < values_.size(); i += 2 ) {
+         object.AddMember( values_[ i ], values_[ i + 1 ], alloc_ );
+      }
+      return close( first, std::move( object ) );
+   }
+   bool EndArray( rapidjson::SizeType items ) {
+      rapidjson::Value array( rapidjson::kArrayType );
+      std::size_t const first = values_.size() - std::size_t( items );
+      array.Reserve( items, alloc_ );
+      for ( std::size_t i = first; i < values_.size(); ++i ) array.PushBack( values_[ i ], alloc_ );
+      return close( first, std::move( array ) );
+   }
+
+   bool tooDeep() const { return tooDeep_; }
+   rapidjson::Value & root() { return values_.front(); }
+
+ private:
+   bool add( rapidjson::Value && v ) {
+      values_.push_back( std::move( v ) );
+      return true;
+   }
+   bool open() {
+      if ( depth_ >= Vyr::jsonMaxDepth ) {
+         tooDeep_ = true;
+         return false;
+      }
+      ++depth_;
+      return true;
+   }
+   bool close( std::size_t first, rapidjson::Value && v ) {
+      values_.erase( values_.begin() + static_cast< std::ptrdiff_t >( first ), values_.end() );
+      --depth_;
+      return add( std::move( v ) );
+   }
+
+   rapidjson::MemoryPoolAllocator<> & alloc_;
+   std::vector< rapidjson::Value > values_;
+   unsigned depth_ = 0;
+   bool tooDeep_ = false;
+};
+
+} // namespace
+
+Vyr::Ptr< RelluPStoreRestorer > relluPStoreRestoreText( Vyr::Ptr< RelluPStoreHelper > const & helper,
+                                                        std::string text, std::string const & source ) {
+   using O = KeptStateOutcome;
+   if ( !helper ) return outcome( helper, O::noDocument, "no helper" );
+   if ( text.size() > keptStateMaxBytes ) {
+      return outcome( helper, O::unreadable,
+                      "kept document " + source + " is too large (" + std::to_string( text.size() ) +
+                         " bytes)" );
+   }
+   std::string const original = text;
+   rapidjson::MemoryPoolAllocator<> alloc;
+   DocumentBuilder builder( alloc );
+   Vyr::JsonInsituStream in( text.data(), text.size() );
+   rapidjson::Reader reader;
+   auto const r = reader.Parse< Vyr::jsonReadFlags >( in, builder );
+   std::string why;
+   std::size_t offset = r.Offset();
+   if ( r.IsError() ) {
+      why = builder.tooDeep() ? "nested deeper than " + std::to_string( Vyr::jsonMaxDepth ) + " levels"
+                              : Vyr::jsonErrorText( r.Code(), original, r.Offset() );
+   } else if ( !in.atEnd() ) {
+      offset = in.Tell();
+      why = Vyr::jsonErrorText( rapidjson::kParseErrorDocumentRootNotSingular, original, offset );
+   }
+   if ( !why.empty() ) {
+      return outcome( helper, O::malformed,
+                      "kept document " + source + " is malformed at offset " + std::to_string( offset ) +
+                         " (line " + std::to_string( Vyr::jsonLineAt( original, offset ) ) + "): " + why );
+   }
+   helper->doRestore( builder.root() );
+   return outcome( helper, O::restored, "restored from " + source );
 }
 
 } // namespace Rellu

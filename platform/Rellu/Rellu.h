@@ -55,5 +55,10 @@ constexpr std::size_t keptStateMaxBytes = 16u << 20;
 // trace and restores nothing.
 Vyr::Ptr< RelluPStoreRestorer > relluPStoreRestorerFactory(
    Vyr::Ptr< RelluPStoreHelper > const & helper );
+// The same for a document at hand: text is the document, source names it in
+// the outcome's message. Read strictly (RapidJSON, UTF-8 checked, at most
+// 64 levels deep); nothing outside the text is read.
+Vyr::Ptr< RelluPStoreRestorer > relluPStoreRestoreText( Vyr::Ptr< RelluPStoreHelper > const & helper,
+                                                        std::string text, std::string const & source );
 
 } // namespace Rellu

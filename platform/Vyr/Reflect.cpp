@@ -1,4 +1,5 @@
 #include "Vyr/Entity.h"
+#include "Vyr/JsonText.h"
 #include "Vyr/Log.h"
 
 #include <cmath>
@@ -55,10 +56,13 @@ EnumInfo EnumInfo::parse( char const * list ) {
 }
 
 // ---------------------------------------------------------------- JSON
+// Valid UTF-8 is written as it is; a byte that is not part of a well-formed
+// sequence becomes U+FFFD, so the output is always valid JSON text.
 std::string jsonEscape( std::string_view s ) {
    std::string out;
    out.reserve( s.size() + 2 );
-   for ( unsigned char c : s ) {
+   for ( std::size_t i = 0; i < s.size(); ) {
+      unsigned char const c = static_cast< unsigned char >( s[ i ] );
       switch ( c ) {
        case '"': out += "\\\""; break;
        case '\\': out += "\\\\"; break;
@@ -66,14 +70,19 @@ std::string jsonEscape( std::string_view s ) {
        case '\t': out += "\\t"; break;
        case '\r': out += "\\r"; break;
        default:
-         if ( c < 0x20 || c >= 0x7f ) {
+         if ( c < 0x20 || c == 0x7f ) {
             char buf[ 8 ];
             std::snprintf( buf, sizeof buf, "\\u%04x", c );
             out += buf;
+         } else if ( std::size_t const n = utf8SequenceLength( s, i ) ) {
+            out.append( s.substr( i, n ) );
+            i += n;
+            continue;
          } else {
-            out += static_cast< char >( c );
+            out += "\xef\xbf\xbd";
          }
       }
+      ++i;
    }
    return out;
 }
