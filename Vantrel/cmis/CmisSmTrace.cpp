@@ -10,7 +10,7 @@ Vyr::TraceHandle const & moduvarSmTrace() {
 // ---------------------------------------------------------------- CmisSmTrace
 
 CmisSmTrace::CmisSmTrace( char const * func, Pelin::String const & smName, int level )
-      : func_( func ? func : "" ), smName_( smName ), level_( level ) {
+      : func_( Vyr::functionSignature( func ) ), smName_( smName ), level_( level ) {
    int const lvl = level_ == 9 ? 9 : 5;
    VTRACE( moduvarSmTrace(), lvl, "In {} {}", func_, smName_ );
 }

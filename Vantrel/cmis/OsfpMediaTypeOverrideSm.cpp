@@ -38,7 +38,8 @@ void OsfpMediaTypeOverrideSm::enter() {
    std::string const wanted = cli ? cli->overrideMediaType() : std::string();
    bool const reload = r->relluReloadUnderway();
    VTRACE( moduvarSmTrace(), 0,
-           "{} {} relluReloadUnderway: {}, override mediaType from {} to {}", __PRETTY_FUNCTION__,
+           "{} {} relluReloadUnderway: {}, override mediaType from {} to {}",
+           Vyr::functionSignature( __PRETTY_FUNCTION__ ),
            name(), reload, st->overrideMediaType(), wanted );
    ctrlSm()->operDel( Oper::mediaTypeChange );
    st->overrideMediaTypeIs( wanted );

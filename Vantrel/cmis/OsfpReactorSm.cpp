@@ -693,7 +693,7 @@ constexpr std::uint8_t perfMonConfigValid = 1;
 
 void OsfpReactorSm::handlePerformanceMonitoringConfig() {
    entryTrace( "handlePerformanceMonitoringConfig" );
-   char const * const fn = __PRETTY_FUNCTION__;
+   char const * const fn = Vyr::functionSignature( __PRETTY_FUNCTION__ );
    auto const name = ctrlSm_->name();
    auto const & ocsd = ctrlSm_->ocsd();
    auto const xcvr = ocsd ? ocsd->xcvrStatus() : nullptr;
@@ -727,7 +727,7 @@ void OsfpReactorSm::handlePerformanceMonitoringConfig() {
 
 void OsfpReactorSm::handlePerfMonSmStatus( Pelin::String const & key ) {
    entryTrace( "handlePerfMonSmStatus" );
-   char const * const fn = __PRETTY_FUNCTION__;
+   char const * const fn = Vyr::functionSignature( __PRETTY_FUNCTION__ );
    if ( !ctrlSm_->initialized() ) return;
    // The directory is shared by every slot.
    if ( key != ctrlSm_->name() ) return;

@@ -17,6 +17,54 @@ std::string printable( std::string_view s ) {
    return out;
 }
 
+namespace {
+void replaceAll( std::string & s, std::string_view from, std::string_view to, std::size_t start = 0 ) {
+   for ( std::size_t at = s.find( from, start ); at != std::string::npos; at = s.find( from, at + to.size() ) ) {
+      s.replace( at, from.size(), to );
+   }
+}
+} // namespace
+
+std::string normalisedSignature( std::string_view prettyFunction ) {
+   std::string s( prettyFunction );
+   replaceAll( s, "(anonymous namespace)", "{anonymous}" );
+   for ( char const * t : { "int8_t", "int16_t", "int32_t", "int64_t", "uint8_t", "uint16_t",
+                            "uint32_t", "uint64_t" } ) {
+      replaceAll( s, std::string( "std::" ) + t, t );
+   }
+   // No space before a reference or pointer declarator.
+   std::string out;
+   out.reserve( s.size() );
+   for ( std::size_t i = 0; i < s.size(); ++i ) {
+      if ( s[ i ] == ' ' && i + 1 < s.size() && ( s[ i + 1 ] == '&' || s[ i + 1 ] == '*' ) && i > 0 &&
+           s[ i - 1 ] != ',' && s[ i - 1 ] != '(' ) {
+         continue;
+      }
+      out += s[ i ];
+   }
+   // Types of the function's own class unqualified in its parameters.
+   std::size_t const open = out.find( '(' );
+   if ( open != std::string::npos ) {
+      std::size_t const nameStart = out.rfind( ' ', open );
+      std::size_t const from = nameStart == std::string::npos ? 0 : nameStart + 1;
+      std::size_t const scopeEnd = out.rfind( "::", open );
+      if ( scopeEnd != std::string::npos && scopeEnd > from ) {
+         std::string const scope = out.substr( from, scopeEnd + 2 - from );
+         replaceAll( out, scope, "", open );
+      }
+   }
+   return out;
+}
+
+char const * functionSignature( char const * prettyFunction ) {
+   if ( !prettyFunction ) return "";
+   // Keyed by the literal's address: one entry per call site.
+   static std::unordered_map< char const *, std::string > cache;
+   auto it = cache.find( prettyFunction );
+   if ( it == cache.end() ) it = cache.emplace( prettyFunction, normalisedSignature( prettyFunction ) ).first;
+   return it->second.c_str();
+}
+
 std::string valueToString( double v ) {
    char buf[ 64 ];
    std::snprintf( buf, sizeof buf, "%f", v );

@@ -21,6 +21,14 @@ extern char const * const NoActionRequired;
 // Replaces bytes that are not printable ASCII, so module text cannot corrupt
 // a log line.
 std::string printable( std::string_view s );
+
+// A function's signature as __PRETTY_FUNCTION__ gives it, in one spelling
+// whichever compiler built us (GCC's): "const X&" not "const X &",
+// "uint8_t" not "std::uint8_t", a nested type of the function's own class
+// unqualified in the parameters, "{anonymous}" for an unnamed namespace.
+// The result lives as long as the process.
+char const * functionSignature( char const * prettyFunction );
+std::string normalisedSignature( std::string_view prettyFunction );
 std::string valueToString( double v );
 
 struct LogString {
