@@ -291,8 +291,14 @@ std::optional< ModuleImage > ModuleImage::parse( std::string const & text, std::
 
 std::optional< ModuleImage > ModuleImage::load( std::string const & path, std::string * error ) {
    std::error_code ec;
-   if ( std::filesystem::is_directory( path, ec ) ) {
+   auto const st = std::filesystem::status( path, ec );
+   if ( st.type() == std::filesystem::file_type::directory ) {
       if ( error ) *error = path + ": is a directory, not a module image";
+      return std::nullopt;
+   }
+   // A pipe or a device could block the host or never end.
+   if ( st.type() != std::filesystem::file_type::regular && st.type() != std::filesystem::file_type::not_found ) {
+      if ( error ) *error = path + ": not a regular file";
       return std::nullopt;
    }
    std::ifstream in( path, std::ios::binary );

@@ -47,9 +47,14 @@ class JsonInsituStream {
    }
    std::size_t Tell() const { return static_cast< std::size_t >( src_ - head_ ); }
 
-   // In-place writing: decoded strings go where their text was.
+   // In-place writing: decoded strings go where their text was, always
+   // behind what was read. At the end of the text Take() reads nothing, and
+   // what the reader puts then (a string cut off in a UTF-8 sequence, about
+   // to be refused) is dropped rather than written past the text.
    Ch * PutBegin() { return dst_ = src_; }
-   void Put( Ch c ) { *dst_++ = c; }
+   void Put( Ch c ) {
+      if ( dst_ != src_ ) *dst_++ = c;
+   }
    std::size_t PutEnd( Ch * begin ) { return static_cast< std::size_t >( dst_ - begin ); }
    void Flush() {}
 
