@@ -1,0 +1,362 @@
+// The host as a user meets it: the switch file read strictly, events checked
+// when the file loads, the command line, and the status it prints.
+#include "HostFixture.h"
+
+#include "sim/ModuleImage.h"
+#include "sim/SlotHardware.h"
+
+#include "Vyr/JsonText.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace VantrelTest {
+namespace {
+
+using K = VantrelHost::SlotKind;
+
+std::string examples() { return std::string( VANTREL_SOURCE_DIR ) + "/examples"; }
+
+std::optional< VantrelHost::SwitchDesc > parse( std::string const & text, std::string * err ) {
+   err->clear();
+   return VantrelHost::parseSwitchText( text, "f.json", examples(), err );
+}
+
+// A switch file with one slot whose members are given.
+std::string oneSlot( std::string const & members ) {
+   return R"({ "slots": [ { "name": "E1", "kind": "osfp", )" + members + " } ] }";
+}
+
+// ---------------------------------------------------------------- strict JSON
+TEST( SwitchFileSyntax, WhatJsonForbidsIsRefusedWithItsLine ) {
+   struct Case {
+      std::string text;
+      char const * error;
+   } const cases[] = {
+      // \u takes four hex digits, not whatever strtol makes of them.
+      { R"({ "name": "\u-041" })", "f.json:1: bad \\u escape (four hex digits needed)" },
+      // Surrogates: only as a pair.
+      { R"({ "name": "\ud800" })", "f.json:1: bad \\u escape (a surrogate without its pair)" },
+      { R"({ "name": "\udc00x" })", "f.json:1: a string that is not valid UTF-8" },
+      // Numbers as JSON has them.
+      { oneSlot( "\"lanes\": 01" ), "f.json:1: expected ',' or '}'" },
+      { oneSlot( "\"lanes\": -.5" ), "f.json:1: unexpected character '.'" },
+      { oneSlot( "\"lanes\": 1." ), "f.json:1: bad number: no digit after '.'" },
+      { oneSlot( "\"lanes\": 1e" ), "f.json:1: bad number: no digit in the exponent" },
+      { oneSlot( "\"lanes\": NaN" ), "f.json:1: unexpected character 'N'" },
+      // Raw control characters inside strings.
+      { "{ \"name\": \"a\tb\" }", "f.json:1: control character 0x09 inside a string (write it as \\u0009)" },
+      { "{\n \"name\": \"a\nb\" }", "f.json:2: line break inside a string" },
+      // Bytes that are not UTF-8, also cut off at the end of the text.
+      { "{ \"name\": \"caf\xe9\" }", "f.json:1: a string that is not valid UTF-8" },
+      { "{ \"name\": \"x\xf4", "f.json:1: a string that is not valid UTF-8" },
+      { "{ \"name\": \"x\xed\xa0\x80\" }", "f.json:1: a string that is not valid UTF-8" },
+      // A member named twice: refused, not "the last one wins".
+      { "{ \"slots\": [ { \"name\": \"E1\",\n \"kind\": \"sfp\",\n \"kind\": \"osfp\" } ] }",
+        "f.json:3: member \"kind\" given twice" },
+      // A NUL byte does not end the text early.
+      { std::string( "{ \"slots\": [] }\n\0{", 18 ), "f.json:2: NUL byte in the text" },
+      { std::string( "{ \"slots\": \0 }", 14 ), "f.json:1: NUL byte in the text" },
+      // Comments and trailing commas are not JSON.
+      { "{ // a comment\n }", "f.json:1: expected a member name" },
+      { "{ \"slots\": [], }", "f.json:1: expected a member name" },
+      { "{ \"slots\": [ 1,", "f.json:1: unexpected end of file" },
+      { std::string( 100, '[' ), "f.json:1: nesting too deep" },
+   };
+   for ( auto const & c : cases ) {
+      std::string err;
+      EXPECT_FALSE( parse( c.text, &err ) ) << c.text;
+      EXPECT_EQ( err, c.error ) << c.text;
+   }
+}
+
+TEST( SwitchFileSyntax, EscapesDecodeToUtf8AndLinesCountAcrossTheFile ) {
+   std::string err;
+   auto sw = parse( "{ \"name\": \"caf\\u00e9 \\ud83d\\ude00 \\\"q\\\" caf\xc3\xa9\",\n\n"
+                    "  \"slots\": [ { \"name\": \"E1\", \"kind\": \"sfp\" },\n"
+                    "             { \"name\": \"E2\",\n \"kind\": \"rj45\" } ] }",
+                    &err );
+   ASSERT_TRUE( sw ) << err;
+   EXPECT_EQ( sw->name, "caf\xc3\xa9 \xf0\x9f\x98\x80 \"q\" caf\xc3\xa9" );
+   ASSERT_EQ( sw->slots.size(), 2u );
+   EXPECT_EQ( sw->slots[ 0 ].line, 3 );
+   EXPECT_EQ( sw->slots[ 1 ].line, 4 );
+}
+
+// ---------------------------------------------------------------- whole numbers, modes
+TEST( SwitchFileValues, FractionsWhereAWholeNumberIsMeantAreRefused ) {
+   struct Case {
+      std::string text;
+      char const * error;
+   } const cases[] = {
+      { oneSlot( "\"lanes\": 8.5" ), "f.json:1: \"lanes\" must be a whole number" },
+      { oneSlot( "\"interfaces\": 1.5" ), "f.json:1: \"interfaces\" must be a whole number" },
+      { oneSlot( "\"accel\": 0.1" ), "f.json:1: \"accel\" must be a whole number" },
+      { R"({ "slots": [], "events": [ { "at": 1, "restartAgent": 2.9 } ] })",
+        "f.json:1: \"restartAgent\" must be a whole number" },
+      { R"({ "slots": [ { "name": "E1", "kind": "sfp" } ],
+           "events": [ { "at": 1, "failNext": "E1", "count": 2.5 } ] })",
+        "f.json:2: \"count\" must be a whole number" },
+      { R"({ "startupMode": 2.5 })", "f.json:1: \"startupMode\" must be a whole number" },
+      { R"({ "startupMode": "warm" })",
+        "f.json:1: unknown start-up mode 'warm' (normal, hitless or a number 0..255)" },
+      { R"({ "startupMode": true })", "f.json:1: \"startupMode\" must be a start-up mode name or number" },
+      { R"({ "startupMode": 256 })", "f.json:1: \"startupMode\" is out of range" },
+      { oneSlot( "\"lanes\": 1e300" ), "f.json:1: \"lanes\" is out of range" },
+   };
+   for ( auto const & c : cases ) {
+      std::string err;
+      EXPECT_FALSE( parse( c.text, &err ) ) << c.text;
+      EXPECT_EQ( err, c.error ) << c.text;
+   }
+}
+
+TEST( SwitchFileValues, ModesByNameOrNumberAndRealNumbersWhereTheyFit ) {
+   std::string err;
+   auto sw = parse( R"({ "startupMode": "hitless",
+      "slots": [ { "name": "E1", "kind": "osfp", "lanes": 8.0, "maxPowerW": 12.5 } ],
+      "events": [ { "at": 1.25, "restartAgent": "normal" }, { "at": 2, "restartAgent": "hitless" },
+                  { "at": 3, "restartAgent": 1 } ] })",
+                    &err );
+   ASSERT_TRUE( sw ) << err;
+   EXPECT_EQ( sw->startupMode, 2u );
+   EXPECT_EQ( sw->slots[ 0 ].lanes, 8u );
+   EXPECT_EQ( sw->slots[ 0 ].maxPowerW, 12.5 );
+   ASSERT_EQ( sw->events.size(), 3u );
+   EXPECT_EQ( sw->events[ 0 ].at, 1.25 );
+   EXPECT_EQ( sw->events[ 0 ].count, 0u );
+   EXPECT_EQ( sw->events[ 1 ].count, 2u );
+   EXPECT_EQ( sw->events[ 2 ].count, 1u );
+   ASSERT_TRUE( parse( R"({ "startupMode": "normal" })", &err ) ) << err;
+   EXPECT_EQ( parse( R"({ "startupMode": 1 })", &err )->startupMode, 1u );
+}
+
+// ---------------------------------------------------------------- events checked at load
+class SwitchFileEvents : public ::testing::Test {
+ protected:
+   SwitchFileEvents() {
+      dir_ = std::filesystem::path( ::testing::TempDir() ) /
+             ( "vantrel-events-" + std::to_string( ::getpid() ) );
+      std::filesystem::create_directories( dir_ / "adir" );
+      std::ofstream( dir_ / "bad.hex" ) << "0x0000:\t\t03 04 zz\n";
+      std::ofstream( dir_ / "notes.txt" ) << "a shopping list\n";
+      // A module nobody would sell: an SFP identifier, bad checksums, in a
+      // CMIS cage. It loads; the agent judges it.
+      std::ofstream( dir_ / "odd.hex" ) << "0x0000:\t\t03 04 07 00 00 00 00 00 00 00 00 00 00 00 00 00\n";
+   }
+   ~SwitchFileEvents() override {
+      std::error_code ec;
+      std::filesystem::remove_all( dir_, ec );
+   }
+   std::optional< VantrelHost::SwitchDesc > events( std::string const & evs, std::string * err ) {
+      std::string const text = "{ \"slots\": [ { \"name\": \"E1\", \"kind\": \"osfp\" },\n"
+                               "  { \"name\": \"M1\", \"kind\": \"rj45\" } ],\n"
+                               "  \"events\": [\n" +
+                               evs + " ] }";
+      err->clear();
+      return VantrelHost::parseSwitchText( text, "s.json", dir_.string(), err );
+   }
+   std::filesystem::path dir_;
+};
+
+TEST_F( SwitchFileEvents, BadInsertEventsAreRefusedWhenTheFileLoads ) {
+   std::string const d = dir_.string();
+   struct Case {
+      std::string event;
+      std::string error;
+   } const cases[] = {
+      { R"({ "at": 1, "insert": "E1", "module": "missing.hex" })",
+        "s.json:4: " + d + "/missing.hex: cannot open: No such file or directory" },
+      { R"({ "at": 1, "insert": "E1", "module": "bad.hex" })", "s.json:4: " + d + "/bad.hex:1: " },
+      { R"({ "at": 1, "insert": "E1", "module": "notes.txt" })", "s.json:4: " + d + "/notes.txt:1: " },
+      { R"({ "at": 1, "insert": "E1", "module": "adir" })",
+        "s.json:4: " + d + "/adir: is a directory, not a module image" },
+      { R"({ "at": 1, "insert": "M1", "module": "odd.hex" })",
+        "s.json:4: slot M1 is an RJ45 port: it takes no module" },
+      { R"({ "at": 1, "failNext": "M1" })", "s.json:4: slot M1 is an RJ45 port: it takes no module" },
+      { R"({ "at": 1, "insert": "E1" })", "s.json:4: an insert event needs a \"module\"" },
+      { R"({ "at": 1, "remove": "E1", "module": "odd.hex" })",
+        "s.json:4: only an insert event takes a \"module\"" },
+      { "{ \"at\": 1, \"remove\": \"E1\" },\n{ \"at\": 2,\n \"insert\": \"E1\", \"module\": \"bad.hex\" }",
+        "s.json:6: " + d + "/bad.hex:1: " },
+   };
+   for ( auto const & c : cases ) {
+      std::string err;
+      EXPECT_FALSE( events( c.event, &err ) ) << c.event;
+      EXPECT_EQ( err.substr( 0, c.error.size() ), c.error ) << c.event;
+   }
+}
+
+TEST_F( SwitchFileEvents, AnUnusualImageLoadsAndTheAgentJudgesIt ) {
+   std::string err;
+   auto sw = events( R"({ "at": 1, "insert": "E1", "module": "odd.hex" })", &err );
+   ASSERT_TRUE( sw ) << err;
+   VantrelHost::Host host( *sw );
+   ASSERT_TRUE( host.start( &err ) ) << err;
+   EXPECT_FALSE( host.slotHardware( "E1" )->module() );
+   host.runFor( 30 );
+   EXPECT_EQ( host.eventFailures(), 0u );
+   EXPECT_TRUE( host.slotHardware( "E1" )->module() );
+}
+
+TEST_F( SwitchFileEvents, FilesThatAreNotFilesSaySo ) {
+   std::string err;
+   EXPECT_FALSE( VantrelHost::loadSwitchFile( dir_.string(), &err ) );
+   EXPECT_EQ( err, dir_.string() + ": is a directory" );
+   EXPECT_FALSE( VantrelHost::loadSwitchFile( ( dir_ / "none.json" ).string(), &err ) );
+   EXPECT_EQ( err, ( dir_ / "none.json" ).string() + ": no such file" );
+   std::ofstream( dir_ / "kept.json" ) << "{ \"keptStateDir\": \"notes.txt\" }";
+   EXPECT_FALSE( VantrelHost::loadSwitchFile( ( dir_ / "kept.json" ).string(), &err ) );
+   EXPECT_EQ( err, ( dir_ / "kept.json" ).string() + ":1: " + ( dir_ / "notes.txt" ).string() +
+                      ": not a directory" );
+   EXPECT_FALSE( Sim::ModuleImage::load( "/dev/null", &err ) );
+   EXPECT_EQ( err, "/dev/null: not a regular file" );
+}
+
+// ---------------------------------------------------------------- the command line
+struct Run {
+   int rc;
+   std::string out;
+};
+Run host( std::string const & args ) {
+   std::string const out = ::testing::TempDir() + "/vantrel-host-out-" + std::to_string( ::getpid() ) + ".txt";
+   std::string const cmd = std::string( VANTREL_HOST_BINARY ) + " " + args + " > " + out + " 2>&1";
+   int const status = std::system( cmd.c_str() );
+   std::ifstream in( out );
+   Run r{ WIFEXITED( status ) ? WEXITSTATUS( status ) : -1,
+          std::string( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() ) };
+   std::filesystem::remove( out );
+   return r;
+}
+
+TEST( HostCommandLine, HelpDescribesEveryOptionWithItsDefault ) {
+   auto r = host( "--help" );
+   EXPECT_EQ( r.rc, 0 );
+   for ( char const * o : { "--switch FILE", "--run-for SECONDS", "--real-time", "--status json|table",
+                            "--bus-log FILE", "--syslog FILE", "--trace FILE", "--trace-level N" } ) {
+      auto at = r.out.find( std::string( "  " ) + o );
+      ASSERT_NE( at, std::string::npos ) << o << "\n" << r.out;
+      auto const line = r.out.substr( at, r.out.find( '\n', at ) - at );
+      EXPECT_NE( line.find( "(default: " ), std::string::npos ) << line;
+   }
+}
+
+TEST( HostCommandLine, BadOptionsAreNamedAndRefused ) {
+   struct Case {
+      char const * args;
+      int rc;
+      char const * says;
+   } const cases[] = {
+      { "--swich x.json", 2, "unknown option '--swich'" },
+      { "--trace-level abc", 2, "bad --trace-level 'abc': a level 0 to 9" },
+      { "--trace-level 12", 2, "bad --trace-level '12'" },
+      { "--run-for 5s", 2, "bad --run-for '5s'" },
+      { "--status xml", 2, "bad --status 'xml': json or table" },
+      { "--switch", 2, "--switch needs a value" },
+      { "--switch /", 1, "/: is a directory" },
+      { "--syslog / --run-for 0", 1, "cannot write /: is a directory" },
+   };
+   for ( auto const & c : cases ) {
+      auto r = host( c.args );
+      EXPECT_EQ( r.rc, c.rc ) << c.args << ": " << r.out;
+      EXPECT_NE( r.out.find( c.says ), std::string::npos ) << c.args << ": " << r.out;
+   }
+}
+
+// ---------------------------------------------------------------- what the host prints
+class HostStatus : public HostTest {};
+
+TEST_F( HostStatus, TableNamesStateAndReasonShowsTheSerialAndEscapesNames ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet\x07" "1\\", K::osfp ) );
+   auto & cmis = sw.slots.emplace_back();
+   cmis.name = "Ethernet2";
+   cmis.kind = K::osfp;
+   cmis.lanes = 8;
+   cmis.maxPowerW = 20;
+   cmis.module = VantrelHost::ModuleDesc{ examples() + "/modules/osfp-800g-2xdr4.hex" };
+   auto & h = start( sw );
+   h.runFor( 30 );
+   std::string const table = h.statusTable();
+   std::istringstream in( table );
+   std::string header, first, second;
+   std::getline( in, header );
+   std::getline( in, first );
+   std::getline( in, second );
+   EXPECT_NE( header.find( "state" ), std::string::npos );
+   EXPECT_NE( header.find( "reason" ), std::string::npos );
+   EXPECT_NE( header.find( "serial" ), std::string::npos );
+   EXPECT_EQ( first.rfind( "Ethernet\\x071\\\\ ", 0 ), 0u ) << first;
+   EXPECT_EQ( first.find( '\x07' ), std::string::npos );
+   EXPECT_NE( first.find( " disabled " ), std::string::npos ) << first;
+   EXPECT_NE( second.find( " enabled " ), std::string::npos ) << second;
+   EXPECT_NE( second.find( " usable " ), std::string::npos ) << second;
+   EXPECT_NE( second.find( " BO24200137 " ), std::string::npos ) << second;
+   EXPECT_EQ( table.find( "0.0" ), std::string::npos ) << table;
+   EXPECT_EQ( second.substr( second.size() - 2 ), " -" ) << "nothing measured a temperature";
+}
+
+TEST_F( HostStatus, JsonWritesUtf8AsItIsAndReplacesBytesThatAreNot ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet\xc3\xa9", K::sfp ) );
+   sw.slots.push_back( slot( "Ethernet\xe9\x01", K::sfp ) );
+   auto & h = start( sw );
+   h.runFor( 3 );
+   std::string const json = h.statusJson();
+   EXPECT_TRUE( Vyr::validUtf8( json ) );
+   EXPECT_NE( json.find( "\"Ethernet\xc3\xa9\"" ), std::string::npos );
+   EXPECT_NE( json.find( "\"Ethernet\xef\xbf\xbd\\u0001\"" ), std::string::npos );
+   EXPECT_EQ( json.find( "\\u00c3" ), std::string::npos );
+   // It reads back as the same text.
+   std::string copy = json;
+   rapidjson::BaseReaderHandler< rapidjson::UTF8<> > handler;
+   Vyr::JsonInsituStream stream( copy.data(), copy.size() );
+   rapidjson::Reader reader;
+   EXPECT_FALSE( reader.Parse< Vyr::jsonReadFlags >( stream, handler ).IsError() );
+   auto sw2 = VantrelHost::parseSwitchText( "{ \"name\": \"" + Vyr::jsonEscape( "caf\xc3\xa9\x01\"" ) + "\" }",
+                                            "j.json", ".", nullptr );
+   ASSERT_TRUE( sw2 );
+   EXPECT_EQ( sw2->name, "caf\xc3\xa9\x01\"" );
+}
+
+// ---------------------------------------------------------------- trace texts
+// Scope traces carry the function's signature in one spelling whichever
+// compiler built the agent (this test runs in the GCC and the clang builds).
+TEST_F( HostStatus, ScopeTraceSignaturesAreTheSameInEveryBuild ) {
+   VantrelHost::SwitchDesc sw;
+   auto & s = sw.slots.emplace_back();
+   s.name = "Ethernet1";
+   s.kind = K::osfp;
+   s.lanes = 8;
+   s.maxPowerW = 25;
+   s.module = VantrelHost::ModuleDesc{ examples() + "/modules/400zr-coherent.hex" };
+   Vyr::TraceSink::instance().levelIs( "ModuvarSm", 6 );
+   Vyr::TraceSink::instance().capture( true );
+   auto & h = start( sw );
+   h.runFor( 30 );
+   std::set< std::string > scopes;
+   for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
+      auto at = l.find( " In " );
+      if ( at != std::string::npos && l.find( '(' ) != std::string::npos ) scopes.insert( l.substr( at + 1 ) );
+   }
+   for ( char const * text : {
+            "In uint8_t Moduvar::OsfpBaseSm::smbusRequestHelperWithPageInfo(const std::optional<Xcvr::CmisBankAndPage>&) Ethernet1",
+            "In void Moduvar::OsfpCoherentVdmEepromReadSm::doRead(Kind) Ethernet1",
+            "In void Moduvar::OsfpCoherentZrEepromReadSm::doRead(std::size_t) Ethernet1",
+            "In virtual void Moduvar::OsfpInitSm::enter() Ethernet1" } ) {
+      EXPECT_TRUE( scopes.count( text ) ) << text;
+   }
+   for ( auto const & l : scopes ) {
+      EXPECT_EQ( l.find( " &" ), std::string::npos ) << l;
+      EXPECT_EQ( l.find( "std::uint" ), std::string::npos ) << l;
+   }
+}
+
+} // namespace
+} // namespace VantrelTest
