@@ -61,7 +61,6 @@ void decode( Vyr::Ptr< Parser > const & parser ) {
    (void)parser->getRequiredUpperPages();
    (void)parser->getDiagPages();
    (void)parser->getTunableTxPages();
-   checkDump( *parser->decoded() );
 }
 
 } // namespace
@@ -76,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput( std::uint8_t const * data, std::size_t si
       cmis->parseCoherentConfigurableThresholds( c );
    }
    for ( auto const & [ key, config ] : cmis->decoded()->vdmConfigMap() ) (void)cmis->decodeVdmParam( config );
+   // The module's text fields reach the status dump through the decoded
+   // contents (the raw store dumps as hex only).
+   checkDump( *cmis->decoded() );
    decode( Xcvr::sfpDdEepromParserFactory( raw, Xcvr::cmisDecodedEepromContentsFactory( "sfpDd" ) ) );
-   checkDump( *raw );
    return 0;
 }

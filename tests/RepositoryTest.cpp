@@ -28,7 +28,7 @@ TEST( Repository, NothingNamesAPathOutsideTheCheckout ) {
    // An absolute path into this machine's folders is outside any clone too.
    std::regex const absolute( "\"(/(work|home|root|tmp/shared)/[^\"\\n]*)\"" );
    std::vector< std::string > escapes;
-   for ( char const * top : { "tests", "bench", "examples" } ) {
+   for ( char const * top : { "tests", "bench", "examples", "fuzz" } ) {
       for ( auto const & e : fs::recursive_directory_iterator( root / top ) ) {
          if ( !e.is_regular_file() ) continue;
          auto const ext = e.path().extension().string();
@@ -63,6 +63,34 @@ TEST( Repository, NothingNamesAPathOutsideTheCheckout ) {
    EXPECT_TRUE( escapes.empty() ) << [ & ] {
       std::string all;
       for ( auto const & x : escapes ) all += x + "\n";
+      return all;
+   }();
+}
+
+// RapidJSON 1.1's DOM parser adds an offset to a null pointer in its stack on
+// the first value of every document. Outside input goes through the readers
+// of Vyr/JsonText.h instead, which never touch that stack.
+TEST( Repository, JsonIsReadWithoutRapidJsonsDomParser ) {
+   fs::path const root = fs::path( VANTREL_SOURCE_DIR ).lexically_normal();
+   std::regex const dom( "GenericDocument|rapidjson::Document|kParseIterativeFlag|ParseStream" );
+   std::vector< std::string > uses;
+   for ( char const * top : { "platform", "Vantrel", "host", "sim", "fuzz", "bench" } ) {
+      for ( auto const & e : fs::recursive_directory_iterator( root / top ) ) {
+         if ( !e.is_regular_file() ) continue;
+         auto const ext = e.path().extension().string();
+         if ( ext != ".cpp" && ext != ".h" ) continue;
+         std::ifstream in( e.path() );
+         std::string line;
+         for ( int n = 1; std::getline( in, line ); ++n ) {
+            if ( std::regex_search( line, dom ) ) {
+               uses.push_back( fs::relative( e.path(), root ).string() + ":" + std::to_string( n ) );
+            }
+         }
+      }
+   }
+   EXPECT_TRUE( uses.empty() ) << [ & ] {
+      std::string all;
+      for ( auto const & x : uses ) all += x + "\n";
       return all;
    }();
 }

@@ -205,6 +205,21 @@ TEST_F( SwitchFileEvents, AnUnusualImageLoadsAndTheAgentJudgesIt ) {
    EXPECT_TRUE( host.slotHardware( "E1" )->module() );
 }
 
+// An image that goes away between loading the file and its event: the run
+// says so and counts it (the host then exits non-zero).
+TEST_F( SwitchFileEvents, AnEventThatFailsWhileRunningIsCounted ) {
+   std::string err;
+   std::filesystem::copy_file( dir_ / "odd.hex", dir_ / "gone.hex" );
+   auto sw = events( R"({ "at": 1, "insert": "E1", "module": "gone.hex" })", &err );
+   ASSERT_TRUE( sw ) << err;
+   std::filesystem::remove( dir_ / "gone.hex" );
+   VantrelHost::Host host( *sw );
+   ASSERT_TRUE( host.start( &err ) ) << err;
+   host.runFor( 5 );
+   EXPECT_EQ( host.eventFailures(), 1u );
+   EXPECT_FALSE( host.slotHardware( "E1" )->module() );
+}
+
 TEST_F( SwitchFileEvents, FilesThatAreNotFilesSaySo ) {
    std::string err;
    EXPECT_FALSE( VantrelHost::loadSwitchFile( dir_.string(), &err ) );
