@@ -2,6 +2,7 @@
 
 #include "Vyr/JsonText.h"
 
+#include <cstdio>
 #include <set>
 
 namespace VantrelHost {
