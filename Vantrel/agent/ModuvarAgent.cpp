@@ -367,7 +367,8 @@ ModuvarAgentSm::~ModuvarAgentSm() {
          xcvrBusySmbusAccelStatusDel();
       } else if constexpr ( requires { m.clear(); } ) {
          // A machine that keeps a pointer back here forgets it first.
-         for ( auto & [ n, sm ] : m ) {
+         for ( auto & entry : m ) {
+            auto & sm = entry.second;
             if constexpr ( requires { sm->ownerDel(); } ) sm->ownerDel();
          }
          m.clear();
