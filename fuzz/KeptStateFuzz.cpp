@@ -2,6 +2,7 @@
 // kept document to the transceiver status, for a fixed-system agent ("all")
 // and a linecard agent ("Linecard3").
 #include "Vantrel/agent/VantrelRelluPStoreHelper.h"
+#include "Xcvr/CmisStatus.h"
 
 #include <cstddef>
 #include <cstdint>
