@@ -122,9 +122,15 @@ class CmisWriteEepromShadow : public Vyr::PtrInterface {
    // first, page 10h from byte 145 on).
    Pelin::Bytes const & controlSet() const { return controlSet_; }
    void controlSetIs( Pelin::Bytes const & b ) { controlSet_ = b; }
+   // The module's active control set as last read back or applied, in the
+   // layout of staged control set 0 (page 11h from byte 206 on); empty until
+   // a configuration has read it.
+   Pelin::Bytes const & activeControlSet() const { return activeControlSet_; }
+   void activeControlSetIs( Pelin::Bytes const & b ) { activeControlSet_ = b; }
 
  private:
    Pelin::Bytes controlSet_;
+   Pelin::Bytes activeControlSet_;
    std::uint8_t globalControl_ = 0;
    std::uint8_t cachedBank_ = 0;
    std::uint8_t cachedPage_ = 0;

@@ -576,6 +576,13 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    CmisRegAddr identifierRegAddr() const { return CmisRegAddr::lower( 0, 1 ); }
    CmisRegAddr moduleGlobalControlRegAddr() const { return CmisRegAddr::lower( 26, 1 ); }
    CmisRegAddr laneTxDisable() const { return CmisRegAddr::upper( 0, 0x10, 130, 1 ); }
+   // Staged control set 0 of lanes 1-8 (page 10h bytes 145-173: AppSel
+   // bytes, then the signal-integrity controls) and its two apply registers.
+   CmisRegAddr controlSet0() const { return CmisRegAddr::upper( 0, 0x10, 145, 29 ); }
+   CmisRegAddr applyDataPathInitControlSet0() const {
+      return CmisRegAddr::upper( 0, 0x10, 143, 1 );
+   }
+   CmisRegAddr applyImmediateControlSet0() const { return CmisRegAddr::upper( 0, 0x10, 144, 1 ); }
    CmisRegAddr dataPathStateArea() const { return CmisRegAddr::upper( 0, 0x11, 128, 4 ); }
    CmisRegAddr vitalMonitorsArea() const { return CmisRegAddr::lower( 14, 4 ); }
    // Grid, channel and fine-tuning controls of lane 0 (page 12h).
