@@ -321,8 +321,11 @@ TEST_F( CmisCoreScheduler, DroppingLooksOnlyAtTheHead ) {
    c.activeSm()->exit();
    EXPECT_FALSE( c.hasOper( Op::config ) );
    EXPECT_FALSE( c.hasOper( Op::loopbackConfig ) );
-   EXPECT_EQ( traced( "skipped due to xcvr not being present" ), 2u );
-   EXPECT_TRUE( c.monitorSm() );
+   // Dropped, not run: only the kept operation started a machine, and the
+   // idle one follows it at once.
+   EXPECT_EQ( journal.started, std::vector< Op >{ Op::modulePresenceChange } );
+   ASSERT_TRUE( c.monitorSm() );
+   EXPECT_EQ( c.activeSm()->type(), OsfpOperSmType::monitorSm );
 }
 
 TEST_F( CmisCoreScheduler, MachinesGetFreshRequestsOfTheirKind ) {

@@ -553,7 +553,11 @@ TEST_F( CmisReactorCli, ModulePowerIgnoreReinitializesOnlyAnOverBudgetModule ) {
    config->allottedPowerWIs( 20.0 );
    cli->modulePowerIgnoreIs( false );
    EXPECT_TRUE( pending().empty() ) << "the module fits its budget";
-   EXPECT_EQ( traced( "skipping reinitialization because module has valid power" ), 2u );
+   // The handler is live all along: over budget again, with the setting
+   // other than at bring-up, the same call reinitializes.
+   config->allottedPowerWIs( 10.0 );
+   reactor->handleModulePowerIgnore();
+   EXPECT_EQ( pending(), std::set< Op >{ Op::reinitialize } );
 }
 
 TEST_F( CmisReactorCli, LoopbackToggleOffSilencesTheHandler ) {

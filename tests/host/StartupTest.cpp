@@ -25,7 +25,7 @@ struct WarmWatch : Vyr::NotifieeConst {
    }
    ~WarmWatch() override { notifierIs( nullptr ); }
    void onAttribute( std::string_view attr, std::string const & ) override {
-      if ( attr == "warm" && status->warm() && !warmAt ) warmAt = Vyr::System::currentTime();
+      if ( attr == Xcvr::CmisStatus::Attr::warm && status->warm() && !warmAt ) warmAt = Vyr::System::currentTime();
    }
    Vyr::Ptr< Xcvr::CmisStatus > status;
    std::optional< Vyr::Seconds > warmAt;
