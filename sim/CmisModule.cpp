@@ -81,7 +81,10 @@ CmisModule::CmisModule( ModuleImage const & image )
    boot();  // power on
 }
 
-CmisModule::~CmisModule() { disarm(); }
+CmisModule::~CmisModule() {
+   disarm();
+   dataPath_.stop();
+}
 
 void CmisModule::addDefaultPages() {
    for ( auto const & d : defaultPages ) {
@@ -122,6 +125,7 @@ void CmisModule::restoreDefaults() {
          poke( deviceA0, key.first, controlPage, static_cast< std::uint8_t >( 128 + i ), page[ i ] );
       }
    }
+   dataPath_.restoreDefaults();
    updateInterrupt();
 }
 
@@ -199,6 +203,7 @@ void CmisModule::enter( ModuleState s ) {
     case ModuleState::ready:
     case ModuleState::fault: latch( firstFlagByte, moduleStateChangedBit ); break;
    }
+   dataPath_.moduleStateChanged();
    notify( "moduleState" );
    if ( s == ModuleState::lowPwr || s == ModuleState::ready ) evaluate();
 }
@@ -313,6 +318,10 @@ void CmisModule::onWrite( std::uint8_t device, std::uint8_t bank, std::uint8_t p
       updateInterrupt();
       return;
    }
+   if ( offset >= 128 && page == controlPage && bank == 0 ) {
+      dataPath_.controlWritten( offset );
+      return;
+   }
    if ( offset != globalControlsByte ) return;
    if ( value & softwareReset ) {
       // The bit clears itself; the reset follows once the write is over.
@@ -321,6 +330,14 @@ void CmisModule::onWrite( std::uint8_t device, std::uint8_t bank, std::uint8_t p
       return;
    }
    evaluate();
+}
+
+bool CmisModule::write( std::uint8_t device, std::uint8_t offset, std::uint8_t const * data,
+                        std::size_t len ) {
+   bool const acked = PagedModule::write( device, offset, data, len );
+   // The module acts on its data-path controls once the whole write is in.
+   if ( acked ) dataPath_.writeDone();
+   return acked;
 }
 
 void CmisModule::handleReset() {

@@ -48,8 +48,13 @@
 // 128-254) valid. Captures that hold only the lower page and page 00h so
 // come up as whole modules.
 //
+// The data paths of bank 0 (page 10h data-path controls, staged control set
+// 0 and its apply bytes, page 11h data-path states, configuration status and
+// active control set): CmisDataPath, reached through dataPath().
+//
 // Timers run on Vyr::EventLoop::current() and are cancelled by a reset and
 // by the destructor. Without an event loop a transition completes at once.
+#include "sim/CmisDataPath.h"
 #include "sim/PagedModule.h"
 
 #include "Vyr/Clock.h"
@@ -110,6 +115,9 @@ class CmisModule : public PagedModule {
    explicit CmisModule( ModuleImage const & image );
    ~CmisModule() override;
 
+   bool write( std::uint8_t device, std::uint8_t offset, std::uint8_t const * data,
+               std::size_t len ) override;
+
    Phase phase() const { return phase_; }
    // Meaningful while running.
    ModuleState moduleState() const { return state_; }
@@ -137,6 +145,10 @@ class CmisModule : public PagedModule {
    // module enters it at once. nullopt: boots are healthy again.
    void lastingFaultIs( std::optional< std::uint8_t > cause );
    std::optional< std::uint8_t > lastingFault() const { return lastingFault_; }
+
+   // The data paths (states, configuration status, their own slowTransitions).
+   CmisDataPath & dataPath() { return dataPath_; }
+   CmisDataPath const & dataPath() const { return dataPath_; }
 
  protected:
    bool acknowledges( std::uint8_t device ) const override;
@@ -175,6 +187,7 @@ class CmisModule : public PagedModule {
    Vyr::EventLoop * loop_ = nullptr;
    Vyr::EventLoop::TimerId timer_ = 0;
    Next next_ = Next::none;
+   CmisDataPath dataPath_{ *this };
 };
 
 } // namespace Sim

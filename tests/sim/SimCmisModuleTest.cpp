@@ -354,7 +354,8 @@ TEST_F( SimCmis, OnlyTheControlsAreWritable ) {
       { 0, 0, 36, true },     { 0, 0, 37, false },    { 0, 0, 40, false },
       { 0, 0, 125, false },   { 0, 0x00, 130, false }, { 0, 0x01, 167, false },
       { 0, 0x02, 255, false }, { 0, 0x10, 128, true }, { 0, 0x10, 255, true },
-      { 0, 0x11, 128, false }, { 1, 0x10, 130, false },  // a bank the module lacks
+      { 0, 0x11, 128, false }, { 0, 0x10, 232, true },
+      { 1, 0x10, 130, false },  // a bank the module lacks
    };
    for ( auto const & c : cases ) {
       SCOPED_TRACE( testing::Message() << "bank " << int( c.bank ) << " page " << int( c.page )
@@ -406,7 +407,8 @@ TEST_F( SimCmis, RealCapturesComeUpWithDefaultedPages ) {
       // Both leave byte 26 at 0 and are CMIS 3.0 QSFP-DD: up on their own.
       EXPECT_EQ( hostState( *m ), State::ready );
       expectChecksums( *m, false );  // the defaulted pages verify too
-      for ( std::uint8_t page : { 0x01, 0x02, 0x10, 0x11 } ) {
+      // Pages 10h and 11h carry the data-path defaults (SimCmisDataPathTest).
+      for ( std::uint8_t page : { 0x01, 0x02 } ) {
          auto p = readPage( *m, 0, page );
          EXPECT_EQ( p, std::vector< std::uint8_t >( 128, 0 ) ) << "page " << int( page );
       }
