@@ -209,6 +209,7 @@ Vyr::Ptr< Vyr::PtrInterface > Host::create( std::string const & type, std::strin
 std::optional< Vyr::Value > Host::invoke( Vyr::PtrInterface & obj, std::string const & op,
                                           std::vector< Vyr::Value > args ) {
    try {
+      Vyr::SideScope side( Vyr::ExecSide::agent );
       return Vyr::TypeRegistry::instance().invoke( obj, op, Vyr::Args( std::move( args ) ) );
    } catch ( Vyr::Args::ArgError const & e ) {
       std::fprintf( stderr, "vantrel-host: %s: %s\n", op.c_str(), e.what() );
@@ -252,6 +253,7 @@ std::optional< Vyr::Value > Host::invoke( Vyr::PtrInterface & obj, std::string c
    auto args = arguments( obj, op, objects, error );
    if ( !args ) return std::nullopt;
    try {
+      Vyr::SideScope side( Vyr::ExecSide::agent );
       auto r = Vyr::TypeRegistry::instance().invoke( obj, op, Vyr::Args( std::move( *args ) ) );
       if ( !r && error ) *error = op + ": no such operation";
       return r;

@@ -17,6 +17,7 @@ void SlotAccess::moduleIs( Vyr::Ptr< Module > const & m ) {
 
 void SlotAccess::submit( Vyr::Ptr< Hardware::UbokRequest > const & r ) {
    if ( !r ) return;
+   Vyr::SideScope side( Vyr::ExecSide::simulator );
    if ( accelerator_ ) {
       accelerator_->submit( this, r );
       return;
@@ -29,6 +30,7 @@ void SlotAccess::submit( Vyr::Ptr< Hardware::UbokRequest > const & r ) {
 }
 
 void SlotAccess::withdraw( Hardware::UbokRequest * r ) {
+   Vyr::SideScope side( Vyr::ExecSide::simulator );
    if ( accelerator_ ) accelerator_->withdraw( r );
 }
 

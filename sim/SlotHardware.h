@@ -78,6 +78,7 @@ class SlotHardware {
       using Handler = void ( SlotHardware::* )( std::string_view, std::string const & );
       Watcher( SlotHardware * o, Handler h ) : owner( o ), handler( h ) {}
       void onAttribute( std::string_view attr, std::string const & key ) override {
+         Vyr::SideScope side( Vyr::ExecSide::simulator );
          ( owner->*handler )( attr, key );
       }
       SlotHardware * owner;

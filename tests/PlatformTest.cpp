@@ -67,6 +67,54 @@ TEST( Platform, VirtualTimeRunsDeadlinesInOrder ) {
    EXPECT_DOUBLE_EQ( loop.now(), 10.0 );
 }
 
+// Burns a little CPU so that a side's share is measurably above zero.
+void spin() {
+   double const until = Vyr::sideCpuTime( Vyr::currentExecSide() ) + 0.0005;
+   while ( Vyr::sideCpuTime( Vyr::currentExecSide() ) < until ) {
+   }
+}
+
+// Every event runs as the side that queued it, a scope switches sides and
+// back, and the CPU time of each goes to the side that ran: what an agent
+// scope queues from inside a simulator event is the agent's.
+TEST( Platform, EventsRunAsTheSideThatQueuedThemAndCpuGoesToTheSideThatRan ) {
+   Vyr::EventLoop loop;
+   Vyr::sideAccountingIs( true );
+   Vyr::sideCpuTimeDelAll();
+   std::vector< std::string > ran;
+   auto record = [ & ]( char const * what ) {
+      ran.push_back( std::string( what ) + ":" + Vyr::execSideName( Vyr::currentExecSide() ) );
+   };
+   {
+      Vyr::SideScope sim( Vyr::ExecSide::simulator );
+      loop.schedule( 1.0, [ & ] {
+         record( "simTimer" );
+         spin();
+         Vyr::SideScope agent( Vyr::ExecSide::agent );
+         loop.post( [ & ] {
+            record( "agentPost" );
+            spin();
+         } );
+      } );
+   }
+   loop.post( [ & ] { record( "hostPost" ); } );
+   EXPECT_EQ( Vyr::currentExecSide(), Vyr::ExecSide::host );
+   loop.runUntil( 2.0 );
+   Vyr::sideAccountingIs( false );
+   EXPECT_EQ( ran, ( std::vector< std::string >{ "hostPost:host", "simTimer:simulator",
+                                                 "agentPost:agent" } ) );
+   EXPECT_GE( Vyr::sideCpuTime( Vyr::ExecSide::simulator ), 0.0005 );
+   EXPECT_GE( Vyr::sideCpuTime( Vyr::ExecSide::agent ), 0.0005 );
+   // Counting stopped with accounting: nothing more is charged.
+   double const agent = Vyr::sideCpuTime( Vyr::ExecSide::agent );
+   {
+      Vyr::SideScope a( Vyr::ExecSide::agent );
+      for ( volatile int i = 0; i < 100000; ) i = i + 1;
+   }
+   EXPECT_EQ( Vyr::sideCpuTime( Vyr::ExecSide::agent ), agent );
+   Vyr::sideCpuTimeDelAll();
+}
+
 // Records when it is freed.
 struct Parked : Vyr::PtrInterface {
    Parked( std::vector< std::string > & log, std::string name, Vyr::Ptr< Parked > next = {} )

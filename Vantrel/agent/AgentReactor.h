@@ -21,6 +21,7 @@ class AgentReactor : public Vyr::NotifieeConst {
    Watched const * notifier() const { return static_cast< Watched const * >( notifierRaw() ); }
    void onAttribute( std::string_view attr, std::string const & key ) final {
       if ( isZombie() || !owner_ ) return;
+      Vyr::SideScope side( Vyr::ExecSide::agent );
       handle( attr, key );
    }
 

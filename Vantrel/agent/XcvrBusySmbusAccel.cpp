@@ -26,6 +26,7 @@ void XcvrBusySmbusAccel::vyrDoZombieReactors( bool zombie ) {
 void XcvrBusySmbusAccel::onAttribute( std::string_view attr, std::string const & key ) {
    using Attr = Xcvr::XcvrBusySmbusAccelStatus::Attr;
    if ( isZombie() || !onChange_ || attr != Attr::xcvrBusyAccelPorts ) return;
+   Vyr::SideScope side( Vyr::ExecSide::agent );
    unsigned id = 0;
    auto const [ end, ec ] = std::from_chars( key.data(), key.data() + key.size(), id );
    if ( key.empty() || ec != std::errc() || end != key.data() + key.size() || id > 0xff ) {

@@ -1,6 +1,7 @@
 #include "Vyr/Clock.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,67 @@ double steadyNow() {
              std::chrono::steady_clock::now().time_since_epoch() )
       .count();
 }
+ExecSide gSide = ExecSide::host;
+bool gAccounting = false;
+double gMark = 0.0;
+double gCpu[ execSideCount ] = {};
+
+double threadCpuNow() {
+   timespec ts{};
+   clock_gettime( CLOCK_THREAD_CPUTIME_ID, &ts );
+   return static_cast< double >( ts.tv_sec ) + static_cast< double >( ts.tv_nsec ) * 1e-9;
+}
+
+// Charges the CPU time since the last switch to the side that ran.
+void chargeRunningSide() {
+   double const now = threadCpuNow();
+   gCpu[ static_cast< std::size_t >( gSide ) ] += now - gMark;
+   gMark = now;
+}
 } // namespace
+
+char const * execSideName( ExecSide s ) {
+   switch ( s ) {
+    case ExecSide::host: return "host";
+    case ExecSide::agent: return "agent";
+    case ExecSide::simulator: return "simulator";
+   }
+   return "unknown";
+}
+
+ExecSide currentExecSide() { return gSide; }
+
+SideScope::SideScope( ExecSide s ) : previous_( gSide ) {
+   if ( s == gSide ) return;
+   if ( gAccounting ) chargeRunningSide();
+   gSide = s;
+   switched_ = true;
+}
+
+SideScope::~SideScope() {
+   if ( !switched_ ) return;
+   if ( gAccounting ) chargeRunningSide();
+   gSide = previous_;
+}
+
+void sideAccountingIs( bool on ) {
+   if ( on == gAccounting ) return;
+   if ( gAccounting ) chargeRunningSide();
+   gAccounting = on;
+   if ( on ) gMark = threadCpuNow();
+}
+
+bool sideAccounting() { return gAccounting; }
+
+double sideCpuTime( ExecSide s ) {
+   if ( gAccounting ) chargeRunningSide();
+   return gCpu[ static_cast< std::size_t >( s ) ];
+}
+
+void sideCpuTimeDelAll() {
+   for ( auto & c : gCpu ) c = 0.0;
+   gMark = threadCpuNow();
+}
 
 EventLoop::EventLoop( bool realTime, Seconds start )
       : realTime_( realTime ), now_( start ), previous_( gCurrent ) {
@@ -40,12 +101,14 @@ EventLoop::~EventLoop() {
 
 EventLoop * EventLoop::current() { return gCurrent; }
 
-void EventLoop::post( std::function< void() > fn ) { posted_.push_back( std::move( fn ) ); }
+void EventLoop::post( std::function< void() > fn ) {
+   posted_.push_back( Work{ gSide, std::move( fn ) } );
+}
 
 EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {
    if ( at < now_ ) at = now_;
    TimerId id = nextId_++;
-   timers_.emplace( std::make_pair( at, id ), std::move( fn ) );
+   timers_.emplace( std::make_pair( at, id ), Work{ gSide, std::move( fn ) } );
    timerAt_[ id ] = at;
    return id;
 }
@@ -59,11 +122,14 @@ void EventLoop::cancel( TimerId id ) {
 
 bool EventLoop::runOne( Seconds limit ) {
    if ( !posted_.empty() ) {
-      auto fn = std::move( posted_.front() );
+      auto work = std::move( posted_.front() );
       posted_.pop_front();
       ++eventsRun_;
-      fn();
-      releaseDeferred();
+      {
+         SideScope side( work.side );
+         work.fn();
+         releaseDeferred();
+      }
       return true;
    }
    if ( timers_.empty() ) return false;
@@ -77,12 +143,15 @@ bool EventLoop::runOne( Seconds limit ) {
       }
    }
    if ( at > now_ ) now_ = at;
-   auto fn = std::move( it->second );
+   auto work = std::move( it->second );
    timerAt_.erase( it->first.second );
    timers_.erase( it );
    ++eventsRun_;
-   fn();
-   releaseDeferred();
+   {
+      SideScope side( work.side );
+      work.fn();
+      releaseDeferred();
+   }
    return true;
 }
 

@@ -14,6 +14,43 @@ namespace Vyr {
 
 inline constexpr Seconds never = std::numeric_limits< Seconds >::infinity();
 
+// The side of the simulated system whose code runs: the agent, the simulated
+// hardware, or the host that drives both. While accounting is on, the
+// thread's CPU time is charged to the side that runs, so that a figure of
+// the agent's work leaves out the simulator's and the host's.
+//
+// An event runs as the side that queued it (posted it or armed its
+// deadline); each side's entry points mark where control crosses into it
+// (SideScope): the agent's reactors, the simulator's bus, pins and module
+// timers, the host's calls into the agent. Outside any event and scope the
+// host runs.
+enum class ExecSide : std::uint8_t { host = 0, agent = 1, simulator = 2 };
+inline constexpr std::size_t execSideCount = 3;
+char const * execSideName( ExecSide s );
+
+ExecSide currentExecSide();
+// Runs the enclosing code as side s, and the enclosing side again at its
+// end. Costs one comparison when the side does not change.
+class SideScope {
+ public:
+   explicit SideScope( ExecSide s );
+   ~SideScope();
+   SideScope( SideScope const & ) = delete;
+   SideScope & operator=( SideScope const & ) = delete;
+
+ private:
+   ExecSide previous_;
+   bool switched_ = false;
+};
+// Accounting is off until switched on; switching it on starts the count
+// afresh for the side that runs.
+void sideAccountingIs( bool on );
+bool sideAccounting();
+// CPU seconds charged to s since the counts were last cleared; the running
+// side's share up to now included.
+double sideCpuTime( ExecSide s );
+void sideCpuTimeDelAll();
+
 class EventLoop {
  public:
    using TimerId = std::uint64_t;
@@ -45,12 +82,17 @@ class EventLoop {
 
  private:
    bool runOne( Seconds limit );
+   // A queued event with the side that queued it.
+   struct Work {
+      ExecSide side;
+      std::function< void() > fn;
+   };
 
    bool realTime_;
    Seconds now_;
    double realOffset_ = 0.0;
-   std::deque< std::function< void() > > posted_;
-   std::map< std::pair< Seconds, TimerId >, std::function< void() > > timers_;
+   std::deque< Work > posted_;
+   std::map< std::pair< Seconds, TimerId >, Work > timers_;
    std::unordered_map< TimerId, Seconds > timerAt_;
    TimerId nextId_ = 1;
    std::uint64_t eventsRun_ = 0;
