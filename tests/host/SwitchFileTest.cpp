@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -315,6 +316,18 @@ TEST_F( HostStatus, TableNamesStateAndReasonShowsTheSerialAndEscapesNames ) {
    EXPECT_NE( second.find( " BO24200137 " ), std::string::npos ) << second;
    EXPECT_EQ( table.find( "0.0" ), std::string::npos ) << table;
    EXPECT_EQ( second.substr( second.size() - 2 ), " -" ) << "nothing measured a temperature";
+
+   // Once a poll has measured it, the temperature shows, 0.0 included.
+   auto cmisStatus = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet2" ) );
+   ASSERT_TRUE( cmisStatus );
+   for ( auto const & [ measured, shown ] : { std::pair{ 41.3, " 41.3" }, std::pair{ 0.0, " 0.0" } } ) {
+      cmisStatus->domInfoIs( 0, Xcvr::DomInfo{ h.now(), measured } );
+      std::istringstream again( h.statusTable() );
+      std::getline( again, second );
+      std::getline( again, second );
+      std::getline( again, second );
+      EXPECT_EQ( second.substr( second.size() - std::strlen( shown ) ), shown ) << second;
+   }
 }
 
 TEST_F( HostStatus, JsonWritesUtf8AsItIsAndReplacesBytesThatAreNot ) {
