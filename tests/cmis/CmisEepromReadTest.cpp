@@ -166,14 +166,6 @@ class CmisEepromRead : public HostTest {
       start( oneSlot( image, kind, maxPowerW ) );
       watch_ = std::make_unique< PresenceWatch >( status(), &accel() );
    }
-   Moduvar::ModuvarAgentSm & agentRoot() {
-      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
-   }
-   Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl() { return agentRoot().osfpCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::CmisStatus > status() {
-      return Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Sim::SmbusAccelerator & accel() { return *host().accelerators().begin()->second; }
    // The read's steps: everything the bus carried until the module was
    // published present.
    std::vector< Step > readSteps() {

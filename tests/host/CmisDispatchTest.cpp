@@ -11,9 +11,6 @@ using K = VantrelHost::SlotKind;
 
 class CmisDispatch : public HostTest {
  protected:
-   Moduvar::ModuvarAgentSm & agentRoot() {
-      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
-   }
    VantrelHost::SwitchDesc oneOsfp() {
       VantrelHost::SwitchDesc sw;
       sw.slots.push_back( slot( "Ethernet1", K::osfp ) );

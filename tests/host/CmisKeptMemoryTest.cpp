@@ -69,14 +69,6 @@ class CmisKeptMemory : public HostTest {
       std::string err;
       ASSERT_TRUE( host().restartAgent( 2, &err, whileDown ) ) << err;
    }
-   Moduvar::ModuvarAgentSm & agentRoot() {
-      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
-   }
-   Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl() { return agentRoot().osfpCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::CmisStatus > status() {
-      return Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Sim::SmbusAccelerator & accel() { return *host().accelerators().begin()->second; }
    static bool traced( std::string const & text ) {
       for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
          if ( l.find( text ) != std::string::npos ) return true;

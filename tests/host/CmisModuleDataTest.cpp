@@ -50,14 +50,6 @@ class CmisModuleData : public HostTest {
       auto const & v = host().rootObjects().at( name );
       return Vyr::ptrCast< T >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( v ) );
    }
-   Moduvar::ModuvarAgentSm & agentRoot() {
-      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
-   }
-   Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl() { return agentRoot().osfpCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::CmisStatus > status() {
-      return Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Sim::SmbusAccelerator & accel() { return *host().accelerators().begin()->second; }
    std::size_t tracedCount( std::string const & text ) const {
       std::size_t n = 0;
       for ( auto const & l : Vyr::TraceSink::instance().captured() ) {

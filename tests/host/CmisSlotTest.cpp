@@ -40,15 +40,8 @@ struct PinLog : Vyr::NotifieeConst {
    }
 };
 
-std::string image( char const * name ) {
-   return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + name;
-}
-
 class CmisSlot : public HostTest {
  protected:
-   Moduvar::ModuvarAgentSm & agentRoot() {
-      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
-   }
    std::vector< Sim::SmbusAccelerator::LogEntry > busLog() {
       std::vector< Sim::SmbusAccelerator::LogEntry > out;
       for ( auto const & [ id, a ] : host().accelerators() ) {
@@ -73,7 +66,7 @@ TEST_F( CmisSlot, InsertionResetsReleasesAndHandsTheModuleOn ) {
    pins.notifierIs( rt.ptr() );
 
    std::string err;
-   ASSERT_TRUE( host().insertModule( "Ethernet1", image( "osfp-800g-2xdr4.hex" ), &err ) ) << err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", exampleImage( "osfp-800g-2xdr4.hex" ), &err ) ) << err;
    Vyr::Seconds const inserted = host().now();
    host().runFor( 10 );
 
@@ -111,7 +104,7 @@ TEST_P( CmisSlotExample, IsPublishedWithItsMediaTypeAndMediaLanes ) {
    sw.slots.push_back( slot( "Ethernet1", c.kind ) );
    sw.slots.back().lanes = 8;
    sw.slots.back().maxPowerW = 25;
-   sw.slots.back().module = VantrelHost::ModuleDesc{ image( c.file ) };
+   sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( c.file ) };
    start( sw );
    host().runFor( 20 );
    auto s = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
@@ -193,7 +186,7 @@ TEST_F( CmisSlot, HitlessRestartTakesTheModulesOverWithoutTouchingAnyPin ) {
       sw.slots.push_back( slot( names.back(), kind ) );
       sw.slots.back().lanes = 8;
       sw.slots.back().maxPowerW = 25;
-      sw.slots.back().module = VantrelHost::ModuleDesc{ image( file ) };
+      sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( file ) };
    }
    Vyr::Seconds const restartAt = 20;
    VantrelHost::EventDesc restart;

@@ -30,28 +30,6 @@ std::vector< Handle > rootHandles() {
    return out;
 }
 
-std::string image( char const * name ) {
-   return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + name;
-}
-
-// A cage of every kind, with modules in the SFP, QSFP and CMIS ones (a
-// coherent one among them).
-VantrelHost::SwitchDesc busySwitch() {
-   auto sw = emptyCages();
-   auto put = [ &sw ]( std::size_t i, std::string const & img, unsigned lanes ) {
-      sw.slots[ i ].module = VantrelHost::ModuleDesc{ img };
-      sw.slots[ i ].lanes = lanes;
-      sw.slots[ i ].maxPowerW = 20;
-   };
-   put( 0, moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ), 1 );
-   put( 1, moduleImage( "05-oem-qsfp-40g-sr4.hex" ), 4 );
-   put( 4, image( "osfp-800g-2xdr4.hex" ), 8 );
-   put( 5, image( "400zr-coherent.hex" ), 8 );
-   put( 6, moduleImage( "54-innolight-t-dp4cnh-n00.hex" ), 8 );
-   put( 7, image( "qsfpdd-400g-cr8-2m.hex" ), 8 );
-   return sw;
-}
-
 Vyr::PtrInterface * objectOf( Vyr::Value const & v ) {
    auto p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &v );
    return p ? p->ptr() : nullptr;
@@ -118,7 +96,7 @@ TEST_P( EmptyHandle, RootStartsAndRunsWithoutIt ) {
    for ( auto const & s : { "Ethernet1", "Ethernet2", "Ethernet5", "Ethernet6" } ) host.removeModule( s );
    host.runFor( 10 );
    std::string err;
-   ASSERT_TRUE( host.insertModule( "Ethernet5", image( "osfp-800g-2xdr4.hex" ), &err ) ) << err;
+   ASSERT_TRUE( host.insertModule( "Ethernet5", exampleImage( "osfp-800g-2xdr4.hex" ), &err ) ) << err;
    ASSERT_TRUE( host.insertModule( "Ethernet6", moduleImage( "53-amphenol-ndyyyf-0001.hex" ), &err ) ) << err;
    host.runFor( 30 );
    // A new hardware generation: the run-time configuration is renewed and

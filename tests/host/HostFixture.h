@@ -1,5 +1,8 @@
 #pragma once
 #include "host/Host.h"
+#include "host/ImageFiles.h"
+#include "sim/SmbusAccelerator.h"
+#include "Vantrel/agent/ModuvarAgent.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,24 @@ inline VantrelHost::SwitchDesc emptyCages() {
    return sw;
 }
 
+// The empty cages, with modules in the SFP, QSFP and CMIS ones (a coherent
+// one among them, and both CMIS captures).
+inline VantrelHost::SwitchDesc busySwitch() {
+   auto sw = emptyCages();
+   auto put = [ &sw ]( std::size_t i, std::string const & img, unsigned lanes ) {
+      sw.slots[ i ].module = VantrelHost::ModuleDesc{ img };
+      sw.slots[ i ].lanes = lanes;
+      sw.slots[ i ].maxPowerW = 20;
+   };
+   put( 0, moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ), 1 );
+   put( 1, moduleImage( "05-oem-qsfp-40g-sr4.hex" ), 4 );
+   put( 4, exampleImage( "osfp-800g-2xdr4.hex" ), 8 );
+   put( 5, exampleImage( "400zr-coherent.hex" ), 8 );
+   put( 6, moduleImage( "54-innolight-t-dp4cnh-n00.hex" ), 8 );
+   put( 7, exampleImage( "qsfpdd-400g-cr8-2m.hex" ), 8 );
+   return sw;
+}
+
 // Runs a host and clears the process-wide log and trace state around it.
 class HostTest : public ::testing::Test {
  protected:
@@ -54,6 +75,17 @@ class HostTest : public ::testing::Test {
    }
    VantrelHost::Host & host() { return *host_; }
    Vyr::PtrInterface & root() { return *host_->rootSm(); }
+   Moduvar::ModuvarAgentSm & agentRoot() {
+      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host_->rootSm() );
+   }
+   // A CMIS slot's controller and published status, the first accelerator.
+   Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl( std::string const & slot = "Ethernet1" ) {
+      return agentRoot().osfpCtrlSm( slot );
+   }
+   Vyr::Ptr< Xcvr::CmisStatus > status( std::string const & slot = "Ethernet1" ) {
+      return Vyr::ptrCast< Xcvr::CmisStatus >( host_->xcvrStatusDir()->entityPtr( slot ) );
+   }
+   Sim::SmbusAccelerator & accel() { return *host_->accelerators().begin()->second; }
    void invokeRoot( std::string const & op ) { host_->invoke( root(), op ); }
 
    std::unique_ptr< VantrelHost::Host > host_;

@@ -15,6 +15,7 @@
 
 namespace VantrelTest {
 
+// The hand-made module images beside the real captures.
 inline std::string exampleImage( std::string const & f ) {
    return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + f;
 }

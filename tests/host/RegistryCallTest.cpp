@@ -18,24 +18,6 @@ namespace {
 
 using K = VantrelHost::SlotKind;
 
-std::string image( char const * name ) {
-   return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + name;
-}
-
-VantrelHost::SwitchDesc busySwitch() {
-   auto sw = emptyCages();
-   auto put = [ &sw ]( std::size_t i, std::string const & img, unsigned lanes ) {
-      sw.slots[ i ].module = VantrelHost::ModuleDesc{ img };
-      sw.slots[ i ].lanes = lanes;
-      sw.slots[ i ].maxPowerW = 20;
-   };
-   put( 0, moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ), 1 );
-   put( 1, moduleImage( "05-oem-qsfp-40g-sr4.hex" ), 4 );
-   put( 4, image( "qsfpdd-400g-dr4.hex" ), 8 );
-   put( 5, image( "400zr-coherent.hex" ), 8 );
-   return sw;
-}
-
 // Values of each kind the registry carries, to pick fitting and misfitting
 // arguments from.
 std::vector< Vyr::Value > candidates() {
@@ -78,10 +60,6 @@ class RegistryCall : public HostTest {
       start( busySwitch() );
       host().runFor( 30 );
    }
-   Moduvar::ModuvarAgentSm & agentRoot() {
-      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
-   }
-   Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl( char const * slot ) { return agentRoot().osfpCtrlSm( slot ); }
    Vyr::Ptr< Xcvr::CmisStatus > status( char const * slot ) {
       return Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( slot ) );
    }

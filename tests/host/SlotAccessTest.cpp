@@ -51,9 +51,6 @@ class SlotAccess : public HostTest, public ::testing::WithParamInterface< Case >
       if ( saved_ ) ::setenv( "SIMULATION_VMID", saved_->c_str(), 1 );
       else ::unsetenv( "SIMULATION_VMID" );
    }
-   Moduvar::ModuvarAgentSm & agentRoot() {
-      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
-   }
    bool traced( std::string const & text ) const {
       for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
          if ( l.find( text ) != std::string::npos ) return true;

@@ -14,10 +14,6 @@ namespace {
 using K = VantrelHost::SlotKind;
 using Phase = Moduvar::ModuvarStartupPhase;
 
-Moduvar::ModuvarAgentSm & agentRoot( VantrelHost::Host & h ) {
-   return dynamic_cast< Moduvar::ModuvarAgentSm & >( *h.rootSm() );
-}
-
 // Remembers when a status first turned warm.
 struct WarmWatch : Vyr::NotifieeConst {
    explicit WarmWatch( Vyr::Ptr< Xcvr::CmisStatus > s ) : status( std::move( s ) ) {
@@ -49,7 +45,7 @@ TEST_F( HostTest, WithoutResetReadyNothingHappens ) {
    Vyr::TraceSink::instance().levelIs( "ModuvarSm", 9 );
    Vyr::TraceSink::instance().capture( true );
    auto & h = start( emptyCages(), {}, false );
-   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::waitingForReady );
+   EXPECT_EQ( agentRoot().startupPhase(), Phase::waitingForReady );
    h.hwConfigRt()->generationIdIs( 3 );
    Vyr::TraceSink::instance().clearCaptured();
    invokeRoot( "handleReady" );
@@ -60,7 +56,7 @@ TEST_F( HostTest, WithoutResetReadyNothingHappens ) {
    EXPECT_FALSE( h.xcvrWarmAt() );
    EXPECT_EQ( h.hwConfigRt()->resets(), 0u );
    EXPECT_EQ( h.hwConfigRt()->generationId(), 3u );
-   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::waitingForReady );
+   EXPECT_EQ( agentRoot().startupPhase(), Phase::waitingForReady );
 }
 
 // A CMIS slot whose module is still being brought up holds "XcvrWarm" back:
@@ -78,28 +74,28 @@ TEST_F( HostTest, XcvrWarmWaitsForEveryCmisSlotToBeWarm ) {
    auto const st = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( cmis.name ) );
    ASSERT_TRUE( st );
    WarmWatch watch( st );
-   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::pollingWarmth );
+   EXPECT_EQ( agentRoot().startupPhase(), Phase::pollingWarmth );
    h.runFor( 1.5 );
    EXPECT_FALSE( st->warm() ) << "the module is still held in reset";
    EXPECT_FALSE( h.xcvrWarmAt() );
-   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::pollingWarmth );
+   EXPECT_EQ( agentRoot().startupPhase(), Phase::pollingWarmth );
    h.runFor( 30 );
    ASSERT_TRUE( watch.warmAt );
    ASSERT_TRUE( h.xcvrWarmAt() );
    EXPECT_GE( *h.xcvrWarmAt(), *watch.warmAt );
    EXPECT_LE( *h.xcvrWarmAt(), *watch.warmAt + 1.0 );
    EXPECT_EQ( h.xcvrWarmCount(), 1u );
-   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::startupComplete );
+   EXPECT_EQ( agentRoot().startupPhase(), Phase::startupComplete );
 
    st->warmIs( false );
    invokeRoot( "handleReady" );
-   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::pollingWarmth );
+   EXPECT_EQ( agentRoot().startupPhase(), Phase::pollingWarmth );
    h.runFor( 5 );
    EXPECT_EQ( h.xcvrWarmCount(), 1u );
    st->warmIs( true );
    h.runFor( 1 );
    EXPECT_EQ( h.xcvrWarmCount(), 2u );
-   EXPECT_EQ( agentRoot( h ).startupPhase(), Phase::startupComplete );
+   EXPECT_EQ( agentRoot().startupPhase(), Phase::startupComplete );
 }
 
 TEST_F( HostTest, XcvrWarmWaitsForTheTransceiverConfiguration ) {
