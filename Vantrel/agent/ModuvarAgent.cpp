@@ -36,13 +36,31 @@ constexpr char const * kindHandler[ 6 ] = {
 } // namespace
 
 Vyr::Signature const & ModuvarAgentSmHandles::signature() {
-#define MA_SIG_H( T, n, w ) Vyr::param< Vyr::Ptr< T > >( #n ),
-#define MA_SIG_S( n ) Vyr::param< std::string >( #n ),
-   static Vyr::Signature const sig = { MODUVAR_AGENT_HANDLES( MA_SIG_H, MA_SIG_S ) };
-#undef MA_SIG_H
-#undef MA_SIG_S
+#define MA_SIG( T, n, d, w ) Vyr::param< T >( #n ),
+   static Vyr::Signature const sig = { MODUVAR_AGENT_HANDLES( MA_SIG ) };
+#undef MA_SIG
    return sig;
 }
+
+namespace {
+template< class T >
+struct HandleTarget;
+template< class T >
+struct HandleTarget< Vyr::Ptr< T > > {
+   using type = T;
+};
+
+// One argument of moduvarAgentSmIs: a handle, or the slot id (empty when
+// the argument is).
+template< class T >
+T handleArg( Vyr::Args const & a, std::size_t i ) {
+   if constexpr ( std::is_same_v< T, std::string > ) {
+      return std::holds_alternative< std::monostate >( a[ i ] ) ? std::string() : a.str( i );
+   } else {
+      return a.ptr< typename HandleTarget< T >::type >( i );
+   }
+}
+} // namespace
 
 ModuvarAgentSmHandles ModuvarAgentSmHandles::fromArgs( Vyr::Args const & a ) {
    if ( a.size() != count ) {
@@ -51,30 +69,10 @@ ModuvarAgentSmHandles ModuvarAgentSmHandles::fromArgs( Vyr::Args const & a ) {
    }
    ModuvarAgentSmHandles h;
    std::size_t i = 0;
-#define MA_FROM_H( T, n, w ) h.n = a.ptr< T >( i++ );
-#define MA_FROM_S( n )                                                            \
-   h.n = std::holds_alternative< std::monostate >( a[ i ] ) ? std::string() : a.str( i ); \
-   ++i;
-   MODUVAR_AGENT_HANDLES( MA_FROM_H, MA_FROM_S )
-#undef MA_FROM_H
-#undef MA_FROM_S
+#define MA_FROM( T, n, d, w ) h.n = handleArg< T >( a, i++ );
+   MODUVAR_AGENT_HANDLES( MA_FROM )
+#undef MA_FROM
    return h;
-}
-
-void ModuvarAgentSmHandles::visitFields( Vyr::FieldVisitor & v ) {
-#define MA_VIS_H( T, n, w )                                                       \
-   {                                                                              \
-      Vyr::ReadOnlyRef< Vyr::Ptr< T > > r( n );                                   \
-      v.field( #n, r );                                                           \
-   }
-#define MA_VIS_S( n )                                                             \
-   {                                                                              \
-      Vyr::ReadOnlyRef< std::string > r( n );                                     \
-      v.field( #n, r );                                                           \
-   }
-   MODUVAR_AGENT_HANDLES( MA_VIS_H, MA_VIS_S )
-#undef MA_VIS_H
-#undef MA_VIS_S
 }
 
 // ---------------------------------------------------------------- reactors

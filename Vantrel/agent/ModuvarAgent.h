@@ -35,81 +35,76 @@
 namespace Moduvar {
 
 // The 52 construction handles of the root, in argument order:
-// H( type, name, watched ). slotId is a value. This list is the one place that
-// orders them: the registered signature of moduvarAgentSmIs, by which the
-// host builds its argument list, comes from it.
-#define MODUVAR_AGENT_HANDLES( H, S )                                             \
-   H( Hardware::Moduvar::AllStatusDir const, moduvarStatusDir, 1 )                \
-   H( Hardware::Moduvar::AllConfigDir, moduvarConfigDir, 1 )                      \
-   H( Hardware::Moduvar::ConfigDir, moduvarConfigRt, 0 )                          \
-   H( Vyr::Dir, xcvrStatusDir, 0 )                                                \
-   H( Xcvr::AllConfigDir const, xcvrConfigDir, 1 )                                \
-   H( Xcvr::XcvrLaneConfigDir, xcvrLaneConfigDir, 1 )                             \
-   H( Interface::EthPhyIntfStatusDir const, ethIntfStatusDir, 0 )                 \
-   H( Interface::EthPhyIntfConfigDir const, ethIntfConfigDir, 0 )                 \
-   H( Interface::EthIntfXcvrStatusDirEntry, intfXcvrStatusDir, 0 )                \
-   H( Xcvr::Xgc const, xgc, 1 )                                                   \
-   H( Rellu::RelluStatus const, relluStatus, 0 )                                  \
-   H( Stage::CompletionStatusDir const, bootCompletionStatusDir, 0 )              \
-   H( Redundancy::RedundancyStatus const, redundancyStatus, 0 )                   \
-   H( AgentBase::StagesHelperBase, bootStagesHelper, 0 )                          \
-   H( Vyr::Clock const, clock, 1 )                                                \
-   H( Agent::StartupStatus, startupStatus, 0 )                                    \
-   H( Agent::StartupModeConfig, startupModeConfig, 0 )                            \
-   H( Agent::StartupModeStatus, startupModeStatus, 0 )                            \
-   H( XcvrAgentRelluReloadStatus, xcvrAgentRelluReloadStatus, 0 )                 \
-   H( XcvrAgentProvider::Provider const, provider, 0 )                            \
-   H( Errdisable::CauseStatus, xcvrDisableCause, 0 )                              \
-   H( Interface::Capabilities::InputCapabilitiesDir, capabilitiesDir, 0 )         \
-   H( Interface::Autoneg::PhyAutonegStatusDir, phyAutonegStatusDir, 0 )           \
-   H( Errdisable::CauseStatus, overheatCauseStatus, 0 )                           \
-   H( Vyr::Dir const, gpoDir, 0 )                                                 \
-   H( Lodestore::EntityManager, entityManager, 0 )                                \
-   H( Xcvr::CfpxTuneConfigDirEntry const, cfpxTuneConfigDir, 1 )                  \
-   H( Xcvr::XcvrConfigCliDir const, xcvrConfigCliDir, 1 )                         \
-   H( Hardware::Phy::PhyCliConfigDir const, phyCliConfigDir, 0 )                  \
-   H( Phy::Coherent::PhyCoherentStatusDir, phyCoherentStatusDir, 0 )              \
-   H( Errdisable::CauseStatus, xcvrPowerUnsupportedCause, 0 )                     \
-   H( Errdisable::CauseStatus, xcvrMisconfiguredCause, 0 )                        \
-   H( Xcvr::XcvrStatusHelper const, statusHelper, 0 )                             \
-   H( XcvrEthPhyIntfSeqStatusCbDir, xcvrEthPhyIntfSeqStatusCbDir, 0 )             \
-   H( Xcvr::XcvrPerfMonDir, xcvrPerfMonDir, 0 )                                   \
-   H( Xcvr::PerfMonSmConfigDir, perfMonSmConfigDir, 0 )                           \
-   H( Xcvr::PerfMonSmStatusDir const, perfMonSmStatusDir, 0 )                     \
-   H( LineSystem::LineSystemCliConfigDir, lineSystemCliConfigDir, 1 )             \
-   H( LineSystem::LineSystemStatusDir, lineSystemStatusDir, 0 )                   \
-   H( Xcvr::TestPatternStatusDir, testPatternStatusDir, 0 )                       \
-   H( Xcvr::XcvrAdapterStatusDir, adapterStatusDir, 0 )                           \
-   H( Xcvr::XcvrErrorDir, xcvrErrorDir, 0 )                                       \
-   H( Xcvr::XcvrCmisCdbConfigCliDir const, xcvrCmisCdbConfigCliDir, 1 )           \
-   H( Xcvr::CmisCdbCapabilitiesDir, cmisCdbCapabilitiesDir, 0 )                   \
-   H( Xcvr::CmisFwStatusDir, cmisFwStatusDir, 0 )                                 \
-   H( Xcvr::CoherentCmis::CmisCoherentStatusDir, cmisCoherentStatusDir, 0 )       \
-   S( slotId )                                                                    \
-   H( Vyr::Dir const, topoDir, 0 )                                                \
-   H( Vyr::Dir, subdomainIntfSlotConfigDir, 0 )                                   \
-   H( Vyr::Dir, subdomainIntfSlotStatusDir, 0 )                                   \
-   H( Zumb::GenerationEntity const, l1CardPowerGeneration, 0 )                    \
-   H( Xcvr::TuningExceptionData const, tuningExceptionData, 0 )
+// A( type, name, default, watched ); slotId is a value, every other one a
+// handle. This list is the one place that orders them: the registered
+// signature of moduvarAgentSmIs, by which the host builds its argument list,
+// comes from it, and the handles are declared and reflected from it.
+#define MODUVAR_AGENT_HANDLES( A )                                                 \
+   A( Vyr::Ptr< Hardware::Moduvar::AllStatusDir const >, moduvarStatusDir, {}, 1 ) \
+   A( Vyr::Ptr< Hardware::Moduvar::AllConfigDir >, moduvarConfigDir, {}, 1 )       \
+   A( Vyr::Ptr< Hardware::Moduvar::ConfigDir >, moduvarConfigRt, {}, 0 )           \
+   A( Vyr::Ptr< Vyr::Dir >, xcvrStatusDir, {}, 0 )                                 \
+   A( Vyr::Ptr< Xcvr::AllConfigDir const >, xcvrConfigDir, {}, 1 )                 \
+   A( Vyr::Ptr< Xcvr::XcvrLaneConfigDir >, xcvrLaneConfigDir, {}, 1 )              \
+   A( Vyr::Ptr< Interface::EthPhyIntfStatusDir const >, ethIntfStatusDir, {}, 0 )  \
+   A( Vyr::Ptr< Interface::EthPhyIntfConfigDir const >, ethIntfConfigDir, {}, 0 )  \
+   A( Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry >, intfXcvrStatusDir, {}, 0 ) \
+   A( Vyr::Ptr< Xcvr::Xgc const >, xgc, {}, 1 )                                    \
+   A( Vyr::Ptr< Rellu::RelluStatus const >, relluStatus, {}, 0 )                   \
+   A( Vyr::Ptr< Stage::CompletionStatusDir const >, bootCompletionStatusDir, {}, 0 )\
+   A( Vyr::Ptr< Redundancy::RedundancyStatus const >, redundancyStatus, {}, 0 )    \
+   A( Vyr::Ptr< AgentBase::StagesHelperBase >, bootStagesHelper, {}, 0 )           \
+   A( Vyr::Ptr< Vyr::Clock const >, clock, {}, 1 )                                 \
+   A( Vyr::Ptr< Agent::StartupStatus >, startupStatus, {}, 0 )                     \
+   A( Vyr::Ptr< Agent::StartupModeConfig >, startupModeConfig, {}, 0 )             \
+   A( Vyr::Ptr< Agent::StartupModeStatus >, startupModeStatus, {}, 0 )             \
+   A( Vyr::Ptr< XcvrAgentRelluReloadStatus >, xcvrAgentRelluReloadStatus, {}, 0 )  \
+   A( Vyr::Ptr< XcvrAgentProvider::Provider const >, provider, {}, 0 )             \
+   A( Vyr::Ptr< Errdisable::CauseStatus >, xcvrDisableCause, {}, 0 )               \
+   A( Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir >, capabilitiesDir, {}, 0 )\
+   A( Vyr::Ptr< Interface::Autoneg::PhyAutonegStatusDir >, phyAutonegStatusDir, {}, 0 )\
+   A( Vyr::Ptr< Errdisable::CauseStatus >, overheatCauseStatus, {}, 0 )            \
+   A( Vyr::Ptr< Vyr::Dir const >, gpoDir, {}, 0 )                                  \
+   A( Vyr::Ptr< Lodestore::EntityManager >, entityManager, {}, 0 )                 \
+   A( Vyr::Ptr< Xcvr::CfpxTuneConfigDirEntry const >, cfpxTuneConfigDir, {}, 1 )   \
+   A( Vyr::Ptr< Xcvr::XcvrConfigCliDir const >, xcvrConfigCliDir, {}, 1 )          \
+   A( Vyr::Ptr< Hardware::Phy::PhyCliConfigDir const >, phyCliConfigDir, {}, 0 )   \
+   A( Vyr::Ptr< Phy::Coherent::PhyCoherentStatusDir >, phyCoherentStatusDir, {}, 0 )\
+   A( Vyr::Ptr< Errdisable::CauseStatus >, xcvrPowerUnsupportedCause, {}, 0 )      \
+   A( Vyr::Ptr< Errdisable::CauseStatus >, xcvrMisconfiguredCause, {}, 0 )         \
+   A( Vyr::Ptr< Xcvr::XcvrStatusHelper const >, statusHelper, {}, 0 )              \
+   A( Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir >, xcvrEthPhyIntfSeqStatusCbDir, {}, 0 )\
+   A( Vyr::Ptr< Xcvr::XcvrPerfMonDir >, xcvrPerfMonDir, {}, 0 )                    \
+   A( Vyr::Ptr< Xcvr::PerfMonSmConfigDir >, perfMonSmConfigDir, {}, 0 )            \
+   A( Vyr::Ptr< Xcvr::PerfMonSmStatusDir const >, perfMonSmStatusDir, {}, 0 )      \
+   A( Vyr::Ptr< LineSystem::LineSystemCliConfigDir >, lineSystemCliConfigDir, {}, 1 )\
+   A( Vyr::Ptr< LineSystem::LineSystemStatusDir >, lineSystemStatusDir, {}, 0 )    \
+   A( Vyr::Ptr< Xcvr::TestPatternStatusDir >, testPatternStatusDir, {}, 0 )        \
+   A( Vyr::Ptr< Xcvr::XcvrAdapterStatusDir >, adapterStatusDir, {}, 0 )            \
+   A( Vyr::Ptr< Xcvr::XcvrErrorDir >, xcvrErrorDir, {}, 0 )                        \
+   A( Vyr::Ptr< Xcvr::XcvrCmisCdbConfigCliDir const >, xcvrCmisCdbConfigCliDir, {}, 1 )\
+   A( Vyr::Ptr< Xcvr::CmisCdbCapabilitiesDir >, cmisCdbCapabilitiesDir, {}, 0 )    \
+   A( Vyr::Ptr< Xcvr::CmisFwStatusDir >, cmisFwStatusDir, {}, 0 )                  \
+   A( Vyr::Ptr< Xcvr::CoherentCmis::CmisCoherentStatusDir >, cmisCoherentStatusDir, {}, 0 ) \
+   A( std::string, slotId, "", 0 )                                                 \
+   A( Vyr::Ptr< Vyr::Dir const >, topoDir, {}, 0 )                                 \
+   A( Vyr::Ptr< Vyr::Dir >, subdomainIntfSlotConfigDir, {}, 0 )                    \
+   A( Vyr::Ptr< Vyr::Dir >, subdomainIntfSlotStatusDir, {}, 0 )                    \
+   A( Vyr::Ptr< Zumb::GenerationEntity const >, l1CardPowerGeneration, {}, 0 )     \
+   A( Vyr::Ptr< Xcvr::TuningExceptionData const >, tuningExceptionData, {}, 0 )
 
 struct ModuvarAgentSmHandles {
-#define MA_DECL_H( T, n, w ) Vyr::Ptr< T > n;
-#define MA_DECL_S( n ) std::string n;
-   MODUVAR_AGENT_HANDLES( MA_DECL_H, MA_DECL_S )
-#undef MA_DECL_H
-#undef MA_DECL_S
-   // Identity of handles, value of the slot id.
-   bool operator==( ModuvarAgentSmHandles const & ) const = default;
+   // Each handle by its name (the root reflects them as its own, read only);
+   // identity of handles, value of the slot id.
+   VYR_STRUCT_FIELDS( ModuvarAgentSmHandles, MODUVAR_AGENT_HANDLES )
 #define MA_COUNT( ... ) +1
-   static constexpr std::size_t count = 0 MODUVAR_AGENT_HANDLES( MA_COUNT, MA_COUNT );
+   static constexpr std::size_t count = 0 MODUVAR_AGENT_HANDLES( MA_COUNT );
 #undef MA_COUNT
    static_assert( count == 52, "moduvarAgentSmIs takes 52 arguments" );
    // The parameters of moduvarAgentSmIs: names and types, in argument order.
    static Vyr::Signature const & signature();
    // From the 52 reflected arguments; an argument of the wrong type is refused.
    static ModuvarAgentSmHandles fromArgs( Vyr::Args const & a );
-   // Each handle by its name (the root reflects them as its own, read only).
-   void visitFields( Vyr::FieldVisitor & v );
 };
 
 // Where the agent's start-up stands. The handlers stay gated by the writable
@@ -152,11 +147,9 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    ~ModuvarAgentSm() override;
    VYR_FIELDS( MODUVAR_AGENT_FIELDS )
 
-#define MA_GET_H( T, n, w ) Vyr::Ptr< T > const & n() const { return h_.n; }
-#define MA_GET_S( n ) std::string const & n() const { return h_.n; }
-   MODUVAR_AGENT_HANDLES( MA_GET_H, MA_GET_S )
-#undef MA_GET_H
-#undef MA_GET_S
+#define MA_GET( T, n, d, w ) T const & n() const { return h_.n; }
+   MODUVAR_AGENT_HANDLES( MA_GET )
+#undef MA_GET
 
    // Where start-up stands (changed, and traced, by the start-up itself).
    ModuvarStartupPhase startupPhase() const { return startupPhase_; }

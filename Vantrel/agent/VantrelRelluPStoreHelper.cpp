@@ -114,7 +114,9 @@ std::optional< Xcvr::CmisTuningParamValue > tuningOf( Json const & lane, std::st
 
 // ---------------------------------------------------------------- restorer
 Restorer::Restorer( Vyr::Ptr< Vyr::Dir > const & outputDir )
-      : Rellu::RelluPStoreHelper( "Vantrel" ), outputDir_( outputDir ) {}
+      : Rellu::RelluPStoreHelper( "Vantrel" ),
+        name_( outputDir ? outputDir->name() : Pelin::String() ),
+        outputDir_( outputDir ) {}
 
 Restorer::~Restorer() { outputDir_ = nullptr; }
 
@@ -345,26 +347,6 @@ Vyr::Ptr< Xcvr::QsfpNewStatus > Restorer::getQsfpStatus( Pelin::String const & s
       return cmis->qsfpStatusIs( cmis->name() );
    }
    return {};
-}
-
-namespace {
-template< class T >
-class ReadOnlyRef : public Vyr::FieldRef {
- public:
-   explicit ReadOnlyRef( T v ) : v_( std::move( v ) ) {}
-   void toJson( Vyr::JsonOut & j ) const override { Vyr::valueToJson( j, v_ ); }
-   Vyr::Value get() const override { return Vyr::ValueTraits< T >::to( v_ ); }
-
- private:
-   T v_;
-};
-} // namespace
-
-void Restorer::visitFields( Vyr::FieldVisitor & v ) {
-   ReadOnlyRef< std::string > n( name() );
-   v.field( "name", n );
-   ReadOnlyRef< Vyr::Ptr< Vyr::Dir > > d( outputDir_ );
-   v.field( "outputDir", d );
 }
 
 Rellu::KeptStateOutcome restoreKeptState( Vyr::Ptr< Vyr::Dir > const & xcvrStatusDir ) {

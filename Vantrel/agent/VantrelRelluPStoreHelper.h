@@ -14,16 +14,19 @@
 
 namespace RelluPStore {
 
+// name: the status directory's name, which is the agent's name. outputDir:
+// the status directory the document is applied to.
+#define RESTORER_FIELDS( A, P, C, E, O )                                          \
+   A( Pelin::String, name, "", Vyr::readOnly )                                    \
+   P( Vyr::Dir, outputDir, Vyr::readOnly )
+
 class Restorer : public Rellu::RelluPStoreHelper {
  public:
    using Base = Rellu::RelluPStoreHelper;
-   // The status directory's name is the agent's name.
    explicit Restorer( Vyr::Ptr< Vyr::Dir > const & outputDir );
    ~Restorer() override;
    static Vyr::Ptr< Restorer > RestorerIs( Vyr::Ptr< Vyr::Dir > const & outputDir );
-
-   Vyr::Ptr< Vyr::Dir > const & outputDir() const { return outputDir_; }
-   Pelin::String name() const { return outputDir_ ? outputDir_->name() : Pelin::String(); }
+   VYR_FIELDS( RESTORER_FIELDS )
 
    void doRestore( rapidjson::Value const & root ) override;
    // A linecard agent's part of a document shared by all linecard agents.
@@ -58,10 +61,6 @@ class Restorer : public Rellu::RelluPStoreHelper {
    static Vyr::Ptr< Xcvr::QsfpNewStatus > getQsfpStatus( Pelin::String const & slotName,
                                                          Vyr::Ptr< Vyr::Dir > const & dir );
 
-   void visitFields( Vyr::FieldVisitor & v ) override;
-
- private:
-   Vyr::Ptr< Vyr::Dir > outputDir_;
 };
 
 Vyr::Ptr< Restorer > restorerFactory( Vyr::Ptr< Vyr::Dir > const & outputDir );

@@ -24,18 +24,6 @@ std::optional< MultiLaneXcvrType > multiLaneXcvrTypeParse( std::string_view text
 }
 
 namespace {
-// A field that can be read and dumped but not set through reflection.
-template< class T >
-class ReadOnlyRef : public Vyr::FieldRef {
- public:
-   explicit ReadOnlyRef( T v ) : v_( std::move( v ) ) {}
-   void toJson( Vyr::JsonOut & j ) const override { Vyr::valueToJson( j, v_ ); }
-   Vyr::Value get() const override { return Vyr::ValueTraits< T >::to( v_ ); }
-
- private:
-   T v_;
-};
-
 void cbToJson( Vyr::JsonOut & j, XcvrEthPhyIntfSeqStatusCb & cb ) {
    j.beginObject();
    Vyr::JsonFieldVisitor fv( j );
@@ -49,42 +37,6 @@ XcvrEthPhyIntfSeqStatusCb::XcvrEthPhyIntfSeqStatusCb( Quilo::IntfId intfId,
                                                       MultiLaneXcvrType xcvrType,
                                                       Vyr::PtrInterface * parentReactor )
       : intfId_( std::move( intfId ) ), xcvrType_( xcvrType ), parentReactor_( parentReactor ) {}
-
-void XcvrEthPhyIntfSeqStatusCb::staleIs( bool s ) {
-   if ( s == stale_ ) return;
-   stale_ = s;
-   notify( "stale" );
-}
-
-Vyr::Ptr< Interface::EthPhyIntfSeqStatus > const &
-XcvrEthPhyIntfSeqStatusCb::ethPhyIntfSeqStatusCopyIs( Quilo::IntfId const & intfId ) {
-   if ( ethPhyIntfSeqStatusCopy_ && ethPhyIntfSeqStatusCopy_->intfId() == intfId ) {
-      return ethPhyIntfSeqStatusCopy_;
-   }
-   auto copy = Vyr::make< Interface::EthPhyIntfSeqStatus >( intfId );
-   copy->hasNotificationActiveIs( true );
-   ethPhyIntfSeqStatusCopy_ = copy;
-   notify( "ethPhyIntfSeqStatusCopy" );
-   return ethPhyIntfSeqStatusCopy_;
-}
-
-Vyr::Ptr< Interface::EthPhyIntfSeqStatus > XcvrEthPhyIntfSeqStatusCb::ethPhyIntfSeqStatusCopyDel() {
-   auto copy = std::move( ethPhyIntfSeqStatusCopy_ );
-   ethPhyIntfSeqStatusCopy_ = nullptr;
-   if ( copy ) notify( "ethPhyIntfSeqStatusCopy" );
-   return copy;
-}
-
-void XcvrEthPhyIntfSeqStatusCb::visitFields( Vyr::FieldVisitor & v ) {
-   ReadOnlyRef< std::string > intf( intfId_.toString() );
-   v.field( "intfId", intf );
-   ReadOnlyRef< MultiLaneXcvrType > type( xcvrType_ );
-   v.field( "xcvrType", type );
-   auto stale = Vyr::scalarRef( stale_, [ this ]( bool s ) { staleIs( s ); } );
-   v.field( "stale", stale );
-   Vyr::OwnedRef< Interface::EthPhyIntfSeqStatus > copy( ethPhyIntfSeqStatusCopy_ );
-   v.field( "ethPhyIntfSeqStatusCopy", copy );
-}
 
 // ---------------------------------------------------------------- registry
 namespace {
@@ -134,7 +86,7 @@ Vyr::Ptr< XcvrEthPhyIntfSeqStatusCb > XcvrEthPhyIntfSeqStatusCbDir::xcvrEthPhyIn
    auto cb = Vyr::make< XcvrEthPhyIntfSeqStatusCb >( intfId, xcvrType, owner );
    cb->hasNotificationActiveIs( true );
    cb_.emplace( intfId, cb );
-   notify( "xcvrEthPhyIntfSeqStatusCb", intfId.toString() );
+   notify( Attr::xcvrEthPhyIntfSeqStatusCb, intfId.toString() );
    return cb;
 }
 
@@ -144,7 +96,7 @@ Vyr::Ptr< XcvrEthPhyIntfSeqStatusCb > XcvrEthPhyIntfSeqStatusCbDir::xcvrEthPhyIn
    if ( it == cb_.end() ) return {};
    auto cb = std::move( it->second );
    cb_.erase( it );
-   notify( "xcvrEthPhyIntfSeqStatusCb", intfId.toString() );
+   notify( Attr::xcvrEthPhyIntfSeqStatusCb, intfId.toString() );
    return cb;
 }
 
@@ -157,10 +109,9 @@ void XcvrEthPhyIntfSeqStatusCbDir::xcvrEthPhyIntfSeqStatusCbDelAll() {
 
 void XcvrEthPhyIntfSeqStatusCbDir::visitFields( Vyr::FieldVisitor & v ) {
    Base::visitFields( v );
-   ReadOnlyRef< Fru::GenerationId > gen( generationId_ );
-   v.field( "generationId", gen );
+   VYR_FIELD_VISITS( XCVR_EPSS_CB_DIR_FIELDS )
    CbMapRef cbs( cb_ );
-   v.field( "xcvrEthPhyIntfSeqStatusCb", cbs );
+   v.field( Attr::xcvrEthPhyIntfSeqStatusCb, cbs );
 }
 
 Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > xcvrEthPhyIntfSeqStatusCbDirFactory(

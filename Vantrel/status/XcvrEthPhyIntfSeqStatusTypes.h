@@ -21,46 +21,42 @@ std::ostream & operator<<( std::ostream & os, MultiLaneXcvrType t );
 // A kind by its name or its decimal value; nothing for any other text.
 std::optional< MultiLaneXcvrType > multiLaneXcvrTypeParse( std::string_view text );
 
-// One registration. The owner pointers are not counted: an owner withdraws
-// its registration (or has adapterReactor cleared) before it dies.
+// One registration. intfId and xcvrType: what it was registered as. stale:
+// withdrawn, its relay no longer calls the owner. ethPhyIntfSeqStatusCopy:
+// the private copy of the interface's sequence status; asked for another
+// interface it is replaced by a new one. The owner pointers are not counted
+// and not reflected: an owner withdraws its registration (or has
+// adapterReactor cleared) before it dies.
+#define XCVR_EPSS_CB_FIELDS( A, P, C, E, O )                                      \
+   A( Quilo::IntfId, intfId, {}, Vyr::readOnly | Vyr::input )                     \
+   A( MultiLaneXcvrType, xcvrType, MultiLaneXcvrType::unknown, Vyr::readOnly | Vyr::input ) \
+   A( bool, stale, false )                                                        \
+   O( Interface::EthPhyIntfSeqStatus, ethPhyIntfSeqStatusCopy, Vyr::sameOrReplace )
 class XcvrEthPhyIntfSeqStatusCb : public Vyr::PtrInterface {
  public:
    using Base = Vyr::PtrInterface;
    XcvrEthPhyIntfSeqStatusCb( Quilo::IntfId intfId, MultiLaneXcvrType xcvrType,
                               Vyr::PtrInterface * parentReactor );
+   VYR_FIELDS( XCVR_EPSS_CB_FIELDS )
 
-   Quilo::IntfId const & intfId() const { return intfId_; }
-   MultiLaneXcvrType xcvrType() const { return xcvrType_; }
    Vyr::PtrInterface * parentReactor() const { return parentReactor_; }
    Vyr::PtrInterface * adapterReactor() const { return adapterReactor_; }
    // Tells nobody.
    void adapterReactorIs( Vyr::PtrInterface * r ) { adapterReactor_ = r; }
-   bool stale() const { return stale_; }
-   void staleIs( bool s );
-
-   Vyr::Ptr< Interface::EthPhyIntfSeqStatus > const & ethPhyIntfSeqStatusCopy() const {
-      return ethPhyIntfSeqStatusCopy_;
-   }
-   // The copy for that interface: the present one when it belongs to it,
-   // otherwise a new one that replaces it.
-   Vyr::Ptr< Interface::EthPhyIntfSeqStatus > const & ethPhyIntfSeqStatusCopyIs(
-      Quilo::IntfId const & intfId );
-   Vyr::Ptr< Interface::EthPhyIntfSeqStatus > ethPhyIntfSeqStatusCopyDel();
-
-   void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
-   Quilo::IntfId const intfId_;
-   MultiLaneXcvrType const xcvrType_;
    Vyr::PtrInterface * const parentReactor_;
    Vyr::PtrInterface * adapterReactor_ = nullptr;
-   bool stale_ = false;
-   Vyr::Ptr< Interface::EthPhyIntfSeqStatus > ethPhyIntfSeqStatusCopy_;
 };
 
 // The registry: at most one registration per interface. Every insertion and
 // removal is reported under xcvrEthPhyIntfSeqStatusCb with the interface as
-// key.
+// key. The registrations are keyed by interface id and refused for another
+// owner or kind with their own messages, so they are kept by hand beside the
+// declared fields.
+#define XCVR_EPSS_CB_DIR_FIELDS( A, P, C, E, O )                                  \
+   A( Fru::GenerationId, generationId, 0, Vyr::readOnly | Vyr::input )
+#define XCVR_EPSS_CB_DIR_EVENTS( N ) N( xcvrEthPhyIntfSeqStatusCb )
 class XcvrEthPhyIntfSeqStatusCbDir : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
@@ -69,9 +65,9 @@ class XcvrEthPhyIntfSeqStatusCbDir : public Vyr::Entity {
                                           Fru::GenerationId generationId = 0 )
          : Vyr::Entity( name ), generationId_( generationId ) {}
    ~XcvrEthPhyIntfSeqStatusCbDir() override;
+   VYR_FIELD_DECLS( XCVR_EPSS_CB_DIR_FIELDS, XCVR_EPSS_CB_DIR_EVENTS )
 
-   Fru::GenerationId generationId() const { return generationId_; }
-
+ public:
    CbMap const & xcvrEthPhyIntfSeqStatusCbMap() const { return cb_; }
    Vyr::Ptr< XcvrEthPhyIntfSeqStatusCb > xcvrEthPhyIntfSeqStatusCb(
       Quilo::IntfId const & intfId ) const;
@@ -87,7 +83,6 @@ class XcvrEthPhyIntfSeqStatusCbDir : public Vyr::Entity {
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
-   Fru::GenerationId const generationId_;
    CbMap cb_;
 };
 

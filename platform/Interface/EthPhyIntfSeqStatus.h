@@ -8,8 +8,9 @@ namespace Interface {
 VYR_ENUM( PhySignalStatus, std::uint8_t, phySignalStatusUnknown = 0, phySignalNotReady = 1,
           phySignalReady = 2 )
 
-// Named by its interface.
+// Named by its interface, which is what it is built from (not reflected).
 #define ETH_PHY_INTF_SEQ_STATUS_FIELDS( A, P, C, E, O )                           \
+   A( Quilo::IntfId, intfId, {}, Vyr::hidden | Vyr::input )                       \
    A( PhySignalStatus, extPhySignalStatus, PhySignalStatus::phySignalStatusUnknown )
 class EthPhyIntfSeqStatus : public Vyr::Entity {
  public:
@@ -17,11 +18,7 @@ class EthPhyIntfSeqStatus : public Vyr::Entity {
    explicit EthPhyIntfSeqStatus( std::string const & n ) : Vyr::Entity( n ), intfId_( n ) {}
    explicit EthPhyIntfSeqStatus( Quilo::IntfId const & i )
          : Vyr::Entity( i.toString() ), intfId_( i ) {}
-   Quilo::IntfId const & intfId() const { return intfId_; }
    VYR_FIELDS( ETH_PHY_INTF_SEQ_STATUS_FIELDS )
-
- private:
-   Quilo::IntfId intfId_;
 };
 
 } // namespace Interface

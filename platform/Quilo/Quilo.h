@@ -1,5 +1,7 @@
 #pragma once
 // Interface identifiers.
+#include "Vyr/Reflect.h"
+
 #include <compare>
 #include <string>
 
@@ -19,3 +21,20 @@ class IntfId {
 };
 
 } // namespace Quilo
+
+namespace Vyr {
+
+// An interface id is reflected as its name.
+template<>
+struct ValueTraits< Quilo::IntfId > {
+   static Value to( Quilo::IntfId const & v ) { return v.toString(); }
+   static bool from( Value const & v, Quilo::IntfId & out ) {
+      auto p = std::get_if< std::string >( &v );
+      if ( !p ) return false;
+      out = Quilo::IntfId( *p );
+      return true;
+   }
+   static void json( JsonOut & j, Quilo::IntfId const & v ) { j.string( v.toString() ); }
+};
+
+} // namespace Vyr

@@ -289,19 +289,26 @@ concept InstantiatingCall =
    ( std::constructible_from< T, A... > ||
      ( sizeof...( A ) == 0 && std::constructible_from< T, std::string const & > ) );
 
+// The rule of an instantiating call that finds a member already held
+// (`what` names it in the refusal): true to keep it, false to build a new
+// one in its place; sameOrRefuse with other inputs raises.
+template< FieldOpts O, class T, class... A >
+bool keepsHeld( T const & held, std::string_view what, A const &... a ) {
+   if constexpr ( O.has( createIfAbsent ) ) {
+      return true;
+   } else {
+      if ( sameInputs( held, a... ) ) return true;
+      if constexpr ( O.has( sameOrRefuse ) ) {
+         throw ReinstantiationError( std::string( what ) + " exists with other inputs" );
+      }
+      return false;
+   }
+}
+
 template< FieldOpts O, class T, class Owner, class Notify, class... A >
 void instantiateInto( Ptr< T > & slot, char const * what, Owner * owner, Notify notify,
                       A &&... a ) {
-   if ( slot ) {
-      if constexpr ( O.has( createIfAbsent ) ) {
-         return;
-      } else {
-         if ( sameInputs( *slot, a... ) ) return;
-         if constexpr ( O.has( sameOrRefuse ) ) {
-            throw ReinstantiationError( std::string( what ) + " exists with other inputs" );
-         }
-      }
-   }
+   if ( slot && keepsHeld< O >( *slot, what, a... ) ) return;
    Ptr< T > fresh = instantiate< T >( std::forward< A >( a )... );
    if constexpr ( O.has( parented ) ) fresh->parentIs( owner );
    Ptr< T > old = std::move( slot );
@@ -318,16 +325,8 @@ Ptr< T > instantiateKeyed( std::map< std::string, Ptr< T > > & m, char const * w
                            A &&... a ) {
    std::string const key = instanceKey< T >( a... );
    auto it = m.find( key );
-   if ( it != m.end() ) {
-      if constexpr ( O.has( createIfAbsent ) ) {
-         return it->second;
-      } else {
-         if ( sameInputs( *it->second, a... ) ) return it->second;
-         if constexpr ( O.has( sameOrRefuse ) ) {
-            throw ReinstantiationError( std::string( what ) + " " + key +
-                                        " exists with other inputs" );
-         }
-      }
+   if ( it != m.end() && keepsHeld< O >( *it->second, std::string( what ) + " " + key, a... ) ) {
+      return it->second;
    }
    Ptr< T > fresh = instantiate< T >( std::forward< A >( a )... );
    Ptr< T > old = std::exchange( m[ key ], fresh );
@@ -539,8 +538,10 @@ auto inputOf( T const & x ) {
 #define VYR_FIELD_VISITS( LIST ) LIST( VYR_VIS_A, VYR_VIS_P, VYR_VIS_C, VYR_VIS_E, VYR_VIS_O )
 
 // For plain value structures (no notification).
-#define VYR_SDECL_A( T, n, d ) T n = d;
-#define VYR_SVIS_A( T, n, d )                                                     \
+// A structure's list may carry more per field after the default (read by the
+// structure's own macros, not here).
+#define VYR_SDECL_A( T, n, d, ... ) T n = d;
+#define VYR_SVIS_A( T, n, d, ... )                                                \
    {                                                                              \
       auto r = ::Vyr::scalarRef( n, [ this ]( T const & x ) { n = x; } );        \
       v.field( #n, r );                                                           \

@@ -22,11 +22,9 @@ struct Handle {
 // Every parameter of the root, from the list that declares them.
 std::vector< Handle > rootHandles() {
    std::vector< Handle > out;
-#define EH_H( T, n, w ) out.push_back( { #n, w != 0 } );
-#define EH_S( n ) out.push_back( { #n, false } );
-   MODUVAR_AGENT_HANDLES( EH_H, EH_S )
-#undef EH_H
-#undef EH_S
+#define EH_HANDLE( T, n, d, w ) out.push_back( { #n, w != 0 } );
+   MODUVAR_AGENT_HANDLES( EH_HANDLE )
+#undef EH_HANDLE
    return out;
 }
 
