@@ -273,11 +273,9 @@ Vyr::Ptr< EthIntfSm > XcvrLaneMgrSm::ethIntfSmIs(
    if ( !ethIntfConfig ) throw std::invalid_argument( "ethIntfSmIs: null interface configuration" );
    auto const id = ethIntfConfig->intfId();
    if ( auto e = ethIntfSm( id ) ) {
-      if ( e->ethIntfConfig() != ethIntfConfig ||
-           !e->sameArgs( ethIntfStatus.ptr(), ethIntfXcvrStatus.ptr(), fruIntfConfig.ptr(),
-                         intfCapabilities.ptr() ) ) {
-         throw Vyr::ReinstantiationError( "ethIntfSm " + id.toString() + " exists with other arguments" );
-      }
+      Vyr::keepsHeld< Vyr::sameOrRefuse >( *e, "ethIntfSm " + id.toString(), ethIntfConfig,
+                                           ethIntfStatus, ethIntfXcvrStatus, fruIntfConfig,
+                                           intfCapabilities );
       return e;
    }
    auto e = Vyr::make< EthIntfSm >( ethIntfConfig, ethIntfStatus, ethIntfXcvrStatus, fruIntfConfig,
@@ -312,10 +310,7 @@ Vyr::Ptr< XcvrStatusSm > XcvrLaneMgrSm::xcvrStatusSmIs(
    Vyr::Ptr< Xcvr::XcvrConfig const > const & config ) {
    if ( !status ) throw std::invalid_argument( "xcvrStatusSmIs: null transceiver status" );
    if ( auto s = xcvrStatusSm( status->name() ) ) {
-      if ( s->status() != status || s->config() != config ) {
-         throw Vyr::ReinstantiationError( "xcvrStatusSm " + status->name() +
-                                          " exists with other arguments" );
-      }
+      Vyr::keepsHeld< Vyr::sameOrRefuse >( *s, "xcvrStatusSm " + status->name(), status, config );
       return s;
    }
    auto s = Vyr::make< XcvrStatusSm >( this, status, config );
@@ -813,13 +808,6 @@ std::string const & LaneStatusSm::intfName() const {
    return ethIntfSm_ ? ethIntfSm_->intfId().toString() : none;
 }
 
-bool LaneStatusSm::sameArgs( Xcvr::LaneId xcvrLane, Xcvr::XcvrLaneStatus const * status,
-                             Xcvr::LaneConfig const * config,
-                             Xcvr::XcvrNewStatus const * xcvrStatus, bool used ) const {
-   return xcvrLane_ == xcvrLane && status_.ptr() == status && config_.ptr() == config &&
-          xcvrStatus_.ptr() == xcvrStatus && used_ == used;
-}
-
 void LaneStatusSm::writeTxEnable() {
    if ( config_ ) config_->txEnableIs( used_ && intfEnabled_ );
 }
@@ -969,14 +957,6 @@ EthIntfSm::~EthIntfSm() {
    statusReactor_.reset();
    xcvrStatusReactor_.reset();
    laneStatusSmDelAll();
-}
-
-bool EthIntfSm::sameArgs( Interface::EthPhyIntfStatus const * status,
-                          Interface::EthIntfXcvrStatus const * xcvrStatus,
-                          HXLM::XcvrFruIntfConfig const * fruIntfConfig,
-                          Interface::Capabilities::InputCapabilities const * caps ) const {
-   return ethIntfStatus_.ptr() == status && ethIntfXcvrStatus_.ptr() == xcvrStatus &&
-          fruIntfConfig_.ptr() == fruIntfConfig && intfCapabilities_.ptr() == caps;
 }
 
 Vyr::Ptr< LaneStatusSm > EthIntfSm::laneStatusSm( Xcvr::LaneId intfLane ) const {
@@ -1263,11 +1243,9 @@ Vyr::Ptr< LaneStatusSm > EthIntfSm::laneStatusSmIs( Xcvr::LaneId intfLane, Xcvr:
                                                     Vyr::Ptr< Xcvr::XcvrNewStatus > const & xcvrStatus,
                                                     bool used, bool intfEnabled ) {
    if ( auto sm = laneStatusSm( intfLane ) ) {
-      if ( !sm->sameArgs( xcvrLane, status.ptr(), config.ptr(), xcvrStatus.ptr(), used ) ||
-           sm->intfEnabled() != intfEnabled ) {
-         throw Vyr::ReinstantiationError( "laneStatusSm " + std::to_string( intfLane ) + " of " +
-                                          intfId_.toString() + " exists with other arguments" );
-      }
+      Vyr::keepsHeld< Vyr::sameOrRefuse >(
+         *sm, "laneStatusSm " + std::to_string( intfLane ) + " of " + intfId_.toString(), xcvrLane,
+         status, config, xcvrStatus, used, intfEnabled );
       return sm;
    }
    auto sm = Vyr::make< LaneStatusSm >( intfLane, xcvrLane, status, config, xcvrStatus, used, this,
@@ -1474,11 +1452,8 @@ Vyr::Ptr< LaneReconfigInfo > IntfReconfigHelper::reconfigInfoIs( Quilo::IntfId c
                                                                  HXLM::FruSpeedConfigId targetConfigId,
                                                                  bool currentActive ) {
    if ( auto r = reconfigInfo( intfId ) ) {
-      if ( r->currentConfigId() != currentConfigId || r->targetConfigId() != targetConfigId ||
-           r->currentActive() != currentActive ) {
-         throw Vyr::ReinstantiationError( "reconfigInfo " + intfId.toString() +
-                                          " exists with other arguments" );
-      }
+      Vyr::keepsHeld< Vyr::sameOrRefuse >( *r, "reconfigInfo " + intfId.toString(), currentConfigId,
+                                           targetConfigId, currentActive );
       return r;
    }
    auto r = Vyr::make< LaneReconfigInfo >( intfId, currentConfigId, targetConfigId, currentActive );

@@ -87,9 +87,11 @@ class LaneStatusSm : public Vyr::PtrInterface {
    void updateLaneEventStats();
    void clearCountSinceInsertion();
    void hasNotificationActiveIs( bool on ) override;
-   bool sameArgs( Xcvr::LaneId xcvrLane, Xcvr::XcvrLaneStatus const * status,
-                  Xcvr::LaneConfig const * config, Xcvr::XcvrNewStatus const * xcvrStatus,
-                  bool used ) const;
+   // What a second laneStatusSmIs is compared by (same, or refused): the
+   // construction inputs and the interface enable as they stand.
+   auto inputs() const {
+      return std::tie( xcvrLane_, status_, config_, xcvrStatus_, used_, intfEnabled_ );
+   }
 
  private:
    class VyrStatus;
@@ -206,10 +208,12 @@ class EthIntfSm : public Vyr::PtrInterface {
    void localFaultSummaryDel() { localFaultSummary_ = nullptr; }
 
    void hasNotificationActiveIs( bool on ) override;
-   bool sameArgs( Interface::EthPhyIntfStatus const * status,
-                  Interface::EthIntfXcvrStatus const * xcvrStatus,
-                  HXLM::XcvrFruIntfConfig const * fruIntfConfig,
-                  Interface::Capabilities::InputCapabilities const * caps ) const;
+   // What a second ethIntfSmIs is compared by (same, or refused); the rest
+   // comes from the lane manager.
+   auto inputs() const {
+      return std::tie( ethIntfConfig_, ethIntfStatus_, ethIntfXcvrStatus_, fruIntfConfig_,
+                       intfCapabilities_ );
+   }
 
  private:
    class VyrEthIntfConfig;
@@ -266,6 +270,8 @@ class XcvrStatusSm : public Vyr::PtrInterface {
    void handlePresence();
    void maybeSetHwXcvrSlotType();
    void hasNotificationActiveIs( bool on ) override;
+   // What a second xcvrStatusSmIs is compared by (same, or refused).
+   auto inputs() const { return std::tie( status_, config_ ); }
 
  private:
    class VyrStatus;
@@ -294,6 +300,8 @@ class LaneReconfigInfo : public Vyr::PtrInterface {
    bool needsReconfig() const {
       return targetConfigId_ != currentConfigId_ || currentActive_ != targetActive_;
    }
+   // What a second reconfigInfoIs for the interface is compared by (same, or refused).
+   auto inputs() const { return std::tie( currentConfigId_, targetConfigId_, currentActive_ ); }
 
  private:
    Quilo::IntfId const intfId_;

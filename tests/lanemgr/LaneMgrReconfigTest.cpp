@@ -51,6 +51,42 @@ TEST_F( LaneMgrCore, ManagesOnlyInterfacesAndSlotsOfCmisAndMidBoardModules ) {
    EXPECT_FALSE( core()->reconfigHelper() );
 }
 
+// A member asked for again returns the one held when built from the same
+// objects and values, and is refused with other ones.
+TEST_F( LaneMgrCore, MembersAskedForAgainAreTheSameOrRefused ) {
+   osfp( "Osfp1", { { 0, "Et1/1" } } );
+   intf( "Et1/1" );
+   speed( "Et1/1", 0, {}, { { 0, "Osfp1", 0, true } } );
+   fru->managedXcvrSlotIs( "Osfp1", true );
+   fru->readyIs( true );
+   start();
+   ASSERT_TRUE( core() );
+   auto const slot = core()->xcvrStatusSm( "Osfp1" );
+   ASSERT_TRUE( slot );
+   EXPECT_EQ( core()->xcvrStatusSmIs( slot->status(), slot->config() ), slot );
+   EXPECT_THROW( core()->xcvrStatusSmIs( slot->status(), nullptr ), Vyr::ReinstantiationError );
+
+   auto const e = eis( "Et1/1" );
+   ASSERT_TRUE( e );
+   EXPECT_EQ( core()->ethIntfSmIs( e->ethIntfConfig(), e->ethIntfStatus(), e->ethIntfXcvrStatus(),
+                                   e->fruIntfConfig(), e->intfCapabilities() ),
+              e );
+   EXPECT_THROW( core()->ethIntfSmIs( e->ethIntfConfig(), e->ethIntfStatus(), e->ethIntfXcvrStatus(),
+                                      nullptr, e->intfCapabilities() ),
+                 Vyr::ReinstantiationError );
+   ASSERT_FALSE( e->laneStatusSmMap().empty() );
+   auto const & [ lane, sm ] = *e->laneStatusSmMap().begin();
+   EXPECT_EQ( e->laneStatusSmIs( lane, sm->xcvrLane(), sm->status(), sm->config(), sm->xcvrStatus(),
+                                 sm->used(), sm->intfEnabled() ),
+              sm );
+   EXPECT_THROW( e->laneStatusSmIs( lane, sm->xcvrLane(), sm->status(), sm->config(),
+                                    sm->xcvrStatus(), !sm->used(), sm->intfEnabled() ),
+                 Vyr::ReinstantiationError );
+   // Nothing was replaced by the refused calls.
+   EXPECT_EQ( core()->xcvrStatusSm( "Osfp1" ), slot );
+   EXPECT_EQ( eis( "Et1/1" ), e );
+}
+
 TEST_F( LaneMgrCore, EmptyConfigurationRunsEmpty ) {
    osfp( "Osfp1" );
    fru->readyIs( true );
