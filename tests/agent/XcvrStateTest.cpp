@@ -207,6 +207,8 @@ TEST( XcvrStateDeathTest, StatusOfNoKnownFormStopsTheAgent ) {
 TEST( XcvrAssert, SourceNameDropsFolderAndExtension ) {
    static_assert( Vantrel::sourceName( "/x/Vantrel/cmis/OsfpControllerSm.cpp" ) == "OsfpControllerSm" );
    static_assert( Vantrel::sourceName( "Vantrel/lanemgr/XcvrLaneMgr.h" ) == "XcvrLaneMgr" );
+   // The lane manager's parts are one source.
+   static_assert( Vantrel::sourceName( "Vantrel/lanemgr/XcvrLaneMgr.EthIntfSm.cpp" ) == "XcvrLaneMgr" );
    static_assert( Vantrel::sourceName( "ModuvarAgent.cpp" ) == "ModuvarAgent" );
    EXPECT_DEATH( VANTREL_ASSERT( false, "x" ), "at Vantrel/XcvrStateTest:" );
 }

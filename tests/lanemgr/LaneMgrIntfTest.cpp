@@ -398,5 +398,13 @@ TEST_F( LaneMgrIntf, HardwareSlotTypeByCageAndPrimaryInterface ) {
    }
 }
 
+// Every part of the lane manager names the one source in its assertions.
+TEST( LaneMgrAssert, NamesTheLaneManagerSource ) {
+   EXPECT_DEATH( Vyr::make< Vantrel::LaneStatusSm >( 0, 0, nullptr, nullptr, nullptr, true, nullptr,
+                                                     true ),
+                 "ethIntfSm\\(\\) \\(lane status machine without its interface\\) in "
+                 "handleInitialized at Vantrel/XcvrLaneMgr:" );
+}
+
 } // namespace
 } // namespace LaneMgrTests
