@@ -62,6 +62,8 @@ class XcvrFruSpeedConfig : public Vyr::Entity {
    Vyr::Ptr< XcvrFruLaneConfig > laneConfigIs( Xcvr::LaneId intfLane, std::string const & xcvrSlot,
                                                Xcvr::LaneId xcvrLane, bool used = true );
    Vyr::Ptr< XcvrFruLaneConfig > laneConfigDel( Xcvr::LaneId intfLane );
+   // Reflected by hand: the declared owned collections (E) are keyed by
+   // name, and this one is keyed by interface lane; the declared fields are visited first.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
@@ -81,6 +83,8 @@ class XcvrFruIntfConfig : public Vyr::Entity {
    // gives null.
    Vyr::Ptr< XcvrFruSpeedConfig > speedConfigIs( FruSpeedConfigId id );
    Vyr::Ptr< XcvrFruSpeedConfig > speedConfigDel( FruSpeedConfigId id );
+   // Reflected by hand: the declared owned collections (E) are keyed by
+   // name, and this one is keyed by speed configuration id.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
@@ -104,6 +108,8 @@ class XcvrFruIntfConfigDir : public Vyr::Entity {
    Vyr::Ptr< XcvrFruIntfConfig > xcvrFruIntfConfig( Quilo::IntfId const & id ) const;
    Vyr::Ptr< XcvrFruIntfConfig > xcvrFruIntfConfigIs( Quilo::IntfId const & id );
    Vyr::Ptr< XcvrFruIntfConfig > xcvrFruIntfConfigDel( Quilo::IntfId const & id );
+   // Reflected by hand: the declared owned collections (E) are keyed by
+   // name, and this one is keyed by interface id; the declared fields are visited first.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:

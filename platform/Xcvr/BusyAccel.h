@@ -19,6 +19,8 @@ class XcvrBusyPorts {
    // True when the set changed.
    bool portBusyIs( std::string const & port, bool busy );
    bool operator==( XcvrBusyPorts const & ) const = default;
+   // Reflected by hand (as a list of port names): a structure's declared
+   // fields are scalar values, and a set of names is none.
    void visitFields( Vyr::FieldVisitor & v );
 
  private:

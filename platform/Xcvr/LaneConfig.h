@@ -55,6 +55,8 @@ class XcvrLaneConfig : public Vyr::Entity {
    // The lane's configuration, created (named "<slot>/<lane>") when absent.
    Vyr::Ptr< LaneConfig > laneConfigIs( LaneId lane );
    Vyr::Ptr< LaneConfig > laneConfigDel( LaneId lane );
+   // Reflected by hand: the declared owned collections (E) are keyed by
+   // name, and this one is keyed by host lane (each entry named "<slot>/<lane>").
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
