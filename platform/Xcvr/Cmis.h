@@ -118,6 +118,14 @@ class CmisWriteEepromShadow : public Vyr::PtrInterface {
    // Module global controls (lower byte 26) as last written.
    std::uint8_t globalControl() const { return globalControl_; }
    void globalControlIs( std::uint8_t v ) { globalControl_ = v; }
+   // Lane transmitter disable (page 10h byte 130) as last written, one bit
+   // per media lane, set: disabled.
+   std::uint8_t txDisable() const { return txDisable_; }
+   void txDisableIs( std::uint8_t v ) { txDisable_ = v; }
+   // The data paths last written powered up, one bit per host lane (the
+   // complement of the deinitialisation byte, page 10h byte 128).
+   std::uint8_t dataPathPwr() const { return dataPathPwr_; }
+   void dataPathPwrIs( std::uint8_t v ) { dataPathPwr_ = v; }
    // The staged control set as last written (AppSel bytes of lanes 0-7
    // first, page 10h from byte 145 on).
    Pelin::Bytes const & controlSet() const { return controlSet_; }
@@ -132,6 +140,8 @@ class CmisWriteEepromShadow : public Vyr::PtrInterface {
    Pelin::Bytes controlSet_;
    Pelin::Bytes activeControlSet_;
    std::uint8_t globalControl_ = 0;
+   std::uint8_t txDisable_ = 0;
+   std::uint8_t dataPathPwr_ = 0;
    std::uint8_t cachedBank_ = 0;
    std::uint8_t cachedPage_ = 0;
    bool bankPageValid_ = false;

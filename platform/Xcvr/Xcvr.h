@@ -104,6 +104,7 @@ VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
    A( std::uint8_t, maxConsecutiveFaultCount, 3 )                                 \
    A( double, lowPowerWait, 0.5 )                                                 \
    A( double, dataPathWait, 1.0 )                                                 \
+   A( bool, txDisableSupportOverride, false )                                     \
    A( bool, forceBankPageSelect, false )                                          \
    A( bool, forceDomCapabilities, false )                                         \
    A( std::uint32_t, writeDelayZrDiagCdbMs, 0 )                                   \
