@@ -1154,6 +1154,7 @@ MediaType CmisBaseEepromParser::computeMediaType() const {
     case cmisMediaActiveCable:
       return d.copper() ? MediaType::mediaTypeActiveCopper : MediaType::mediaTypeActiveOptical;
     case cmisMediaBaseT: return MediaType::mediaTypeBaseT;
+    case cmisMediaLineSystem: return MediaType::mediaTypePols;
     default:
       // Passive copper and undefined: the form factor decides (the reader's
       // fallback by identifier).

@@ -153,6 +153,9 @@ inline constexpr std::uint8_t cmisMediaSmf = 0x02;
 inline constexpr std::uint8_t cmisMediaPassiveCopper = 0x03;
 inline constexpr std::uint8_t cmisMediaActiveCable = 0x04;
 inline constexpr std::uint8_t cmisMediaBaseT = 0x05;
+// A vendor-custom code (40h-8Fh): the pluggable line-system amplifiers this
+// platform supports carry it.
+inline constexpr std::uint8_t cmisMediaLineSystem = 0x40;
 // "SMF", "passive copper", ...; "unknown (0x..)" otherwise.
 std::string moduleMediaTypeName( std::uint8_t code );
 // Media interface technology (upper page 00h byte 212): "1310 nm EML", ...

@@ -424,12 +424,16 @@ TEST_F( SimCmis, OurImagesLoadWithValidChecksums ) {
       bool flat;
       std::uint8_t hostLanes;  // of the first application
       Vyr::Seconds powerUp;
+      // A CMIS 3.0 QSFP-DD module follows the software request alone.
+      bool pinIgnored = false;
    };
    Case const cases[] = {
       { "qsfpdd-400g-dr4.hex", 0x18, false, 8, 1.0 },
       { "osfp-800g-2xdr4.hex", 0x19, false, 4, 5.0 },
       { "qsfpdd-400g-cr8-2m.hex", 0x18, true, 8, CmisModule::flatMemoryTransitionTime },
       { "400zr-coherent.hex", 0x18, false, 8, 10.0 },
+      { "osfp-pols-amplifier.hex", 0x19, false, 1, 1.0 },
+      { "qsfpdd-pols-amplifier-cmis3.hex", 0x18, false, 1, 1.0, true },
    };
    std::size_t files = 0;
    for ( auto const & e : std::filesystem::directory_iterator( ourDir ) ) {
@@ -455,7 +459,9 @@ TEST_F( SimCmis, OurImagesLoadWithValidChecksums ) {
       EXPECT_DOUBLE_EQ( m->advertisedPowerUpTime(), c.powerUp );
       m->lowPowerIs( true );
       boot();
-      EXPECT_EQ( hostState( *m ), State::lowPwr ) << "the pin holds it: LowPwrAllowRequestHW";
+      if ( !c.pinIgnored ) {
+         EXPECT_EQ( hostState( *m ), State::lowPwr ) << "the pin holds it: LowPwrAllowRequestHW";
+      }
       m->lowPowerIs( false );
       loop.runFor( c.powerUp );
       EXPECT_EQ( hostState( *m ), State::ready );
