@@ -1,0 +1,296 @@
+// Transmitter configuration of a CMIS module in the simulated switch: the
+// transmitter-disable register follows the data-path power the controller
+// recorded and the command-line map, and the output power waits for a laser
+// that is still tuning.
+#include "CaseName.h"
+#include "HostFixture.h"
+
+#include "sim/CmisModule.h"
+#include "sim/SlotHardware.h"
+#include "sim/SmbusAccelerator.h"
+#include "Vantrel/agent/ModuvarAgent.h"
+#include "Vantrel/cmis/OsfpControllerSm.h"
+
+namespace VantrelTest {
+namespace {
+
+using K = VantrelHost::SlotKind;
+using Op = Moduvar::OsfpOper::OsfpOperation;
+
+std::string image( char const * name ) {
+   return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + name;
+}
+
+// A byte written to the module, with the page it went to (0x100: lower memory).
+struct PageWrite {
+   unsigned page;
+   unsigned offset;
+   unsigned value;
+   bool operator==( PageWrite const & ) const = default;
+};
+std::ostream & operator<<( std::ostream & os, PageWrite const & w ) {
+   return os << std::hex << "page " << w.page << " byte " << std::dec << w.offset << " = 0x"
+             << std::hex << w.value << std::dec;
+}
+
+class CmisTxConfig : public HostTest {
+ protected:
+   Moduvar::ModuvarAgentSm & agentRoot() {
+      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
+   }
+   void insert( K kind, char const * file ) {
+      VantrelHost::SwitchDesc sw;
+      sw.slots.push_back( slot( "Ethernet1", kind ) );
+      sw.slots.back().lanes = 8;
+      sw.slots.back().maxPowerW = 25;
+      sw.slots.back().module = VantrelHost::ModuleDesc{ image( file ) };
+      start( sw );
+      host().runFor( 20 );
+      ctrl = agentRoot().osfpCtrlSm( "Ethernet1" );
+      ASSERT_TRUE( ctrl );
+      ASSERT_TRUE( ctrl->writeShadow() );
+      clearBus();
+   }
+   Sim::CmisModule & module() {
+      return dynamic_cast< Sim::CmisModule & >( *host().slotHardware( "Ethernet1" )->module() );
+   }
+   std::uint8_t moduleByte( std::uint8_t page, std::uint8_t offset ) {
+      return module().peek( 0x50, 0, page, offset );
+   }
+   // Forgets what went over the bus; the page the module has selected is
+   // where the next writes without a select go.
+   void clearBus() {
+      for ( auto const & [ id, a ] : host().accelerators() ) a->clearLog();
+      pageAtClear = moduleByte( 0, 127 );
+   }
+   // Byte writes since the last clearBus, page selects followed.
+   std::vector< PageWrite > writes() {
+      std::vector< PageWrite > out;
+      unsigned page = pageAtClear;
+      for ( auto const & [ id, a ] : host().accelerators() ) {
+         for ( auto const & e : a->log() ) {
+            if ( !e.write || e.data.empty() ) continue;
+            if ( e.offset == 127 ) {
+               page = e.data[ 0 ];
+               continue;
+            }
+            if ( e.offset == 126 ) continue;
+            for ( std::size_t i = 0; i < e.data.size(); ++i ) {
+               unsigned const off = e.offset + static_cast< unsigned >( i );
+               out.push_back( { off < 128 ? 0x100u : page, off, e.data[ i ] } );
+            }
+         }
+      }
+      return out;
+   }
+   std::vector< PageWrite > writesTo( unsigned page, unsigned offset ) {
+      std::vector< PageWrite > out;
+      for ( auto const & w : writes() ) {
+         if ( w.page == page && w.offset == offset ) out.push_back( w );
+      }
+      return out;
+   }
+   void run( std::initializer_list< Op > ops ) {
+      // As the monitor queues them: a transmitter pass clears the flag that
+      // owed it.
+      for ( auto op : ops ) {
+         if ( op == Op::txOutputDisableChange ) ctrl->pendingTxConfigEventIs( false );
+         ctrl->operIs( op, true );
+      }
+      ctrl->maybeTriggerEvent();
+      host().runFor( 2 );
+   }
+   bool txConfigRunning() const {
+      return ctrl->activeSm() && ctrl->activeSm()->type() == Moduvar::OsfpOperSmType::txConfigSm;
+   }
+
+   Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl;
+   unsigned pageAtClear = 0;
+};
+
+// The wanted value is computed afresh from the powered data paths and the
+// command-line map: it disables and enables again.
+struct TxDisableCase {
+   char const * name;
+   std::uint8_t dataPathPwr;
+   std::uint8_t cliMap;
+   std::uint8_t expected;
+};
+void PrintTo( TxDisableCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisTxDisable : public CmisTxConfig, public ::testing::WithParamInterface< TxDisableCase > {};
+
+TEST_P( CmisTxDisable, TheCommandLineMapAndThePoweredDataPathsReachByte130 ) {
+   auto const & c = GetParam();
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   ctrl->writeShadow()->dataPathPwrIs( c.dataPathPwr );
+   ctrl->writeShadow()->txDisableIs( 0xAA );  // whatever was written before
+   ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( c.cliMap );
+   ctrl->laneDisableMapIs( 0xFF );
+   run( { Op::txOutputDisableChange } );
+   EXPECT_EQ( writesTo( 0x10, 130 ), ( std::vector< PageWrite >{ { 0x10, 130, c.expected } } ) );
+   EXPECT_EQ( moduleByte( 0x10, 130 ), c.expected );
+   EXPECT_EQ( ctrl->writeShadow()->txDisable(), c.expected );
+   // The lanes whose data path is up are no longer owed a disable.
+   EXPECT_EQ( ctrl->laneDisableMap(), std::uint8_t( 0xFF & ~std::uint8_t( ~c.dataPathPwr ) ) );
+   EXPECT_FALSE( txConfigRunning() );
+   EXPECT_FALSE( ctrl->cmisSmbusTraceEnable() );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, CmisTxDisable,
+   ::testing::Values( TxDisableCase{ "AllPoweredNothingDisabled", 0xFF, 0x00, 0x00 },
+                      TxDisableCase{ "CommandLineLanesOnly", 0xFF, 0x05, 0x05 },
+                      // Every host lane of a 400ZR module carries its one media lane.
+                      TxDisableCase{ "NoDataPathPoweredDisablesTheMediaLane", 0x00, 0x00, 0x01 },
+                      TxDisableCase{ "BothSources", 0x0F, 0x80, 0x81 } ),
+   caseName< TxDisableCase > );
+
+TEST_F( CmisTxConfig, NothingIsWrittenWhenTheShadowAlreadyHoldsTheValue ) {
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   ctrl->writeShadow()->dataPathPwrIs( 0xFF );
+   ctrl->writeShadow()->txDisableIs( 0x05 );
+   ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( 0x05 );
+   ctrl->laneDisableMapIs( 0x03 );
+   run( { Op::txOutputDisableChange } );
+   EXPECT_TRUE( writesTo( 0x10, 130 ).empty() );
+   EXPECT_EQ( ctrl->laneDisableMap(), 0x03 );  // no host lane is down
+   EXPECT_FALSE( txConfigRunning() );
+}
+
+// A power-only run, or a pass the monitor still owes, leaves the register
+// alone.
+TEST_F( CmisTxConfig, TheRegisterIsLeftAloneWithoutItsOwnOperationOrWhileAPassIsOwed ) {
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   ctrl->writeShadow()->dataPathPwrIs( 0xFF );
+   ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( 0x05 );
+   run( { Op::txOutputPowerChange } );
+   EXPECT_TRUE( writesTo( 0x10, 130 ).empty() );
+   // The map change left a pass owed: a run that finds it waits for it.
+   EXPECT_TRUE( ctrl->pendingTxConfigEvent() );
+   ctrl->operIs( Op::txOutputDisableChange, true );
+   ctrl->maybeTriggerEvent();
+   host().runFor( 2 );
+   EXPECT_TRUE( writesTo( 0x10, 130 ).empty() );
+   EXPECT_FALSE( ctrl->hasOper( Op::txOutputDisableChange ) );
+   run( { Op::txOutputDisableChange } );
+   EXPECT_EQ( writesTo( 0x10, 130 ), ( std::vector< PageWrite >{ { 0x10, 130, 0x05 } } ) );
+}
+
+// A module that does not implement transmitter disable gets no write; the
+// request goes out empty and the run still ends.
+TEST_F( CmisTxConfig, AModuleWithoutTxDisableGetsNoWriteAndTheRunEnds ) {
+   insert( K::qsfpDd, "qsfpdd-400g-dr4.hex" );
+   ctrl->writeShadow()->dataPathPwrIs( 0xFF );
+   ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( 0x05 );
+   ctrl->cmisConfigCli()->cmisPrgOutputPowerCliConfigIs( { 100, true } );
+   ctrl->laneDisableMapIs( 0xFF );
+   run( { Op::txOutputDisableChange } );
+   EXPECT_TRUE( writesTo( 0x10, 130 ).empty() );
+   EXPECT_EQ( moduleByte( 0x10, 130 ), 0x00 );
+   EXPECT_FALSE( txConfigRunning() );
+   EXPECT_EQ( ctrl->laneDisableMap(), 0xFF );
+   EXPECT_FALSE( ctrl->pendingOutputPowerConfigEvent() );
+}
+
+// The output power waits for a laser that is tuning: the run reads the
+// laser status and, with a tuning in progress on channel 0, leaves the power
+// to a later pass.
+struct TuningCase {
+   char const * name;
+   std::uint8_t laserStatus;  // page 12h byte 222
+   bool deferred;
+};
+void PrintTo( TuningCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisTxOutputPower : public CmisTxConfig, public ::testing::WithParamInterface< TuningCase > {};
+
+TEST_P( CmisTxOutputPower, ALaserStillTuningDefersTheOutputPower ) {
+   auto const & c = GetParam();
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   module().poke( 0x50, 0, 0x12, 222, c.laserStatus );
+   // The change itself queues a run; the pass of interest is the next one.
+   ctrl->cmisConfigCli()->cmisPrgOutputPowerCliConfigIs( { -100, true } );
+   host().runFor( 2 );
+   ctrl->pendingOutputPowerConfigEventIs( true );
+   run( { Op::txOutputPowerChange } );
+   EXPECT_EQ( ctrl->pendingOutputPowerConfigEvent(), c.deferred );
+   EXPECT_FALSE( ctrl->hasOper( Op::txOutputPowerChange ) );
+   EXPECT_FALSE( txConfigRunning() );
+   // What was read is kept in the module memory as the agent knows it.
+   auto const raw = ctrl->rawEeprom();
+   auto const page = raw->memory( Xcvr::CmisBankAndPage::upper( 0, 0x12 ) );
+   ASSERT_TRUE( page );
+   EXPECT_EQ( ( *page )[ 222 - 128 ], c.laserStatus );
+}
+
+INSTANTIATE_TEST_SUITE_P( Cases, CmisTxOutputPower,
+                          ::testing::Values( TuningCase{ "Idle", 0x00, false },
+                                             TuningCase{ "Unlocked", 0x01, false },
+                                             TuningCase{ "Tuning", 0x02, true } ),
+                          caseName< TuningCase > );
+
+TEST_F( CmisTxConfig, AnInvalidOutputPowerEndsTheRunWithoutTheLaserRead ) {
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   ctrl->pendingOutputPowerConfigEventIs( true );
+   run( { Op::txOutputPowerChange } );
+   EXPECT_FALSE( ctrl->pendingOutputPowerConfigEvent() );
+   bool laserRead = false;
+   for ( auto const & [ id, a ] : host().accelerators() ) {
+      for ( auto const & e : a->log() ) laserRead = laserRead || ( !e.write && e.offset == 222 );
+   }
+   EXPECT_FALSE( laserRead );
+}
+
+// A module with programmable output power but no laser status page in what
+// was read: nothing to splice, and the power goes ahead.
+TEST_F( CmisTxConfig, WithoutALaserStatusPageTheOutputPowerGoesAhead ) {
+   insert( K::qsfpDd, "qsfpdd-400g-dr4.hex" );
+   ctrl->cmisConfigCli()->cmisPrgOutputPowerCliConfigIs( { 0, true } );
+   host().runFor( 2 );
+   ctrl->pendingOutputPowerConfigEventIs( true );
+   run( { Op::txOutputPowerChange } );
+   EXPECT_FALSE( ctrl->pendingOutputPowerConfigEvent() );
+   EXPECT_FALSE( txConfigRunning() );
+   EXPECT_FALSE( ctrl->rawEeprom()->memory( Xcvr::CmisBankAndPage::upper( 0, 0x12 ) ) );
+}
+
+TEST_F( CmisTxConfig, AnOverheatingModuleIsLeftAlone ) {
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   ctrl->xcvrStatus()->overheatingIs( true );
+   ctrl->writeShadow()->dataPathPwrIs( 0xFF );
+   ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( 0x05 );
+   ctrl->cmisConfigCli()->cmisPrgOutputPowerCliConfigIs( { 0, true } );
+   ctrl->operIs( Op::txOutputDisableChange, true );
+   ctrl->operIs( Op::txOutputPowerChange, true );
+   ctrl->maybeTriggerEvent();
+   host().runFor( 2 );
+   EXPECT_TRUE( writes().empty() );
+   EXPECT_FALSE( ctrl->hasOper( Op::txOutputDisableChange ) );
+   EXPECT_FALSE( ctrl->hasOper( Op::txOutputPowerChange ) );
+}
+
+// A failed write is retried; a reset queued meanwhile ends the run instead.
+TEST_F( CmisTxConfig, AFailedWriteIsRetriedAndAResetQueuedMeanwhileEndsTheRun ) {
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   ctrl->writeShadow()->dataPathPwrIs( 0xFF );
+   ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( 0x05 );
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   run( { Op::txOutputDisableChange } );
+   EXPECT_EQ( moduleByte( 0x10, 130 ), 0x05 );
+   EXPECT_FALSE( txConfigRunning() );
+
+   ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( 0x00 );
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   ctrl->operIs( Op::txOutputDisableChange, true );
+   ctrl->maybeTriggerEvent();
+   host().runFor( 0.05 );  // the failure is in, the retry not yet
+   ctrl->operIs( Op::faulty, true );
+   ctrl->maybeTriggerEvent();
+   EXPECT_FALSE( txConfigRunning() );
+   host().runFor( 2 );
+   EXPECT_EQ( moduleByte( 0x10, 130 ), 0x05 );
+}
+
+} // namespace
+} // namespace VantrelTest
