@@ -110,9 +110,14 @@ void OsfpPolsConfigSm::enter() {
    auto * c = ctrlSm();
    c->operDel( Oper::polsConfig );
    auto const st = xcvrStatus();
-   VANTREL_ASSERT( st && st->writableEeprom(), "xcvrStatus()->writableEeprom()" );
-   VANTREL_ASSERT( c->writeShadow(), "ctrlSm()->writeShadow()" );
-   VANTREL_ASSERT( eepromParser(), "eepromParser()" );
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   // A module whose memory cannot be written has no controls to set (the
+   // command line can name any module a line-system one).
+   if ( !st->writableEeprom() || !c->writeShadow() || !eepromParser() ) {
+      VTRACE( moduvarSmTrace(), 0, "{} leave polsConfigSm: module memory not writable", name() );
+      exit();
+      return;
+   }
    if ( st->overheating() ) {
       VTRACE( moduvarSmTrace(), 2, "{} leave polsConfigSm because overheating", name() );
       exit();

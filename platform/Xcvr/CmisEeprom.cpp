@@ -1154,7 +1154,9 @@ MediaType CmisBaseEepromParser::computeMediaType() const {
     case cmisMediaActiveCable:
       return d.copper() ? MediaType::mediaTypeActiveCopper : MediaType::mediaTypeActiveOptical;
     case cmisMediaBaseT: return MediaType::mediaTypeBaseT;
-    case cmisMediaLineSystem: return MediaType::mediaTypePols;
+    case cmisMediaLineSystem:
+      // Its amplifiers are run through the lane controls of page 10h.
+      return d.flatMemory() ? MediaType::mediaTypeUnknown : MediaType::mediaTypePols;
     default:
       // Passive copper and undefined: the form factor decides (the reader's
       // fallback by identifier).

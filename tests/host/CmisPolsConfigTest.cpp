@@ -237,3 +237,32 @@ TEST_F( CmisPolsConfig, ARemovalDuringTheLowPowerWaitEndsTheRun ) {
 
 } // namespace
 } // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// The command line can call any module a line-system one, and a transmitter
+// change reaches the controller for any module: a flat-memory cable, which
+// has no controls to set, is left alone by both machines.
+TEST_F( CmisPolsConfig, AModuleWithoutWritableMemoryIsLeftAlone ) {
+   startEmpty( K::qsfpDd );
+   insert( "qsfpdd-400g-cr8-2m.hex" );
+   ASSERT_EQ( ctrl->xcvrStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   ASSERT_FALSE( ctrl->xcvrStatus()->writableEeprom() );
+   clearBus();
+   ctrl->cmisConfigCli()->overrideMediaTypeIs( "mediaTypePols" );
+   host().runFor( 2 );
+   ctrl->cmisConfigCli()->cmisPrgOutputPowerCliConfigIs( { 0, true } );
+   for ( Op op : { Op::polsConfig, Op::txOutputDisableChange, Op::txOutputPowerChange } ) {
+      ctrl->operIs( op, true );
+   }
+   ctrl->maybeTriggerEvent();
+   host().runFor( 2 );
+   EXPECT_TRUE( controlWrites().empty() );
+   for ( Op op : { Op::polsConfig, Op::txOutputDisableChange, Op::txOutputPowerChange } ) {
+      EXPECT_FALSE( ctrl->hasOper( op ) ) << toString( op );
+   }
+}
+
+} // namespace
+} // namespace VantrelTest
