@@ -27,13 +27,14 @@ constexpr unsigned tuningInProgressBit = 1;
 } // namespace
 
 // Watches the output power child and reports its completion.
-class CmisTxConfigSm::VyrTxOutputPowerSm : public Vantrel::AgentReactor< CmisTxConfigSm, OsfpBaseSm > {
+class CmisTxConfigSm::VyrTxOutputPowerSm
+      : public Vantrel::AgentReactor< CmisTxConfigSm, CmisTxOutputPowerSm > {
  public:
    using AgentReactor::AgentReactor;
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr != txOutputPowerCompletedAttr ) return;
+      if ( attr != Attr::completed ) return;
       owner()->txOutputPowerSmComplete();
    }
 };
@@ -282,19 +283,19 @@ void CmisTxConfigSm::startTxOutputPowerSm() {
    VANTREL_ASSERT( !txOutputPowerSm_, "!txOutputPowerSm()" );
    phase_ = Phase::outputPower;
    txOutputPowerSmIs( txOutputPowerRequest_ );
-   Vyr::Ptr< OsfpBaseSm > child = txOutputPowerSm_;
+   Vyr::Ptr< CmisTxOutputPowerSm > child = txOutputPowerSm_;
    child->enter();
 }
 
 void CmisTxConfigSm::txOutputPowerSmComplete() {
    CMIS_SM_TRACE( name() );
-   if ( !txOutputPowerSm_ || !txOutputPowerCompleted( *txOutputPowerSm_ ) ) return;
+   if ( !txOutputPowerSm_ || !txOutputPowerSm_->completed() ) return;
    txOutputPowerSmDel();
    exit();
 }
 
 void CmisTxConfigSm::txOutputPowerSmIs( Request const & request ) {
-   txOutputPowerSm_ = txOutputPowerSmFactory( ocsd(), ctrlSm(), request );
+   txOutputPowerSm_ = CmisTxOutputPowerSm::CmisTxOutputPowerSmIs( ocsd(), ctrlSm(), request );
    if ( vyrTxOutputPowerSm_ ) {
       vyrTxOutputPowerSm_->isZombieIs( true );
       vyrTxOutputPowerSm_->ownerIs( nullptr );
@@ -304,8 +305,8 @@ void CmisTxConfigSm::txOutputPowerSmIs( Request const & request ) {
    txOutputPowerSm_->hasNotificationActiveIs( hasNotificationActive() );
 }
 
-Vyr::Ptr< OsfpBaseSm > CmisTxConfigSm::txOutputPowerSmDel() {
-   Vyr::Ptr< OsfpBaseSm > old = std::move( txOutputPowerSm_ );
+Vyr::Ptr< CmisTxOutputPowerSm > CmisTxConfigSm::txOutputPowerSmDel() {
+   Vyr::Ptr< CmisTxOutputPowerSm > old = std::move( txOutputPowerSm_ );
    txOutputPowerSm_ = nullptr;
    if ( vyrTxOutputPowerSm_ ) {
       vyrTxOutputPowerSm_->isZombieIs( true );
@@ -340,7 +341,7 @@ void CmisTxConfigSm::handleEvent() {
       return;
    }
    if ( txOutputPowerSm_ ) {
-      txOutputPowerStop( *txOutputPowerSm_ );
+      txOutputPowerSm_->stop();
       txOutputPowerSmDel();
    }
    if ( outstandingRequest() ) outstandingRequest()->stateIs( Hardware::UbokRequest::completed );

@@ -14,6 +14,7 @@
 // Every step that needs the module is one request; a request without an
 // operation (a module without transmitter disable) still completes through
 // the loop and is taken like a write.
+#include "Vantrel/cmis/CmisTxOutputPowerSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 
 namespace Moduvar {
@@ -68,7 +69,7 @@ class CmisTxConfigSm : public OsfpBaseSm {
    std::uint8_t laneDisableMapLocal() const { return laneDisableMapLocal_; }
    CmisPrgOutputPowerCliConfig const & txPowerCliConfig() const { return txPowerCliConfig_; }
    bool txOutputDisableChangeLocal() const { return txOutputDisableChangeLocal_; }
-   Vyr::Ptr< OsfpBaseSm > const & txOutputPowerSm() const { return txOutputPowerSm_; }
+   Vyr::Ptr< CmisTxOutputPowerSm > const & txOutputPowerSm() const { return txOutputPowerSm_; }
 
    // ---------------------------------------------------------------- machine
    void enter() override;
@@ -94,7 +95,7 @@ class CmisTxConfigSm : public OsfpBaseSm {
    class VyrTxOutputPowerSm;
    Vyr::Ptr< Xcvr::CmisEepromParser > cmisEepromParser() const;
    void txOutputPowerSmIs( Request const & request );
-   Vyr::Ptr< OsfpBaseSm > txOutputPowerSmDel();
+   Vyr::Ptr< CmisTxOutputPowerSm > txOutputPowerSmDel();
    // The transmitter-disable register and the laser status area.
    Xcvr::CmisRegAddr txDisableArea() const;
    Xcvr::CmisRegAddr laserStatusArea() const;
@@ -109,7 +110,7 @@ class CmisTxConfigSm : public OsfpBaseSm {
    Vyr::Ptr< Hal::Buf > tuningStatusBuf_;
    CmisPrgOutputPowerCliConfig txPowerCliConfig_{};
    bool txOutputDisableChangeLocal_ = false;
-   Vyr::Ptr< OsfpBaseSm > txOutputPowerSm_;
+   Vyr::Ptr< CmisTxOutputPowerSm > txOutputPowerSm_;
    std::unique_ptr< VyrTxOutputPowerSm > vyrTxOutputPowerSm_;
 };
 

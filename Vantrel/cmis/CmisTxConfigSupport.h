@@ -1,8 +1,7 @@
 #pragma once
 // What the transmitter and line-system configuration machines take from
 // their neighbours, in one place: the register areas and the register form
-// of the transmitter-disable map, the host-to-media lane map, and the output
-// power child (made, watched for its completion, stopped).
+// of the transmitter-disable map, and the host-to-media lane map.
 #include "Vantrel/cmis/OsfpOperSm.h"
 
 namespace Moduvar {
@@ -24,13 +23,5 @@ namespace TxConfigLaneMaps {
 std::uint8_t hostToMedia( Vyr::Ptr< Xcvr::LaneMapping const > const & mapping,
                           std::uint8_t maxHostLanes, std::uint8_t hostLanes );
 } // namespace TxConfigLaneMaps
-
-// The output power child: its completion attribute, its state and its stop.
-inline constexpr std::string_view txOutputPowerCompletedAttr = "completed";
-Vyr::Ptr< OsfpBaseSm > txOutputPowerSmFactory( Vyr::Ptr< OsfpCommonSmData > const & ocsd,
-                                               OsfpCtrlSm * ctrlSm,
-                                               Vyr::Ptr< Hardware::UbokRequest > const & request );
-bool txOutputPowerCompleted( OsfpBaseSm const & child );
-void txOutputPowerStop( OsfpBaseSm & child );
 
 } // namespace Moduvar
