@@ -127,14 +127,16 @@ struct CmisPrgOutputPowerCliConfig {
    A( bool, valid, false )
    VYR_STRUCT_FIELDS( CmisPrgOutputPowerCliConfig, CMIS_PRG_OUTPUT_POWER_CLI_FIELDS )
 };
-// overrideApplication: lane to application selector code.
+// overrideApplication: the configured application per lane (AppSel code and
+// start lane); domThresholdOverrideData: the thresholds in force while
+// domThresholdOverrideEnabled, present whenever it is set.
 #define CMIS_CLI_CONFIG_FIELDS( A, P, C, E, O )                                   \
    A( std::string, overrideMediaType, "" )                                        \
    A( double, eepromDumpRequest, 0.0 )                                            \
    A( bool, forceModuleRemoved, false )                                           \
    C( Xcvr::LaneId, Xcvr::CmisTuningParamValue, slotTuningParams )                \
    A( bool, domThresholdOverrideEnabled, false )                                  \
-   A( std::uint32_t, domThresholdOverrideData, 0 )                                \
+   P( Xcvr::DomThresholdOverride, domThresholdOverrideData )                      \
    A( std::uint32_t, domThresholdOverrideChanged, 0 )                             \
    A( Xcvr::CmisFrequencyTuningCliConfig, cmisFrequencyTuningCliConfig, {} )      \
    A( CoherentCliConfig, coherentCliConfig, {} )                                  \
@@ -143,7 +145,7 @@ struct CmisPrgOutputPowerCliConfig {
    A( bool, modulePowerIgnore, false )                                            \
    P( Xcvr::TestPatternConfig const, testPatternConfig )                          \
    A( Xcvr::PerfMonSanitizedCliConfig, performanceMonitoringCliConfig, {} )       \
-   C( Xcvr::LaneId, std::uint8_t, overrideApplication )                           \
+   A( Xcvr::CmisApplicationMapping, overrideApplication, {} )                     \
    A( Xcvr::CmisFwManagementRequest, fwManagementConfig, {} )                     \
    A( Xcvr::SquelchConfig, rxAutoSquelchConfig, {} )                              \
    A( Xcvr::CoherentCmis::CmisFecDegradeSanitizedConfig, coherentCmisFecDegradeConfig, {} ) \

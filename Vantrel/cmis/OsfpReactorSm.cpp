@@ -427,7 +427,7 @@ void OsfpReactorSm::handleLinkModeChange() {
    if ( relluReloadUnderway() ) return;
    if ( !xcvrStatus_ || !xcvrStatus_->writableEeprom() ) return;
    auto const name = ctrlSm_->name();
-   if ( cmisCliConfig_ && !cmisCliConfig_->overrideApplicationMap().empty() ) {
+   if ( cmisCliConfig_ && !cmisCliConfig_->overrideApplication().laneToApplication.empty() ) {
       VTRACE( moduvarSmTrace(), 5, "{} link mode change ignored because applications are"
               " being overriden", name );
       return;
@@ -535,7 +535,7 @@ void OsfpReactorSm::handleCoherentCliConfig() {
    if ( !cmisCliConfig_ ) return;  // reached by name without a configuration
    if ( !ctrlSm_->initialized() ) return;
    auto const name = ctrlSm_->name();
-   if ( !cmisCliConfig_->overrideApplicationMap().empty() ) {
+   if ( !cmisCliConfig_->overrideApplication().laneToApplication.empty() ) {
       VTRACE( moduvarSmTrace(), 5, "{} coherent cli change ignored because applications are"
               " being overriden", name );
       return;
@@ -626,7 +626,7 @@ void OsfpReactorSm::handleApplicationOverride() {
    if ( !initializedOrStartupMode1() ) return;
    if ( relluReloadUnderway() ) return;
    auto const name = ctrlSm_->name();
-   if ( !cmisCliConfig_->overrideApplicationMap().empty() ) {
+   if ( !cmisCliConfig_->overrideApplication().laneToApplication.empty() ) {
       VTRACE( moduvarSmTrace(), 5, "{} application override detected, transitioning to "
               "configSm to apply it", name );
    } else {

@@ -401,6 +401,22 @@ CmisApplicationEntry CmisApplication::hostElectricalEntry() const {
    return e;
 }
 
+bool CmisApplication::isFragmented( std::uint8_t lanes ) const {
+   if ( hostLaneCount == 0 ) return true;
+   unsigned covered = 0;
+   unsigned lane = 0;
+   while ( lane < lanes && lane < 8 ) {
+      if ( hostStartLaneSupported( static_cast< std::uint8_t >( lane ) ) &&
+           lane + hostLaneCount <= lanes ) {
+         covered += hostLaneCount;
+         lane += hostLaneCount;
+      } else {
+         ++lane;
+      }
+   }
+   return covered < lanes;
+}
+
 std::uint8_t CmisApplication::mediaLaneStarts() const {
    if ( mediaLaneAssignmentKnown() ) return mediaLaneAssignment;
    if ( mediaLaneCount == 0 ) return 0;
@@ -1347,3 +1363,37 @@ Vyr::Ptr< SfpDdEepromParser > sfpDdEepromParserFactory(
 }
 
 } // namespace Xcvr
+
+namespace Interface {
+
+namespace {
+struct LinkModeTraits {
+   EthSpeed speed;
+   EthLaneCount lanes;
+};
+LinkModeTraits linkModeTraits( EthLinkMode mode ) {
+   using S = EthSpeed;
+   using L = EthLaneCount;
+   static constexpr LinkModeTraits table[] = {
+      { S::speed10Gbps, L::laneCount1 },  { S::speed25Gbps, L::laneCount1 },   // 9, 10
+      { S::speed40Gbps, L::laneCount4 },  { S::speed50Gbps, L::laneCount2 },   // 11, 12
+      { S::speed50Gbps, L::laneCount1 },  { S::speed100Gbps, L::laneCount4 },  // 13, 14
+      { S::speed100Gbps, L::laneCount1 }, { S::speed100Gbps, L::laneCount2 },  // 15, 16
+      { S::speed200Gbps, L::laneCount8 }, { S::speed200Gbps, L::laneCount4 },  // 17, 18
+      { S::speed200Gbps, L::laneCount2 }, { S::speed400Gbps, L::laneCount4 },  // 19, 20
+      { S::speed400Gbps, L::laneCount8 }, { S::speed800Gbps, L::laneCount8 },  // 21, 22
+   };
+   if ( mode < 9 || mode > 22 ) return { S::speedUnknown, L::laneCountUnknown };
+   return table[ mode - 9 ];
+}
+} // namespace
+
+EthSpeed EthTypesApi::linkModeToEthSpeed( EthLinkMode mode ) {
+   return linkModeTraits( mode ).speed;
+}
+
+EthLaneCount EthTypesApi::linkModeToEthLaneCount( EthLinkMode mode ) {
+   return linkModeTraits( mode ).lanes;
+}
+
+} // namespace Interface

@@ -64,6 +64,22 @@ VYR_ENUM( EthSpeed, std::uint8_t, speedUnknown = 0, speed10Mbps = 1, speed100Mbp
 VYR_ENUM( EthLaneCount, std::uint8_t, laneCountUnknown = 0, laneCount1 = 1, laneCount2 = 2,
           laneCount4 = 4, laneCount8 = 8 )
 
+// What the platform's link modes mean. Link modes 9 to 22 are the forced
+// Ethernet speeds from 10G up:
+//    9 10G-1     10 25G-1     11 40G-4     12 50G-2     13 50G-1
+//   14 100G-4    15 100G-1    16 100G-2    17 200G-8    18 200G-4
+//   19 200G-2    20 400G-4    21 400G-8    22 800G-8
+// Every other link mode (unknown, auto-negotiation, the slow speeds, the
+// non-standard modes) has no speed or lane count here.
+struct EthTypesApi {
+   static EthSpeed linkModeToEthSpeed( EthLinkMode mode );
+   static EthLaneCount linkModeToEthLaneCount( EthLinkMode mode );
+   // The number of lanes of a lane count (0 for unknown).
+   static std::uint8_t laneCountNumber( EthLaneCount count ) {
+      return static_cast< std::uint8_t >( count );
+   }
+};
+
 } // namespace Interface
 
 namespace Xcvr {
@@ -211,6 +227,14 @@ struct CmisApplication {
    // lane count that leaves room for the instance within eight lanes.
    std::uint8_t mediaLaneStarts() const;
    CmisApplicationEntry hostElectricalEntry() const;
+   // Whether an instance may start on host lane lane (0-7).
+   bool hostStartLaneSupported( std::uint8_t lane ) const {
+      return lane < 8 && ( hostLaneAssignment >> lane & 1 );
+   }
+   // Whether the instances the application can place side by side (from
+   // lane 0 up, each on an allowed start lane) leave some of a module's
+   // lanes without one.
+   bool isFragmented( std::uint8_t lanes ) const;
    std::string hostInterfaceName() const;
    std::string mediaInterfaceName() const;
 };
@@ -528,6 +552,9 @@ class CmisDecodedEepromContents : public Vyr::Entity {
    // (byte 212) says.
    bool copper() const;
    std::optional< CmisApplication > firstApplication() const { return application( 1 ); }
+   // The application a module runs unless told otherwise: AppSel code 1;
+   // all-zero when the module advertises none.
+   CmisApplication defaultApplication() const { return application( 1 ).value_or( CmisApplication{} ); }
    // The media lanes the applications advertise between them: the highest
    // lane any application with a known media lane assignment reaches. 0 when
    // no application says.

@@ -19,12 +19,37 @@ CmisConfigErrorCode valueToConfigErrorCode( std::uint8_t code ) {
 }
 
 CmisControlSet::CmisControlSet( Pelin::Bytes const & bytes, std::uint8_t lanes )
-      : lanes_( std::min< std::uint8_t >( lanes, cmisMaxControlSetLanes ) ) {
-   for ( unsigned i = 0; i < lanes_ && i < bytes.size(); ++i ) apSel_[ i ] = bytes[ i ];
-}
+      : lanes_( std::min< std::uint8_t >( lanes, cmisMaxControlSetLanes ) ), bytes_( bytes ) {}
 
 std::uint8_t CmisControlSet::laneApSel( CmisLane lane ) const {
-   return lane < lanes_ ? apSel_[ lane ] : 0;
+   return lane < lanes_ && lane < bytes_.size() ? bytes_[ lane ] : 0;
+}
+
+void CmisControlSet::laneApSelIs( CmisLane lane, std::uint8_t apSel ) {
+   if ( lane >= cmisMaxControlSetLanes ) return;
+   if ( bytes_.size() <= lane ) bytes_.resize( lane + 1u, 0 );
+   bytes_[ lane ] = apSel;
+}
+
+bool CmisControlSet::hasInactiveLanes() const {
+   for ( CmisLane l = 0; l < lanes_; ++l ) {
+      if ( laneApSelDecoded( l ).appCode == 0 ) return true;
+   }
+   return false;
+}
+
+std::string CmisControlSet::prettyStringRep() const {
+   std::string s;
+   static constexpr char hex[] = "0123456789abcdef";
+   for ( CmisLane l = 0; l < lanes_; ++l ) {
+      auto const b = laneApSel( l );
+      auto const d = CmisLaneApSel::fromByte( b );
+      if ( !s.empty() ) s += '\n';
+      s += "lane " + std::to_string( l ) + ": 0x" + hex[ b >> 4 ] + hex[ b & 0xf ] +
+           " (AppSel " + std::to_string( d.appCode ) + ", data path " +
+           std::to_string( d.dataPathId ) + ")";
+   }
+   return s;
 }
 
 Vyr::Ptr< CmisControlSet > cmisControlSetFactory( Pelin::Bytes const & bytes,

@@ -58,26 +58,47 @@ struct CmisLaneApSel {
    }
 };
 
-// One CMIS control set (staged or active) as the AppSel bytes of its lanes.
-// Built from a byte string whose first bytes are the lanes' AppSel bytes;
-// lanes the string does not reach read as 0 (no application).
+// Which application the operator wants on each lane: lane to AppSel code
+// and start lane (the data-path id of the lane's data path). Empty: no
+// override.
+struct CmisApplicationMapping {
+   std::map< LaneId, CmisLaneApSel > laneToApplication;
+   void visitFields( Vyr::FieldVisitor & v ) {
+      Vyr::MapRef< std::map< LaneId, CmisLaneApSel > > r( laneToApplication );
+      v.field( "laneToApplication", r );
+   }
+   bool operator==( CmisApplicationMapping const & ) const = default;
+};
+
+// One CMIS control set (staged or active) as its register image: the AppSel
+// bytes of lanes 0-7 first, then the rest of the set (signal-integrity
+// controls), which passes through untouched. A lane the image does not reach
+// reads as 0 (no application); setting it extends the image with zeros.
 class CmisControlSet : public Vyr::PtrInterface {
  public:
    CmisControlSet( Pelin::Bytes const & bytes, std::uint8_t lanes );
    std::uint8_t lanes() const { return lanes_; }
+   Pelin::Bytes const & bytes() const { return bytes_; }
    // 0 for a lane beyond the set.
    std::uint8_t laneApSel( CmisLane lane ) const;
    CmisLaneApSel laneApSelDecoded( CmisLane lane ) const {
       return CmisLaneApSel::fromByte( laneApSel( lane ) );
    }
+   // The AppSel byte of a lane of the register image (lanes 0-7, whatever
+   // the set's lane count); a lane beyond 7 is not part of any set and is
+   // ignored.
+   void laneApSelIs( CmisLane lane, std::uint8_t apSel );
+   // Some lane of the set carries no application (AppSel code 0).
+   bool hasInactiveLanes() const;
+   // One line per lane: "lane 0: 0x30 (AppSel 3, data path 0)".
+   std::string prettyStringRep() const;
 
  private:
    std::uint8_t lanes_ = 0;
-   std::uint8_t apSel_[ cmisMaxControlSetLanes ] = {};
+   Pelin::Bytes bytes_;
 };
 Vyr::Ptr< CmisControlSet > cmisControlSetFactory( Pelin::Bytes const & bytes,
                                                   std::uint32_t lanes );
-
 // Per lane, the application the module runs and how its configuration
 // ended; for the slot, the configuration state derived from all lanes
 // (state 1 with reason 2: a lane was rejected; state 0 with reason 0: no lane
@@ -160,6 +181,13 @@ struct XcvrDomThreshold {
    VYR_STRUCT_FIELDS( XcvrDomThreshold, XCVR_DOM_THRESHOLD_FIELDS )
    static XcvrDomThreshold unset();
 };
+// Receive-power and transmit-power thresholds (dBm) the operator puts in
+// place of the module's own.
+#define DOM_THRESHOLD_OVERRIDE_FIELDS( A, P, C, E, O )                            \
+   A( XcvrThresholdSet, rxPower, {} )                                             \
+   A( XcvrThresholdSet, txPower, {} )
+VYR_ENTITY_CLASS( DomThresholdOverride, Vyr::Entity, DOM_THRESHOLD_OVERRIDE_FIELDS )
+
 struct XcvrAuxThreshold {
 #define XCVR_AUX_THRESHOLD_FIELDS( A )                                            \
    A( XcvrThresholdSet, aux1, {} )                                                \

@@ -344,7 +344,7 @@ void PrintTo( LinkModeCase const & c, std::ostream * os ) { *os << c.name; }
 std::vector< LinkModeCase > linkModeCases() {
    return {
       // An override holds back only the link mode: a disable still applies.
-      { "application override", []( auto & f ) { f.cli->overrideApplicationIs( 0, 3 ); }, false },
+      { "application override", []( auto & f ) { f.cli->overrideApplicationIs( { { { 0, { 3, 0 } } } } ); }, false },
       { "line-system module", []( auto & f ) { f.xcvrStatus->cmisMediaTypeIs( 14 ); }, true },
       { "flat memory", []( auto & f ) { f.xcvrStatus->flatMemoryIs( true ); }, true },
       { "hitless reload",
@@ -413,7 +413,7 @@ std::vector< CliItemCase > cliItemCases() {
       { "eepromDumpRequest", []( F & f ) { f.cli->eepromDumpRequestIs( 12.0 ); }, Op::idpromDump },
       { "domThresholdOverrideEnabled", []( F & f ) { f.cli->domThresholdOverrideEnabledIs( true ); },
         std::nullopt },
-      { "domThresholdOverrideData", []( F & f ) { f.cli->domThresholdOverrideDataIs( 7 ); },
+      { "domThresholdOverrideData", []( F & f ) { f.cli->domThresholdOverrideDataIs( Vyr::make< Xcvr::DomThresholdOverride >( "override" ) ); },
         std::nullopt },
       { "domThresholdOverrideChanged", []( F & f ) { f.cli->domThresholdOverrideChangedIs( 1 ); },
         Op::domThresholdChange },
@@ -442,7 +442,7 @@ std::vector< CliItemCase > cliItemCases() {
       { "testPatternConfig",
         []( F & f ) { f.cli->testPatternConfigIs( Vyr::make< Xcvr::TestPatternConfig >( "tp" ) ); },
         Op::testPatternChange },
-      { "overrideApplication", []( F & f ) { f.cli->overrideApplicationIs( 0, 2 ); }, Op::config },
+      { "overrideApplication", []( F & f ) { f.cli->overrideApplicationIs( { { { 0, { 2, 0 } } } } ); }, Op::config },
       { "fwManagementConfig", []( F & f ) { f.cli->fwManagementConfigIs( { 2 } ); },
         Op::firmwareManagementRequest },
       { "rxAutoSquelchConfig",
@@ -513,7 +513,7 @@ std::vector< CliGateCase > cliGateCases() {
         []( F & f ) {
            f.ocsd->xcvrAgentRelluReloadStatusIs( Vyr::make< XcvrAgentRelluReloadStatus >() );
            f.ocsd->relluReloadUnderwayIs( true );
-           f.cli->overrideApplicationIs( 0, 1 );
+           f.cli->overrideApplicationIs( { { { 0, { 1, 0 } } } } );
         },
         std::nullopt },
    };
