@@ -1,5 +1,6 @@
 #include "host/Host.h"
 
+#include "sim/CmisModule.h"
 #include "sim/ModuleFactory.h"
 #include "sim/ModuleImage.h"
 #include "sim/PagedModule.h"
@@ -638,6 +639,16 @@ void Host::scheduleEvents() {
           case EventDesc::Action::restartAgent:
             if ( !restartAgent( e.count, &err ) ) eventFailed( e, err );
             break;
+          case EventDesc::Action::slowDataPath: {
+            auto it = slots_.find( e.slot );
+            Vyr::Ptr< Sim::CmisModule > m;
+            if ( it != slots_.end() && it->second->hardware ) {
+               m = Vyr::ptrCast< Sim::CmisModule >( it->second->hardware->module() );
+            }
+            if ( m ) m->dataPath().slowTransitions( e.factor );
+            else eventFailed( e, "slot " + e.slot + " holds no CMIS module" );
+            break;
+          }
          }
       } );
    }

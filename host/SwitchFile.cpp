@@ -249,6 +249,7 @@ class Reader {
       bool haveAction = false;
       JsonValue const * module = nullptr;
       JsonValue const * target = nullptr;
+      JsonValue const * factor = nullptr;
       for ( auto const & m : v.items ) {
          std::string const & k = m.key;
          auto action = [ & ]( EventDesc::Action a ) {
@@ -273,6 +274,8 @@ class Reader {
             if ( !action( EventDesc::Action::stopAnswering ) ) return false;
          } else if ( k == "resumeAnswering" ) {
             if ( !action( EventDesc::Action::resumeAnswering ) ) return false;
+         } else if ( k == "slowDataPath" ) {
+            if ( !action( EventDesc::Action::slowDataPath ) ) return false;
          } else if ( k == "restartAgent" ) {
             // The value is the start-up mode of the restarted agent.
             if ( haveAction ) return fail( m, "an event takes one action" );
@@ -285,12 +288,21 @@ class Reader {
             module = &m;
          } else if ( k == "count" ) {
             if ( !wholeNumber( m, "\"count\"", 0, 1e6, e.count ) ) return false;
+         } else if ( k == "factor" ) {
+            if ( !number( m, "\"factor\"", 0, 1e6, e.factor ) ) return false;
+            factor = &m;
          } else {
             return fail( m, "unknown event member \"" + Vyr::printable( k ) + "\"" );
          }
       }
       if ( !haveAction ) return fail( v, "an event needs an action (insert, remove, failNext, "
-                                         "stopAnswering, resumeAnswering, restartAgent)" );
+                                         "stopAnswering, resumeAnswering, restartAgent, slowDataPath)" );
+      if ( e.action == EventDesc::Action::slowDataPath && !factor ) {
+         return fail( v, "a slowDataPath event needs a \"factor\"" );
+      }
+      if ( factor && e.action != EventDesc::Action::slowDataPath ) {
+         return fail( *factor, "only a slowDataPath event takes a \"factor\"" );
+      }
       if ( target && slots.at( e.slot ) == SlotKind::rj45 ) {
          return fail( *target, "slot " + Vyr::printable( e.slot ) + " is an RJ45 port: it takes no module" );
       }

@@ -46,12 +46,17 @@ struct SlotDesc {
 };
 
 struct EventDesc {
-   enum class Action { insert, remove, failNext, stopAnswering, resumeAnswering, restartAgent };
+   enum class Action {
+      insert, remove, failNext, stopAnswering, resumeAnswering, restartAgent, slowDataPath
+   };
    double at = 0;
    Action action = Action::insert;
    std::string slot;
    std::string image;
    unsigned count = 0;
+   // slowDataPath: the data paths of the CMIS module in the slot take factor
+   // times their advertised maximum from then on (0: as advertised again).
+   double factor = 0;
    int line = 0;
 };
 

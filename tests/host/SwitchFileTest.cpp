@@ -2,6 +2,7 @@
 // when the file loads, the command line, and the status it prints.
 #include "HostFixture.h"
 
+#include "sim/CmisModule.h"
 #include "sim/ModuleImage.h"
 #include "sim/SlotHardware.h"
 
@@ -204,6 +205,43 @@ TEST_F( SwitchFileEvents, AnUnusualImageLoadsAndTheAgentJudgesIt ) {
    host.runFor( 30 );
    EXPECT_EQ( host.eventFailures(), 0u );
    EXPECT_TRUE( host.slotHardware( "E1" )->module() );
+}
+
+TEST_F( SwitchFileEvents, SlowDataPathTakesAFactor ) {
+   struct Case {
+      std::string event;
+      std::string error;
+   } const cases[] = {
+      { R"({ "at": 1, "slowDataPath": "E1" })", "s.json:4: a slowDataPath event needs a \"factor\"" },
+      { R"({ "at": 1, "remove": "E1", "factor": 2 })", "s.json:4: only a slowDataPath event takes a \"factor\"" },
+      { R"({ "at": 1, "slowDataPath": "E1", "factor": -1 })", "s.json:4: \"factor\" is out of range" },
+      { R"({ "at": 1, "slowDataPath": "M1", "factor": 2 })",
+        "s.json:4: slot M1 is an RJ45 port: it takes no module" },
+   };
+   for ( auto const & c : cases ) {
+      std::string err;
+      EXPECT_FALSE( events( c.event, &err ) ) << c.event;
+      EXPECT_EQ( err, c.error ) << c.event;
+   }
+}
+
+// The factor reaches the module in the slot; a slot without a CMIS module
+// fails the event.
+TEST_F( SwitchFileEvents, SlowDataPathReachesTheModule ) {
+   std::string const osfp = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/osfp-800g-2xdr4.hex";
+   std::string err;
+   auto sw = events( R"({ "at": 1, "slowDataPath": "E1", "factor": 2 },
+                        { "at": 2, "insert": "E1", "module": ")" + osfp + R"(" },
+                        { "at": 3, "slowDataPath": "E1", "factor": 4.5 })",
+                     &err );
+   ASSERT_TRUE( sw ) << err;
+   VantrelHost::Host host( *sw );
+   ASSERT_TRUE( host.start( &err ) ) << err;
+   host.runFor( 5 );
+   EXPECT_EQ( host.eventFailures(), 1u ) << "the empty slot";
+   auto m = Vyr::ptrCast< Sim::CmisModule >( host.slotHardware( "E1" )->module() );
+   ASSERT_TRUE( m );
+   EXPECT_EQ( m->dataPath().slowFactor(), 4.5 );
 }
 
 // An image that goes away between loading the file and its event: the run
