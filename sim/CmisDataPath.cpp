@@ -218,9 +218,11 @@ unsigned CmisDataPath::groups( std::array< Group, maxLanes > & out ) const {
       }
       unsigned const host = app->hostLanes;
       unsigned const media = app->mediaLanes ? app->mediaLanes : host;
+      // Lanes past the module's eight carry nothing.
       unsigned const from = start * media / host;
-      unsigned const bits = ( ( 1u << media ) - 1 ) << from;
-      g.media = static_cast< std::uint8_t >( bits & 0xff );
+      for ( unsigned k = from; k < from + media && k < maxLanes; ++k ) {
+         g.media |= static_cast< std::uint8_t >( 1u << k );
+      }
    }
    return n;
 }

@@ -282,6 +282,19 @@ TEST_F( SimCmisDataPath, TxDisableHoldsTheDataPathInitialized ) {
    expectAll( DpState::initialized );
 }
 
+// Module data with media lanes past the module's: the data paths that reach
+// none of its media lanes initialise and never turn a transmitter on.
+TEST_F( SimCmisDataPath, MediaLanesPastTheModuleCarryNothing ) {
+   make( dpImage( 0x50, { { 0x01, 0x01, 0x1f, 0xff } } ) );  // 1 host lane, 15 media lanes
+   up();
+   loop.runFor( 2.0 );
+   EXPECT_EQ( read( 0x11, 206, 8 ),
+              ( std::vector< std::uint8_t >{ 0x10, 0x12, 0x14, 0x16, 0x18, 0x1a, 0x1c, 0x1e } ) );
+   expectAll( DpState::activated, 0x01 );
+   expectAll( DpState::initialized, 0xfe );
+   EXPECT_EQ( read( 0x11, 133 ), 0xff );
+}
+
 TEST_F( SimCmisDataPath, LeavingModuleReadyDeactivatesAtOnce ) {
    make( dpImage( 0x50, standardApps, 0xff ) );
    up();
