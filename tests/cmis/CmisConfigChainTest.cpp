@@ -579,6 +579,42 @@ TEST_F( CmisChain, DestroyingTheChainWhileAChildRunsCallsNoCompletion ) {
    EXPECT_EQ( j.finalStates, 0 );
 }
 
+TEST_F( CmisChain, OtherOperationsQueuedWhileAChildWaitsWaitForTheRun ) {
+   start();
+   activeControlSetIs( acs() );
+   tuneLane( 0, 4 );
+   ubok->failNext = 1;
+   ctrl->operIs( Op::config, true );
+   ctrl->maybeTriggerEvent();
+   loop.runFor( 0.001 );  // the tuning write failed; its retry waits, events unmasked
+   ctrl->operIs( Op::txOutputDisableChange, true );
+   ctrl->operIs( Op::domThresholdChange, true );
+   ctrl->maybeTriggerEvent();
+   EXPECT_EQ( ctrl->activeSm()->type(), OsfpOperSmType::configSm );
+   loop.runFor( 30 );
+   EXPECT_EQ( journal.finalStates, 1 );
+   EXPECT_TRUE( pendingAtFinalState( Op::txOutputDisableChange ) );
+   EXPECT_TRUE( pendingAtFinalState( Op::domThresholdChange ) );
+}
+
+// The children that are also machines of their own operation end a
+// stand-alone run the same way: their operation taken, control handed back.
+class CmisStandAloneChild : public CmisConfigChainFixture,
+                            public ::testing::WithParamInterface< Op > {};
+INSTANTIATE_TEST_SUITE_P( Cmis, CmisStandAloneChild,
+                          ::testing::Values( Op::fecDegradeChange, Op::loopbackConfig ),
+                          []( auto const & i ) {
+                             return std::string( OsfpOper::stringValue( i.param ) );
+                          } );
+
+TEST_P( CmisStandAloneChild, TakesItsOperationAndHandsControlBack ) {
+   start();
+   run( GetParam() );
+   EXPECT_FALSE( ctrl->hasOper( GetParam() ) );
+   EXPECT_EQ( ctrl->activeSm()->type(), OsfpOperSmType::monitorSm );
+   EXPECT_TRUE( ubok->transactions.empty() );
+}
+
 // ---------------------------------------------------------------- vendor configuration
 
 struct PartNumberCase {
