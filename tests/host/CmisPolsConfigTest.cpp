@@ -266,3 +266,30 @@ TEST_F( CmisPolsConfig, AModuleWithoutWritableMemoryIsLeftAlone ) {
 
 } // namespace
 } // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// A failed transfer after the preconfiguration is retried: the step is taken
+// again from the configuration and the shadow, and the run ends as it would
+// have.
+TEST_F( CmisPolsConfig, AFailedDataPathWriteIsRetried ) {
+   startEmpty( K::osfp );
+   lineSystem().boosterIs( { true, false } );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", image( "osfp-pols-amplifier.hex" ), &err ) ) << err;
+   for ( int i = 0; i < 2000 && !ctrl->polsConfigSm(); ++i ) host().runFor( 0.01 );
+   ASSERT_TRUE( ctrl->polsConfigSm() );
+   std::uint32_t const failures = ctrl->smbusFailCount();
+   // The preconfiguration is on the bus; the next transfer fails.
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   host().runFor( 20 );
+   EXPECT_EQ( ctrl->smbusFailCount(), failures + 1 );
+   EXPECT_EQ( moduleByte( 0x10, 128 ), 0x02 );
+   EXPECT_EQ( moduleByte( 0x10, 130 ), 0x00 );
+   EXPECT_EQ( ctrl->writeShadow()->dataPathPwr(), 0xFD );
+   EXPECT_FALSE( ctrl->polsConfigSm() );
+}
+
+} // namespace
+} // namespace VantrelTest
