@@ -89,6 +89,7 @@ class HexPagesRef : public Vyr::FieldRef {
 
 void CmisRawEepromContents::visitFields( Vyr::FieldVisitor & v ) {
    Base::visitFields( v );
+   VYR_FIELD_VISITS( CMIS_RAW_EEPROM_CONTENTS_FIELDS )
    HexPagesRef r( memory_ );
    v.field( "memory", r );
 }

@@ -234,10 +234,17 @@ class CmisErrorStatus : public Vyr::Entity {
 // is kept without a bank, every other upper page named without a bank is
 // kept as bank 0 (pages below 10h are not banked; bank select leaves them
 // alone), so a page read again replaces what was cached for it.
+// lastValidData: when the store last held a complete read of the module (a
+// finished dump); an interrupted one leaves it alone.
+#define CMIS_RAW_EEPROM_CONTENTS_FIELDS( A, P, C, E, O )                          \
+   A( Vyr::Seconds, lastValidData, 0.0, Vyr::hidden )
 class CmisRawEepromContents : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    explicit CmisRawEepromContents( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELD_DECLS( CMIS_RAW_EEPROM_CONTENTS_FIELDS )
+
+ public:
    std::map< CmisBankAndPage, Pelin::Bytes > const & memoryMap() const { return memory_; }
    // Where a page is kept (see above).
    static CmisBankAndPage key( CmisBankAndPage const & bp );
@@ -245,20 +252,13 @@ class CmisRawEepromContents : public Vyr::Entity {
    void memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes );
    void memoryDel( CmisBankAndPage const & bp );
    void memoryDelAll();
-   // When the store last held a complete read of the module (a finished
-   // dump); an interrupted one leaves it alone.
-   Vyr::Seconds lastValidData() const { return lastValidData_; }
-   void lastValidDataIs( Vyr::Seconds t ) {
-      if ( t == lastValidData_ ) return;
-      lastValidData_ = t;
-      notify( "lastValidData" );
-   }
-   // Pages as hexadecimal strings.
+   // The pages by hand, reflected as hexadecimal strings: they are keyed by
+   // bank and page (one place per page, see above), which the declared
+   // collections are not.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
    std::map< CmisBankAndPage, Pelin::Bytes > memory_;
-   Vyr::Seconds lastValidData_ = 0.0;
 };
 
 // The decoded contents and the parsers are in Xcvr/CmisEeprom.h (included
