@@ -136,7 +136,7 @@ struct CmisPrgOutputPowerCliConfig {
    A( bool, forceModuleRemoved, false )                                           \
    C( Xcvr::LaneId, Xcvr::CmisTuningParamValue, slotTuningParams )                \
    A( bool, domThresholdOverrideEnabled, false )                                  \
-   P( Xcvr::DomThresholdOverride, domThresholdOverrideData )                      \
+   P( Xcvr::DomThresholdOverride, domThresholdOverrideData, Vyr::sameOrReplace )  \
    A( std::uint32_t, domThresholdOverrideChanged, 0 )                             \
    A( Xcvr::CmisFrequencyTuningCliConfig, cmisFrequencyTuningCliConfig, {} )      \
    A( CoherentCliConfig, coherentCliConfig, {} )                                  \
