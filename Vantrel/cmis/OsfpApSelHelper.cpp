@@ -130,7 +130,7 @@ Vyr::Ptr< Xcvr::CmisControlSet > OsfpApSelHelper::generateControlSet(
    if ( !validControlSet( set ) ) {
       VTRACE( moduvarSmTrace(), 0, "{} has unusable ApSel codes, so we try partial match ApSel.",
               name_ );
-      set = partialMatchControlSet( set->bytes() );
+      set = partialMatchControlSet( set->registerImage() );
       VTRACE( moduvarSmTrace(), 2, "{} computed partial Staged Control Set:\n{}", name_,
               set->prettyStringRep() );
    }

@@ -78,7 +78,7 @@ class CmisControlSet : public Vyr::PtrInterface {
  public:
    CmisControlSet( Pelin::Bytes const & bytes, std::uint8_t lanes );
    std::uint8_t lanes() const { return lanes_; }
-   Pelin::Bytes const & bytes() const { return bytes_; }
+   Pelin::Bytes const & registerImage() const { return bytes_; }
    // 0 for a lane beyond the set.
    std::uint8_t laneApSel( CmisLane lane ) const;
    CmisLaneApSel laneApSelDecoded( CmisLane lane ) const {

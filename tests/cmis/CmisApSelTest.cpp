@@ -95,7 +95,7 @@ Pelin::Bytes activeSet( std::uint8_t apSel ) {
 std::vector< std::uint8_t > apSels( Xcvr::CmisControlSet const & s ) {
    std::vector< std::uint8_t > v;
    for ( unsigned l = 0; l < 8; ++l ) {
-      v.push_back( l < s.bytes().size() ? s.bytes()[ l ] : 0 );
+      v.push_back( l < s.registerImage().size() ? s.registerImage()[ l ] : 0 );
    }
    return v;
 }
@@ -232,8 +232,9 @@ TEST_P( ApSelSelection, StagedApSelBytes ) {
    ASSERT_TRUE( set );
    EXPECT_EQ( apSels( *set ), c.expected ) << set->prettyStringRep();
    // The rest of the set is the active one's.
-   ASSERT_GE( set->bytes().size(), active.size() );
-   EXPECT_TRUE( std::equal( active.begin() + 8, active.end(), set->bytes().begin() + 8 ) );
+   ASSERT_GE( set->registerImage().size(), active.size() );
+   EXPECT_TRUE(
+      std::equal( active.begin() + 8, active.end(), set->registerImage().begin() + 8 ) );
 }
 
 INSTANTIATE_TEST_SUITE_P( Cases, ApSelSelection, ::testing::ValuesIn( selectCases() ),
@@ -364,7 +365,7 @@ TEST( ApSelSteps, LaneConfigurationBeyondEightLanes ) {
    auto const set = h->generateControlSet( activeSet( 0 ) );
    EXPECT_EQ( apSels( *set ), ( std::vector< std::uint8_t >{ 0x30, 0x30, 0x30, 0x30, 0x38, 0x38,
                                                              0x38, 0x38 } ) );
-   EXPECT_LE( set->bytes().size(), activeSet( 0 ).size() );
+   EXPECT_LE( set->registerImage().size(), activeSet( 0 ).size() );
 }
 
 // ---------------------------------------------------------------- validity
