@@ -1126,7 +1126,7 @@ std::uint8_t configStatusCode( Vyr::Ptr< Xcvr::CmisRawEepromContents > const & r
 
 std::uint8_t laneAppCode( Xcvr::CmisWriteEepromShadow const * shadow, std::uint32_t lanes ) {
    Pelin::Bytes const none;
-   auto const set = Xcvr::cmisControlSetFactory( shadow ? shadow->controlSet() : none, lanes );
+   auto const set = Xcvr::cmisControlSetFactory( shadow ? shadow->activeControlSet() : none, lanes );
    return set->laneApSelDecoded( 0 ).appCode;
 }
 

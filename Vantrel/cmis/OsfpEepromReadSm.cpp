@@ -623,6 +623,7 @@ void OsfpEepromReadSm::performPostReadOperations() {
    auto * c = ctrlSm();
    VANTREL_ASSERT( !st->adapterPresent(), "!xcvrStatus()->adapterPresent()" );
    VANTREL_ASSERT( c->modulePresent(), "ctrlSm()->modulePresent()" );
+   populateWriteShadowControls();
    if ( warmRead() ) {
       // The kept status is compared as it was kept; a module taken over is
       // set up afterwards (validateXcvrStatus), one that is not is cleared.
@@ -691,6 +692,23 @@ void OsfpEepromReadSm::createWriteShadow() {
    if ( auto const parser = eepromParser() ) parser->writeShadowIs( shadow );
 }
 
+// The control registers as the module holds them now: what the power and
+// configuration machines compare with before they write.
+void OsfpEepromReadSm::populateWriteShadowControls() {
+   CMIS_SM_TRACE( name() );
+   auto const & shadow = ctrlSm()->writeShadow();
+   auto const parser = eepromParser();
+   if ( !xcvrStatus()->writableEeprom() || !shadow || !parser ) return;
+   shadow->activeControlSetIs( parser->regBytes( parser->activeControlSetArea() )
+                                  .value_or( Pelin::Bytes{} ) );
+   shadow->txDisableIs( Xcvr::CmisBaseRegisterHelper::registerToTxDisableMap(
+      parser->reg8( parser->txDisableArea() ).value_or( 0 ), xcvrStatus()->xcvrType() ) );
+   // CMIS 3.0 holds DataPathPwrUp bits, later revisions DataPathDeinit bits.
+   std::uint8_t const dp = parser->reg8( parser->dataPathControlRegAddr() ).value_or( 0 );
+   bool const cmis3 = localParsedEeprom_->versionId() == Xcvr::cmisVersion3_;
+   shadow->dataPathPwrIs( cmis3 ? dp : static_cast< std::uint8_t >( ~dp ) );
+}
+
 void OsfpEepromReadSm::doClearCtrlSm() {
    auto * c = ctrlSm();
    if ( auto const parser = eepromParser() ) parser->writeShadowDel();
@@ -736,7 +754,7 @@ bool OsfpEepromReadSm::warmCheckTxDisable() const {
       return true;
    }
    auto const parser = eepromParser();
-   std::uint8_t const module = parser->reg8( parser->laneTxDisable() ).value_or( 0 );
+   std::uint8_t const module = parser->reg8( parser->txDisableArea() ).value_or( 0 );
    std::uint8_t const host = hostLaneDisableMap();
    std::uint8_t const media = hostToMediaLanes( host );
    VTRACE( moduvarSmTrace(), 1,
@@ -867,7 +885,7 @@ void OsfpEepromReadSm::populateXcvrStatusPostReload() {
    // The module was not written during the reload: what it runs is what the
    // shadow of its control registers says, decoded afresh from its memory.
    if ( auto const parser = eepromParser() ) parser->parseAll();
-   auto const set = Xcvr::cmisControlSetFactory( ctrlSm()->writeShadow()->controlSet(),
+   auto const set = Xcvr::cmisControlSetFactory( ctrlSm()->writeShadow()->activeControlSet(),
                                                  xcvrStatus()->capabilities().maxChannels );
    ctrlSm()->populateApplicationStatus( set );
 }

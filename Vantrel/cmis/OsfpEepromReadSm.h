@@ -142,6 +142,7 @@ class OsfpEepromReadSm : public OsfpBaseSm {
    void queueNextOperSm();
    bool skipConfiguration() const;
    void createWriteShadow();
+   void populateWriteShadowControls();
    void doClearCtrlSm();
 
    // ---------------------------------------------------------------- warm start

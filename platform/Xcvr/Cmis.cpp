@@ -67,6 +67,14 @@ void CmisRawEepromContents::memoryDelAll() {
    while ( !memory_.empty() ) memoryDel( CmisBankAndPage( memory_.begin()->first ) );
 }
 
+void CmisErrorStatus::updateDpDeInitTimeout() {
+   auto const e = errorInfo( "dpDeinitTimeout" );
+   if ( !e ) return;
+   auto st = e->state();
+   st.doUpdate( 1, Vyr::System::currentTime() );
+   e->stateIs( st );
+}
+
 namespace {
 class HexPagesRef : public Vyr::FieldRef {
  public:

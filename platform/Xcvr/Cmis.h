@@ -118,30 +118,25 @@ class CmisWriteEepromShadow : public Vyr::PtrInterface {
    // Module global controls (lower byte 26) as last written.
    std::uint8_t globalControl() const { return globalControl_; }
    void globalControlIs( std::uint8_t v ) { globalControl_ = v; }
-   // Lane transmitter disable (page 10h byte 130) as last written, one bit
-   // per media lane, set: disabled.
-   std::uint8_t txDisable() const { return txDisable_; }
-   void txDisableIs( std::uint8_t v ) { txDisable_ = v; }
-   // The data paths last written powered up, one bit per host lane (the
-   // complement of the deinitialisation byte, page 10h byte 128).
-   std::uint8_t dataPathPwr() const { return dataPathPwr_; }
-   void dataPathPwrIs( std::uint8_t v ) { dataPathPwr_ = v; }
-   // The staged control set as last written (AppSel bytes of lanes 0-7
-   // first, page 10h from byte 145 on).
-   Pelin::Bytes const & controlSet() const { return controlSet_; }
-   void controlSetIs( Pelin::Bytes const & b ) { controlSet_ = b; }
-   // The module's active control set as last read back or applied, in the
-   // layout of staged control set 0 (page 11h from byte 206 on); empty until
-   // a configuration has read it.
+   // The module's active control set as last read or applied (page 11h
+   // from byte 206, AppSel bytes of lanes 0-7 first).
    Pelin::Bytes const & activeControlSet() const { return activeControlSet_; }
    void activeControlSetIs( Pelin::Bytes const & b ) { activeControlSet_ = b; }
+   // Media lanes whose transmitter was last set disabled (page 10h byte
+   // 130), 1 = disabled.
+   std::uint8_t txDisable() const { return txDisable_; }
+   void txDisableIs( std::uint8_t v ) { txDisable_ = v; }
+   // Host lanes whose data path was last set powered, 1 = powered (the
+   // complement of the DataPathDeinit byte from CMIS 4.0 on, the
+   // DataPathPwrUp byte of CMIS 3.0 as it stands).
+   std::uint8_t dataPathPwr() const { return dataPathPwr_; }
+   void dataPathPwrIs( std::uint8_t v ) { dataPathPwr_ = v; }
 
  private:
-   Pelin::Bytes controlSet_;
    Pelin::Bytes activeControlSet_;
-   std::uint8_t globalControl_ = 0;
    std::uint8_t txDisable_ = 0;
    std::uint8_t dataPathPwr_ = 0;
+   std::uint8_t globalControl_ = 0;
    std::uint8_t cachedBank_ = 0;
    std::uint8_t cachedPage_ = 0;
    bool bankPageValid_ = false;
@@ -224,6 +219,9 @@ class CmisErrorStatus : public Vyr::Entity {
    // before the module left it counts nothing. Any other state, unknown
    // included, clears both.
    void updateModuleFaultCause( CmisModuleState state, std::uint8_t cause );
+   // One more data-path deinitialisation that overran its advertised
+   // duration (entry "dpDeinitTimeout"; nothing while the entry is absent).
+   void updateDpDeInitTimeout();
 };
 
 

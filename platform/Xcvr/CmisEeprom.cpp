@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
+
 #include <cmath>
 #include <limits>
 
@@ -161,6 +163,19 @@ Vyr::Seconds CmisMaxDuration::durationUpperBound() const {
    if ( code < maxDurationOpenEnded ) return maxDurationBounds[ code ];
    if ( code == maxDurationOpenEnded ) return Vyr::never;
    return 0.0;
+}
+
+std::string stringValue( CmisMaxDuration d ) {
+   auto secs = []( Vyr::Seconds t ) {
+      return t < 1.0 ? fmt::format( "{} ms", t * 1000.0 ) : fmt::format( "{} s", t );
+   };
+   if ( !d.valid() ) return fmt::format( "{} (reserved)", d.code );
+   if ( d.code == maxDurationOpenEnded ) {
+      return fmt::format( "{} (at least {})", d.code, secs( d.durationLowerBound() ) );
+   }
+   if ( d.code == 0 ) return fmt::format( "{} (below {})", d.code, secs( d.durationUpperBound() ) );
+   return fmt::format( "{} ({} to {})", d.code, secs( d.durationLowerBound() ),
+                       secs( d.durationUpperBound() ) );
 }
 
 Vyr::Seconds CmisMaxDuration::durationLowerBound() const {
@@ -341,6 +356,20 @@ std::string mediaInterfaceName( std::uint8_t moduleMediaType, std::uint8_t code 
    return named( c ? c->name : nullptr, code );
 }
 
+bool is800gMediaType( MediaType t ) {
+   return t == MediaType::mediaType800gOptical || t == MediaType::mediaType2x400gDr4;
+}
+
+bool XcvrNewStatus::isTorlexModule( std::string const & vendorName ) {
+   auto const from = vendorName.find_first_not_of( ' ' );
+   if ( from == std::string::npos ) return false;
+   std::string v = vendorName.substr( from );
+   auto const to = v.find_last_not_of( ' ' );
+   v.erase( to + 1 );
+   for ( auto & ch : v ) ch = static_cast< char >( std::toupper( static_cast< unsigned char >( ch ) ) );
+   return v == "TORLEX" || v.rfind( "TORLEX ", 0 ) == 0;
+}
+
 bool isOpticalMediaType( MediaType t ) {
    switch ( t ) {
     case MediaType::mediaType400gDr4:
@@ -415,6 +444,14 @@ bool CmisApplication::isFragmented( std::uint8_t lanes ) const {
       }
    }
    return covered < lanes;
+}
+
+std::uint8_t CmisBaseRegisterHelper::txDisableMapToRegister( std::uint8_t map, XcvrType ) {
+   return map;
+}
+
+std::uint8_t CmisBaseRegisterHelper::registerToTxDisableMap( std::uint8_t reg, XcvrType ) {
+   return reg;
 }
 
 std::uint8_t CmisApplication::mediaLaneStarts() const {
@@ -751,6 +788,56 @@ void CmisBaseEepromParser::parseModuleFaultCause( std::uint8_t revision ) {
    decoded_->moduleFaultCauseIs( cause );
 }
 
+void CmisBaseEepromParser::parseModuleState() {
+   auto const state = regBytes( moduleStateRegAddr() );
+   if ( !state ) return;
+   decoded_->moduleStatusIs( ( *state )[ 0 ] );
+   parseModuleFaultCause( decoded_->revision() );
+}
+
+void CmisBaseEepromParser::reparseArea( CmisRegAddr const & area ) {
+   if ( area.isLowerMemory() ) {
+      // Lower memory is decoded field by field; the polled areas are these.
+      unsigned const from = area.addr();
+      unsigned const to = from + area.size();
+      auto const covers = [ & ]( unsigned a, unsigned n ) { return from < a + n && a < to; };
+      if ( covers( 3, 1 ) || covers( 41, 1 ) ) parseModuleState();
+      if ( covers( 14, 2 ) ) parseTemperature();
+      if ( covers( 16, 2 ) ) parseVoltage();
+      if ( covers( 26, 1 ) ) {
+         if ( auto const b = regBytes( moduleGlobalControlRegAddr() ) ) {
+            decoded_->globalControlIs( ( *b )[ 0 ] );
+         }
+      }
+      return;
+   }
+   if ( area.page() == 0 && area.bank() == CmisBankAndPage::noBank ) {
+      parseUpperPage00h();
+      return;
+   }
+   parseUpperPage( area.bankAndPage() );
+}
+
+void CmisBaseEepromParser::parseActiveControlSet() {
+   auto & d = *decoded_;
+   d.txInputAdaptiveEqEnableDelAll();
+   d.txInputEqualizationDelAll();
+   d.rxOutputPostEmphasisDelAll();
+   d.rxOutputPreEmphasisDelAll();
+   d.rxOutputAmplitudeDelAll();
+   auto const bytes = regBytes( activeControlSetArea() );
+   if ( !bytes ) return;
+   CmisControlSet const set( *bytes, maxLanes() );
+   for ( CmisLane lane = 0; lane < set.lanes(); ++lane ) {
+      auto const t = set.tuning( lane );
+      d.txInputAdaptiveEqEnableIs( lane, t.txInputAdaptiveEqEnable );
+      d.txInputEqualizationIs( lane, t.txInputEqualization );
+      d.rxOutputPostEmphasisIs( lane, t.rxOutputPostEmphasis );
+      d.rxOutputPreEmphasisIs( lane, t.rxOutputPreEmphasis );
+      d.rxOutputAmplitudeIs( lane, t.rxOutputAmplitude );
+   }
+}
+
 void CmisBaseEepromParser::parseVoltage() {
    if ( auto const v = regBytes( CmisRegAddr::lower( 16, 2 ) ) ) {
       decoded_->voltageIs( be16( *v, 0 ) * 100e-6 );
@@ -758,6 +845,24 @@ void CmisBaseEepromParser::parseVoltage() {
 }
 
 void CmisBaseEepromParser::parseApplications() {
+   parseApplicationTable();
+   auto & d = *decoded_;
+   d.defaultApplicationIs( d.application( 1 ).value_or( CmisApplication{} ) );
+   updateAcacia400GZr();
+}
+
+void CmisBaseEepromParser::updateAcacia400GZr() {
+   auto & d = *decoded_;
+   std::string vendor = d.vendorName();
+   for ( auto & ch : vendor ) ch = static_cast< char >( std::toupper( static_cast< unsigned char >( ch ) ) );
+   bool zr = false;
+   for ( auto const & [ code, app ] : d.applicationMap() ) {
+      if ( app.mediaInterfaceId == 0x3E || app.mediaInterfaceId == 0x3F ) zr = true;
+   }
+   d.acacia400GZrIs( vendor.rfind( "ACACIA", 0 ) == 0 && zr ? 1 : 0 );
+}
+
+void CmisBaseEepromParser::parseApplicationTable() {
    auto & d = *decoded_;
    d.applicationDelAll();
    clearNotes( d, "application." );
@@ -864,6 +969,7 @@ void CmisBaseEepromParser::parseUpperPage00h() {
    d.dateCodeIs( text( *p, 182, 8 ) );
    d.vendorTypeIs( d.vendorName().empty() ? CmisVendorType::vendorTypeUnknown
                                           : CmisVendorType::vendorTypeGeneric );
+   updateAcacia400GZr();
    CmisModulePowerCharacteristics pc;
    pc.powerClass = static_cast< std::uint8_t >( ( up( *p, 200 ) >> 5 ) + 1 );
    pc.maxPower = up( *p, 201 );
@@ -1089,10 +1195,14 @@ void CmisBaseEepromParser::parseUpperPage11h() {
       return;
    }
    d.dataPathStateDelAll();
+   d.configErrorCodeDelAll();
    for ( LaneId lane = 0; lane < maxLanes(); ++lane ) {
       std::uint8_t const b = up( *p, 128 + lane / 2 );
       d.dataPathStateIs( lane, lane % 2 ? b >> 4 : b & 0x0f );
+      std::uint8_t const c = up( *p, 202 + lane / 2 );
+      d.configErrorCodeIs( lane, valueToConfigErrorCode( lane % 2 ? c >> 4 : c & 0x0f ) );
    }
+   parseActiveControlSet();
    updateValid();
 }
 

@@ -144,6 +144,17 @@ struct CmisMaxDuration {
    Vyr::Seconds durationUpperBound() const;
    Vyr::Seconds durationLowerBound() const;
 };
+// The code as the traces of the state pollers print it: "7 (1 s to 5 s)".
+using CmisStateDurationEncoding = CmisMaxDuration;
+std::string stringValue( CmisMaxDuration d );
+
+// Module global controls, lower byte 26, and the bits the power transitions
+// change: bit 4 requests low power by software (LowPwrRequestSW; ForceLowPwr
+// in CMIS 3.0), bit 6 lets the LPMode pin request it (LowPwrAllowRequestHW,
+// CMIS 4.0 on).
+using CmisModuleGlobalControls = std::uint8_t;
+inline constexpr std::uint8_t cmisLowPwrRequestSw = 0x10;
+inline constexpr std::uint8_t cmisLowPwrAllowRequestHw = 0x40;
 
 // Module power, upper page 00h bytes 200-201.
 struct CmisModulePowerCharacteristics {
@@ -192,6 +203,8 @@ VYR_ENUM( MediaType, std::uint8_t, mediaTypeUnknown = 0, mediaType400gDr4 = 1,
           mediaType400gZr = 17, mediaTypeCoherent = 18, mediaType2x400gDr4 = 19 )
 bool isOpticalMediaType( MediaType t );
 bool isCoherentMediaType( MediaType t );
+// 800G modules with active (optical) media.
+bool is800gMediaType( MediaType t );
 // Media channels the type has; 0 where the module's first application says.
 std::uint8_t mediaTypeLineSideChannels( MediaType t );
 
@@ -472,6 +485,8 @@ double decodeEnhancedDomPower( std::int16_t raw );
    A( double, temperature, 0.0 )                                                  \
    A( double, voltage, 0.0 )                                                      \
    C( std::uint8_t, CmisApplication, application )                                \
+   /* application 1, the one a module runs by default */                        \
+   A( CmisApplication, defaultApplication, {} )                                   \
    /* upper page 00h */                                                           \
    A( std::string, vendorName, "" )                                               \
    A( std::string, vendorOui, "" )                                                \
@@ -480,6 +495,8 @@ double decodeEnhancedDomPower( std::int16_t raw );
    A( std::string, vendorSn, "" )                                                 \
    A( std::string, dateCode, "" )                                                 \
    A( CmisVendorType, vendorType, CmisVendorType::vendorTypeUnknown )             \
+   /* 1 for an Acacia 400G-ZR module (vendor and 400ZR application) */          \
+   A( std::uint8_t, acacia400GZr, 0 )                                             \
    A( CmisModulePowerCharacteristics, powerCharacteristics, {} )                  \
    A( std::uint8_t, mediaInterfaceTechnology, 0 )                                 \
    /* checksums by page: as read, as computed, whether they agree */              \
@@ -517,6 +534,13 @@ double decodeEnhancedDomPower( std::int16_t raw );
    A( std::uint8_t, txDisable, 0 )                                                \
    C( LaneId, bool, rxAutoSquelchDisable )                                        \
    C( LaneId, std::uint8_t, dataPathState )                                       \
+   C( LaneId, CmisConfigErrorCode, configErrorCode )                              \
+   /* the active control set's tuning per channel (page 11h 214-234) */         \
+   C( ChannelId, bool, txInputAdaptiveEqEnable )                                  \
+   C( ChannelId, std::uint8_t, txInputEqualization )                              \
+   C( ChannelId, std::uint8_t, rxOutputPostEmphasis )                             \
+   C( ChannelId, std::uint8_t, rxOutputPreEmphasis )                              \
+   C( ChannelId, std::uint8_t, rxOutputAmplitude )                                \
    C( ChannelId, CmisLaserTuningCurrentStatus, laserTuningCurrentStatus )         \
    C( ChannelId, CmisLaserTuningStatus, laserTuningStatus )                       \
    /* page 13h */                                                                 \
@@ -604,16 +628,39 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
 
    // Register positions.
    CmisRegAddr identifierRegAddr() const { return CmisRegAddr::lower( 0, 1 ); }
+   CmisRegAddr moduleStateRegAddr() const { return CmisRegAddr::lower( 3, 1 ); }
    CmisRegAddr moduleGlobalControlRegAddr() const { return CmisRegAddr::lower( 26, 1 ); }
-   CmisRegAddr laneTxDisable() const { return CmisRegAddr::upper( 0, 0x10, 130, 1 ); }
-   // Staged control set 0 of lanes 1-8 (page 10h bytes 145-173: AppSel
-   // bytes, then the signal-integrity controls) and its two apply registers.
-   CmisRegAddr controlSet0() const { return CmisRegAddr::upper( 0, 0x10, 145, 29 ); }
+   // Page 10h, bank 0 (lanes 1-8): DataPathDeinit (DataPathPwrUp in CMIS
+   // 3.0), one bit a host lane.
+   CmisRegAddr dataPathControlRegAddr() const { return CmisRegAddr::upper( 0, 0x10, 128, 1 ); }
+   // Tx disable, one bit a media lane.
+   CmisRegAddr txDisableArea() const { return CmisRegAddr::upper( 0, 0x10, 130, 1 ); }
+   // Staged control set 0: ApplyDPInit and ApplyImmediate (a lane mask
+   // each), and the set itself (ApSel bytes of lanes 1-8 and the
+   // signal-integrity controls, 145-173).
    CmisRegAddr applyDataPathInitControlSet0() const {
       return CmisRegAddr::upper( 0, 0x10, 143, 1 );
    }
    CmisRegAddr applyImmediateControlSet0() const { return CmisRegAddr::upper( 0, 0x10, 144, 1 ); }
+   CmisRegAddr controlSet0() const {
+      return CmisRegAddr::upper( 0, 0x10, 145, CmisControlSetLayout::size );
+   }
+   // Vendor-use byte of page 10h.
+   CmisRegAddr vendorConfigRegAddr() const { return CmisRegAddr::upper( 0, 0x10, 232, 1 ); }
+   // Page 11h: data-path states (a nibble a lane), configuration status
+   // (a nibble a lane), the active control set (206-234).
    CmisRegAddr dataPathStateArea() const { return CmisRegAddr::upper( 0, 0x11, 128, 4 ); }
+   CmisRegAddr configErrorCodesArea() const { return CmisRegAddr::upper( 0, 0x11, 202, 4 ); }
+   CmisRegAddr activeControlSetArea() const {
+      return CmisRegAddr::upper( 0, 0x11, 206, CmisControlSetLayout::size );
+   }
+   // Laser tuning status of the eight media lanes (page 12h, a byte a lane).
+   CmisRegAddr laserStatusArea() const { return CmisRegAddr::upper( 0, 0x12, 222, 8 ); }
+   // The receive-power alarm trigger of Acacia 400G-ZR modules, on the
+   // maker's vendor page B0h.
+   CmisRegAddr acaciaVendorConfigRegAddr() const {
+      return CmisRegAddr::upper( 0, 0xB0, 128, 1 );
+   }
    CmisRegAddr vitalMonitorsArea() const { return CmisRegAddr::lower( 14, 4 ); }
    // Grid, channel and fine-tuning controls of lane 0 (page 12h).
    CmisRegAddr frequencyTuningConfigArea() const { return CmisRegAddr::upper( 0, 0x12, 128, 1 ); }
@@ -637,6 +684,13 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    void parseAll();
    void parseTemperature();
    void parseVoltage();
+   // Lower byte 3 (and the fault cause that goes with it).
+   void parseModuleState();
+   // Decodes again what the page of an area says, after fresh bytes of that
+   // area were spliced into the raw store.
+   void reparseArea( CmisRegAddr const & area );
+   // The active control set's per-channel tuning into the decoded tables.
+   void parseActiveControlSet();
    // The cause of a ModuleFault, lower byte 41, for a module of that CMIS
    // revision: 0 (none said) before 5.0 and where the memory map has no such
    // byte.
@@ -669,6 +723,9 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    std::optional< Pelin::Bytes > page( CmisBankAndPage const & bp, char const * what );
    // The application table of lower memory and page 01h, rebuilt whole.
    void parseApplications();
+   void parseApplicationTable();
+   // The Acacia 400G-ZR mark, from the vendor name and the applications.
+   void updateAcacia400GZr();
    void parseApplication( std::uint8_t code, std::uint8_t const * d, bool & ended );
    void decodeTuningStatus( ChannelId c );
    void checksumIs( CmisPage p, Pelin::Bytes const & page, unsigned from, unsigned at );
@@ -677,6 +734,15 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
  private:
    Vyr::Ptr< CmisDecodedEepromContents > decoded_;
    Vyr::Ptr< CmisWriteEepromShadow > writeShadow_;
+};
+
+// Conversions between a transmitter-disable lane map (bit n: media lane n
+// disabled) and the byte of the Tx disable register. CMIS modules of every
+// form factor keep one bit a media lane in the same place (a bit of a lane
+// the module does not have is ignored by it), so the two are the same byte.
+struct CmisBaseRegisterHelper {
+   static std::uint8_t txDisableMapToRegister( std::uint8_t map, XcvrType type );
+   static std::uint8_t registerToTxDisableMap( std::uint8_t reg, XcvrType type );
 };
 
 // The parser of OSFP, QSFP-DD, QSFP with CMIS and DSFP modules: the base's

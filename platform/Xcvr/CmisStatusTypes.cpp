@@ -1,5 +1,7 @@
 #include "Xcvr/CmisStatus.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -19,37 +21,89 @@ CmisConfigErrorCode valueToConfigErrorCode( std::uint8_t code ) {
 }
 
 CmisControlSet::CmisControlSet( Pelin::Bytes const & bytes, std::uint8_t lanes )
-      : lanes_( std::min< std::uint8_t >( lanes, cmisMaxControlSetLanes ) ), bytes_( bytes ) {}
-
-std::uint8_t CmisControlSet::laneApSel( CmisLane lane ) const {
-   return lane < lanes_ && lane < bytes_.size() ? bytes_[ lane ] : 0;
+      : lanes_( std::min< std::uint8_t >( lanes, cmisMaxControlSetLanes ) ),
+        image_( CmisControlSetLayout::size, 0 ) {
+   std::copy_n( bytes.begin(), std::min< std::size_t >( bytes.size(), image_.size() ),
+                image_.begin() );
 }
 
-void CmisControlSet::laneApSelIs( CmisLane lane, std::uint8_t apSel ) {
-   if ( lane >= cmisMaxControlSetLanes ) return;
-   if ( bytes_.size() <= lane ) bytes_.resize( lane + 1u, 0 );
-   bytes_[ lane ] = apSel;
+CmisLaneApplicationSelect CmisControlSet::laneApSel( CmisLane lane ) const {
+   return lane < cmisMaxControlSetLanes ? image_[ CmisControlSetLayout::apSel + lane ] : 0;
+}
+
+void CmisControlSet::laneApSelIs( CmisLane lane, CmisLaneApplicationSelect apSel ) {
+   if ( lane < cmisMaxControlSetLanes ) image_[ CmisControlSetLayout::apSel + lane ] = apSel;
+}
+
+std::uint8_t CmisControlSet::laneMask() const {
+   return static_cast< std::uint8_t >( ( 1u << lanes_ ) - 1 );
+}
+
+std::uint8_t CmisControlSet::diffApSelCodes( CmisControlSet const & other ) const {
+   std::uint8_t diff = 0;
+   for ( CmisLane lane = 0; lane < lanes_; ++lane ) {
+      if ( laneApSel( lane ) != other.laneApSel( lane ) ) diff |= std::uint8_t( 1u << lane );
+   }
+   return diff;
 }
 
 bool CmisControlSet::hasInactiveLanes() const {
-   for ( CmisLane l = 0; l < lanes_; ++l ) {
-      if ( laneApSelDecoded( l ).appCode == 0 ) return true;
+   for ( CmisLane lane = 0; lane < lanes_; ++lane ) {
+      if ( laneApSelDecoded( lane ).appCode == 0 ) return true;
    }
    return false;
 }
 
+std::uint8_t CmisControlSet::nibble( std::uint8_t field, CmisLane lane ) const {
+   std::uint8_t const b = image_[ field + lane / 2 ];
+   return lane % 2 ? b >> 4 : b & 0x0F;
+}
+
+void CmisControlSet::nibbleIs( std::uint8_t field, CmisLane lane, std::uint8_t v ) {
+   auto & b = image_[ field + lane / 2 ];
+   v &= 0x0F;
+   b = lane % 2 ? static_cast< std::uint8_t >( ( b & 0x0F ) | ( v << 4 ) )
+                : static_cast< std::uint8_t >( ( b & 0xF0 ) | v );
+}
+
+void CmisControlSet::tuningIs( CmisLane lane, CmisTuningParamValue const & v ) {
+   if ( lane >= cmisMaxControlSetLanes ) return;
+   using L = CmisControlSetLayout;
+   auto & eq = image_[ L::adaptiveInputEqEnable ];
+   std::uint8_t const bit = static_cast< std::uint8_t >( 1u << lane );
+   eq = v.txInputAdaptiveEqEnable ? static_cast< std::uint8_t >( eq | bit )
+                                  : static_cast< std::uint8_t >( eq & ~bit );
+   nibbleIs( L::fixedInputEqTarget, lane, v.txInputEqualization );
+   nibbleIs( L::outputPreCursorTarget, lane, v.rxOutputPreEmphasis );
+   nibbleIs( L::outputPostCursorTarget, lane, v.rxOutputPostEmphasis );
+   nibbleIs( L::outputAmplitudeTarget, lane, v.rxOutputAmplitude );
+}
+
+CmisTuningParamValue CmisControlSet::tuning( CmisLane lane ) const {
+   if ( lane >= cmisMaxControlSetLanes ) return {};
+   using L = CmisControlSetLayout;
+   CmisTuningParamValue v;
+   v.txInputAdaptiveEqEnable = ( image_[ L::adaptiveInputEqEnable ] >> lane ) & 1;
+   v.txInputEqualization = nibble( L::fixedInputEqTarget, lane );
+   v.rxOutputPreEmphasis = nibble( L::outputPreCursorTarget, lane );
+   v.rxOutputPostEmphasis = nibble( L::outputPostCursorTarget, lane );
+   v.rxOutputAmplitude = nibble( L::outputAmplitudeTarget, lane );
+   return v;
+}
+
 std::string CmisControlSet::prettyStringRep() const {
-   std::string s;
-   static constexpr char hex[] = "0123456789abcdef";
-   for ( CmisLane l = 0; l < lanes_; ++l ) {
-      auto const b = laneApSel( l );
-      auto const d = CmisLaneApSel::fromByte( b );
-      if ( !s.empty() ) s += '\n';
-      s += "lane " + std::to_string( l ) + ": 0x" + hex[ b >> 4 ] + hex[ b & 0xf ] +
-           " (AppSel " + std::to_string( d.appCode ) + ", data path " +
-           std::to_string( d.dataPathId ) + ")";
+   std::string out;
+   for ( CmisLane lane = 0; lane < cmisMaxControlSetLanes; ++lane ) {
+      auto const a = laneApSelDecoded( lane );
+      auto const t = tuning( lane );
+      out += fmt::format( "  lane {}: apSel 0x{:02x} (code {}, dataPathId {}) txIpAdapEq {} "
+                          "txIpEq {} rxOpPost {} rxOpPre {} rxOpAmp {}{}\n",
+                          lane, laneApSel( lane ), a.appCode, a.dataPathId,
+                          t.txInputAdaptiveEqEnable ? 1 : 0, t.txInputEqualization,
+                          t.rxOutputPostEmphasis, t.rxOutputPreEmphasis, t.rxOutputAmplitude,
+                          lane < lanes_ ? "" : " (beyond the module's lanes)" );
    }
-   return s;
+   return out;
 }
 
 Vyr::Ptr< CmisControlSet > cmisControlSetFactory( Pelin::Bytes const & bytes,
@@ -179,6 +233,7 @@ void clearCmisStatus( CmisStatus & st ) {
    // Application, lane mapping and module flags.
    st.applicationStatusIs( Vyr::Ptr< CmisApplicationStatus >() );
    st.laneMappingDel();
+   st.cmisFirmwareStatsIs( Vyr::Ptr< CmisFirmwareStats >() );
    st.faultyIs( false );
    st.xcvrSlotPowerIgnoredIs( false );
    st.cmisOutputSignalStateIs( Vyr::Ptr< CmisOutputSignalState >() );

@@ -44,6 +44,7 @@ VYR_ENUM( CmisConfigErrorCode, std::uint8_t, configUndefined = 0, configSuccess 
           configRejectedLanesInUse = 6, configRejectedPartialDataPath = 7,
           configReserved = 8, configInProgress = 12, configCustom = 13 )
 CmisConfigErrorCode valueToConfigErrorCode( std::uint8_t code );
+using CmisConfigurationErrorCode = CmisConfigErrorCode;
 
 // A lane's selected application: AppSel code (4 bits) and data-path id (3
 // bits). The explicit-control bit of the AppSel byte is not carried.
@@ -70,35 +71,124 @@ struct CmisApplicationMapping {
    bool operator==( CmisApplicationMapping const & ) const = default;
 };
 
-// One CMIS control set (staged or active) as its register image: the AppSel
-// bytes of lanes 0-7 first, then the rest of the set (signal-integrity
-// controls), which passes through untouched. A lane the image does not reach
-// reads as 0 (no application); setting it extends the image with zeros.
+// The signal-tuning values of one lane, as a control set carries them and a
+// module reports them: adaptive input equalisation enable, fixed input
+// equalisation (Tx side), output post-cursor, pre-cursor and amplitude (Rx
+// side).
+struct CmisTuningParamValue {
+#define CMIS_TUNING_PARAM_VALUE_FIELDS( A )                                       \
+   A( bool, txInputAdaptiveEqEnable, false )                                      \
+   A( std::uint8_t, txInputEqualization, 0 )                                      \
+   A( std::uint8_t, rxOutputPostEmphasis, 0 )                                     \
+   A( std::uint8_t, rxOutputPreEmphasis, 0 )                                      \
+   A( std::uint8_t, rxOutputAmplitude, 0 )
+   VYR_STRUCT_FIELDS( CmisTuningParamValue, CMIS_TUNING_PARAM_VALUE_FIELDS )
+};
+
+// The layout of a CMIS control set (staged set 0 on page 10h from byte 145,
+// the active set on page 11h from byte 206): 29 bytes, offsets relative to
+// the start of the set. Nibble fields hold two lanes a byte, the lower lane
+// in bits 3-0.
+struct CmisControlSetLayout {
+   static constexpr std::uint8_t size = 29;
+   static constexpr std::uint8_t apSel = 0;                // 8 bytes, one a lane
+   static constexpr std::uint8_t adaptiveInputEqEnable = 8; // bit a lane
+   static constexpr std::uint8_t adaptiveInputEqRecall = 9; // 2 bits a lane, 2 bytes
+   static constexpr std::uint8_t fixedInputEqTarget = 11;   // nibbles, 4 bytes
+   static constexpr std::uint8_t cdrEnableTx = 15;
+   static constexpr std::uint8_t cdrEnableRx = 16;
+   static constexpr std::uint8_t outputPreCursorTarget = 17;  // nibbles, 4 bytes
+   static constexpr std::uint8_t outputPostCursorTarget = 21; // nibbles, 4 bytes
+   static constexpr std::uint8_t outputAmplitudeTarget = 25;  // nibbles, 4 bytes
+};
+
+// The application-select byte of a lane: ApSel code in bits 7-4, data-path
+// id (the first lane of the lane's data path) in bits 3-1, explicit control
+// in bit 0.
+using CmisLaneApplicationSelect = std::uint8_t;
+
+// One CMIS control set (staged or active) as its register image. Built from
+// a byte string laid out as the registers are (AppSel bytes of lanes 0-7
+// first); bytes the string does not reach read as 0, bytes beyond the set
+// are dropped. lanes is the module's lane count: the lanes the set speaks
+// for (eight at most). Every lane 0-7 can be read and written; lanes at or
+// above lanes are carried as they are.
 class CmisControlSet : public Vyr::PtrInterface {
  public:
    CmisControlSet( Pelin::Bytes const & bytes, std::uint8_t lanes );
    std::uint8_t lanes() const { return lanes_; }
-   Pelin::Bytes const & registerImage() const { return bytes_; }
-   // 0 for a lane beyond the set.
-   std::uint8_t laneApSel( CmisLane lane ) const;
+   // The whole image, CmisControlSetLayout::size bytes.
+   Pelin::Bytes const & registerImage() const { return image_; }
+   Pelin::Bytes const & bytes() const { return image_; }
+   // 0 for a lane beyond 7.
+   CmisLaneApplicationSelect laneApSel( CmisLane lane ) const;
+   // A lane beyond 7 is ignored.
+   void laneApSelIs( CmisLane lane, CmisLaneApplicationSelect apSel );
    CmisLaneApSel laneApSelDecoded( CmisLane lane ) const {
       return CmisLaneApSel::fromByte( laneApSel( lane ) );
    }
-   // The AppSel byte of a lane of the register image (lanes 0-7, whatever
-   // the set's lane count); a lane beyond 7 is not part of any set and is
-   // ignored.
-   void laneApSelIs( CmisLane lane, std::uint8_t apSel );
-   // Some lane of the set carries no application (AppSel code 0).
+   // Bit n set for each lane n below lanes() whose application-select byte
+   // differs from the other set's.
+   std::uint8_t diffApSelCodes( CmisControlSet const & other ) const;
+   std::uint8_t diffApSelCodes( Vyr::Ptr< CmisControlSet > const & other ) const {
+      return other ? diffApSelCodes( *other ) : laneMask();
+   }
+   // A lane's signal-tuning fields; nibble fields keep their low 4 bits.
+   void tuningIs( CmisLane lane, CmisTuningParamValue const & v );
+   CmisTuningParamValue tuning( CmisLane lane ) const;
+   // Some lane below lanes() carries no application (ApSel code 0).
    bool hasInactiveLanes() const;
-   // One line per lane: "lane 0: 0x30 (AppSel 3, data path 0)".
+   // Bit n for each lane n below lanes(): the lanes an apply of this set
+   // acts on.
+   std::uint8_t laneMask() const;
+   // Multi-line form: one line a lane with the AppSel byte, code, data-path
+   // id and tuning fields.
    std::string prettyStringRep() const;
+   bool operator==( CmisControlSet const & o ) const {
+      return lanes_ == o.lanes_ && image_ == o.image_;
+   }
 
  private:
+   std::uint8_t nibble( std::uint8_t field, CmisLane lane ) const;
+   void nibbleIs( std::uint8_t field, CmisLane lane, std::uint8_t v );
    std::uint8_t lanes_ = 0;
-   Pelin::Bytes bytes_;
+   Pelin::Bytes image_;
 };
 Vyr::Ptr< CmisControlSet > cmisControlSetFactory( Pelin::Bytes const & bytes,
                                                   std::uint32_t lanes );
+
+// A 32-bit lane register of 4-bit fields, lane 0 in bits 3-0 (the data-path
+// state and configuration status registers of page 11h have this form).
+class CmisLaneBitmaskCtrlReg32 {
+ public:
+   constexpr CmisLaneBitmaskCtrlReg32() = default;
+   explicit constexpr CmisLaneBitmaskCtrlReg32( std::uint32_t v ) : value_( v ) {}
+   std::uint32_t value() const { return value_; }
+   // Lanes beyond 7 are ignored (read as 0).
+   std::uint8_t field( CmisLane lane ) const {
+      return lane < 8 ? static_cast< std::uint8_t >( ( value_ >> ( 4 * lane ) ) & 0xF ) : 0;
+   }
+   void fieldIs( CmisLane lane, std::uint8_t v ) {
+      if ( lane >= 8 ) return;
+      value_ = ( value_ & ~( 0xFu << ( 4 * lane ) ) ) | ( std::uint32_t( v & 0xF ) << ( 4 * lane ) );
+   }
+   // The four register bytes, lanes 0 and 1 first.
+   Pelin::Bytes toBytes() const {
+      return { static_cast< std::uint8_t >( value_ ), static_cast< std::uint8_t >( value_ >> 8 ),
+               static_cast< std::uint8_t >( value_ >> 16 ),
+               static_cast< std::uint8_t >( value_ >> 24 ) };
+   }
+   static CmisLaneBitmaskCtrlReg32 fromBytes( Pelin::Bytes const & b ) {
+      std::uint32_t v = 0;
+      for ( unsigned i = 0; i < 4 && i < b.size(); ++i ) v |= std::uint32_t( b[ i ] ) << ( 8 * i );
+      return CmisLaneBitmaskCtrlReg32( v );
+   }
+   bool operator==( CmisLaneBitmaskCtrlReg32 const & ) const = default;
+
+ private:
+   std::uint32_t value_ = 0;
+};
+
 // Per lane, the application the module runs and how its configuration
 // ended; for the slot, the configuration state derived from all lanes
 // (state 1 with reason 2: a lane was rejected; state 0 with reason 0: no lane
@@ -109,7 +199,21 @@ Vyr::Ptr< CmisControlSet > cmisControlSetFactory( Pelin::Bytes const & bytes,
    A( std::uint8_t, configState, 0 )                                              \
    A( std::uint8_t, configStateReason, 0 )                                        \
    A( std::uint32_t, configStateUpdates, 0 )
-VYR_ENTITY_CLASS( CmisApplicationStatus, Vyr::Entity, CMIS_APPLICATION_STATUS_FIELDS )
+class CmisApplicationStatus : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit CmisApplicationStatus( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( CMIS_APPLICATION_STATUS_FIELDS )
+   // The module refused the lane's configuration: a rejection code (2-7).
+   // In progress, success, undefined and the reserved and custom codes are
+   // not rejections.
+   bool isConfigRejected( LaneId lane ) const {
+      auto const c = configErrorCodes( lane );
+      if ( !c ) return false;
+      auto const v = static_cast< std::uint8_t >( *c );
+      return v >= 2 && v <= 7;
+   }
+};
 
 // ---------------------------------------------------------------- lane mapping
 // Which host lanes carry which media channel. Channel-to-lane values are
@@ -278,6 +382,12 @@ struct CmisOutputSignalStats {
    C( ChannelId, CmisOutputSignalStats, cmisTxOutputSignalStats )
 VYR_ENTITY_CLASS( CmisOutputSignalState, Vyr::Entity, CMIS_OUTPUT_SIGNAL_STATE_FIELDS )
 
+// Statistics of the module's own state machine and firmware:
+// moduleStateChanged counts the reads that found the module state changed.
+#define CMIS_FIRMWARE_STATS_FIELDS( A, P, C, E, O )                               \
+   A( Zumb::ConditionStat, moduleStateChanged, {} )
+VYR_ENTITY_CLASS( CmisFirmwareStats, Vyr::Entity, CMIS_FIRMWARE_STATS_FIELDS )
+
 // Per-slot and per-lane statistics entities the monitor fills.
 VYR_ENTITY_CLASS( XcvrStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( CmisModuleStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
@@ -384,7 +494,18 @@ std::string testPatternStatusKey( std::string const & intf );
    A( bool, supported, true )                                                     \
    A( std::uint32_t, count, 0 )                                                   \
    A( double, lastTime, ::Vyr::never )
-VYR_ENTITY_CLASS( XcvrErrorInfo, Vyr::Entity, XCVR_ERROR_INFO_FIELDS )
+class XcvrErrorInfo : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit XcvrErrorInfo( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( XCVR_ERROR_INFO_FIELDS )
+   // The count and its time as one statistic.
+   Zumb::CountStat state() const { return { count(), lastTime() }; }
+   void stateIs( Zumb::CountStat const & s ) {
+      countIs( s.count );
+      lastTimeIs( s.lastUpdate );
+   }
+};
 
 // Returns the status to that of a slot whose module has not been read:
 // everything that describes a particular module (identity, capabilities, DOM
@@ -452,6 +573,7 @@ VYR_ENTITY_CLASS( PhyCoherentStatus, Vyr::Entity, PHY_COHERENT_STATUS_FIELDS )
    O( ::Xcvr::CmisOutputSignalState, cmisOutputSignalState )                      \
    O( ::Xcvr::XcvrStatsEnt, xcvrStatsEnt )                                        \
    O( ::Xcvr::CmisModuleStatsEnt, cmisModuleStatsEnt )                            \
+   O( ::Xcvr::CmisFirmwareStats, cmisFirmwareStats )                              \
    O( ::Xcvr::CmisPerformanceMonitoringStatus, performanceMonitoringStatus )      \
    O( ::Xcvr::LaneMapping, laneMapping )                                          \
    O( ::Xcvr::CmisApplicationStatus, applicationStatus )                          \

@@ -43,17 +43,6 @@ struct VendorInfo {
 // Lane of a module, counted from 0.
 using LaneId = std::uint8_t;
 
-// Tuning defaults that a CMIS module reports for one lane.
-struct CmisTuningParamValue {
-#define CMIS_TUNING_PARAM_VALUE_FIELDS( A )                                       \
-   A( bool, txInputAdaptiveEqEnable, false )                                      \
-   A( std::uint8_t, txInputEqualization, 0 )                                      \
-   A( std::uint8_t, rxOutputPostEmphasis, 0 )                                     \
-   A( std::uint8_t, rxOutputPreEmphasis, 0 )                                      \
-   A( std::uint8_t, rxOutputAmplitude, 0 )
-   VYR_STRUCT_FIELDS( CmisTuningParamValue, CMIS_TUNING_PARAM_VALUE_FIELDS )
-};
-
 // Which signal-tuning controls a QSFP module implements.
 struct TuningParamCapabilities {
 #define TUNING_PARAM_CAPABILITIES_FIELDS( A )                                     \
@@ -90,7 +79,11 @@ VYR_ENTITY_CLASS( MboConfig, XcvrConfig, MBO_CONFIG_FIELDS )
 #define CFP2_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, cfp2SlotCapabilities, "" )
 VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
 // Timing and limits of a CMIS slot's controller. Times in seconds, write
-// delays in milliseconds.
+// delays in milliseconds. lowPowerWait: the settling time after a low-power
+// change of a module that cannot be polled for it (CMIS 3.0);
+// dataPathInitDelay: the wait after applying a control set before it is read
+// back; txDisableSupportOverride: write transmitter disable even where the
+// module does not advertise it.
 #define CMIS_CONTROLLER_PARAM_FIELDS( A, P, C, E, O )                             \
    A( double, modulePollInterval, 1.0 )                                           \
    A( std::uint32_t, flagsPollMultiplier, 1 )                                     \
@@ -103,7 +96,7 @@ VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
    A( std::uint32_t, maxSmbusConsecFail, 3 )                                      \
    A( std::uint8_t, maxConsecutiveFaultCount, 3 )                                 \
    A( double, lowPowerWait, 0.5 )                                                 \
-   A( double, dataPathWait, 1.0 )                                                 \
+   A( double, dataPathInitDelay, 1.0 )                                            \
    A( bool, txDisableSupportOverride, false )                                     \
    A( bool, forceBankPageSelect, false )                                          \
    A( bool, forceDomCapabilities, false )                                         \
@@ -111,6 +104,8 @@ VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
    A( std::uint32_t, writeDelayZrMs, 0 )                                          \
    A( std::uint32_t, writeDelayMs, 0 )
 VYR_ENTITY_CLASS( CmisControllerParam, Vyr::Entity, CMIS_CONTROLLER_PARAM_FIELDS )
+// The name the configuration machines know the record by.
+using CmisParamConfig = CmisControllerParam;
 
 #define CMIS_CONFIG_FIELDS( A, P, C, E, O )                                       \
    A( std::string, slotType, "osfp" )                                             \
@@ -201,6 +196,9 @@ class XcvrNewStatus : public Vyr::Entity {
    VYR_FIELDS( XCVR_STATUS_FIELDS )
    // Lane count the status type gives a new entity.
    virtual std::uint32_t maxChannels() const { return 1; }
+   // The module carries the Torlex brand: its vendor name says so (case and
+   // surrounding blanks aside).
+   static bool isTorlexModule( std::string const & vendorName );
 };
 
 // SFF-8472 identification contents: the decoder's checksum verdict per page.

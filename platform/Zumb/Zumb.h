@@ -29,6 +29,18 @@ struct ConditionStat {
    }
 };
 
+// How often something happened and when it last did.
+struct CountStat {
+#define COUNT_STAT_FIELDS( A )                                                    \
+   A( std::uint32_t, count, 0 )                                                   \
+   A( double, lastUpdate, ::Vyr::never )
+   VYR_STRUCT_FIELDS( CountStat, COUNT_STAT_FIELDS )
+   void doUpdate( std::uint32_t n, Vyr::Seconds when ) {
+      count += n;
+      lastUpdate = when;
+   }
+};
+
 namespace HBitmap {
 VYR_ENUM( BitState, std::uint8_t, bitClear = 0, bitSet = 1 )
 }

@@ -671,9 +671,9 @@ TEST_F( CmisDataPathTest, LaneMappingPlainAndFragmented ) {
    partial.hostLaneCount = 4;
    partial.mediaLaneCount = 1;
    ctrl->parsedEeprom()->applicationIs( 2, partial );
-   ctrl->writeShadowIs()->controlSetIs( { 0x00 } );
+   ctrl->writeShadowIs()->activeControlSetIs( { 0x00 } );
    EXPECT_FALSE( ctrl->isFragmentedApp() ) << "no application selected";
-   ctrl->writeShadowIs()->controlSetIs( { 0x20 } );
+   ctrl->writeShadowIs()->activeControlSetIs( { 0x20 } );
    EXPECT_TRUE( ctrl->isFragmentedApp() );
    auto const m = ctrl->updateXcvrStatusLaneMapping();
    EXPECT_EQ( m->laneToChannels(), 4u );

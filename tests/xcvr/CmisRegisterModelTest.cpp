@@ -1,0 +1,189 @@
+// The CMIS register model the configuration machines build on: control-set
+// images, lane registers, application placement and the decoding of the
+// lane status page after fresh bytes are spliced in.
+#include "Xcvr/CmisEeprom.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Xcvr;
+
+// ---------------------------------------------------------------- control sets
+
+// Each tuning field of a lane lands in its own register nibble (or bit) of
+// the staged-control-set layout, and nothing else changes.
+struct TuningCase {
+   CmisLane lane;
+   CmisTuningParamValue value;
+   // offset in the set, expected byte
+   std::vector< std::pair< unsigned, std::uint8_t > > bytes;
+};
+
+class ControlSetTuning : public ::testing::TestWithParam< TuningCase > {};
+
+TEST_P( ControlSetTuning, FieldsLandInTheirRegisters ) {
+   auto const & c = GetParam();
+   auto set = cmisControlSetFactory( {}, 8 );
+   set->tuningIs( c.lane, c.value );
+   Pelin::Bytes expected( CmisControlSetLayout::size, 0 );
+   for ( auto const & [ off, b ] : c.bytes ) expected[ off ] = b;
+   EXPECT_EQ( set->registerImage(), expected );
+   EXPECT_EQ( set->tuning( c.lane ), c.value );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Lanes, ControlSetTuning,
+   ::testing::Values(
+      // lane 0: low nibbles; adaptive eq bit 0
+      TuningCase{ 0, { true, 3, 4, 5, 6 }, { { 8, 0x01 }, { 11, 0x03 }, { 17, 0x05 },
+                                            { 21, 0x04 }, { 25, 0x06 } } },
+      // lane 1: high nibbles of the same bytes
+      TuningCase{ 1, { true, 3, 4, 5, 6 }, { { 8, 0x02 }, { 11, 0x30 }, { 17, 0x50 },
+                                            { 21, 0x40 }, { 25, 0x60 } } },
+      // lane 7: last byte of each field, high nibble
+      TuningCase{ 7, { false, 0xF, 2, 1, 0xF }, { { 14, 0xF0 }, { 20, 0x10 }, { 24, 0x20 },
+                                                 { 28, 0xF0 } } } ) );
+
+TEST( ControlSet, TuningKeepsFourBitsAndLeavesTheNeighbourLane ) {
+   auto set = cmisControlSetFactory( {}, 8 );
+   set->tuningIs( 2, { true, 0x7, 0x7, 0x7, 0x7 } );
+   set->tuningIs( 3, { false, 0x1A, 0x1B, 0x1C, 0x1D } );
+   EXPECT_EQ( set->tuning( 3 ), ( CmisTuningParamValue{ false, 0xA, 0xB, 0xC, 0xD } ) );
+   EXPECT_EQ( set->tuning( 2 ), ( CmisTuningParamValue{ true, 0x7, 0x7, 0x7, 0x7 } ) );
+}
+
+TEST( ControlSet, ImageKeepsWhatTheByteStringSaysAndPadsTheRest ) {
+   Pelin::Bytes in( 40, 0xAB );
+   auto set = cmisControlSetFactory( in, 4 );
+   EXPECT_EQ( set->registerImage(), Pelin::Bytes( CmisControlSetLayout::size, 0xAB ) );
+   // Lanes past the module's count are carried and writable all the same.
+   EXPECT_EQ( set->laneApSel( 6 ), 0xAB );
+   set->laneApSelIs( 6, 0x10 );
+   EXPECT_EQ( set->registerImage()[ 6 ], 0x10 );
+   set->laneApSelIs( 8, 0x10 );  // no lane 8: nothing changes
+   EXPECT_EQ( set->registerImage()[ 8 ], 0xAB );
+   EXPECT_EQ( cmisControlSetFactory( { 0x30 }, 8 )->registerImage().size(),
+              CmisControlSetLayout::size );
+}
+
+TEST( ControlSet, LaneComparisonsStayWithinTheModulesLanes ) {
+   auto a = cmisControlSetFactory( { 0x30, 0x30, 0x30, 0x30, 0x38, 0x38, 0x38, 0x38 }, 8 );
+   auto b = cmisControlSetFactory( { 0x30, 0x30, 0x30, 0x30, 0x10, 0x10, 0x10, 0x10 }, 8 );
+   EXPECT_EQ( a->diffApSelCodes( b ), 0xF0 );
+   EXPECT_EQ( a->diffApSelCodes( a ), 0x00 );
+   EXPECT_FALSE( a->hasInactiveLanes() );
+   // Four-lane module: lanes 4-7 differ but are not the module's.
+   auto c = cmisControlSetFactory( { 0x30, 0x30, 0x30, 0x30, 0x38 }, 4 );
+   auto d = cmisControlSetFactory( { 0x30, 0x30, 0x30, 0x30 }, 4 );
+   EXPECT_EQ( c->diffApSelCodes( d ), 0x00 );
+   EXPECT_FALSE( d->hasInactiveLanes() );
+   EXPECT_EQ( d->laneMask(), 0x0F );
+   auto e = cmisControlSetFactory( { 0x10, 0x10, 0x00, 0x00 }, 4 );
+   EXPECT_TRUE( e->hasInactiveLanes() );
+   // Data-path id alone differs: a different selection.
+   auto f = cmisControlSetFactory( { 0x30, 0x30, 0x32, 0x30 }, 4 );
+   EXPECT_EQ( d->diffApSelCodes( f ), 0x04 );
+}
+
+TEST( LaneBitmaskCtrlReg32, FieldsToRegisterBytes ) {
+   CmisLaneBitmaskCtrlReg32 r;
+   r.fieldIs( 0, 1 );
+   r.fieldIs( 1, 0xF );
+   r.fieldIs( 6, 4 );
+   r.fieldIs( 9, 4 );  // no lane 9
+   EXPECT_EQ( r.toBytes(), ( Pelin::Bytes{ 0xF1, 0x00, 0x00, 0x04 } ) );
+   EXPECT_EQ( CmisLaneBitmaskCtrlReg32::fromBytes( r.toBytes() ), r );
+   r.fieldIs( 1, 0x12 );  // four bits only
+   EXPECT_EQ( r.field( 1 ), 0x2 );
+}
+
+// ---------------------------------------------------------------- applications
+
+struct FragmentCase {
+   std::uint8_t hostLaneCount;
+   std::uint8_t hostLaneAssignment;
+   std::uint8_t lanes;
+   bool fragmented;
+};
+
+class ApplicationFragmented : public ::testing::TestWithParam< FragmentCase > {};
+
+TEST_P( ApplicationFragmented, ByWhatItsInstancesCover ) {
+   auto const & c = GetParam();
+   CmisApplication app;
+   app.code = 1;
+   app.hostLaneCount = c.hostLaneCount;
+   app.hostLaneAssignment = c.hostLaneAssignment;
+   EXPECT_EQ( app.isFragmented( c.lanes ), c.fragmented );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, ApplicationFragmented,
+   ::testing::Values( FragmentCase{ 8, 0x01, 8, false },   // one instance fills 8 lanes
+                      FragmentCase{ 4, 0x11, 8, false },   // two 4-lane instances
+                      FragmentCase{ 4, 0x01, 8, true },    // only lanes 0-3
+                      FragmentCase{ 4, 0x01, 4, false },   // a 4-lane module
+                      FragmentCase{ 2, 0x55, 8, false },   // four 2-lane instances
+                      FragmentCase{ 2, 0x05, 8, true },    // lanes 0-3 only
+                      FragmentCase{ 4, 0x03, 8, true },    // overlapping starts 0 and 1
+                      FragmentCase{ 8, 0x01, 4, true },    // wider than the module
+                      FragmentCase{ 0, 0xFF, 8, false } ) ); // unknown width: not judged
+
+// ---------------------------------------------------------------- page 11h
+
+Vyr::Ptr< CmisRawEepromContents > rawWithPage11( Pelin::Bytes const & page ) {
+   auto raw = cmisRawEepromContentsFactory( "slot" );
+   Pelin::Bytes lower( 128, 0 );
+   lower[ 0 ] = sffIdOsfp;
+   lower[ 1 ] = cmisVersion5_;
+   raw->memoryIs( CmisBankAndPage::lowerMemory(), lower );
+   raw->memoryIs( { 0, 0x11 }, page );
+   return raw;
+}
+
+TEST( CmisParserPage11h, ConfigStatusAndActiveSetTuningFollowSplicedBytes ) {
+   Pelin::Bytes page( 128, 0 );
+   page[ 202 - 128 ] = 0x31;  // lane 0 success, lane 1 rejected (invalid AppSel)
+   page[ 206 - 128 ] = 0x10;
+   auto raw = rawWithPage11( page );
+   auto d = cmisDecodedEepromContentsFactory( "slot" );
+   auto parser = cmisEepromParserFactory( raw, d );
+   parser->parseAll();
+   EXPECT_EQ( d->configErrorCode( 0 ), CmisConfigErrorCode::configSuccess );
+   EXPECT_EQ( d->configErrorCode( 1 ), CmisConfigErrorCode::configRejectedInvalidAppSel );
+   EXPECT_EQ( d->rxOutputAmplitude( 1 ), 0 );
+
+   // Fresh bytes of the status and the active set, spliced as the
+   // configuration machine does, are what the decoded contents say next.
+   auto set = cmisControlSetFactory( {}, 8 );
+   set->tuningIs( 1, { true, 2, 3, 4, 5 } );
+   page[ 202 - 128 ] = 0x11;
+   auto const acs = set->registerImage();
+   std::copy( acs.begin(), acs.end(), page.begin() + ( 206 - 128 ) );
+   raw->memoryIs( { 0, 0x11 }, page );
+   parser->reparseArea( parser->configErrorCodesArea() );
+   EXPECT_EQ( d->configErrorCode( 1 ), CmisConfigErrorCode::configSuccess );
+   EXPECT_EQ( d->rxOutputAmplitude( 1 ), 5 );
+   EXPECT_EQ( d->rxOutputPreEmphasis( 1 ), 4 );
+   EXPECT_EQ( d->rxOutputPostEmphasis( 1 ), 3 );
+   EXPECT_EQ( d->txInputEqualization( 1 ), 2 );
+   EXPECT_EQ( d->txInputAdaptiveEqEnable( 1 ), true );
+   EXPECT_EQ( d->txInputAdaptiveEqEnable( 0 ), false );
+}
+
+TEST( CmisParserLower, ModuleStateFollowsSplicedByte ) {
+   auto raw = rawWithPage11( Pelin::Bytes( 128, 0 ) );
+   auto d = cmisDecodedEepromContentsFactory( "slot" );
+   auto parser = cmisEepromParserFactory( raw, d );
+   parser->parseAll();
+   EXPECT_EQ( d->moduleStateValue(), 0 );
+   auto lower = *raw->memory( CmisBankAndPage::lowerMemory() );
+   lower[ 3 ] = 0x06;  // ModuleReady
+   raw->memoryIs( CmisBankAndPage::lowerMemory(), lower );
+   parser->reparseArea( parser->moduleStateRegAddr() );
+   EXPECT_EQ( CmisBaseEepromParser::valueToModuleState( d->moduleStateValue() ),
+              CmisModuleState::moduleReady );
+}
+
+} // namespace
