@@ -361,13 +361,7 @@ bool is800gMediaType( MediaType t ) {
 }
 
 bool XcvrNewStatus::isTorlexModule( std::string const & vendorName ) {
-   auto const from = vendorName.find_first_not_of( ' ' );
-   if ( from == std::string::npos ) return false;
-   std::string v = vendorName.substr( from );
-   auto const to = v.find_last_not_of( ' ' );
-   v.erase( to + 1 );
-   for ( auto & ch : v ) ch = static_cast< char >( std::toupper( static_cast< unsigned char >( ch ) ) );
-   return v == "TORLEX" || v.rfind( "TORLEX ", 0 ) == 0;
+   return isTorlexVendor( vendorName );
 }
 
 bool isOpticalMediaType( MediaType t ) {

@@ -196,8 +196,7 @@ class XcvrNewStatus : public Vyr::Entity {
    VYR_FIELDS( XCVR_STATUS_FIELDS )
    // Lane count the status type gives a new entity.
    virtual std::uint32_t maxChannels() const { return 1; }
-   // The module carries the Torlex brand: its vendor name says so (case and
-   // surrounding blanks aside).
+   // The module carries the Torlex brand (isTorlexVendor of its vendor name).
    static bool isTorlexModule( std::string const & vendorName );
 };
 
