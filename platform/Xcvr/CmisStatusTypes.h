@@ -543,10 +543,12 @@ inline constexpr std::uint8_t coherentEncodingCFec = 8;
 inline constexpr std::uint8_t modulationDefault = 1;
 
 // A coherent interface as the PHY layer sees it, keyed by interface name in
-// the PHY coherent status directory.
+// the PHY coherent status directory. fecStatus: the FEC of the module's
+// active application (an encoding as above).
 #define PHY_COHERENT_STATUS_FIELDS( A, P, C, E, O )                               \
    A( std::uint32_t, generation, 0 )                                              \
    A( std::uint8_t, modulationStatus, 0 )                                         \
+   A( std::uint8_t, fecStatus, 0 )                                                \
    C( std::uint8_t, CoherentFecCapabilities, fecCapabilities )
 VYR_ENTITY_CLASS( PhyCoherentStatus, Vyr::Entity, PHY_COHERENT_STATUS_FIELDS )
 
