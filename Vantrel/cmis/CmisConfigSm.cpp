@@ -1,0 +1,1057 @@
+// The configuration machine of a CMIS slot: entry, the reaction to new
+// operations, retries and exit; transmitter disable and data-path
+// deinitialisation; staged and active control sets; default tuning values,
+// the coherent FEC status and configuration errors; the final transmitter
+// and data-path power state.
+#include "Vantrel/cmis/CmisConfigSm.h"
+
+#include "Vantrel/cmis/CmisEepromManager.h"
+#include "Vantrel/agent/XcvrAssert.h"
+
+namespace Moduvar {
+
+using Oper = OsfpOper::OsfpOperation;
+
+namespace {
+
+OsfpSubSmRegistrar const registrar( OsfpOperSmType::configSm, []( OsfpSubSmArgs const & a ) {
+   VANTREL_ASSERT( a.requests.size() == 5, "five configSm requests" );
+   return Vyr::Ptr< OsfpBaseSm >( CmisConfigSm::CmisConfigSmIs(
+      a.ocsd, a.ctrlSm, a.requests[ 0 ], a.requests[ 1 ], a.requests[ 2 ], a.requests[ 3 ],
+      a.requests[ 4 ] ) );
+} );
+
+constexpr std::uint8_t cmisVersion3 = 0x30;
+constexpr std::uint8_t allLanes = 0xFF;
+
+// Four bytes from the last to the first, as the deinitialisation timeout
+// trace shows them.
+std::string reversedHex( Pelin::Bytes const & b ) {
+   std::string s;
+   for ( auto it = b.rbegin(); it != b.rend(); ++it ) s += fmt::format( "{:02x}", *it );
+   return s;
+}
+
+
+Pelin::Bytes bufBytes( Vyr::Ptr< Hal::Buf > const & buf ) {
+   if ( !buf ) return {};
+   Pelin::Bytes b = buf->data();
+   b.resize( std::min< std::size_t >( b.size(), buf->length() ) );
+   return b;
+}
+
+// Whether the cached page of area holds every byte the splice replaces; a
+// page the EEPROM read never cached (or cached short) is not patched.
+bool spliceFits( Vyr::Ptr< Xcvr::CmisRawEepromContents > const & raw, Xcvr::CmisRegAddr const & area,
+                 std::size_t len ) {
+   if ( !raw ) return false;
+   auto const page = raw->memory( area.bankAndPage() );
+   std::size_t const start = area.addr() >= 128 ? area.addr() - 128u : area.addr();
+   return page && start + len <= page->size();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+CmisConfigSm::CmisConfigSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlSm * ctrlSm,
+                            Request const & apSelRequest, Request const & activeControlSetRequest,
+                            Request const & txDisableRequest,
+                            Request const & dataPathPwrDownRequest,
+                            Request const & txAndModulePwrFinalStateRequest )
+      : OsfpBaseSm( ocsd, ctrlSm ), apSelRequest_( apSelRequest ),
+        activeControlSetRequest_( activeControlSetRequest ), txDisableRequest_( txDisableRequest ),
+        dataPathPwrDownRequest_( dataPathPwrDownRequest ),
+        txAndModulePwrFinalStateRequest_( txAndModulePwrFinalStateRequest ) {
+   typeIs( OsfpOperSmType::configSm );
+   auto const st = xcvrStatus();
+   eepromManagerIs( st ? Pelin::String( st->name() ) : Pelin::String(),
+                    st ? st->xcvrType() : Xcvr::XcvrType::unknown,
+                    st ? st->rawEeprom() : nullptr, st ? st->eepromContents() : nullptr );
+   dataPathInitTimer_ = std::make_unique< Vyr::ClockReactor< CmisConfigSm > >(
+      ctrlSm ? ctrlSm->clock() : Vyr::Ptr< Vyr::Clock const >( Vyr::activityManager().clock ),
+      this, &CmisConfigSm::handleDataPathInitTimeout );
+   // The timer's first notification only marks it initialised.
+   handleDataPathInitTimeout();
+   pollTimer_ = std::make_unique< Vyr::ClockReactor< CmisConfigSm > >(
+      ctrlSm ? ctrlSm->clock() : Vyr::Ptr< Vyr::Clock const >( Vyr::activityManager().clock ),
+      this, &CmisConfigSm::handlePollTimeout );
+}
+
+CmisConfigSm::~CmisConfigSm() {
+   vyrDoZombieReactors( true );
+   if ( dataPathInitTimer_ ) {
+      dataPathInitTimer_->isZombieIs( true );
+      dataPathInitTimer_->ownerIs( nullptr );
+   }
+   if ( pollTimer_ ) {
+      pollTimer_->isZombieIs( true );
+      pollTimer_->ownerIs( nullptr );
+   }
+   stopChildren();
+   dataPathStatePollStop();
+}
+
+Vyr::Ptr< CmisConfigSm > CmisConfigSm::CmisConfigSmIs(
+   Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlSm * ctrlSm, Request const & apSelRequest,
+   Request const & activeControlSetRequest, Request const & txDisableRequest,
+   Request const & dataPathPwrDownRequest, Request const & txAndModulePwrFinalStateRequest ) {
+   auto sm = Vyr::make< CmisConfigSm >( ocsd, ctrlSm, apSelRequest, activeControlSetRequest,
+                                        txDisableRequest, dataPathPwrDownRequest,
+                                        txAndModulePwrFinalStateRequest );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+void CmisConfigSm::hasNotificationActiveIs( bool on ) {
+   OsfpBaseSm::hasNotificationActiveIs( on );
+   if ( dataPathInitTimer_ ) dataPathInitTimer_->hasNotificationActiveIs( on );
+   if ( pollTimer_ ) pollTimer_->hasNotificationActiveIs( on );
+   if ( vyrPollRequest_ ) vyrPollRequest_->hasNotificationActiveIs( on );
+}
+
+// ---------------------------------------------------------------- views
+
+Vyr::Ptr< Xcvr::CmisStatus > CmisConfigSm::xcvrStatus() const {
+   auto const r = ocsd();
+   return r ? r->xcvrStatus() : nullptr;
+}
+
+Vyr::Ptr< Xcvr::CmisConfig const > CmisConfigSm::xcvrConfig() const {
+   auto const r = ocsd();
+   return r ? r->xcvrConfig() : nullptr;
+}
+
+Vyr::Ptr< CmisCliConfig > CmisConfigSm::cmisConfigCli() const {
+   auto const r = ocsd();
+   return r ? r->cmisConfigCli() : nullptr;
+}
+
+Vyr::Ptr< Xcvr::CmisRawEepromContents > CmisConfigSm::rawEeprom() const {
+   return eepromManager_ ? eepromManager_->rawEeprom() : nullptr;
+}
+
+Vyr::Ptr< Xcvr::CmisDecodedEepromContents > CmisConfigSm::parsedEeprom() const {
+   return eepromManager_ ? eepromManager_->eepromContents() : nullptr;
+}
+
+Vyr::Ptr< Xcvr::CmisBaseEepromParser > CmisConfigSm::eepromParser() const {
+   return eepromManager_ ? eepromManager_->eepromParser() : nullptr;
+}
+
+std::uint32_t CmisConfigSm::maxChannels() const {
+   auto const st = xcvrStatus();
+   return st ? st->capabilities().maxChannels : 0;
+}
+
+void CmisConfigSm::phaseIs( Phase p ) {
+   if ( p == phase_ ) return;
+   VTRACE( moduvarSmTrace(), 7, "{} configSm phase {} -> {}", name(), toString( phase_ ),
+           toString( p ) );
+   phase_ = p;
+}
+
+bool CmisConfigSm::coherentModule() const {
+   auto const st = xcvrStatus();
+   return st && st->opticalDetect() == 2;
+}
+
+bool CmisConfigSm::isCmis3() const {
+   auto const d = parsedEeprom();
+   return d && d->versionId() == cmisVersion3;
+}
+
+std::uint8_t CmisConfigSm::laneTransmitOutputDisableMap() const {
+   // Without a sanitized configuration the operator has disabled nothing.
+   auto const cli = cmisConfigCli();
+   return cli ? cli->laneTransmitOutputDisableMap() : 0;
+}
+
+// ---------------------------------------------------------------- helpers
+
+Vyr::Ptr< CmisEepromManager > const & CmisConfigSm::eepromManagerIs(
+   Pelin::String const & name, Xcvr::XcvrType xcvrType,
+   Vyr::Ptr< Xcvr::CmisRawEepromContents > const & raw,
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & decoded ) {
+   if ( eepromManager_ && eepromManager_->name() == name && eepromManager_->xcvrType() == xcvrType &&
+        eepromManager_->rawEeprom() == raw && eepromManager_->eepromContents() == decoded ) {
+      return eepromManager_;
+   }
+   eepromManager_ = CmisEepromManager::CmisEepromManagerIs( name, xcvrType, raw, decoded );
+   return eepromManager_;
+}
+
+Vyr::Ptr< CmisEepromManager > CmisConfigSm::eepromManagerDel() {
+   Vyr::Ptr< CmisEepromManager > old = std::move( eepromManager_ );
+   eepromManager_ = nullptr;
+   return old;
+}
+
+std::uint8_t CmisConfigSm::normalizeDataPathAction( std::uint8_t hostMap ) const {
+   // A lane's data path: the lanes of the same application and data-path
+   // id in the current control set; a lane without an application is one
+   // of its own.
+   std::uint8_t out = 0;
+   for ( unsigned lane = 0; lane < 8; ++lane ) {
+      if ( !( hostMap & ( 1u << lane ) ) ) continue;
+      out = static_cast< std::uint8_t >( out | ( 1u << lane ) );
+      if ( !dpControlSet_ ) continue;
+      auto const a = dpControlSet_->laneApSelDecoded( static_cast< Xcvr::CmisLane >( lane ) );
+      if ( a.appCode == 0 ) continue;
+      for ( unsigned other = 0; other < 8; ++other ) {
+         auto const o = dpControlSet_->laneApSelDecoded( static_cast< Xcvr::CmisLane >( other ) );
+         if ( o.appCode == a.appCode && o.dataPathId == a.dataPathId ) {
+            out = static_cast< std::uint8_t >( out | ( 1u << other ) );
+         }
+      }
+   }
+   return out;
+}
+
+std::uint8_t CmisConfigSm::hostToMediaRepresentation( std::uint8_t hostMap ) const {
+   auto const mapping = ctrlSm() ? ctrlSm()->mapping() : nullptr;
+   std::uint8_t media = 0;
+   for ( unsigned lane = 0; lane < 8 && lane < maxChannels(); ++lane ) {
+      if ( !( hostMap & ( 1u << lane ) ) ) continue;
+      auto const ch = mapping ? mapping->laneToChannel( static_cast< Xcvr::LaneId >( lane ) )
+                              : std::optional< Xcvr::ChannelId >( static_cast< Xcvr::ChannelId >( lane ) );
+      if ( ch && *ch < 8 ) media = static_cast< std::uint8_t >( media | ( 1u << *ch ) );
+   }
+   return media;
+}
+
+Vyr::Ptr< Hal::Buf > const & CmisConfigSm::configErrorCodesBufIs( std::uint32_t size ) {
+   if ( !configErrorCodesBuf_ ) configErrorCodesBuf_ = Hal::bufFactory( size );
+   else configErrorCodesBuf_->sizeIs( size );
+   return configErrorCodesBuf_;
+}
+
+Vyr::Ptr< Hal::Buf > const & CmisConfigSm::activeControlSetBufIs( std::uint32_t size ) {
+   if ( !activeControlSetBuf_ ) activeControlSetBuf_ = Hal::bufFactory( size );
+   else activeControlSetBuf_->sizeIs( size );
+   return activeControlSetBuf_;
+}
+
+Vyr::Seconds CmisConfigSm::dataPathInitTimeMin() const {
+   return dataPathInitTimer_ ? dataPathInitTimer_->timeMin() : Vyr::never;
+}
+
+// ---------------------------------------------------------------- local values
+// The transmitter-disable value is kept in the register's form, which the
+// platform derives from the map and the slot's transceiver type; the
+// data-path value in the form of the data-path control register: a
+// power-up bit per lane on CMIS 3.0, a deinitialise bit per lane from 4.0
+// on. Callers see both in map form (1 = transmitter disabled, 1 = data path
+// powered).
+
+std::uint8_t CmisConfigSm::txDisableLocal() const {
+   auto const st = xcvrStatus();
+   return Xcvr::CmisBaseRegisterHelper::registerToTxDisableMap(
+      txDisableLocal_, st ? st->xcvrType() : Xcvr::XcvrType::unknown );
+}
+
+void CmisConfigSm::txDisableLocalIs( std::uint8_t map ) {
+   auto const st = xcvrStatus();
+   txDisableLocal_ = Xcvr::CmisBaseRegisterHelper::txDisableMapToRegister(
+      map, st ? st->xcvrType() : Xcvr::XcvrType::unknown );
+}
+
+std::uint8_t CmisConfigSm::dpPwrLocal() const {
+   return isCmis3() ? dpPwrLocal_ : static_cast< std::uint8_t >( ~dpPwrLocal_ );
+}
+
+void CmisConfigSm::dpPwrLocalIs( std::uint8_t map ) {
+   dpPwrLocal_ = isCmis3() ? map : static_cast< std::uint8_t >( ~map );
+}
+
+// The status records a module as initialised once its application status
+// has been published from an active control set the module reported (its
+// update count; a module read anew starts again from 0).
+bool CmisConfigSm::moduleInitialized() const {
+   auto const st = xcvrStatus();
+   auto const app = st ? st->applicationStatus() : nullptr;
+   return app && app->configStateUpdates() != 0;
+}
+
+bool CmisConfigSm::muxponderModeCapable() const {
+   auto const st = xcvrStatus();
+   return st && st->capabilities().muxponderModeCapable;
+}
+
+bool CmisConfigSm::txDisableSupported() const {
+   auto const d = parsedEeprom();
+   auto const p = ctrlSm() ? ctrlSm()->param() : nullptr;
+   return ( d && d->txDisableSupported() ) || ( p && p->txDisableSupportOverride() );
+}
+
+Vyr::Seconds CmisConfigSm::dataPathInitDelay() const {
+   auto const p = ctrlSm() ? ctrlSm()->param() : nullptr;
+   // A slot without its parameter record waits the record's default.
+   return p ? p->dataPathInitDelay() : Xcvr::CmisControllerParam( "" ).dataPathInitDelay();
+}
+
+// ---------------------------------------------------------------- entry, events, exit
+
+void CmisConfigSm::enter() {
+   CMIS_SM_TRACE( name() );
+   auto * c = ctrlSm();
+   c->operDel( Oper::config );
+   c->operDel( Oper::speedChange );
+   auto const st = xcvrStatus();
+   VANTREL_ASSERT( st && st->writableEeprom(), "xcvrStatus()->writableEeprom()" );
+   VANTREL_ASSERT( c->writeShadow(), "ctrlSm()->writeShadow()" );
+   VANTREL_ASSERT( !c->writeShadow()->activeControlSet().empty(),
+                   "ctrlSm()->writeShadow()->activeControlSet()" );
+   if ( st->overheating() ) {
+      VTRACE( moduvarSmTrace(), 2, "{} leave cmisConfigSm because overheating", name() );
+      // The frequency-tuning and squelch children that would take these off
+      // do not run; left pending they would start this machine again at
+      // once, in a loop. The configuration after the module cools runs
+      // both children anyway.
+      c->operDel( Oper::frequencyTuningChange );
+      c->operDel( Oper::squelchChange );
+      exit();
+      return;
+   }
+   c->cmisSmbusTraceEnableIs( true );
+   auto const parser = eepromParser();
+   VANTREL_ASSERT( parser, "eepromParser()" );
+   std::uint32_t const errLen = parser->configErrorCodesArea().size();
+   configErrorCodesBufIs( errLen )->lengthIs( errLen );
+   std::uint32_t const acsLen = parser->activeControlSetArea().size();
+   activeControlSetBufIs( acsLen )->lengthIs( acsLen );
+   createApSelHelper();
+   c->updateXcvrStatusLaneMapping();
+   dataPathControlSetIs( activeControlSetFromShadow() );
+   if ( muxponderModeCapable() ) {
+      createMuxponderModeHelper();
+   } else if ( st->muxponderMode() ) {
+      // Left from a module that was: this one cannot be in muxponder mode.
+      VTRACE( moduvarSmTrace(), 0, "{} muxponder mode recorded for a module that is not "
+              "muxponder-capable; cleared", name() );
+      st->muxponderModeIs( false );
+   }
+   computeApSelChangesAndThenDoTxDisableAndModulePwrDown();
+}
+
+void CmisConfigSm::handleEvent() {
+   CMIS_SM_TRACE( name() );
+   if ( finished() ) return;
+   auto * c = ctrlSm();
+   if ( !c->hasOper( Oper::modulePresenceChange ) && !c->hasOper( Oper::reinitialize ) &&
+        !c->hasOper( Oper::faulty ) ) {
+      return;
+   }
+   stopChildren();
+   dataPathStatePollStop();
+   // From here on no completion of this run may go on, also not the one
+   // that abandoning the request reports.
+   phaseIs( Phase::done );
+   if ( auto const req = outstandingRequest() ) {
+      req->stateIs( Hardware::UbokRequest::completed );
+   }
+   handBack();
+}
+
+void CmisConfigSm::exit() {
+   CMIS_SM_TRACE( name() );
+   if ( finished() ) return;
+   phaseIs( Phase::done );
+   handBack();
+}
+
+void CmisConfigSm::handBack() {
+   timeMinIs( Vyr::never );
+   if ( dataPathInitTimer_ ) dataPathInitTimer_->timeMinIs( Vyr::never );
+   auto * c = ctrlSm();
+   c->cmisSmbusTraceEnableIs( false );
+   c->transition();
+}
+
+void CmisConfigSm::handleTimeout() {
+   CMIS_SM_TRACE( name() );
+   timeMinIs( Vyr::never );
+   if ( finished() ) return;
+   VTRACE( moduvarSmTrace(), 0, "{} retrying previous smbus request", name() );
+   auto const * req = outstandingRequest().ptr();
+   VANTREL_ASSERT( req, "outstandingRequest()" );
+   if ( req == txDisableRequest_.ptr() ) doTxDisable();
+   else if ( req == dataPathPwrDownRequest_.ptr() ) doDataPathPwrDown();
+   else if ( req == apSelRequest_.ptr() ) maybeConfigureApSel();
+   else if ( req == activeControlSetRequest_.ptr() ) readActiveControlSet();
+   else if ( req == txAndModulePwrFinalStateRequest_.ptr() ) doSetTxAndModulePwrFinalState();
+   else VANTREL_ASSERT( 0, "Unknown outstandingRequest value in configSm" );
+}
+
+void CmisConfigSm::handleSmbusRequest() {
+   if ( finished() ) return;
+   auto const * req = outstandingRequest().ptr();
+   if ( !req ) return;
+   if ( req == txDisableRequest_.ptr() ) handleTxDisableRequest();
+   else if ( req == dataPathPwrDownRequest_.ptr() ) handleDataPathPwrDownRequest();
+   else if ( req == apSelRequest_.ptr() ) handleApSelRequest();
+   else if ( req == activeControlSetRequest_.ptr() ) handleActiveControlSetRequest();
+   else if ( req == txAndModulePwrFinalStateRequest_.ptr() ) handleTxAndModulePwrFinalStateRequest();
+   // A child's own request is watched by the child.
+}
+
+void CmisConfigSm::startRequest( Request const & req, bool mask ) {
+   VANTREL_ASSERT( req, "req" );
+   outstandingRequestIs( req );
+   if ( mask ) ctrlSm()->eventNotificationMaskedIs( true );
+   req->stateIs( Hardware::UbokRequest::started );
+}
+
+bool CmisConfigSm::succeeded() {
+   if ( smbusRequestHelper() != Hardware::UbokRequest::statusSuccess ) return false;
+   // Lifting the mask on success may have delivered an operation that ended
+   // the run.
+   return !finished();
+}
+
+// ---------------------------------------------------------------- selection
+// Application selection and muxponder mode in their least form: every lane
+// runs the module's first advertised application, its data path starting
+// on the first lane of the lane's group of that application's host lanes;
+// no module is taken as muxponder-capable.
+
+void CmisConfigSm::createApSelHelper() { CMIS_SM_TRACE( name() ); }
+
+Vyr::Ptr< Xcvr::CmisControlSet > CmisConfigSm::desiredControlSet() {
+   CMIS_SM_TRACE( name() );
+   auto const & active = ctrlSm()->writeShadow()->activeControlSet();
+   auto const set = Xcvr::cmisControlSetFactory( active, maxChannels() );
+   auto const d = parsedEeprom();
+   auto const app = d ? d->application( 1 ) : std::nullopt;
+   if ( !app || app->hostLaneCount == 0 ) return set;
+   for ( std::uint32_t lane = 0; lane < maxChannels() && lane < 8; ++lane ) {
+      std::uint32_t const start = lane / app->hostLaneCount * app->hostLaneCount;
+      set->laneApSelIs( static_cast< Xcvr::CmisLane >( lane ),
+                        static_cast< std::uint8_t >( ( 1u << 4 ) | ( start << 1 ) ) );
+   }
+   return set;
+}
+
+void CmisConfigSm::createMuxponderModeHelper() {}
+bool CmisConfigSm::hasMuxponderModeHelper() const { return false; }
+void CmisConfigSm::muxponderModeStatusFrom( Vyr::Ptr< Xcvr::CmisControlSet > const & ) {}
+std::uint8_t CmisConfigSm::muxponderHostTxDisableMap( std::uint8_t hostMap ) const {
+   return hostMap;
+}
+
+// ---------------------------------------------------------------- step 1: what changes
+
+Vyr::Ptr< Xcvr::CmisControlSet > CmisConfigSm::activeControlSetFromShadow() const {
+   return Xcvr::cmisControlSetFactory( ctrlSm()->writeShadow()->activeControlSet(), maxChannels() );
+}
+
+void CmisConfigSm::computeApSelChangesAndThenDoTxDisableAndModulePwrDown() {
+   CMIS_SM_TRACE( name() );
+   auto const desired = desiredControlSet();
+   auto const current = activeControlSetFromShadow();
+   VTRACE( moduvarSmTrace(), 2, "{} current Active Control Set:\n{}", name(),
+           current->prettyStringRep() );
+   VTRACE( moduvarSmTrace(), 2, "{} computed Staged Control Set:\n{}", name(),
+           desired->prettyStringRep() );
+   stagedControlSetLocal_ = desired;
+   controlSetLaneDiff_ = current->diffApSelCodes( desired );
+   if ( hasMuxponderModeHelper() ) {
+      muxponderModeStatusFrom( stagedControlSetLocal_ );
+   }
+   preparePwrDownRequests();
+   doTxDisable();
+}
+
+bool CmisConfigSm::inMuxponderMode() const {
+   auto const st = xcvrStatus();
+   return st && st->muxponderMode();
+}
+
+void CmisConfigSm::preparePwrDownRequests() {
+   CMIS_SM_TRACE( name() );
+   auto * c = ctrlSm();
+   auto const & shadow = c->writeShadow();
+   std::uint8_t hostMap = 0;
+   if ( inMuxponderMode() ) {
+      VANTREL_ASSERT( hasMuxponderModeHelper(), "muxponderModeHelper was not created" );
+      std::uint8_t const global = c->getHostLaneDisableMap();
+      hostMap = muxponderHostTxDisableMap( global );
+      VTRACE( moduvarSmTrace(), 2,
+              "{} in muxponderMode: globalHostLaneDisableMap=0x{:x} normalized "
+              "hostTxDisableMap=0x{:x}",
+              name(), global, hostMap );
+   } else {
+      hostMap = normalizeDataPathAction( c->laneDisableMap() );
+   }
+   hostMap = static_cast< std::uint8_t >( hostMap | controlSetLaneDiff_ );
+   std::uint8_t const newTxDisable =
+      static_cast< std::uint8_t >( hostToMediaRepresentation( hostMap ) |
+                                   shadow->txDisable() );
+   txDisableLocalIs( newTxDisable );
+   std::uint8_t newDataPathPwr = static_cast< std::uint8_t >( shadow->dataPathPwr() & ~hostMap );
+   if ( coherentModule() && newDataPathPwr != allLanes ) {
+      VTRACE( moduvarSmTrace(), 7,
+              "{} has a ZR/ZR+ module; computed newDataPathPwr 0x{:x}; setting newDataPathPwr "
+              "to 0x0",
+              name(), newDataPathPwr );
+      newDataPathPwr = 0;
+   }
+   dpPwrLocalIs( newDataPathPwr );
+   laneDisableMapLocal_ = c->laneDisableMap();
+   VTRACE( moduvarSmTrace(), 7,
+           "{} currentTxDis=0x{:x} ctrlSm->laneDisableMap=0x{:x} newTxDisable=0x{:x} "
+           "currentDataPathPwr=0x{:x} controlSetLaneDiff=0x{:x} newDataPathPwr=0x{:x}",
+           name(), shadow->txDisable(), c->laneDisableMap(), newTxDisable, shadow->dataPathPwr(),
+           controlSetLaneDiff_, newDataPathPwr );
+}
+
+// ---------------------------------------------------------------- steps 2-3: disable, deinit
+
+void CmisConfigSm::doTxDisable() {
+   CMIS_SM_TRACE( name() );
+   VTRACE( moduvarSmTrace(), 2, "{} writing txDisable 0x{:x}", name(), txDisableLocal() );
+   if ( txDisableLocal() == ctrlSm()->writeShadow()->txDisable() ) {
+      VTRACE( moduvarSmTrace(), 2, "{} skip writing txDisable as already configured", name() );
+      doDataPathPwrDown();
+      return;
+   }
+   phaseIs( Phase::txDisable );
+   outstandingRequestIs( txDisableRequest_ );
+   clearSmbusRequest( txDisableRequest_ );
+   updateTxDisable();
+   startRequest( txDisableRequest_, true );
+}
+
+void CmisConfigSm::updateTxDisable() {
+   CMIS_SM_TRACE( name() );
+   VANTREL_ASSERT( outstandingRequest(), "outstandingRequest()" );
+   auto const parser = eepromParser();
+   VANTREL_ASSERT( parser, "eepromParser()" );
+   // Without the control the request goes out empty and completes like any
+   // other; the shadow then takes the value.
+   if ( !txDisableSupported() ) return;
+   ctrlSm()->qWriteUpperPage( outstandingRequest(), parser->txDisableArea(), txDisableLocal_ );
+}
+
+void CmisConfigSm::handleTxDisableRequest() {
+   CMIS_SM_TRACE( name() );
+   if ( !succeeded() ) return;
+   ctrlSm()->writeShadow()->txDisableIs( txDisableLocal() );
+   doDataPathPwrDown();
+}
+
+void CmisConfigSm::doDataPathPwrDown() {
+   CMIS_SM_TRACE( name() );
+   auto * c = ctrlSm();
+   VTRACE( moduvarSmTrace(), 2, "{} writing dataPathPwr 0x{:x}", name(), dpPwrLocal() );
+   if ( dpPwrLocal() == c->writeShadow()->dataPathPwr() ) {
+      VTRACE( moduvarSmTrace(), 2, "{} skip writing dataPathPwr as already configured", name() );
+      c->laneDisableMapIs( static_cast< std::uint8_t >( c->laneDisableMap() & ~laneDisableMapLocal_ ) );
+      VTRACE( moduvarSmTrace(), 7, "{} updated ctrlSm->laneDisableMap to 0x{:x}", name(),
+              c->laneDisableMap() );
+      maybeConfigureApSel();
+      return;
+   }
+   phaseIs( Phase::dataPathPwrDown );
+   outstandingRequestIs( dataPathPwrDownRequest_ );
+   clearSmbusRequest( dataPathPwrDownRequest_ );
+   updateDataPathPwr();
+   startRequest( dataPathPwrDownRequest_, true );
+}
+
+void CmisConfigSm::updateDataPathPwr() {
+   CMIS_SM_TRACE( name() );
+   VANTREL_ASSERT( outstandingRequest(), "outstandingRequest()" );
+   auto const parser = eepromParser();
+   VANTREL_ASSERT( parser, "eepromParser()" );
+   ctrlSm()->qWriteUpperPage( outstandingRequest(), parser->dataPathControlRegAddr(), dpPwrLocal_ );
+}
+
+void CmisConfigSm::handleDataPathPwrDownRequest() {
+   CMIS_SM_TRACE( name() );
+   if ( !succeeded() ) return;
+   auto * c = ctrlSm();
+   c->writeShadow()->dataPathPwrIs( dpPwrLocal() );
+   c->laneDisableMapIs( static_cast< std::uint8_t >( c->laneDisableMap() & ~laneDisableMapLocal_ ) );
+   VTRACE( moduvarSmTrace(), 7, "{} update ctrlSm->laneDisable map to 0x{:x}", name(),
+           c->laneDisableMap() );
+   auto const decoded = parsedEeprom();
+   Xcvr::CmisMaxDuration const code = decoded ? decoded->maxDurationDpDeinit() : Xcvr::CmisMaxDuration{};
+   Xcvr::CmisLaneBitmaskCtrlReg32 expected;
+   Xcvr::CmisLaneBitmaskCtrlReg32 mask;
+   std::uint8_t const pwr = dpPwrLocal();
+   for ( std::uint32_t i = 0; i < maxChannels() && i < 8; ++i ) {
+      if ( pwr & ( 1u << i ) ) continue;  // stays up: any state will do
+      expected.fieldIs( static_cast< std::uint8_t >( i ), 1 );  // DPDeactivated
+      mask.fieldIs( static_cast< std::uint8_t >( i ), 0xF );
+   }
+   VTRACE( moduvarSmTrace(), 2,
+           "{} DataPathDeInit_MaxDuration encoding: {}. This transceiver may spend up to {} "
+           "seconds deactivating its data path.",
+           name(), code.code, code.durationUpperBound() );
+   phaseIs( Phase::dataPathDeinitPoll );
+   dataPathStatePollStart( code, expected.toBytes(), mask.toBytes() );
+   // During the poll a presence change, reinitialisation or fault may end
+   // the run.
+   c->eventNotificationMaskedIs( false );
+}
+
+void CmisConfigSm::handleDeinitPollingCompletion() {
+   CMIS_SM_TRACE( name() );
+   if ( finished() ) return;
+   auto const result = pollResult_;
+   if ( result == CmisConfigPollResult::inProgress ) return;
+   if ( result == CmisConfigPollResult::failed ) {
+      Pelin::Bytes actual;
+      if ( pollBuf_ ) {
+         actual = pollBuf_->data();
+         actual.resize( std::min< std::size_t >( actual.size(), pollBuf_->length() ) );
+      }
+      VTRACE( moduvarSmTrace(), 0,
+              "{} Data Path State never reached expected value: 0x{}, actual: 0x{}", name(),
+              reversedHex( pollExpected_ ), reversedHex( actual ) );
+      ctrlSm()->deactivatedAfterHighPowerViolatedIs( true );
+      if ( auto const es = ctrlSm()->cmisErrorStatus() ) es->updateDpDeInitTimeout();
+   } else {
+      VTRACE( moduvarSmTrace(), 2, "{} DataPathDeinit polling success", name() );
+   }
+   dataPathStatePollStop();
+   // A timed-out deinitialisation does not stop the run.
+   maybeConfigureApSel();
+}
+
+// ---------------------------------------------------------------- data-path state poll
+// Timing from the advertised MaxDuration code: codes 0, 14 and 15 one read
+// at 1 s; 1-6 a read at the code's upper bound and one a second later; 7-9
+// a read every second up to the bound; 10-13 every 20 s up to the bound;
+// anything above one read at once. SMBus failures of a read are tolerated
+// and count as a read that did not match.
+
+void CmisConfigSm::dataPathStatePollStart( Xcvr::CmisMaxDuration code,
+                                           Pelin::Bytes const & expected,
+                                           Pelin::Bytes const & mask ) {
+   CMIS_SM_TRACE( name() );
+   dataPathStatePollStop();
+   Vyr::Seconds const bound = code.durationUpperBound();
+   Vyr::Seconds start = 0;
+   unsigned const c = code.code;
+   if ( c == 0 || c == 14 || c == 15 ) {
+      start = 1;
+      pollInterval_ = 0;
+      pollMaxThreshold_ = 0;
+   } else if ( c <= 6 ) {
+      start = bound;
+      pollInterval_ = 1;
+      pollMaxThreshold_ = 1;
+   } else if ( c <= 9 ) {
+      start = 1;
+      pollInterval_ = 1;
+      pollMaxThreshold_ = bound;
+   } else if ( c <= 13 ) {
+      start = 20;
+      pollInterval_ = 20;
+      pollMaxThreshold_ = bound;
+   } else {
+      pollInterval_ = 0;
+      pollMaxThreshold_ = 0;
+   }
+   pollExpected_ = expected;
+   pollMask_ = mask;
+   pollElapsed_ = 0;
+   pollResult_ = CmisConfigPollResult::inProgress;
+   pollRequest_ = ctrlSm()->newSmbusRequest( type() );
+   vyrPollRequest_ = std::make_unique< VyrSmbusRequest< CmisConfigSm > >(
+      pollRequest_, this, &CmisConfigSm::handlePollRead );
+   vyrPollRequest_->hasNotificationActiveIs( hasNotificationActive() );
+   auto const parser = eepromParser();
+   std::uint32_t const len = parser ? parser->dataPathStateArea().size() : 4;
+   pollBuf_ = Hal::bufFactory( len );
+   pollBuf_->lengthIs( len );
+   pollTimer_->timeMinIs( Vyr::System::currentTime() + start );
+}
+
+void CmisConfigSm::dataPathStatePollStop() {
+   if ( pollTimer_ ) pollTimer_->timeMinIs( Vyr::never );
+   if ( vyrPollRequest_ ) {
+      vyrPollRequest_->isZombieIs( true );
+      vyrPollRequest_->ownerIs( nullptr );
+      // The reactor may be the caller (a read's completion): it goes once
+      // that callback has returned.
+      struct Parked : Vyr::PtrInterface {
+         std::unique_ptr< VyrSmbusRequest< CmisConfigSm > > r;
+      };
+      auto parked = Vyr::make< Parked >();
+      parked->r = std::move( vyrPollRequest_ );
+      Vyr::deferredRelease( std::move( parked ) );
+   }
+   if ( pollRequest_ && pollRequest_->state() == Hardware::UbokRequest::started ) {
+      pollRequest_->stateIs( Hardware::UbokRequest::completed );
+   }
+   pollRequest_ = nullptr;
+}
+
+void CmisConfigSm::handlePollTimeout() {
+   CMIS_SM_TRACE( name() );
+   if ( finished() || !pollRequest_ ) return;
+   pollRead();
+}
+
+void CmisConfigSm::pollRead() {
+   auto const parser = eepromParser();
+   VANTREL_ASSERT( parser, "eepromParser()" );
+   clearSmbusRequest( pollRequest_ );
+   ctrlSm()->doReadArea( pollRequest_, parser->dataPathStateArea(), pollBuf_ );
+   pollRequest_->stateIs( Hardware::UbokRequest::started );
+}
+
+void CmisConfigSm::handlePollRead() {
+   CMIS_SM_TRACE( name() );
+   if ( finished() || !pollRequest_ ) return;
+   auto * c = ctrlSm();
+   bool matched = false;
+   if ( pollRequest_->status() == Hardware::UbokRequest::statusSuccess ) {
+      c->processSmbusSuccess();
+      Pelin::Bytes bytes = pollBuf_->data();
+      bytes.resize( std::min< std::size_t >( bytes.size(), pollBuf_->length() ) );
+      auto const parser = eepromParser();
+      auto const area = parser->dataPathStateArea();
+      if ( spliceFits( rawEeprom(), area, bytes.size() ) ) {
+         c->doReplaceSubpage( area, bytes );
+         parser->reparseArea( area );
+         c->dataPathStateParse( parser );
+      }
+      matched = true;
+      for ( std::size_t i = 0; i < pollExpected_.size(); ++i ) {
+         std::uint8_t const m = i < pollMask_.size() ? pollMask_[ i ] : 0xFF;
+         std::uint8_t const v = i < bytes.size() ? bytes[ i ] : 0;
+         if ( ( v & m ) != ( pollExpected_[ i ] & m ) ) matched = false;
+      }
+   } else {
+      c->ignoreSmbusFailure();
+   }
+   if ( matched ) {
+      pollResult_ = CmisConfigPollResult::success;
+   } else if ( pollElapsed_ >= pollMaxThreshold_ ) {
+      pollResult_ = CmisConfigPollResult::failed;
+   } else {
+      pollElapsed_ += pollInterval_;
+      pollTimer_->timeMinIs( Vyr::System::currentTime() + pollInterval_ );
+      return;
+   }
+   handleDeinitPollingCompletion();
+}
+
+bool CmisConfigSm::serviceOutstandingPowerDownEvents( std::uint8_t oldDataPathPwr,
+                                                      std::uint8_t newDataPathPwr ) {
+   CMIS_SM_TRACE( name() );
+   if ( !( oldDataPathPwr & ~newDataPathPwr ) ) return false;
+   VTRACE( moduvarSmTrace(), 2,
+           "{} yielding to next round of configuration to handle laneDisableMap: 0x{:x}", name(),
+           ctrlSm()->laneDisableMap() );
+   exit();
+   return true;
+}
+
+// ---------------------------------------------------------------- step 4: control sets
+
+void CmisConfigSm::maybeConfigureApSel() {
+   CMIS_SM_TRACE( name() );
+   bool const foundConfigError = configErrorPresent();
+   VTRACE( moduvarSmTrace(), 7,
+           "{} moduleInitialized: {} controlSetNeedsChange: {} foundConfigError: {}", name(),
+           moduleInitialized(), controlSetNeedsChange(), foundConfigError );
+   if ( moduleInitialized() && !controlSetNeedsChange() && !foundConfigError ) {
+      VTRACE( moduvarSmTrace(), 2,
+              "{}: Active Control Set matches desired Control Set. Skipping writes to the "
+              "Control Set.",
+              name() );
+      startTuningSm();
+      return;
+   }
+   auto * c = ctrlSm();
+   auto const parser = eepromParser();
+   VANTREL_ASSERT( parser, "eepromParser()" );
+   phaseIs( Phase::stagedControlSet );
+   outstandingRequestIs( apSelRequest_ );
+   clearSmbusRequest( apSelRequest_ );
+   Xcvr::CmisRegAddr const area = parser->controlSet0();
+   Pelin::Bytes const image = stagedControlSetLocal_->registerImage();
+   std::uint8_t const apply = c->getDesiredApplyDataPathInit();
+   VTRACE( moduvarSmTrace(), 2, "{} writing Apply DataPathInit: {:x} with Staged Control Set:\n{}",
+           name(), apply, stagedControlSetLocal_->prettyStringRep() );
+   c->qBlockWriteUpperPage( apSelRequest_, area, image, area.size() );
+   c->qWriteUpperPage( apSelRequest_, parser->controlSet0ApplyDataPathInitRegAddr(), apply );
+   startRequest( apSelRequest_, false );
+}
+
+void CmisConfigSm::handleApSelRequest() {
+   CMIS_SM_TRACE( name() );
+   if ( !succeeded() ) return;
+   phaseIs( Phase::dataPathInitWait );
+   dataPathInitTimer_->timeMinIs( Vyr::System::currentTime() + dataPathInitDelay() );
+}
+
+void CmisConfigSm::handleDataPathInitTimeout() {
+   CMIS_SM_TRACE( name() );
+   if ( !dataPathInitTimerInitialized_ ) {
+      if ( dataPathInitTimer_ ) dataPathInitTimer_->timeMinIs( Vyr::never );
+      dataPathInitTimerInitialized_ = true;
+      return;
+   }
+   if ( finished() ) return;
+   dataPathInitTimer_->timeMinIs( Vyr::never );
+   readActiveControlSet();
+}
+
+void CmisConfigSm::readActiveControlSet() {
+   CMIS_SM_TRACE( name() );
+   auto * c = ctrlSm();
+   auto const parser = eepromParser();
+   VANTREL_ASSERT( parser, "eepromParser()" );
+   phaseIs( Phase::activeControlSetRead );
+   outstandingRequestIs( activeControlSetRequest_ );
+   clearSmbusRequest( activeControlSetRequest_ );
+   c->doReadArea( activeControlSetRequest_, parser->configErrorCodesArea(), configErrorCodesBuf_ );
+   c->doReadArea( activeControlSetRequest_, parser->activeControlSetArea(), activeControlSetBuf_ );
+   startRequest( activeControlSetRequest_, false );
+}
+
+
+void CmisConfigSm::handleActiveControlSetRequest() {
+   CMIS_SM_TRACE( name() );
+   if ( !succeeded() ) return;
+   auto * c = ctrlSm();
+   auto const parser = eepromParser();
+   auto const errArea = parser->configErrorCodesArea();
+   auto const acsArea = parser->activeControlSetArea();
+   Pelin::Bytes const errBytes = bufBytes( configErrorCodesBuf_ );
+   Pelin::Bytes const acsBytes = bufBytes( activeControlSetBuf_ );
+   if ( spliceFits( rawEeprom(), errArea, errBytes.size() ) ) {
+      c->doReplaceSubpage( errArea, errBytes );
+   } else {
+      VTRACE( moduvarSmTrace(), 0, "{} page of the configuration error codes not cached; "
+              "codes not kept in the module memory", name() );
+   }
+   parser->reparseArea( errArea );
+   if ( spliceFits( rawEeprom(), acsArea, acsBytes.size() ) ) {
+      c->doReplaceSubpage( acsArea, acsBytes );
+   } else {
+      VTRACE( moduvarSmTrace(), 0, "{} page of the active control set not cached; "
+              "active control set not kept in the module memory", name() );
+   }
+   c->writeShadow()->activeControlSetIs( acsBytes );
+   auto const active = Xcvr::cmisControlSetFactory( acsBytes, maxChannels() );
+   dataPathControlSetIs( active );
+   c->populateApplicationStatus( active );
+   if ( coherentModule() ) updatePhyCoherentStatus( active );
+   bool const matches = stagedControlSetLocal_ && stagedControlSetLocal_->registerImage() == acsBytes;
+   updateCurrentMapping();
+   c->activeControlSetMatchesConfigIs( matches );
+   VTRACE( moduvarSmTrace(), 7, "{} read back active control set. Matches staged control set? {}",
+           name(), matches );
+   VTRACE( moduvarSmTrace(), 7, "{} read back Active Control Set:\n{}", name(),
+           active->prettyStringRep() );
+   populateDefaultActiveControlSet();
+   if ( hasMuxponderModeHelper() && !matches ) {
+      muxponderModeStatusFrom( active );
+   }
+   startTuningSm();
+}
+
+void CmisConfigSm::updateCurrentMapping() {
+   CMIS_SM_TRACE( name() );
+   auto const mapping = ctrlSm()->updateXcvrStatusLaneMapping();
+   ( void )mapping;  // the lane maps read the controller's mapping, which this rebuilt
+}
+
+// ---------------------------------------------------------------- defaults, FEC, errors
+
+Xcvr::CmisTuningParamValue CmisConfigSm::defaultTuningParams( std::uint8_t channel ) const {
+   Xcvr::CmisTuningParamValue v{};
+   auto const d = parsedEeprom();
+   if ( !d ) return v;
+   auto const ch = static_cast< Xcvr::ChannelId >( channel );
+   if ( d->acacia400GZr() == 1 ) {
+      VTRACE( moduvarSmTrace(), 7, "{} 400GBASE-ZR Acacia vendor tuning config is applied ", name() );
+      v.rxOutputPreEmphasis = 4;
+      v.rxOutputAmplitude = 2;
+   } else {
+      v.rxOutputPreEmphasis = d->rxOutputPreEmphasis( ch ).value_or( 0 );
+      v.rxOutputAmplitude = d->rxOutputAmplitude( ch ).value_or( 0 );
+   }
+   v.txInputAdaptiveEqEnable = d->txInputAdaptiveEqEnable( ch ).value_or( false );
+   v.txInputEqualization = d->txInputEqualization( ch ).value_or( 0 );
+   v.rxOutputPostEmphasis = d->rxOutputPostEmphasis( ch ).value_or( 0 );
+   return v;
+}
+
+void CmisConfigSm::populateDefaultActiveControlSet() {
+   CMIS_SM_TRACE( name() );
+   auto const parser = eepromParser();
+   auto const st = xcvrStatus();
+   if ( !parser || !st ) return;
+   parser->parseActiveControlSet();
+   for ( std::uint32_t lane = 0; lane < st->capabilities().maxChannels && lane < Xcvr::cmisMaxChannels;
+         ++lane ) {
+      auto const v = defaultTuningParams( static_cast< std::uint8_t >( lane ) );
+      VTRACE( moduvarSmTrace(), 7,
+              "{} def tuning channel {} - txIpAdapEq:{} txIpEq:{} rxOpPost:{} rxOpPre:{} "
+              "rxOpAmp:{}",
+              name(), lane, v.txInputAdaptiveEqEnable, v.txInputEqualization,
+              v.rxOutputPostEmphasis, v.rxOutputPreEmphasis, v.rxOutputAmplitude );
+      st->defaultCmisTuningParamValueIs( static_cast< Xcvr::LaneId >( lane ), v );
+   }
+}
+
+void CmisConfigSm::updatePhyCoherentStatus( Vyr::Ptr< Xcvr::CmisControlSet > const & activeSet ) {
+   CMIS_SM_TRACE( name() );
+   auto const r = ocsd();
+   auto const cfg = xcvrConfig();
+   auto const d = parsedEeprom();
+   if ( !r || !activeSet || !d ) return;
+   std::string const intf = cfg ? cfg->intfName( 0 ).value_or( "" ) : "";
+   auto const dir = r->phyCoherentStatusDir();
+   auto const phy =
+      dir ? Vyr::ptrCast< Phy::Coherent::PhyCoherentStatus >( dir->entityPtr( intf ) ) : nullptr;
+   if ( !phy ) return;  // nothing to publish to
+   std::uint8_t const code = activeSet->laneApSelDecoded( 0 ).appCode;
+   std::uint8_t const media = d->application( code ) ? d->application( code )->mediaInterfaceId : 0;
+   auto const app = Xcvr::CmisCoherentApplicationApi::getCoherentApplication( media, d->vendorType() );
+   if ( !app ) return;
+   switch ( app->fec ) {
+    case Xcvr::CmisCoherentFec::coherentFecC:
+      phy->fecStatusIs( Phy::Coherent::coherentEncodingCFec );
+      break;
+    case Xcvr::CmisCoherentFec::coherentFecO:
+      phy->fecStatusIs( Phy::Coherent::coherentEncodingOFec );
+      break;
+    case Xcvr::CmisCoherentFec::coherentFecNone:
+      phy->fecStatusIs( Phy::Coherent::coherentEncodingNone );
+      break;
+    default: break;
+   }
+}
+
+bool CmisConfigSm::configErrorPresent() const {
+   CMIS_SM_TRACE( name() );
+   auto const st = xcvrStatus();
+   auto const app = st ? st->applicationStatus() : nullptr;
+   if ( !app || app->configErrorCodesMap().empty() ) return false;
+   bool rejected = false;
+   for ( auto const & [ lane, code ] : app->configErrorCodesMap() ) {
+      VTRACE( moduvarSmTrace(), 7, "{} application config status on lane {} : {}", name(), lane,
+              toString( code ) );
+      if ( app->isConfigRejected( lane ) ) rejected = true;
+   }
+   return rejected;
+}
+
+// ---------------------------------------------------------------- child chain
+// The least chain: straight to the final state. The chain's own file
+// replaces these when its children exist.
+
+void CmisConfigSm::startTuningSm() {
+   CMIS_SM_TRACE( name() );
+   phaseIs( Phase::childChain );
+   loopbackSmComplete();
+}
+
+void CmisConfigSm::loopbackSmComplete() {
+   CMIS_SM_TRACE( name() );
+   doSetTxAndModulePwrFinalState();
+}
+
+void CmisConfigSm::stopChildren() {}
+
+// ---------------------------------------------------------------- step 5: final state
+
+void CmisConfigSm::doSetTxAndModulePwrFinalState() {
+   CMIS_SM_TRACE( name() );
+   if ( finished() ) return;
+   auto * c = ctrlSm();
+   auto const & shadow = c->writeShadow();
+   std::uint8_t const hostDisable = c->getHostLaneDisableMap();
+   std::uint8_t hostRepTxDisable = 0;
+   if ( inMuxponderMode() ) {
+      VANTREL_ASSERT( hasMuxponderModeHelper(), "muxponderModeHelper was not created" );
+      hostRepTxDisable = muxponderHostTxDisableMap( hostDisable );
+      VTRACE( moduvarSmTrace(), 2,
+              "{} in muxponderMode: hostLaneTxDisableState=0x{:x} normalized "
+              "hostRepTxDisable=0x{:x}",
+              name(), hostDisable, hostRepTxDisable );
+   } else {
+      hostRepTxDisable = normalizeDataPathAction( hostDisable );
+   }
+   std::uint8_t const newDataPathPwr = static_cast< std::uint8_t >( ~hostRepTxDisable );
+   std::uint8_t const oldDataPathPwr = shadow->dataPathPwr();
+   VTRACE( moduvarSmTrace(), 2,
+           "{} in doSetTxAndModulePwrFinalState: oldDataPathPwr 0x{:x} newDataPathPwr 0x{:x}",
+           name(), oldDataPathPwr, newDataPathPwr );
+   if ( serviceOutstandingPowerDownEvents( oldDataPathPwr, newDataPathPwr ) ) return;
+   if ( coherentModule() ) {
+      doSetModulePwrFinalState( newDataPathPwr );
+      return;
+   }
+   std::uint8_t const newTxDisable = static_cast< std::uint8_t >(
+      hostToMediaRepresentation( hostRepTxDisable ) |
+      laneTransmitOutputDisableMap() );
+   laneDisableMapLocal_ = hostDisable;
+   VTRACE( moduvarSmTrace(), 7,
+           "{} hostTxDisableEndState=0x{:x} newTxDisable=0x{:x} currentTxDisable=0x{:x} "
+           "hostRepTxDisable=0x{:x}",
+           name(), hostDisable, newTxDisable, shadow->txDisable(), hostRepTxDisable );
+   VTRACE( moduvarSmTrace(), 2, "{} writing txDisable 0x{:x} dataPathPwr 0x{:x}", name(),
+           newTxDisable, newDataPathPwr );
+   if ( shadow->txDisable() == newTxDisable && shadow->dataPathPwr() == newDataPathPwr ) {
+      VTRACE( moduvarSmTrace(), 2, "{} skip writing txDisable and dataPathPwr as already configured",
+              name() );
+      c->laneDisableMapIs( static_cast< std::uint8_t >( c->laneDisableMap() & ~laneDisableMapLocal_ ) );
+      exit();
+      return;
+   }
+   phaseIs( Phase::finalState );
+   outstandingRequestIs( txAndModulePwrFinalStateRequest_ );
+   clearSmbusRequest( txAndModulePwrFinalStateRequest_ );
+   txDisableLocalIs( newTxDisable );
+   updateTxDisable();
+   dpPwrLocalIs( newDataPathPwr );
+   updateDataPathPwr();
+   startRequest( txAndModulePwrFinalStateRequest_, true );
+}
+
+void CmisConfigSm::doSetModulePwrFinalState( std::uint8_t newDataPathPwr ) {
+   CMIS_SM_TRACE( name() );
+   auto * c = ctrlSm();
+   VTRACE( moduvarSmTrace(), 2, "{} writing dataPathPwr 0x{:x}", name(), newDataPathPwr );
+   if ( c->writeShadow()->dataPathPwr() == newDataPathPwr ) {
+      VTRACE( moduvarSmTrace(), 2, "{} skip writing dataPathPwr as already configured", name() );
+      c->pendingTxConfigEventIs( true );
+      exit();
+      return;
+   }
+   phaseIs( Phase::finalState );
+   outstandingRequestIs( txAndModulePwrFinalStateRequest_ );
+   clearSmbusRequest( txAndModulePwrFinalStateRequest_ );
+   dpPwrLocalIs( newDataPathPwr );
+   updateDataPathPwr();
+   startRequest( txAndModulePwrFinalStateRequest_, true );
+}
+
+void CmisConfigSm::handleTxAndModulePwrFinalStateRequest() {
+   CMIS_SM_TRACE( name() );
+   if ( !succeeded() ) return;
+   auto * c = ctrlSm();
+   c->writeShadow()->dataPathPwrIs( dpPwrLocal() );
+   VTRACE( moduvarSmTrace(), 2, "{} updated dataPathPwr to 0x{:x}", name(), dpPwrLocal() );
+   if ( coherentModule() ) {
+      c->pendingTxConfigEventIs( true );
+   } else {
+      c->writeShadow()->txDisableIs( txDisableLocal() );
+      c->laneDisableMapIs( static_cast< std::uint8_t >( c->laneDisableMap() & ~laneDisableMapLocal_ ) );
+      VTRACE( moduvarSmTrace(), 2, "{} updated ctrlSm->laneDisable map to 0x{:x}", name(),
+              c->laneDisableMap() );
+   }
+   exit();
+}
+
+} // namespace Moduvar

@@ -1,0 +1,362 @@
+// CMIS modules brought to service end to end through the host: inserted,
+// read, taken to high power and configured, their data paths activated and
+// transmitters enabled in the simulated module, the active application
+// published per lane; a configuration that has nothing to change writes
+// nothing; lanes that the lane configuration disables go down with their
+// data path; a hitless restart of an agent whose modules are in service only
+// selects pages and reads.
+#include "HostFixture.h"
+
+#include "Vantrel/agent/ModuvarAgent.h"
+#include "Vantrel/cmis/CmisConfigSm.h"
+#include "sim/CmisModule.h"
+#include "sim/SlotHardware.h"
+#include "sim/SmbusAccelerator.h"
+
+namespace VantrelTest {
+namespace {
+
+using K = VantrelHost::SlotKind;
+using Op = Moduvar::OsfpOper::OsfpOperation;
+
+std::string example( std::string const & f ) {
+   return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + f;
+}
+
+struct BringUpCase {
+   char const * what;
+   char const * image;
+   K kind;
+   unsigned interfaces;
+   bool paged;          // has a data path to configure
+   std::uint8_t hostLanesPerInterface;
+};
+
+class CmisBringUp : public HostTest {
+ protected:
+   void SetUp() override {
+      HostTest::SetUp();
+      Vyr::TraceSink::instance().capture( true );
+      Vyr::TraceSink::instance().levelIs( "ModuvarSm", 7 );
+   }
+   void startSlot( std::string const & image, K kind = K::qsfpDd, unsigned interfaces = 1 ) {
+      VantrelHost::SwitchDesc sw;
+      VantrelHost::SlotDesc s;
+      s.name = "Ethernet1";
+      s.kind = kind;
+      s.lanes = 8;
+      s.interfaces = interfaces;
+      s.maxPowerW = 25;
+      s.module = VantrelHost::ModuleDesc{ image };
+      sw.slots.push_back( s );
+      start( sw );
+   }
+   Moduvar::ModuvarAgentSm & agentRoot() {
+      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() );
+   }
+   Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl() { return agentRoot().osfpCtrlSm( "Ethernet1" ); }
+   Vyr::Ptr< Xcvr::CmisStatus > status() {
+      return Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   }
+   Sim::SmbusAccelerator & accel() { return *host().accelerators().begin()->second; }
+   Sim::CmisModule * module() {
+      auto * hw = host().slotHardware( "Ethernet1" );
+      return hw ? dynamic_cast< Sim::CmisModule * >( hw->module().ptr() ) : nullptr;
+   }
+   std::uint8_t peek( std::uint8_t page, std::uint8_t offset ) {
+      return module()->peek( 0x50, 0, page, offset );
+   }
+   std::size_t traced( std::string const & text ) const {
+      std::size_t n = 0;
+      for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
+         if ( l.find( text ) != std::string::npos ) ++n;
+      }
+      return n;
+   }
+   // Writes the bus carried from log entry `from` on, as "page:offset=value",
+   // page and bank selects left out.
+   std::vector< std::string > writes( std::size_t from ) {
+      std::vector< std::string > v;
+      unsigned page = 0;
+      auto const & log = accel().log();
+      for ( std::size_t i = 0; i < log.size(); ++i ) {
+         auto const & e = log[ i ];
+         if ( !e.write ) continue;
+         if ( e.offset == 127 && !e.data.empty() ) page = e.data[ 0 ];
+         if ( i < from || e.offset == 126 || e.offset == 127 ) continue;
+         std::string bytes;
+         for ( auto b : e.data ) bytes += fmt::format( "{:02x}", b );
+         unsigned const p = e.offset < 128 ? 0x100 : page;
+         v.push_back( fmt::format( "{:x}:{}={}", p, e.offset, bytes ) );
+      }
+      return v;
+   }
+   // Queues a configuration run, as a lane change does, and lets it end.
+   void reconfigure() {
+      auto const c = ctrl();
+      c->operIs( Op::config, true );
+      c->maybeTriggerEvent();
+      host().runFor( 20 );
+      EXPECT_FALSE( c->cmisConfigSm() ) << "the configuration did not end";
+   }
+   // Inserted at start-up: the read, the power-up and the configuration.
+   // Where no power-change machine is registered, the module is taken to
+   // high power here as that machine would, and the configuration queued.
+   void bringUp() {
+      host().runFor( 30 );
+      if ( !module() || module()->flatMemory() ) return;
+      if ( Moduvar::OsfpSubSmRegistry::hasFactory( Moduvar::OsfpOperSmType::powerChangeSm ) ) return;
+      auto const c = ctrl();
+      std::uint8_t const gc = static_cast< std::uint8_t >( c->writeShadow()->globalControl() & 0xAF );
+      module()->poke( 0x50, 0, 0, 26, gc );
+      c->writeShadow()->globalControlIs( gc );
+      // The module looks at its request again on a pin edge.
+      bool const pin = module()->lowPower();
+      module()->lowPowerIs( !pin );
+      module()->lowPowerIs( pin );
+      host().runFor( 10 );
+      reconfigure();
+   }
+   void expectInService( std::uint8_t lanes ) {
+      auto const st = status();
+      ASSERT_TRUE( st );
+      EXPECT_EQ( st->xcvrState().state, 1u );
+      ASSERT_TRUE( module() );
+      for ( unsigned l = 0; l < lanes; ++l ) {
+         EXPECT_EQ( module()->dataPath().state( l ), Sim::CmisDataPath::State::activated )
+            << "lane " << l;
+      }
+      EXPECT_EQ( peek( 0x10, 130 ), 0 ) << "transmitters left disabled";
+   }
+};
+
+class CmisBringUpKinds : public CmisBringUp,
+                         public ::testing::WithParamInterface< BringUpCase > {};
+
+TEST_P( CmisBringUpKinds, ReachesService ) {
+   auto const & c = GetParam();
+   startSlot( example( c.image ), c.kind, c.interfaces );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->xcvrState().state, 1u );
+   if ( !c.paged ) {
+      // Flat memory: nothing to configure, nothing written to the data path.
+      EXPECT_FALSE( ctrl()->cmisConfigSm() );
+      for ( auto const & w : writes( 0 ) ) EXPECT_EQ( w.rfind( "10:", 0 ), std::string::npos ) << w;
+      return;
+   }
+   expectInService( 8 );
+   auto const app = st->applicationStatus();
+   ASSERT_TRUE( app );
+   for ( Xcvr::CmisLane l = 0; l < 8; ++l ) {
+      auto const a = app->activeApplication( l );
+      ASSERT_TRUE( a ) << "lane " << unsigned( l );
+      EXPECT_NE( a->appCode, 0 ) << "lane " << unsigned( l );
+      // Each interface's lanes form one data path that starts on its first lane.
+      EXPECT_EQ( a->dataPathId, l / c.hostLanesPerInterface * c.hostLanesPerInterface )
+         << "lane " << unsigned( l );
+      EXPECT_EQ( app->configErrorCodes( l ), Xcvr::CmisConfigErrorCode::configSuccess )
+         << "lane " << unsigned( l );
+   }
+   EXPECT_TRUE( ctrl()->activeControlSetMatchesConfig() );
+   EXPECT_EQ( ctrl()->writeShadow()->txDisable(), 0 );
+   EXPECT_EQ( ctrl()->writeShadow()->dataPathPwr(), 0xFF );
+   EXPECT_NE( host().statusJson().find( "\"moduleState\"" ), std::string::npos );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Modules, CmisBringUpKinds,
+   ::testing::Values(
+      BringUpCase{ "osfp800gSplitInTwo400g", "osfp-800g-2xdr4.hex", K::osfp, 2, true, 4 },
+      BringUpCase{ "qsfpDd400gDr4", "qsfpdd-400g-dr4.hex", K::qsfpDd, 1, true, 8 },
+      BringUpCase{ "flatCopperQsfpDd", "qsfpdd-400g-cr8-2m.hex", K::qsfpDd, 1, false, 8 },
+      BringUpCase{ "realCopperCapture", "sff-db/53-amphenol-ndyyyf-0001.hex", K::qsfpDd, 1, false, 8 },
+      BringUpCase{ "realDr4Capture", "sff-db/54-innolight-t-dp4cnh-n00.hex", K::qsfpDd, 1, true, 8 } ),
+   []( ::testing::TestParamInfo< BringUpCase > const & i ) { return std::string( i.param.what ); } );
+
+// A configuration with nothing to change: no transmitter, data-path or
+// control-set write, only the skip traces.
+TEST_F( CmisBringUp, ARunWithNothingToChangeWritesNothing ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   expectInService( 8 );
+   Vyr::TraceSink::instance().clearCaptured();
+   std::size_t const from = accel().log().size();
+   reconfigure();
+   EXPECT_TRUE( writes( from ).empty() ) << fmt::format( "{}", fmt::join( writes( from ), " " ) );
+   EXPECT_EQ( traced( "Active Control Set matches desired Control Set." ), 1u );
+   EXPECT_EQ( traced( "skip writing txDisable and dataPathPwr as already configured" ), 1u );
+   expectInService( 8 );
+}
+
+// A lane whose transmitter enable goes off takes its whole data path down:
+// the other interface of the module stays in service.
+TEST_F( CmisBringUp, ADisabledLaneTakesItsDataPathDown ) {
+   startSlot( example( "osfp-800g-2xdr4.hex" ), K::osfp, 2 );
+   bringUp();
+   expectInService( 8 );
+   auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
+   auto lane = lanes->laneConfig( 5 );
+   ASSERT_TRUE( lane );
+   lane->txEnableIs( false );
+   host().runFor( 20 );
+   EXPECT_FALSE( ctrl()->cmisConfigSm() );
+   for ( unsigned l = 0; l < 8; ++l ) {
+      EXPECT_EQ( module()->dataPath().state( l ), l < 4 ? Sim::CmisDataPath::State::activated
+                                                         : Sim::CmisDataPath::State::deactivated )
+         << "lane " << l;
+   }
+   // The transmitters of the data path are off (in the module only where it
+   // has the control), and the published data-path states say so.
+   EXPECT_EQ( ctrl()->writeShadow()->txDisable(), 0xF0 );
+   if ( status()->eepromContents()->txDisableSupported() ) {
+      EXPECT_EQ( peek( 0x10, 130 ), 0xF0 );
+   }
+   EXPECT_EQ( ctrl()->laneDisableMap(), 0 );
+   EXPECT_EQ( ctrl()->writeShadow()->dataPathPwr(), 0x0F );
+   for ( Xcvr::LaneId l = 4; l < 8; ++l ) {
+      EXPECT_EQ( status()->dataPathState( l ), Xcvr::DataPathState::dataPathDeactivated )
+         << unsigned( l );
+   }
+   EXPECT_NE( host().statusJson().find( "\"dataPathState\"" ), std::string::npos );
+
+   // And back on: the data path comes up again.
+   lane->txEnableIs( true );
+   host().runFor( 20 );
+   expectInService( 8 );
+}
+
+// A deinitialisation that outlasts the advertised duration is counted and
+// does not stop the run: the control set is still written and applied.
+TEST_F( CmisBringUp, ADeinitialisationTimeoutIsCountedAndTheRunGoesOn ) {
+   startSlot( example( "osfp-800g-2xdr4.hex" ), K::osfp, 2 );
+   bringUp();
+   expectInService( 8 );
+   module()->dataPath().slowTransitions( 20 );
+   auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
+   lanes->laneConfig( 0 )->txEnableIs( false );
+   host().runFor( 120 );
+   EXPECT_TRUE( ctrl()->deactivatedAfterHighPowerViolated() );
+   EXPECT_EQ( traced( "Data Path State never reached expected value" ), 1u );
+   auto const info = ctrl()->cmisErrorStatus()->errorInfo( "dpDeinitTimeout" );
+   ASSERT_TRUE( info );
+   EXPECT_EQ( info->count(), 1u );
+   EXPECT_GE( traced( "writing Apply DataPathInit" ), 1u );
+}
+
+// An overheating module is not configured, and a pending frequency-tuning
+// or squelch change does not restart the machine in a loop.
+TEST_F( CmisBringUp, OverheatingLeavesAtOnceAndDoesNotLoop ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   expectInService( 8 );
+   Vyr::TraceSink::instance().clearCaptured();
+   std::size_t const from = accel().log().size();
+   auto const c = ctrl();
+   status()->overheatingIs( true );
+   // The power-down the overheating queues is not under test here.
+   c->operDel( Op::powerChange );
+   c->operIs( Op::frequencyTuningChange, true );
+   c->operIs( Op::squelchChange, true );
+   c->operIs( Op::config, true );
+   c->maybeTriggerEvent();
+   host().runFor( 1 );
+   EXPECT_EQ( traced( "leave cmisConfigSm because overheating" ), 1u );
+   EXPECT_FALSE( c->hasOper( Op::frequencyTuningChange ) );
+   EXPECT_FALSE( c->hasOper( Op::squelchChange ) );
+   EXPECT_FALSE( c->cmisConfigSm() );
+   EXPECT_TRUE( writes( from ).empty() ) << fmt::format( "{}", fmt::join( writes( from ), " " ) );
+}
+
+// A failed transfer during the run is retried and the module still comes up.
+TEST_F( CmisBringUp, AFailedTransferIsRetried ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   expectInService( 8 );
+   auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
+   lanes->laneConfig( 0 )->txEnableIs( false );
+   accel().failNext( 1 );
+   host().runFor( 20 );
+   EXPECT_GE( traced( "retrying previous smbus request" ), 1u );
+   EXPECT_EQ( module()->dataPath().state( 0 ), Sim::CmisDataPath::State::deactivated );
+   lanes->laneConfig( 0 )->txEnableIs( true );
+   host().runFor( 20 );
+   expectInService( 8 );
+}
+
+// The module goes away while its data paths are polled: the run ends, the
+// poller with it, and the next module is brought up.
+TEST_F( CmisBringUp, RemovalDuringTheDeinitialisationPollEndsTheRun ) {
+   startSlot( example( "osfp-800g-2xdr4.hex" ), K::osfp, 2 );
+   bringUp();
+   expectInService( 8 );
+   module()->dataPath().slowTransitions( 20 );
+   auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
+   lanes->laneConfig( 0 )->txEnableIs( false );
+   for ( int i = 0; i < 200 && !( ctrl()->cmisConfigSm() &&
+                                  Vyr::ptrCast< Moduvar::CmisConfigSm >( ctrl()->cmisConfigSm() )
+                                     ->dataPathStatePollRunning() ); ++i ) {
+      host().runFor( 0.01 );
+   }
+   ASSERT_TRUE( ctrl()->cmisConfigSm() ) << "no poll under way";
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 5 );
+   EXPECT_FALSE( ctrl()->cmisConfigSm() );
+   lanes->laneConfig( 0 )->txEnableIs( true );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", example( "osfp-800g-2xdr4.hex" ), &err ) ) << err;
+   bringUp();
+   expectInService( 8 );
+}
+
+// The data-path control byte has the CMIS 3.0 polarity (a power-up bit per
+// lane) on the CMIS 3.0 capture, whose data paths come up unpowered, and
+// the deinitialise polarity on CMIS 5.0, whose come up powered: bringing up
+// writes 0xFF to the first and nothing to the second; a disabled lane takes
+// the one data path of either down, 0x00 and 0xFF.
+TEST_F( CmisBringUp, DataPathControlFollowsTheRevisionsPolarity ) {
+   struct Case {
+      std::string image;
+      std::string atBringUp, afterDisable;
+   };
+   for ( auto const & c : std::vector< Case >{
+            { "sff-db/54-innolight-t-dp4cnh-n00.hex", "10:128=ff", "10:128=00" },
+            { "qsfpdd-400g-dr4.hex", "", "10:128=ff" } } ) {
+      startSlot( example( c.image ) );
+      bringUp();
+      expectInService( 8 );
+      auto lastControl = [ & ] {
+         std::string last;
+         for ( auto const & w : writes( 0 ) ) {
+            if ( w.rfind( "10:128=", 0 ) == 0 ) last = w;
+         }
+         return last;
+      };
+      EXPECT_EQ( lastControl(), c.atBringUp ) << c.image;
+      host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" )->laneConfig( 0 )->txEnableIs( false );
+      host().runFor( 20 );
+      EXPECT_EQ( lastControl(), c.afterDisable ) << c.image;
+      EXPECT_EQ( ctrl()->writeShadow()->dataPathPwr(), 0 ) << c.image;
+      host_.reset();
+   }
+}
+
+// A hitless restart of an agent whose modules are in service changes
+// nothing on the bus: page selects and reads only.
+TEST_F( CmisBringUp, HitlessRestartInServiceOnlySelectsPagesAndReads ) {
+   startSlot( example( "osfp-800g-2xdr4.hex" ), K::osfp, 2 );
+   bringUp();
+   expectInService( 8 );
+   std::size_t const from = accel().log().size();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 60 );
+   EXPECT_TRUE( writes( from ).empty() ) << fmt::format( "{}", fmt::join( writes( from ), " " ) );
+   expectInService( 8 );
+   EXPECT_EQ( status()->xcvrState().state, 1u );
+}
+
+} // namespace
+} // namespace VantrelTest
