@@ -300,8 +300,15 @@ void CmisConfigSm::enter() {
    auto const st = xcvrStatus();
    VANTREL_ASSERT( st && st->writableEeprom(), "xcvrStatus()->writableEeprom()" );
    VANTREL_ASSERT( c->writeShadow(), "ctrlSm()->writeShadow()" );
-   VANTREL_ASSERT( !c->writeShadow()->activeControlSet().empty(),
-                   "ctrlSm()->writeShadow()->activeControlSet()" );
+   if ( c->writeShadow()->activeControlSet().empty() ) {
+      // Module data, not an invariant: the memory read gave no active
+      // control set (its page missing or short). Nothing can be compared or
+      // applied; the module is left as it is.
+      VTRACE( moduvarSmTrace(), 0, "{} no active control set read from the module; "
+              "configuration not possible", name() );
+      exit();
+      return;
+   }
    if ( st->overheating() ) {
       VTRACE( moduvarSmTrace(), 2, "{} leave cmisConfigSm because overheating", name() );
       // The frequency-tuning and squelch children that would take these off
@@ -313,7 +320,6 @@ void CmisConfigSm::enter() {
       exit();
       return;
    }
-   c->cmisSmbusTraceEnableIs( true );
    auto const parser = eepromParser();
    VANTREL_ASSERT( parser, "eepromParser()" );
    std::uint32_t const errLen = parser->configErrorCodesArea().size();
@@ -331,6 +337,7 @@ void CmisConfigSm::enter() {
               "muxponder-capable; cleared", name() );
       st->muxponderModeIs( false );
    }
+   c->cmisSmbusTraceEnableIs( true );
    computeApSelChangesAndThenDoTxDisableAndModulePwrDown();
 }
 

@@ -343,6 +343,32 @@ TEST_F( CmisBringUp, DataPathControlFollowsTheRevisionsPolarity ) {
    }
 }
 
+// The data-path value is kept in the register's form: the power-up map
+// itself on CMIS 3.0, its complement from 4.0 on; and the final state yields
+// only where a powered data path would go down.
+TEST_F( CmisBringUp, LocalValuesAndTheYieldToALaterRun ) {
+   for ( auto const & [ image, cmis3 ] : std::vector< std::pair< std::string, bool > >{
+            { "sff-db/54-innolight-t-dp4cnh-n00.hex", true }, { "qsfpdd-400g-dr4.hex", false } } ) {
+      startSlot( example( image ) );
+      bringUp();
+      auto const c = ctrl();
+      auto req = [ & ] { return c->newSmbusRequest( Moduvar::OsfpOperSmType::configSm ); };
+      auto const sm = Moduvar::CmisConfigSm::CmisConfigSmIs( c->ocsd(), c.ptr(), req(), req(), req(),
+                                                             req(), req() );
+      sm->dpPwrLocalIs( 0xFC );
+      EXPECT_EQ( sm->dpPwrLocalRegister(), cmis3 ? 0xFC : 0x03 ) << image;
+      EXPECT_EQ( sm->dpPwrLocal(), 0xFC ) << image;
+      EXPECT_FALSE( sm->serviceOutstandingPowerDownEvents( 0xFE, 0xFF ) );
+      EXPECT_FALSE( sm->serviceOutstandingPowerDownEvents( 0x0F, 0x0F ) );
+      EXPECT_FALSE( sm->finished() );
+      EXPECT_TRUE( sm->serviceOutstandingPowerDownEvents( 0xFF, 0xFE ) );
+      EXPECT_TRUE( sm->finished() );
+      EXPECT_EQ( traced( "yielding to next round of configuration to handle" ), 1u );
+      Vyr::TraceSink::instance().clearCaptured();
+      host_.reset();
+   }
+}
+
 // A hitless restart of an agent whose modules are in service changes
 // nothing on the bus: page selects and reads only.
 TEST_F( CmisBringUp, HitlessRestartInServiceOnlySelectsPagesAndReads ) {
