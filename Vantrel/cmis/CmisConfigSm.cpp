@@ -298,26 +298,31 @@ void CmisConfigSm::enter() {
    c->operDel( Oper::config );
    c->operDel( Oper::speedChange );
    auto const st = xcvrStatus();
-   VANTREL_ASSERT( st && st->writableEeprom(), "xcvrStatus()->writableEeprom()" );
-   VANTREL_ASSERT( c->writeShadow(), "ctrlSm()->writeShadow()" );
-   if ( c->writeShadow()->activeControlSet().empty() ) {
-      // Module data, not an invariant: the memory read gave no active
-      // control set (its page missing or short). Nothing can be compared or
-      // applied; the module is left as it is.
-      VTRACE( moduvarSmTrace(), 0, "{} no active control set read from the module; "
-              "configuration not possible", name() );
-      exit();
-      return;
-   }
-   if ( st->overheating() ) {
-      VTRACE( moduvarSmTrace(), 2, "{} leave cmisConfigSm because overheating", name() );
-      // The frequency-tuning and squelch children that would take these off
-      // do not run; left pending they would start this machine again at
-      // once, in a loop. The configuration after the module cools runs
-      // both children anyway.
+   VANTREL_ASSERT( st, "xcvrStatus()" );
+   // A module with nothing to configure leaves at once. The frequency-tuning
+   // and squelch children that would take those operations off do not run
+   // then; left pending they would start this machine again at once, in a
+   // loop. A later configuration runs both children anyway.
+   auto leave = [ & ]( char const * why ) {
+      VTRACE( moduvarSmTrace(), 2, "{}{}", name(), why );
       c->operDel( Oper::frequencyTuningChange );
       c->operDel( Oper::squelchChange );
       exit();
+   };
+   // Module data, not invariants: a flat-memory module (lane and speed
+   // changes queue configurations for every present module) has no
+   // control registers; a memory read that gave no active control set (its
+   // page missing or short) leaves nothing to compare or apply.
+   if ( !st->writableEeprom() ) {
+      leave( " leave cmisConfigSm: flat memory, no data path to configure" );
+      return;
+   }
+   if ( !c->writeShadow() || c->writeShadow()->activeControlSet().empty() ) {
+      leave( " leave cmisConfigSm: no active control set read from the module" );
+      return;
+   }
+   if ( st->overheating() ) {
+      leave( " leave cmisConfigSm because overheating" );
       return;
    }
    auto const parser = eepromParser();

@@ -142,9 +142,21 @@ TEST_P( CmisBringUpKinds, ReachesService ) {
    EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( st->xcvrState().state, 1u );
    if ( !c.paged ) {
-      // Flat memory: nothing to configure, nothing written to the data path.
-      EXPECT_FALSE( ctrl()->cmisConfigSm() );
+      // Flat memory: nothing to configure, nothing written to the data path,
+      // also when a lane change queues a configuration.
+      std::size_t const from = accel().log().size();
+      auto const ctl = ctrl();
+      ctl->operIs( Op::speedChange, true );
+      ctl->operIs( Op::squelchChange, true );
+      ctl->maybeTriggerEvent();
+      host().runFor( 5 );
+      EXPECT_FALSE( ctl->cmisConfigSm() );
+      EXPECT_FALSE( ctl->hasOper( Op::speedChange ) );
+      EXPECT_FALSE( ctl->hasOper( Op::squelchChange ) );
+      EXPECT_EQ( traced( "flat memory, no data path to configure" ), 1u );
+      EXPECT_TRUE( writes( from ).empty() );
       for ( auto const & w : writes( 0 ) ) EXPECT_EQ( w.rfind( "10:", 0 ), std::string::npos ) << w;
+      EXPECT_EQ( st->xcvrState().state, 1u );
       return;
    }
    expectInService( 8 );
