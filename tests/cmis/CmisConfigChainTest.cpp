@@ -171,7 +171,11 @@ class CmisConfigChainFixture : public ::testing::Test {
    void TearDown() override {
       ctrl = nullptr;
       loop.runFor( 1 );
-      for ( auto & [ kind, f ] : saved ) OsfpSubSmRegistry::factoryIs( kind, f );
+      // Newest first: a kind installed twice gets back what it had before
+      // the first install.
+      for ( auto it = saved.rbegin(); it != saved.rend(); ++it ) {
+         OsfpSubSmRegistry::factoryIs( it->first, it->second );
+      }
       CmisConfigChain::frequencyTuningSmMakerIs( nullptr );
       Vyr::TraceSink::instance().capture( false );
       Vyr::TraceSink::instance().clearLevels();
