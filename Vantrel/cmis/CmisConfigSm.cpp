@@ -5,6 +5,7 @@
 // and data-path power state.
 #include "Vantrel/cmis/CmisConfigSm.h"
 
+#include "Vantrel/cmis/CmisConfigChain.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/agent/XcvrAssert.h"
 
@@ -88,8 +89,12 @@ CmisConfigSm::~CmisConfigSm() {
       pollTimer_->isZombieIs( true );
       pollTimer_->ownerIs( nullptr );
    }
-   stopChildren();
    dataPathStatePollStop();
+   if ( chain_ ) {
+      // No completion reaches a machine that is going.
+      chain_->vyrDoZombieReactors( true );
+      chain_ = nullptr;
+   }
 }
 
 Vyr::Ptr< CmisConfigSm > CmisConfigSm::CmisConfigSmIs(
@@ -108,6 +113,7 @@ void CmisConfigSm::hasNotificationActiveIs( bool on ) {
    if ( dataPathInitTimer_ ) dataPathInitTimer_->hasNotificationActiveIs( on );
    if ( pollTimer_ ) pollTimer_->hasNotificationActiveIs( on );
    if ( vyrPollRequest_ ) vyrPollRequest_->hasNotificationActiveIs( on );
+   if ( chain_ ) chain_->hasNotificationActiveIs( on );
 }
 
 // ---------------------------------------------------------------- views
@@ -959,13 +965,17 @@ bool CmisConfigSm::configErrorPresent() const {
 }
 
 // ---------------------------------------------------------------- child chain
-// The least chain: straight to the final state. The chain's own file
-// replaces these when its children exist.
 
 void CmisConfigSm::startTuningSm() {
    CMIS_SM_TRACE( name() );
    phaseIs( Phase::childChain );
-   loopbackSmComplete();
+   CmisConfigChain::Hooks hooks;
+   hooks.doSetTxAndModulePwrFinalState = [ this ] { loopbackSmComplete(); };
+   hooks.exit = [ this ] { exit(); };
+   if ( chain_ ) chain_->hasNotificationActiveIs( false );
+   chain_ = CmisConfigChain::CmisConfigChainIs( this, std::move( hooks ) );
+   chain_->hasNotificationActiveIs( hasNotificationActive() );
+   chain_->startTuningSm();
 }
 
 void CmisConfigSm::loopbackSmComplete() {
@@ -973,7 +983,9 @@ void CmisConfigSm::loopbackSmComplete() {
    doSetTxAndModulePwrFinalState();
 }
 
-void CmisConfigSm::stopChildren() {}
+void CmisConfigSm::stopChildren() {
+   if ( chain_ ) chain_->stop();
+}
 
 // ---------------------------------------------------------------- step 5: final state
 

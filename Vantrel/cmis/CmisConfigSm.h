@@ -28,6 +28,7 @@
 
 namespace Moduvar {
 
+class CmisConfigChain;
 class CmisEepromManager;
 
 // Outcome of a register state poll.
@@ -178,10 +179,13 @@ class CmisConfigSm : public OsfpBaseSm {
    void updatePhyCoherentStatus( Vyr::Ptr< Xcvr::CmisControlSet > const & activeSet );
 
    // ---------------------------------------------------------------- child chain
-   // First link and end of the chain of feature machines.
+   // The chain of feature machines (CmisConfigChain): startTuningSm() makes
+   // it and enters its first link; its end calls doSetTxAndModulePwrFinalState()
+   // (or exit() after a failed frequency tuning that the run cannot survive).
    void startTuningSm();
    void loopbackSmComplete();
-   // Stops and drops every running child (a run that is being abandoned).
+   Vyr::Ptr< CmisConfigChain > const & chain() const { return chain_; }
+   // Stops and drops the running child (a run that is being abandoned).
    void stopChildren();
 
    // ---------------------------------------------------------------- final state
@@ -240,6 +244,7 @@ class CmisConfigSm : public OsfpBaseSm {
    Vyr::Seconds pollMaxThreshold_ = 0;
    Vyr::Seconds pollElapsed_ = 0;
    CmisConfigPollResult pollResult_ = CmisConfigPollResult::inProgress;
+   Vyr::Ptr< CmisConfigChain > chain_;
    Phase phase_ = Phase::created;
 };
 
