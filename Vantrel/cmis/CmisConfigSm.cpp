@@ -798,7 +798,7 @@ void CmisConfigSm::maybeConfigureApSel() {
    VTRACE( moduvarSmTrace(), 2, "{} writing Apply DataPathInit: {:x} with Staged Control Set:\n{}",
            name(), apply, stagedControlSetLocal_->prettyStringRep() );
    c->qBlockWriteUpperPage( apSelRequest_, area, image, area.size() );
-   c->qWriteUpperPage( apSelRequest_, parser->controlSet0ApplyDataPathInitRegAddr(), apply );
+   c->qWriteUpperPage( apSelRequest_, parser->applyDataPathInitControlSet0(), apply );
    startRequest( apSelRequest_, false );
 }
 
