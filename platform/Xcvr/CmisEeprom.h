@@ -635,6 +635,7 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    CmisRegAddr dataPathControlRegAddr() const { return CmisRegAddr::upper( 0, 0x10, 128, 1 ); }
    // Tx disable, one bit a media lane.
    CmisRegAddr txDisableArea() const { return CmisRegAddr::upper( 0, 0x10, 130, 1 ); }
+   CmisRegAddr laneTxDisable() const { return txDisableArea(); }
    // Staged control set 0: ApplyDPInit and ApplyImmediate (a lane mask
    // each), and the set itself (ApSel bytes of lanes 1-8 and the
    // signal-integrity controls, 145-173).
