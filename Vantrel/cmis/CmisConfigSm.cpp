@@ -7,6 +7,7 @@
 
 #include "Vantrel/cmis/CmisConfigChain.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
+#include "Vantrel/cmis/OsfpApSelHelper.h"
 #include "Vantrel/agent/XcvrAssert.h"
 
 namespace Moduvar {
@@ -428,28 +429,59 @@ bool CmisConfigSm::succeeded() {
 }
 
 // ---------------------------------------------------------------- selection
-// Application selection and muxponder mode in their least form: every lane
-// runs the module's first advertised application, its data path starting
-// on the first lane of the lane's group of that application's host lanes;
-// no module is taken as muxponder-capable.
 
-void CmisConfigSm::createApSelHelper() { CMIS_SM_TRACE( name() ); }
+Vyr::Ptr< OsfpApSelHelper > const & CmisConfigSm::apSelHelperIs(
+   Pelin::String const & name, Vyr::Ptr< Xcvr::XcvrLaneConfig const > const & xcvrLaneConfig,
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents const > const & eepromContents, std::uint8_t lanes,
+   CoherentCliConfig const & coherentCliConfig, bool isCoherentModule, bool is800gActiveMedia,
+   Xcvr::CmisApplicationMapping const & overrideApplicationMap ) {
+   auto const & h = apSelHelper_;
+   if ( h && h->name() == name && h->xcvrLaneConfig() == xcvrLaneConfig &&
+        h->parsedEeprom() == eepromContents && h->lanes() == lanes &&
+        h->coherentCliConfig().fec == coherentCliConfig.fec &&
+        h->coherentCliConfig().state == coherentCliConfig.state &&
+        h->isCoherentModule() == isCoherentModule && h->is800gActiveMedia() == is800gActiveMedia &&
+        h->overrideApplicationMap() == overrideApplicationMap ) {
+      return apSelHelper_;
+   }
+   apSelHelper_ = OsfpApSelHelper::OsfpApSelHelperIs( name, xcvrLaneConfig, eepromContents, lanes,
+                                                     coherentCliConfig, isCoherentModule,
+                                                     is800gActiveMedia, overrideApplicationMap );
+   return apSelHelper_;
+}
+
+void CmisConfigSm::createApSelHelper() {
+   CMIS_SM_TRACE( name() );
+   auto const r = ocsd();
+   auto const st = xcvrStatus();
+   auto const hw = r ? r->status() : nullptr;
+   auto const dir = r ? r->xcvrLaneConfigDir() : nullptr;
+   Vyr::Ptr< Xcvr::XcvrLaneConfig const > laneConfig;
+   if ( dir && hw ) laneConfig = dir->xcvrLaneConfigIs( hw->name() );
+   bool const coherent = coherentModule();
+   bool const is800g = st && Xcvr::is800gMediaType( static_cast< Xcvr::MediaType >( st->cmisMediaType() ) );
+   auto const cli = cmisConfigCli();
+   Xcvr::CmisApplicationMapping const overrideMap =
+      cli ? cli->overrideApplication() : Xcvr::CmisApplicationMapping{};
+   CoherentCliConfig const coherentCli = cli ? cli->coherentCliConfig() : CoherentCliConfig{};
+   auto const cfg = xcvrConfig();
+   apSelHelperIs( cfg ? Pelin::String( cfg->name() ) : name(), laneConfig,
+                  st ? st->eepromContents() : nullptr,
+                  static_cast< std::uint8_t >( std::min< std::uint32_t >( maxChannels(), 8 ) ),
+                  coherentCli, coherent, is800g, overrideMap );
+}
 
 Vyr::Ptr< Xcvr::CmisControlSet > CmisConfigSm::desiredControlSet() {
    CMIS_SM_TRACE( name() );
    auto const & active = ctrlSm()->writeShadow()->activeControlSet();
-   auto const set = Xcvr::cmisControlSetFactory( active, maxChannels() );
-   auto const d = parsedEeprom();
-   auto const app = d ? d->application( 1 ) : std::nullopt;
-   if ( !app || app->hostLaneCount == 0 ) return set;
-   for ( std::uint32_t lane = 0; lane < maxChannels() && lane < 8; ++lane ) {
-      std::uint32_t const start = lane / app->hostLaneCount * app->hostLaneCount;
-      set->laneApSelIs( static_cast< Xcvr::CmisLane >( lane ),
-                        static_cast< std::uint8_t >( ( 1u << 4 ) | ( start << 1 ) ) );
+   if ( apSelHelper_ ) {
+      if ( auto set = apSelHelper_->generateControlSet( active ) ) return set;
    }
-   return set;
+   // Nothing to select from: the module keeps what it runs.
+   return Xcvr::cmisControlSetFactory( active, maxChannels() );
 }
 
+// Muxponder mode in its least form: no module is taken as muxponder-capable.
 void CmisConfigSm::createMuxponderModeHelper() {}
 bool CmisConfigSm::hasMuxponderModeHelper() const { return false; }
 void CmisConfigSm::muxponderModeStatusFrom( Vyr::Ptr< Xcvr::CmisControlSet > const & ) {}

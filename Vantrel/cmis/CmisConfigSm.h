@@ -30,6 +30,7 @@ namespace Moduvar {
 
 class CmisConfigChain;
 class CmisEepromManager;
+class OsfpApSelHelper;
 
 // Outcome of a register state poll.
 VYR_ENUM( CmisConfigPollResult, std::uint8_t, inProgress = 0, failed = 1, success = 2 )
@@ -103,6 +104,13 @@ class CmisConfigSm : public OsfpBaseSm {
    // muxponder helper exists for such modules only.
    bool muxponderModeCapable() const;
    void createApSelHelper();
+   Vyr::Ptr< OsfpApSelHelper > const & apSelHelper() const { return apSelHelper_; }
+   // Kept when every argument equals the held helper's, else made anew.
+   Vyr::Ptr< OsfpApSelHelper > const & apSelHelperIs(
+      Pelin::String const & name, Vyr::Ptr< Xcvr::XcvrLaneConfig const > const & xcvrLaneConfig,
+      Vyr::Ptr< Xcvr::CmisDecodedEepromContents const > const & eepromContents,
+      std::uint8_t lanes, CoherentCliConfig const & coherentCliConfig, bool isCoherentModule,
+      bool is800gActiveMedia, Xcvr::CmisApplicationMapping const & overrideApplicationMap );
 
    // ---------------------------------------------------------------- local values
    // Register form stored, map form read and written (see the .cpp).
@@ -228,6 +236,7 @@ class CmisConfigSm : public OsfpBaseSm {
    std::unique_ptr< VyrSmbusRequest< CmisConfigSm > > vyrPollRequest_;
    bool dataPathInitTimerInitialized_ = false;
    Vyr::Ptr< CmisEepromManager > eepromManager_;
+   Vyr::Ptr< OsfpApSelHelper > apSelHelper_;
    Vyr::Ptr< Xcvr::CmisControlSet > dpControlSet_;
    Vyr::Ptr< Hal::Buf > configErrorCodesBuf_;
    Vyr::Ptr< Hal::Buf > activeControlSetBuf_;

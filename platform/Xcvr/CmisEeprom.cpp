@@ -840,8 +840,6 @@ void CmisBaseEepromParser::parseVoltage() {
 
 void CmisBaseEepromParser::parseApplications() {
    parseApplicationTable();
-   auto & d = *decoded_;
-   d.defaultApplicationIs( d.application( 1 ).value_or( CmisApplication{} ) );
    updateAcacia400GZr();
 }
 

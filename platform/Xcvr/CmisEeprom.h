@@ -485,8 +485,6 @@ double decodeEnhancedDomPower( std::int16_t raw );
    A( double, temperature, 0.0 )                                                  \
    A( double, voltage, 0.0 )                                                      \
    C( std::uint8_t, CmisApplication, application )                                \
-   /* application 1, the one a module runs by default */                        \
-   A( CmisApplication, defaultApplication, {} )                                   \
    /* upper page 00h */                                                           \
    A( std::string, vendorName, "" )                                               \
    A( std::string, vendorOui, "" )                                                \

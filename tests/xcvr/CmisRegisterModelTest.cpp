@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FragmentCase{ 2, 0x05, 8, true },    // lanes 0-3 only
                       FragmentCase{ 4, 0x03, 8, true },    // overlapping starts 0 and 1
                       FragmentCase{ 8, 0x01, 4, true },    // wider than the module
-                      FragmentCase{ 0, 0xFF, 8, false } ) ); // unknown width: not judged
+                      FragmentCase{ 0, 0xFF, 8, true } ) ); // no width: covers nothing
 
 // ---------------------------------------------------------------- page 11h
 
