@@ -662,7 +662,9 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
    }
    auto img = Sim::ModuleImage::load( image, error );
    if ( !img ) return false;
-   it->second->hardware->insert( Sim::ModuleFactory::makeModule( *img ) );
+   auto cage = it->second->desc.kind == SlotKind::qsfp ? Sim::ModuleFactory::Cage::qsfp
+                                                        : Sim::ModuleFactory::Cage::any;
+   it->second->hardware->insert( Sim::ModuleFactory::makeModule( *img, cage ) );
    return true;
 }
 

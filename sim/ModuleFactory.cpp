@@ -1,11 +1,16 @@
 #include "sim/ModuleFactory.h"
 
 #include "sim/CmisModule.h"
+#include "sim/QsfpModule.h"
 
 namespace Sim {
 
-Vyr::Ptr< Module > ModuleFactory::makeModule( ModuleImage const & image ) {
+Vyr::Ptr< Module > ModuleFactory::makeModule( ModuleImage const & image, Cage cage ) {
    if ( CmisModule::isCmisIdentifier( image.byte( 0 ) ) ) return Vyr::make< CmisModule >( image );
+   bool qsfp = QsfpModule::isQsfpIdentifier( image.byte( 0 ) ) || cage == Cage::qsfp;
+   if ( qsfp && !image.a2() ) {
+      return Vyr::make< QsfpModule >( image );
+   }
    return Vyr::make< PagedModule >( image );
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The simulated module for an image: a CmisModule when the identifier (byte
-// 0) is a CMIS one, the plain PagedModule (SFF-8472 or SFF-8636 map, chosen
-// from the image) otherwise.
+// 0) is a CMIS one; a QsfpModule when it is an SFF-8636 one (QSFP, QSFP+,
+// QSFP28), or, in a QSFP cage, for any other image without SFF-8472
+// diagnostics (a module whose lower page lost its identifier still behaves
+// as the QSFP module it is); the plain PagedModule (SFF-8472 or SFF-8636 map,
+// chosen from the image) otherwise.
 #include "sim/Module.h"
 #include "sim/ModuleImage.h"
 
@@ -9,7 +12,8 @@ namespace Sim {
 
 class ModuleFactory {
  public:
-   static Vyr::Ptr< Module > makeModule( ModuleImage const & image );
+   enum class Cage : std::uint8_t { any, qsfp };
+   static Vyr::Ptr< Module > makeModule( ModuleImage const & image, Cage cage = Cage::any );
 };
 
 } // namespace Sim

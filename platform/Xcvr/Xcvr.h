@@ -225,18 +225,58 @@ class SfpNewStatus : public XcvrNewStatus {
    }
 };
 
+// The published status of a QSFP slot. The identification memory is kept
+// page by page as read (idEepromContentsIs); the status decodes it itself into
+// the vendor information, media type, power class and the per-page checksum
+// verdicts (Sff8436.cpp). Monitor values: temperature (degrees C), voltage
+// (V), per lane receive and transmit power (mW) and transmit bias (mA), from
+// the raw monitor bytes 22-57 handed to domRegisterDataIs.
 #define QSFP_STATUS_FIELDS( A, P, C, E, O )                                       \
    A( std::string, qsfpSlotCapabilities, "" )                                     \
    A( bool, defaultTuningValuesRead, false )                                      \
    C( LaneId, std::uint8_t, defaultTxInputEqualization )                          \
    C( LaneId, std::uint8_t, defaultRxOutputPreEmphasis )                          \
-   C( LaneId, std::uint8_t, defaultRxOutputAmplitude )
+   C( LaneId, std::uint8_t, defaultRxOutputAmplitude )                            \
+   A( bool, initComplete, false )                                                 \
+   A( std::uint8_t, idEeprom8636Revision, 0 )                                     \
+   A( std::uint32_t, presenceChanges, 0 )                                         \
+   A( double, lastPresenceChange, 0.0 )                                           \
+   A( std::uint32_t, badEepromChecksumEvents, 0 )                                 \
+   A( double, lastBadEepromChecksumEvent, 0.0 )                                   \
+   A( std::uint8_t, powerClass, 0 )                                               \
+   A( double, maxPowerW, 0.0 )                                                    \
+   A( double, voltage, 0.0 )                                                      \
+   C( LaneId, double, rxPower )                                                   \
+   C( LaneId, double, txPower )                                                   \
+   C( LaneId, double, txBias )                                                    \
+   A( double, lastDomUpdateTime, 0.0 )
+class Sff8436IdEepromContents;
 class QsfpNewStatus : public XcvrNewStatus {
  public:
    using Base = XcvrNewStatus;
-   explicit QsfpNewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::qsfpPlus ) {}
+   explicit QsfpNewStatus( std::string const & n );
+   ~QsfpNewStatus() override;
    VYR_FIELDS( QSFP_STATUS_FIELDS )
    std::uint32_t maxChannels() const override { return 4; }
+
+   // page: an Sff8436PageId. Empty bytes drop the page. Publishes what the
+   // page decodes to (upper page 00h: vendor information, media type, power
+   // class, its checksum verdict in idEepromChecksumValid).
+   void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
+   void clearIdEepromContents();
+   Sff8436IdEepromContents const & sff8436IdEepromContents() const { return *idEeprom_; }
+   // The contents as the controller last completed them (with the power
+   // class 8 byte of the first read).
+   void actualIdEepromContentsIs( Sff8436IdEepromContents const & c );
+   void domRegisterDataIs( std::vector< std::uint8_t > const & bytes, double now );
+   // Whether the module needs no periodic status polling: never for the
+   // modules this status describes (every QSFP has status flags to poll).
+   bool noMonitoring() const { return false; }
+   std::string const & mediaTypeString() const { return mediaType(); }
+
+ private:
+   void publishIdentification();
+   std::unique_ptr< Sff8436IdEepromContents > idEeprom_;
 };
 
 class Rj45NewStatus : public XcvrNewStatus {

@@ -1,0 +1,245 @@
+#include "Xcvr/Sff8436.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace Xcvr {
+
+namespace {
+
+// Power classes 1-4 (byte 129 bits 7-6) and 5-7 (bits 1-0), in watts.
+constexpr double classPower[] = { 0, 1.5, 2.0, 2.5, 3.5, 4.0, 4.5, 5.0 };
+
+std::uint8_t sum( Sff8436IdEepromContents const & c, unsigned from, unsigned to ) {
+   unsigned s = 0;
+   for ( unsigned off = from; off <= to; ++off ) s += c.byte( off );
+   return static_cast< std::uint8_t >( s & 0xff );
+}
+
+} // namespace
+
+bool isSff8436Identifier( std::uint8_t id ) {
+   return id == sffIdQsfp || id == sffIdQsfpPlus || id == sffIdQsfp28;
+}
+
+bool isSfpIdentifier( std::uint8_t id ) { return id == sffIdSfp || id == sffIdDwdmSfp; }
+
+void Sff8436IdEepromContents::pageIs( Sff8436PageId id, std::vector< std::uint8_t > const & bytes ) {
+   Page p{};
+   std::copy_n( bytes.begin(), std::min( bytes.size(), p.size() ), p.begin() );
+   pages_[ id ] = p;
+}
+
+void Sff8436IdEepromContents::clear() {
+   pages_.clear();
+   powerClass8_.valueIs( 0 );
+}
+
+std::uint8_t Sff8436IdEepromContents::byte( unsigned offset, Sff8436PageId upper ) const {
+   if ( offset > 255 ) return 0;
+   Sff8436PageId id = offset < 128 ? Sff8436PageId::lowerPage00 : upper;
+   auto it = pages_.find( id );
+   if ( it == pages_.end() ) return 0;
+   return it->second[ offset & 0x7f ];
+}
+
+std::string Sff8436IdEepromContents::text( unsigned offset, unsigned len ) const {
+   std::string s;
+   for ( unsigned i = 0; i < len; ++i ) s.push_back( static_cast< char >( byte( offset + i ) ) );
+   return s;
+}
+
+std::uint8_t Sff8436IdEepromContents::baseChecksum( Sff8436PageId id ) const {
+   return id == Sff8436PageId::upperPage00 ? byte( 191 ) : 0;
+}
+
+std::uint8_t Sff8436IdEepromContents::baseChecksumCalculated( Sff8436PageId id ) const {
+   return id == Sff8436PageId::upperPage00 ? sum( *this, 128, 190 ) : 0;
+}
+
+std::uint8_t Sff8436IdEepromContents::extendedChecksum() const { return byte( 223 ); }
+
+std::uint8_t Sff8436IdEepromContents::extendedChecksumCalculated() const {
+   return sum( *this, 192, 222 );
+}
+
+bool Sff8436IdEepromContents::checksumValid( Sff8436PageId id ) const {
+   if ( id != Sff8436PageId::upperPage00 ) return true;
+   if ( !hasPage( id ) ) return false;
+   return baseChecksum( id ) == baseChecksumCalculated( id ) &&
+          extendedChecksum() == extendedChecksumCalculated();
+}
+
+VendorInfo Sff8436IdEepromContents::vendorInfo() const {
+   VendorInfo v;
+   v.vendorName = text( 148, 16 );
+   v.vendorPn = text( 168, 16 );
+   v.vendorRev = text( 184, 2 );
+   v.vendorSn = text( 196, 16 );
+   v.dateCode = text( 212, 8 );
+   return v;
+}
+
+unsigned Sff8436IdEepromContents::powerClass() const {
+   std::uint8_t ext = extendedIdentifier();
+   if ( ext & 0x20 ) return 8;
+   if ( ext & 0x03 ) return 4u + ( ext & 0x03 );
+   return 1u + ( ext >> 6 );
+}
+
+double Sff8436IdEepromContents::maxPowerW() const {
+   unsigned c = powerClass();
+   if ( c == 8 ) return powerClass8_.maxPowerW();
+   return classPower[ c ];
+}
+
+Sff8436LaneAlarms Sff8436StatusContents::lanes( unsigned offset ) const {
+   Sff8436LaneAlarms a;
+   for ( unsigned lane = 0; lane < 4; ++lane ) {
+      std::uint8_t b = at( offset + lane / 2 );
+      std::uint8_t nib = lane % 2 ? ( b & 0x0f ) : ( b >> 4 );
+      std::uint8_t bit = static_cast< std::uint8_t >( 1u << lane );
+      if ( nib & 0x8 ) a.highAlarm |= bit;
+      if ( nib & 0x4 ) a.lowAlarm |= bit;
+      if ( nib & 0x2 ) a.highWarn |= bit;
+      if ( nib & 0x1 ) a.lowWarn |= bit;
+   }
+   return a;
+}
+
+std::uint16_t Sff8436MonitorContents::word( unsigned offset ) const {
+   unsigned i = offset - first;
+   if ( i + 1 >= b_.size() ) return 0;
+   return static_cast< std::uint16_t >( ( b_[ i ] << 8 ) | b_[ i + 1 ] );
+}
+
+Sff8436Thresholds Sff8436ThresholdContents::group( unsigned offset, double unit,
+                                                   bool isSigned ) const {
+   auto value = [ & ]( unsigned off ) {
+      unsigned i = off - 128;
+      if ( i + 1 >= b_.size() ) return 0.0;
+      auto w = static_cast< std::uint16_t >( ( b_[ i ] << 8 ) | b_[ i + 1 ] );
+      return ( isSigned ? static_cast< std::int16_t >( w ) : w ) * unit;
+   };
+   return { value( offset ), value( offset + 2 ), value( offset + 4 ), value( offset + 6 ) };
+}
+
+} // namespace Xcvr
+
+namespace Xcvr {
+
+namespace {
+
+// SFF-8024 extended compliance codes (upper page 00h byte 192) the media
+// type names, for modules whose byte 131 sets its extended bit (7).
+std::string extendedMediaName( std::uint8_t code ) {
+   switch ( code ) {
+    case 0x01: return "100G-AOC";
+    case 0x02: return "100GBASE-SR4";
+    case 0x03: return "100GBASE-LR4";
+    case 0x04: return "100GBASE-ER4";
+    case 0x05: return "100GBASE-SR10";
+    case 0x06: return "100G-CWDM4";
+    case 0x07: return "100G-PSM4";
+    case 0x08: return "100G-ACC";
+    case 0x0b: return "100GBASE-CR4";
+    case 0x10: return "40GBASE-ER4";
+    case 0x17: return "100G-CLR4";
+    case 0x18: return "100G-AOC";
+    case 0x19: return "100G-ACC";
+    case 0x1a: return "100GE-DWDM2";
+    case 0x1f: return "40GBASE-SWDM4";
+    case 0x20: return "100GBASE-SWDM4";
+    case 0x21: return "100G-PAM4-BIDI";
+    case 0x40: return "40GBASE-LM4";
+    default: return {};
+   }
+}
+
+} // namespace
+
+std::string sff8436MediaType( Sff8436IdEepromContents const & c ) {
+   std::uint8_t comp = c.byte( 131 );
+   if ( comp & 0x80 ) {
+      auto n = extendedMediaName( c.byte( 192 ) );
+      if ( !n.empty() ) return n;
+   }
+   if ( comp & 0x04 ) return "40GBASE-SR4";
+   if ( comp & 0x02 ) return "40GBASE-LR4";
+   if ( comp & 0x08 ) return "40GBASE-CR4";
+   if ( comp & 0x01 ) return "40G-ACTIVE";
+   if ( comp & 0x10 ) return "10GBASE-SR";
+   if ( comp & 0x20 ) return "10GBASE-LR";
+   if ( comp & 0x40 ) return "10GBASE-LRM";
+   return "Unknown";
+}
+
+QsfpNewStatus::QsfpNewStatus( std::string const & n )
+      : XcvrNewStatus( n, XcvrType::qsfpPlus ),
+        idEeprom_( std::make_unique< Sff8436IdEepromContents >() ) {}
+
+QsfpNewStatus::~QsfpNewStatus() = default;
+
+void QsfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes ) {
+   if ( page > static_cast< std::uint8_t >( Sff8436PageId::upperPage21 ) ) return;
+   auto id = static_cast< Sff8436PageId >( page );
+   if ( bytes.empty() ) {
+      Sff8436IdEepromContents kept;
+      for ( std::uint8_t p = 0; p <= static_cast< std::uint8_t >( Sff8436PageId::upperPage21 ); ++p ) {
+         auto other = static_cast< Sff8436PageId >( p );
+         if ( other == id || !idEeprom_->hasPage( other ) ) continue;
+         std::vector< std::uint8_t > b;
+         for ( unsigned off = 0; off < 128; ++off ) {
+            b.push_back( idEeprom_->byte( other == Sff8436PageId::lowerPage00 ? off : 128 + off, other ) );
+         }
+         kept.pageIs( other, b );
+      }
+      kept.powerClass8().valueIs( idEeprom_->powerClass8().value() );
+      *idEeprom_ = kept;
+   } else {
+      idEeprom_->pageIs( id, bytes );
+   }
+   publishIdentification();
+}
+
+void QsfpNewStatus::clearIdEepromContents() {
+   idEeprom_->clear();
+   publishIdentification();
+}
+
+void QsfpNewStatus::actualIdEepromContentsIs( Sff8436IdEepromContents const & c ) {
+   *idEeprom_ = c;
+   publishIdentification();
+}
+
+void QsfpNewStatus::publishIdentification() {
+   auto const & c = *idEeprom_;
+   if ( !c.hasPage( Sff8436PageId::upperPage00 ) ) {
+      vendorInfoIs( VendorInfo{} );
+      mediaTypeIs( "" );
+      powerClassIs( 0 );
+      maxPowerWIs( 0.0 );
+      idEepromChecksumValidDelAll();
+      return;
+   }
+   vendorInfoIs( c.vendorInfo() );
+   mediaTypeIs( sff8436MediaType( c ) );
+   powerClassIs( static_cast< std::uint8_t >( c.powerClass() ) );
+   maxPowerWIs( c.maxPowerW() );
+   idEepromChecksumValidIs( static_cast< std::uint8_t >( Sff8436PageId::upperPage00 ),
+                            c.checksumValid( Sff8436PageId::upperPage00 ) );
+}
+
+void QsfpNewStatus::domRegisterDataIs( std::vector< std::uint8_t > const & bytes, double now ) {
+   Sff8436MonitorContents m( bytes );
+   temperatureIs( m.temperatureC() );
+   voltageIs( m.vccV() );
+   for ( LaneId lane = 0; lane < 4; ++lane ) {
+      rxPowerIs( lane, m.rxPowerMw( lane ) );
+      txPowerIs( lane, m.txPowerMw( lane ) );
+      txBiasIs( lane, m.txBiasMa( lane ) );
+   }
+   lastDomUpdateTimeIs( now );
+}
+
+} // namespace Xcvr

@@ -1,0 +1,224 @@
+#pragma once
+// What the memory of a QSFP, QSFP+ or QSFP28 module (SFF-8436 / SFF-8636)
+// says. The decoders look only at the bytes they are given; a buffer that is
+// short reads 0x00 where it ends, so module data never stops the agent.
+//
+// Register positions (SFF-8636):
+//    lower page   0 identifier, 1 revision compliance, 2 status (bit 2 flat
+//                 memory, bit 1 IntL (0 asserted), bit 0 Data_Not_Ready),
+//                 3-14 latched flags (3 LOS: Tx 7-4, Rx 3-0; 4 Tx adaptive
+//                 equalisation fault 7-4, Tx fault 3-0; 5 CDR loss of lock:
+//                 Tx 7-4, Rx 3-0; 6 temperature alarms and warnings 7-4,
+//                 Initialization Complete bit 0; 7 supply voltage 7-4; 9-10
+//                 receive power, 11-12 transmit bias, 13-14 transmit power,
+//                 two lanes a byte (first lane bits 7-4: high alarm, low
+//                 alarm, high warning, low warning; second lane bits 3-0)),
+//                 22-23 temperature (signed, 1/256 degree C), 26-27 supply
+//                 voltage (100 uV), 34-41 receive power, 42-49 transmit bias
+//                 (2 uA), 50-57 transmit power (0.1 uW), 86 Tx disable, 93
+//                 power control, 100-106 masks, 107 maximum power of power
+//                 class 8 (0.1 W), 127 page select
+//    page 00h     128 identifier, 129 extended identifier (bits 7-6 power
+//                 classes 1-4, bit 5 power class 8, bits 1-0 classes 5-7),
+//                 130 connector, 131-138 compliance codes, 147 device
+//                 technology, 148-163 vendor name, 165-167 OUI, 168-183 part
+//                 number, 184-185 revision, 191 CC_BASE over 128-190, 192
+//                 extended compliance, 196-211 serial number, 212-219 date
+//                 code, 220 diagnostic monitoring type, 221 enhanced options
+//                 (bit 4 Initialization Complete flag implemented), 223
+//                 CC_EXT over 192-222
+//    page 03h     128-135 temperature, 144-151 supply voltage, 176-183
+//                 receive power, 184-191 transmit bias, 192-199 transmit
+//                 power thresholds (high alarm, low alarm, high warning, low
+//                 warning, 16 bits each)
+#include "Xcvr/CmisEeprom.h"
+#include "Xcvr/Xcvr.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Xcvr {
+
+// The key under which a QSFP module's memory is kept page by page.
+VYR_ENUM( Sff8436PageId, std::uint8_t, lowerPage00 = 0, upperPage00 = 1, upperPage02 = 2,
+          upperPage03 = 3, upperPage20 = 4, upperPage21 = 5 )
+
+inline constexpr std::uint8_t sffIdQsfp = 0x0C;
+// SFF-8024 identifiers: sffIdQsfp, sffIdQsfpPlus, sffIdQsfp28 (the QSFP
+// family), sffIdSfp and sffIdDwdmSfp (CmisEeprom.h).
+bool isSff8436Identifier( std::uint8_t id );
+bool isSfpIdentifier( std::uint8_t id );
+
+// Bytes 0-6 of the lower page: identifier, revision, status and the first
+// latched flags.
+class Sff8436ModuleInfoContents {
+ public:
+   static constexpr std::size_t size = 7;
+   Sff8436ModuleInfoContents() = default;
+   explicit Sff8436ModuleInfoContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   std::uint8_t identifier0() const { return at( 0 ); }
+   std::uint8_t revision() const { return at( 1 ); }
+   std::uint8_t statusByte() const { return at( 2 ); }
+   bool flatMem() const { return at( 2 ) & 0x04; }
+   bool intL() const { return !( at( 2 ) & 0x02 ); }  // true: asserted
+   bool dataNotReady() const { return at( 2 ) & 0x01; }
+   bool initComplete() const { return at( 6 ) & 0x01; }
+
+ private:
+   std::uint8_t at( std::size_t i ) const { return i < b_.size() ? b_[ i ] : 0; }
+   std::vector< std::uint8_t > b_;
+};
+
+// Upper page 00h byte 221.
+class Sff8436EnhancedOptions {
+ public:
+   Sff8436EnhancedOptions() = default;
+   explicit Sff8436EnhancedOptions( std::uint8_t v ) : v_( v ) {}
+   bool initCompleteImplemented() const { return v_ & 0x10; }
+   std::uint8_t value() const { return v_; }
+
+ private:
+   std::uint8_t v_ = 0;
+};
+
+// Lower byte 107: the maximum power of a power class 8 module, 0.1 W a unit.
+class Sff8436PowerClass8Contents {
+ public:
+   void valueIs( std::uint8_t v ) { v_ = v; }
+   std::uint8_t value() const { return v_; }
+   double maxPowerW() const { return v_ / 10.0; }
+
+ private:
+   std::uint8_t v_ = 0;
+};
+
+// The identification memory: the pages as read, keyed by Sff8436PageId, with
+// the checksums of upper page 00h (the only page that carries them).
+class Sff8436IdEepromContents {
+ public:
+   using Page = std::array< std::uint8_t, 128 >;
+
+   void pageIs( Sff8436PageId id, std::vector< std::uint8_t > const & bytes );
+   void clear();
+   bool hasPage( Sff8436PageId id ) const { return pages_.count( id ) != 0; }
+   // A byte at its memory offset (0-127 lower page, 128-255 the given upper
+   // page); 0x00 where nothing was read.
+   std::uint8_t byte( unsigned offset, Sff8436PageId upper = Sff8436PageId::upperPage00 ) const;
+   std::string text( unsigned offset, unsigned len ) const;  // upper page 00h
+
+   // Stored and calculated checksums of a page (upper page 00h: CC_BASE over
+   // 128-190); pages without a checksum give 0 for both.
+   std::uint8_t baseChecksum( Sff8436PageId id ) const;
+   std::uint8_t baseChecksumCalculated( Sff8436PageId id ) const;
+   std::uint8_t extendedChecksum() const;            // CC_EXT
+   std::uint8_t extendedChecksumCalculated() const;  // over 192-222
+   // Both checksums of upper page 00h hold; other pages have none to fail.
+   bool checksumValid( Sff8436PageId id ) const;
+
+   std::uint8_t identifier() const { return byte( 128 ); }
+   std::uint8_t extendedIdentifier() const { return byte( 129 ); }
+   VendorInfo vendorInfo() const;
+   Sff8436EnhancedOptions enhancedOptions() const { return Sff8436EnhancedOptions( byte( 221 ) ); }
+   // The power class (1-8) byte 129 declares, and the power it allows.
+   unsigned powerClass() const;
+   double maxPowerW() const;
+   Sff8436PowerClass8Contents & powerClass8() { return powerClass8_; }
+   Sff8436PowerClass8Contents const & powerClass8() const { return powerClass8_; }
+
+   bool operator==( Sff8436IdEepromContents const & o ) const {
+      return pages_ == o.pages_ && powerClass8_.value() == o.powerClass8_.value();
+   }
+
+ private:
+   std::map< Sff8436PageId, Page > pages_;
+   Sff8436PowerClass8Contents powerClass8_;
+};
+
+// The media type the compliance codes of upper page 00h name
+// ("100GBASE-SR4", "40GBASE-CR4", ...; "Unknown" when they name none).
+std::string sff8436MediaType( Sff8436IdEepromContents const & c );
+
+// What one of the flag bytes says per lane: bit n for lane n.
+struct Sff8436LaneAlarms {
+   std::uint8_t highAlarm = 0, lowAlarm = 0, highWarn = 0, lowWarn = 0;
+   bool operator==( Sff8436LaneAlarms const & ) const = default;
+};
+
+// Lower bytes 2-14: status and latched flags, bit n of each map for lane n.
+class Sff8436StatusContents {
+ public:
+   static constexpr unsigned first = 2;
+   static constexpr std::size_t size = 13;
+   Sff8436StatusContents() = default;
+   explicit Sff8436StatusContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   bool dataNotReady() const { return at( 2 ) & 0x01; }
+   bool intL() const { return !( at( 2 ) & 0x02 ); }
+   bool flatMem() const { return at( 2 ) & 0x04; }
+   std::uint8_t rxLos() const { return at( 3 ) & 0x0f; }
+   std::uint8_t txLos() const { return at( 3 ) >> 4; }
+   std::uint8_t txFault() const { return at( 4 ) & 0x0f; }
+   std::uint8_t txAdaptiveInputEqFault() const { return at( 4 ) >> 4; }
+   std::uint8_t rxCdrLol() const { return at( 5 ) & 0x0f; }
+   std::uint8_t txCdrLol() const { return at( 5 ) >> 4; }
+   bool initComplete() const { return at( 6 ) & 0x01; }
+   // Bits 3-0: high alarm, low alarm, high warning, low warning.
+   std::uint8_t temperatureFlags() const { return at( 6 ) >> 4; }
+   std::uint8_t vccFlags() const { return at( 7 ) >> 4; }
+   Sff8436LaneAlarms rxPower() const { return lanes( 9 ); }
+   Sff8436LaneAlarms txBias() const { return lanes( 11 ); }
+   Sff8436LaneAlarms txPower() const { return lanes( 13 ); }
+
+ private:
+   std::uint8_t at( unsigned offset ) const {
+      unsigned i = offset - first;
+      return i < b_.size() ? b_[ i ] : 0;
+   }
+   Sff8436LaneAlarms lanes( unsigned offset ) const;
+   std::vector< std::uint8_t > b_;
+};
+
+// Lower bytes 22-57: the monitors.
+class Sff8436MonitorContents {
+ public:
+   static constexpr unsigned first = 22;
+   static constexpr std::size_t size = 36;
+   Sff8436MonitorContents() = default;
+   explicit Sff8436MonitorContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   double temperatureC() const { return static_cast< std::int16_t >( word( 22 ) ) / 256.0; }
+   double vccV() const { return word( 26 ) * 0.0001; }
+   double rxPowerMw( unsigned lane ) const { return word( 34 + 2 * lane ) * 0.0001; }
+   double txBiasMa( unsigned lane ) const { return word( 42 + 2 * lane ) * 0.002; }
+   double txPowerMw( unsigned lane ) const { return word( 50 + 2 * lane ) * 0.0001; }
+
+ private:
+   std::uint16_t word( unsigned offset ) const;
+   std::vector< std::uint8_t > b_;
+};
+
+// Thresholds of one monitor, in the monitor's unit.
+struct Sff8436Thresholds {
+   double highAlarm = 0, lowAlarm = 0, highWarn = 0, lowWarn = 0;
+   bool operator==( Sff8436Thresholds const & ) const = default;
+};
+
+// Upper page 03h bytes 128-255: the thresholds.
+class Sff8436ThresholdContents {
+ public:
+   Sff8436ThresholdContents() = default;
+   explicit Sff8436ThresholdContents( std::vector< std::uint8_t > const & page ) : b_( page ) {}
+   Sff8436Thresholds temperatureC() const { return group( 128, 1.0 / 256, true ); }
+   Sff8436Thresholds vccV() const { return group( 144, 0.0001, false ); }
+   Sff8436Thresholds rxPowerMw() const { return group( 176, 0.0001, false ); }
+   Sff8436Thresholds txBiasMa() const { return group( 184, 0.002, false ); }
+   Sff8436Thresholds txPowerMw() const { return group( 192, 0.0001, false ); }
+
+ private:
+   Sff8436Thresholds group( unsigned offset, double unit, bool isSigned ) const;
+   std::vector< std::uint8_t > b_;
+};
+
+} // namespace Xcvr

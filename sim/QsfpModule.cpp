@@ -1,0 +1,226 @@
+#include "sim/QsfpModule.h"
+
+#include <algorithm>
+
+namespace Sim {
+
+namespace {
+
+constexpr std::uint8_t idQsfp = 0x0c;
+constexpr std::uint8_t idQsfpPlus = 0x0d;
+constexpr std::uint8_t idQsfp28 = 0x11;
+
+// Each of flag bytes 3-7 has its mask byte this far after it.
+constexpr unsigned maskOffset = QsfpModule::firstMaskByte - QsfpModule::firstFlagByte;
+constexpr std::uint8_t lastMaskedFlagByte = 7;
+
+// Upper pages a paged module may hold.
+constexpr std::uint8_t userPage = 0x02;
+constexpr std::uint8_t thresholdPage = 0x03;
+constexpr std::uint8_t firstPage3Control = 226;
+
+// Monitors: temperature (signed), supply voltage, then per lane receive
+// power, transmit bias and transmit power (unsigned), 16 bits each, MSB first.
+constexpr std::uint8_t vccMsb = 26;
+constexpr std::uint8_t firstLaneMonitor = 34;
+constexpr std::uint8_t lastLaneMonitor = 57;
+
+// The DOM walk: each step moves every monitor by pattern * its unit.
+constexpr int walk[] = { 0, 1, 2, 1, 0, -1, -2, -1 };
+constexpr int temperatureUnit = 32;  // 1/8 degree C
+constexpr int vccUnit = 10;          // 1 mV
+constexpr int laneUnit = 20;         // 2 uW, 40 uA
+
+std::uint16_t word( ModuleImage::Page const & p, unsigned off ) {
+   return static_cast< std::uint16_t >( ( p[ off ] << 8 ) | p[ off + 1 ] );
+}
+
+} // namespace
+
+std::string_view QsfpModule::name( Phase p ) {
+   switch ( p ) {
+    case Phase::held: return "held";
+    case Phase::initialising: return "initialising";
+    case Phase::ready: return "ready";
+   }
+   return "unknown";
+}
+
+bool QsfpModule::isQsfpIdentifier( std::uint8_t id ) {
+   return id == idQsfp || id == idQsfpPlus || id == idQsfp28;
+}
+
+QsfpModule::QsfpModule( ModuleImage const & image )
+      : PagedModule( image, Map::paged ), image_( image ) {
+   flat_ = image.byte( statusByte ) & flatMemoryBit;
+   restoreDefaults();
+   startInit();  // power on
+}
+
+QsfpModule::~QsfpModule() { disarm(); }
+
+bool QsfpModule::lowPowerMode() const {
+   std::uint8_t pc = peek( deviceA0, 0, 0, powerControlByte );
+   if ( pc & powerOverrideBit ) return pc & powerSetBit;
+   return lowPower();
+}
+
+void QsfpModule::restoreDefaults() {
+   auto const & lower = image_.lower();
+   for ( unsigned off = txDisableByte; off <= lastMaskByte; ++off ) {
+      poke( deviceA0, 0, 0, static_cast< std::uint8_t >( off ), lower[ off ] );
+   }
+   for ( unsigned off = firstFlagByte; off <= lastFlagByte; ++off ) {
+      poke( deviceA0, 0, 0, static_cast< std::uint8_t >( off ), conditions_[ off ] );
+   }
+   poke( deviceA0, 0, 0, pageSelect, 0 );
+   domStep_ = 0;
+}
+
+void QsfpModule::startInit() {
+   disarm();
+   phase_ = Phase::initialising;
+   std::uint8_t st = peek( deviceA0, 0, 0, statusByte );
+   poke( deviceA0, 0, 0, statusByte, static_cast< std::uint8_t >( st | dataNotReadyBit ) );
+   updateInterrupt();
+   loop_ = Vyr::EventLoop::current();
+   if ( !loop_ ) {
+      finishInit();
+      return;
+   }
+   timer_ = loop_->schedule( loop_->now() + initTime, [ this ] {
+      timer_ = 0;
+      finishInit();
+   } );
+}
+
+void QsfpModule::finishInit() {
+   phase_ = Phase::ready;
+   if ( notReadyInits_ ) {
+      --notReadyInits_;
+      return;  // Data_Not_Ready stays set until the next reset
+   }
+   std::uint8_t st = peek( deviceA0, 0, 0, statusByte );
+   poke( deviceA0, 0, 0, statusByte, static_cast< std::uint8_t >( st & ~dataNotReadyBit ) );
+   latch( initFlagByte, initCompleteBit );
+}
+
+void QsfpModule::disarm() {
+   if ( timer_ && loop_ && loop_ == Vyr::EventLoop::current() ) loop_->cancel( timer_ );
+   timer_ = 0;
+}
+
+void QsfpModule::handleReset() {
+   if ( reset() ) {
+      disarm();
+      phase_ = Phase::held;
+      restoreDefaults();
+      updateInterrupt();
+      return;
+   }
+   startInit();
+}
+
+bool QsfpModule::acknowledges( std::uint8_t device ) const {
+   return device == deviceA0 && phase_ != Phase::held && !reset();
+}
+
+bool QsfpModule::writable( std::uint8_t device, std::uint8_t bank, std::uint8_t page,
+                           std::uint8_t offset ) const {
+   if ( device != deviceA0 ) return false;
+   if ( offset < 128 ) {
+      if ( offset == pageSelect ) return !flat_;
+      return offset >= txDisableByte && offset <= lastMaskByte;
+   }
+   if ( flat_ ) return false;
+   if ( page == userPage ) return true;
+   return page == thresholdPage && offset >= firstPage3Control;
+}
+
+PagedModule::PageRef QsfpModule::selected( std::uint8_t device ) const {
+   if ( flat_ ) return {};
+   return PagedModule::selected( device );
+}
+
+bool QsfpModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * out,
+                       std::size_t len ) {
+   if ( !acknowledges( device ) ) return false;
+   if ( offset <= lastLaneMonitor && offset + len > temperatureMsb ) stepDom();
+   return PagedModule::read( device, offset, out, len );
+}
+
+bool QsfpModule::write( std::uint8_t device, std::uint8_t offset, std::uint8_t const * data,
+                        std::size_t len ) {
+   if ( !PagedModule::write( device, offset, data, len ) ) return false;
+   updateInterrupt();  // a mask may have changed
+   return true;
+}
+
+void QsfpModule::onRead( std::uint8_t device, std::uint8_t bank, std::uint8_t page,
+                         std::uint8_t offset ) {
+   if ( offset < firstFlagByte || offset > lastFlagByte ) return;
+   std::uint8_t now = peek( deviceA0, 0, 0, offset );
+   if ( now == conditions_[ offset ] ) return;
+   poke( deviceA0, 0, 0, offset, conditions_[ offset ] );
+   updateInterrupt();
+}
+
+void QsfpModule::conditionIs( std::uint8_t flagByte, std::uint8_t bits, bool on ) {
+   if ( flagByte < firstFlagByte || flagByte > lastFlagByte ) return;
+   if ( on ) {
+      conditions_[ flagByte ] |= bits;
+      latch( flagByte, bits );
+   } else {
+      conditions_[ flagByte ] &= static_cast< std::uint8_t >( ~bits );
+   }
+}
+
+void QsfpModule::latch( std::uint8_t flagByte, std::uint8_t bits ) {
+   if ( flagByte < firstFlagByte || flagByte > lastFlagByte ) return;
+   std::uint8_t now = peek( deviceA0, 0, 0, flagByte );
+   poke( deviceA0, 0, 0, flagByte, static_cast< std::uint8_t >( now | bits ) );
+   updateInterrupt();
+}
+
+void QsfpModule::updateInterrupt() {
+   bool on = false;
+   for ( unsigned off = firstFlagByte; off <= lastFlagByte; ++off ) {
+      std::uint8_t flags = peek( deviceA0, 0, 0, static_cast< std::uint8_t >( off ) );
+      std::uint8_t mask = 0;
+      if ( off <= lastMaskedFlagByte ) {
+         mask = peek( deviceA0, 0, 0, static_cast< std::uint8_t >( off + maskOffset ) );
+      }
+      if ( off == initFlagByte ) mask &= static_cast< std::uint8_t >( ~initCompleteBit );
+      if ( flags & ~mask ) on = true;
+   }
+   std::uint8_t st = peek( deviceA0, 0, 0, statusByte );
+   poke( deviceA0, 0, 0, statusByte,
+         static_cast< std::uint8_t >( on ? ( st & ~intLBit ) : ( st | intLBit ) ) );
+   interruptIs( on );
+}
+
+void QsfpModule::stepDom() {
+   domStep_ = ( domStep_ + 1 ) % std::size( walk );
+   int k = walk[ domStep_ ];
+   auto const & lower = image_.lower();
+   auto put = [ this ]( unsigned off, std::uint16_t v ) {
+      poke( deviceA0, 0, 0, static_cast< std::uint8_t >( off ), static_cast< std::uint8_t >( v >> 8 ) );
+      poke( deviceA0, 0, 0, static_cast< std::uint8_t >( off + 1 ), static_cast< std::uint8_t >( v ) );
+   };
+   auto unsignedStep = [ & ]( unsigned off, int unit ) {
+      int base = word( lower, off );
+      if ( base == 0 ) return;  // not monitored
+      put( off, static_cast< std::uint16_t >( std::clamp( base + k * unit, 0, 0xffff ) ) );
+   };
+   int temp = static_cast< std::int16_t >( word( lower, temperatureMsb ) );
+   if ( temp != 0 ) {
+      put( temperatureMsb, static_cast< std::uint16_t >(
+                              std::clamp( temp + k * temperatureUnit, -0x8000, 0x7fff ) ) );
+   }
+   unsignedStep( vccMsb, vccUnit );
+   for ( unsigned off = firstLaneMonitor; off < lastLaneMonitor; off += 2 ) {
+      unsignedStep( off, laneUnit );
+   }
+}
+
+} // namespace Sim

@@ -1,0 +1,242 @@
+// The SFF-8636 decoders against the real QSFP captures and built memory.
+#include "Xcvr/Sff8436.h"
+
+#include "sim/ModuleImage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace Xcvr;
+
+std::string const dbDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/";
+
+struct Row {
+   std::string file, vendor, model, serial, form;
+};
+
+// The QSFP rows of the capture index (form QSFP+ or QSFP28).
+std::vector< Row > qsfpRows() {
+   std::ifstream in( dbDir + "index.tsv" );
+   std::vector< Row > rows;
+   std::string line;
+   std::getline( in, line );  // header
+   while ( std::getline( in, line ) ) {
+      std::vector< std::string > f;
+      std::stringstream ss( line );
+      std::string cell;
+      while ( std::getline( ss, cell, '\t' ) ) f.push_back( cell );
+      if ( f.size() < 6 ) continue;
+      if ( f[ 5 ] != "QSFP+" && f[ 5 ] != "QSFP28" ) continue;
+      rows.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ], f[ 5 ] } );
+   }
+   return rows;
+}
+
+Sff8436IdEepromContents contentsOf( Sim::ModuleImage const & img ) {
+   Sff8436IdEepromContents c;
+   c.pageIs( Sff8436PageId::lowerPage00, { img.lower().begin(), img.lower().end() } );
+   if ( auto const * p = img.page( 0, 0 ) ) {
+      c.pageIs( Sff8436PageId::upperPage00, { p->begin(), p->end() } );
+   }
+   return c;
+}
+
+// The two damaged captures: 05 lost its identifier in the lower page, 13
+// begins with a stray byte that shifts the whole map.
+bool damaged( std::string const & file ) { return file.rfind( "05-", 0 ) == 0 || file.rfind( "13-", 0 ) == 0; }
+
+TEST( Sff8436, EveryRealQsfpCaptureDecodesAsTheIndexSays ) {
+   auto rows = qsfpRows();
+   ASSERT_GE( rows.size(), 30u );
+   unsigned good = 0;
+   for ( auto const & r : rows ) {
+      SCOPED_TRACE( r.file );
+      std::string err;
+      auto img = Sim::ModuleImage::load( dbDir + r.file, &err );
+      ASSERT_TRUE( img ) << err;
+      auto c = contentsOf( *img );
+      if ( damaged( r.file ) ) {
+         EXPECT_FALSE( isSff8436Identifier( c.byte( 0 ) ) );
+         continue;
+      }
+      ++good;
+      EXPECT_TRUE( isSff8436Identifier( c.byte( 0 ) ) );
+      EXPECT_EQ( c.identifier(), c.byte( 0 ) );
+      EXPECT_TRUE( c.checksumValid( Sff8436PageId::upperPage00 ) )
+         << "base " << int( c.baseChecksum( Sff8436PageId::upperPage00 ) ) << " calc "
+         << int( c.baseChecksumCalculated( Sff8436PageId::upperPage00 ) ) << " ext "
+         << int( c.extendedChecksum() ) << " calc " << int( c.extendedChecksumCalculated() );
+      auto v = c.vendorInfo();
+      EXPECT_EQ( v.vendorName, r.vendor );
+      EXPECT_EQ( v.vendorPn, r.model );
+      EXPECT_EQ( v.vendorSn, r.serial );
+      EXPECT_EQ( v.vendorRev.size(), 2u );
+   }
+   EXPECT_EQ( good, rows.size() - 2 );
+}
+
+TEST( Sff8436, ChecksumsCatchACorruptedByteOfEitherArea ) {
+   std::string err;
+   auto img = Sim::ModuleImage::load( dbDir + "34-finisar-corp-ftlc9551repm.hex", &err );
+   ASSERT_TRUE( img ) << err;
+   struct Case {
+      unsigned offset;
+      bool baseOk, extOk;
+   };
+   Case const cases[] = { { 150, false, true }, { 191, false, true }, { 200, true, false },
+                          { 223, true, false }, { 230, true, true } };
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( k.offset );
+      auto copy = *img;
+      copy.pageMutable( 0, 0 )[ k.offset - 128 ] ^= 0x01;
+      auto c = contentsOf( copy );
+      auto up = Sff8436PageId::upperPage00;
+      EXPECT_EQ( c.baseChecksum( up ) == c.baseChecksumCalculated( up ), k.baseOk );
+      EXPECT_EQ( c.extendedChecksum() == c.extendedChecksumCalculated(), k.extOk );
+      EXPECT_EQ( c.checksumValid( up ), k.baseOk && k.extOk );
+   }
+   Sff8436IdEepromContents none;
+   EXPECT_FALSE( none.checksumValid( Sff8436PageId::upperPage00 ) );
+   EXPECT_TRUE( none.checksumValid( Sff8436PageId::upperPage03 ) );
+}
+
+TEST( Sff8436, PowerClassFromTheExtendedIdentifier ) {
+   struct Case {
+      std::uint8_t ext, class8Power;
+      unsigned powerClass;
+      double watts;
+   };
+   Case const cases[] = {
+      { 0x00, 0, 1, 1.5 }, { 0x40, 0, 2, 2.0 }, { 0x80, 0, 3, 2.5 }, { 0xc0, 0, 4, 3.5 },
+      { 0xc1, 0, 5, 4.0 }, { 0xc2, 0, 6, 4.5 }, { 0xc3, 0, 7, 5.0 }, { 0xe3, 100, 8, 10.0 },
+      { 0x20, 0, 8, 0.0 },
+   };
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( int( k.ext ) );
+      Sff8436IdEepromContents c;
+      std::vector< std::uint8_t > up( 128, 0 );
+      up[ 1 ] = k.ext;
+      c.pageIs( Sff8436PageId::upperPage00, up );
+      c.powerClass8().valueIs( k.class8Power );
+      EXPECT_EQ( c.powerClass(), k.powerClass );
+      EXPECT_DOUBLE_EQ( c.maxPowerW(), k.watts );
+   }
+}
+
+TEST( Sff8436, ModuleInfoStatusAndFlagsPerLane ) {
+   Sff8436ModuleInfoContents info( { 0x11, 0x07, 0x05, 0x00, 0x00, 0x00, 0x01 } );
+   EXPECT_EQ( info.identifier0(), 0x11 );
+   EXPECT_EQ( info.revision(), 0x07 );
+   EXPECT_TRUE( info.flatMem() );
+   EXPECT_TRUE( info.dataNotReady() );
+   EXPECT_TRUE( info.intL() );
+   EXPECT_TRUE( info.initComplete() );
+   Sff8436ModuleInfoContents shortInfo( { 0x0d } );
+   EXPECT_FALSE( shortInfo.initComplete() );
+   EXPECT_EQ( Sff8436EnhancedOptions( 0x10 ).initCompleteImplemented(), true );
+   EXPECT_EQ( Sff8436EnhancedOptions( 0x08 ).initCompleteImplemented(), false );
+
+   // Bytes 2-14.
+   std::vector< std::uint8_t > st = { 0x02, 0x5a, 0x31, 0x82, 0x01, 0x40, 0x00,
+                                      0x81, 0x24, 0x00, 0x10, 0xf0, 0x0f };
+   Sff8436StatusContents s( st );
+   EXPECT_FALSE( s.intL() );
+   EXPECT_EQ( s.rxLos(), 0x0a );
+   EXPECT_EQ( s.txLos(), 0x05 );
+   EXPECT_EQ( s.txFault(), 0x01 );
+   EXPECT_EQ( s.txAdaptiveInputEqFault(), 0x03 );
+   EXPECT_EQ( s.rxCdrLol(), 0x02 );
+   EXPECT_EQ( s.txCdrLol(), 0x08 );
+   EXPECT_TRUE( s.initComplete() );
+   EXPECT_EQ( s.vccFlags(), 0x4 );
+   // Byte 9 0x81: lane 0 high alarm (bit 7), lane 1 low warning (bit 0);
+   // byte 10 0x24: lane 2 high warning (bit 5), lane 3 low alarm (bit 2).
+   EXPECT_EQ( s.rxPower(), ( Sff8436LaneAlarms{ 0x01, 0x08, 0x04, 0x02 } ) );
+   // Byte 12 0x10: lane 2 low warning.
+   EXPECT_EQ( s.txBias(), ( Sff8436LaneAlarms{ 0x00, 0x00, 0x00, 0x04 } ) );
+   // Bytes 13-14 0xf0 0x0f: every flag of lanes 0 and 3.
+   EXPECT_EQ( s.txPower(), ( Sff8436LaneAlarms{ 0x09, 0x09, 0x09, 0x09 } ) );
+   Sff8436StatusContents empty;
+   EXPECT_EQ( empty.rxLos(), 0 );
+}
+
+TEST( Sff8436, MonitorsAndThresholdsInTheirUnits ) {
+   std::vector< std::uint8_t > m( Sff8436MonitorContents::size, 0 );
+   auto put = [ & ]( unsigned off, std::uint16_t v ) {
+      m[ off - 22 ] = static_cast< std::uint8_t >( v >> 8 );
+      m[ off - 21 ] = static_cast< std::uint8_t >( v );
+   };
+   put( 22, 0xf600 );  // -10 C
+   put( 26, 33000 );   // 3.3 V
+   put( 34 + 6, 5000 );
+   put( 42 + 2, 3000 );
+   put( 50, 10000 );
+   Sff8436MonitorContents d( m );
+   EXPECT_DOUBLE_EQ( d.temperatureC(), -10.0 );
+   EXPECT_NEAR( d.vccV(), 3.3, 1e-9 );
+   EXPECT_NEAR( d.rxPowerMw( 3 ), 0.5, 1e-9 );
+   EXPECT_NEAR( d.txBiasMa( 1 ), 6.0, 1e-9 );
+   EXPECT_NEAR( d.txPowerMw( 0 ), 1.0, 1e-9 );
+   EXPECT_EQ( Sff8436MonitorContents( { 1, 2 } ).rxPowerMw( 3 ), 0.0 );
+
+   std::vector< std::uint8_t > p( 128, 0 );
+   p[ 0 ] = 0x4b;  // 75 C high alarm
+   p[ 2 ] = 0xfb;  // -5 C low alarm
+   p[ 176 - 128 ] = 0x27;
+   p[ 177 - 128 ] = 0x10;  // 1.0 mW
+   Sff8436ThresholdContents t( p );
+   EXPECT_DOUBLE_EQ( t.temperatureC().highAlarm, 75.0 );
+   EXPECT_DOUBLE_EQ( t.temperatureC().lowAlarm, -5.0 );
+   EXPECT_NEAR( t.rxPowerMw().highAlarm, 1.0, 1e-9 );
+   EXPECT_EQ( t.txPowerMw(), Sff8436Thresholds{} );
+}
+
+} // namespace
+
+namespace {
+
+// Our own QSFP28 images: identified, checksums valid, power classes and page
+// 03h thresholds as made.
+TEST( Sff8436, OurOwnImages ) {
+   std::string const dir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
+   struct Case {
+      char const * file;
+      char const * pn;
+      unsigned powerClass;
+      double watts;
+   };
+   Case const cases[] = {
+      { "qsfp28-100g-sr4.hex", "Q28-100G-SR4    ", 4, 3.5 },
+      { "qsfp28-100g-psm4.hex", "Q28-100G-PSM4   ", 4, 3.5 },
+      { "qsfp28-100g-lr4-class6.hex", "Q28-100G-LR4    ", 6, 4.5 },
+      { "qsfp28-100g-er4-class7.hex", "Q28-100G-ER4    ", 7, 5.0 },
+      { "qsfp28-class8-4w6.hex", "Q28-100G-LR4-P8 ", 8, 4.6 },
+   };
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( k.file );
+      std::string err;
+      auto img = Sim::ModuleImage::load( dir + k.file, &err );
+      ASSERT_TRUE( img ) << err;
+      auto c = contentsOf( *img );
+      c.powerClass8().valueIs( img->byte( 107 ) );
+      EXPECT_EQ( c.identifier(), sffIdQsfp28 );
+      EXPECT_TRUE( c.checksumValid( Sff8436PageId::upperPage00 ) );
+      EXPECT_EQ( c.vendorInfo().vendorPn, k.pn );
+      EXPECT_EQ( c.powerClass(), k.powerClass );
+      EXPECT_DOUBLE_EQ( c.maxPowerW(), k.watts );
+      EXPECT_TRUE( c.enhancedOptions().initCompleteImplemented() );
+      auto const * p3 = img->page( 0, 3 );
+      ASSERT_TRUE( p3 );
+      Sff8436ThresholdContents t( { p3->begin(), p3->end() } );
+      EXPECT_DOUBLE_EQ( t.temperatureC().highAlarm, 75.0 );
+      EXPECT_DOUBLE_EQ( t.temperatureC().lowAlarm, -5.0 );
+      EXPECT_NEAR( t.vccV().highAlarm, 3.63, 1e-9 );
+      EXPECT_NEAR( t.txBiasMa().highAlarm, 12.0, 1e-9 );
+   }
+}
+
+} // namespace
