@@ -264,8 +264,8 @@ using Vantrel::zombied;
 // its notification cascade, of its zombie marking, of the clearing of its
 // reactors' owners and of its teardown. f( name, walks, member ). The
 // controllers of the other slot kinds take their places as they arrive:
-// sfpPlusCtrlSm before the SFP status reactors, sfpEthtoolSm and
-// qsfpPlusCtrlSm after them, qsfpPortControllerSelectorSm, tindlePortUpdater
+// sfpPlusCtrlSm before the SFP status reactors, sfpEthtoolSm after them
+// (beside qsfpPlusCtrlSm), qsfpPortControllerSelectorSm, tindlePortUpdater
 // (torn down only) and mboCtrlSm after the QSFP status reactors, cfp2CtrlSm
 // after the mid-board ones.
 template< class F >
@@ -283,6 +283,7 @@ void ModuvarAgentSm::forEachHeld( F && f ) {
    f( "xcvrCmisCdbConfigCliDir", reactor, vyrXcvrCmisCdbConfigCliDir_ );
    f( "adapterCreatorSm", notified | tornDown, adapterCreatorSm_ );
    f( "sfpControllerStatus", reactor, statusReactors_[ int( SlotKind::sfpPlus ) ] );
+   f( "qsfpPlusCtrlSm", notified | tornDown, qsfpPlusCtrlSm_ );
    f( "qsfpControllerStatus", reactor, statusReactors_[ int( SlotKind::qsfpPlus ) ] );
    f( "mboControllerStatus", reactor, statusReactors_[ int( SlotKind::mbo ) ] );
    f( "cfp2ControllerStatus", reactor, statusReactors_[ int( SlotKind::cfp2 ) ] );
@@ -607,6 +608,10 @@ void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
       handleCmisSlot( slot );
       return;
    }
+   if ( kind == SlotKind::qsfpPlus ) {
+      handleQsfpSlot( slot );
+      return;
+   }
    VTRACE( tr, 9, "{} {}", kindHandler[ static_cast< int >( kind ) ], slot );
 }
 
@@ -630,6 +635,70 @@ void ModuvarAgentSm::handleCfp2( std::string const & s ) { handleSlot( SlotKind:
 void ModuvarAgentSm::handleCmis( std::string const & s ) { handleSlot( SlotKind::osfp, s ); }
 void ModuvarAgentSm::handleSfpDd( std::string const & s ) { handleSlot( SlotKind::sfpDd, s ); }
 
+// ---------------------------------------------------------------- QSFP slots
+// The slot's run-time configuration, adapter creator and QSFP controller
+// follow its input configuration and hardware status: made when both carry
+// the same generation, removed for a new generation (the run-time
+// configuration stays) and all removed with the input configuration.
+void ModuvarAgentSm::handleQsfpSlot( std::string const & slot ) {
+   auto cfg = h_.moduvarConfigDir ? h_.moduvarConfigDir->qsfpPlusControllerConfig( slot )
+                                  : Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig >();
+   if ( !cfg ) {
+      VTRACE( tr, 5, "Removing QSFP {}", slot );
+      doRetire( qsfpPlusCtrlSmDel( slot ) );
+      doRetire( adapterCreatorSmDel( slot ) );
+      if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->qsfpPlusControllerConfigDel( slot );
+      return;
+   }
+   auto st = h_.moduvarStatusDir ? h_.moduvarStatusDir->qsfpPlusControllerStatus( slot )
+                                 : Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus >();
+   if ( !st || st->generationId() != cfg->generationId() ) {
+      VTRACE( tr, 5, "handleQsfpPlus: removing stale qsfpSm for {}", slot );
+      doRetire( qsfpPlusCtrlSmDel( slot ) );
+      doRetire( adapterCreatorSmDel( slot ) );
+      return;
+   }
+   if ( !h_.moduvarConfigRt ) return;
+   auto cfgRt = h_.moduvarConfigRt->qsfpPlusControllerConfigIs( slot );
+   if ( qsfpPlusCtrlSm_.count( slot ) ) {
+      VANTREL_ASSERT( cfgRt->generationId() == cfg->generationId(),
+                      "cfgRt->generationId() == cfg->generationId()" );
+      return;
+   }
+   cfgRt->generationIdIs( cfg->generationId() );
+   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
+      cfgRt->resetIs( st->resetStatus() );
+   }
+   if ( qsfpPlusCtrlSmFactoryStub( slot ) ) VTRACE( tr, 5, "QSFP Added: {}", slot );
+}
+
+bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
+   QsfpPlusCtrlSmHandles q;
+   q.status = h_.moduvarStatusDir->qsfpPlusControllerStatus( slot );
+   q.config = h_.moduvarConfigDir->qsfpPlusControllerConfig( slot );
+   q.configRt = h_.moduvarConfigRt->qsfpPlusControllerConfigIs( slot );
+   q.xcvrStatus = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::QsfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                                   : Vyr::Ptr< Xcvr::QsfpNewStatus >();
+   q.xcvrConfig = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::QsfpConfig const >(
+                                        h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                                   : Vyr::Ptr< Xcvr::QsfpConfig const >();
+   auto desc = q.config ? q.config->ubokDesc() : Vyr::Ptr< SmbusUbok::UbokDesc >();
+   if ( !q.xcvrStatus || !desc || !desc->ubok() ) {
+      VTRACE( tr, 0, "qsfpPlusCtrlSmFactoryStub: {} has no {}; slot skipped", slot,
+              !q.xcvrStatus ? "QSFP status entity" : "SMBus access" );
+      return false;
+   }
+   q.smbusRequest = desc->ubok()->newRequest();
+   q.clock = Vyr::activityManager().clock;
+   q.xgc = h_.xgc;
+   q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
+   q.relluReloadUnderway =
+      h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
+   createAdapterCreatorSm( slot );
+   qsfpPlusCtrlSmIs( q );
+   return true;
+}
+
 // ---------------------------------------------------------------- CMIS slots
 void ModuvarAgentSm::doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p ) {
    if ( !p ) return;
@@ -638,6 +707,12 @@ void ModuvarAgentSm::doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p ) {
 }
 
 void ModuvarAgentSm::doRenewCmisMachines() {
+   // The QSFP controllers drive pins of the same run-time directory.
+   while ( !qsfpPlusCtrlSm_.empty() ) {
+      auto const slot = qsfpPlusCtrlSm_.begin()->first;
+      doRetire( qsfpPlusCtrlSmDel( slot ) );
+      doRetire( adapterCreatorSmDel( slot ) );
+   }
    for ( auto const & slot : inputConfigSlots( SlotKind::osfp ) ) {
       doRetire( osfpCtrlSmDel( slot ) );
       doRetire( adapterCreatorSmDel( slot ) );
@@ -951,6 +1026,12 @@ void ModuvarAgentSm::doFillCmisRecordCliConfig( OsfpCommonSmData & r, std::strin
 }
 
 bool ModuvarAgentSm::allWarm() {
+   // An empty QSFP cage does not hold start-up back.
+   for ( auto const & [ n, c ] : qsfpPlusCtrlSm_ ) {
+      bool warm = !c->hwPresence() || ( c->handles().xcvrStatus && c->handles().xcvrStatus->warm() );
+      VTRACE( tr, 5, "QSFP {} warm: {}", n, warm );
+      if ( !warm ) return false;
+   }
    for ( auto const & [ n, c ] : osfpCtrlSm_ ) {
       auto const status = c->ocsd() ? c->ocsd()->xcvrStatus() : Vyr::Ptr< Xcvr::CmisStatus >();
       if ( !status ) {

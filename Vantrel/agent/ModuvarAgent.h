@@ -20,6 +20,7 @@
 #include "Xcvr/Xcvr.h"
 #include "XcvrAgentProvider/XcvrAgentProvider.h"
 #include "Zumb/Zumb.h"
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
@@ -136,6 +137,7 @@ VYR_ENUM( ModuvarStartupPhase, std::uint8_t, constructing, waitingForReady, poll
    P( Hardware::L1Topology::EntryPointHelper, entryPointHelper,                   \
       Vyr::hidden | Vyr::sameOrReplace )                                          \
    E( OsfpCtrlSm, osfpCtrlSm, Vyr::hidden | Vyr::sameOrRefuse )                   \
+   E( QsfpPlusCtrlSm, qsfpPlusCtrlSm, Vyr::hidden | Vyr::sameOrRefuse )           \
    E( XcvrAdapterCreatorSm, adapterCreatorSm, Vyr::hidden | Vyr::sameOrRefuse )   \
    E( OsfpCommonSmData, osfpCommonSmData, Vyr::hidden )                           \
    E( CmisKorvidAutoTuningSm, cmisKorvidAutoTuningSm, Vyr::hidden | Vyr::sameOrRefuse )
@@ -180,6 +182,9 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void handleCfpxTuneConfig();
    void handleSfpPlus( std::string const & slot );
    void handleQsfpPlus( std::string const & slot );
+   // Creates the slot's QSFP controller from its handles; false when the
+   // slot lacks one.
+   bool qsfpPlusCtrlSmFactoryStub( std::string const & slot );
    void handleMbo( std::string const & slot );
    void handleCfp2( std::string const & slot );
    void handleCmis( std::string const & slot );
@@ -236,6 +241,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void doRestoreKeptState();
    void doRenewCmisMachines();
    void handleCmisSlot( std::string const & slot );
+   void handleQsfpSlot( std::string const & slot );
    char const * missingCmisSlotHandle() const;
    // Machines leave through the loop: none is destroyed inside a callback
    // that may run on its own stack.

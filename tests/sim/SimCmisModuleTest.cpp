@@ -435,11 +435,16 @@ TEST_F( SimCmis, OurImagesLoadWithValidChecksums ) {
       { "osfp-pols-amplifier.hex", 0x19, false, 1, 1.0 },
       { "qsfpdd-pols-amplifier-cmis3.hex", 0x18, false, 1, 1.0, true },
    };
+   // Every CMIS image of ours has its case (the QSFP ones are the SFF-8636
+   // decoder's).
    std::size_t files = 0;
    for ( auto const & e : std::filesystem::directory_iterator( ourDir ) ) {
-      if ( e.path().extension() == ".hex" ) ++files;
+      if ( e.path().extension() != ".hex" ) continue;
+      std::string err;
+      auto img = Sim::ModuleImage::load( e.path().string(), &err );
+      if ( img && CmisModule::isCmisIdentifier( img->byte( 0 ) ) ) ++files;
    }
-   EXPECT_EQ( files, std::size( cases ) ) << "an image in " << ourDir << " has no case here";
+   EXPECT_EQ( files, std::size( cases ) ) << "a CMIS image in " << ourDir << " has no case here";
    for ( auto const & c : cases ) {
       SCOPED_TRACE( c.file );
       std::string err;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -216,6 +217,14 @@ TEST( Sff8436, OurOwnImages ) {
       { "qsfp28-100g-er4-class7.hex", "Q28-100G-ER4    ", 7, 5.0 },
       { "qsfp28-class8-4w6.hex", "Q28-100G-LR4-P8 ", 8, 4.6 },
    };
+   std::size_t files = 0;
+   for ( auto const & e : std::filesystem::directory_iterator( dir ) ) {
+      if ( e.path().extension() != ".hex" ) continue;
+      std::string err;
+      auto img = Sim::ModuleImage::load( e.path().string(), &err );
+      if ( img && isSff8436Identifier( img->byte( 0 ) ) ) ++files;
+   }
+   EXPECT_EQ( files, std::size( cases ) ) << "a QSFP image in " << dir << " has no case here";
    for ( auto const & k : cases ) {
       SCOPED_TRACE( k.file );
       std::string err;

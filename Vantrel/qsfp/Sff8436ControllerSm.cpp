@@ -1,0 +1,927 @@
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+
+#include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/status/XcvrStatusHelper.h"
+#include "Vantrel/status/XcvrUtil.h"
+
+namespace Moduvar {
+
+namespace {
+
+Vyr::TraceHandle const tr( "Sff8436ControllerSm" );
+
+using S = QsfpCtrlState;
+using Hardware::ubokAddr;
+
+// Byte 93: power override (the module follows byte 93, not the pin), power
+// set (low power), high power classes 5-7, power class 8.
+constexpr std::uint8_t powerOverride = 0x01;
+constexpr std::uint8_t powerSetLow = 0x02;
+constexpr std::uint8_t highPowerClassEnable = 0x04;
+constexpr std::uint8_t powerClass8Enable = 0x08;
+
+// Interrupt masks written at bring-up: bytes 100-104 (Tx LOS masked on all
+// four lanes, temperature and supply-voltage alarms masked) and page 03h
+// bytes 242-245 (receive power and transmit bias alarms of all lanes).
+std::vector< std::uint8_t > const alarmMasking = { 0xF0, 0x00, 0x00, 0xF0, 0xF0 };
+std::vector< std::uint8_t > const alarmMaskingPage3 = { 0xFF, 0xFF, 0xFF, 0xFF };
+
+// Power of classes 1-7 in watts, by the class.
+constexpr double classPower[] = { 0, 1.5, 2.0, 2.5, 3.5, 4.0, 4.5, 5.0 };
+
+class StatusReactor
+      : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Hardware::Moduvar::QsfpPlusControllerStatus > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::modAbs ) owner()->handleHwModulePresentChanged();
+      else if ( attr == Attr::resetStatus ) owner()->handleResetStatus();
+      else if ( attr == Attr::intL ) owner()->handleIntL();
+   }
+};
+
+class SmbusRequestReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Hardware::UbokRequest > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr != Attr::state ) return;
+      if ( notifier()->state() != Hardware::UbokRequest::completed ) return;
+      owner()->handleSmbusRequest();
+   }
+};
+
+std::string cleaned( std::string const & s ) { return cleanupString( s.c_str() ); }
+
+} // namespace
+
+QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
+      : Vyr::Entity( h.status ? h.status->name() : std::string() ), h_( std::move( h ) ) {
+   if ( h_.smbusRequest ) {
+      vyrSmbusRequest_ = std::make_unique< SmbusRequestReactor >( h_.smbusRequest, this );
+   }
+   if ( h_.clock ) {
+      vyrClock_ = std::make_unique< Vyr::ClockReactor< QsfpPlusCtrlSm > >(
+         h_.clock, this, &QsfpPlusCtrlSm::handleTimeout );
+   }
+   if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
+   handleInitialized();
+}
+
+QsfpPlusCtrlSm::~QsfpPlusCtrlSm() {
+   if ( initialized() ) doCleanup();
+   if ( vyrStatus_ ) vyrStatus_->ownerIs( nullptr );
+   if ( vyrSmbusRequest_ ) vyrSmbusRequest_->ownerIs( nullptr );
+   if ( vyrClock_ ) vyrClock_->ownerIs( nullptr );
+}
+
+Vyr::Ptr< QsfpPlusCtrlSm > QsfpPlusCtrlSm::QsfpPlusCtrlSmIs( QsfpPlusCtrlSmHandles h ) {
+   auto sm = Vyr::make< QsfpPlusCtrlSm >( std::move( h ) );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+void QsfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
+   Vyr::Entity::hasNotificationActiveIs( on );
+   if ( vyrStatus_ ) vyrStatus_->hasNotificationActiveIs( on );
+   if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
+   if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
+}
+
+Vyr::Seconds QsfpPlusCtrlSm::now() const { return Vyr::System::currentTime(); }
+
+void QsfpPlusCtrlSm::armClock( Vyr::Seconds delay ) {
+   if ( vyrClock_ ) vyrClock_->timeMinIs( now() + delay );
+}
+
+void QsfpPlusCtrlSm::disarmClock() {
+   if ( vyrClock_ ) vyrClock_->timeMinIs( Vyr::never );
+}
+
+// ---------------------------------------------------------------- start
+void QsfpPlusCtrlSm::handleInitialized() {
+   VTRACE( tr, 0, "{} handleInitialized, relluReloadUnderway: {}", name(), h_.relluReloadUnderway );
+   faultCause_.assign( Xcvr::Sff8436StatusContents::size, 0 );
+   initializedIs( true );
+   if ( !h_.status || !h_.configRt || !h_.smbusRequest || !h_.xcvrStatus ) {
+      VTRACE( tr, 0, "{} has no slot hardware to run on; controller idle", name() );
+      initializedIs( false );
+      return;
+   }
+   bool warm = h_.xcvrStatus->presence() == Xcvr::XcvrPresence::xcvrPresent || h_.relluReloadUnderway;
+   if ( warm ) {
+      h_.xcvrStatus->initCompleteIs( true );
+      warmBootIs( true );
+      hwPresenceIs( true );
+      doChangeState( S::alreadyWarm );
+   } else {
+      warmBootIs( false );
+      doChangeState( S::notPresent );
+      h_.configRt->resetIs( true );
+      h_.configRt->lpModeIs( true );
+      h_.xcvrStatus->initCompleteIs( false );
+   }
+   handleModAbs();
+}
+
+// ---------------------------------------------------------------- the machine
+void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
+   S old = ctrlState();
+   ctrlStateIs( newState );
+   if ( isOperatingState( old ) && isOperatingState( newState ) ) {
+      VTRACE( tr, 9, "{} Qsfp:state change: {} ==> {}", name(), toString( old ), toString( newState ) );
+   } else {
+      VTRACE( tr, 2, "{} Qsfp:state change: {} ==> {}", name(), toString( old ), toString( newState ) );
+   }
+   switch ( newState ) {
+    case S::notPresent:
+      faultCountIs( 0 );
+      dataNotReadyCountIs( 0 );
+      interruptCountIs( 0 );
+      resetCountIs( 0 );
+      warmupCountIs( 0 );
+      smbusFailCountIs( 0 );
+      smbusConsecFailCountIs( 0 );
+      disarmClock();
+      h_.xcvrStatus->warmIs( false );
+      break;
+    case S::newModuleResetDelay: disarmClock(); break;
+    case S::warmup:
+    case S::warmupToo: armClock( warmupTimeout() ); break;
+    case S::writingInitialState: doWriteInitialState(); break;
+    case S::enableHighPowerClasses: doEnableHigherPowerClass(); break;
+    case S::writingPortEnable: laneEnabledMapIs( configuredLaneMap() ); break;
+    case S::monitoring:
+    case S::operating:
+      warmBootIs( false );
+      faultCountIs( 0 );
+      if ( h_.xcvrStatus->noMonitoring() ) {
+         VTRACE( tr, 9, "{} No polling", name() );
+         disarmClock();
+      } else if ( fastPoll() ) {
+         VTRACE( tr, 9, "{} Polling at {}", name(), rxLosOperatingTimeout() );
+         armClock( rxLosOperatingTimeout() );
+      } else {
+         VTRACE( tr, 9, "{} Polling at {}", name(), normalOperatingTimeout() );
+         armClock( normalOperatingTimeout() );
+      }
+      h_.xcvrStatus->warmIs( true );
+      break;
+    case S::reset:
+      h_.smbusRequest->stateIs( Hardware::UbokRequest::completed );
+      disarmClock();
+      warmBootIs( false );
+      break;
+    case S::coolingOff:
+      h_.configRt->resetIs( true );
+      h_.configRt->lpModeIs( true );
+      doCleanup();
+      armClock( reinsertTimeout() );
+      break;
+    case S::faulty:
+    case S::disabled:
+    case S::disabledWritable:
+    case S::xcvrRejected:
+    case S::diags:
+      doCleanup();
+      h_.xcvrStatus->adapterPresentIs( false );
+      h_.xcvrStatus->qsa28Is( false );
+      h_.xcvrStatus->warmIs( true );
+      warmBootIs( false );
+      break;
+    default: break;
+   }
+}
+
+void QsfpPlusCtrlSm::handleTimeout() {
+   if ( !initialized() ) return;
+   switch ( ctrlState() ) {
+    case S::newModuleResetDelay:
+    case S::reset:
+      VTRACE( tr, 1, "Taking qsfp {} out of reset.", name() );
+      h_.configRt->resetIs( false );
+      break;
+    case S::warmup:
+      doChangeState( S::firstRead );
+      doReadXcvrReady();
+      break;
+    case S::warmupToo:
+      doChangeState( S::checkXcvrReady );
+      doReadXcvrReady();
+      break;
+    case S::monitoring:
+    case S::operating:
+      doChangeState( S::operatingPollStatus );
+      pendingInterruptIs( false );
+      VTRACE( tr, 9, "Pending Interrupt F: Read Status {}", name() );
+      doReadStatus();
+      break;
+    case S::coolingOff:
+      doChangeState( S::notPresent );
+      handleModAbs();
+      break;
+    default: break;
+   }
+}
+
+// ---------------------------------------------------------------- transactions
+Hardware::UbokRequest & QsfpPlusCtrlSm::begin() {
+   auto & r = *h_.smbusRequest;
+   // A transaction still on the bus is abandoned: its completion must not
+   // land in the next one.
+   if ( r.state() == Hardware::UbokRequest::started && r.access() ) r.access()->withdraw( &r );
+   r.stateIs( Hardware::UbokRequest::completed );
+   r.clear();
+   r.stateIs( Hardware::UbokRequest::idle );
+   return r;
+}
+
+void QsfpPlusCtrlSm::start() { h_.smbusRequest->stateIs( Hardware::UbokRequest::started ); }
+
+std::size_t QsfpPlusCtrlSm::readOp( std::uint8_t offset, std::uint32_t len ) {
+   return h_.smbusRequest->makeReadOp( ubokAddr( deviceA0, offset ), len );
+}
+
+void QsfpPlusCtrlSm::writeOp( std::uint8_t offset, std::uint8_t value ) {
+   h_.smbusRequest->makeWriteOp( ubokAddr( deviceA0, offset ), value );
+}
+
+std::vector< std::uint8_t > QsfpPlusCtrlSm::result( std::size_t op ) const {
+   auto const & ops = h_.smbusRequest->ops();
+   if ( op >= ops.size() ) return {};
+   auto const & d = ops[ op ].data;
+   return std::vector< std::uint8_t >( d.begin(), d.end() );
+}
+
+// Identifier, status and the upper page 00h bytes the bring-up decides on, in
+// one transaction.
+void QsfpPlusCtrlSm::doReadXcvrReady() {
+   begin();
+   ops_.moduleInfo = readOp( 0, Xcvr::Sff8436ModuleInfoContents::size );
+   ops_.enhancedOptions = readOp( 221, 1 );
+   ops_.ext129 = readOp( 129, 1 );
+   ops_.power107 = readOp( 107, 1 );
+   ops_.comp131 = readOp( 131, 1 );
+   ops_.len142 = readOp( 142, 1 );
+   ops_.ext192 = readOp( 192, 1 );
+   start();
+}
+
+void QsfpPlusCtrlSm::doReadIdEeprom() {
+   begin();
+   if ( ctrlState() == S::readingWritableEeprom || ctrlState() == S::reReadingWritableEeprom ) {
+      writeOp( pageSelectAddr, pageSelectZero() );
+   }
+   ops_.page = readOp( 128, 128 );
+   readOp( 87, 2 );
+   readOp( 98, 1 );
+   readOp( 113, 1 );
+   start();
+}
+
+void QsfpPlusCtrlSm::doReadEnablePorts() {
+   begin();
+   ops_.byte = readOp( 86, 1 );
+   start();
+}
+
+void QsfpPlusCtrlSm::doReadDomThresholds() {
+   begin();
+   pageSelectIs( 3 );
+   writeOp( pageSelectAddr, 3 );
+   ops_.page = readOp( 128, 72 );
+   writeOp( pageSelectAddr, pageSelectZero() );
+   start();
+}
+
+// Status and latched flags (bytes 2-14), and the monitors (22-57) when the
+// last DOM read is domReadMinInterval old.
+void QsfpPlusCtrlSm::doReadStatus() {
+   begin();
+   ops_.status = readOp( Xcvr::Sff8436StatusContents::first, Xcvr::Sff8436StatusContents::size );
+   if ( now() - lastDomRead() >= domReadMinInterval() ) {
+      domReadRequestedIs( true );
+      ops_.dom = readOp( Xcvr::Sff8436MonitorContents::first, Xcvr::Sff8436MonitorContents::size );
+   }
+   start();
+}
+
+// Transmitters off, the low-power pin released and the power control byte
+// taking over, in one request, byte 86 first.
+void QsfpPlusCtrlSm::doWriteInitialState() {
+   begin();
+   laneEnabledMapIs( 0x0F );
+   writeOp( 86, laneEnabledMap() );
+   h_.configRt->lpModeIs( false );
+   std::uint8_t pc = powerOverride;
+   if ( highPowerClassEnableRequired( false ) && highPowerClassEnableAllowed( false ) ) {
+      pc |= highPowerClassEnable;
+   }
+   if ( powerClass8Allowed() ) pc |= powerClass8Enable;
+   writeOp( 93, pc );
+   start();
+}
+
+void QsfpPlusCtrlSm::doWriteEnablePorts() {
+   begin();
+   VTRACE( tr, 7, "{} write to port disable: 0x{:02x}", name(), laneEnabledMap() );
+   writeOp( 86, laneEnabledMap() );
+   start();
+}
+
+void QsfpPlusCtrlSm::doWriteConfiguration() {
+   auto & r = begin();
+   r.makeWriteOp( ubokAddr( deviceA0, 100 ), Pelin::Bytes( alarmMasking.begin(), alarmMasking.end() ) );
+   start();
+}
+
+void QsfpPlusCtrlSm::doWritePage3Configuration() {
+   auto & r = begin();
+   pageSelectIs( 3 );
+   writeOp( pageSelectAddr, 3 );
+   r.makeWriteOp( ubokAddr( deviceA0, 242 ),
+                  Pelin::Bytes( alarmMaskingPage3.begin(), alarmMaskingPage3.end() ) );
+   writeOp( pageSelectAddr, pageSelectZero() );
+   start();
+}
+
+void QsfpPlusCtrlSm::doEnableHigherPowerClass() {
+   begin();
+   std::uint8_t pc = powerOverride | highPowerClassEnable;
+   if ( powerClass8Allowed() ) pc |= powerClass8Enable;
+   writeOp( 93, pc );
+   start();
+}
+
+// ---------------------------------------------------------------- power class
+double QsfpPlusCtrlSm::modulePowerW( bool fromStatus ) const {
+   if ( fromStatus ) return h_.xcvrStatus->maxPowerW();
+   // From the first read: byte 129 and, for class 8, byte 107.
+   std::uint8_t ext = firstReadBuf_.empty() ? 0 : firstReadBuf_[ 0 ];
+   if ( ext & 0x20 ) return ( powerClass8Buf_.empty() ? 0 : powerClass8Buf_[ 0 ] ) / 10.0;
+   if ( ext & 0x03 ) return classPower[ 4 + ( ext & 0x03 ) ];
+   return classPower[ 1 + ( ext >> 6 ) ];
+}
+
+double QsfpPlusCtrlSm::maxPowerW() const {
+   return h_.config ? h_.config->maxPowerMilliwatts() / 1000.0 : 0.0;
+}
+
+bool QsfpPlusCtrlSm::modulePowerValid( double power ) const {
+   double max = maxPowerW();
+   if ( max == 0.0 ) return power <= defaultMaxPowerW + 1e-9;
+   return power <= max + 1e-9;
+}
+
+bool QsfpPlusCtrlSm::highPowerClassEnableRequired( bool fromStatus ) const {
+   return modulePowerW( fromStatus ) > class4PowerW + 1e-9;
+}
+
+bool QsfpPlusCtrlSm::highPowerClassEnableAllowed( bool fromStatus ) const {
+   return modulePowerValid( modulePowerW( fromStatus ) );
+}
+
+bool QsfpPlusCtrlSm::powerClass8Allowed() const {
+   std::uint8_t ext = firstReadBuf_.empty() ? 0 : firstReadBuf_[ 0 ];
+   if ( !( ext & 0x20 ) ) return false;
+   return modulePowerValid( modulePowerW( false ) );
+}
+
+void QsfpPlusCtrlSm::doLogErrdisablePowerClassUnsupported() {
+   double max = maxPowerW() == 0.0 ? defaultMaxPowerW : maxPowerW();
+   auto const v = h_.xcvrStatus->vendorInfo();
+   if ( h_.xcvrPowerUnsupportedCause ) h_.xcvrPowerUnsupportedCause->intfStatusIs( name(), now() );
+   Vyr::log( XcvrLog::TRANSCEIVER_POWER_CLASS_UNSUPPORTED, name(), cleaned( v.vendorName ),
+             cleaned( v.vendorPn ), cleaned( v.vendorRev ), cleaned( v.vendorSn ), max,
+             modulePowerW( true ) );
+}
+
+// ---------------------------------------------------------------- completion
+void QsfpPlusCtrlSm::handleSmbusRequest() {
+   if ( !initialized() ) return;
+   auto status = h_.smbusRequest->status();
+   VTRACE( tr, 9, "{} Smbus status:{}", name(), unsigned( status ) );
+   if ( status == Hardware::UbokRequest::statusFailure ) {
+      handleSmbusFailure();
+      return;
+   }
+   if ( status != Hardware::UbokRequest::statusSuccess ) return;
+   smbusConsecFailCountIs( 0 );
+   switch ( ctrlState() ) {
+    case S::firstRead:
+    case S::reFirstRead: completeReadiness( false ); break;
+    case S::checkXcvrReady:
+    case S::reCheckXcvrReady: completeReadiness( true ); break;
+    case S::writingInitialState: doChangeState( S::warmupToo ); break;
+    case S::readingTxDisable: {
+      auto b = result( ops_.byte );
+      std::uint8_t map = b.empty() ? 0x0F : b[ 0 ];
+      VTRACE( tr, 7, "{} recovered laneMap 0x{:02x}", name(), map );
+      configuredLaneMapIs( map );
+      laneEnabledMapIs( map );
+      bool present = h_.xcvrStatus->presence() == Xcvr::XcvrPresence::xcvrPresent;
+      doChangeState( present ? S::writingEnabledConfig : S::writingPortDisable );
+      doWriteEnablePorts();
+      break;
+    }
+    case S::writingPortDisable:
+      doChangeState( S::writingConfiguration );
+      doWriteConfiguration();
+      break;
+    case S::writingEnabledConfig:
+      doChangeState( S::reReadingWritableEeprom );
+      doReadIdEeprom();
+      break;
+    case S::writingConfiguration:
+      if ( flatMem() ) {
+         doChangeState( S::readingWritableEeprom );
+         doReadIdEeprom();
+      } else {
+         doChangeState( S::writingPage3Configuration );
+         doWritePage3Configuration();
+      }
+      break;
+    case S::writingPage3Configuration:
+      doChangeState( S::readingWritableEeprom );
+      doReadIdEeprom();
+      break;
+    case S::readingEeprom:
+    case S::reReadingEeprom:
+    case S::readingWritableEeprom:
+    case S::reReadingWritableEeprom: completeIdEeprom(); break;
+    case S::enableHighPowerClasses: bringUpDecision( true ); break;
+    case S::readingDomThresholds:
+    case S::readingDomThresholdsWritable: {
+      auto page = result( ops_.page );
+      page.resize( 128, 0 );
+      h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage03 ),
+                                         page );
+      if ( ctrlState() == S::readingDomThresholdsWritable ) {
+         doConfigureRateSelectAndEnablePorts();
+      } else {
+         doChangeState( S::monitoring );
+      }
+      break;
+    }
+    case S::writingPortEnable: doChangeState( S::operating ); break;
+    case S::operatingReadFaultStatus:
+    case S::operatingPollStatus: completeStatusPoll(); break;
+    case S::operatingClearStatus: doChangeState( S::operatingPollStatusDelay ); break;
+    case S::operatingWriteTuningValue:
+    case S::operatingWriteControl:
+    case S::operatingWriteRateSelectAndCdrControl:
+    case S::operatingWriteLpModeEeprom:
+      doChangeState( S::operating );
+      doProcessOutstandingEvents();
+      break;
+    case S::monitoring:
+    case S::operating:
+      VANTREL_ASSERT( false, "no transaction is started in monitoring or operating" );
+      break;
+    default: break;
+   }
+}
+
+// The readiness read: identifier, data-not-ready, init complete, power class.
+void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
+   moduleInfo_ = result( ops_.moduleInfo );
+   enhancedOptions_ = result( ops_.enhancedOptions );
+   powerClass8Buf_ = result( ops_.power107 );
+   firstReadBuf_.assign( 5, 0 );
+   auto put = [ this ]( std::size_t pos, std::size_t op ) {
+      auto b = result( op );
+      if ( !b.empty() ) firstReadBuf_[ pos ] = b[ 0 ];
+   };
+   put( 0, ops_.ext129 );
+   put( 1, ops_.comp131 );
+   put( 2, ops_.len142 );
+   put( 3, ops_.ext192 );
+   Xcvr::Sff8436ModuleInfoContents info( moduleInfo_ );
+   Xcvr::Sff8436EnhancedOptions eo( enhancedOptions_.empty() ? 0 : enhancedOptions_[ 0 ] );
+   auto & st = *h_.xcvrStatus;
+   bool present = st.presence() == Xcvr::XcvrPresence::xcvrPresent;
+
+   if ( !checkOnly ) {
+      VTRACE( tr, 7, "{} firstRead identifier = 0x{:02x}", name(), info.identifier0() );
+      bool alreadyUp = !h_.configRt->lpMode() && ( present || h_.relluReloadUnderway );
+      if ( !alreadyUp && Xcvr::isSff8436Identifier( info.identifier0() ) ) {
+         if ( info.initComplete() ) {
+            VTRACE( tr, 7, "{} initComplete seen in firstRead", name() );
+            st.initCompleteIs( true );
+         }
+         st.idEeprom8636RevisionIs( info.revision() );
+         if ( !info.flatMem() ) {
+            doChangeState( S::writingInitialState );
+            return;
+         }
+      }
+   }
+
+   // The contents as completed by the first read's power class 8 byte.
+   Xcvr::Sff8436IdEepromContents copy = st.sff8436IdEepromContents();
+   copy.powerClass8().valueIs( powerClass8Buf_.empty() ? 0 : powerClass8Buf_[ 0 ] );
+   st.actualIdEepromContentsIs( copy );
+   VTRACE( tr, 7, "{} identifier = 0x{:02x} intStatus = 0x{:02x}", name(), info.identifier0(),
+           info.statusByte() );
+
+   if ( Xcvr::isSfpIdentifier( info.identifier0() ) ) {
+      // An SFP behind a QSFP-to-SFP adapter: its own controller takes over
+      // once the adapter type is read with the module held in reset.
+      if ( present || h_.relluReloadUnderway ) {
+         VTRACE( tr, 1, "{} SFP behind an adapter; adapter controller not available", name() );
+         return;
+      }
+      doChangeState( S::checkingSwizzlerType );
+      if ( h_.status->resetStatus() ) {
+         VTRACE( tr, 0, "Xcvr was not expected to be in reset on {}", name() );
+      } else {
+         VTRACE( tr, 1, "Asserting reset to identify QSA on interface {}", name() );
+         h_.configRt->resetIs( true );
+      }
+      return;
+   }
+   if ( !Xcvr::isSff8436Identifier( info.identifier0() ) ) {
+      doChangeState( S::faulty );
+      return;
+   }
+   if ( st.adapterPresent() ) {
+      doChangeState( S::coolingOff );
+      return;
+   }
+   if ( info.initComplete() ) {
+      VTRACE( tr, 7, "{} initComplete seen", name() );
+      st.initCompleteIs( true );
+   }
+   if ( info.dataNotReady() ) {
+      dataNotReadyCountIs( static_cast< std::uint8_t >( dataNotReadyCount() + 1 ) );
+      if ( dataNotReadyCount() < maxConsecutiveDataNotReadyCount() ) {
+         VTRACE( tr, 0, "{} Qsfp not ready after timeout or interrupt.", name() );
+         doResetQsfp( QsfpResetReason::smbusFailure );
+         return;
+      }
+      faultCountIs( 0 );
+   }
+   if ( eo.initCompleteImplemented() && !st.initComplete() ) {
+      VTRACE( tr, 7, "{} initComplete: {}, warmupCount: {}", name(), st.initComplete(),
+              unsigned( warmupCount() ) );
+      if ( warmupCount() < maxWarmupCount() ) {
+         warmupCountIs( static_cast< std::uint8_t >( warmupCount() + 1 ) );
+         doChangeState( S::warmupToo );
+         return;
+      }
+      VTRACE( tr, 0, "{} Qsfp not ready after long warmup but has been assumed ready.", name() );
+   }
+   flatMemIs( info.flatMem() );
+   warmupCountIs( 0 );
+   st.idEeprom8636RevisionIs( info.revision() );
+   VTRACE( tr, 7, "{} flatMem {} revision {}", name(), flatMem(), unsigned( info.revision() ) );
+   if ( warmBoot() ) {
+      doChangeState( S::readingTxDisable );
+      doReadEnablePorts();
+      return;
+   }
+   laneEnabledMapIs( 0x0F );
+   doChangeState( S::writingPortDisable );
+   doWriteEnablePorts();
+}
+
+// The ID EEPROM read: publish upper page 00h, check its checksums, go on.
+void QsfpPlusCtrlSm::completeIdEeprom() {
+   auto & st = *h_.xcvrStatus;
+   S const s = ctrlState();
+   bool const reread = s == S::reReadingEeprom || s == S::reReadingWritableEeprom;
+   Xcvr::Sff8436PageId const up = Xcvr::Sff8436PageId::upperPage00;
+   if ( reread && !h_.relluReloadUnderway ) {
+      rememberedChecksum_ = st.sff8436IdEepromContents().baseChecksum( up );
+      rememberedVendor_ = st.vendorInfo();
+   }
+   eepromPage_ = result( ops_.page );
+   eepromPage_.resize( 128, 0 );
+   st.idEepromContentsIs( static_cast< std::uint8_t >( up ), eepromPage_ );
+   VTRACE( tr, 7, "{} Qsfp page 0 upper:size={}", name(), eepromPage_.size() );
+   Xcvr::Sff8436EnhancedOptions eo( enhancedOptions_.empty() ? 0 : enhancedOptions_[ 0 ] );
+   if ( eo.initCompleteImplemented() && !st.initComplete() ) {
+      st.initCompleteIs( true );
+      VTRACE( tr, 0, "Xcvr {} is assumed initComplete.", name() );
+      logWithVendor( QsfpLog::TRANSCEIVER_INIT_COMPLETE_TIMEOUT );
+   }
+   if ( Xcvr::Sff8436ModuleInfoContents( moduleInfo_ ).dataNotReady() ) {
+      logWithVendor( QsfpLog::TRANSCEIVER_DATA_NOT_READY_TIMEOUT );
+   }
+   auto valid = st.idEepromChecksumValid( static_cast< std::uint8_t >( up ) );
+   bool ok = ( valid && *valid ) || ( h_.xgc && h_.xgc->overrideBadChecksum() );
+   if ( ok ) {
+      if ( reread && !h_.relluReloadUnderway ) {
+         auto const & c = st.sff8436IdEepromContents();
+         if ( c.baseChecksum( up ) != rememberedChecksum_ || !( st.vendorInfo() == rememberedVendor_ ) ) {
+            handleModAbs();
+            return;
+         }
+      } else if ( !reread ) {
+         doUpdateLodestoreStatus();
+      }
+   } else {
+      badEepromChecksumEventsIs( badEepromChecksumEvents() + 1 );
+      lastBadEepromChecksumEventIs( now() );
+      st.badEepromChecksumEventsIs( badEepromChecksumEvents() );
+      st.lastBadEepromChecksumEventIs( lastBadEepromChecksumEvent() );
+      auto const & c = st.sff8436IdEepromContents();
+      VTRACE( tr, 0, "Xcvr {} has bad checksum on upper page 0.", name() );
+      VTRACE( tr, 7, "{} base:{} cBase:{} ext:{} cExt:{}", name(), unsigned( c.baseChecksum( up ) ),
+              unsigned( c.baseChecksumCalculated( up ) ), unsigned( c.extendedChecksum() ),
+              unsigned( c.extendedChecksumCalculated() ) );
+      if ( reread ) {
+         doResetQsfp( QsfpResetReason::checksumError );
+         return;
+      }
+      doUpdateLodestoreStatus();
+   }
+   switch ( s ) {
+    case S::readingEeprom:
+      if ( flatMem() ) {
+         doChangeState( S::monitoring );
+      } else {
+         doChangeState( S::readingDomThresholds );
+         doReadDomThresholds();
+      }
+      break;
+    case S::reReadingEeprom: doChangeState( S::monitoring ); break;
+    case S::reReadingWritableEeprom: doChangeState( S::operating ); break;
+    default: bringUpDecision( false ); break;
+   }
+}
+
+// After the writable ID EEPROM read, and after the high power classes were
+// enabled (fromCdrCheck).
+void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
+   if ( !fromCdrCheck && highPowerClassEnableRequired( true ) ) {
+      if ( highPowerClassEnableAllowed( true ) ) {
+         doChangeState( S::enableHighPowerClasses );
+      } else {
+         VTRACE( tr, 7, "{} Do not enable high power class", name() );
+         doChangeState( S::xcvrRejected );
+         doLogErrdisablePowerClassUnsupported();
+      }
+      return;
+   }
+   if ( !flatMem() ) {
+      doChangeState( S::readingDomThresholdsWritable );
+      doReadDomThresholds();
+      return;
+   }
+   doConfigureRateSelectAndEnablePorts();
+}
+
+// Rate select is not configured on these modules; the transmitters of every
+// lane are enabled.
+void QsfpPlusCtrlSm::doConfigureRateSelectAndEnablePorts() {
+   configuredLaneMapIs( 0x00 );
+   doChangeState( S::writingPortEnable );
+   doWriteEnablePorts();
+}
+
+// ---------------------------------------------------------------- operation
+void QsfpPlusCtrlSm::completeStatusPoll() {
+   faultCause_ = result( ops_.status );
+   Xcvr::Sff8436StatusContents sc( faultCause_ );
+   rxLosIs( sc.rxLos() );
+   txFaultIs( sc.txFault() );
+   for ( Xcvr::LaneId lane = 0; lane < 4; ++lane ) {
+      auto ls = h_.xcvrStatus->laneStatusIs( std::to_string( lane ) );
+      ls->rxLosIs( rxLos() & ( 1u << lane ) );
+      ls->txFaultIs( txFault() & ( 1u << lane ) );
+   }
+   if ( domReadRequested() ) {
+      domReadRequestedIs( false );
+      lastDomReadIs( now() );
+      h_.xcvrStatus->domRegisterDataIs( result( ops_.dom ), now() );
+   }
+   doChangeState( S::operating );
+   doProcessOutstandingEvents();
+}
+
+// What waits for the module in operation: a flat-memory module, which skipped
+// the initial control writes, still has its low-power pin asserted.
+void QsfpPlusCtrlSm::doProcessOutstandingEvents() {
+   if ( ctrlState() != S::operating ) return;
+   if ( h_.configRt->lpMode() ) {
+      VTRACE( tr, 7, "{} releasing low power", name() );
+      h_.configRt->lpModeIs( false );
+   }
+}
+
+void QsfpPlusCtrlSm::handleSmbusFailure() {
+   smbusFailCountIs( smbusFailCount() + 1 );
+   lastSmbusFailIs( now() );
+   smbusConsecFailCountIs( static_cast< std::uint8_t >( smbusConsecFailCount() + 1 ) );
+   VTRACE( tr, 5, "{} smbus failure in {} ({} in a row)", name(), toString( ctrlState() ),
+           unsigned( smbusConsecFailCount() ) );
+   switch ( ctrlState() ) {
+    case S::firstRead:
+      doChangeState( S::reFirstRead );
+      doReadXcvrReady();
+      break;
+    case S::checkXcvrReady:
+      doChangeState( S::reCheckXcvrReady );
+      doReadXcvrReady();
+      break;
+    case S::writingPortDisable:
+      doChangeState( S::readingEeprom );
+      doReadIdEeprom();
+      break;
+    case S::writingEnabledConfig:
+      doChangeState( S::reReadingEeprom );
+      doReadIdEeprom();
+      break;
+    case S::operatingPollStatus:
+    case S::operatingReadFaultStatus:
+    case S::operatingClearStatus:
+      domReadRequestedIs( false );
+      if ( smbusConsecFailCount() < maxSmbusConsecFail() ) {
+         Xcvr::logSmbusFailure( h_.xcvrStatus->vendorInfo(), name(),
+                                QsfpLog::LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE );
+         doChangeState( S::operating );  // retried at the next period
+      } else {
+         Xcvr::logSmbusFailure( h_.xcvrStatus->vendorInfo(), name(),
+                                QsfpLog::LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES );
+         doResetQsfp( QsfpResetReason::smbusFailure );
+      }
+      break;
+    case S::warmupToo:
+    case S::sfpMode:
+    case S::operatingPollStatusDelay:
+    case S::reset:
+    case S::coolingOff:
+    case S::notPresent:
+    case S::faulty:
+      break;
+    default: doResetQsfp( QsfpResetReason::smbusFailure ); break;
+   }
+}
+
+// ---------------------------------------------------------------- presence
+void QsfpPlusCtrlSm::handleHwModulePresentChanged() {
+   VTRACE( tr, 7, "{} hw module presence change - call handleModAbs() ", name() );
+   handleModAbs();
+}
+
+void QsfpPlusCtrlSm::handleModAbs() {
+   if ( !initialized() ) return;
+   bool const was = hwPresence();
+   hwPresenceIs( h_.status->modulePresent() );
+   // One count per change of presence (a call that finds the presence as it
+   // was, such as the presence handling after a cool-off, counts nothing).
+   if ( ctrlState() != S::alreadyWarm && was != hwPresence() ) {
+      presenceCountIs( presenceCount() + 1 );
+      lastPresenceChangeIs( now() );
+   }
+   VTRACE( tr, 1, "{}: update module hw presence to  {}", name(), hwPresence() );
+   switch ( ctrlState() ) {
+    case S::init:
+    case S::coolingOff:
+    case S::diags: break;
+    case S::notPresent:
+      if ( !hwPresence() ) break;
+      doChangeState( S::newModuleResetDelay );
+      if ( h_.status->resetStatus() ) armClock( resetTimeout() );
+      h_.configRt->resetIs( true );
+      h_.configRt->lpModeIs( true );
+      break;
+    case S::alreadyWarm:
+      if ( hwPresence() ) {
+         doChangeState( S::checkXcvrReady );
+         doReadXcvrReady();
+      } else {
+         doChangeState( S::coolingOff );
+      }
+      break;
+    default: doChangeState( S::coolingOff ); break;
+   }
+   doUpdateLodestoreStatus();
+}
+
+// What the status says of the module now: present once it was identified
+// with a QSFP identifier, not present once it is gone.
+void QsfpPlusCtrlSm::doUpdateLodestoreStatus() {
+   S const s = ctrlState();
+   bool identified = s == S::readingEeprom || s == S::reReadingEeprom ||
+                     s == S::readingWritableEeprom || s == S::reReadingWritableEeprom;
+   if ( !hwPresence() ) {
+      doUpdateXcvrStatusPresence( false );
+   } else if ( identified ) {
+      doUpdateXcvrStatusPresence( true );
+   }
+   h_.xcvrStatus->xcvrStateIs( Xcvr::qsfpXcvrState( h_.xcvrStatus ) );
+}
+
+void QsfpPlusCtrlSm::doUpdateXcvrStatusPresence( bool present ) {
+   auto & st = *h_.xcvrStatus;
+   auto want = present ? Xcvr::XcvrPresence::xcvrPresent : Xcvr::XcvrPresence::xcvrNotPresent;
+   if ( st.presence() == want ) return;
+   VTRACE( tr, 1, "Updating- xcvr {}present for {}", present ? "" : "not ", name() );
+   st.presenceIs( want );
+   st.presenceChangesIs( st.presenceChanges() + 1 );
+   st.lastPresenceChangeIs( now() );
+   if ( !present ) {
+      VTRACE( tr, 5, "doClearXcvrStatus {}", st.name() );
+      st.idEepromContentsIs( 0, {} );
+      st.idEepromContentsIs( 1, {} );
+   }
+}
+
+void QsfpPlusCtrlSm::doCleanup() {
+   auto & st = *h_.xcvrStatus;
+   st.initCompleteIs( false );
+   h_.smbusRequest->stateIs( Hardware::UbokRequest::completed );
+   rxLosIs( 0 );
+   txFaultIs( 0 );
+   domReadRequestedIs( false );
+   if ( !hwPresence() ) st.clearIdEepromContents();
+   disarmClock();
+}
+
+// ---------------------------------------------------------------- reset
+void QsfpPlusCtrlSm::handleResetStatus() {
+   if ( !initialized() ) return;
+   bool const line = h_.status->resetStatus();
+   switch ( ctrlState() ) {
+    case S::init:
+    case S::notPresent:
+    case S::sfpMode:
+    case S::coolingOff:
+    case S::faulty:
+    case S::diags:
+    case S::checkingSwizzlerType:
+    case S::doWriteEnableExtension: break;
+    case S::newModuleResetDelay:
+    case S::reset:
+      if ( line != h_.configRt->reset() ) break;
+      if ( line ) {
+         armClock( resetTimeout() );
+      } else {
+         doChangeState( S::warmup );
+      }
+      break;
+    default:
+      if ( line ) {
+         VTRACE( tr, 0, "Spontaneous Reset Detected on interface {}", name() );
+         doResetQsfp( QsfpResetReason::spontaneous );
+      }
+      break;
+   }
+}
+
+void QsfpPlusCtrlSm::doResetQsfp( QsfpResetReason reason ) {
+   resetCountIs( static_cast< std::uint8_t >( resetCount() + 1 ) );
+   lastResetIs( now() );
+   warmupCountIs( 0 );
+   h_.xcvrStatus->initCompleteIs( false );
+   VTRACE( tr, 0, "{} doResetQsfp: reset reason: {}", name(), toString( reason ) );
+   if ( reason != QsfpResetReason::goodSignal ) {
+      faultCountIs( static_cast< std::uint8_t >( faultCount() + 1 ) );
+      if ( faultCount() >= maxConsecutiveFaultCount() ) {
+         if ( reason == QsfpResetReason::smbusFailure ) {
+            Xcvr::logSmbusFailure( h_.xcvrStatus->vendorInfo(), name(),
+                                   QsfpLog::TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE );
+         } else if ( reason == QsfpResetReason::checksumError ) {
+            auto const v = h_.xcvrStatus->vendorInfo();
+            Vyr::log( XcvrLog::TRANSCEIVER_EEPROM_CHECKSUM_ERROR, name(),
+                      std::string( toString( Xcvr::Sff8436PageId::upperPage00 ) ),
+                      cleaned( v.vendorName ), cleaned( v.vendorPn ), cleaned( v.vendorRev ),
+                      cleaned( v.vendorSn ) );
+         }
+         doChangeState( S::faulty );
+         return;
+      }
+   }
+   doChangeState( S::reset );
+   if ( h_.status->resetStatus() ) {
+      armClock( resetTimeout() );
+      VTRACE( tr, 0, "{} doResetQsfp: device already in reset -  adding extra wait time {}", name(),
+              toString( reason ) );
+   }
+   h_.configRt->resetIs( true );
+   h_.configRt->lpModeIs( true );
+}
+
+void QsfpPlusCtrlSm::handleIntL() {
+   if ( !initialized() ) return;
+   if ( !h_.status->intL() ) {  // asserted (IntL low)
+      interruptCountIs( interruptCount() + 1 );
+      lastInterruptIs( now() );
+      pendingInterruptIs( true );
+   }
+}
+
+void QsfpPlusCtrlSm::logWithVendor( Vyr::LogHandle & h ) {
+   auto const v = h_.xcvrStatus->vendorInfo();
+   Vyr::log( h, name(), cleaned( v.vendorName ), h_.xcvrStatus->mediaTypeString(),
+             cleaned( v.vendorPn ), cleaned( v.vendorRev ), cleaned( v.vendorSn ) );
+}
+
+} // namespace Moduvar
