@@ -97,7 +97,6 @@ void OsfpInitSm::enter() {
    bool const presenceChange = c->hasOper( Oper::modulePresenceChange );
    c->operDel( Oper::modulePresenceChange );
    c->operDel( Oper::reinitialize );
-   Vyr::Ptr< OsfpInitSm > keep( this );
    // After the operations are taken: what reacts to the absence may queue
    // more, and must not find this run's own still pending.
    if ( presenceChange && c->modulePresent() ) moduleLeft();
