@@ -4,6 +4,7 @@
 // the coherent FEC status and configuration errors; the final transmitter
 // and data-path power state.
 #include "Vantrel/cmis/CmisConfigSm.h"
+#include "Vantrel/cmis/OsfpMuxponderModeHelper.h"
 
 #include "Vantrel/cmis/CmisConfigChain.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
@@ -343,11 +344,10 @@ void CmisConfigSm::enter() {
    dataPathControlSetIs( activeControlSetFromShadow() );
    if ( muxponderModeCapable() ) {
       createMuxponderModeHelper();
-   } else if ( st->muxponderMode() ) {
-      // Left from a module that was: this one cannot be in muxponder mode.
-      VTRACE( moduvarSmTrace(), 0, "{} muxponder mode recorded for a module that is not "
-              "muxponder-capable; cleared", name() );
-      st->muxponderModeIs( false );
+   } else {
+      // A flag left from a module that was capable is cleared (and traced).
+      muxponderModeHelper_ = nullptr;
+      muxponderModeInForce( *st, name() );
    }
    c->cmisSmbusTraceEnableIs( true );
    computeApSelChangesAndThenDoTxDisableAndModulePwrDown();
@@ -481,12 +481,16 @@ Vyr::Ptr< Xcvr::CmisControlSet > CmisConfigSm::desiredControlSet() {
    return Xcvr::cmisControlSetFactory( active, maxChannels() );
 }
 
-// Muxponder mode in its least form: no module is taken as muxponder-capable.
-void CmisConfigSm::createMuxponderModeHelper() {}
-bool CmisConfigSm::hasMuxponderModeHelper() const { return false; }
-void CmisConfigSm::muxponderModeStatusFrom( Vyr::Ptr< Xcvr::CmisControlSet > const & ) {}
+// Muxponder mode: the helper exists for muxponder-capable modules only.
+void CmisConfigSm::createMuxponderModeHelper() {
+   muxponderModeHelper_ = osfpMuxponderModeHelperFactory( name(), xcvrStatus() );
+}
+bool CmisConfigSm::hasMuxponderModeHelper() const { return bool( muxponderModeHelper_ ); }
+void CmisConfigSm::muxponderModeStatusFrom( Vyr::Ptr< Xcvr::CmisControlSet > const & set ) {
+   muxponderModeHelper_->computeAndSetMuxponderModeStatus( set );
+}
 std::uint8_t CmisConfigSm::muxponderHostTxDisableMap( std::uint8_t hostMap ) const {
-   return hostMap;
+   return muxponderModeHelper_->computeHostTxDisableMap( hostMap );
 }
 
 // ---------------------------------------------------------------- step 1: what changes
@@ -514,7 +518,7 @@ void CmisConfigSm::computeApSelChangesAndThenDoTxDisableAndModulePwrDown() {
 
 bool CmisConfigSm::inMuxponderMode() const {
    auto const st = xcvrStatus();
-   return st && st->muxponderMode();
+   return st && muxponderModeInForce( *st, name() );
 }
 
 void CmisConfigSm::preparePwrDownRequests() {

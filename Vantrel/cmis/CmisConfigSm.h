@@ -31,6 +31,7 @@ namespace Moduvar {
 class CmisConfigChain;
 class CmisEepromManager;
 class OsfpApSelHelper;
+class OsfpMuxponderModeHelper;
 
 // Outcome of a register state poll.
 VYR_ENUM( CmisConfigPollResult, std::uint8_t, inProgress = 0, failed = 1, success = 2 )
@@ -237,6 +238,7 @@ class CmisConfigSm : public OsfpBaseSm {
    bool dataPathInitTimerInitialized_ = false;
    Vyr::Ptr< CmisEepromManager > eepromManager_;
    Vyr::Ptr< OsfpApSelHelper > apSelHelper_;
+   Vyr::Ptr< OsfpMuxponderModeHelper > muxponderModeHelper_;
    Vyr::Ptr< Xcvr::CmisControlSet > dpControlSet_;
    Vyr::Ptr< Hal::Buf > configErrorCodesBuf_;
    Vyr::Ptr< Hal::Buf > activeControlSetBuf_;
