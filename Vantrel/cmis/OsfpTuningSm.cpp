@@ -3,8 +3,6 @@
 
 #include "Vantrel/agent/XcvrAssert.h"
 
-#include <sstream>
-
 namespace Moduvar {
 
 using Oper = OsfpOper::OsfpOperation;
@@ -16,47 +14,7 @@ OsfpSubSmRegistrar const registrar( OsfpOperSmType::tuningSm, []( OsfpSubSmArgs 
       a.ocsd, a.ctrlSm, a.requests.empty() ? nullptr : a.requests.front() ) );
 } );
 
-// Positions in the staged control set 0 image (offset from page 10h byte 145).
-constexpr std::size_t adaptiveInputEqEnableTx = 8;   // byte 153, bit per lane
-constexpr std::size_t fixedInputEqTargetTx = 11;     // bytes 156-159, nibble per lane
-constexpr std::size_t outputPreCursorTargetRx = 17;  // bytes 162-165
-constexpr std::size_t outputPostCursorTargetRx = 21; // bytes 166-169
-constexpr std::size_t outputAmplitudeTargetRx = 25;  // bytes 170-173
-
-void nibbleIs( Pelin::Bytes & image, std::size_t base, Xcvr::CmisLane lane, std::uint8_t v ) {
-   std::size_t const i = base + lane / 2;
-   unsigned const shift = ( lane % 2 ) * 4;
-   image[ i ] = static_cast< std::uint8_t >( ( image[ i ] & ~( 0x0F << shift ) ) |
-                                             ( ( v & 0x0F ) << shift ) );
-}
-
-// A lane mask covering every lane of a set of that many lanes.
-std::uint8_t allLanes( std::uint8_t lanes ) {
-   return lanes >= 8 ? 0xFF : static_cast< std::uint8_t >( ( 1u << lanes ) - 1 );
-}
-
-std::string imageString( Pelin::Bytes const & image ) {
-   std::ostringstream os;
-   for ( std::size_t i = 0; i < image.size(); ++i ) {
-      os << fmt::format( "{}{:02x}", i ? " " : "", image[ i ] );
-   }
-   return os.str();
-}
 } // namespace
-
-void cmisControlSetTuningIs( Pelin::Bytes & image, Xcvr::CmisLane lane,
-                             Xcvr::CmisTuningParamValue const & value ) {
-   if ( lane >= Xcvr::cmisMaxControlSetLanes || image.size() <= outputAmplitudeTargetRx + 3 ) {
-      return;
-   }
-   auto & eq = image[ adaptiveInputEqEnableTx ];
-   eq = static_cast< std::uint8_t >( value.txInputAdaptiveEqEnable ? eq | ( 1u << lane )
-                                                                   : eq & ~( 1u << lane ) );
-   nibbleIs( image, fixedInputEqTargetTx, lane, value.txInputEqualization );
-   nibbleIs( image, outputPreCursorTargetRx, lane, value.rxOutputPreEmphasis );
-   nibbleIs( image, outputPostCursorTargetRx, lane, value.rxOutputPostEmphasis );
-   nibbleIs( image, outputAmplitudeTargetRx, lane, value.rxOutputAmplitude );
-}
 
 OsfpTuningSm::OsfpTuningSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlSm * ctrlSm,
                             Vyr::Ptr< UbokRequest > const & request )
@@ -105,10 +63,7 @@ Xcvr::CmisBaseEepromParser const * OsfpTuningSm::eepromParser() const {
 
 Vyr::Ptr< Xcvr::CmisControlSet > const & OsfpTuningSm::osfpControlSetIs( Pelin::Bytes const & bytes,
                                                                           std::uint8_t lanes ) {
-   image_ = bytes;
-   if ( !osfpControlSet_ || osfpControlSet_->lanes() != lanes ) {
-      osfpControlSet_ = Xcvr::cmisControlSetFactory( bytes, lanes );
-   }
+   osfpControlSet_ = Xcvr::cmisControlSetFactory( bytes, lanes );
    return osfpControlSet_;
 }
 
@@ -152,7 +107,7 @@ void OsfpTuningSm::applyControlSet() {
    auto const lanes = static_cast< std::uint8_t >(
       std::min< std::uint32_t >( st ? st->capabilities().maxChannels : 0,
                                  Xcvr::cmisMaxControlSetLanes ) );
-   Pelin::Bytes image = shadow->activeControlSet();
+   auto const & set = osfpControlSetIs( shadow->activeControlSet(), lanes );
    if ( auto const cli = cmisConfigCli() ) {
       for ( auto const & [ laneId, value ] : cli->slotTuningParamsMap() ) {
          // A tuning entry for a lane beyond the control set is configuration
@@ -162,10 +117,10 @@ void OsfpTuningSm::applyControlSet() {
                     name(), laneId );
             continue;
          }
-         cmisControlSetTuningIs( image, laneId, value );
+         set->tuningIs( laneId, value );
       }
    }
-   osfpControlSetIs( image, lanes );
+   Pelin::Bytes const image = set->registerImage();
    if ( image == shadow->activeControlSet() ) {
       VTRACE( moduvarSmTrace(), 2, "{} skip tuning because of matching tuning data", name() );
       exit();
@@ -176,14 +131,14 @@ void OsfpTuningSm::applyControlSet() {
    outstandingRequestIs( request_ );
    c->qBlockWriteUpperPage( request_, area, image, static_cast< std::uint8_t >( area.size() ) );
    if ( standAlone() ) {
-      c->qWriteUpperPage( request_, parser->applyImmediateControlSet0(), allLanes( lanes ) );
+      c->qWriteUpperPage( request_, parser->applyImmediateControlSet0(), set->laneMask() );
    } else {
       c->qWriteUpperPage( request_, parser->applyDataPathInitControlSet0(),
                           c->getDesiredApplyDataPathInit() );
    }
    request_->stateIs( UbokRequest::started );
    VTRACE( moduvarSmTrace(), 2, "{} tuningSm applying control set 0:\n{}", name(),
-           imageString( image ) );
+           set->prettyStringRep() );
    c->eventNotificationMaskedIs( true );
 }
 
@@ -195,7 +150,7 @@ void OsfpTuningSm::handleControlSet0Request() {
    VTRACE( moduvarSmTrace(), 7, "{} Smbus status: {}", name(), status );
    if ( status == UbokRequest::statusSuccess ) {
       c->processSmbusSuccess();
-      c->writeShadow()->activeControlSetIs( image_ );
+      c->writeShadow()->activeControlSetIs( osfpControlSet_->registerImage() );
       exit();
    } else if ( status == UbokRequest::statusFailure ) {
       if ( c->processSmbusFailure() ) {

@@ -30,8 +30,6 @@ class OsfpTuningSm : public CmisConfigChildSm {
    Vyr::Ptr< CmisCliConfig > cmisConfigCli() const;
    Vyr::Ptr< Hardware::UbokRequest > const & controlSet0Request() const { return request_; }
    Vyr::Ptr< Xcvr::CmisControlSet > const & osfpControlSet() const { return osfpControlSet_; }
-   // The staged image being built and written.
-   Pelin::Bytes const & controlSetImage() const { return image_; }
    Vyr::Ptr< Xcvr::CmisControlSet > const & osfpControlSetIs( Pelin::Bytes const & bytes,
                                                                 std::uint8_t lanes );
 
@@ -55,16 +53,7 @@ class OsfpTuningSm : public CmisConfigChildSm {
    Vyr::Ptr< Hardware::UbokRequest > request_;
    Vyr::Ptr< CmisEepromManager > eepromManager_;
    Vyr::Ptr< Xcvr::CmisControlSet > osfpControlSet_;
-   Pelin::Bytes image_;
    bool ended_ = false;
 };
-
-// Lays one lane's tuning values into a staged-control-set image (the CMIS
-// layout from AppSel lane 1 on, page 10h byte 145): adaptive input
-// equalization enable (bit per lane), fixed input equalization target, and
-// receiver output pre-cursor, post-cursor and amplitude targets (a nibble
-// per lane). An image too short for the lane is left alone.
-void cmisControlSetTuningIs( Pelin::Bytes & image, Xcvr::CmisLane lane,
-                             Xcvr::CmisTuningParamValue const & value );
 
 } // namespace Moduvar

@@ -13,8 +13,6 @@ namespace {
 bool isAcacia400GZr( Xcvr::CmisBaseEepromParser const & parser ) {
    return parser.computeMediaType() == Xcvr::MediaType::mediaType400gZr;
 }
-// Their vendor configuration register (vendor page B0h, first byte).
-constexpr Xcvr::CmisRegAddr acaciaVendorConfigReg = Xcvr::CmisRegAddr::upper( 0, 0xB0, 128, 1 );
 } // namespace
 
 OsfpVendorConfigSm::OsfpVendorConfigSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd,
@@ -76,7 +74,8 @@ void OsfpVendorConfigSm::maybeAcacia400GZrInitConfig() {
    auto const st = xcvrStatus();
    if ( !st || !Xcvr::isTorlexVendor( st->vendorInfo().vendorName ) ) return;
    VTRACE( moduvarSmTrace(), 2, "{} 400G-ZR Torlex-branded Acacia vendor config applied ", name() );
-   ctrlSm()->qWriteUpperPage( request_, acaciaVendorConfigReg, mediaRxPowerAlarmTrigger );
+   ctrlSm()->qWriteUpperPage( request_, parser->acaciaVendorConfigRegAddr(),
+                              mediaRxPowerAlarmTrigger );
 }
 
 void OsfpVendorConfigSm::maybeWriteQuenbyOpticsReservedReg() {
