@@ -89,22 +89,22 @@ Vyr::Ptr< Xcvr::CmisEepromParser > CmisTxConfigSm::cmisEepromParser() const {
 }
 
 Xcvr::CmisRegAddr CmisTxConfigSm::txDisableArea() const {
-   return TxConfigRegisters::txDisableArea( *eepromParser() );
+   return eepromParser()->txDisableArea();
 }
 
 Xcvr::CmisRegAddr CmisTxConfigSm::laserStatusArea() const {
-   return TxConfigRegisters::laserStatusArea( *eepromParser() );
+   return eepromParser()->laserStatusArea();
 }
 
 std::uint8_t CmisTxConfigSm::txDisableLocal() const {
    auto const st = xcvrStatus();
-   return TxConfigRegisters::registerToTxDisableMap( txDisableLocal_, st ? st->xcvrType()
-                                                                          : Xcvr::XcvrType::osfp );
+   return Xcvr::CmisBaseRegisterHelper::registerToTxDisableMap(
+      txDisableLocal_, st ? st->xcvrType() : Xcvr::XcvrType::osfp );
 }
 
 void CmisTxConfigSm::txDisableLocalIs( std::uint8_t laneMap ) {
    auto const st = xcvrStatus();
-   txDisableLocal_ = TxConfigRegisters::txDisableMapToRegister(
+   txDisableLocal_ = Xcvr::CmisBaseRegisterHelper::txDisableMapToRegister(
       laneMap, st ? st->xcvrType() : Xcvr::XcvrType::osfp );
 }
 

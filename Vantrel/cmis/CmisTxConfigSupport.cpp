@@ -4,27 +4,6 @@
 
 namespace Moduvar {
 
-Xcvr::CmisRegAddr TxConfigRegisters::txDisableArea( Xcvr::CmisBaseEepromParser const & parser ) {
-   return parser.laneTxDisable();
-}
-
-Xcvr::CmisRegAddr TxConfigRegisters::dataPathDeinitArea( Xcvr::CmisBaseEepromParser const & ) {
-   return Xcvr::CmisRegAddr::upper( 0, 0x10, 128, 1 );
-}
-
-Xcvr::CmisRegAddr TxConfigRegisters::laserStatusArea( Xcvr::CmisBaseEepromParser const & ) {
-   return Xcvr::CmisRegAddr::upper( 0, 0x12, 222, 8 );
-}
-
-// CMIS keeps the map bit for bit in the register.
-std::uint8_t TxConfigRegisters::txDisableMapToRegister( std::uint8_t laneMap, Xcvr::XcvrType ) {
-   return laneMap;
-}
-
-std::uint8_t TxConfigRegisters::registerToTxDisableMap( std::uint8_t reg, Xcvr::XcvrType ) {
-   return reg;
-}
-
 std::uint8_t TxConfigLaneMaps::hostToMedia( Vyr::Ptr< Xcvr::LaneMapping const > const & mapping,
                                             std::uint8_t maxHostLanes, std::uint8_t hostLanes ) {
    std::uint8_t media = 0;

@@ -2,7 +2,6 @@
 #include "Vantrel/cmis/OsfpPolsConfigSm.h"
 
 #include "Vantrel/cmis/CmisEepromManager.h"
-#include "Vantrel/cmis/CmisTxConfigSupport.h"
 #include "Vantrel/agent/XcvrAssert.h"
 
 #include <cmath>
@@ -135,7 +134,7 @@ void OsfpPolsConfigSm::updateDataPathPwr( std::uint8_t value ) {
    VANTREL_ASSERT( outstandingRequest(), "outstandingRequest()" );
    dpPwrLocal_ = value;
    ctrlSm()->qWriteUpperPage( outstandingRequest(),
-                              TxConfigRegisters::dataPathDeinitArea( *eepromParser() ),
+                              eepromParser()->dataPathControlRegAddr(),
                               dataPathRegisterValue( value ) );
 }
 
@@ -148,7 +147,7 @@ void OsfpPolsConfigSm::updateTxDisable( std::uint8_t value ) {
    if ( !supported ) return;
    txDisableLocal_ = value;
    ctrlSm()->qWriteUpperPage( outstandingRequest(),
-                              TxConfigRegisters::txDisableArea( *eepromParser() ), value );
+                              eepromParser()->txDisableArea(), value );
 }
 
 void OsfpPolsConfigSm::doPreconfigure() {
