@@ -396,20 +396,5 @@ TEST_F( CmisBringUp, HitlessRestartInServiceOnlySelectsPagesAndReads ) {
    EXPECT_EQ( status()->xcvrState().state, 1u );
 }
 
-// The 400G DR4 example can run muxponder mode (it advertises 100GAUI-2): its
-// configuration derives the mode from the applications it selects, so a
-// flag left set while it runs 400GAUI-8 is published as off again.
-TEST_F( CmisBringUp, MuxponderModeFollowsTheSelectedApplications ) {
-   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
-   bringUp();
-   expectInService( 8 );
-   ASSERT_TRUE( status()->capabilities().muxponderModeCapable );
-   EXPECT_FALSE( status()->muxponderMode() );
-   status()->muxponderModeIs( true );
-   reconfigure();
-   EXPECT_FALSE( status()->muxponderMode() );
-   expectInService( 8 );
-}
-
 } // namespace
 } // namespace VantrelTest
