@@ -6,6 +6,7 @@
 #include "sim/ModuleImage.h"
 
 #include "CaseName.h"
+#include "DecodedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +17,11 @@ namespace {
 using namespace Moduvar;
 using VantrelTest::caseName;
 
-std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
-
 // Link modes by what they carry.
 constexpr Interface::EthLinkMode lm100g1 = 15, lm100g2 = 16, lm100g4 = 14, lm200g4 = 18,
                                  lm400g4 = 20, lm400g8 = 21, lm800g8 = 22, lmAuto = 1;
 
-Vyr::Ptr< Xcvr::CmisDecodedEepromContents > decodeImage( std::string const & file ) {
-   std::string error;
-   auto const img = Sim::ModuleImage::load( exampleDir + file, &error );
-   EXPECT_TRUE( img ) << error;
-   auto raw = Xcvr::cmisRawEepromContentsFactory( "slot" );
-   auto decoded = Xcvr::cmisDecodedEepromContentsFactory( "slot" );
-   if ( !img ) return decoded;
-   raw->memoryIs( Xcvr::CmisBankAndPage::lowerMemory(),
-                  Pelin::Bytes( img->lower().begin(), img->lower().end() ) );
-   for ( auto const & [ key, page ] : img->pages() ) {
-      Xcvr::CmisBankAndPage const bp =
-         key.second == 0 ? Xcvr::CmisBankAndPage{ Xcvr::CmisBankAndPage::noBank, 0 }
-                         : Xcvr::CmisBankAndPage{ key.first, key.second };
-      raw->memoryIs( bp, Pelin::Bytes( page.begin(), page.end() ) );
-   }
-   Xcvr::cmisEepromParserFactory( raw, decoded )->parseAll();
-   return decoded;
-}
+using VantrelTest::decodeImage;
 
 // An advertised application: host interface code, media interface code,
 // host lane count, allowed host start lanes.

@@ -5,6 +5,7 @@
 #include "sim/ModuleImage.h"
 
 #include "CaseName.h"
+#include "DecodedImage.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +16,7 @@ namespace {
 using namespace Moduvar;
 using VantrelTest::caseName;
 
-Vyr::Ptr< Xcvr::CmisDecodedEepromContents > decodeImage( std::string const & file ) {
-   std::string error;
-   auto const img =
-      Sim::ModuleImage::load( std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + file, &error );
-   EXPECT_TRUE( img ) << error;
-   auto raw = Xcvr::cmisRawEepromContentsFactory( "slot" );
-   auto decoded = Xcvr::cmisDecodedEepromContentsFactory( "slot" );
-   if ( !img ) return decoded;
-   raw->memoryIs( Xcvr::CmisBankAndPage::lowerMemory(),
-                  Pelin::Bytes( img->lower().begin(), img->lower().end() ) );
-   for ( auto const & [ key, page ] : img->pages() ) {
-      Xcvr::CmisBankAndPage const bp =
-         key.second == 0 ? Xcvr::CmisBankAndPage{ Xcvr::CmisBankAndPage::noBank, 0 }
-                         : Xcvr::CmisBankAndPage{ key.first, key.second };
-      raw->memoryIs( bp, Pelin::Bytes( page.begin(), page.end() ) );
-   }
-   Xcvr::cmisEepromParserFactory( raw, decoded )->parseAll();
-   return decoded;
-}
+using VantrelTest::decodeImage;
 
 class MuxponderFixture {
  protected:
