@@ -15,10 +15,10 @@ Vyr::TraceHandle const tr( "Sff8436ControllerSm" );
 using S = QsfpCtrlState;
 using Hardware::ubokAddr;
 
-// Byte 93: power override (the module follows byte 93, not the pin), power
-// set (low power), high power classes 5-7, power class 8.
+// Byte 93: power override (the module follows byte 93, not the pin), high
+// power classes 5-7, power class 8. Bit 1 (power set, low power) is never
+// written: low power is the pin's.
 constexpr std::uint8_t powerOverride = 0x01;
-constexpr std::uint8_t powerSetLow = 0x02;
 constexpr std::uint8_t highPowerClassEnable = 0x04;
 constexpr std::uint8_t powerClass8Enable = 0x08;
 
