@@ -228,4 +228,42 @@ TEST( Declaration, KeyedMembersAreIndependentPerKey ) {
    EXPECT_FALSE( two->hasNotificationActive() );
 }
 
+// A member with a retire() of its own: the owner retires it when it lets it
+// go under a rule with construction inputs, replaced or removed.
+class Retiring : public Vyr::PtrInterface {
+ public:
+   using Base = Vyr::PtrInterface;
+#define RETIRING_FIELDS( A, P, C, E, O ) A( std::string, name, "", Vyr::input )
+   VYR_FIELDS( RETIRING_FIELDS )
+   explicit Retiring( std::string const & name ) { name_ = name; }
+   void retire() { ++retired; }
+   int retired = 0;
+};
+#define RETIRING_OWNER_FIELDS( A, P, C, E, O )                                    \
+   P( Retiring, machine, Vyr::sameOrReplace | Vyr::hidden )                       \
+   E( Retiring, keyedMachine, Vyr::sameOrRefuse | Vyr::hidden )
+class RetiringOwner : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit RetiringOwner( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( RETIRING_OWNER_FIELDS )
+};
+
+TEST( Declaration, AMemberWithARetireIsRetiredWhenLetGo ) {
+   auto o = Vyr::make< RetiringOwner >( "o" );
+   auto const first = o->machineIs( std::string( "a" ) );
+   EXPECT_EQ( o->machineIs( std::string( "a" ) ).ptr(), first.ptr() );
+   EXPECT_EQ( first->retired, 0 ) << "kept: same inputs";
+   auto const second = o->machineIs( std::string( "b" ) );
+   EXPECT_EQ( first->retired, 1 ) << "replaced";
+   EXPECT_TRUE( first->hasNotificationActive() ) << "its retire() decides what stops";
+   EXPECT_EQ( o->machineDel().ptr(), second.ptr() );
+   EXPECT_EQ( second->retired, 1 ) << "removed";
+   EXPECT_EQ( first->retired, 1 );
+
+   auto const keyed = o->keyedMachineIs( std::string( "k" ) );
+   o->keyedMachineDelAll();
+   EXPECT_EQ( keyed->retired, 1 );
+}
+
 } // namespace

@@ -176,41 +176,6 @@ Vyr::Ptr< OsfpCommonSmData > osfpCommonSmDataFactory( Pelin::String const & name
    return OsfpCommonSmData::OsfpCommonSmDataIs( name );
 }
 
-Vyr::Ptr< CmisCliConfig > const & OsfpCommonSmData::cmisConfigCliIs( Pelin::String const & n ) {
-   if ( cmisConfigCli_ && cmisConfigCli_->name() == n ) return cmisConfigCli_;
-   auto c = Vyr::make< CmisCliConfig >( n );
-   c->hasNotificationActiveIs( true );
-   cmisConfigCli_ = c;
-   notify( "cmisConfigCli" );
-   return cmisConfigCli_;
-}
-
-Vyr::Ptr< CmisCliConfig > OsfpCommonSmData::cmisConfigCliDel() {
-   Vyr::Ptr< CmisCliConfig > old = std::move( cmisConfigCli_ );
-   cmisConfigCli_ = nullptr;
-   if ( old ) notify( "cmisConfigCli" );
-   return old;
-}
-
-Vyr::Ptr< LineSystem::LineSystemCliConfig > const & OsfpCommonSmData::localLineSystemCliConfigIs(
-   Pelin::String const & n ) {
-   if ( localLineSystemCliConfig_ && localLineSystemCliConfig_->name() == n ) {
-      return localLineSystemCliConfig_;
-   }
-   auto c = Vyr::make< LineSystem::LineSystemCliConfig >( n );
-   c->hasNotificationActiveIs( true );
-   localLineSystemCliConfig_ = c;
-   notify( "localLineSystemCliConfig" );
-   return localLineSystemCliConfig_;
-}
-
-Vyr::Ptr< LineSystem::LineSystemCliConfig > OsfpCommonSmData::localLineSystemCliConfigDel() {
-   Vyr::Ptr< LineSystem::LineSystemCliConfig > old = std::move( localLineSystemCliConfig_ );
-   localLineSystemCliConfig_ = nullptr;
-   if ( old ) notify( "localLineSystemCliConfig" );
-   return old;
-}
-
 bool OsfpCommonSmData::relluReloadUnderway() const {
    auto const & s = xcvrAgentRelluReloadStatus();
    return s && s->relluReloadUnderway();

@@ -203,13 +203,18 @@ VYR_ENTITY_CLASS( CmisCliConfig, Vyr::Entity, CMIS_CLI_CONFIG_FIELDS )
    P( Xcvr::XcvrBusySmbusAccelStatus, busySmbusAccelStatus )                                \
    P( Xcvr::CoherentCmis::CmisCoherentStatusDir, cmisCoherentStatusDir )                    \
    A( std::string, sliceModelName, "" )                                                     \
-   P( Xcvr::TuningExceptionData const, tuningExceptionData )
+   P( Xcvr::TuningExceptionData const, tuningExceptionData )                                \
+   P( CmisCliConfig, cmisConfigCli, Vyr::hidden | Vyr::sameOrReplace )                      \
+   P( LineSystem::LineSystemCliConfig, localLineSystemCliConfig,                            \
+      Vyr::hidden | Vyr::sameOrReplace )
 // clang-format on
 
 // The 48 fields: name, the 44 handles above (startupMode and sliceModelName
 // among them), the two entities the record creates by name (cmisConfigCli,
-// localLineSystemCliConfig) and the derived relluReloadUnderway. Every setter
-// stores and notifies only on a change (identity for handles).
+// localLineSystemCliConfig, the last two above: xIs( name ) keeps the one held
+// when its name matches, otherwise a new one of that name replaces it) and the
+// derived relluReloadUnderway. Every setter stores and notifies only on a
+// change (identity for handles).
 class OsfpCommonSmData : public Vyr::PtrInterface {
  public:
    using Base = Vyr::PtrInterface;
@@ -220,18 +225,6 @@ class OsfpCommonSmData : public Vyr::PtrInterface {
    Pelin::String const & name() const { return name_; }
    VYR_FIELDS( OSFP_COMMON_SM_DATA_FIELDS )
 
-   // The sanitized command-line configuration: the one held when its name
-   // matches, otherwise a new one of that name replacing it.
-   Vyr::Ptr< CmisCliConfig > const & cmisConfigCli() const { return cmisConfigCli_; }
-   Vyr::Ptr< CmisCliConfig > const & cmisConfigCliIs( Pelin::String const & name );
-   Vyr::Ptr< CmisCliConfig > cmisConfigCliDel();
-   Vyr::Ptr< LineSystem::LineSystemCliConfig > const & localLineSystemCliConfig() const {
-      return localLineSystemCliConfig_;
-   }
-   Vyr::Ptr< LineSystem::LineSystemCliConfig > const & localLineSystemCliConfigIs(
-      Pelin::String const & name );
-   Vyr::Ptr< LineSystem::LineSystemCliConfig > localLineSystemCliConfigDel();
-
    // Passes through to the reload status: false (and writes are dropped)
    // while there is none.
    bool relluReloadUnderway() const;
@@ -239,8 +232,6 @@ class OsfpCommonSmData : public Vyr::PtrInterface {
 
  private:
    Pelin::String const name_;
-   Vyr::Ptr< CmisCliConfig > cmisConfigCli_;
-   Vyr::Ptr< LineSystem::LineSystemCliConfig > localLineSystemCliConfig_;
 };
 
 Vyr::Ptr< OsfpCommonSmData > osfpCommonSmDataFactory( Pelin::String const & name );

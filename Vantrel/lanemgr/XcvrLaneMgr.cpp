@@ -394,30 +394,6 @@ XcvrLaneMgr::XcvrLaneMgr( std::string const & name ) : Vyr::Entity( name ) {}
 
 XcvrLaneMgr::~XcvrLaneMgr() { xcvrLaneMgrStartupSmDel(); }
 
-Vyr::Ptr< XcvrLaneMgrStartupSm > const & XcvrLaneMgr::xcvrLaneMgrStartupSmIs( XcvrLaneMgrStartupArgs args ) {
-   if ( startupSm_ && startupSm_->args() == args ) return startupSm_;
-   auto old = startupSm_;
-   startupSm_ = Vyr::make< XcvrLaneMgrStartupSm >( std::move( args ) );
-   if ( old ) {
-      old->hasNotificationActiveIs( false );
-      old->stop();
-   }
-   old = nullptr;
-   notify( "xcvrLaneMgrStartupSm" );
-   startupSm_->hasNotificationActiveIs( true );
-   return startupSm_;
-}
-
-Vyr::Ptr< XcvrLaneMgrStartupSm > XcvrLaneMgr::xcvrLaneMgrStartupSmDel() {
-   auto s = startupSm_;
-   if ( !s ) return s;
-   startupSm_ = nullptr;
-   s->hasNotificationActiveIs( false );
-   s->stop();
-   notify( "xcvrLaneMgrStartupSm" );
-   return s;
-}
-
 Vyr::Ptr< XcvrLaneMgr > xcvrLaneMgrFactory( std::string const & name ) {
    auto m = Vyr::make< XcvrLaneMgr >( name );
    m->hasNotificationActiveIs( true );

@@ -510,6 +510,8 @@ class XcvrLaneMgrStartupSm : public Vyr::PtrInterface {
    ~XcvrLaneMgrStartupSm() override;
 
    XcvrLaneMgrStartupArgs const & args() const { return args_; }
+   // What the machine was built from (the root keeps it while these match).
+   auto inputs() const { return std::tie( args_ ); }
    Vyr::Ptr< HXLM::XcvrFruIntfConfigDir const > fruConfigDir() const;
    Vyr::Ptr< ConfigDirMounter > const & dirMounter() const { return dirMounter_; }
    Vyr::Ptr< XcvrLaneMgrSm > const & laneMgrSm() const { return laneMgrSm_; }
@@ -530,9 +532,14 @@ class XcvrLaneMgrStartupSm : public Vyr::PtrInterface {
    void laneMgrSmDel();
    void hasNotificationActiveIs( bool on ) override;
    // Tears the machine down: mount abandoned, lane manager removed. Also run
-   // on destruction; the root runs it when it replaces or removes the
-   // machine, whoever else still holds it.
+   // on destruction.
    void stop();
+   // The root lets the machine go (replaced or removed): delivery off and
+   // stopped, whoever else still holds it.
+   void retire() {
+      hasNotificationActiveIs( false );
+      stop();
+   }
 
  private:
    class VyrFruConfigDir;
@@ -550,17 +557,17 @@ class XcvrLaneMgrStartupSm : public Vyr::PtrInterface {
 };
 
 // ---------------------------------------------------------------- root
+#define XCVR_LANE_MGR_FIELDS( A, P, C, E, O )                                     \
+   P( XcvrLaneMgrStartupSm, xcvrLaneMgrStartupSm, Vyr::hidden | Vyr::sameOrReplace )
+
 class XcvrLaneMgr : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    explicit XcvrLaneMgr( std::string const & name );
    ~XcvrLaneMgr() override;
-   Vyr::Ptr< XcvrLaneMgrStartupSm > const & xcvrLaneMgrStartupSm() const { return startupSm_; }
-   Vyr::Ptr< XcvrLaneMgrStartupSm > const & xcvrLaneMgrStartupSmIs( XcvrLaneMgrStartupArgs args );
-   Vyr::Ptr< XcvrLaneMgrStartupSm > xcvrLaneMgrStartupSmDel();
-
- private:
-   Vyr::Ptr< XcvrLaneMgrStartupSm > startupSm_;
+   // The start-up machine: the one held when built from the same objects,
+   // otherwise a new one replacing it (the old one is stopped).
+   VYR_FIELDS( XCVR_LANE_MGR_FIELDS )
 };
 
 Vyr::Ptr< XcvrLaneMgr > xcvrLaneMgrFactory( std::string const & name );

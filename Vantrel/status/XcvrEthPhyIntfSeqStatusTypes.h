@@ -80,6 +80,7 @@ class XcvrEthPhyIntfSeqStatusCbDir : public Vyr::Entity {
       Quilo::IntfId const & intfId );
    void xcvrEthPhyIntfSeqStatusCbDelAll();
 
+   // Hand-reflected: declared owned collections (E) are keyed by name in name order, this by interface id.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:

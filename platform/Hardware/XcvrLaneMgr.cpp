@@ -15,7 +15,7 @@ Vyr::Ptr< XcvrFruLaneConfig > XcvrFruSpeedConfig::laneConfigIs( Xcvr::LaneId int
       l = Vyr::make< XcvrFruLaneConfig >( name() + "/" + std::to_string( intfLane ) );
       l->intfLaneIs( intfLane );
       laneConfig_[ intfLane ] = l;
-      notify( "laneConfig", std::to_string( intfLane ) );
+      notify( Attr::laneConfig, std::to_string( intfLane ) );
    }
    l->xcvrSlotIs( xcvrSlot );
    l->xcvrLaneIs( xcvrLane );
@@ -28,7 +28,7 @@ Vyr::Ptr< XcvrFruLaneConfig > XcvrFruSpeedConfig::laneConfigDel( Xcvr::LaneId in
    if ( it == laneConfig_.end() ) return {};
    auto l = it->second;
    laneConfig_.erase( it );
-   notify( "laneConfig", std::to_string( intfLane ) );
+   notify( Attr::laneConfig, std::to_string( intfLane ) );
    return l;
 }
 
@@ -36,7 +36,7 @@ void XcvrFruSpeedConfig::visitFields( Vyr::FieldVisitor & v ) {
    Base::visitFields( v );
    VYR_FIELD_VISITS( XCVR_FRU_SPEED_CONFIG_FIELDS )
    Vyr::OwnedMapRef< LaneConfigMap > r( laneConfig_ );
-   v.field( "laneConfig", r );
+   v.field( Attr::laneConfig, r );
 }
 
 Vyr::Ptr< XcvrFruSpeedConfig > XcvrFruIntfConfig::speedConfig( FruSpeedConfigId id ) const {
@@ -49,7 +49,7 @@ Vyr::Ptr< XcvrFruSpeedConfig > XcvrFruIntfConfig::speedConfigIs( FruSpeedConfigI
    if ( auto s = speedConfig( id ) ) return s;
    auto s = Vyr::make< XcvrFruSpeedConfig >( name() + "/" + id.toString(), id );
    speedConfig_[ id ] = s;
-   notify( "speedConfig", id.toString() );
+   notify( Attr::speedConfig, id.toString() );
    return s;
 }
 
@@ -58,14 +58,14 @@ Vyr::Ptr< XcvrFruSpeedConfig > XcvrFruIntfConfig::speedConfigDel( FruSpeedConfig
    if ( it == speedConfig_.end() ) return {};
    auto s = it->second;
    speedConfig_.erase( it );
-   notify( "speedConfig", id.toString() );
+   notify( Attr::speedConfig, id.toString() );
    return s;
 }
 
 void XcvrFruIntfConfig::visitFields( Vyr::FieldVisitor & v ) {
    Base::visitFields( v );
    Vyr::OwnedMapRef< SpeedConfigMap > r( speedConfig_ );
-   v.field( "speedConfig", r );
+   v.field( Attr::speedConfig, r );
 }
 
 Vyr::Ptr< XcvrFruIntfConfig > XcvrFruIntfConfigDir::xcvrFruIntfConfig(
@@ -79,7 +79,7 @@ Vyr::Ptr< XcvrFruIntfConfig > XcvrFruIntfConfigDir::xcvrFruIntfConfigIs(
    if ( auto c = xcvrFruIntfConfig( id ) ) return c;
    auto c = Vyr::make< XcvrFruIntfConfig >( id.toString() );
    intfConfig_[ id ] = c;
-   notify( "xcvrFruIntfConfig", id.toString() );
+   notify( Attr::xcvrFruIntfConfig, id.toString() );
    return c;
 }
 
@@ -89,7 +89,7 @@ Vyr::Ptr< XcvrFruIntfConfig > XcvrFruIntfConfigDir::xcvrFruIntfConfigDel(
    if ( it == intfConfig_.end() ) return {};
    auto c = it->second;
    intfConfig_.erase( it );
-   notify( "xcvrFruIntfConfig", id.toString() );
+   notify( Attr::xcvrFruIntfConfig, id.toString() );
    return c;
 }
 
@@ -97,7 +97,7 @@ void XcvrFruIntfConfigDir::visitFields( Vyr::FieldVisitor & v ) {
    Base::visitFields( v );
    VYR_FIELD_VISITS( XCVR_FRU_INTF_CONFIG_DIR_FIELDS )
    Vyr::OwnedMapRef< IntfConfigMap > r( intfConfig_ );
-   v.field( "xcvrFruIntfConfig", r );
+   v.field( Attr::xcvrFruIntfConfig, r );
 }
 
 namespace {

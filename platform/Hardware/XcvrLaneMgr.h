@@ -45,6 +45,7 @@ VYR_ENTITY_CLASS( XcvrFruLaneConfig, Vyr::Entity, XCVR_FRU_LANE_CONFIG_FIELDS )
 #define XCVR_FRU_SPEED_CONFIG_FIELDS( A, P, C, E, O )                             \
    C( PortSpeed, bool, supportedSpeed )                                           \
    C( Quilo::IntfId, bool, subordinateIntf )
+#define XCVR_FRU_SPEED_CONFIG_EVENTS( N ) N( laneConfig )
 class XcvrFruSpeedConfig : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
@@ -52,7 +53,7 @@ class XcvrFruSpeedConfig : public Vyr::Entity {
    explicit XcvrFruSpeedConfig( std::string const & n,
                                 FruSpeedConfigId id = FruSpeedConfigId::null() )
          : Vyr::Entity( n ), id_( id ) {}
-   VYR_FIELD_DECLS( XCVR_FRU_SPEED_CONFIG_FIELDS )
+   VYR_FIELD_DECLS( XCVR_FRU_SPEED_CONFIG_FIELDS, XCVR_FRU_SPEED_CONFIG_EVENTS )
 
  public:
    FruSpeedConfigId id() const { return id_; }
@@ -62,8 +63,7 @@ class XcvrFruSpeedConfig : public Vyr::Entity {
    Vyr::Ptr< XcvrFruLaneConfig > laneConfigIs( Xcvr::LaneId intfLane, std::string const & xcvrSlot,
                                                Xcvr::LaneId xcvrLane, bool used = true );
    Vyr::Ptr< XcvrFruLaneConfig > laneConfigDel( Xcvr::LaneId intfLane );
-   // Reflected by hand: the declared owned collections (E) are keyed by
-   // name, and this one is keyed by interface lane; the declared fields are visited first.
+   // Hand-reflected: declared owned collections (E) are keyed by name in name order, this by interface lane.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
@@ -71,11 +71,15 @@ class XcvrFruSpeedConfig : public Vyr::Entity {
    LaneConfigMap laneConfig_;
 };
 
+#define XCVR_FRU_INTF_CONFIG_EVENTS( N ) N( speedConfig )
 class XcvrFruIntfConfig : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    using SpeedConfigMap = std::map< FruSpeedConfigId, Vyr::Ptr< XcvrFruSpeedConfig > >;
    explicit XcvrFruIntfConfig( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELD_DECLS( VYR_NO_FIELDS, XCVR_FRU_INTF_CONFIG_EVENTS )
+
+ public:
    Quilo::IntfId intfId() const { return Quilo::IntfId( name() ); }
    SpeedConfigMap const & speedConfigMap() const { return speedConfig_; }
    Vyr::Ptr< XcvrFruSpeedConfig > speedConfig( FruSpeedConfigId id ) const;
@@ -83,8 +87,7 @@ class XcvrFruIntfConfig : public Vyr::Entity {
    // gives null.
    Vyr::Ptr< XcvrFruSpeedConfig > speedConfigIs( FruSpeedConfigId id );
    Vyr::Ptr< XcvrFruSpeedConfig > speedConfigDel( FruSpeedConfigId id );
-   // Reflected by hand: the declared owned collections (E) are keyed by
-   // name, and this one is keyed by speed configuration id.
+   // Hand-reflected: declared owned collections (E) are keyed by name in name order, this by configuration id.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
@@ -96,20 +99,20 @@ class XcvrFruIntfConfig : public Vyr::Entity {
 #define XCVR_FRU_INTF_CONFIG_DIR_FIELDS( A, P, C, E, O )                          \
    A( bool, ready, false )                                                        \
    C( std::string, bool, managedXcvrSlot )
+#define XCVR_FRU_INTF_CONFIG_DIR_EVENTS( N ) N( xcvrFruIntfConfig )
 class XcvrFruIntfConfigDir : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    using IntfConfigMap = std::map< Quilo::IntfId, Vyr::Ptr< XcvrFruIntfConfig > >;
    explicit XcvrFruIntfConfigDir( std::string const & n ) : Vyr::Entity( n ) {}
-   VYR_FIELD_DECLS( XCVR_FRU_INTF_CONFIG_DIR_FIELDS )
+   VYR_FIELD_DECLS( XCVR_FRU_INTF_CONFIG_DIR_FIELDS, XCVR_FRU_INTF_CONFIG_DIR_EVENTS )
 
  public:
    IntfConfigMap const & xcvrFruIntfConfigMap() const { return intfConfig_; }
    Vyr::Ptr< XcvrFruIntfConfig > xcvrFruIntfConfig( Quilo::IntfId const & id ) const;
    Vyr::Ptr< XcvrFruIntfConfig > xcvrFruIntfConfigIs( Quilo::IntfId const & id );
    Vyr::Ptr< XcvrFruIntfConfig > xcvrFruIntfConfigDel( Quilo::IntfId const & id );
-   // Reflected by hand: the declared owned collections (E) are keyed by
-   // name, and this one is keyed by interface id; the declared fields are visited first.
+   // Hand-reflected: declared owned collections (E) are keyed by name in name order, this by interface id.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:

@@ -101,7 +101,9 @@ namespace Vyr {
 //   sameOrRefuse    returns it when built from the same inputs, else raises
 //                   ReinstantiationError.
 // xDel detaches the member and returns it; for the two rules that take
-// construction inputs it also switches the member's delivery off.
+// construction inputs it also switches the member's delivery off. A member
+// with a retire() of its own is retired instead, when it is replaced as well
+// as when it is detached: it stops what it started, whoever still holds it.
 class FieldOpts {
  public:
    constexpr FieldOpts() : bits( 0 ) {}
@@ -305,6 +307,14 @@ bool keepsHeld( T const & held, std::string_view what, A const &... a ) {
    }
 }
 
+// Lets go of a member held under a rule with construction inputs: retired
+// when its type says how, else its delivery is switched off.
+template< class T >
+void retire( T & old ) {
+   if constexpr ( requires { old.retire(); } ) old.retire();
+   else old.hasNotificationActiveIs( false );
+}
+
 template< FieldOpts O, class T, class Owner, class Notify, class... A >
 void instantiateInto( Ptr< T > & slot, char const * what, Owner * owner, Notify notify,
                       A &&... a ) {
@@ -315,6 +325,9 @@ void instantiateInto( Ptr< T > & slot, char const * what, Owner * owner, Notify 
    slot = fresh;
    if constexpr ( O.has( parented ) ) {
       if ( old ) old->parentIs( nullptr );
+   }
+   if constexpr ( requires { old->retire(); } ) {
+      if ( old ) old->retire();
    }
    old = nullptr;
    notify();
@@ -330,6 +343,9 @@ Ptr< T > instantiateKeyed( std::map< std::string, Ptr< T > > & m, char const * w
    }
    Ptr< T > fresh = instantiate< T >( std::forward< A >( a )... );
    Ptr< T > old = std::exchange( m[ key ], fresh );
+   if constexpr ( requires { old->retire(); } ) {
+      if ( old ) old->retire();
+   }
    old = nullptr;
    notify( key );
    return fresh;
@@ -341,7 +357,7 @@ Ptr< T > detach( Ptr< T > & slot, Notify notify ) {
    slot = nullptr;
    if ( !old ) return old;
    notify();
-   if constexpr ( O.has( sameOrReplace | sameOrRefuse ) ) old->hasNotificationActiveIs( false );
+   if constexpr ( O.has( sameOrReplace | sameOrRefuse ) ) retire( *old );
    if constexpr ( O.has( parented ) ) old->parentIs( nullptr );
    return old;
 }
@@ -355,7 +371,7 @@ Ptr< T > detachKeyed( std::map< std::string, Ptr< T > > & m, std::string const &
    Ptr< T > old = std::move( it->second );
    m.erase( it );
    notify( key );
-   if constexpr ( O.has( sameOrReplace | sameOrRefuse ) ) old->hasNotificationActiveIs( false );
+   if constexpr ( O.has( sameOrReplace | sameOrRefuse ) ) retire( *old );
    return old;
 }
 

@@ -54,12 +54,12 @@ void CmisRawEepromContents::memoryIs( CmisBankAndPage const & bp, Pelin::Bytes c
    auto it = memory_.find( k );
    if ( it != memory_.end() && it->second == bytes ) return;
    memory_[ k ] = bytes;
-   notify( "memory", k.toString() );
+   notify( Attr::memory, k.toString() );
 }
 
 void CmisRawEepromContents::memoryDel( CmisBankAndPage const & bp ) {
    CmisBankAndPage const k = key( bp );
-   if ( memory_.erase( k ) ) notify( "memory", k.toString() );
+   if ( memory_.erase( k ) ) notify( Attr::memory, k.toString() );
 }
 
 void CmisRawEepromContents::memoryDelAll() {
@@ -99,7 +99,7 @@ void CmisRawEepromContents::visitFields( Vyr::FieldVisitor & v ) {
    Base::visitFields( v );
    VYR_FIELD_VISITS( CMIS_RAW_EEPROM_CONTENTS_FIELDS )
    HexPagesRef r( memory_ );
-   v.field( "memory", r );
+   v.field( Attr::memory, r );
 }
 
 void CmisSmbusError::doUpdate( std::uint32_t c, SmbusErrorLoc loc ) {

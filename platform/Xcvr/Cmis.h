@@ -236,11 +236,12 @@ class CmisErrorStatus : public Vyr::Entity {
 // finished dump); an interrupted one leaves it alone.
 #define CMIS_RAW_EEPROM_CONTENTS_FIELDS( A, P, C, E, O )                          \
    A( Vyr::Seconds, lastValidData, 0.0, Vyr::hidden )
+#define CMIS_RAW_EEPROM_CONTENTS_EVENTS( N ) N( memory )
 class CmisRawEepromContents : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    explicit CmisRawEepromContents( std::string const & n ) : Vyr::Entity( n ) {}
-   VYR_FIELD_DECLS( CMIS_RAW_EEPROM_CONTENTS_FIELDS )
+   VYR_FIELD_DECLS( CMIS_RAW_EEPROM_CONTENTS_FIELDS, CMIS_RAW_EEPROM_CONTENTS_EVENTS )
 
  public:
    std::map< CmisBankAndPage, Pelin::Bytes > const & memoryMap() const { return memory_; }
@@ -250,9 +251,7 @@ class CmisRawEepromContents : public Vyr::Entity {
    void memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes );
    void memoryDel( CmisBankAndPage const & bp );
    void memoryDelAll();
-   // The pages by hand, reflected as hexadecimal strings: they are keyed by
-   // bank and page (one place per page, see above), which the declared
-   // collections are not.
+   // Hand-reflected (pages as hexadecimal strings, one place per page): a declared collection keeps any key it is given.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:

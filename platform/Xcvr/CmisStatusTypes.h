@@ -64,6 +64,7 @@ struct CmisLaneApSel {
 // override.
 struct CmisApplicationMapping {
    std::map< LaneId, CmisLaneApSel > laneToApplication;
+   // Hand-reflected: a structure's declared fields are scalar values, and this is a map of lane settings.
    void visitFields( Vyr::FieldVisitor & v ) {
       Vyr::MapRef< std::map< LaneId, CmisLaneApSel > > r( laneToApplication );
       v.field( "laneToApplication", r );

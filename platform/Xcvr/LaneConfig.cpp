@@ -11,7 +11,7 @@ Vyr::Ptr< LaneConfig > XcvrLaneConfig::laneConfigIs( LaneId lane ) {
    if ( auto l = laneConfig( lane ) ) return l;
    auto l = Vyr::make< LaneConfig >( name() + "/" + std::to_string( lane ) );
    lanes_[ lane ] = l;
-   notify( "laneConfig", std::to_string( lane ) );
+   notify( Attr::laneConfig, std::to_string( lane ) );
    return l;
 }
 
@@ -20,14 +20,14 @@ Vyr::Ptr< LaneConfig > XcvrLaneConfig::laneConfigDel( LaneId lane ) {
    if ( it == lanes_.end() ) return {};
    auto l = it->second;
    lanes_.erase( it );
-   notify( "laneConfig", std::to_string( lane ) );
+   notify( Attr::laneConfig, std::to_string( lane ) );
    return l;
 }
 
 void XcvrLaneConfig::visitFields( Vyr::FieldVisitor & v ) {
    Base::visitFields( v );
    Vyr::OwnedMapRef< std::map< LaneId, Vyr::Ptr< LaneConfig > > > r( lanes_ );
-   v.field( "laneConfig", r );
+   v.field( Attr::laneConfig, r );
 }
 
 namespace {

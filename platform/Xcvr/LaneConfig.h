@@ -45,18 +45,21 @@ class LaneConfig : public Vyr::Entity {
 };
 
 // The lanes of one slot, keyed by host lane.
+#define XCVR_LANE_CONFIG_EVENTS( N ) N( laneConfig )
 class XcvrLaneConfig : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    explicit XcvrLaneConfig( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELD_DECLS( VYR_NO_FIELDS, XCVR_LANE_CONFIG_EVENTS )
+
+ public:
    std::map< LaneId, Vyr::Ptr< LaneConfig > > const & laneConfigMap() const { return lanes_; }
    std::size_t laneConfigs() const { return lanes_.size(); }
    Vyr::Ptr< LaneConfig > laneConfig( LaneId lane ) const;
    // The lane's configuration, created (named "<slot>/<lane>") when absent.
    Vyr::Ptr< LaneConfig > laneConfigIs( LaneId lane );
    Vyr::Ptr< LaneConfig > laneConfigDel( LaneId lane );
-   // Reflected by hand: the declared owned collections (E) are keyed by
-   // name, and this one is keyed by host lane (each entry named "<slot>/<lane>").
+   // Hand-reflected: declared owned collections (E) are keyed by name in name order, these by lane (entries "<slot>/<lane>").
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:

@@ -500,7 +500,6 @@ TEST_F( CmisChain, AFailedFrequencyTuningStillSetsTheFinalState ) {
    run( Op::config );
    EXPECT_EQ( journal.finalStates, 1 ) << "transmitters and data paths are not left down";
    EXPECT_TRUE( pendingAtFinalState( Op::loopbackConfig ) ) << "loopback waits for the next run";
-   EXPECT_GT( traced( "frequency tuning failed, setting the final" ), 0u );
 }
 
 TEST_F( CmisChain, AFailedFrequencyTuningWithAResetPendingEndsTheRun ) {

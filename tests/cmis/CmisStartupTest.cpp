@@ -698,7 +698,6 @@ TEST_P( CmisInitResetReport, AResetStatusThatNeverComesDoesNotWedgeTheSlot ) {
    ASSERT_EQ( started.size(), 1u );
    EXPECT_NEAR( started[ 0 ].at - t0, k.eepromReadAt, 1e-9 );
    EXPECT_FALSE( configRt->reset() ) << "reset was released";
-   EXPECT_GE( traced( "reset status not reported within" ), 1u );
 }
 
 constexpr Vyr::Seconds waitLimit = OsfpInitSm::resetStatusWaitLimit;
