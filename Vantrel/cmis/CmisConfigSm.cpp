@@ -55,6 +55,20 @@ bool spliceFits( Vyr::Ptr< Xcvr::CmisRawEepromContents > const & raw, Xcvr::Cmis
 
 } // namespace
 
+// Watches the deinitialisation poll's status and ends the poll step when
+// its result changes.
+class CmisConfigSm::VyrDeinitPollingStatus
+      : public Vantrel::AgentReactor< CmisConfigSm, CmisStatePollingStatus > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr != Attr::result ) return;
+      owner()->handleDeinitPollingCompletion();
+   }
+};
+
 // ---------------------------------------------------------------- construction
 
 CmisConfigSm::CmisConfigSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlSm * ctrlSm,
@@ -76,9 +90,6 @@ CmisConfigSm::CmisConfigSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlS
       this, &CmisConfigSm::handleDataPathInitTimeout );
    // The timer's first notification only marks it initialised.
    handleDataPathInitTimeout();
-   pollTimer_ = std::make_unique< Vyr::ClockReactor< CmisConfigSm > >(
-      ctrlSm ? ctrlSm->clock() : Vyr::Ptr< Vyr::Clock const >( Vyr::activityManager().clock ),
-      this, &CmisConfigSm::handlePollTimeout );
 }
 
 CmisConfigSm::~CmisConfigSm() {
@@ -87,11 +98,7 @@ CmisConfigSm::~CmisConfigSm() {
       dataPathInitTimer_->isZombieIs( true );
       dataPathInitTimer_->ownerIs( nullptr );
    }
-   if ( pollTimer_ ) {
-      pollTimer_->isZombieIs( true );
-      pollTimer_->ownerIs( nullptr );
-   }
-   dataPathStatePollStop();
+   dataPathStatePollerDel();
    if ( chain_ ) {
       // No completion reaches a machine that is going.
       chain_->vyrDoZombieReactors( true );
@@ -113,8 +120,8 @@ Vyr::Ptr< CmisConfigSm > CmisConfigSm::CmisConfigSmIs(
 void CmisConfigSm::hasNotificationActiveIs( bool on ) {
    OsfpBaseSm::hasNotificationActiveIs( on );
    if ( dataPathInitTimer_ ) dataPathInitTimer_->hasNotificationActiveIs( on );
-   if ( pollTimer_ ) pollTimer_->hasNotificationActiveIs( on );
-   if ( vyrPollRequest_ ) vyrPollRequest_->hasNotificationActiveIs( on );
+   if ( vyrDeinitPollingStatus_ ) vyrDeinitPollingStatus_->hasNotificationActiveIs( on );
+   if ( dataPathStatePoller_ ) dataPathStatePoller_->hasNotificationActiveIs( on );
    if ( chain_ ) chain_->hasNotificationActiveIs( on );
 }
 
@@ -195,37 +202,14 @@ Vyr::Ptr< CmisEepromManager > CmisConfigSm::eepromManagerDel() {
    return old;
 }
 
-std::uint8_t CmisConfigSm::normalizeDataPathAction( std::uint8_t hostMap ) const {
-   // A lane's data path: the lanes of the same application and data-path
-   // id in the current control set; a lane without an application is one
-   // of its own.
-   std::uint8_t out = 0;
-   for ( unsigned lane = 0; lane < 8; ++lane ) {
-      if ( !( hostMap & ( 1u << lane ) ) ) continue;
-      out = static_cast< std::uint8_t >( out | ( 1u << lane ) );
-      if ( !dpControlSet_ ) continue;
-      auto const a = dpControlSet_->laneApSelDecoded( static_cast< Xcvr::CmisLane >( lane ) );
-      if ( a.appCode == 0 ) continue;
-      for ( unsigned other = 0; other < 8; ++other ) {
-         auto const o = dpControlSet_->laneApSelDecoded( static_cast< Xcvr::CmisLane >( other ) );
-         if ( o.appCode == a.appCode && o.dataPathId == a.dataPathId ) {
-            out = static_cast< std::uint8_t >( out | ( 1u << other ) );
-         }
-      }
+Vyr::Ptr< OsfpDataPathHelper > const & CmisConfigSm::dataPathHelperIs(
+   Vyr::Ptr< Xcvr::LaneMapping const > const & map, std::uint8_t maxHostLanes ) {
+   if ( dataPathHelper_ && dataPathHelper_->maxHostLanes() == maxHostLanes ) {
+      dataPathHelper_->mapIs( map );
+   } else {
+      dataPathHelper_ = osfpDataPathHelperFactory( map, maxHostLanes );
    }
-   return out;
-}
-
-std::uint8_t CmisConfigSm::hostToMediaRepresentation( std::uint8_t hostMap ) const {
-   auto const mapping = ctrlSm() ? ctrlSm()->mapping() : nullptr;
-   std::uint8_t media = 0;
-   for ( unsigned lane = 0; lane < 8 && lane < maxChannels(); ++lane ) {
-      if ( !( hostMap & ( 1u << lane ) ) ) continue;
-      auto const ch = mapping ? mapping->laneToChannel( static_cast< Xcvr::LaneId >( lane ) )
-                              : std::optional< Xcvr::ChannelId >( static_cast< Xcvr::ChannelId >( lane ) );
-      if ( ch && *ch < 8 ) media = static_cast< std::uint8_t >( media | ( 1u << *ch ) );
-   }
-   return media;
+   return dataPathHelper_;
 }
 
 Vyr::Ptr< Hal::Buf > const & CmisConfigSm::configErrorCodesBufIs( std::uint32_t size ) {
@@ -341,7 +325,8 @@ void CmisConfigSm::enter() {
    activeControlSetBufIs( acsLen )->lengthIs( acsLen );
    createApSelHelper();
    c->updateXcvrStatusLaneMapping();
-   dataPathControlSetIs( activeControlSetFromShadow() );
+   dataPathHelperIs( c->mapping(), static_cast< std::uint8_t >( maxChannels() ) )
+      ->controlSetIs( activeControlSetFromShadow() );
    if ( muxponderModeCapable() ) {
       createMuxponderModeHelper();
    } else {
@@ -362,7 +347,7 @@ void CmisConfigSm::handleEvent() {
       return;
    }
    stopChildren();
-   dataPathStatePollStop();
+   dataPathStatePollerDel();
    // From here on no completion of this run may go on, also not the one
    // that abandoning the request reports.
    phaseIs( Phase::done );
@@ -535,11 +520,11 @@ void CmisConfigSm::preparePwrDownRequests() {
               "hostTxDisableMap=0x{:x}",
               name(), global, hostMap );
    } else {
-      hostMap = normalizeDataPathAction( c->laneDisableMap() );
+      hostMap = dataPathHelper_->normalizeDataPathAction( c->laneDisableMap() );
    }
    hostMap = static_cast< std::uint8_t >( hostMap | controlSetLaneDiff_ );
    std::uint8_t const newTxDisable =
-      static_cast< std::uint8_t >( hostToMediaRepresentation( hostMap ) |
+      static_cast< std::uint8_t >( dataPathHelper_->hostToMediaRepresentation( hostMap ) |
                                    shadow->txDisable() );
    txDisableLocalIs( newTxDisable );
    std::uint8_t newDataPathPwr = static_cast< std::uint8_t >( shadow->dataPathPwr() & ~hostMap );
@@ -644,7 +629,17 @@ void CmisConfigSm::handleDataPathPwrDownRequest() {
            "seconds deactivating its data path.",
            name(), code.code, code.durationUpperBound() );
    phaseIs( Phase::dataPathDeinitPoll );
-   dataPathStatePollStart( code, expected.toBytes(), mask.toBytes() );
+   dataPathStatePollerDel();
+   auto const config = buildPollingConfig( code, expected.toBytes(), mask.toBytes() );
+   dataPathDeinitPollingStatus_ = cmisStatePollingStatusFactory();
+   vyrDeinitPollingStatus_ =
+      std::make_unique< VyrDeinitPollingStatus >( dataPathDeinitPollingStatus_, this );
+   vyrDeinitPollingStatus_->hasNotificationActiveIs( hasNotificationActive() );
+   dataPathStatePoller_ = cmisDataPathStatePollingSmFactory(
+      name(), config, c, dataPathDeinitPollingStatus_,
+      c->clock() ? c->clock() : Vyr::Ptr< Vyr::Clock const >( Vyr::activityManager().clock ),
+      c->newSmbusRequest( type() ) );
+   dataPathStatePoller_->start();
    // During the poll a presence change, reinitialisation or fault may end
    // the run.
    c->eventNotificationMaskedIs( false );
@@ -652,147 +647,45 @@ void CmisConfigSm::handleDataPathPwrDownRequest() {
 
 void CmisConfigSm::handleDeinitPollingCompletion() {
    CMIS_SM_TRACE( name() );
-   if ( finished() ) return;
-   auto const result = pollResult_;
-   if ( result == CmisConfigPollResult::inProgress ) return;
-   if ( result == CmisConfigPollResult::failed ) {
-      Pelin::Bytes actual;
-      if ( pollBuf_ ) {
-         actual = pollBuf_->data();
-         actual.resize( std::min< std::size_t >( actual.size(), pollBuf_->length() ) );
-      }
+   if ( finished() || !dataPathStatePoller_ ) return;
+   auto const result = dataPathDeinitPollingStatus_->result();
+   if ( result == CmisStatePollingResult::cmisStatePollingInProgress ) return;
+   if ( result == CmisStatePollingResult::cmisStatePollingFailed ) {
       VTRACE( moduvarSmTrace(), 0,
               "{} Data Path State never reached expected value: 0x{}, actual: 0x{}", name(),
-              reversedHex( pollExpected_ ), reversedHex( actual ) );
+              reversedHex( dataPathStatePoller_->config().expectedValue() ),
+              reversedHex( dataPathDeinitPollingStatus_->dataBytes() ) );
       ctrlSm()->deactivatedAfterHighPowerViolatedIs( true );
       if ( auto const es = ctrlSm()->cmisErrorStatus() ) es->updateDpDeInitTimeout();
    } else {
       VTRACE( moduvarSmTrace(), 2, "{} DataPathDeinit polling success", name() );
    }
-   dataPathStatePollStop();
+   dataPathStatePollerDel();
    // A timed-out deinitialisation does not stop the run.
    maybeConfigureApSel();
 }
 
-// ---------------------------------------------------------------- data-path state poll
-// Timing from the advertised MaxDuration code: codes 0, 14 and 15 one read
-// at 1 s; 1-6 a read at the code's upper bound and one a second later; 7-9
-// a read every second up to the bound; 10-13 every 20 s up to the bound;
-// anything above one read at once. SMBus failures of a read are tolerated
-// and count as a read that did not match.
-
-void CmisConfigSm::dataPathStatePollStart( Xcvr::CmisMaxDuration code,
-                                           Pelin::Bytes const & expected,
-                                           Pelin::Bytes const & mask ) {
-   CMIS_SM_TRACE( name() );
-   dataPathStatePollStop();
-   Vyr::Seconds const bound = code.durationUpperBound();
-   Vyr::Seconds start = 0;
-   unsigned const c = code.code;
-   if ( c == 0 || c == 14 || c == 15 ) {
-      start = 1;
-      pollInterval_ = 0;
-      pollMaxThreshold_ = 0;
-   } else if ( c <= 6 ) {
-      start = bound;
-      pollInterval_ = 1;
-      pollMaxThreshold_ = 1;
-   } else if ( c <= 9 ) {
-      start = 1;
-      pollInterval_ = 1;
-      pollMaxThreshold_ = bound;
-   } else if ( c <= 13 ) {
-      start = 20;
-      pollInterval_ = 20;
-      pollMaxThreshold_ = bound;
-   } else {
-      pollInterval_ = 0;
-      pollMaxThreshold_ = 0;
-   }
-   pollExpected_ = expected;
-   pollMask_ = mask;
-   pollElapsed_ = 0;
-   pollResult_ = CmisConfigPollResult::inProgress;
-   pollRequest_ = ctrlSm()->newSmbusRequest( type() );
-   vyrPollRequest_ = std::make_unique< VyrSmbusRequest< CmisConfigSm > >(
-      pollRequest_, this, &CmisConfigSm::handlePollRead );
-   vyrPollRequest_->hasNotificationActiveIs( hasNotificationActive() );
-   auto const parser = eepromParser();
-   std::uint32_t const len = parser ? parser->dataPathStateArea().size() : 4;
-   pollBuf_ = Hal::bufFactory( len );
-   pollBuf_->lengthIs( len );
-   pollTimer_->timeMinIs( Vyr::System::currentTime() + start );
-}
-
-void CmisConfigSm::dataPathStatePollStop() {
-   if ( pollTimer_ ) pollTimer_->timeMinIs( Vyr::never );
-   if ( vyrPollRequest_ ) {
-      vyrPollRequest_->isZombieIs( true );
-      vyrPollRequest_->ownerIs( nullptr );
-      // The reactor may be the caller (a read's completion): it goes once
-      // that callback has returned.
+void CmisConfigSm::dataPathStatePollerDel() {
+   // The poller's read completion and the status reactor may be on the
+   // stack (the result is set from the completion): both go once the
+   // event has returned.
+   if ( vyrDeinitPollingStatus_ ) {
+      vyrDeinitPollingStatus_->isZombieIs( true );
+      vyrDeinitPollingStatus_->ownerIs( nullptr );
       struct Parked : Vyr::PtrInterface {
-         std::unique_ptr< VyrSmbusRequest< CmisConfigSm > > r;
+         std::unique_ptr< VyrDeinitPollingStatus > r;
       };
       auto parked = Vyr::make< Parked >();
-      parked->r = std::move( vyrPollRequest_ );
+      parked->r = std::move( vyrDeinitPollingStatus_ );
       Vyr::deferredRelease( std::move( parked ) );
    }
-   if ( pollRequest_ && pollRequest_->state() == Hardware::UbokRequest::started ) {
-      pollRequest_->stateIs( Hardware::UbokRequest::completed );
+   if ( dataPathStatePoller_ ) {
+      dataPathStatePoller_->vyrDoZombieReactors( true );
+      dataPathStatePoller_->stop();
+      Vyr::deferredRelease( std::move( dataPathStatePoller_ ) );
+      dataPathStatePoller_ = nullptr;
    }
-   pollRequest_ = nullptr;
-}
-
-void CmisConfigSm::handlePollTimeout() {
-   CMIS_SM_TRACE( name() );
-   if ( finished() || !pollRequest_ ) return;
-   pollRead();
-}
-
-void CmisConfigSm::pollRead() {
-   auto const parser = eepromParser();
-   VANTREL_ASSERT( parser, "eepromParser()" );
-   clearSmbusRequest( pollRequest_ );
-   ctrlSm()->doReadArea( pollRequest_, parser->dataPathStateArea(), pollBuf_ );
-   pollRequest_->stateIs( Hardware::UbokRequest::started );
-}
-
-void CmisConfigSm::handlePollRead() {
-   CMIS_SM_TRACE( name() );
-   if ( finished() || !pollRequest_ ) return;
-   auto * c = ctrlSm();
-   bool matched = false;
-   if ( pollRequest_->status() == Hardware::UbokRequest::statusSuccess ) {
-      c->processSmbusSuccess();
-      Pelin::Bytes bytes = pollBuf_->data();
-      bytes.resize( std::min< std::size_t >( bytes.size(), pollBuf_->length() ) );
-      auto const parser = eepromParser();
-      auto const area = parser->dataPathStateArea();
-      if ( spliceFits( rawEeprom(), area, bytes.size() ) ) {
-         c->doReplaceSubpage( area, bytes );
-         parser->reparseArea( area );
-         c->dataPathStateParse( parser );
-      }
-      matched = true;
-      for ( std::size_t i = 0; i < pollExpected_.size(); ++i ) {
-         std::uint8_t const m = i < pollMask_.size() ? pollMask_[ i ] : 0xFF;
-         std::uint8_t const v = i < bytes.size() ? bytes[ i ] : 0;
-         if ( ( v & m ) != ( pollExpected_[ i ] & m ) ) matched = false;
-      }
-   } else {
-      c->ignoreSmbusFailure();
-   }
-   if ( matched ) {
-      pollResult_ = CmisConfigPollResult::success;
-   } else if ( pollElapsed_ >= pollMaxThreshold_ ) {
-      pollResult_ = CmisConfigPollResult::failed;
-   } else {
-      pollElapsed_ += pollInterval_;
-      pollTimer_->timeMinIs( Vyr::System::currentTime() + pollInterval_ );
-      return;
-   }
-   handleDeinitPollingCompletion();
+   dataPathDeinitPollingStatus_ = nullptr;
 }
 
 bool CmisConfigSm::serviceOutstandingPowerDownEvents( std::uint8_t oldDataPathPwr,
@@ -895,7 +788,7 @@ void CmisConfigSm::handleActiveControlSetRequest() {
    }
    c->writeShadow()->activeControlSetIs( acsBytes );
    auto const active = Xcvr::cmisControlSetFactory( acsBytes, maxChannels() );
-   dataPathControlSetIs( active );
+   if ( dataPathHelper_ ) dataPathHelper_->controlSetIs( active );
    c->populateApplicationStatus( active );
    if ( coherentModule() ) updatePhyCoherentStatus( active );
    bool const matches = stagedControlSetLocal_ && stagedControlSetLocal_->registerImage() == acsBytes;
@@ -1040,7 +933,7 @@ void CmisConfigSm::doSetTxAndModulePwrFinalState() {
               "hostRepTxDisable=0x{:x}",
               name(), hostDisable, hostRepTxDisable );
    } else {
-      hostRepTxDisable = normalizeDataPathAction( hostDisable );
+      hostRepTxDisable = dataPathHelper_->normalizeDataPathAction( hostDisable );
    }
    std::uint8_t const newDataPathPwr = static_cast< std::uint8_t >( ~hostRepTxDisable );
    std::uint8_t const oldDataPathPwr = shadow->dataPathPwr();
@@ -1053,7 +946,7 @@ void CmisConfigSm::doSetTxAndModulePwrFinalState() {
       return;
    }
    std::uint8_t const newTxDisable = static_cast< std::uint8_t >(
-      hostToMediaRepresentation( hostRepTxDisable ) |
+      dataPathHelper_->hostToMediaRepresentation( hostRepTxDisable ) |
       laneTransmitOutputDisableMap() );
    laneDisableMapLocal_ = hostDisable;
    VTRACE( moduvarSmTrace(), 7,

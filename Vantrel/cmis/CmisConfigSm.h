@@ -24,7 +24,9 @@
 // outstanding request; one it gives up on ends the run (onSmbusFatal).
 // Only modulePresenceChange, reinitialize and faulty stop a run; every other
 // operation waits until it has ended.
+#include "Vantrel/cmis/CmisDataPathStatePollingSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/cmis/OsfpDataPathHelper.h"
 
 namespace Moduvar {
 
@@ -32,9 +34,6 @@ class CmisConfigChain;
 class CmisEepromManager;
 class OsfpApSelHelper;
 class OsfpMuxponderModeHelper;
-
-// Outcome of a register state poll.
-VYR_ENUM( CmisConfigPollResult, std::uint8_t, inProgress = 0, failed = 1, success = 2 )
 
 // Where a run stands, in the order of the sequence:
 //  created               made, not entered yet
@@ -92,10 +91,11 @@ class CmisConfigSm : public OsfpBaseSm {
    // ---------------------------------------------------------------- helpers
    // Host and media lane maps: lanes widened to whole data paths of the
    // current control set, host lanes to the media lanes of the lane mapping.
-   Vyr::Ptr< Xcvr::CmisControlSet > const & dataPathControlSet() const { return dpControlSet_; }
-   void dataPathControlSetIs( Vyr::Ptr< Xcvr::CmisControlSet > const & s ) { dpControlSet_ = s; }
-   std::uint8_t normalizeDataPathAction( std::uint8_t hostMap ) const;
-   std::uint8_t hostToMediaRepresentation( std::uint8_t hostMap ) const;
+   // Kept when the host-lane count is the same (the map is updated), else
+   // made anew.
+   Vyr::Ptr< OsfpDataPathHelper > const & dataPathHelper() const { return dataPathHelper_; }
+   Vyr::Ptr< OsfpDataPathHelper > const & dataPathHelperIs(
+      Vyr::Ptr< Xcvr::LaneMapping const > const & map, std::uint8_t maxHostLanes );
    Vyr::Ptr< CmisEepromManager > const & eepromManagerIs(
       Pelin::String const & name, Xcvr::XcvrType xcvrType,
       Vyr::Ptr< Xcvr::CmisRawEepromContents > const & rawEeprom,
@@ -144,14 +144,19 @@ class CmisConfigSm : public OsfpBaseSm {
    bool dataPathInitTimerInitialized() const { return dataPathInitTimerInitialized_; }
    Vyr::Seconds dataPathInitTimeMin() const;
 
-   // The data-path state poll of the deinitialisation: reads page 11h bytes
-   // 128-131 until the lanes being powered down all read DPDeactivated, timed
-   // by the module's advertised DataPathDeinit duration.
-   bool dataPathStatePollRunning() const { return pollRequest_ != nullptr; }
-   CmisConfigPollResult dataPathStatePollResult() const { return pollResult_; }
-   void dataPathStatePollStart( Xcvr::CmisMaxDuration code, Pelin::Bytes const & expected,
-                                Pelin::Bytes const & mask );
-   void dataPathStatePollStop();
+   // The data-path state poll of the deinitialisation: the data-path state
+   // poller reads page 11h bytes 128-131 until the lanes being powered down
+   // all read DPDeactivated, timed by the module's advertised DataPathDeinit
+   // duration; its status's result ends the step.
+   bool dataPathStatePollRunning() const { return dataPathStatePoller_ != nullptr; }
+   Vyr::Ptr< CmisDataPathStatePollingSm > const & dataPathStatePoller() const {
+      return dataPathStatePoller_;
+   }
+   Vyr::Ptr< CmisStatePollingStatus > const & dataPathDeinitPollingStatus() const {
+      return dataPathDeinitPollingStatus_;
+   }
+   // Stops the poller and lets it go (after the event that may be its own).
+   void dataPathStatePollerDel();
 
    // ---------------------------------------------------------------- machine
    void enter() override;
@@ -203,9 +208,7 @@ class CmisConfigSm : public OsfpBaseSm {
    void handleTxAndModulePwrFinalStateRequest();
 
  private:
-   void pollRead();
-   void handlePollTimeout();
-   void handlePollRead();
+   class VyrDeinitPollingStatus;
    void phaseIs( Phase p );
    // Timers off, SMBus trace off, control back to the controller.
    void handBack();
@@ -233,13 +236,11 @@ class CmisConfigSm : public OsfpBaseSm {
    Request dataPathPwrDownRequest_;
    Request txAndModulePwrFinalStateRequest_;
    std::unique_ptr< Vyr::ClockReactor< CmisConfigSm > > dataPathInitTimer_;
-   std::unique_ptr< Vyr::ClockReactor< CmisConfigSm > > pollTimer_;
-   std::unique_ptr< VyrSmbusRequest< CmisConfigSm > > vyrPollRequest_;
    bool dataPathInitTimerInitialized_ = false;
    Vyr::Ptr< CmisEepromManager > eepromManager_;
    Vyr::Ptr< OsfpApSelHelper > apSelHelper_;
    Vyr::Ptr< OsfpMuxponderModeHelper > muxponderModeHelper_;
-   Vyr::Ptr< Xcvr::CmisControlSet > dpControlSet_;
+   Vyr::Ptr< OsfpDataPathHelper > dataPathHelper_;
    Vyr::Ptr< Hal::Buf > configErrorCodesBuf_;
    Vyr::Ptr< Hal::Buf > activeControlSetBuf_;
    std::uint8_t laneDisableMapLocal_ = 0;
@@ -247,14 +248,9 @@ class CmisConfigSm : public OsfpBaseSm {
    std::uint8_t dpPwrLocal_ = 0;
    Vyr::Ptr< Xcvr::CmisControlSet > stagedControlSetLocal_;
    std::uint8_t controlSetLaneDiff_ = 0;
-   Request pollRequest_;
-   Vyr::Ptr< Hal::Buf > pollBuf_;
-   Pelin::Bytes pollExpected_;
-   Pelin::Bytes pollMask_;
-   Vyr::Seconds pollInterval_ = 0;
-   Vyr::Seconds pollMaxThreshold_ = 0;
-   Vyr::Seconds pollElapsed_ = 0;
-   CmisConfigPollResult pollResult_ = CmisConfigPollResult::inProgress;
+   Vyr::Ptr< CmisStatePollingStatus > dataPathDeinitPollingStatus_;
+   std::unique_ptr< VyrDeinitPollingStatus > vyrDeinitPollingStatus_;
+   Vyr::Ptr< CmisDataPathStatePollingSm > dataPathStatePoller_;
    Vyr::Ptr< CmisConfigChain > chain_;
    Phase phase_ = Phase::created;
 };

@@ -49,7 +49,7 @@ void CmisDataPathStatePollingSm::updateXcvrStatus() {
    };
    std::vector< std::uint8_t > before( lanes );
    for ( unsigned lane = 0; lane < lanes; ++lane ) before[ lane ] = stateOf( static_cast< Xcvr::LaneId >( lane ) );
-   ctrlSm()->doReplaceSubpage( cmisRegister(), status()->dataBytes() );
+   if ( !replaceCachedArea( cmisRegister(), status()->dataBytes() ) ) return;
    ctrlSm()->dataPathStateParse( eepromParser() );
    for ( unsigned lane = 0; lane < lanes; ++lane ) {
       auto const id = static_cast< Xcvr::LaneId >( lane );

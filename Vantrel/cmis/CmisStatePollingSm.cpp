@@ -238,6 +238,22 @@ Xcvr::CmisStatus * CmisStatePollingSm::xcvrStatus() const {
    return ctrlSm_ ? ctrlSm_->xcvrStatus().ptr() : nullptr;
 }
 
+bool CmisStatePollingSm::replaceCachedArea( Xcvr::CmisRegAddr const & area,
+                                            Pelin::Bytes const & bytes ) {
+   auto * const st = xcvrStatus();
+   auto const raw = st ? st->rawEeprom() : nullptr;
+   if ( !raw || !ctrlSm_ ) return false;
+   auto const page = raw->memory( area.bankAndPage() );
+   std::size_t const start = area.addr() >= 128 ? area.addr() - 128u : area.addr();
+   if ( !page || start + bytes.size() > page->size() ) {
+      VTRACE( moduvarSmTrace(), 0, "{} page of the polled area not cached; value read not kept",
+              name_ );
+      return false;
+   }
+   ctrlSm_->doReplaceSubpage( area, bytes );
+   return true;
+}
+
 Vyr::Seconds CmisStatePollingSm::timeMin() const {
    return vyrClock_ ? vyrClock_->timeMin() : Vyr::never;
 }
@@ -351,7 +367,7 @@ void CmisStatePollingSm::updateVitalDom() {
    st->lastDomUpdateTimeIs( now );
    Pelin::Bytes const bytes( vitalDomBuf_->data().begin(),
                              vitalDomBuf_->data().begin() + vitalDomArea().size() );
-   ctrlSm_->doReplaceSubpage( vitalDomArea(), bytes );
+   if ( !replaceCachedArea( vitalDomArea(), bytes ) ) return;
    eepromParser_->parseTemperature();
    eepromParser_->parseVoltage();
    double const temperature = eepromParser_->decoded()->temperature();

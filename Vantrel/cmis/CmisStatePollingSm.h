@@ -150,6 +150,10 @@ class CmisStatePollingSm : public Vyr::PtrInterface {
    // calls it once, at the end of its construction.
    void initialize( Xcvr::CmisRegAddr const & reg );
    Xcvr::CmisStatus * xcvrStatus() const;
+   // Splices the bytes read into the slot's cached module memory when the
+   // page is cached and holds the whole area; false (and nothing changed)
+   // for a page the memory read never cached or cached short.
+   bool replaceCachedArea( Xcvr::CmisRegAddr const & area, Pelin::Bytes const & bytes );
 
  private:
    Pelin::String const name_;

@@ -3,7 +3,6 @@
 #include "Vantrel/cmis/CmisTxConfigSm.h"
 
 #include "Vantrel/cmis/CmisEepromManager.h"
-#include "Vantrel/cmis/CmisTxConfigSupport.h"
 #include "Vantrel/agent/XcvrAssert.h"
 
 namespace Moduvar {
@@ -108,6 +107,16 @@ void CmisTxConfigSm::txDisableLocalIs( std::uint8_t laneMap ) {
       laneMap, st ? st->xcvrType() : Xcvr::XcvrType::osfp );
 }
 
+Vyr::Ptr< OsfpDataPathHelper > const & CmisTxConfigSm::dataPathHelperIs(
+   Vyr::Ptr< Xcvr::LaneMapping const > const & map, std::uint8_t maxHostLanes ) {
+   if ( dataPathHelper_ && dataPathHelper_->maxHostLanes() == maxHostLanes ) {
+      dataPathHelper_->mapIs( map );
+   } else {
+      dataPathHelper_ = osfpDataPathHelperFactory( map, maxHostLanes );
+   }
+   return dataPathHelper_;
+}
+
 // ---------------------------------------------------------------- machine
 
 void CmisTxConfigSm::enter() {
@@ -135,6 +144,7 @@ void CmisTxConfigSm::enter() {
    if ( tuningStatusBuf_ ) tuningStatusBuf_->sizeIs( length );
    else tuningStatusBuf_ = Hal::bufFactory( length );
    tuningStatusBuf_->lengthIs( length );
+   dataPathHelperIs( c->mapping(), static_cast< std::uint8_t >( st->capabilities().maxChannels ) );
    if ( auto const cli = cmisConfigCli() ) txPowerCliConfig_ = cli->cmisPrgOutputPowerCliConfig();
    c->cmisSmbusTraceEnableIs( true );
    maybeProgramTxDisable();
@@ -155,10 +165,8 @@ void CmisTxConfigSm::doTxDisable() {
    CMIS_SM_TRACE( name() );
    auto * c = ctrlSm();
    auto const & shadow = c->writeShadow();
-   auto const st = xcvrStatus();
    std::uint8_t const host = static_cast< std::uint8_t >( ~shadow->dataPathPwr() );
-   std::uint8_t const media = TxConfigLaneMaps::hostToMedia(
-      c->mapping(), static_cast< std::uint8_t >( st->capabilities().maxChannels ), host );
+   std::uint8_t const media = dataPathHelper_->hostToMediaRepresentation( host );
    laneDisableMapLocal_ = host;
    auto const cli = cmisConfigCli();
    txDisableLocalIs( static_cast< std::uint8_t >(

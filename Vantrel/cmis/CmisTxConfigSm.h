@@ -16,6 +16,7 @@
 // the loop and is taken like a write.
 #include "Vantrel/cmis/CmisTxOutputPowerSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/cmis/OsfpDataPathHelper.h"
 
 namespace Moduvar {
 
@@ -70,6 +71,11 @@ class CmisTxConfigSm : public OsfpBaseSm {
    CmisPrgOutputPowerCliConfig const & txPowerCliConfig() const { return txPowerCliConfig_; }
    bool txOutputDisableChangeLocal() const { return txOutputDisableChangeLocal_; }
    Vyr::Ptr< CmisTxOutputPowerSm > const & txOutputPowerSm() const { return txOutputPowerSm_; }
+   // Host and media lane maps of the slot; kept when the host-lane count is
+   // the same (the map is updated), else made anew.
+   Vyr::Ptr< OsfpDataPathHelper > const & dataPathHelper() const { return dataPathHelper_; }
+   Vyr::Ptr< OsfpDataPathHelper > const & dataPathHelperIs(
+      Vyr::Ptr< Xcvr::LaneMapping const > const & map, std::uint8_t maxHostLanes );
 
    // ---------------------------------------------------------------- machine
    void enter() override;
@@ -102,6 +108,7 @@ class CmisTxConfigSm : public OsfpBaseSm {
 
    Phase phase_ = Phase::created;
    Vyr::Ptr< CmisEepromManager > eepromManager_;
+   Vyr::Ptr< OsfpDataPathHelper > dataPathHelper_;
    Request txOutputDisableRequest_;
    Request txOutputPowerRequest_;
    Request tuningStatusRequest_;

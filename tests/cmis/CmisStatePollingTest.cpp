@@ -109,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{ 8, 4, 8, 0xFF, 0x0F, 0xF0, 0x00 },  // no channel 4-7
                       MapCase{ 8, 8, 0, 0xFF, 0x00, 0x01, 0x01 },  // no host lanes counted
                       MapCase{ 4, 4, 4, 0xFF, 0x0F, 0xFF, 0x0F },  // a 4-lane module
-                      MapCase{ 8, 1, 8, 0x80, 0x01, 0x01, 0xFF } ) ); // eight onto one
+                      MapCase{ 8, 1, 8, 0x80, 0x01, 0x01, 0xFF },  // eight onto one
+                      // host lanes 4-7 of an 8-lane module outside the mapping
+                      MapCase{ 4, 4, 8, 0xF1, 0x01, 0x0F, 0x0F } ) );
 
 struct NormalizeCase {
    Pelin::Bytes apSel;

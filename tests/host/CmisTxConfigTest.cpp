@@ -158,6 +158,25 @@ TEST_F( CmisTxConfig, NothingIsWrittenWhenTheShadowAlreadyHoldsTheValue ) {
    EXPECT_FALSE( txConfigRunning() );
 }
 
+// A host lane the lane mapping does not carry (the mapping of a fragmented
+// application covers only its own lanes) feeds no media lane: its powered-down
+// data path disables no transmitter.
+TEST_F( CmisTxConfig, AHostLaneOutsideTheLaneMappingDisablesNoMediaLane ) {
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   auto const mapping = ctrl->mapping();
+   ASSERT_TRUE( mapping );
+   ASSERT_TRUE( Xcvr::LaneMapping::populateLaneMapping( *mapping, 4, 1 ) );
+   ctrl->writeShadow()->txDisableIs( 0xAA );
+   ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( 0x00 );
+   ctrl->writeShadow()->dataPathPwrIs( 0x0F );  // host lanes 4-7 down, not mapped
+   run( { Op::txOutputDisableChange } );
+   EXPECT_EQ( writesTo( 0x10, 130 ), ( std::vector< PageWrite >{ { 0x10, 130, 0x00 } } ) );
+   ctrl->writeShadow()->dataPathPwrIs( 0x0E );  // host lane 0 down, mapped to media lane 0
+   clearBus();
+   run( { Op::txOutputDisableChange } );
+   EXPECT_EQ( writesTo( 0x10, 130 ), ( std::vector< PageWrite >{ { 0x10, 130, 0x01 } } ) );
+}
+
 // A power-only run, or a pass the monitor still owes, leaves the register
 // alone.
 TEST_F( CmisTxConfig, TheRegisterIsLeftAloneWithoutItsOwnOperationOrWhileAPassIsOwed ) {
