@@ -2,18 +2,10 @@
 #include "Vantrel/cmis/OsfpVendorConfigHelper.h"
 
 #include "Vantrel/agent/XcvrAssert.h"
-#include "Xcvr/EnhancedDom.h"
 
 namespace Moduvar {
 
 using Hardware::UbokRequest;
-
-namespace {
-// Acacia 400G-ZR modules: told apart by the media type their memory names.
-bool isAcacia400GZr( Xcvr::CmisBaseEepromParser const & parser ) {
-   return parser.computeMediaType() == Xcvr::MediaType::mediaType400gZr;
-}
-} // namespace
 
 OsfpVendorConfigSm::OsfpVendorConfigSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd,
                                         OsfpCtrlSm * ctrlSm,
@@ -70,9 +62,10 @@ void OsfpVendorConfigSm::issue() {
 void OsfpVendorConfigSm::maybeAcacia400GZrInitConfig() {
    CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
    auto const * parser = eepromManager_ ? eepromManager_->eepromParser().ptr() : nullptr;
-   if ( !parser || !isAcacia400GZr( *parser ) ) return;
+   auto const decoded = eepromManager_ ? eepromManager_->eepromContents() : nullptr;
+   if ( !parser || !decoded || decoded->acacia400GZr() != 1 ) return;
    auto const st = xcvrStatus();
-   if ( !st || !Xcvr::isTorlexVendor( st->vendorInfo().vendorName ) ) return;
+   if ( !st || !Xcvr::XcvrNewStatus::isTorlexModule( st->vendorInfo().vendorName ) ) return;
    VTRACE( moduvarSmTrace(), 2, "{} 400G-ZR Torlex-branded Acacia vendor config applied ", name() );
    ctrlSm()->qWriteUpperPage( request_, parser->acaciaVendorConfigRegAddr(),
                               mediaRxPowerAlarmTrigger );

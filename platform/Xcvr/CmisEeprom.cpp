@@ -844,14 +844,15 @@ void CmisBaseEepromParser::parseApplications() {
 }
 
 void CmisBaseEepromParser::updateAcacia400GZr() {
+   // The vendor fields of a module sold under another brand name the brand,
+   // not the maker: the mark goes by the 400ZR application alone, and the
+   // users of the mark judge the vendor where they need to.
    auto & d = *decoded_;
-   std::string vendor = d.vendorName();
-   for ( auto & ch : vendor ) ch = static_cast< char >( std::toupper( static_cast< unsigned char >( ch ) ) );
    bool zr = false;
    for ( auto const & [ code, app ] : d.applicationMap() ) {
       if ( app.mediaInterfaceId == 0x3E || app.mediaInterfaceId == 0x3F ) zr = true;
    }
-   d.acacia400GZrIs( vendor.rfind( "ACACIA", 0 ) == 0 && zr ? 1 : 0 );
+   d.acacia400GZrIs( zr ? 1 : 0 );
 }
 
 void CmisBaseEepromParser::parseApplicationTable() {

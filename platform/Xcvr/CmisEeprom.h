@@ -493,7 +493,7 @@ double decodeEnhancedDomPower( std::int16_t raw );
    A( std::string, vendorSn, "" )                                                 \
    A( std::string, dateCode, "" )                                                 \
    A( CmisVendorType, vendorType, CmisVendorType::vendorTypeUnknown )             \
-   /* 1 for an Acacia 400G-ZR module (vendor and 400ZR application) */          \
+   /* 1 for an Acacia 400G-ZR module (a 400ZR application) */                   \
    A( std::uint8_t, acacia400GZr, 0 )                                             \
    A( CmisModulePowerCharacteristics, powerCharacteristics, {} )                  \
    A( std::uint8_t, mediaInterfaceTechnology, 0 )                                 \
@@ -723,7 +723,7 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    // The application table of lower memory and page 01h, rebuilt whole.
    void parseApplications();
    void parseApplicationTable();
-   // The Acacia 400G-ZR mark, from the vendor name and the applications.
+   // The Acacia 400G-ZR mark, from the applications.
    void updateAcacia400GZr();
    void parseApplication( std::uint8_t code, std::uint8_t const * d, bool & ended );
    void decodeTuningStatus( ChannelId c );

@@ -3,6 +3,7 @@
 // machine of the test's own that only runs the chain; the bus is a fake
 // access object that completes every request through the event loop, keeps
 // what was written and fails on demand.
+#include "DecodedImage.h"
 #include "Vantrel/cmis/CmisConfigChain.h"
 
 #include <gtest/gtest.h>
@@ -651,6 +652,53 @@ TEST_P( CmisVendorConfig, TheSpecialOpticsGetReg232 ) {
       EXPECT_TRUE( ubok->transactions.empty() );
    }
    EXPECT_EQ( journal.finalStates, 1 );
+}
+
+// The Acacia case: the module's memory marks it a 400G-ZR module (its 400ZR
+// application), and the vendor name carries the maker's brand.
+struct AcaciaCase {
+   std::string name;
+   std::string vendor;
+   std::uint8_t mark;
+   bool written;
+};
+class CmisAcaciaVendorConfig : public CmisConfigChainFixture,
+                               public ::testing::WithParamInterface< AcaciaCase > {};
+INSTANTIATE_TEST_SUITE_P(
+   Cmis, CmisAcaciaVendorConfig,
+   ::testing::Values( AcaciaCase{ "BrandedZr", "TORLEX NETWORKS ", 1, true },
+                      AcaciaCase{ "BrandedNotZr", "TORLEX NETWORKS ", 0, false },
+                      AcaciaCase{ "ZrOfTheChipMaker", "ACACIA COMM INC ", 1, false },
+                      AcaciaCase{ "ZrOfAnotherVendor", "ORRERY PHOTONICS", 1, false } ),
+   []( auto const & i ) { return i.param.name; } );
+
+TEST_P( CmisAcaciaVendorConfig, OnlyABrandedZrModuleGetsTheAlarmTrigger ) {
+   auto const & c = GetParam();
+   xcvrStatus->rawEepromIs();
+   xcvrStatus->eepromContentsIs()->acacia400GZrIs( c.mark );
+   auto v = xcvrStatus->vendorInfo();
+   v.vendorName = c.vendor;
+   xcvrStatus->vendorInfoIs( v );
+   start();
+   activeControlSetIs( acs() );
+   run( Op::config );
+   if ( c.written ) {
+      ASSERT_EQ( ubok->transactions.size(), 1u );
+      EXPECT_EQ( registerWrites( ubok->transactions[ 0 ] ),
+                 ( std::vector< Write >{ { 128, { 0x01 } } } ) );
+      EXPECT_EQ( writes( ubok->transactions[ 0 ] ).front(), ( Write{ 127, { 0xB0 } } ) );
+      EXPECT_EQ( traced( " 400G-ZR Torlex-branded Acacia vendor config applied " ), 1u );
+   } else {
+      EXPECT_TRUE( ubok->transactions.empty() );
+   }
+   EXPECT_EQ( journal.finalStates, 1 );
+}
+
+// The mark follows the 400ZR application whatever the vendor fields say.
+TEST( CmisAcaciaMark, FollowsTheZrApplication ) {
+   EXPECT_EQ( VantrelTest::decodeImage( "400zr-coherent.hex" )->acacia400GZr(), 1 );
+   EXPECT_EQ( VantrelTest::decodeImage( "qsfpdd-400g-dr4.hex" )->acacia400GZr(), 0 );
+   EXPECT_EQ( VantrelTest::decodeImage( "osfp-800g-2xdr4.hex" )->acacia400GZr(), 0 );
 }
 
 using CmisVendorConfigFailure = CmisConfigChainFixture;
