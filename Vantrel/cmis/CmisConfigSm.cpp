@@ -76,11 +76,23 @@ CmisConfigSm::CmisConfigSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpCtrlS
                             Request const & txDisableRequest,
                             Request const & dataPathPwrDownRequest,
                             Request const & txAndModulePwrFinalStateRequest )
-      : OsfpBaseSm( ocsd, ctrlSm ), apSelRequest_( apSelRequest ),
+      : OsfpStepSm( ocsd, ctrlSm ), apSelRequest_( apSelRequest ),
         activeControlSetRequest_( activeControlSetRequest ), txDisableRequest_( txDisableRequest ),
         dataPathPwrDownRequest_( dataPathPwrDownRequest ),
         txAndModulePwrFinalStateRequest_( txAndModulePwrFinalStateRequest ) {
    typeIs( OsfpOperSmType::configSm );
+   // A child's own request is watched by the child.
+   stepsIs( { { txDisableRequest_, [ this ] { handleTxDisableRequest(); },
+                [ this ] { doTxDisable(); } },
+              { dataPathPwrDownRequest_, [ this ] { handleDataPathPwrDownRequest(); },
+                [ this ] { doDataPathPwrDown(); } },
+              { apSelRequest_, [ this ] { handleApSelRequest(); },
+                [ this ] { maybeConfigureApSel(); } },
+              { activeControlSetRequest_, [ this ] { handleActiveControlSetRequest(); },
+                [ this ] { readActiveControlSet(); } },
+              { txAndModulePwrFinalStateRequest_,
+                [ this ] { handleTxAndModulePwrFinalStateRequest(); },
+                [ this ] { doSetTxAndModulePwrFinalState(); } } } );
    auto const st = xcvrStatus();
    eepromManagerIs( st ? Pelin::String( st->name() ) : Pelin::String(),
                     st ? st->xcvrType() : Xcvr::XcvrType::unknown,
@@ -118,7 +130,7 @@ Vyr::Ptr< CmisConfigSm > CmisConfigSm::CmisConfigSmIs(
 }
 
 void CmisConfigSm::hasNotificationActiveIs( bool on ) {
-   OsfpBaseSm::hasNotificationActiveIs( on );
+   OsfpStepSm::hasNotificationActiveIs( on );
    if ( dataPathInitTimer_ ) dataPathInitTimer_->hasNotificationActiveIs( on );
    if ( vyrDeinitPollingStatus_ ) vyrDeinitPollingStatus_->hasNotificationActiveIs( on );
    if ( dataPathStatePoller_ ) dataPathStatePoller_->hasNotificationActiveIs( on );
@@ -365,38 +377,17 @@ void CmisConfigSm::exit() {
 }
 
 void CmisConfigSm::handBack() {
-   timeMinIs( Vyr::never );
    if ( dataPathInitTimer_ ) dataPathInitTimer_->timeMinIs( Vyr::never );
-   auto * c = ctrlSm();
-   c->cmisSmbusTraceEnableIs( false );
-   c->transition();
+   OsfpStepSm::handBack();
 }
 
 void CmisConfigSm::handleTimeout() {
    CMIS_SM_TRACE( name() );
-   timeMinIs( Vyr::never );
-   if ( finished() ) return;
-   VTRACE( moduvarSmTrace(), 0, "{} retrying previous smbus request", name() );
-   auto const * req = outstandingRequest().ptr();
-   VANTREL_ASSERT( req, "outstandingRequest()" );
-   if ( req == txDisableRequest_.ptr() ) doTxDisable();
-   else if ( req == dataPathPwrDownRequest_.ptr() ) doDataPathPwrDown();
-   else if ( req == apSelRequest_.ptr() ) maybeConfigureApSel();
-   else if ( req == activeControlSetRequest_.ptr() ) readActiveControlSet();
-   else if ( req == txAndModulePwrFinalStateRequest_.ptr() ) doSetTxAndModulePwrFinalState();
-   else VANTREL_ASSERT( 0, "Unknown outstandingRequest value in configSm" );
-}
-
-void CmisConfigSm::handleSmbusRequest() {
-   if ( finished() ) return;
-   auto const * req = outstandingRequest().ptr();
-   if ( !req ) return;
-   if ( req == txDisableRequest_.ptr() ) handleTxDisableRequest();
-   else if ( req == dataPathPwrDownRequest_.ptr() ) handleDataPathPwrDownRequest();
-   else if ( req == apSelRequest_.ptr() ) handleApSelRequest();
-   else if ( req == activeControlSetRequest_.ptr() ) handleActiveControlSetRequest();
-   else if ( req == txAndModulePwrFinalStateRequest_.ptr() ) handleTxAndModulePwrFinalStateRequest();
-   // A child's own request is watched by the child.
+   if ( !retryDue() ) return;
+   VANTREL_ASSERT( outstandingRequest(), "outstandingRequest()" );
+   if ( !retryOutstandingStep() ) {
+      VANTREL_ASSERT( 0, "Unknown outstandingRequest value in configSm" );
+   }
 }
 
 void CmisConfigSm::startRequest( Request const & req, bool mask ) {

@@ -27,6 +27,7 @@
 #include "Vantrel/cmis/CmisDataPathStatePollingSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/cmis/OsfpDataPathHelper.h"
+#include "Vantrel/cmis/OsfpStepSm.h"
 
 namespace Moduvar {
 
@@ -51,7 +52,7 @@ VYR_ENUM( CmisConfigPhase, std::uint8_t, created, txDisable, dataPathPwrDown, da
           stagedControlSet, dataPathInitWait, activeControlSetRead, childChain, finalState,
           done )
 
-class CmisConfigSm : public OsfpBaseSm {
+class CmisConfigSm : public OsfpStepSm {
  public:
    using Request = Vyr::Ptr< Hardware::UbokRequest >;
    using Phase = CmisConfigPhase;
@@ -163,7 +164,6 @@ class CmisConfigSm : public OsfpBaseSm {
    void exit() override;
    void handleTimeout() override;
    void handleEvent() override;
-   void handleSmbusRequest() override;
    void hasNotificationActiveIs( bool on ) override;
 
    // ---------------------------------------------------------------- tx disable, deinit
@@ -209,6 +209,7 @@ class CmisConfigSm : public OsfpBaseSm {
 
  private:
    class VyrDeinitPollingStatus;
+   bool runEnded() const override { return finished(); }
    void phaseIs( Phase p );
    // Timers off, SMBus trace off, control back to the controller.
    void handBack();

@@ -42,9 +42,15 @@ CmisTxConfigSm::CmisTxConfigSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, OsfpC
                                 Request const & txOutputDisableRequest,
                                 Request const & txOutputPowerRequest,
                                 Request const & tuningStatusRequest )
-      : OsfpBaseSm( ocsd, ctrlSm ), txOutputDisableRequest_( txOutputDisableRequest ),
+      : OsfpStepSm( ocsd, ctrlSm ), txOutputDisableRequest_( txOutputDisableRequest ),
         txOutputPowerRequest_( txOutputPowerRequest ), tuningStatusRequest_( tuningStatusRequest ) {
    typeIs( OsfpOperSmType::txConfigSm );
+   // A retried transmitter-disable step decides again from the current
+   // state, so a write is repeated only while it is still wanted.
+   stepsIs( { { txOutputDisableRequest_, [ this ] { handleTxOutputDisableRequest(); },
+                [ this ] { maybeProgramTxDisable(); } },
+              { tuningStatusRequest_, [ this ] { handleTuningStatusRequest(); },
+                [ this ] { readTuningStatus(); } } } );
    auto const st = xcvrStatus();
    if ( st ) {
       eepromManager_ = cmisEepromManagerFactory( name(), st->xcvrType(), st->rawEeprom(),
@@ -205,16 +211,6 @@ void CmisTxConfigSm::updateTxDisable() {
    ctrlSm()->qWriteUpperPage( outstandingRequest(), txDisableArea(), txDisableLocal_ );
 }
 
-void CmisTxConfigSm::handleSmbusRequest() {
-   auto const & req = outstandingRequest();
-   if ( !req || phase_ == Phase::ended ) return;
-   if ( req.ptr() == txOutputDisableRequest_.ptr() ) {
-      handleTxOutputDisableRequest();
-   } else if ( req.ptr() == tuningStatusRequest_.ptr() ) {
-      handleTuningStatusRequest();
-   }
-}
-
 void CmisTxConfigSm::handleTxOutputDisableRequest() {
    CMIS_SM_TRACE( name() );
    if ( smbusRequestHelper() != Hardware::UbokRequest::statusSuccess ) return;
@@ -326,16 +322,9 @@ Vyr::Ptr< CmisTxOutputPowerSm > CmisTxConfigSm::txOutputPowerSmDel() {
 
 void CmisTxConfigSm::handleTimeout() {
    CMIS_SM_TRACE( name() );
-   timeMinIs( Vyr::never );
-   if ( phase_ == Phase::ended ) return;
-   VTRACE( moduvarSmTrace(), 0, "{} retrying previous smbus request", name() );
+   if ( !retryDue() ) return;
    VANTREL_ASSERT( outstandingRequest(), "outstandingRequest()" );
-   auto const * req = outstandingRequest().ptr();
-   if ( req == txOutputDisableRequest_.ptr() ) {
-      maybeProgramTxDisable();
-   } else if ( req == tuningStatusRequest_.ptr() ) {
-      readTuningStatus();
-   } else {
+   if ( !retryOutstandingStep() ) {
       VANTREL_ASSERT( false, "Unknown outstandingRequest value in txConfigSm" );
    }
 }
@@ -362,21 +351,17 @@ void CmisTxConfigSm::exit() {
    CMIS_SM_TRACE( name() );
    if ( phase_ == Phase::ended ) return;
    phase_ = Phase::ended;
-   timeMinIs( Vyr::never );
-   auto * c = ctrlSm();
-   if ( !c ) return;
-   c->cmisSmbusTraceEnableIs( false );
-   c->transition();
+   handBack();
 }
 
 void CmisTxConfigSm::hasNotificationActiveIs( bool on ) {
-   OsfpBaseSm::hasNotificationActiveIs( on );
+   OsfpStepSm::hasNotificationActiveIs( on );
    if ( vyrTxOutputPowerSm_ ) vyrTxOutputPowerSm_->hasNotificationActiveIs( on );
    if ( txOutputPowerSm_ ) txOutputPowerSm_->hasNotificationActiveIs( on );
 }
 
 void CmisTxConfigSm::vyrDoZombieReactors( bool z ) {
-   OsfpBaseSm::vyrDoZombieReactors( z );
+   OsfpStepSm::vyrDoZombieReactors( z );
    if ( z && vyrTxOutputPowerSm_ ) vyrTxOutputPowerSm_->isZombieIs( true );
 }
 

@@ -17,6 +17,7 @@
 #include "Vantrel/cmis/CmisTxOutputPowerSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/cmis/OsfpDataPathHelper.h"
+#include "Vantrel/cmis/OsfpStepSm.h"
 
 namespace Moduvar {
 
@@ -33,7 +34,7 @@ class CmisEepromManager;
 VYR_ENUM( CmisTxConfigPhase, std::uint8_t, created, txDisableWrite, tuningStatusRead,
           outputPower, ended )
 
-class CmisTxConfigSm : public OsfpBaseSm {
+class CmisTxConfigSm : public OsfpStepSm {
  public:
    using Request = Vyr::Ptr< Hardware::UbokRequest >;
    using Phase = CmisTxConfigPhase;
@@ -82,7 +83,6 @@ class CmisTxConfigSm : public OsfpBaseSm {
    void exit() override;
    void handleTimeout() override;
    void handleEvent() override;
-   void handleSmbusRequest() override;
    void hasNotificationActiveIs( bool on ) override;
    void vyrDoZombieReactors( bool z );
 
@@ -99,6 +99,7 @@ class CmisTxConfigSm : public OsfpBaseSm {
 
  private:
    class VyrTxOutputPowerSm;
+   bool runEnded() const override { return phase_ == Phase::ended; }
    Vyr::Ptr< Xcvr::CmisEepromParser > cmisEepromParser() const;
    void txOutputPowerSmIs( Request const & request );
    Vyr::Ptr< CmisTxOutputPowerSm > txOutputPowerSmDel();

@@ -34,9 +34,15 @@ OsfpPolsConfigSm::OsfpPolsConfigSm( Vyr::Ptr< OsfpCommonSmData > const & ocsd, O
                                     Request const & preconfigureRequest,
                                     Request const & dataPathPwrRequest,
                                     Request const & txDisableRequest )
-      : OsfpBaseSm( ocsd, ctrlSm ), preconfigureRequest_( preconfigureRequest ),
+      : OsfpStepSm( ocsd, ctrlSm ), preconfigureRequest_( preconfigureRequest ),
         dataPathPwrRequest_( dataPathPwrRequest ), txDisableRequest_( txDisableRequest ) {
    typeIs( OsfpOperSmType::polsConfigSm );
+   stepsIs( { { preconfigureRequest_, [ this ] { handlePreconfigureRequest(); },
+                [ this ] { doPreconfigure(); } },
+              { dataPathPwrRequest_, [ this ] { handleDataPathPwrRequest(); },
+                [ this ] { doDataPathPwrUp(); } },
+              { txDisableRequest_, [ this ] { handleTxDisableRequest(); },
+                [ this ] { doTxDisable(); } } } );
    if ( auto const st = xcvrStatus() ) {
       eepromManager_ = cmisEepromManagerFactory( name(), st->xcvrType(), st->rawEeprom(),
                                                  st->eepromContents() );
@@ -270,25 +276,13 @@ void OsfpPolsConfigSm::handleTxDisableRequest() {
    exit();
 }
 
-void OsfpPolsConfigSm::handleSmbusRequest() {
-   auto const & req = outstandingRequest();
-   if ( !req || phase_ == Phase::ended ) return;
-   if ( req.ptr() == preconfigureRequest_.ptr() ) handlePreconfigureRequest();
-   else if ( req.ptr() == dataPathPwrRequest_.ptr() ) handleDataPathPwrRequest();
-   else if ( req.ptr() == txDisableRequest_.ptr() ) handleTxDisableRequest();
-}
-
 void OsfpPolsConfigSm::handleTimeout() {
    CMIS_SM_TRACE( name() );
-   timeMinIs( Vyr::never );
-   if ( phase_ == Phase::ended ) return;
-   VTRACE( moduvarSmTrace(), 0, "{} retrying previous smbus request", name() );
+   if ( !retryDue() ) return;
    VANTREL_ASSERT( outstandingRequest(), "outstandingRequest()" );
-   auto const * req = outstandingRequest().ptr();
-   if ( req == preconfigureRequest_.ptr() ) doPreconfigure();
-   else if ( req == dataPathPwrRequest_.ptr() ) doDataPathPwrUp();
-   else if ( req == txDisableRequest_.ptr() ) doTxDisable();
-   else VANTREL_ASSERT( false, "Unknown outstandingRequest value in polsConfigSm" );
+   if ( !retryOutstandingStep() ) {
+      VANTREL_ASSERT( false, "Unknown outstandingRequest value in polsConfigSm" );
+   }
 }
 
 void OsfpPolsConfigSm::handleEvent() {
@@ -307,21 +301,17 @@ void OsfpPolsConfigSm::exit() {
    CMIS_SM_TRACE( name() );
    if ( phase_ == Phase::ended ) return;
    phase_ = Phase::ended;
-   timeMinIs( Vyr::never );
    if ( lpTimer_ ) lpTimer_->timeMinIs( Vyr::never );
-   auto * c = ctrlSm();
-   if ( !c ) return;
-   c->cmisSmbusTraceEnableIs( false );
-   c->transition();
+   handBack();
 }
 
 void OsfpPolsConfigSm::hasNotificationActiveIs( bool on ) {
-   OsfpBaseSm::hasNotificationActiveIs( on );
+   OsfpStepSm::hasNotificationActiveIs( on );
    if ( lpTimer_ ) lpTimer_->hasNotificationActiveIs( on );
 }
 
 void OsfpPolsConfigSm::vyrDoZombieReactors( bool z ) {
-   OsfpBaseSm::vyrDoZombieReactors( z );
+   OsfpStepSm::vyrDoZombieReactors( z );
    if ( z && lpTimer_ ) lpTimer_->isZombieIs( true );
 }
 

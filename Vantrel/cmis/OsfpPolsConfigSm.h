@@ -15,6 +15,7 @@
 // in deinitialisation form (bit set: data path down) and goes to a CMIS 3.0
 // module in that revision's power-up form.
 #include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/cmis/OsfpStepSm.h"
 
 namespace Moduvar {
 
@@ -32,7 +33,7 @@ class CmisEepromManager;
 VYR_ENUM( OsfpPolsConfigPhase, std::uint8_t, created, preconfigure, lowPowerWait, dataPathPwrUp,
           txDisable, ended )
 
-class OsfpPolsConfigSm : public OsfpBaseSm {
+class OsfpPolsConfigSm : public OsfpStepSm {
  public:
    using Request = Vyr::Ptr< Hardware::UbokRequest >;
    using Phase = OsfpPolsConfigPhase;
@@ -78,7 +79,6 @@ class OsfpPolsConfigSm : public OsfpBaseSm {
    void exit() override;
    void handleTimeout() override;
    void handleEvent() override;
-   void handleSmbusRequest() override;
    void hasNotificationActiveIs( bool on ) override;
    void vyrDoZombieReactors( bool z );
 
@@ -94,6 +94,7 @@ class OsfpPolsConfigSm : public OsfpBaseSm {
    void handleTxDisableRequest();
 
  private:
+   bool runEnded() const override { return phase_ == Phase::ended; }
    Vyr::Seconds lowPowerWait() const;
 
    Phase phase_ = Phase::created;
