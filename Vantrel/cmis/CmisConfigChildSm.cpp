@@ -1,6 +1,8 @@
 // The shared part of the configuration machine's children.
 #include "Vantrel/cmis/CmisConfigChildSm.h"
 
+#include "Vantrel/agent/XcvrAssert.h"
+
 namespace Moduvar {
 
 bool CmisConfigChildSm::standAlone() const {
@@ -13,6 +15,18 @@ bool CmisConfigChildSm::activeSmIs( OsfpOperSmType k ) const {
 
 void CmisConfigChildSm::abandonOutstandingRequest() {
    if ( auto const & r = outstandingRequest() ) r->stateIs( Hardware::UbokRequest::completed );
+}
+
+void CmisConfigChildSm::stopChecks() const {
+   VANTREL_ASSERT( activeSmIs( OsfpOperSmType::configSm ),
+                   "ctrlSm()->activeSm()->type() == OsfpOperSmType::configSm_" );
+}
+
+void CmisConfigChildSm::stop() {
+   CmisSmTrace t( stopTraceName(), name(), 5 );
+   stopChecks();
+   timeMinIs( Vyr::never );
+   abandonOutstandingRequest();
 }
 
 } // namespace Moduvar

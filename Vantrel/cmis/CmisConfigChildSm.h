@@ -26,6 +26,17 @@ class CmisConfigChildSm : public OsfpBaseSm {
    void complete() { completedIs( true ); }
    // Puts the outstanding request, if any, out of use (state 2).
    void abandonOutstandingRequest();
+   // Stops the child for an owner that abandons its run: the child's checks,
+   // the clock off and the outstanding request put out of use. The scoped
+   // trace names the child's own stop().
+   void stop();
+
+ protected:
+   // The child's stop() as its scoped trace names it.
+   virtual char const * stopTraceName() const = 0;
+   // What must hold when the child is stopped: by default, that it runs
+   // under the configuration machine.
+   virtual void stopChecks() const;
 };
 
 } // namespace Moduvar

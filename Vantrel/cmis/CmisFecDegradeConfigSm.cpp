@@ -52,12 +52,4 @@ void CmisFecDegradeConfigSm::exit() {
    complete();
 }
 
-void CmisFecDegradeConfigSm::stop() {
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
-   VANTREL_ASSERT( activeSmIs( OsfpOperSmType::configSm ),
-                   "ctrlSm()->activeSm()->type() == OsfpOperSmType::configSm_" );
-   timeMinIs( Vyr::never );
-   abandonOutstandingRequest();
-}
-
 } // namespace Moduvar

@@ -19,7 +19,11 @@ class CmisFecDegradeConfigSm : public CmisConfigChildSm {
 
    void enter() override;
    void exit() override;
-   void stop();
+
+ protected:
+   char const * stopTraceName() const override {
+      return "void Moduvar::CmisFecDegradeConfigSm::stop()";
+   }
 
  private:
    Vyr::Ptr< Hardware::UbokRequest > request_;

@@ -35,12 +35,4 @@ void CmisSquelchSm::exit() {
    complete();
 }
 
-void CmisSquelchSm::stop() {
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
-   VANTREL_ASSERT( activeSmIs( OsfpOperSmType::configSm ),
-                   "ctrlSm()->activeSm()->type() == OsfpOperSmType::configSm_" );
-   timeMinIs( Vyr::never );
-   abandonOutstandingRequest();
-}
-
 } // namespace Moduvar

@@ -18,7 +18,9 @@ class CmisSquelchSm : public CmisConfigChildSm {
 
    void enter() override;
    void exit() override;
-   void stop();
+
+ protected:
+   char const * stopTraceName() const override { return "void Moduvar::CmisSquelchSm::stop()"; }
 
  private:
    Vyr::Ptr< Hardware::UbokRequest > request_;

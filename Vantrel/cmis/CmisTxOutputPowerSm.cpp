@@ -40,11 +40,8 @@ void CmisTxOutputPowerSm::exit() {
    complete();
 }
 
-void CmisTxOutputPowerSm::stop() {
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+void CmisTxOutputPowerSm::stopChecks() const {
    VANTREL_ASSERT( underParent(), "activeSm type is not configSm or txConfigSm" );
-   timeMinIs( Vyr::never );
-   abandonOutstandingRequest();
 }
 
 } // namespace Moduvar

@@ -19,7 +19,12 @@ class CmisTxOutputPowerSm : public CmisConfigChildSm {
 
    void enter() override;
    void exit() override;
-   void stop();
+
+ protected:
+   char const * stopTraceName() const override {
+      return "void Moduvar::CmisTxOutputPowerSm::stop()";
+   }
+   void stopChecks() const override;
 
  private:
    bool underParent() const;

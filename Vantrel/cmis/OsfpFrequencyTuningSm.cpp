@@ -54,12 +54,4 @@ void OsfpFrequencyTuningSm::exit() {
    complete();
 }
 
-void OsfpFrequencyTuningSm::stop() {
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
-   VANTREL_ASSERT( activeSmIs( OsfpOperSmType::configSm ),
-                   "ctrlSm()->activeSm()->type() == OsfpOperSmType::configSm_" );
-   timeMinIs( Vyr::never );
-   abandonOutstandingRequest();
-}
-
 } // namespace Moduvar

@@ -33,8 +33,11 @@ class OsfpFrequencyTuningSm : public CmisConfigChildSm {
 
    void enter() override;
    void exit() override;
-   // Abandons the machine for the configuration machine's handleEvent.
-   void stop();
+
+ protected:
+   char const * stopTraceName() const override {
+      return "void Moduvar::OsfpFrequencyTuningSm::stop()";
+   }
 
  private:
    Request readConfigRequest_;

@@ -186,13 +186,9 @@ void OsfpTuningSm::handleEvent() {
    }
 }
 
-void OsfpTuningSm::stop() {
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+void OsfpTuningSm::stopChecks() const {
    VANTREL_ASSERT( outstandingRequest(), "NULL outstandingRequest in stop()" );
-   VANTREL_ASSERT( activeSmIs( OsfpOperSmType::configSm ),
-                   "ctrlSm()->activeSm()->type() == OsfpOperSmType::configSm_" );
-   timeMinIs( Vyr::never );
-   abandonOutstandingRequest();
+   CmisConfigChildSm::stopChecks();
 }
 
 void OsfpTuningSm::exit() {

@@ -43,8 +43,10 @@ class OsfpTuningSm : public CmisConfigChildSm {
    // Builds the control set from the active one and the tuning values, then
    // skips or writes.
    void applyControlSet();
-   // Abandons the write for the configuration machine's handleEvent.
-   void stop();
+
+ protected:
+   char const * stopTraceName() const override { return "void Moduvar::OsfpTuningSm::stop()"; }
+   void stopChecks() const override;
 
  private:
    Vyr::Ptr< CmisEepromManager > const & eepromManagerIs();

@@ -98,13 +98,9 @@ void OsfpVendorConfigSm::handleTimeout() {
    issue();
 }
 
-void OsfpVendorConfigSm::stop() {
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
+void OsfpVendorConfigSm::stopChecks() const {
    VANTREL_ASSERT( outstandingRequest(), "NULL outstandingRequest in stop()" );
-   VANTREL_ASSERT( activeSmIs( OsfpOperSmType::configSm ),
-                   "ctrlSm()->activeSm()->type() == OsfpOperSmType::configSm_" );
-   timeMinIs( Vyr::never );
-   abandonOutstandingRequest();
+   CmisConfigChildSm::stopChecks();
 }
 
 void OsfpVendorConfigSm::exit() {

@@ -45,11 +45,15 @@ class OsfpVendorConfigSm : public CmisConfigChildSm {
    void handleInitConfigRequest();
    void maybeAcacia400GZrInitConfig();
    void maybeWriteQuenbyOpticsReservedReg();
-   // Abandons the request for the configuration machine's handleEvent.
-   void stop();
 
    // The part number names one of the special optics.
    static bool isQuenbyOptics( std::string partNumber );
+
+ protected:
+   char const * stopTraceName() const override {
+      return "void Moduvar::OsfpVendorConfigSm::stop()";
+   }
+   void stopChecks() const override;
 
  private:
    // Fills the request with whatever applies and starts it; ends at once

@@ -694,6 +694,39 @@ TEST_P( CmisAcaciaVendorConfig, OnlyABrandedZrModuleGetsTheAlarmTrigger ) {
    EXPECT_EQ( journal.finalStates, 1 );
 }
 
+// A reset queued while the vendor child waits for its retry stops the child:
+// its request is put out of use, and the scoped trace names the child's own
+// stop.
+using CmisVendorConfigStop = CmisConfigChainFixture;
+
+TEST_F( CmisVendorConfigStop, AResetDuringTheRetryWaitStopsTheChild ) {
+   struct Park : OsfpBaseSm {
+      explicit Park( OsfpSubSmArgs const & a ) : OsfpBaseSm( a ) { typeIs( a.kind ); }
+      void enter() override {}
+      void exit() override {}
+   };
+   install( OsfpOperSmType::initSm, []( OsfpSubSmArgs const & a ) {
+      return Vyr::Ptr< OsfpBaseSm >( Vyr::make< Park >( a ) );
+   } );
+   start();
+   activeControlSetIs( acs() );
+   partNumberIs( "QNB-400G-ZR-SP" );
+   ubok->failNext = 1;
+   ctrl->operIs( Op::config, true );
+   ctrl->maybeTriggerEvent();
+   loop.runFor( 0.001 );  // the write has failed; the retry waits
+   auto const chain = Vyr::ptrCast< ChainOnlyConfigSm >( ctrl->activeSm() )->chain();
+   auto const vendor = chain->vendorConfigSm();
+   ASSERT_TRUE( vendor );
+   ctrl->operIs( Op::reinitialize, true );
+   ctrl->maybeTriggerEvent();
+   loop.runFor( 30 );
+   EXPECT_EQ( traced( "In void Moduvar::OsfpVendorConfigSm::stop() Ethernet1" ), 1u );
+   EXPECT_EQ( vendor->initConfigRequest()->state(), UbokRequest::completed );
+   EXPECT_EQ( ubok->transactions.size(), 1u ) << "no retry after the stop";
+   EXPECT_EQ( journal.finalStates, 0 );
+}
+
 // The mark follows the 400ZR application whatever the vendor fields say.
 TEST( CmisAcaciaMark, FollowsTheZrApplication ) {
    EXPECT_EQ( VantrelTest::decodeImage( "400zr-coherent.hex" )->acacia400GZr(), 1 );
