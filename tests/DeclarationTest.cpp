@@ -1,6 +1,8 @@
 // The one declaration form of the platform: generated accessors, attribute
 // name constants, reflection options and the three instantiation rules.
+#include "Hardware/XcvrLaneMgr.h"
 #include "Xcvr/CmisStatus.h"
+#include "Xcvr/LaneConfig.h"
 #include "Xcvr/Xcvr.h"
 #include "Zumb/Zumb.h"
 
@@ -264,6 +266,39 @@ TEST( Declaration, AMemberWithARetireIsRetiredWhenLetGo ) {
    auto const keyed = o->keyedMachineIs( std::string( "k" ) );
    o->keyedMachineDelAll();
    EXPECT_EQ( keyed->retired, 1 );
+}
+
+// An owned collection under a declared key keeps the key's order, names its
+// entries after the owner (or as the entry's type says) and builds them from
+// that name and their inputs.
+TEST( Declaration, KeyedMembersUnderADeclaredKey ) {
+   auto slot = Vyr::make< Xcvr::XcvrLaneConfig >( "Ethernet1" );
+   Watcher w;
+   w.notifierIs( slot.ptr() );
+   auto const ten = slot->laneConfigIs( 10 );
+   auto const two = slot->laneConfigIs( 2 );
+   EXPECT_EQ( slot->laneConfigIs( 10 ).ptr(), ten.ptr() ) << "created when absent only";
+   EXPECT_EQ( ten->name(), "Ethernet1/10" );
+   std::vector< Xcvr::LaneId > order;
+   for ( auto const & [ lane, c ] : slot->laneConfigMap() ) order.push_back( lane );
+   EXPECT_EQ( order, ( std::vector< Xcvr::LaneId >{ 2, 10 } ) ) << "lane order, not name order";
+   EXPECT_EQ( slot->laneConfig( 2 ).ptr(), two.ptr() );
+   EXPECT_EQ( slot->laneConfigDel( 2 ).ptr(), two.ptr() );
+   EXPECT_FALSE( slot->laneConfig( 2 ) );
+   EXPECT_EQ( w.seen, ( std::vector< std::string >{ "laneConfig[10]", "laneConfig[2]", "laneConfig[2]" } ) );
+
+   namespace HXLM = Hardware::XcvrLaneMgr;
+   auto dir = Vyr::make< HXLM::XcvrFruIntfConfigDir >( "fru" );
+   auto const intf = dir->xcvrFruIntfConfigIs( Quilo::IntfId( "Et1/1" ) );
+   EXPECT_EQ( intf->name(), "Et1/1" ) << "named by its interface alone";
+   EXPECT_FALSE( intf->speedConfigIs( HXLM::FruSpeedConfigId::null() ) );
+   auto const speed = intf->speedConfigIs( HXLM::FruSpeedConfigId( 3 ) );
+   EXPECT_EQ( speed->name(), "Et1/1/3" );
+   EXPECT_EQ( speed->id(), HXLM::FruSpeedConfigId( 3 ) ) << "built from its name and its input";
+   auto const lane = speed->laneConfigIs( 1, "Osfp1", 5 );
+   EXPECT_EQ( lane->name(), "Et1/1/3/1" );
+   EXPECT_EQ( lane->intfLane(), 1 );
+   EXPECT_EQ( lane->xcvrLane(), 5 );
 }
 
 } // namespace

@@ -80,7 +80,7 @@ class XcvrEthPhyIntfSeqStatusCbDir : public Vyr::Entity {
       Quilo::IntfId const & intfId );
    void xcvrEthPhyIntfSeqStatusCbDelAll();
 
-   // Hand-reflected: declared owned collections (E) are keyed by name in name order, this by interface id.
+   // Hand-reflected: its registrations are not entities, and their refusals name the kind or owner.
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:

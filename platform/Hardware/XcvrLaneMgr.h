@@ -40,12 +40,32 @@ class FruSpeedConfigId {
    A( std::string, xcvrSlot, "" )                                                 \
    A( Xcvr::LaneId, xcvrLane, 0 )                                                 \
    A( bool, used, true )
-VYR_ENTITY_CLASS( XcvrFruLaneConfig, Vyr::Entity, XCVR_FRU_LANE_CONFIG_FIELDS )
+class XcvrFruLaneConfig : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit XcvrFruLaneConfig( std::string const & n ) : Vyr::Entity( n ) {}
+   // As its speed configuration creates it: named and placed by interface lane.
+   XcvrFruLaneConfig( std::string const & n, Xcvr::LaneId intfLane ) : Vyr::Entity( n ) {
+      intfLane_ = intfLane;
+   }
+   VYR_FIELDS( XCVR_FRU_LANE_CONFIG_FIELDS )
+};
+
+class XcvrFruSpeedConfig;
+class XcvrFruIntfConfig;
+
+} // namespace Hardware::XcvrLaneMgr
+
+VYR_INSTANCE_KEY( Hardware::XcvrLaneMgr::XcvrFruLaneConfig, Xcvr::LaneId )
+VYR_INSTANCE_KEY( Hardware::XcvrLaneMgr::XcvrFruSpeedConfig, Hardware::XcvrLaneMgr::FruSpeedConfigId )
+VYR_INSTANCE_KEY( Hardware::XcvrLaneMgr::XcvrFruIntfConfig, Quilo::IntfId )
+
+namespace Hardware::XcvrLaneMgr {
 
 #define XCVR_FRU_SPEED_CONFIG_FIELDS( A, P, C, E, O )                             \
    C( PortSpeed, bool, supportedSpeed )                                           \
-   C( Quilo::IntfId, bool, subordinateIntf )
-#define XCVR_FRU_SPEED_CONFIG_EVENTS( N ) N( laneConfig )
+   C( Quilo::IntfId, bool, subordinateIntf )                                      \
+   E( XcvrFruLaneConfig, laneConfig )
 class XcvrFruSpeedConfig : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
@@ -53,70 +73,51 @@ class XcvrFruSpeedConfig : public Vyr::Entity {
    explicit XcvrFruSpeedConfig( std::string const & n,
                                 FruSpeedConfigId id = FruSpeedConfigId::null() )
          : Vyr::Entity( n ), id_( id ) {}
-   VYR_FIELD_DECLS( XCVR_FRU_SPEED_CONFIG_FIELDS, XCVR_FRU_SPEED_CONFIG_EVENTS )
+   VYR_FIELDS( XCVR_FRU_SPEED_CONFIG_FIELDS )
 
- public:
    FruSpeedConfigId id() const { return id_; }
-   LaneConfigMap const & laneConfigMap() const { return laneConfig_; }
-   Vyr::Ptr< XcvrFruLaneConfig > laneConfig( Xcvr::LaneId intfLane ) const;
-   // The interface lane's entry, created when absent, with its carrier.
+   // The interface lane's entry (laneConfigIs( intfLane ) creates it when
+   // absent), with its carrier.
    Vyr::Ptr< XcvrFruLaneConfig > laneConfigIs( Xcvr::LaneId intfLane, std::string const & xcvrSlot,
                                                Xcvr::LaneId xcvrLane, bool used = true );
-   Vyr::Ptr< XcvrFruLaneConfig > laneConfigDel( Xcvr::LaneId intfLane );
-   // Hand-reflected: declared owned collections (E) are keyed by name in name order, this by interface lane.
-   void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
    FruSpeedConfigId const id_;
-   LaneConfigMap laneConfig_;
 };
 
-#define XCVR_FRU_INTF_CONFIG_EVENTS( N ) N( speedConfig )
+#define XCVR_FRU_INTF_CONFIG_FIELDS( A, P, C, E, O ) E( XcvrFruSpeedConfig, speedConfig )
 class XcvrFruIntfConfig : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    using SpeedConfigMap = std::map< FruSpeedConfigId, Vyr::Ptr< XcvrFruSpeedConfig > >;
    explicit XcvrFruIntfConfig( std::string const & n ) : Vyr::Entity( n ) {}
-   VYR_FIELD_DECLS( VYR_NO_FIELDS, XCVR_FRU_INTF_CONFIG_EVENTS )
+   VYR_FIELDS( XCVR_FRU_INTF_CONFIG_FIELDS )
+   // Named by its interface alone.
+   static std::string instanceName( std::string const &, Quilo::IntfId const & id ) {
+      return id.toString();
+   }
 
- public:
    Quilo::IntfId intfId() const { return Quilo::IntfId( name() ); }
-   SpeedConfigMap const & speedConfigMap() const { return speedConfig_; }
-   Vyr::Ptr< XcvrFruSpeedConfig > speedConfig( FruSpeedConfigId id ) const;
-   // Created when absent; the null identifier names no configuration and
-   // gives null.
-   Vyr::Ptr< XcvrFruSpeedConfig > speedConfigIs( FruSpeedConfigId id );
-   Vyr::Ptr< XcvrFruSpeedConfig > speedConfigDel( FruSpeedConfigId id );
-   // Hand-reflected: declared owned collections (E) are keyed by name in name order, this by configuration id.
-   void visitFields( Vyr::FieldVisitor & v ) override;
-
- private:
-   SpeedConfigMap speedConfig_;
+   // Created when absent (named "<interface>/<id>"); the null identifier
+   // names no configuration and gives null.
+   Vyr::Ptr< XcvrFruSpeedConfig > speedConfigIs( FruSpeedConfigId id ) {
+      if ( id.isNull() ) return {};
+      return speedConfigIs< FruSpeedConfigId const & >( id );
+   }
 };
 
 // managedXcvrSlot: the candidate slots (only the keys count). ready: the
 // configuration is complete.
 #define XCVR_FRU_INTF_CONFIG_DIR_FIELDS( A, P, C, E, O )                          \
    A( bool, ready, false )                                                        \
-   C( std::string, bool, managedXcvrSlot )
-#define XCVR_FRU_INTF_CONFIG_DIR_EVENTS( N ) N( xcvrFruIntfConfig )
+   C( std::string, bool, managedXcvrSlot )                                        \
+   E( XcvrFruIntfConfig, xcvrFruIntfConfig )
 class XcvrFruIntfConfigDir : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    using IntfConfigMap = std::map< Quilo::IntfId, Vyr::Ptr< XcvrFruIntfConfig > >;
    explicit XcvrFruIntfConfigDir( std::string const & n ) : Vyr::Entity( n ) {}
-   VYR_FIELD_DECLS( XCVR_FRU_INTF_CONFIG_DIR_FIELDS, XCVR_FRU_INTF_CONFIG_DIR_EVENTS )
-
- public:
-   IntfConfigMap const & xcvrFruIntfConfigMap() const { return intfConfig_; }
-   Vyr::Ptr< XcvrFruIntfConfig > xcvrFruIntfConfig( Quilo::IntfId const & id ) const;
-   Vyr::Ptr< XcvrFruIntfConfig > xcvrFruIntfConfigIs( Quilo::IntfId const & id );
-   Vyr::Ptr< XcvrFruIntfConfig > xcvrFruIntfConfigDel( Quilo::IntfId const & id );
-   // Hand-reflected: declared owned collections (E) are keyed by name in name order, this by interface id.
-   void visitFields( Vyr::FieldVisitor & v ) override;
-
- private:
-   IntfConfigMap intfConfig_;
+   VYR_FIELDS( XCVR_FRU_INTF_CONFIG_DIR_FIELDS )
 };
 
 } // namespace Hardware::XcvrLaneMgr

@@ -251,16 +251,41 @@ bool sameInputs( T const & t, A const &... a ) {
    }
 }
 
+// The key type of an owned keyed collection (E) of T: its name, unless T's
+// own key is declared with VYR_INSTANCE_KEY (at global scope, before the
+// owner). A member keyed so is named "<owner>/<key>" (or by its type's
+// instanceName( ownerName, key )) and built from that name and its inputs,
+// or from the name alone when its only input is the key; the collection
+// keeps the key's order.
+template< class T >
+struct InstanceKeyOf {
+   using type = std::string;
+};
+template< class T >
+using KeyOf = typename InstanceKeyOf< T >::type;
+template< class T >
+inline constexpr bool keyedByName = std::is_same_v< KeyOf< T >, std::string >;
+
 // The key of a keyed member: the type's instanceKey( inputs... ) when it has
-// one, else the first input (its name).
+// one, else the first input (its name, or its declared key).
 template< class T, class A0, class... A >
-std::string instanceKey( A0 const & a0, A const &... a ) {
+KeyOf< T > instanceKey( A0 const & a0, A const &... a ) {
    if constexpr ( requires { T::instanceKey( a0, a... ); } ) {
       return T::instanceKey( a0, a... );
    } else {
-      static_assert( std::is_convertible_v< A0 const &, std::string >,
+      static_assert( std::is_convertible_v< A0 const &, KeyOf< T > >,
                      "a keyed member is keyed by its first input, or by its type's instanceKey()" );
-      return std::string( a0 );
+      return KeyOf< T >( a0 );
+   }
+}
+
+// The name of a member kept under a declared key.
+template< class T >
+std::string instanceName( std::string const & ownerName, KeyOf< T > const & key ) {
+   if constexpr ( requires { T::instanceName( ownerName, key ); } ) {
+      return T::instanceName( ownerName, key );
+   } else {
+      return ownerName + "/" + keyToString( key );
    }
 }
 
@@ -290,6 +315,28 @@ concept InstantiatingCall =
    !( sizeof...( A ) == 1 && ( std::is_convertible_v< A, Ptr< T > > && ... ) ) &&
    ( std::constructible_from< T, A... > ||
      ( sizeof...( A ) == 0 && std::constructible_from< T, std::string const & > ) );
+
+// xIs( key, inputs... ) of a member under a declared key: built from its
+// name and the inputs, or from its name alone when the key is its only input.
+template< class T, class A0, class... A >
+constexpr bool keyedBuild() {
+   if constexpr ( !std::is_convertible_v< A0, KeyOf< T > > ) {
+      return false;
+   } else {
+      return std::constructible_from< T, std::string const &, A0, A... > ||
+             ( sizeof...( A ) == 0 && std::constructible_from< T, std::string const & > );
+   }
+}
+
+template< FieldOpts O, class T, class... A >
+constexpr bool keyedCall() {
+   if constexpr ( sizeof...( A ) == 0 ) return false;
+   else if constexpr ( keyedByName< T > ) return InstantiatingCall< O, T, A... >;
+   else return O.has( instantiationRules ) && keyedBuild< T, A... >();
+}
+
+template< FieldOpts O, class T, class... A >
+concept KeyedInstantiatingCall = keyedCall< O, T, A... >();
 
 // The rule of an instantiating call that finds a member already held
 // (`what` names it in the refusal): true to keep it, false to build a new
@@ -333,21 +380,30 @@ void instantiateInto( Ptr< T > & slot, char const * what, Owner * owner, Notify 
    notify();
 }
 
-template< FieldOpts O, class T, class Notify, class... A >
-Ptr< T > instantiateKeyed( std::map< std::string, Ptr< T > > & m, char const * what, Notify notify,
-                           A &&... a ) {
-   std::string const key = instanceKey< T >( a... );
+// ownerNameOf(): the owner's name (asked only for a member under a declared key).
+template< FieldOpts O, class T, class OwnerNameOf, class Notify, class... A >
+Ptr< T > instantiateKeyed( std::map< KeyOf< T >, Ptr< T > > & m, OwnerNameOf ownerNameOf,
+                           char const * what, Notify notify, A &&... a ) {
+   KeyOf< T > const key = instanceKey< T >( a... );
    auto it = m.find( key );
-   if ( it != m.end() && keepsHeld< O >( *it->second, std::string( what ) + " " + key, a... ) ) {
+   if ( it != m.end() &&
+        keepsHeld< O >( *it->second, std::string( what ) + " " + keyToString( key ), a... ) ) {
       return it->second;
    }
-   Ptr< T > fresh = instantiate< T >( std::forward< A >( a )... );
+   Ptr< T > fresh;
+   if constexpr ( keyedByName< T > ) {
+      fresh = instantiate< T >( std::forward< A >( a )... );
+   } else if constexpr ( std::constructible_from< T, std::string const &, A... > ) {
+      fresh = instantiate< T >( instanceName< T >( ownerNameOf(), key ), std::forward< A >( a )... );
+   } else {
+      fresh = instantiate< T >( instanceName< T >( ownerNameOf(), key ) );
+   }
    Ptr< T > old = std::exchange( m[ key ], fresh );
    if constexpr ( requires { old->retire(); } ) {
       if ( old ) old->retire();
    }
    old = nullptr;
-   notify( key );
+   notify( keyToString( key ) );
    return fresh;
 }
 
@@ -363,14 +419,14 @@ Ptr< T > detach( Ptr< T > & slot, Notify notify ) {
 }
 
 template< FieldOpts O, class T, class Notify >
-Ptr< T > detachKeyed( std::map< std::string, Ptr< T > > & m, std::string const & k,
+Ptr< T > detachKeyed( std::map< KeyOf< T >, Ptr< T > > & m, KeyOf< T > const & k,
                       Notify notify ) {
    auto it = m.find( k );
    if ( it == m.end() ) return {};
-   std::string const key = k;  // k may name the entry being erased
+   KeyOf< T > const key = k;  // k may name the entry being erased
    Ptr< T > old = std::move( it->second );
    m.erase( it );
-   notify( key );
+   notify( keyToString( key ) );
    if constexpr ( O.has( sameOrReplace | sameOrRefuse ) ) retire( *old );
    return old;
 }
@@ -396,7 +452,8 @@ auto inputOf( T const & x ) {
 //    identity, nDel clears); with a rule, nIs( inputs... ) builds it.
 // C( K, V, n ): keyed collection of values (n(k), nIs(k, v), nDel(k), nDelAll()).
 // E( T, n ): owned keyed collection, nIs( inputs... ) by its rule (default:
-//    create by name when absent), n(k), nDel(k), nDelAll().
+//    create by name when absent), n(k), nDel(k), nDelAll(); keyed by name,
+//    or by the key VYR_INSTANCE_KEY declares for T.
 // O( T, n ): owned single entity, reflected whole; nIs( inputs... ) by its
 //    rule (default: create when absent; without inputs it is named after the
 //    owner), nIs( p ) sets, nDel() clears.
@@ -406,6 +463,14 @@ auto inputOf( T const & x ) {
 // Changes notified without a field of their own are listed as a second
 // argument: #define MY_EVENTS( N ) N( generation )   VYR_FIELDS( MY_FIELDS, MY_EVENTS )
 #define VYR_OPTS_( ... ) ::Vyr::FieldOpts{ __VA_ARGS__ }
+
+// At global scope: members of type T in owned keyed collections are kept
+// under keys of type K (see Vyr::InstanceKeyOf).
+#define VYR_INSTANCE_KEY( T, K )                                                  \
+   template<>                                                                     \
+   struct Vyr::InstanceKeyOf< T > {                                               \
+      using type = K;                                                             \
+   };
 
 #define VYR_DECL_A( T, n, d, ... )                                                \
  private:                                                                         \
@@ -483,28 +548,27 @@ auto inputOf( T const & x ) {
 
 #define VYR_DECL_E( T, n, ... )                                                   \
  private:                                                                         \
-   std::map< std::string, ::Vyr::Ptr< T > > n##_;                                 \
+   std::map< ::Vyr::KeyOf< T >, ::Vyr::Ptr< T > > n##_;                           \
                                                                                   \
  public:                                                                          \
-   std::map< std::string, ::Vyr::Ptr< T > > const & n##Map() const { return n##_; } \
-   ::Vyr::Ptr< T > n( std::string const & k ) const {                             \
+   std::map< ::Vyr::KeyOf< T >, ::Vyr::Ptr< T > > const & n##Map() const { return n##_; } \
+   ::Vyr::Ptr< T > n( ::Vyr::KeyOf< T > const & k ) const {                       \
       auto it = n##_.find( k );                                                   \
       return it == n##_.end() ? ::Vyr::Ptr< T >() : it->second;                   \
    }                                                                              \
    template< class... A_ >                                                        \
-      requires( sizeof...( A_ ) > 0 &&                                            \
-                ::Vyr::InstantiatingCall< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ), T, A_... > ) \
+      requires( ::Vyr::KeyedInstantiatingCall< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ), T, A_... > ) \
    ::Vyr::Ptr< T > n##Is( A_ &&... a ) {                                          \
       return ::Vyr::instantiateKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >( \
-         n##_, #n, [ this ]( std::string const & k ) { notify( Attr::n, k ); },   \
-         std::forward< A_ >( a )... );                                            \
+         n##_, [ this ]( auto... none ) { return ::Vyr::ownerName( *this, none... ); }, #n, \
+         [ this ]( std::string const & k ) { notify( Attr::n, k ); }, std::forward< A_ >( a )... ); \
    }                                                                              \
-   ::Vyr::Ptr< T > n##Del( std::string const & k ) {                              \
+   ::Vyr::Ptr< T > n##Del( ::Vyr::KeyOf< T > const & k ) {                        \
       return ::Vyr::detachKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >(  \
          n##_, k, [ this ]( std::string const & key ) { notify( Attr::n, key ); } ); \
    }                                                                              \
    void n##DelAll() {                                                             \
-      while ( !n##_.empty() ) n##Del( std::string( n##_.begin()->first ) );       \
+      while ( !n##_.empty() ) n##Del( ::Vyr::KeyOf< T >( n##_.begin()->first ) ); \
    }
 
 #define VYR_VIS_A( T, n, d, ... )                                                 \

@@ -44,26 +44,21 @@ class LaneConfig : public Vyr::Entity {
    void signalChangeInc() { signalChangeIs( signalChange() + 1 ); }
 };
 
-// The lanes of one slot, keyed by host lane.
-#define XCVR_LANE_CONFIG_EVENTS( N ) N( laneConfig )
+} // namespace Xcvr
+
+VYR_INSTANCE_KEY( Xcvr::LaneConfig, Xcvr::LaneId )
+
+namespace Xcvr {
+
+// The lanes of one slot, keyed by host lane: laneConfigIs( lane ) creates
+// the lane's configuration (named "<slot>/<lane>") when absent.
+#define XCVR_LANE_CONFIG_FIELDS( A, P, C, E, O ) E( LaneConfig, laneConfig )
 class XcvrLaneConfig : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    explicit XcvrLaneConfig( std::string const & n ) : Vyr::Entity( n ) {}
-   VYR_FIELD_DECLS( VYR_NO_FIELDS, XCVR_LANE_CONFIG_EVENTS )
-
- public:
-   std::map< LaneId, Vyr::Ptr< LaneConfig > > const & laneConfigMap() const { return lanes_; }
-   std::size_t laneConfigs() const { return lanes_.size(); }
-   Vyr::Ptr< LaneConfig > laneConfig( LaneId lane ) const;
-   // The lane's configuration, created (named "<slot>/<lane>") when absent.
-   Vyr::Ptr< LaneConfig > laneConfigIs( LaneId lane );
-   Vyr::Ptr< LaneConfig > laneConfigDel( LaneId lane );
-   // Hand-reflected: declared owned collections (E) are keyed by name in name order, these by lane (entries "<slot>/<lane>").
-   void visitFields( Vyr::FieldVisitor & v ) override;
-
- private:
-   std::map< LaneId, Vyr::Ptr< LaneConfig > > lanes_;
+   VYR_FIELDS( XCVR_LANE_CONFIG_FIELDS )
+   std::size_t laneConfigs() const { return laneConfig_.size(); }
 };
 
 #define LANE_CONFIG_DIR_FIELDS( A, P, C, E, O )                                   \
