@@ -663,9 +663,39 @@ bool OsfpEepromReadSm::requiresConfig() const {
    return st->writableEeprom() || st->cmisMediaType() == Xcvr::mediaTypeKorvid;
 }
 
+// What the power and configuration machines need of a module to drive it:
+// a CMIS revision whose low-power rules are known (3.0, or 4.0 and later), a
+// form factor known to those rules on 3.0, and an active control set of the
+// full size. A module that lacks one is left alone: nothing is written.
+std::optional< std::string > OsfpEepromReadSm::unsupportedForConfiguration() const {
+   auto const & d = *localParsedEeprom_;
+   std::uint8_t const rev = d.versionId();
+   if ( rev < Xcvr::cmisVersion4_ && rev != Xcvr::cmisVersion3_ ) {
+      return fmt::format( "CMIS revision {}.{}", rev >> 4, rev & 0xF );
+   }
+   std::uint8_t const id = d.identifier();
+   if ( rev == Xcvr::cmisVersion3_ && id != Xcvr::sffIdQsfpDd && id != Xcvr::sffIdOsfp &&
+        id != Xcvr::sffIdQsfpCmis ) {
+      return fmt::format( "identifier 0x{:02x} with CMIS revision 3.0", id );
+   }
+   auto const & shadow = ctrlSm()->writeShadow();
+   std::size_t const acs = shadow ? shadow->activeControlSet().size() : 0;
+   if ( acs != Xcvr::CmisControlSetLayout::size ) {
+      return fmt::format( "active control set of {} bytes", acs );
+   }
+   return std::nullopt;
+}
+
 void OsfpEepromReadSm::queueNextOperSm() {
    CMIS_SM_TRACE( name() );
    VANTREL_ASSERT( requiresConfig(), "requiresConfig()" );
+   if ( xcvrStatus()->cmisMediaType() != Xcvr::mediaTypeKorvid ) {
+      if ( auto const why = unsupportedForConfiguration() ) {
+         VTRACE( moduvarSmTrace(), 0, "{} module not supported for configuration: {}", name(),
+                 *why );
+         return;
+      }
+   }
    switch ( xcvrStatus()->cmisMediaType() ) {
     case Xcvr::mediaTypePols: ctrlSm()->operIs( Oper::polsConfig, true ); break;
     case Xcvr::mediaTypeKorvid: ctrlSm()->operIs( Oper::korvid, true ); break;

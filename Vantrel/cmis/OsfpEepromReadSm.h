@@ -143,6 +143,7 @@ class OsfpEepromReadSm : public OsfpBaseSm {
    bool skipConfiguration() const;
    void createWriteShadow();
    void populateWriteShadowControls();
+   std::optional< std::string > unsupportedForConfiguration() const;
    void doClearCtrlSm();
 
    // ---------------------------------------------------------------- warm start

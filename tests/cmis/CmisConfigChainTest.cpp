@@ -295,6 +295,16 @@ TEST_F( CmisTuning, StandAloneWritesTheWholeBlockThenApplyImmediateOnce ) {
 }
 
 TEST_F( CmisTuning, NothingIsWrittenWithoutEntriesOrWhileOverheating ) {
+   // The overheating flag also queues powerChange; its writes are not the
+   // tuning's, so its machine stays out of the way.
+   struct Park : OsfpBaseSm {
+      explicit Park( OsfpSubSmArgs const & a ) : OsfpBaseSm( a ) { typeIs( a.kind ); }
+      void enter() override { ctrlSm()->operDel( Op::powerChange ); exit(); }
+      void exit() override { ctrlSm()->transition(); }
+   };
+   install( OsfpOperSmType::powerChangeSm, []( OsfpSubSmArgs const & a ) {
+      return Vyr::Ptr< OsfpBaseSm >( Vyr::make< Park >( a ) );
+   } );
    start();
    activeControlSetIs( acs() );
    run( Op::tuningChange );

@@ -221,7 +221,9 @@ class SimulationEnv {
 
 // A coherent module's upper pages go over the bus as block reads, one
 // transaction each, unless the switch runs in simulation; every other
-// module, and the lower memory, is read byte by byte. The bus log says which.
+// module, and the lower memory, is read byte by byte. The bus log says which,
+// up to the module's identification (the first write of its power-up, to
+// page 10h byte 130).
 TEST_F( CmisModuleData, CoherentPagesAreReadInBlocks ) {
    struct Case {
       char const * image;
@@ -240,6 +242,7 @@ TEST_F( CmisModuleData, CoherentPagesAreReadInBlocks ) {
       ASSERT_EQ( status()->xcvrState().state, 1u );
       std::size_t upper = 0;
       for ( auto const & e : accel().log() ) {
+         if ( e.write && e.offset == 130 ) break;
          if ( e.write ) continue;
          if ( e.offset < 128 ) {
             EXPECT_EQ( e.accessSize, 1u ) << "lower memory at " << e.offset;

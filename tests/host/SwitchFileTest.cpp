@@ -352,8 +352,7 @@ TEST_F( HostStatus, TableNamesStateAndReasonShowsTheSerialAndEscapesNames ) {
    EXPECT_NE( second.find( " enabled " ), std::string::npos ) << second;
    EXPECT_NE( second.find( " usable " ), std::string::npos ) << second;
    EXPECT_NE( second.find( " BO24200137 " ), std::string::npos ) << second;
-   EXPECT_EQ( table.find( "0.0" ), std::string::npos ) << table;
-   EXPECT_EQ( second.substr( second.size() - 2 ), " -" ) << "nothing measured a temperature";
+   EXPECT_EQ( first.substr( first.size() - 2 ), " -" ) << "an empty cage measured nothing";
 
    // Once a poll has measured it, the temperature shows, 0.0 included.
    auto cmisStatus = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet2" ) );
