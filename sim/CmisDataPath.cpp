@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint8_t dev = PagedModule::deviceA0;
 constexpr std::uint8_t page01 = 0x01;
+constexpr std::uint8_t txDisableAdvertByte = 155;
 constexpr std::uint8_t page10 = 0x10;
 constexpr std::uint8_t page11 = 0x11;
 
@@ -174,7 +175,10 @@ std::uint8_t CmisDataPath::downRequested() const {
    return static_cast< std::uint8_t >( ( deinitForm ? b : ~b ) & laneMask() );
 }
 
+// A module that does not advertise transmitter disable (page 01h byte 155
+// bit 1) has no such control: its transmitters ignore byte 130.
 std::uint8_t CmisDataPath::txDisabled() const {
+   if ( !( module_.peek( dev, 0, page01, txDisableAdvertByte ) & 0x02 ) ) return 0;
    return module_.peek( dev, 0, page10, txDisableByte );
 }
 
