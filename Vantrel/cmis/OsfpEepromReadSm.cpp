@@ -668,7 +668,9 @@ bool OsfpEepromReadSm::requiresConfig() const {
 // form factor known to those rules on 3.0, and an active control set of the
 // full size. A module that lacks one is left alone: nothing is written.
 std::optional< std::string > OsfpEepromReadSm::unsupportedForConfiguration() const {
-   auto const & d = *localParsedEeprom_;
+   auto const decoded = localParsedEeprom_ ? localParsedEeprom_ : xcvrStatus()->eepromContents();
+   if ( !decoded ) return std::string( "no decoded module memory" );
+   auto const & d = *decoded;
    std::uint8_t const rev = d.versionId();
    if ( rev < Xcvr::cmisVersion4_ && rev != Xcvr::cmisVersion3_ ) {
       return fmt::format( "CMIS revision {}.{}", rev >> 4, rev & 0xF );
@@ -781,6 +783,15 @@ bool OsfpEepromReadSm::warmCheckTxDisable() const {
    auto const st = xcvrStatus();
    if ( !st->writableEeprom() ) {
       VTRACE( moduvarSmTrace(), 1, "{} txDis warm assumed as not writable EEPROM", name() );
+      return true;
+   }
+   // Without the control (neither advertised nor overridden) byte 130 holds
+   // whatever the power-up wrote and the transmitters ignore it: it says
+   // nothing about the module.
+   auto const param = ctrlSm()->param();
+   if ( !localParsedEeprom_->txDisableSupported() && !( param && param->txDisableSupportOverride() ) ) {
+      VTRACE( moduvarSmTrace(), 1, "{} txDis warm assumed as transmitter disable not implemented",
+              name() );
       return true;
    }
    auto const parser = eepromParser();

@@ -1,5 +1,7 @@
 #include "Vantrel/cmis/OsfpMonitorSm.h"
 
+#include "Vantrel/cmis/OsfpControllerSm.h"
+
 namespace Moduvar {
 
 namespace {
@@ -18,7 +20,21 @@ void OsfpMonitorSm::enter() {
    if ( auto r = ocsd() ) {
       if ( auto s = r->xcvrStatus() ) s->warmIs( true );
    }
+   doMaybeTxConfigSm();
    OsfpPlaceholderSm::enter();
+}
+
+// A transmitter-disable pass left to later (a coherent module's transmitters
+// after its configuration) runs as its own operation once the slot is idle
+// again. A deferred output power waits for the monitoring passes, which look
+// at the laser before they retry it.
+void OsfpMonitorSm::doMaybeTxConfigSm() {
+   auto * c = ctrlSm();
+   if ( !c || !c->pendingTxConfigEvent() ) return;
+   VTRACE( moduvarSmTrace(), 2, "{} txDisable was not configured, queuing up txConfigSm",
+           c->name() );
+   c->pendingTxConfigEventIs( false );
+   c->operIs( OsfpOper::OsfpOperation::txOutputDisableChange, true );
 }
 
 void OsfpMonitorSm::exit() {

@@ -1,8 +1,8 @@
 #pragma once
 // The idle machine of a CMIS slot. A module counts as warm exactly while the
 // monitor is the controller's active machine. Polling of flags and DOM comes
-// with the monitoring work; until then the monitor only idles and gives way
-// to any other pending operation.
+// with the monitoring work; until then the monitor queues the transmitter-
+// disable pass left to it, idles and gives way to any other pending operation.
 #include "Vantrel/cmis/OsfpOperSm.h"
 
 namespace Moduvar {
@@ -13,6 +13,10 @@ class OsfpMonitorSm : public OsfpPlaceholderSm {
    static Vyr::Ptr< OsfpBaseSm > OsfpMonitorSmIs( OsfpSubSmArgs const & a );
    void enter() override;
    void exit() override;
+
+ private:
+   // Queues the transmitter-disable pass other machines left to the idle slot.
+   void doMaybeTxConfigSm();
 };
 
 } // namespace Moduvar

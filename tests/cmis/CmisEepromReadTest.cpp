@@ -617,12 +617,12 @@ TEST_F( CmisEepromRead, NextOperationByMediaTypeAndMemory ) {
 
 class CmisEepromReadWarm : public CmisEepromRead {
  protected:
-   // A module read and running, then read again as the agent does after a
-   // restart that kept the module: the status records it as present and
-   // warm, and the controller has not reset it.
+   // A module read, powered up and in service, then read again as the agent
+   // does after a restart that kept the module: the status records it as
+   // present and warm, and the controller has not reset it.
    void warmRead( std::function< void() > const & before = {} ) {
       startSlot( example( "qsfpdd-400g-dr4.hex" ) );
-      host().runFor( 5 );
+      host().runFor( 30 );
       ASSERT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
       if ( before ) before();
       logBefore_ = accel().log().size();

@@ -100,22 +100,12 @@ class CmisBringUp : public HostTest {
       EXPECT_FALSE( c->cmisConfigSm() ) << "the configuration did not end";
    }
    // Inserted at start-up: the read, the power-up and the configuration.
-   // Where no power-change machine is registered, the module is taken to
-   // high power here as that machine would, and the configuration queued.
-   void bringUp() {
-      host().runFor( 30 );
-      if ( !module() || module()->flatMemory() ) return;
-      if ( Moduvar::OsfpSubSmRegistry::hasFactory( Moduvar::OsfpOperSmType::powerChangeSm ) ) return;
-      auto const c = ctrl();
-      std::uint8_t const gc = static_cast< std::uint8_t >( c->writeShadow()->globalControl() & 0xAF );
-      module()->poke( 0x50, 0, 0, 26, gc );
-      c->writeShadow()->globalControlIs( gc );
-      // The module looks at its request again on a pin edge.
-      bool const pin = module()->lowPower();
-      module()->lowPowerIs( !pin );
-      module()->lowPowerIs( pin );
-      host().runFor( 10 );
-      reconfigure();
+   void bringUp() { host().runFor( 30 ); }
+   // Transmitter disable is a control only where the module advertises it:
+   // elsewhere byte 130 keeps the power-up's value and changes nothing.
+   bool txDisableAdvertised() {
+      auto const st = status();
+      return st && st->eepromContents() && st->eepromContents()->txDisableSupported();
    }
    void expectInService( std::uint8_t lanes ) {
       auto const st = status();
@@ -126,7 +116,11 @@ class CmisBringUp : public HostTest {
          EXPECT_EQ( module()->dataPath().state( l ), Sim::CmisDataPath::State::activated )
             << "lane " << l;
       }
-      EXPECT_EQ( peek( 0x10, 130 ), 0 ) << "transmitters left disabled";
+      // Activated: the transmitters are on (the module holds a data path
+      // whose transmitters are disabled in DPInitialized).
+      if ( txDisableAdvertised() ) {
+         EXPECT_EQ( peek( 0x10, 130 ), 0 ) << "transmitters left disabled";
+      }
    }
 };
 
@@ -268,8 +262,6 @@ TEST_F( CmisBringUp, OverheatingLeavesAtOnceAndDoesNotLoop ) {
    std::size_t const from = accel().log().size();
    auto const c = ctrl();
    status()->overheatingIs( true );
-   // The power-down the overheating queues is not under test here.
-   c->operDel( Op::powerChange );
    c->operIs( Op::frequencyTuningChange, true );
    c->operIs( Op::squelchChange, true );
    c->operIs( Op::config, true );
@@ -279,7 +271,8 @@ TEST_F( CmisBringUp, OverheatingLeavesAtOnceAndDoesNotLoop ) {
    EXPECT_FALSE( c->hasOper( Op::frequencyTuningChange ) );
    EXPECT_FALSE( c->hasOper( Op::squelchChange ) );
    EXPECT_FALSE( c->cmisConfigSm() );
-   EXPECT_TRUE( writes( from ).empty() ) << fmt::format( "{}", fmt::join( writes( from ), " " ) );
+   // The one write is the power-down that the overheating itself queues.
+   EXPECT_EQ( writes( from ), std::vector< std::string >{ "100:26=50" } );
 }
 
 // A failed transfer during the run is retried and the module still comes up.
@@ -324,10 +317,10 @@ TEST_F( CmisBringUp, RemovalDuringTheDeinitialisationPollEndsTheRun ) {
 }
 
 // The data-path control byte has the CMIS 3.0 polarity (a power-up bit per
-// lane) on the CMIS 3.0 capture, whose data paths come up unpowered, and
-// the deinitialise polarity on CMIS 5.0, whose come up powered: bringing up
-// writes 0xFF to the first and nothing to the second; a disabled lane takes
-// the one data path of either down, 0x00 and 0xFF.
+// lane) on the CMIS 3.0 capture and the deinitialise polarity on CMIS 5.0:
+// the power-up takes every data path down (0x00 and 0xFF) and bringing up
+// ends with every one powered, 0xFF on the first and 0x00 on the second; a
+// disabled lane takes the one data path of either down, 0x00 and 0xFF.
 TEST_F( CmisBringUp, DataPathControlFollowsTheRevisionsPolarity ) {
    struct Case {
       std::string image;
@@ -335,7 +328,7 @@ TEST_F( CmisBringUp, DataPathControlFollowsTheRevisionsPolarity ) {
    };
    for ( auto const & c : std::vector< Case >{
             { "sff-db/54-innolight-t-dp4cnh-n00.hex", "10:128=ff", "10:128=00" },
-            { "qsfpdd-400g-dr4.hex", "", "10:128=ff" } } ) {
+            { "qsfpdd-400g-dr4.hex", "10:128=00", "10:128=ff" } } ) {
       startSlot( example( c.image ) );
       bringUp();
       expectInService( 8 );

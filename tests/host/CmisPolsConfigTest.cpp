@@ -204,6 +204,8 @@ TEST_F( CmisPolsConfig, AChangeLaterWritesOnlyWhatDiffers ) {
    EXPECT_FALSE( ctrl->polsConfigSm() );
 }
 
+// The preconfiguration leaves an overheating module alone: the only control
+// write is the power-down the overheating itself queues.
 TEST_F( CmisPolsConfig, AnOverheatingModuleIsNotTouched ) {
    startEmpty( K::osfp );
    insert( "osfp-pols-amplifier.hex" );
@@ -213,7 +215,11 @@ TEST_F( CmisPolsConfig, AnOverheatingModuleIsNotTouched ) {
    ctrl->operIs( Op::polsConfig, true );
    ctrl->maybeTriggerEvent();
    host().runFor( 2 );
-   EXPECT_TRUE( controlWrites().empty() );
+   for ( auto const & w : controlWrites() ) {
+      EXPECT_EQ( w.page, 0x100u ) << w;
+      EXPECT_EQ( w.offset, 26u ) << w;
+      EXPECT_EQ( w.value & 0x50u, 0x50u ) << w;  // low power requested
+   }
    EXPECT_FALSE( ctrl->hasOper( Op::polsConfig ) );
 }
 

@@ -169,16 +169,19 @@ struct AnyPinLog : Vyr::NotifieeConst {
    }
 };
 
-// A hitless restart (the switch file's restartAgent event) over three slots
+// A hitless restart (the switch file's restartAgent event) over four slots
 // with modules in service: the new agent takes every module over as it
 // runs. No pin the agent drives changes, not even for a moment, and the
-// cages apply the same pins throughout.
+// cages apply the same pins throughout. The CMIS 3.0 QSFP-DD capture runs in
+// high power with its LPMode pin still asserted (its power-up leaves the
+// pin alone), so a pin lost in the take-over shows.
 TEST_F( CmisSlot, HitlessRestartTakesTheModulesOverWithoutTouchingAnyPin ) {
    VantrelHost::SwitchDesc sw;
    std::pair< char const *, K > const slots[] = {
       { "osfp-800g-2xdr4.hex", K::osfp },
       { "qsfpdd-400g-dr4.hex", K::qsfpDd },
       { "400zr-coherent.hex", K::qsfpDd },
+      { "sff-db/54-innolight-t-dp4cnh-n00.hex", K::qsfpDd },
    };
    std::vector< std::string > names;
    for ( auto const & [ file, kind ] : slots ) {

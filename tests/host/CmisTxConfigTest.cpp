@@ -178,21 +178,29 @@ TEST_F( CmisTxConfig, AHostLaneOutsideTheLaneMappingDisablesNoMediaLane ) {
 }
 
 // A power-only run, or a pass the monitor still owes, leaves the register
-// alone.
+// alone; the owed pass, queued by the monitor once the slot is idle, writes
+// it once.
 TEST_F( CmisTxConfig, TheRegisterIsLeftAloneWithoutItsOwnOperationOrWhileAPassIsOwed ) {
    insert( K::qsfpDd, "400zr-coherent.hex" );
    ctrl->writeShadow()->dataPathPwrIs( 0xFF );
+   // The map change leaves a pass owed, as the slot reactor does.
    ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( 0x05 );
-   run( { Op::txOutputPowerChange } );
-   EXPECT_TRUE( writesTo( 0x10, 130 ).empty() );
-   // The map change left a pass owed: a run that finds it waits for it.
-   EXPECT_TRUE( ctrl->pendingTxConfigEvent() );
+   ctrl->pendingTxConfigEventIs( true );
+   ctrl->operIs( Op::txOutputPowerChange, true );
    ctrl->operIs( Op::txOutputDisableChange, true );
+   Vyr::TraceSink::instance().capture( true );
+   Vyr::TraceSink::instance().levelIs( "ModuvarSm", 5 );
    ctrl->maybeTriggerEvent();
    host().runFor( 2 );
-   EXPECT_TRUE( writesTo( 0x10, 130 ).empty() );
    EXPECT_FALSE( ctrl->hasOper( Op::txOutputDisableChange ) );
-   run( { Op::txOutputDisableChange } );
+   EXPECT_FALSE( ctrl->pendingTxConfigEvent() );
+   // Both queued runs went by without the register (the power-only one and
+   // the one that found the pass owed); the monitor's pass wrote it.
+   std::size_t runs = 0;
+   for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
+      if ( l.find( "Osfp transition to txOutputDisableChange" ) != std::string::npos ) ++runs;
+   }
+   EXPECT_GE( runs, 2u );
    EXPECT_EQ( writesTo( 0x10, 130 ), ( std::vector< PageWrite >{ { 0x10, 130, 0x05 } } ) );
 }
 
@@ -200,13 +208,14 @@ TEST_F( CmisTxConfig, TheRegisterIsLeftAloneWithoutItsOwnOperationOrWhileAPassIs
 // request goes out empty and the run still ends.
 TEST_F( CmisTxConfig, AModuleWithoutTxDisableGetsNoWriteAndTheRunEnds ) {
    insert( K::qsfpDd, "qsfpdd-400g-dr4.hex" );
+   std::uint8_t const before = moduleByte( 0x10, 130 );  // what the power-up left
    ctrl->writeShadow()->dataPathPwrIs( 0xFF );
    ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( 0x05 );
    ctrl->cmisConfigCli()->cmisPrgOutputPowerCliConfigIs( { 100, true } );
    ctrl->laneDisableMapIs( 0xFF );
    run( { Op::txOutputDisableChange } );
    EXPECT_TRUE( writesTo( 0x10, 130 ).empty() );
-   EXPECT_EQ( moduleByte( 0x10, 130 ), 0x00 );
+   EXPECT_EQ( moduleByte( 0x10, 130 ), before );
    EXPECT_FALSE( txConfigRunning() );
    EXPECT_EQ( ctrl->laneDisableMap(), 0xFF );
    EXPECT_FALSE( ctrl->pendingOutputPowerConfigEvent() );
@@ -284,7 +293,10 @@ TEST_F( CmisTxConfig, AnOverheatingModuleIsLeftAlone ) {
    ctrl->operIs( Op::txOutputPowerChange, true );
    ctrl->maybeTriggerEvent();
    host().runFor( 2 );
-   EXPECT_TRUE( writes().empty() );
+   // Nothing but the power-down the overheating itself queues.
+   for ( auto const & w : writes() ) {
+      EXPECT_EQ( w, ( PageWrite{ 0x100, 26, w.value | 0x50u } ) );
+   }
    EXPECT_FALSE( ctrl->hasOper( Op::txOutputDisableChange ) );
    EXPECT_FALSE( ctrl->hasOper( Op::txOutputPowerChange ) );
 }

@@ -262,7 +262,9 @@ TEST_F( SimCmisDataPath, OneLaneAskedDownTakesItsWholeDataPath ) {
 }
 
 TEST_F( SimCmisDataPath, TxDisableHoldsTheDataPathInitialized ) {
-   make( dpImage( 0x50, standardApps, 0xff ) );
+   auto img = dpImage( 0x50, standardApps, 0xff );
+   img.pageMutable( 0, 0x01 )[ 155 - 128 ] |= 0x02;  // Tx disable advertised
+   make( img );
    up();
    write( 0x10, 130, { 0xff } );
    write( 0x10, 128, { 0x00 } );
@@ -280,6 +282,18 @@ TEST_F( SimCmisDataPath, TxDisableHoldsTheDataPathInitialized ) {
    expectAll( DpState::txTurnOff );
    loop.runFor( 1.0 );
    expectAll( DpState::initialized );
+}
+
+// A module that does not advertise transmitter disable has no such control:
+// byte 130 holds what was written and the transmitters take no notice.
+TEST_F( SimCmisDataPath, TxDisableIsIgnoredWhereNotAdvertised ) {
+   make( dpImage( 0x50, standardApps, 0xff ) );
+   up();
+   write( 0x10, 130, { 0xff } );
+   write( 0x10, 128, { 0x00 } );
+   loop.runFor( 2.0 );
+   expectAll( DpState::activated );
+   EXPECT_EQ( read( 0x10, 130 ), 0xff );
 }
 
 // Module data with media lanes past the module's: the data paths that reach
