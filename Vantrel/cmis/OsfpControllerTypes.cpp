@@ -35,4 +35,10 @@ int CmisLowPowerSignal::lowPwrS( std::uint8_t identifier, std::uint8_t cmisVersi
    return sw || pin;
 }
 
+bool CmisLowPowerSignal::knownModule( std::uint8_t identifier, std::uint8_t cmisVersion ) {
+   if ( cmisVersion >= 0x40 ) return true;
+   if ( cmisVersion != 0x30 ) return false;
+   return identifier == 0x18 || identifier == 0x19 || identifier == 0x1E;
+}
+
 } // namespace Moduvar

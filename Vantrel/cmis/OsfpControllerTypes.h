@@ -36,6 +36,10 @@ class CmisLowPowerSignal : public Vyr::PtrInterface {
    static Vyr::Ptr< CmisLowPowerSignal > CmisLowPowerSignalIs();
    int lowPwrS( std::uint8_t identifier, std::uint8_t cmisVersion, std::uint8_t globalControl,
                 bool lowPowerPinState ) const;
+   // Whether the low-power rules are known for the module: CMIS 4.0 and
+   // later, or 3.0 on a QSFP-DD, OSFP or QSFP+ CMIS module. The power and
+   // configuration machines leave any other module alone.
+   static bool knownModule( std::uint8_t identifier, std::uint8_t cmisVersion );
 };
 Vyr::Ptr< CmisLowPowerSignal > cmisLowPowerSignalFactory();
 

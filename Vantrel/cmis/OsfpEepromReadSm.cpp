@@ -672,13 +672,9 @@ std::optional< std::string > OsfpEepromReadSm::unsupportedForConfiguration() con
    if ( !decoded ) return std::string( "no decoded module memory" );
    auto const & d = *decoded;
    std::uint8_t const rev = d.versionId();
-   if ( rev < Xcvr::cmisVersion4_ && rev != Xcvr::cmisVersion3_ ) {
-      return fmt::format( "CMIS revision {}.{}", rev >> 4, rev & 0xF );
-   }
    std::uint8_t const id = d.identifier();
-   if ( rev == Xcvr::cmisVersion3_ && id != Xcvr::sffIdQsfpDd && id != Xcvr::sffIdOsfp &&
-        id != Xcvr::sffIdQsfpCmis ) {
-      return fmt::format( "identifier 0x{:02x} with CMIS revision 3.0", id );
+   if ( !CmisLowPowerSignal::knownModule( id, rev ) ) {
+      return fmt::format( "identifier 0x{:02x} with CMIS revision {}.{}", id, rev >> 4, rev & 0xF );
    }
    auto const & shadow = ctrlSm()->writeShadow();
    std::size_t const acs = shadow ? shadow->activeControlSet().size() : 0;

@@ -115,18 +115,15 @@ void OsfpPowerChangeSm::enter() {
    CmisSmTrace t( "virtual void Moduvar::OsfpPowerChangeSm::enter()", name(), 5 );
    auto * c = ctrlSm();
    c->operDel( Oper::powerChange );
-   auto const st = c->xcvrStatus();
-   VANTREL_ASSERT( st && st->writableEeprom(), "xcvrStatus()->writableEeprom()" );
-   if ( !eepromParser() || !parsedEeprom() ) {
-      // Nothing was read that says how to drive the module.
-      VTRACE( moduvarSmTrace(), 0, "{} in PowerChangeSm without module memory, nothing done",
-              name() );
+   // The overheating flag queues this machine whatever the slot holds (also
+   // when a removal clears it): only a module the machine knows how to drive
+   // is written to.
+   if ( auto const why = notDrivable() ) {
+      VTRACE( moduvarSmTrace(), 2, "{} in PowerChangeSm left the module alone: {}", name(), *why );
       exit();
       return;
    }
-   VANTREL_ASSERT( c->writeShadow(), "ctrlSm()->writeShadow()" );
-   VANTREL_ASSERT( !c->writeShadow()->activeControlSet().empty(),
-                   "ctrlSm()->writeShadow()->activeControlSet()" );
+   auto const st = c->xcvrStatus();
    c->cmisSmbusTraceEnableIs( true );
    auto const n = static_cast< std::uint8_t >(
       std::min< std::uint32_t >( st->capabilities().maxChannels, 255 ) );
@@ -145,6 +142,24 @@ void OsfpPowerChangeSm::enter() {
       VTRACE( moduvarSmTrace(), 2, "{} in PowerChangeSm did nothing", name() );
       exitToConfig();
    }
+}
+
+std::optional< std::string > OsfpPowerChangeSm::notDrivable() const {
+   auto * c = ctrlSm();
+   auto const st = c->xcvrStatus();
+   if ( !st || !st->writableEeprom() ) return std::string( "no writable module memory" );
+   auto const & d = parsedEeprom();
+   if ( !eepromParser() || !d ) return std::string( "no decoded module memory" );
+   if ( !CmisLowPowerSignal::knownModule( d->identifier(), d->versionId() ) ) {
+      return fmt::format( "identifier 0x{:02x} with CMIS revision {}.{}", d->identifier(),
+                          d->versionId() >> 4, d->versionId() & 0xF );
+   }
+   if ( !c->writeShadow() ) return std::string( "no write shadow" );
+   if ( c->writeShadow()->activeControlSet().size() != Xcvr::CmisControlSetLayout::size ) {
+      return fmt::format( "active control set of {} bytes",
+                          c->writeShadow()->activeControlSet().size() );
+   }
+   return std::nullopt;
 }
 
 void OsfpPowerChangeSm::exit() {

@@ -77,6 +77,8 @@ class OsfpPowerChangeSm : public OsfpBaseSm {
  private:
    class VyrPollingStatus;
    bool cmis4OrLater() const;
+   // Why the module is not one to write to (nothing: it is).
+   std::optional< std::string > notDrivable() const;
    // The pin stays as it is on a CMIS 3.0 QSFP-DD module.
    bool drivesLowPowerPin() const;
    void startModuleStatePoll( bool powerUp );
