@@ -148,6 +148,45 @@ void Host::addInterfaces( SlotDesc const & s ) {
    fru->managedXcvrSlotIs( s.name, true );
 }
 
+// The interfaces of a QSFP slot: the lanes split evenly (Ethernet1/1 on
+// lanes 0-3 for one interface of four lanes), or as spelt out (first lane
+// of speed configuration 0). Each is named in the slot configuration's link
+// map under its first lane + 1, enabled, with its PHY status active.
+void Host::addQsfpInterfaces( SlotDesc const & s, Hardware::Moduvar::QsfpPlusControllerConfig & cfg ) {
+   std::vector< std::pair< unsigned, std::string > > intfs;
+   if ( s.interfaceConfig.empty() ) {
+      unsigned const perIntf = std::max( 1u, s.lanes / std::max( 1u, s.interfaces ) );
+      for ( unsigned i = 0; i < s.interfaces; ++i ) {
+         intfs.push_back( { i * perIntf, s.name + "/" + std::to_string( i * perIntf + 1 ) } );
+      }
+   } else {
+      for ( auto const & intf : s.interfaceConfig ) {
+         unsigned first = 0;
+         for ( auto const & sc : intf.speedConfigs ) {
+            if ( sc.id == 0 && !sc.lanes.empty() ) first = sc.lanes.front();
+         }
+         intfs.push_back( { first, intf.name } );
+      }
+   }
+   for ( auto const & [ lane, name ] : intfs ) {
+      cfg.linkIs( lane + 1, name );
+      if ( !ethIntfConfigDir_->entityPtr( name ) ) {
+         auto c = Vyr::make< Interface::EthPhyIntfConfig >( name );
+         c->enabledIs( true );
+         ethIntfConfigDir_->entityIs( c );
+      }
+      if ( !ethIntfStatusDir_->entityPtr( name ) ) {
+         auto st = Vyr::make< Interface::EthPhyIntfStatus >( name );
+         st->phySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
+         st->activeIs( true );
+         ethIntfStatusDir_->entityIs( st );
+      }
+      if ( !intfXcvrStatusDir_->entityPtr( name ) ) {
+         intfXcvrStatusDir_->entityIs( Vyr::make< Interface::EthIntfXcvrStatus >( name ) );
+      }
+   }
+}
+
 bool Host::startLaneMgr( std::string * error ) {
    laneMgr_ = Vyr::ptrCast< Vyr::Entity >( create( "Vantrel::XcvrLaneMgr", "xcvrLaneMgr" ) );
    if ( !laneMgr_ ) return true;
@@ -353,6 +392,11 @@ void Host::buildSlot( SlotDesc const & s ) {
       xcvrConfigDir_->xcvrConfigIs( s.name, o.xcfg );
    }
    if ( o.hwCfg ) attachSlotHardware( *slot, *o.hwCfg );
+   if ( s.kind == SlotKind::qsfp ) {
+      if ( auto q = Vyr::ptrCast< Hardware::Moduvar::QsfpPlusControllerConfig >( o.hwCfg ) ) {
+         addQsfpInterfaces( s, *q );
+      }
+   }
    slots_[ s.name ] = std::move( slot );
 }
 

@@ -72,6 +72,10 @@ class Host {
    Vyr::Ptr< Hardware::Moduvar::ConfigDir > hwConfigRt() const { return hwConfigRt_; }
    Vyr::Ptr< Xcvr::AllConfigDir > xcvrConfigDir() const { return xcvrConfigDir_; }
    Vyr::Ptr< Xcvr::XcvrLaneConfigDir > laneConfigDir() const { return laneConfigDir_; }
+   Vyr::Ptr< Interface::EthPhyIntfStatusDir > ethIntfStatusDir() const { return ethIntfStatusDir_; }
+   Vyr::Ptr< Interface::EthPhyIntfConfigDir > ethIntfConfigDir() const { return ethIntfConfigDir_; }
+   Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > intfXcvrStatusDir() const { return intfXcvrStatusDir_; }
+   Vyr::Ptr< Xcvr::Xgc > xgc() const { return xgc_; }
    Vyr::Ptr< Agent::StartupModeConfig > startupModeConfig() const { return startupModeConfig_; }
    Vyr::Ptr< Agent::StartupModeStatus > startupModeStatus() const { return startupModeStatus_; }
    Sim::SlotHardware * slotHardware( std::string const & slot ) const;
@@ -127,6 +131,7 @@ class Host {
    void buildAgentObjects();
    bool createAgent( std::string * error );
    void addInterfaces( SlotDesc const & s );
+   void addQsfpInterfaces( SlotDesc const & s, Hardware::Moduvar::QsfpPlusControllerConfig & cfg );
    bool startLaneMgr( std::string * error );
    void deleteAgent();
    void scheduleEvents();

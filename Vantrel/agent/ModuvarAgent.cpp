@@ -692,6 +692,10 @@ bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
    q.clock = Vyr::activityManager().clock;
    q.xgc = h_.xgc;
    q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
+   q.ethIntfConfigDir = h_.ethIntfConfigDir;
+   q.ethIntfStatusDir = h_.ethIntfStatusDir;
+   q.intfXcvrStatusDir = h_.intfXcvrStatusDir;
+   q.domFallbackThresholdDir = domFallbackThresholdDir();
    q.relluReloadUnderway =
       h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
    createAdapterCreatorSm( slot );
@@ -1125,8 +1129,11 @@ struct Registration {
       } );
       agent.op( "moduvarAgentSmIs", Moduvar::ModuvarAgentSmHandles::signature(),
                 []( VantrelAgent & s, Vyr::Args const & a ) {
-                   return ptrValue(
-                      s.moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles::fromArgs( a ) ).ptr() );
+                   auto sm = s.moduvarAgentSmIs( Moduvar::ModuvarAgentSmHandles::fromArgs( a ) );
+                   if ( sm && s.domFallbackThresholdDir() ) {
+                      sm->domFallbackThresholdDirIs( s.domFallbackThresholdDir() );
+                   }
+                   return ptrValue( sm.ptr() );
                 } );
       agent.op( "xcvrTempSensorAgentSmIs", XcvrTempSensorAgentSm::Handles::signature(),
                 []( VantrelAgent & s, Vyr::Args const & a ) {
@@ -1145,8 +1152,12 @@ struct Registration {
                                                           a.ptr< Xcvr::XcvrPerfMonDir >( 2 ) )
                                        .ptr() );
                 } );
+      // The fallback table is the agent's; the root hands it to the slot
+      // controllers it creates.
       agent.op( "domFallbackThresholdDirIs", []( VantrelAgent & s, Vyr::Args const & ) {
-         return ptrValue( s.domFallbackThresholdDirIs( "domFallbackThresholdDir" ).ptr() );
+         auto dir = s.domFallbackThresholdDirIs( "domFallbackThresholdDir" );
+         if ( auto sm = s.moduvarAgentSm() ) sm->domFallbackThresholdDirIs( dir );
+         return ptrValue( dir.ptr() );
       } );
       agent.op( "moduvarAgentSmDel", []( VantrelAgent & s, Vyr::Args const & ) {
          return ptrValue( s.moduvarAgentSmDel().ptr() );

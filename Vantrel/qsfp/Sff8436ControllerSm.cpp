@@ -56,6 +56,17 @@ class SmbusRequestReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Hardwa
    }
 };
 
+// The global configuration's DOM-threshold-override switch.
+class XgcReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::Xgc > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::domThresholdOverrideEnabled ) owner()->handleDomThresholdOverrideEnabled();
+   }
+};
+
 std::string cleaned( std::string const & s ) { return cleanupString( s.c_str() ); }
 
 } // namespace
@@ -70,6 +81,7 @@ QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
          h_.clock, this, &QsfpPlusCtrlSm::handleTimeout );
    }
    if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
+   if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
    handleInitialized();
 }
 
@@ -78,6 +90,7 @@ QsfpPlusCtrlSm::~QsfpPlusCtrlSm() {
    if ( vyrStatus_ ) vyrStatus_->ownerIs( nullptr );
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->ownerIs( nullptr );
    if ( vyrClock_ ) vyrClock_->ownerIs( nullptr );
+   if ( vyrXgc_ ) vyrXgc_->ownerIs( nullptr );
 }
 
 Vyr::Ptr< QsfpPlusCtrlSm > QsfpPlusCtrlSm::QsfpPlusCtrlSmIs( QsfpPlusCtrlSmHandles h ) {
@@ -91,6 +104,7 @@ void QsfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    if ( vyrStatus_ ) vyrStatus_->hasNotificationActiveIs( on );
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
    if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
+   if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
 }
 
 Vyr::Seconds QsfpPlusCtrlSm::now() const { return Vyr::System::currentTime(); }
@@ -107,6 +121,7 @@ void QsfpPlusCtrlSm::disarmClock() {
 void QsfpPlusCtrlSm::handleInitialized() {
    VTRACE( tr, 0, "{} handleInitialized, relluReloadUnderway: {}", name(), h_.relluReloadUnderway );
    faultCause_.assign( Xcvr::Sff8436StatusContents::size, 0 );
+   doBuildIntfMaps();
    initializedIs( true );
    if ( !h_.status || !h_.configRt || !h_.smbusRequest || !h_.xcvrStatus ) {
       VTRACE( tr, 0, "{} has no slot hardware to run on; controller idle", name() );
@@ -163,7 +178,7 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
       if ( h_.xcvrStatus->noMonitoring() ) {
          VTRACE( tr, 9, "{} No polling", name() );
          disarmClock();
-      } else if ( fastPoll() ) {
+      } else if ( fastPoll() || enhancedDomSupported() ) {
          VTRACE( tr, 9, "{} Polling at {}", name(), rxLosOperatingTimeout() );
          armClock( rxLosOperatingTimeout() );
       } else {
@@ -172,6 +187,7 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
       }
       h_.xcvrStatus->warmIs( true );
       break;
+    case S::operatingPollStatusDelay: armClock( operatingStatusDelayTimeout() ); break;
     case S::reset:
       h_.smbusRequest->stateIs( Hardware::UbokRequest::completed );
       disarmClock();
@@ -216,6 +232,18 @@ void QsfpPlusCtrlSm::handleTimeout() {
       break;
     case S::monitoring:
     case S::operating:
+      if ( pendingDomThresholdUpdate() ) {
+         doUpdateDomThresholdData();
+         pendingDomThresholdUpdateIs( false );
+      }
+      // With loss of signal on an enabled interface the first read only
+      // clears the latched flags; the flags still there 0.301 s later count.
+      doChangeState( fastPoll() ? S::operatingClearStatus : S::operatingPollStatus );
+      pendingInterruptIs( false );
+      VTRACE( tr, 9, "Pending Interrupt F: Read Status {}", name() );
+      doReadStatus();
+      break;
+    case S::operatingPollStatusDelay:
       doChangeState( S::operatingPollStatus );
       pendingInterruptIs( false );
       VTRACE( tr, 9, "Pending Interrupt F: Read Status {}", name() );
@@ -296,18 +324,6 @@ void QsfpPlusCtrlSm::doReadDomThresholds() {
    writeOp( pageSelectAddr, 3 );
    ops_.page = readOp( 128, 72 );
    writeOp( pageSelectAddr, pageSelectZero() );
-   start();
-}
-
-// Status and latched flags (bytes 2-14), and the monitors (22-57) when the
-// last DOM read is domReadMinInterval old.
-void QsfpPlusCtrlSm::doReadStatus() {
-   begin();
-   ops_.status = readOp( Xcvr::Sff8436StatusContents::first, Xcvr::Sff8436StatusContents::size );
-   if ( now() - lastDomRead() >= domReadMinInterval() ) {
-      domReadRequestedIs( true );
-      ops_.dom = readOp( Xcvr::Sff8436MonitorContents::first, Xcvr::Sff8436MonitorContents::size );
-   }
    start();
 }
 
@@ -457,21 +473,51 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
     case S::enableHighPowerClasses: bringUpDecision( true ); break;
     case S::readingDomThresholds:
     case S::readingDomThresholdsWritable: {
-      auto page = result( ops_.page );
+      domThresholdData_ = result( ops_.page );
+      domThresholdData_.resize( Xcvr::Sff8436DomThresholdContents::size, 0 );
+      auto page = domThresholdData_;
       page.resize( 128, 0 );
       h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage03 ),
                                          page );
-      if ( ctrlState() == S::readingDomThresholdsWritable ) {
-         doConfigureRateSelectAndEnablePorts();
+      doProcessDomThresholdData();
+      bool const writable = ctrlState() == S::readingDomThresholdsWritable;
+      if ( h_.xcvrStatus->isEnhancedDomSupported() ) {
+         doChangeState( writable ? S::readingEnhDomThresholdsWritable : S::readingEnhDomThresholds );
+         doReadEnhancedDomThresholds();
       } else {
-         doChangeState( S::monitoring );
+         doEndDomThresholds( writable );
       }
+      break;
+    }
+    case S::readingEnhDomThresholds:
+    case S::readingEnhDomThresholdsWritable: {
+      enhancedDomThresholdData_ = result( ops_.page );
+      enhancedDomThresholdData_.resize( 128, 0 );
+      h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage21 ),
+                                         enhancedDomThresholdData_ );
+      bool const writable = ctrlState() == S::readingEnhDomThresholdsWritable;
+      doChangeState( writable ? S::readingEnhDomParamConfigWritable : S::readingEnhDomParamConfig );
+      doReadEnhancedDomParamConfig();
+      break;
+    }
+    case S::readingEnhDomParamConfig:
+    case S::readingEnhDomParamConfigWritable: {
+      enhancedDomParamConfigData_ = result( ops_.enhancedDomParamConfig );
+      enhancedDomParamConfigData_.resize( 48, 0 );
+      doProcessEnhancedDomThresholdData();
+      doProcessEnhancedDomParamConfigData();
+      doInitializePerformanceMonitoring( true, true );
+      doUpdateEnhancedDomMapping();
+      doEndDomThresholds( ctrlState() == S::readingEnhDomParamConfigWritable );
       break;
     }
     case S::writingPortEnable: doChangeState( S::operating ); break;
     case S::operatingReadFaultStatus:
     case S::operatingPollStatus: completeStatusPoll(); break;
-    case S::operatingClearStatus: doChangeState( S::operatingPollStatusDelay ); break;
+    case S::operatingClearStatus:
+      // Only the latched flags were cleared; nothing of this read is kept.
+      doChangeState( S::operatingPollStatusDelay );
+      break;
     case S::operatingWriteTuningValue:
     case S::operatingWriteControl:
     case S::operatingWriteRateSelectAndCdrControl:
@@ -688,18 +734,18 @@ void QsfpPlusCtrlSm::doConfigureRateSelectAndEnablePorts() {
 // ---------------------------------------------------------------- operation
 void QsfpPlusCtrlSm::completeStatusPoll() {
    faultCause_ = result( ops_.status );
-   Xcvr::Sff8436StatusContents sc( faultCause_ );
-   rxLosIs( sc.rxLos() );
-   txFaultIs( sc.txFault() );
-   for ( Xcvr::LaneId lane = 0; lane < 4; ++lane ) {
-      auto ls = h_.xcvrStatus->laneStatusIs( std::to_string( lane ) );
-      ls->rxLosIs( rxLos() & ( 1u << lane ) );
-      ls->txFaultIs( txFault() & ( 1u << lane ) );
-   }
+   faultCause_.resize( Xcvr::Sff8436StatusContents::size, 0 );
+   doProcessStatus();
    if ( domReadRequested() ) {
       domReadRequestedIs( false );
-      lastDomReadIs( now() );
-      h_.xcvrStatus->domRegisterDataIs( result( ops_.dom ), now() );
+      domData_ = result( ops_.dom );
+      doProcessDomData();
+   }
+   if ( enhancedDomSupported() && enhancedDomReadRequested() ) {
+      enhancedDomReadRequestedIs( false );
+      enhancedDomData_ = result( ops_.enhancedDom );
+      doProcessEnhancedDomData();
+      doUpdatePerformanceMonitoring();
    }
    doChangeState( S::operating );
    doProcessOutstandingEvents();
@@ -741,7 +787,6 @@ void QsfpPlusCtrlSm::handleSmbusFailure() {
     case S::operatingPollStatus:
     case S::operatingReadFaultStatus:
     case S::operatingClearStatus:
-      domReadRequestedIs( false );
       if ( smbusConsecFailCount() < maxSmbusConsecFail() ) {
          Xcvr::logSmbusFailure( h_.xcvrStatus->vendorInfo(), name(),
                                 QsfpLog::LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE );
@@ -841,6 +886,11 @@ void QsfpPlusCtrlSm::doCleanup() {
    rxLosIs( 0 );
    txFaultIs( 0 );
    domReadRequestedIs( false );
+   enhancedDomReadRequestedIs( false );
+   st.domNonzeroTxPowerIs( false );
+   // What the enhanced DOM of the module published (values, index,
+   // performance periods) is the module's: a new module starts without it.
+   st.clearEnhancedDom();
    if ( !hwPresence() ) st.clearIdEepromContents();
    disarmClock();
 }
@@ -881,6 +931,7 @@ void QsfpPlusCtrlSm::doResetQsfp( QsfpResetReason reason ) {
    lastResetIs( now() );
    warmupCountIs( 0 );
    h_.xcvrStatus->initCompleteIs( false );
+   h_.xcvrStatus->domNonzeroTxPowerIs( false );
    VTRACE( tr, 0, "{} doResetQsfp: reset reason: {}", name(), toString( reason ) );
    if ( reason != QsfpResetReason::goodSignal ) {
       faultCountIs( static_cast< std::uint8_t >( faultCount() + 1 ) );

@@ -27,6 +27,7 @@
 
 #include "Errdisable/Errdisable.h"
 #include "Hardware/Moduvar.h"
+#include "Interface/EthIntf.h"
 #include "Vyr/Clock.h"
 #include "Xcvr/Sff8436.h"
 #include "Xcvr/Xcvr.h"
@@ -50,6 +51,14 @@ struct QsfpPlusCtrlSmHandles {
    Vyr::Ptr< Xcvr::QsfpConfig const > xcvrConfig;
    Vyr::Ptr< Xcvr::Xgc const > xgc;
    Vyr::Ptr< Errdisable::CauseStatus > xcvrPowerUnsupportedCause;
+   // The interfaces of the slot (configuration, PHY status, transceiver
+   // status), found by the names of the configuration's link map.
+   Vyr::Ptr< Interface::EthPhyIntfConfigDir const > ethIntfConfigDir;
+   Vyr::Ptr< Interface::EthPhyIntfStatusDir const > ethIntfStatusDir;
+   Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > intfXcvrStatusDir;
+   // Operator fallback thresholds for modules that leave power thresholds
+   // unprogrammed.
+   Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > domFallbackThresholdDir;
    bool relluReloadUnderway = false;
    bool operator==( QsfpPlusCtrlSmHandles const & ) const = default;
 };
@@ -82,12 +91,41 @@ struct QsfpPlusCtrlSmHandles {
    A( bool, pendingInterrupt, false, Vyr::hidden )                                \
    A( std::uint8_t, rxLos, 0, Vyr::hidden )                                       \
    A( std::uint8_t, txFault, 0, Vyr::hidden )                                     \
+   A( std::uint8_t, txLos, 0, Vyr::hidden )                                       \
+   A( std::uint8_t, txAdaptiveInputEqFault, 0, Vyr::hidden )                      \
+   A( std::uint8_t, rxCdrLol, 0, Vyr::hidden )                                    \
+   A( std::uint8_t, txCdrLol, 0, Vyr::hidden )                                    \
+   A( std::uint8_t, rxPowerHiAlarm, 0, Vyr::hidden )                              \
+   A( std::uint8_t, rxPowerLoAlarm, 0, Vyr::hidden )                              \
+   A( std::uint8_t, rxPowerHiWarn, 0, Vyr::hidden )                               \
+   A( std::uint8_t, rxPowerLoWarn, 0, Vyr::hidden )                               \
+   A( std::uint8_t, txPowerHiAlarm, 0, Vyr::hidden )                              \
+   A( std::uint8_t, txPowerLoAlarm, 0, Vyr::hidden )                              \
+   A( std::uint8_t, txPowerHiWarn, 0, Vyr::hidden )                               \
+   A( std::uint8_t, txPowerLoWarn, 0, Vyr::hidden )                               \
+   A( std::uint8_t, txBiasHiAlarm, 0, Vyr::hidden )                               \
+   A( std::uint8_t, txBiasLoAlarm, 0, Vyr::hidden )                               \
+   A( std::uint8_t, txBiasHiWarn, 0, Vyr::hidden )                                \
+   A( std::uint8_t, txBiasLoWarn, 0, Vyr::hidden )                                \
+   C( std::uint32_t, std::uint32_t, rxLosEvents )                                 \
+   C( std::uint8_t, std::uint32_t, rxLosEventsSinceInsertion )                    \
+   C( std::uint8_t, std::uint32_t, txFaultEvents )                                \
+   C( std::uint8_t, std::uint32_t, txFaultEventsSinceInsertion )                  \
+   C( std::uint8_t, Vyr::Seconds, lastRxLosEvent )                                \
+   C( std::uint8_t, Vyr::Seconds, lastTxFaultEvent )                              \
+   C( std::uint8_t, std::string, ethName )                                        \
+   C( std::string, std::uint8_t, qsfpLane )                                       \
    A( bool, flatMem, false, Vyr::hidden )                                         \
    A( std::uint8_t, pageSelect, 0, Vyr::hidden )                                  \
    A( std::uint8_t, pageSelectZero, 0, Vyr::hidden )                              \
    A( bool, domReadRequested, false, Vyr::hidden )                                \
-   A( Vyr::Seconds, lastDomRead, -1.0e9, Vyr::hidden )                            \
+   A( bool, enhancedDomReadRequested, false, Vyr::hidden )                        \
    A( Vyr::Seconds, domReadMinInterval, 6.0, Vyr::hidden )                        \
+   A( Vyr::Seconds, enhancedDomReadMinInterval, 6.0, Vyr::hidden )                \
+   A( std::uint8_t, resetEnhancedDomCountersValue, 0x80, Vyr::hidden )            \
+   A( bool, pendingDomThresholdUpdate, false, Vyr::hidden )                       \
+   A( bool, lastDomThresholdOverrideEnabled, false, Vyr::hidden )                 \
+   A( Vyr::Seconds, operatingStatusDelayTimeout, 0.301, Vyr::hidden )             \
    A( Vyr::Seconds, warmupTimeout, 2.125, Vyr::hidden )                           \
    A( std::uint8_t, warmupCount, 0, Vyr::hidden )                                 \
    A( std::uint8_t, maxWarmupCount, 30, Vyr::hidden )                             \
@@ -95,8 +133,7 @@ struct QsfpPlusCtrlSmHandles {
    A( Vyr::Seconds, reinsertTimeout, 0.5, Vyr::hidden )                           \
    A( Vyr::Seconds, normalOperatingTimeout, 2.0, Vyr::hidden )                    \
    A( Vyr::Seconds, rxLosOperatingTimeout, 1.0, Vyr::hidden )                     \
-   A( Vyr::Seconds, resetTimeout, 0.1, Vyr::hidden )                              \
-   A( bool, fastPoll, false, Vyr::hidden )
+   A( Vyr::Seconds, resetTimeout, 0.1, Vyr::hidden )
 
 class QsfpPlusCtrlSm : public Vyr::Entity {
  public:
@@ -134,6 +171,15 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void handleIntL();
    void doResetQsfp( QsfpResetReason reason );
 
+   // ---------------------------------------------------------------- monitoring
+   // True when an enabled interface has receive loss of signal on its first
+   // lane: the module is then polled through the clear read.
+   bool fastPoll() const;
+   // The module offers enhanced DOM (pages 20h/21h) of a kind polled at 1 s.
+   bool enhancedDomSupported() const;
+   // A change of the global DOM-threshold-override switch.
+   void handleDomThresholdOverrideEnabled();
+
  private:
    void handleInitialized();
    void armClock( Vyr::Seconds delay );
@@ -152,6 +198,26 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void doReadEnablePorts();
    void doReadDomThresholds();
    void doReadStatus();
+   void domReadUpdateInterval();
+   void doProcessStatus();
+   void doProcessDomData();
+   void doPublishIntfFaultStatus( std::uint8_t activeLanes, std::uint8_t subintfsPresent );
+   std::uint8_t intfLaneMask( std::string const & intf, std::uint8_t activeLanes,
+                              std::uint8_t subintfsPresent ) const;
+   void doBuildIntfMaps();
+   void doProcessDomThresholdData();
+   void doUpdateDomThresholdData();
+   std::vector< std::uint8_t > maybeUseFallbackThresholdData() const;
+   void doReadEnhancedDomThresholds();
+   void doReadEnhancedDomParamConfig();
+   void doProcessEnhancedDomThresholdData();
+   void doProcessEnhancedDomParamConfigData();
+   void doProcessEnhancedDomData();
+   void doUpdateEnhancedDomMapping();
+   void doInitializePerformanceMonitoring( bool openRunning, bool replaceCompleted );
+   void doUpdatePerformanceMonitoring();
+   void doClosePerformanceMonitoringPeriod();
+   void doEndDomThresholds( bool writable );
    void doWriteInitialState();
    void doWriteEnablePorts();
    void doWriteConfiguration();
@@ -185,14 +251,16 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
       vyrStatus_;
    std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Hardware::UbokRequest > > vyrSmbusRequest_;
    std::unique_ptr< Vyr::ClockReactor< QsfpPlusCtrlSm > > vyrClock_;
+   std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::Xgc > > vyrXgc_;
 
    // Read buffers of the last transaction (op indexes into the request).
    std::vector< std::uint8_t > moduleInfo_, enhancedOptions_, firstReadBuf_, powerClass8Buf_;
    std::vector< std::uint8_t > eepromPage_, eepromByte_, faultCause_, domData_, domThresholdData_;
+   std::vector< std::uint8_t > enhancedDomData_, enhancedDomThresholdData_, enhancedDomParamConfigData_;
    struct Reads {
       std::size_t moduleInfo = 0, enhancedOptions = 0, ext129 = 0, power107 = 0, comp131 = 0,
-                  len142 = 0, ext192 = 0, page = 0, byte = 0, status = 0, dom = 0;
-      bool dom_ = false;
+                  len142 = 0, ext192 = 0, page = 0, byte = 0, status = 0, dom = 0, enhancedDom = 0,
+                  enhancedDomParamConfig = 0;
    } ops_;
    Xcvr::VendorInfo rememberedVendor_;
    std::uint8_t rememberedChecksum_ = 0;

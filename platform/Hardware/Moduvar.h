@@ -52,9 +52,12 @@ class ControllerConfig : public Vyr::Entity {
    A( bool, as1, false )
 VYR_ENTITY_CLASS( SfpPlusControllerConfig, ControllerConfig, SFP_PINS )
 
+// link: the interfaces of the slot by link number (the interface's first
+// lane + 1).
 #define QSFP_PINS( A, P, C, E, O )                                                \
    A( bool, reset, false )                                                        \
-   A( bool, lpMode, false )
+   A( bool, lpMode, false )                                                       \
+   C( std::uint32_t, std::string, link )
 VYR_ENTITY_CLASS( QsfpPlusControllerConfig, ControllerConfig, QSFP_PINS )
 
 // xcvrName: the transceiver names the mid-board module publishes (one or two).

@@ -287,10 +287,13 @@ struct XcvrDomThreshold {
    static XcvrDomThreshold unset();
 };
 // Receive-power and transmit-power thresholds (dBm) the operator puts in
-// place of the module's own.
+// place of the module's own. vendorName and vendorPn: the criteria a QSFP
+// module's vendor fields must begin with (an empty criterion matches any).
 #define DOM_THRESHOLD_OVERRIDE_FIELDS( A, P, C, E, O )                            \
    A( XcvrThresholdSet, rxPower, {} )                                             \
-   A( XcvrThresholdSet, txPower, {} )
+   A( XcvrThresholdSet, txPower, {} )                                             \
+   A( std::string, vendorName, "" )                                               \
+   A( std::string, vendorPn, "" )
 VYR_ENTITY_CLASS( DomThresholdOverride, Vyr::Entity, DOM_THRESHOLD_OVERRIDE_FIELDS )
 
 struct XcvrAuxThreshold {

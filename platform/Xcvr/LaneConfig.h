@@ -16,9 +16,12 @@ using EthLinkMode = std::uint8_t;
 VYR_ENUM( LinkStatus, std::uint8_t, linkUnknown = 0, linkDown = 1, linkUp = 2 )
 
 // Named by its interface. phyLinkModeCapabilities: the link modes the PHY can
-// run, one bit per link mode.
+// run, one bit per link mode. active: the PHY runs the interface; speed: the
+// speed it runs at (an Interface::EthSpeed value).
 #define ETH_PHY_INTF_STATUS_FIELDS( A, P, C, E, O )                               \
    A( EthLinkMode, linkMode, 0 )                                                  \
+   A( bool, active, false )                                                       \
+   A( std::uint8_t, speed, 0 )                                                    \
    A( LinkStatus, rawPhyLinkStatus, LinkStatus::linkUnknown )                     \
    A( std::uint64_t, phyLinkModeCapabilities, 0 )                                 \
    A( PhySignalStatus, phySignalStatus, PhySignalStatus::phySignalStatusUnknown )

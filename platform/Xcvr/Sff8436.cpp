@@ -1,6 +1,8 @@
 #include "Xcvr/Sff8436.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace Xcvr {
@@ -217,6 +219,7 @@ void QsfpNewStatus::publishIdentification() {
    if ( !c.hasPage( Sff8436PageId::upperPage00 ) ) {
       vendorInfoIs( VendorInfo{} );
       mediaTypeIs( "" );
+      mediaTypeCodeIs( 0 );
       powerClassIs( 0 );
       maxPowerWIs( 0.0 );
       idEepromChecksumValidDelAll();
@@ -224,6 +227,7 @@ void QsfpNewStatus::publishIdentification() {
    }
    vendorInfoIs( c.vendorInfo() );
    mediaTypeIs( sff8436MediaType( c ) );
+   mediaTypeCodeIs( sff8436MediaTypeCode( c ) );
    powerClassIs( static_cast< std::uint8_t >( c.powerClass() ) );
    maxPowerWIs( c.maxPowerW() );
    idEepromChecksumValidIs( static_cast< std::uint8_t >( Sff8436PageId::upperPage00 ),
@@ -240,6 +244,191 @@ void QsfpNewStatus::domRegisterDataIs( std::vector< std::uint8_t > const & bytes
       txBiasIs( lane, m.txBiasMa( lane ) );
    }
    lastDomUpdateTimeIs( now );
+}
+
+} // namespace Xcvr
+
+namespace Xcvr {
+
+namespace {
+
+std::uint16_t be16( std::uint8_t const * p ) { return static_cast< std::uint16_t >( ( p[ 0 ] << 8 ) | p[ 1 ] ); }
+
+// Where the eight power thresholds sit in page 03h, in the writers' order.
+constexpr unsigned powerThresholdOffsets[ 8 ] = { 196, 198, 192, 194, 180, 182, 176, 178 };
+
+// Bit error ratios are 16-bit floats: exponent bits 15-11 (bias 24),
+// mantissa bits 10-0.
+bool isBerType( std::uint8_t type ) { return type >= 19 && type <= 30; }
+double decodeEnhancedValue( std::uint8_t type, std::uint16_t raw ) {
+   if ( isBerType( type ) ) {
+      int e = raw >> 11;
+      int m = raw & 0x7ff;
+      return m * std::pow( 10.0, e - 24 );
+   }
+   if ( type == 1 ) return static_cast< std::int16_t >( raw ) / 256.0;  // temperature
+   return raw;
+}
+
+} // namespace
+
+std::uint8_t sff8436MediaTypeCode( Sff8436IdEepromContents const & c ) {
+   auto const name = sff8436MediaType( c );
+   if ( name == "40GBASE-LR4" ) return qsfpMediaType40gLr4;
+   if ( name == "100GE-DWDM2" ) return qsfpMediaType100gDwdm2;
+   return 0;
+}
+
+double decodeDomICPower( std::uint16_t raw ) {
+   if ( raw == 0 ) return -std::numeric_limits< double >::infinity();
+   return 10.0 * std::log10( raw * 0.0001 );
+}
+
+double decodeDomICTemperature( std::uint16_t raw ) { return static_cast< std::int16_t >( raw ) / 256.0; }
+
+std::uint16_t decibelTo16BitDomValue( double dBm ) {
+   double raw = std::pow( 10.0, dBm / 10.0 ) / 0.0001;
+   if ( !( raw >= 1.0 ) ) return 1;
+   if ( raw >= 65535.0 ) return 0xffff;
+   return static_cast< std::uint16_t >( std::lround( raw ) );
+}
+
+bool fieldNeedsFallbackOverride( std::uint16_t raw ) { return raw == 0 || raw == 0xffff; }
+
+std::uint16_t Sff8436DomThresholdContents::word( unsigned offset ) const {
+   unsigned i = offset - first;
+   if ( i + 1 >= b_.size() ) return 0;
+   return be16( &b_[ i ] );
+}
+
+std::array< std::uint16_t, 8 > Sff8436DomThresholdContents::powerThresholds() const {
+   std::array< std::uint16_t, 8 > r{};
+   for ( unsigned k = 0; k < 8; ++k ) r[ k ] = word( powerThresholdOffsets[ k ] );
+   return r;
+}
+
+void updateQsfpDomThresholdBytes( std::vector< std::uint8_t > & block,
+                                  std::array< std::uint16_t, 8 > const & raw ) {
+   block.resize( Sff8436DomThresholdContents::size, 0 );
+   for ( unsigned k = 0; k < 8; ++k ) {
+      unsigned i = powerThresholdOffsets[ k ] - Sff8436DomThresholdContents::first;
+      block[ i ] = static_cast< std::uint8_t >( raw[ k ] >> 8 );
+      block[ i + 1 ] = static_cast< std::uint8_t >( raw[ k ] );
+   }
+}
+
+void updateQsfpDomThresholdWithTorlexData( std::vector< std::uint8_t > & block,
+                                           std::array< double, 8 > const & dBm ) {
+   std::array< std::uint16_t, 8 > raw{};
+   for ( unsigned k = 0; k < 8; ++k ) raw[ k ] = decibelTo16BitDomValue( dBm[ k ] );
+   updateQsfpDomThresholdBytes( block, raw );
+}
+
+std::array< double, 8 > domThresholdOverrideValues( DomThresholdOverride const & o ) {
+   auto const & tx = o.txPower();
+   auto const & rx = o.rxPower();
+   return { tx.highWarn, tx.lowWarn, tx.highAlarm, tx.lowAlarm,
+            rx.highWarn, rx.lowWarn, rx.highAlarm, rx.lowAlarm };
+}
+
+bool matchesDomThresholdOverrideCriteria( DomThresholdOverride const & o, VendorInfo const & v ) {
+   auto begins = []( std::string const & field, std::string const & crit ) {
+      return field.compare( 0, crit.size(), crit ) == 0;
+   };
+   return begins( v.vendorName, o.vendorName() ) && begins( v.vendorPn, o.vendorPn() );
+}
+
+bool QsfpNewStatus::isEnhancedDomSupported() const {
+   if ( !idEeprom_->hasPage( Sff8436PageId::upperPage00 ) ) return false;
+   return idEeprom_->byte( 195 ) & 0x01;
+}
+
+void QsfpNewStatus::detectedDomThresholdDataIs( std::vector< std::uint8_t > const & bytes ) {
+   detectedDomThreshold_ = bytes;
+}
+
+void QsfpNewStatus::domThresholdRegisterDataIs( std::vector< std::uint8_t > const & bytes ) {
+   domThresholdRegister_ = bytes;
+   if ( bytes.empty() ) {
+      domThresholdIs( XcvrDomThreshold{} );
+      return;
+   }
+   // The threshold decoder reads the whole upper page: bytes 128-199 at
+   // their place, the rest 0.
+   std::vector< std::uint8_t > page( 128, 0 );
+   std::copy_n( bytes.begin(), std::min< std::size_t >( bytes.size(), 72 ), page.begin() );
+   Sff8436ThresholdContents t( page );
+   auto set = []( Sff8436Thresholds const & x ) {
+      return XcvrThresholdSet{ x.highAlarm, x.lowAlarm, x.highWarn, x.lowWarn };
+   };
+   XcvrDomThreshold d;
+   d.temperature = set( t.temperatureC() );
+   d.voltage = set( t.vccV() );
+   d.txPower = set( t.txPowerMw() );
+   d.txBias = set( t.txBiasMa() );
+   d.rxPower = set( t.rxPowerMw() );
+   domThresholdIs( d );
+}
+
+void QsfpNewStatus::enhancedDomThresholdRegisterDataIs( unsigned set,
+                                                        std::vector< std::uint8_t > const & bytes ) {
+   if ( set < 1 || set > enhancedThresholds_.size() ) return;
+   auto & t = enhancedThresholds_[ set - 1 ];
+   t.fill( 0 );
+   std::copy_n( bytes.begin(), std::min( bytes.size(), t.size() ), t.begin() );
+   decodeEnhancedDom();
+}
+
+void QsfpNewStatus::enhancedDomParamConfigRegisterDataIs( unsigned param,
+                                                          std::vector< std::uint8_t > const & bytes ) {
+   if ( param < 1 || param > enhancedParamConfig_.size() ) return;
+   auto & c = enhancedParamConfig_[ param - 1 ];
+   c.fill( 0 );
+   std::copy_n( bytes.begin(), std::min( bytes.size(), c.size() ), c.begin() );
+   decodeEnhancedDom();
+}
+
+void QsfpNewStatus::enhancedDomRegisterDataIs( std::vector< std::uint8_t > const & bytes ) {
+   enhancedValues_.fill( 0 );
+   std::copy_n( bytes.begin(), std::min( bytes.size(), enhancedValues_.size() ), enhancedValues_.begin() );
+   decodeEnhancedDom();
+}
+
+void QsfpNewStatus::clearEnhancedDom() {
+   for ( auto & t : enhancedThresholds_ ) t.fill( 0 );
+   for ( auto & c : enhancedParamConfig_ ) c.fill( 0 );
+   enhancedValues_.fill( 0 );
+   enhancedDomInfoDelAll();
+   enhancedDomMappingDelAll();
+   enhancedDomValuesAvailableIs( false );
+   pm_ = Sff8436PerformanceMonitoring{};
+}
+
+// A parameter configuration: first byte bits 7-4 the threshold set (1-16, 0:
+// the parameter is not configured), bit 3 the lane-specific flag, bits 1-0
+// the lane; second byte the parameter type.
+void QsfpNewStatus::decodeEnhancedDom() {
+   for ( unsigned p = 1; p <= enhancedParamConfig_.size(); ++p ) {
+      auto const & c = enhancedParamConfig_[ p - 1 ];
+      unsigned set = c[ 0 ] >> 4;
+      auto key = static_cast< std::uint8_t >( p );
+      if ( set == 0 || c[ 1 ] == 0 ) {
+         enhancedDomInfoDel( key );
+         continue;
+      }
+      Sff8436EnhancedDomInfo info;
+      info.valid = true;
+      info.paramType = c[ 1 ];
+      info.laneSpecific = c[ 0 ] & 0x08;
+      info.lane = c[ 0 ] & 0x03;
+      info.value = decodeEnhancedValue( info.paramType, be16( &enhancedValues_[ 2 * ( p - 1 ) ] ) );
+      auto const & t = enhancedThresholds_[ set - 1 ];
+      info.highAlarm = decodeEnhancedValue( info.paramType, be16( &t[ 0 ] ) );
+      info.lowAlarm = decodeEnhancedValue( info.paramType, be16( &t[ 2 ] ) );
+      info.highWarn = decodeEnhancedValue( info.paramType, be16( &t[ 4 ] ) );
+      info.lowWarn = decodeEnhancedValue( info.paramType, be16( &t[ 6 ] ) );
+      enhancedDomInfoIs( key, info );
+   }
 }
 
 } // namespace Xcvr

@@ -221,4 +221,54 @@ class Sff8436ThresholdContents {
    std::vector< std::uint8_t > b_;
 };
 
+// Numeric media types of QSFP modules (the status's mediaTypeCode) that the
+// controller acts on: 40GBASE-LR4 compliance (66), 100GE-DWDM2 (106), and
+// the line-system amplifier modules (14, as for CMIS).
+inline constexpr std::uint8_t qsfpMediaType40gLr4 = 66;
+inline constexpr std::uint8_t qsfpMediaType100gDwdm2 = 106;
+inline constexpr std::uint8_t qsfpMediaTypeLineSystem = 14;
+std::uint8_t sff8436MediaTypeCode( Sff8436IdEepromContents const & c );
+
+// Single monitor values: a raw power (0.1 uW) in dBm (-infinity for 0), a
+// raw signed temperature (1/256 C) in C, a dBm value in the raw power unit
+// (held within 0x0001-0xFFFF).
+double decodeDomICPower( std::uint16_t raw );
+double decodeDomICTemperature( std::uint16_t raw );
+std::uint16_t decibelTo16BitDomValue( double dBm );
+// A power threshold the module left unprogrammed (0x0000 or 0xFFFF).
+bool fieldNeedsFallbackOverride( std::uint16_t raw );
+
+// Page 03h bytes 128-199: the DOM thresholds as raw 16-bit values.
+class Sff8436DomThresholdContents {
+ public:
+   static constexpr unsigned first = 128;
+   static constexpr std::size_t size = 72;
+   explicit Sff8436DomThresholdContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   std::uint16_t rxPowerHighAlarm() const { return word( 176 ); }
+   std::uint16_t rxPowerLowAlarm() const { return word( 178 ); }
+   std::uint16_t rxPowerHighWarn() const { return word( 180 ); }
+   std::uint16_t rxPowerLowWarn() const { return word( 182 ); }
+   std::uint16_t txPowerHighAlarm() const { return word( 192 ); }
+   std::uint16_t txPowerLowAlarm() const { return word( 194 ); }
+   std::uint16_t txPowerHighWarn() const { return word( 196 ); }
+   std::uint16_t txPowerLowWarn() const { return word( 198 ); }
+   // The eight power thresholds in the writers' order: transmit high
+   // warning, low warning, high alarm, low alarm, then the same of receive.
+   std::array< std::uint16_t, 8 > powerThresholds() const;
+
+ private:
+   std::uint16_t word( unsigned offset ) const;
+   std::vector< std::uint8_t > const & b_;
+};
+// Write the eight power thresholds (in the order of powerThresholds) into a
+// 72-byte threshold block, raw or in dBm.
+void updateQsfpDomThresholdBytes( std::vector< std::uint8_t > & block,
+                                  std::array< std::uint16_t, 8 > const & raw );
+void updateQsfpDomThresholdWithTorlexData( std::vector< std::uint8_t > & block,
+                                           std::array< double, 8 > const & dBm );
+// The eight values of an override or fallback record in the writers' order.
+std::array< double, 8 > domThresholdOverrideValues( DomThresholdOverride const & o );
+// The record's vendor criteria hold for the module.
+bool matchesDomThresholdOverrideCriteria( DomThresholdOverride const & o, VendorInfo const & v );
+
 } // namespace Xcvr

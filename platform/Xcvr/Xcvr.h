@@ -9,6 +9,9 @@
 #include "Xcvr/EnhancedDom.h"
 #include "Xcvr/CmisStatusTypes.h"
 
+#include <array>
+#include <map>
+
 namespace Xcvr {
 
 VYR_ENUM( XcvrType, std::uint8_t, unknown = 0, sfpPlus = 1, qsfpPlus = 2, rj45 = 3, mbo = 4,
@@ -52,11 +55,14 @@ struct TuningParamCapabilities {
    VYR_STRUCT_FIELDS( TuningParamCapabilities, TUNING_PARAM_CAPABILITIES_FIELDS )
 };
 
-// Global transceiver configuration.
+// Global transceiver configuration. domThresholdOverride: the operator's
+// DOM threshold overrides by name, applied while domThresholdOverrideEnabled.
 #define XGC_FIELDS( A, P, C, E, O )                                               \
    A( bool, overrideBadChecksum, false )                                          \
    A( bool, smbusFailureLogging, true )                                           \
-   A( std::uint32_t, performanceMonitoringPeriod, 900 )
+   A( std::uint32_t, performanceMonitoringPeriod, 900 )                           \
+   A( bool, domThresholdOverrideEnabled, false )                                  \
+   E( DomThresholdOverride, domThresholdOverride )
 VYR_ENTITY_CLASS( Xgc, Vyr::Entity, XGC_FIELDS )
 VYR_ENTITY_CLASS( XgcInit, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( ModelToAttenuation, Vyr::Entity, VYR_NO_FIELDS )
@@ -225,6 +231,49 @@ class SfpNewStatus : public XcvrNewStatus {
    }
 };
 
+// What the status decodes of one enhanced-DOM parameter (1-24): configured
+// (valid), its value and thresholds in its unit, its lane and whether it is a
+// lane's, and its type (an EnhancedDomParamType number).
+struct Sff8436EnhancedDomInfo {
+#define SFF8436_ENHANCED_DOM_INFO_FIELDS( A )                                     \
+   A( bool, valid, false )                                                        \
+   A( double, value, 0.0 )                                                        \
+   A( double, highAlarm, 0.0 )                                                    \
+   A( double, lowAlarm, 0.0 )                                                     \
+   A( double, highWarn, 0.0 )                                                     \
+   A( double, lowWarn, 0.0 )                                                      \
+   A( std::uint8_t, lane, 0 )                                                     \
+   A( bool, laneSpecific, false )                                                 \
+   A( std::uint8_t, paramType, 0 )
+   VYR_STRUCT_FIELDS( Sff8436EnhancedDomInfo, SFF8436_ENHANCED_DOM_INFO_FIELDS )
+};
+
+// Performance monitoring of a QSFP module over periods: per parameter name a
+// value and its four thresholds (high alarm, high warning, low alarm, low
+// warning), a 16-bit field and a text the controller copies unchanged.
+struct Sff8436PMParameter {
+   double value = 0, highAlarm = 0, highWarn = 0, lowAlarm = 0, lowWarn = 0;
+   std::uint16_t flags = 0;
+   std::string text;
+   bool operator==( Sff8436PMParameter const & ) const = default;
+};
+struct Sff8436PerformanceMonitorPeriod {
+   bool valid = false;
+   std::map< std::string, Sff8436PMParameter > parameters;
+   double updateTime = 0, startTime = 0;
+   void parameterIs( std::string const & name, Sff8436PMParameter const & p ) { parameters[ name ] = p; }
+   Sff8436PMParameter const * parameter( std::string const & name ) const {
+      auto it = parameters.find( name );
+      return it == parameters.end() ? nullptr : &it->second;
+   }
+   bool operator==( Sff8436PerformanceMonitorPeriod const & ) const = default;
+};
+// completed: the last closed period; running: the one being folded into.
+struct Sff8436PerformanceMonitoring {
+   Sff8436PerformanceMonitorPeriod completed, running;
+   bool operator==( Sff8436PerformanceMonitoring const & ) const = default;
+};
+
 // The published status of a QSFP slot. The identification memory is kept
 // page by page as read (idEepromContentsIs); the status decodes it itself into
 // the vendor information, media type, power class and the per-page checksum
@@ -249,7 +298,19 @@ class SfpNewStatus : public XcvrNewStatus {
    C( LaneId, double, rxPower )                                                   \
    C( LaneId, double, txPower )                                                   \
    C( LaneId, double, txBias )                                                    \
-   A( double, lastDomUpdateTime, 0.0 )
+   A( double, lastDomUpdateTime, 0.0 )                                            \
+   A( bool, domNonzeroTxPower, false )                                            \
+   A( std::uint8_t, mediaTypeCode, 0 )                                            \
+   A( XcvrDomThreshold, domThreshold, {} )                                        \
+   A( bool, domThresholdOverridden, false )                                       \
+   A( double, lastDomThresholdsUpdateTime, 0.0 )                                  \
+   A( bool, enhancedDomValuesAvailable, false )                                   \
+   A( double, lastEnhancedDomThresholdsUpdateTime, 0.0 )                          \
+   A( double, lastEnhancedDomUpdateTime, 0.0 )                                    \
+   A( double, lastEnhancedDomPMPeriodUpdateTime, 0.0 )                            \
+   A( bool, performanceMonitoringEnabled, false )                                 \
+   C( std::uint8_t, Sff8436EnhancedDomInfo, enhancedDomInfo )                     \
+   C( std::uint32_t, std::uint8_t, enhancedDomMapping )
 class Sff8436IdEepromContents;
 class QsfpNewStatus : public XcvrNewStatus {
  public:
@@ -274,9 +335,38 @@ class QsfpNewStatus : public XcvrNewStatus {
    bool noMonitoring() const { return false; }
    std::string const & mediaTypeString() const { return mediaType(); }
 
+   // The module offers the enhanced-DOM pages 20h and 21h (upper page 00h
+   // byte 195 bit 0).
+   bool isEnhancedDomSupported() const;
+
+   // Page 03h bytes 128-199 as read (detected) and as in force (register
+   // data, after fallbacks and overrides); the latter is decoded into
+   // domThreshold.
+   void detectedDomThresholdDataIs( std::vector< std::uint8_t > const & bytes );
+   std::vector< std::uint8_t > const & detectedDomThresholdData() const { return detectedDomThreshold_; }
+   void domThresholdRegisterDataIs( std::vector< std::uint8_t > const & bytes );
+   std::vector< std::uint8_t > const & domThresholdRegisterData() const { return domThresholdRegister_; }
+
+   // Enhanced DOM: threshold sets 1-16 (8 bytes each, page 21h), parameter
+   // configurations 1-24 (2 bytes each, page 20h bytes 200-247) and the value
+   // block (page 20h bytes 152-199). Each change re-decodes enhancedDomInfo.
+   void enhancedDomThresholdRegisterDataIs( unsigned set, std::vector< std::uint8_t > const & bytes );
+   void enhancedDomParamConfigRegisterDataIs( unsigned param, std::vector< std::uint8_t > const & bytes );
+   void enhancedDomRegisterDataIs( std::vector< std::uint8_t > const & bytes );
+   void clearEnhancedDom();
+
+   Sff8436PerformanceMonitoring const & performanceMonitoring() const { return pm_; }
+   void performanceMonitoringIs( Sff8436PerformanceMonitoring const & pm ) { pm_ = pm; }
+
  private:
    void publishIdentification();
+   void decodeEnhancedDom();
    std::unique_ptr< Sff8436IdEepromContents > idEeprom_;
+   std::vector< std::uint8_t > detectedDomThreshold_, domThresholdRegister_;
+   std::array< std::array< std::uint8_t, 8 >, 16 > enhancedThresholds_{};
+   std::array< std::array< std::uint8_t, 2 >, 24 > enhancedParamConfig_{};
+   std::array< std::uint8_t, 48 > enhancedValues_{};
+   Sff8436PerformanceMonitoring pm_;
 };
 
 class Rj45NewStatus : public XcvrNewStatus {

@@ -114,7 +114,7 @@ TEST_F( HostTest, RootReflectsItsHandlesThenItsAttributes ) {
               "resetReady=true rw\n"
               "initialized=true rw\n"
               "timerWheel=null rw\n"
-              "domFallbackThresholdDir=null rw\n"
+              "domFallbackThresholdDir=\"domFallbackThresholdDir\" rw\n"
               "adapterConfigDir=\"XcvrAdapterCreatorConfigDir\"\n" );
 }
 

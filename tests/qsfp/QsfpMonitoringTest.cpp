@@ -1,0 +1,459 @@
+// QSFP modules in service through the host: flags raised in the module reach
+// the interfaces' fault status with their counts, fast polling through the
+// clear read, the DOM values and thresholds (with fallbacks and overrides),
+// enhanced DOM with its SNMP index, and performance monitoring.
+#include "tests/host/HostFixture.h"
+
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Xcvr/Sff8436.h"
+#include "sim/QsfpModule.h"
+#include "sim/SlotHardware.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::QsfpCtrlState;
+using VantrelHost::SlotKind;
+using LF = Interface::LocalFaultStatus;
+using TF = Interface::TxFaultStatus;
+
+std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
+std::string const sr4 = exampleDir + "qsfp28-100g-sr4.hex";
+std::string const psm4 = exampleDir + "qsfp28-100g-psm4.hex";
+std::string const dwdm2 = exampleDir + "qsfp28-100g-dwdm2-enhanced-dom.hex";
+
+// Flag bytes of the lower page: 3 LOS (Rx bits 3-0), 4 Tx fault (bits 3-0).
+constexpr std::uint8_t losByte = 3, faultByte = 4;
+
+class QsfpMonitor : public HostTest {
+ protected:
+   // One QSFP slot with interfaces sharing its four lanes evenly, each at the
+   // given PHY speed (an Interface::EthSpeed value).
+   VantrelHost::Host & startWith( std::string const & image, unsigned interfaces = 1,
+                                  std::uint8_t speed = 10 ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsfp";
+      auto s = slot( "Ethernet1", SlotKind::qsfp );
+      s.module = VantrelHost::ModuleDesc{ image };
+      s.lanes = 4;
+      s.interfaces = interfaces;
+      sw.slots.push_back( s );
+      auto & h = start( sw );
+      for ( auto const & [ name, e ] : h.ethIntfStatusDir()->entities() ) {
+         if ( auto st = Vyr::ptrCast< Interface::EthPhyIntfStatus >( e ) ) st->speedIs( speed );
+      }
+      return h;
+   }
+   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
+   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
+      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   }
+   Sim::QsfpModule & module() {
+      auto m = Vyr::ptrCast< Sim::QsfpModule >( host().slotHardware( "Ethernet1" )->module() );
+      EXPECT_TRUE( m );
+      return *m;
+   }
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > eixs( std::string const & intf = "Ethernet1/1" ) {
+      return Vyr::ptrCast< Interface::EthIntfXcvrStatus >( host().intfXcvrStatusDir()->entityPtr( intf ) );
+   }
+   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
+   void bringUp() {
+      host().runFor( 12.0 );
+      ASSERT_EQ( state(), QsfpCtrlState::operating );
+   }
+   std::vector< Sim::SmbusAccelerator::LogEntry > ops() {
+      return { accel().log().begin(), accel().log().end() };
+   }
+   std::vector< double > statusReads() {
+      std::vector< double > t;
+      for ( auto const & e : ops() ) {
+         if ( !e.write && e.offset == 2 && e.len == 13 ) t.push_back( e.time );
+      }
+      return t;
+   }
+   void swapTo( std::string const & image ) {
+      ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+      host().runFor( 1.0 );
+      std::string err;
+      ASSERT_TRUE( host().insertModule( "Ethernet1", image, &err ) ) << err;
+      host().runFor( 12.0 );
+      ASSERT_EQ( state(), QsfpCtrlState::operating );
+   }
+};
+
+TEST_F( QsfpMonitor, TxFaultRaisedAndClearedReachesTheInterfaceWithItsCounts ) {
+   startWith( sr4 );
+   bringUp();
+   auto x = eixs();
+   ASSERT_TRUE( x );
+   // The first poll settles both statuses from unknown: one change each.
+   EXPECT_EQ( x->txFaultStatus(), TF::txFaultNotDetected );
+   EXPECT_EQ( x->localFaultStatus(), LF::localFaultNotDetected );
+   EXPECT_EQ( x->txFaultStatusChanges(), 1u );
+   EXPECT_EQ( x->localFaultStatusChanges(), 1u );
+   host().runFor( 10.0 );
+   EXPECT_EQ( x->txFaultStatusChanges(), 1u ) << "a steady module changes nothing";
+
+   module().conditionIs( faultByte, 0x02, true );  // lane 1
+   double const raised = host().now();
+   host().runFor( 2.5 );
+   EXPECT_EQ( x->txFaultStatus(), TF::txFaultDetected );
+   EXPECT_EQ( x->txFaultStatusChanges(), 2u );
+   EXPECT_GT( x->txFaultStatusChangeTime(), raised );
+   EXPECT_EQ( qsfp()->txFault(), 0x02 );
+   EXPECT_EQ( qsfp()->txFaultEvents( 1 ).value_or( 0 ), 1u );
+   EXPECT_EQ( qsfp()->txFaultEventsSinceInsertion( 1 ).value_or( 0 ), 1u );
+   EXPECT_FALSE( qsfp()->txFaultEvents( 0 ) );
+   // A fault that stays counts once.
+   host().runFor( 10.0 );
+   EXPECT_EQ( qsfp()->txFaultEvents( 1 ).value_or( 0 ), 1u );
+
+   module().conditionIs( faultByte, 0x02, false );
+   host().runFor( 5.0 );
+   EXPECT_EQ( x->txFaultStatus(), TF::txFaultNotDetected );
+   EXPECT_EQ( x->txFaultStatusChanges(), 3u );
+   EXPECT_EQ( qsfp()->txFaultEvents( 1 ).value_or( 0 ), 2u );
+   EXPECT_EQ( x->localFaultStatusChanges(), 1u );
+}
+
+TEST_F( QsfpMonitor, RxLosRaisesLocalFaultAndPollsThroughTheClearRead ) {
+   startWith( sr4 );
+   bringUp();
+   auto x = eixs();
+   accel().clearLog();
+   module().conditionIs( losByte, 0x01, true );
+   host().runFor( 2.5 );
+   EXPECT_EQ( x->localFaultStatus(), LF::localFaultDetected );
+   EXPECT_EQ( qsfp()->rxLosEvents( 0 ).value_or( 0 ), 1u );
+   EXPECT_TRUE( qsfp()->fastPoll() );
+   // Polled every second, each poll a clear read and, 0.301 s on, the read
+   // that counts.
+   accel().clearLog();
+   host().runFor( 10.0 );
+   auto t = statusReads();
+   ASSERT_GE( t.size(), 12u );
+   unsigned pairs = 0;
+   for ( std::size_t i = 1; i < t.size(); ++i ) {
+      double d = t[ i ] - t[ i - 1 ];
+      bool clearToKept = std::abs( d - 0.301 ) < 0.02;
+      EXPECT_TRUE( clearToKept || std::abs( d - 1.0 ) < 0.1 ) << "reads " << d << " s apart";
+      if ( clearToKept ) ++pairs;
+   }
+   EXPECT_GE( pairs, 6u );
+   module().conditionIs( losByte, 0x01, false );
+   host().runFor( 3.0 );
+   EXPECT_EQ( x->localFaultStatus(), LF::localFaultNotDetected );
+   EXPECT_FALSE( qsfp()->fastPoll() );
+   EXPECT_EQ( x->localFaultStatusChanges(), 3u );
+}
+
+TEST_F( QsfpMonitor, LatchedLossOfSignalGoneByTheSecondReadIsNotReported ) {
+   startWith( sr4 );
+   bringUp();
+   // A lasting loss of signal on lane 0 turns fast polling on; a one-off on
+   // lane 1 latched while the controller waits for its next poll is cleared
+   // by that poll's clear read and never counted.
+   module().conditionIs( losByte, 0x01, true );
+   host().runFor( 2.5 );
+   ASSERT_TRUE( qsfp()->fastPoll() );
+   for ( int i = 0; i < 100 && state() != QsfpCtrlState::operating; ++i ) host().runFor( 0.01 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   module().latch( losByte, 0x02 );
+   host().runFor( 3.0 );
+   EXPECT_EQ( qsfp()->rxLosEvents( 1 ).value_or( 0 ), 0u );
+   EXPECT_EQ( qsfp()->rxLos(), 0x01 );
+}
+
+struct MaskCase {
+   unsigned interfaces;
+   std::uint8_t speed;
+   std::uint8_t faultLanes;           // lanes with Tx fault in the module
+   std::vector< std::string > faulted;  // interfaces that must report it
+};
+std::ostream & operator<<( std::ostream & os, MaskCase const & c ) {
+   return os << c.interfaces << " interfaces at speed " << unsigned( c.speed ) << ", lanes 0x" << std::hex
+             << unsigned( c.faultLanes );
+}
+
+class QsfpLaneMask : public QsfpMonitor, public ::testing::WithParamInterface< MaskCase > {};
+
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpLaneMask,
+   ::testing::Values(
+      // One four-lane interface: 40G/100G/200G widen to all lanes, 50G does not.
+      MaskCase{ 1, 10, 0x08, { "Ethernet1/1" } }, MaskCase{ 1, 8, 0x04, { "Ethernet1/1" } },
+      MaskCase{ 1, 11, 0x02, { "Ethernet1/1" } }, MaskCase{ 1, 9, 0x02, {} },
+      MaskCase{ 1, 9, 0x01, { "Ethernet1/1" } },
+      // Interfaces on lanes 0 and 2 only: 50G gives each its two lanes; 100G
+      // widens lane 0's to all four; 200G keeps single lanes.
+      MaskCase{ 2, 9, 0x02, { "Ethernet1/1" } }, MaskCase{ 2, 9, 0x08, { "Ethernet1/3" } },
+      MaskCase{ 2, 10, 0x08, { "Ethernet1/1" } }, MaskCase{ 2, 11, 0x02, {} },
+      // Four single-lane interfaces: each its own lane.
+      MaskCase{ 4, 7, 0x04, { "Ethernet1/3" } }, MaskCase{ 4, 7, 0x09, { "Ethernet1/1", "Ethernet1/4" } } ) );
+
+TEST_P( QsfpLaneMask, TxFaultReachesTheInterfacesOfItsLanes ) {
+   auto const & c = GetParam();
+   startWith( sr4, c.interfaces, c.speed );
+   bringUp();
+   module().conditionIs( faultByte, c.faultLanes, true );
+   host().runFor( 3.0 );
+   std::vector< std::string > faulted;
+   for ( auto const & [ name, e ] : host().intfXcvrStatusDir()->entities() ) {
+      auto x = Vyr::ptrCast< Interface::EthIntfXcvrStatus >( e );
+      if ( x && x->txFaultStatus() == TF::txFaultDetected ) faulted.push_back( name );
+   }
+   EXPECT_EQ( faulted, c.faulted );
+}
+
+TEST_F( QsfpMonitor, DomFollowsTheModule ) {
+   startWith( sr4 );
+   bringUp();
+   auto st = qstatus();
+   EXPECT_TRUE( st->domNonzeroTxPower() );
+   double const t0 = st->lastDomUpdateTime();
+   EXPECT_GT( t0, 0.0 );
+   std::set< double > temps, rx;
+   for ( int i = 0; i < 6; ++i ) {
+      host().runFor( 6.5 );
+      temps.insert( st->temperature() );
+      rx.insert( st->rxPower( 2 ).value_or( 0 ) );
+      EXPECT_NEAR( st->temperature(), 34.5, 1.0 );
+      EXPECT_NEAR( st->voltage(), 3.3, 0.05 );
+   }
+   EXPECT_GT( st->lastDomUpdateTime(), t0 + 30.0 );
+   EXPECT_GT( temps.size(), 1u ) << "the module's values move and the status follows";
+   EXPECT_GT( rx.size(), 1u );
+   // Removal forgets the power seen.
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.2 );
+   EXPECT_FALSE( st->domNonzeroTxPower() );
+}
+
+TEST_F( QsfpMonitor, ThresholdsOfPage3Published ) {
+   startWith( sr4 );
+   bringUp();
+   auto st = qstatus();
+   auto const & d = st->domThreshold();
+   EXPECT_DOUBLE_EQ( d.temperature.highAlarm, 75.0 );
+   EXPECT_DOUBLE_EQ( d.temperature.lowAlarm, -5.0 );
+   EXPECT_NEAR( d.voltage.highAlarm, 3.63, 1e-9 );
+   EXPECT_NEAR( d.txBias.highAlarm, 12.0, 1e-9 );
+   EXPECT_GT( d.rxPower.highAlarm, d.rxPower.highWarn );
+   EXPECT_GT( d.rxPower.lowWarn, d.rxPower.lowAlarm );
+   EXPECT_EQ( st->detectedDomThresholdData(), st->domThresholdRegisterData() );
+   EXPECT_EQ( st->detectedDomThresholdData().size(), 72u );
+   EXPECT_FALSE( st->domThresholdOverridden() );
+   EXPECT_GT( st->lastDomThresholdsUpdateTime(), 0.0 );
+}
+
+double dBmToMw( double dBm ) { return std::pow( 10.0, dBm / 10.0 ); }
+
+TEST_F( QsfpMonitor, OverrideSwitchAppliesTheLastMatchingEntryAndOffRestoresTheModule ) {
+   startWith( sr4 );
+   bringUp();
+   auto st = qstatus();
+   auto const own = st->domThreshold();
+   auto xgc = host().xgc();
+   auto a = xgc->domThresholdOverrideIs( "a" );
+   a->vendorPnIs( "Q28-100G-SR4" );
+   a->rxPowerIs( { 1.0, -10.0, 0.0, -9.0 } );
+   a->txPowerIs( { 2.0, -8.0, 1.0, -7.0 } );
+   auto b = xgc->domThresholdOverrideIs( "b" );
+   b->vendorNameIs( "VANTREL" );
+   b->rxPowerIs( { 3.0, -12.0, 2.0, -11.0 } );
+   b->txPowerIs( { 4.0, -6.0, 3.0, -5.0 } );
+   auto z = xgc->domThresholdOverrideIs( "z" );
+   z->vendorPnIs( "SOMETHING ELSE" );
+   z->rxPowerIs( { 9.0, 9.0, 9.0, 9.0 } );
+   xgc->domThresholdOverrideEnabledIs( true );
+   host().runFor( 2.5 );
+   EXPECT_TRUE( st->domThresholdOverridden() );
+   auto const & d = st->domThreshold();
+   EXPECT_NEAR( d.rxPower.highAlarm, dBmToMw( 3.0 ), 1e-4 );
+   EXPECT_NEAR( d.rxPower.lowWarn, dBmToMw( -11.0 ), 1e-4 );
+   EXPECT_NEAR( d.txPower.lowAlarm, dBmToMw( -6.0 ), 1e-4 );
+   EXPECT_EQ( d.temperature, own.temperature ) << "only power thresholds are overridden";
+   xgc->domThresholdOverrideEnabledIs( false );
+   host().runFor( 2.5 );
+   EXPECT_FALSE( st->domThresholdOverridden() );
+   EXPECT_EQ( st->domThreshold(), own );
+}
+
+// A new module that no entry matches keeps its own thresholds and is not
+// reported overridden, though the module before it was.
+TEST_F( QsfpMonitor, NewModuleNoOverrideMatchesIsNotOverridden ) {
+   startWith( sr4 );
+   auto xgc = host().xgc();
+   auto a = xgc->domThresholdOverrideIs( "a" );
+   a->vendorPnIs( "Q28-100G-SR4" );
+   a->rxPowerIs( { 1.0, -10.0, 0.0, -9.0 } );
+   xgc->domThresholdOverrideEnabledIs( true );
+   bringUp();
+   auto st = qstatus();
+   ASSERT_TRUE( st->domThresholdOverridden() );
+   swapTo( psm4 );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "Q28-100G-PSM4   " );
+   EXPECT_FALSE( st->domThresholdOverridden() );
+   EXPECT_EQ( st->domThresholdRegisterData(), st->detectedDomThresholdData() );
+}
+
+TEST_F( QsfpMonitor, EnhancedDomModuleIsReadPublishedAndPolledEverySecond ) {
+   startWith( dwdm2 );
+   bringUp();
+   auto st = qstatus();
+   ASSERT_TRUE( st->isEnhancedDomSupported() );
+   EXPECT_EQ( st->mediaTypeCode(), 106u );
+   EXPECT_TRUE( st->enhancedDomValuesAvailable() );
+   // The parameter-configuration read masks the 24 flags and resets the
+   // counters, on page 20h, before page 00h is selected again.
+   auto log = ops();
+   auto cfg = std::find_if( log.begin(), log.end(), []( auto const & e ) {
+      return !e.write && e.offset == 200 && e.len == 48;
+   } );
+   ASSERT_NE( cfg, log.end() );
+   std::vector< std::pair< std::uint32_t, std::uint8_t > > writes;
+   for ( auto it = cfg + 1; it != log.end() && it->write && writes.size() < 14; ++it ) {
+      writes.push_back( { it->offset, it->data.empty() ? 0 : it->data[ 0 ] } );
+   }
+   std::vector< std::pair< std::uint32_t, std::uint8_t > > want;
+   for ( std::uint32_t o = 140; o <= 151; ++o ) want.push_back( { o, 0xFF } );
+   want.push_back( { 250, 0x80 } );
+   want.push_back( { 127, 0x00 } );
+   EXPECT_EQ( writes, want );
+
+   auto i1 = st->enhancedDomInfo( 1 );
+   ASSERT_TRUE( i1 );
+   EXPECT_EQ( i1->paramType, 19u );
+   EXPECT_NEAR( i1->value, 3e-5, 1e-12 );
+   EXPECT_NEAR( i1->highAlarm, 1e-4, 1e-12 );
+   EXPECT_FALSE( st->enhancedDomInfo( 9 ) );
+
+   accel().clearLog();
+   host().runFor( 10.0 );
+   auto t = statusReads();
+   ASSERT_GE( t.size(), 8u );
+   for ( std::size_t i = 1; i < t.size(); ++i ) EXPECT_NEAR( t[ i ] - t[ i - 1 ], 1.0, 0.1 );
+   EXPECT_GT( st->lastEnhancedDomUpdateTime(), host().now() - 1.5 );
+}
+
+// Every configured parameter of a known kind has its own key: the
+// module-wide uncorrected-BER count no longer takes lane 0's key 4.
+TEST_F( QsfpMonitor, SnmpIndexIsUniqueAndBelongsToTheModuleInTheSlot ) {
+   startWith( dwdm2 );
+   bringUp();
+   auto st = qstatus();
+   std::map< std::uint32_t, std::uint8_t > want = { { 2, 6 }, { 3, 5 }, { 4, 7 }, { 27, 8 } };
+   EXPECT_EQ( st->enhancedDomMappingMap(), want );
+   std::set< std::uint8_t > params;
+   for ( auto const & [ k, p ] : st->enhancedDomMappingMap() ) params.insert( p );
+   EXPECT_EQ( params.size(), st->enhancedDomMappingMap().size() );
+   swapTo( sr4 );
+   EXPECT_TRUE( st->enhancedDomMappingMap().empty() );
+   EXPECT_FALSE( st->enhancedDomInfo( 1 ) );
+   EXPECT_FALSE( st->enhancedDomValuesAvailable() );
+}
+
+TEST_F( QsfpMonitor, PerformanceMonitoringFoldsValuesAndClosesPeriods ) {
+   startWith( dwdm2 );
+   host().xgc()->performanceMonitoringPeriodIs( 10 );
+   qstatus()->performanceMonitoringEnabledIs( true );
+   bringUp();
+   auto st = qstatus();
+   host().runFor( 3.0 );
+   auto pm = st->performanceMonitoring();
+   ASSERT_TRUE( pm.running.valid );
+   auto const * mn = pm.running.parameter( "preFECBERMin" );
+   ASSERT_TRUE( mn );
+   EXPECT_NEAR( mn->value, 3e-5, 1e-12 );
+   auto const * mx = pm.running.parameter( "preFECBERMax" );
+   ASSERT_TRUE( mx );
+   EXPECT_NEAR( mx->value, 3e-5, 1e-12 );
+   auto const * avg = pm.running.parameter( "preFECBERAvg" );
+   ASSERT_TRUE( avg );
+   EXPECT_NEAR( avg->value, 3e-5, 1e-12 );
+   // 6e-5 is above the warning (5e-5) and below the alarm (1e-4).
+   auto const * warn = pm.running.parameter( "preFECBERHighWarnExceeded" );
+   ASSERT_TRUE( warn );
+   EXPECT_GE( warn->value, 2.0 );
+   EXPECT_EQ( pm.running.parameter( "preFECBERHighAlarmExceeded" )->value, 0.0 );
+   EXPECT_EQ( pm.running.parameter( "tempAlarmExceeded" )->value, 0.0 );
+   ASSERT_TRUE( pm.running.parameter( "uncorrectedBERHighAlarmExceeded" ) );
+   EXPECT_EQ( pm.running.parameter( "uncorrectedBERHighAlarmExceeded" )->value, 0.0 ) << "v = 0 counts nothing";
+   double const start = pm.running.startTime;
+   host().runFor( 12.0 );
+   pm = st->performanceMonitoring();
+   EXPECT_GT( pm.running.startTime, start );
+   EXPECT_GE( pm.completed.parameter( "preFECBERHighWarnExceeded" )->value, 5.0 );
+   EXPECT_DOUBLE_EQ( pm.completed.updateTime, pm.running.startTime );
+}
+
+// With fast polling the period closes (and the module's counters reset) in
+// the read that counts, not in the clear read whose values are dropped.
+TEST_F( QsfpMonitor, PeriodRolloverRidesOnTheKeptRead ) {
+   startWith( dwdm2 );
+   host().xgc()->performanceMonitoringPeriodIs( 0 );
+   qstatus()->performanceMonitoringEnabledIs( true );
+   bringUp();
+   module().conditionIs( losByte, 0x01, true );
+   host().runFor( 2.5 );
+   ASSERT_TRUE( qsfp()->fastPoll() );
+   accel().clearLog();
+   host().runFor( 6.0 );
+   auto log = ops();
+   auto reads = statusReads();
+   ASSERT_GE( reads.size(), 6u );
+   unsigned resets = 0;
+   for ( auto const & e : log ) {
+      if ( !( e.write && e.offset == 250 ) ) continue;
+      ++resets;
+      // The status read of the same transaction came 0.301 s after a clear read.
+      auto it = std::find_if( reads.rbegin(), reads.rend(), [ & ]( double t ) { return t <= e.time; } );
+      ASSERT_NE( it, reads.rend() );
+      auto prev = std::next( it );
+      if ( prev == reads.rend() ) continue;  // the log began within this poll
+      EXPECT_NEAR( *it - *prev, 0.301, 0.02 ) << "counter reset at " << e.time << " rode on a clear read";
+   }
+   EXPECT_GE( resets, 4u );
+}
+
+} // namespace
+
+namespace {
+
+// A module that left its transmit high alarm unprogrammed gets the first
+// matching fallback entry's value there, and only there; what was detected
+// stays as read.
+TEST_F( QsfpMonitor, UnprogrammedPowerThresholdTakesTheFirstMatchingFallback ) {
+   startWith( sr4 );
+   auto fallback = agentRoot().domFallbackThresholdDir();
+   ASSERT_TRUE( fallback );
+   auto dir = const_cast< Xcvr::DomThresholdOverrideDir * >( fallback.ptr() );
+   auto add = [ & ]( std::string const & name, std::string const & pn, double txHighAlarm ) {
+      auto o = Vyr::make< Xcvr::DomThresholdOverride >( name );
+      o->vendorPnIs( pn );
+      o->txPowerIs( { txHighAlarm, -20.0, txHighAlarm - 1, -19.0 } );
+      o->rxPowerIs( { 5.0, -20.0, 4.0, -19.0 } );
+      dir->entityIs( o );
+   };
+   add( "a-other", "NOT THIS ONE", 7.0 );
+   add( "b-first", "Q28-100G", 5.0 );
+   add( "c-second", "Q28-100G-SR4", 6.0 );
+   // Transmit power high alarm (page 03h bytes 192-193) unprogrammed.
+   module().poke( 0x50, 0, 3, 192, 0 );
+   module().poke( 0x50, 0, 3, 193, 0 );
+   bringUp();
+   auto st = qstatus();
+   Xcvr::Sff8436DomThresholdContents detected( st->detectedDomThresholdData() );
+   Xcvr::Sff8436DomThresholdContents inForce( st->domThresholdRegisterData() );
+   EXPECT_EQ( detected.txPowerHighAlarm(), 0u );
+   EXPECT_EQ( inForce.txPowerHighAlarm(), Xcvr::decibelTo16BitDomValue( 5.0 ) );
+   EXPECT_EQ( inForce.txPowerHighWarn(), detected.txPowerHighWarn() );
+   EXPECT_EQ( inForce.rxPowerHighAlarm(), detected.rxPowerHighAlarm() );
+   EXPECT_FALSE( st->domThresholdOverridden() );
+}
+
+} // namespace
