@@ -16,25 +16,6 @@ namespace Vantrel {
 // IntfReconfigHelper
 // ======================================================================
 
-Vyr::Ptr< LaneReconfigInfo > IntfReconfigHelper::reconfigInfo( Quilo::IntfId const & intfId ) const {
-   auto it = reconfigInfo_.find( intfId );
-   return it == reconfigInfo_.end() ? Vyr::Ptr< LaneReconfigInfo >() : it->second;
-}
-
-Vyr::Ptr< LaneReconfigInfo > IntfReconfigHelper::reconfigInfoIs( Quilo::IntfId const & intfId,
-                                                                 HXLM::FruSpeedConfigId currentConfigId,
-                                                                 HXLM::FruSpeedConfigId targetConfigId,
-                                                                 bool currentActive ) {
-   if ( auto r = reconfigInfo( intfId ) ) {
-      Vyr::keepsHeld< Vyr::sameOrRefuse >( *r, "reconfigInfo " + intfId.toString(), currentConfigId,
-                                           targetConfigId, currentActive );
-      return r;
-   }
-   auto r = Vyr::make< LaneReconfigInfo >( intfId, currentConfigId, targetConfigId, currentActive );
-   reconfigInfo_[ intfId ] = r;
-   return r;
-}
-
 void IntfReconfigHelper::addReconfigInfo( Quilo::IntfId const & intfId ) {
    if ( reconfigInfo( intfId ) ) return;
    if ( collecting_.count( intfId ) ) {

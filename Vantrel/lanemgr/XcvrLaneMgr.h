@@ -187,6 +187,7 @@ class EthIntfSm : public Vyr::PtrInterface {
    Vyr::Ptr< HXLM::XcvrFruSpeedConfig > getCurrentConfig() const;
    Vyr::Ptr< HXLM::XcvrFruSpeedConfig > getTargetConfig() const;
 
+   // Written by hand: the machine is built with this owner and its handles beside the inputs.
    Vyr::Ptr< LaneStatusSm > laneStatusSmIs( Xcvr::LaneId intfLane, Xcvr::LaneId xcvrLane,
                                             Vyr::Ptr< Xcvr::XcvrLaneStatus const > const & status,
                                             Vyr::Ptr< Xcvr::LaneConfig > const & config,
@@ -301,7 +302,9 @@ class LaneReconfigInfo : public Vyr::PtrInterface {
       return targetConfigId_ != currentConfigId_ || currentActive_ != targetActive_;
    }
    // What a second reconfigInfoIs for the interface is compared by (same, or refused).
-   auto inputs() const { return std::tie( currentConfigId_, targetConfigId_, currentActive_ ); }
+   auto inputs() const {
+      return std::tie( intfId_, currentConfigId_, targetConfigId_, currentActive_ );
+   }
 
  private:
    Quilo::IntfId const intfId_;
@@ -311,10 +314,23 @@ class LaneReconfigInfo : public Vyr::PtrInterface {
    bool targetActive_ = true;
 };
 
+} // namespace Vantrel
+
+VYR_INSTANCE_KEY( Vantrel::LaneReconfigInfo, Quilo::IntfId )
+
+namespace Vantrel {
+
+// reconfigInfo: one record per interface; reconfigInfoIs( intfId, current,
+// target, currentActive ) raises Vyr::ReinstantiationError for an existing
+// record with other values.
+#define INTF_RECONFIG_HELPER_FIELDS( A, P, C, E, O )                              \
+   E( LaneReconfigInfo, reconfigInfo, Vyr::hidden | Vyr::sameOrRefuse )
 class IntfReconfigHelper : public Vyr::PtrInterface {
  public:
+   using Base = Vyr::PtrInterface;
    using ReconfigInfoMap = std::map< Quilo::IntfId, Vyr::Ptr< LaneReconfigInfo > >;
    explicit IntfReconfigHelper( XcvrLaneMgrSm * laneMgrSm ) : laneMgrSm_( laneMgrSm ) {}
+   VYR_FIELDS( INTF_RECONFIG_HELPER_FIELDS )
 
    XcvrLaneMgrSm * laneMgrSm() const { return laneMgrSm_; }
    std::map< Quilo::IntfId, bool > const & ethIntfMap() const { return ethIntf_; }
@@ -322,15 +338,6 @@ class IntfReconfigHelper : public Vyr::PtrInterface {
    void ethIntfDel( Quilo::IntfId const & intfId ) { ethIntf_.erase( intfId ); }
    void ethIntfDelAll() { ethIntf_.clear(); }
 
-   ReconfigInfoMap const & reconfigInfoMap() const { return reconfigInfo_; }
-   Vyr::Ptr< LaneReconfigInfo > reconfigInfo( Quilo::IntfId const & intfId ) const;
-   // Raises Vyr::ReinstantiationError for an existing record with other values.
-   Vyr::Ptr< LaneReconfigInfo > reconfigInfoIs( Quilo::IntfId const & intfId,
-                                                HXLM::FruSpeedConfigId currentConfigId,
-                                                HXLM::FruSpeedConfigId targetConfigId,
-                                                bool currentActive );
-   void reconfigInfoDel( Quilo::IntfId const & intfId ) { reconfigInfo_.erase( intfId ); }
-   void reconfigInfoDelAll() { reconfigInfo_.clear(); }
 
    void calcNewConfiguration();
    void addReconfigInfo( Quilo::IntfId const & intfId );
@@ -338,7 +345,6 @@ class IntfReconfigHelper : public Vyr::PtrInterface {
  private:
    XcvrLaneMgrSm * laneMgrSm_;
    std::map< Quilo::IntfId, bool > ethIntf_;
-   ReconfigInfoMap reconfigInfo_;
    // Interfaces whose subordinates are being collected: reaching one of them
    // again means the subordinate data loops.
    std::set< Quilo::IntfId > collecting_;
@@ -388,6 +394,7 @@ class XcvrLaneMgrSm : public Vyr::PtrInterface {
    EthIntfSmMap const & ethIntfSmMap() const { return ethIntfSm_; }
    Vyr::Ptr< EthIntfSm > ethIntfSm( Quilo::IntfId const & intfId ) const;
    bool ethIntfSmHas( Quilo::IntfId const & intfId ) const { return ethIntfSm_.count( intfId ) != 0; }
+   // Written by hand: the machine is built with this owner and its handles beside the inputs.
    // Raises Vyr::ReinstantiationError for an existing machine with other
    // arguments, std::invalid_argument for a null configuration.
    Vyr::Ptr< EthIntfSm > ethIntfSmIs(
@@ -401,6 +408,7 @@ class XcvrLaneMgrSm : public Vyr::PtrInterface {
 
    XcvrStatusSmMap const & xcvrStatusSmMap() const { return xcvrStatusSm_; }
    Vyr::Ptr< XcvrStatusSm > xcvrStatusSm( std::string const & slot ) const;
+   // Written by hand: the machine is built with this owner and its handles beside the inputs.
    Vyr::Ptr< XcvrStatusSm > xcvrStatusSmIs( Vyr::Ptr< Xcvr::XcvrNewStatus const > const & status,
                                             Vyr::Ptr< Xcvr::XcvrConfig const > const & config );
    void xcvrStatusSmDel( std::string const & slot );
@@ -523,10 +531,12 @@ class XcvrLaneMgrStartupSm : public Vyr::PtrInterface {
    void handleConfigMounted();
    void handleConfigReady();
    void createXcvrLaneConfigs();
+   // Written by hand: the machine is built with this owner and its handles beside the inputs.
    Vyr::Ptr< ConfigDirMounter > const & dirMounterIs( std::string const & path,
                                                      Vyr::Ptr< Lodestore::EntityManager > const & em,
                                                      Vyr::Ptr< Vyr::Clock const > const & clock );
    void dirMounterDel();
+   // Written by hand: the machine is built with this owner and its handles beside the inputs.
    Vyr::Ptr< XcvrLaneMgrSm > const & laneMgrSmIs(
       Vyr::Ptr< HXLM::XcvrFruIntfConfigDir const > const & dir );
    void laneMgrSmDel();

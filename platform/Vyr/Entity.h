@@ -255,8 +255,8 @@ bool sameInputs( T const & t, A const &... a ) {
 // own key is declared with VYR_INSTANCE_KEY (at global scope, before the
 // owner). A member keyed so is named "<owner>/<key>" (or by its type's
 // instanceName( ownerName, key )) and built from that name and its inputs,
-// or from the name alone when its only input is the key; the collection
-// keeps the key's order.
+// or from the name alone when its only input is the key; one that is no
+// entity is built from its inputs. The collection keeps the key's order.
 template< class T >
 struct InstanceKeyOf {
    using type = std::string;
@@ -317,13 +317,15 @@ concept InstantiatingCall =
      ( sizeof...( A ) == 0 && std::constructible_from< T, std::string const & > ) );
 
 // xIs( key, inputs... ) of a member under a declared key: built from its
-// name and the inputs, or from its name alone when the key is its only input.
+// name and the inputs, from the inputs alone (a member that is no entity),
+// or from its name alone when the key is its only input.
 template< class T, class A0, class... A >
 constexpr bool keyedBuild() {
    if constexpr ( !std::is_convertible_v< A0, KeyOf< T > > ) {
       return false;
    } else {
       return std::constructible_from< T, std::string const &, A0, A... > ||
+             std::constructible_from< T, A0, A... > ||
              ( sizeof...( A ) == 0 && std::constructible_from< T, std::string const & > );
    }
 }
@@ -395,6 +397,8 @@ Ptr< T > instantiateKeyed( std::map< KeyOf< T >, Ptr< T > > & m, OwnerNameOf own
       fresh = instantiate< T >( std::forward< A >( a )... );
    } else if constexpr ( std::constructible_from< T, std::string const &, A... > ) {
       fresh = instantiate< T >( instanceName< T >( ownerNameOf(), key ), std::forward< A >( a )... );
+   } else if constexpr ( std::constructible_from< T, A... > ) {
+      fresh = instantiate< T >( std::forward< A >( a )... );
    } else {
       fresh = instantiate< T >( instanceName< T >( ownerNameOf(), key ) );
    }
