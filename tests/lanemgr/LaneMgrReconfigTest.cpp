@@ -87,6 +87,23 @@ TEST_F( LaneMgrCore, MembersAskedForAgainAreTheSameOrRefused ) {
    EXPECT_EQ( eis( "Et1/1" ), e );
 }
 
+// One regrouping record per interface, kept while asked for with the same
+// values, refused with others, in interface order.
+TEST( LaneMgrRegroupRecords, SameValuesOrRefused ) {
+   auto helper = Vyr::make< Vantrel::IntfReconfigHelper >( nullptr );
+   Quilo::IntfId const et2( "Et2/1" ), et1( "Et1/1" );
+   auto const r = helper->reconfigInfoIs( et2, HXLM::FruSpeedConfigId( 0 ), HXLM::FruSpeedConfigId( 1 ), true );
+   EXPECT_EQ( helper->reconfigInfoIs( et2, HXLM::FruSpeedConfigId( 0 ), HXLM::FruSpeedConfigId( 1 ), true ), r );
+   EXPECT_THROW( helper->reconfigInfoIs( et2, HXLM::FruSpeedConfigId( 0 ), HXLM::FruSpeedConfigId( 2 ), true ),
+                 Vyr::ReinstantiationError );
+   EXPECT_EQ( helper->reconfigInfo( et2 ), r ) << "the refused call replaced nothing";
+   helper->reconfigInfoIs( et1, HXLM::FruSpeedConfigId::null(), HXLM::FruSpeedConfigId( 0 ), false );
+   ASSERT_EQ( helper->reconfigInfoMap().size(), 2u );
+   EXPECT_EQ( helper->reconfigInfoMap().begin()->first, et1 );
+   helper->reconfigInfoDelAll();
+   EXPECT_TRUE( helper->reconfigInfoMap().empty() );
+}
+
 TEST_F( LaneMgrCore, EmptyConfigurationRunsEmpty ) {
    osfp( "Osfp1" );
    fru->readyIs( true );
