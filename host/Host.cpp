@@ -116,12 +116,12 @@ void Host::addInterfaces( SlotDesc const & s ) {
    if ( !fru ) return;
    std::vector< IntfDesc > intfs = s.interfaceConfig;
    if ( intfs.empty() ) {
-      // The lanes split evenly, one speed configuration each.
+      // The lanes split evenly, one speed configuration each, at the slot's speed.
       unsigned const perIntf = s.lanes / s.interfaces;
       for ( unsigned i = 0; i < s.interfaces; ++i ) {
          SpeedConfigDesc sc;
          for ( unsigned l = 0; l < perIntf; ++l ) sc.lanes.push_back( i * perIntf + l );
-         intfs.push_back( { s.name + "/" + std::to_string( i * perIntf + 1 ), { sc } } );
+         intfs.push_back( { s.name + "/" + std::to_string( i * perIntf + 1 ), { sc }, s.speedGbps } );
       }
    }
    for ( auto const & intf : intfs ) {
@@ -137,11 +137,22 @@ void Host::addInterfaces( SlotDesc const & s ) {
          for ( unsigned sp : sc.speeds ) speed->supportedSpeedIs( static_cast< std::uint8_t >( sp ), true );
          for ( auto const & sub : sc.subordinates ) speed->subordinateIntfIs( Quilo::IntfId( sub ), true );
       }
+      // The configured speed is the interface's link mode, configured and (as
+      // the PHY would report it) running; the lane manager hands it to the
+      // slot's lane configuration.
+      std::uint8_t mode = 0;
+      if ( intf.speedGbps && !intf.speedConfigs.empty() ) {
+         mode = linkModeFor( intf.speedGbps,
+                             static_cast< unsigned >( intf.speedConfigs.front().lanes.size() ) )
+                   .value_or( 0 );
+      }
       auto cfg = Vyr::make< Interface::EthPhyIntfConfig >( name );
       cfg->enabledIs( true );
+      cfg->linkModeLocalIs( mode );
       ethIntfConfigDir_->entityIs( cfg );
       auto st = Vyr::make< Interface::EthPhyIntfStatus >( name );
       st->phySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
+      st->linkModeIs( mode );
       ethIntfStatusDir_->entityIs( st );
       intfXcvrStatusDir_->entityIs( Vyr::make< Interface::EthIntfXcvrStatus >( name ) );
    }
@@ -819,6 +830,30 @@ std::optional< double > measuredTemperature( Xcvr::XcvrNewStatus const & e ) {
    return std::nullopt;
 }
 
+// A CMIS module's state ("ready", "lowPwr", ...); "-" for other modules.
+std::string cmisModuleState( Xcvr::XcvrNewStatus const & e ) {
+   auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e );
+   if ( !cmis || e.presence() != Xcvr::XcvrPresence::xcvrPresent ) return "-";
+   static char const * const names[] = { "unknown", "lowPwr", "pwrUp", "ready", "pwrDn", "fault" };
+   auto const v = cmis->moduleState();
+   return v < std::size( names ) ? names[ v ] : "state" + std::to_string( v );
+}
+
+// The application a CMIS module runs on each data path, first lane first
+// ("1 1": two data paths on application 1); "-" where none is active.
+std::string cmisApplications( Xcvr::XcvrNewStatus const & e ) {
+   auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e );
+   auto const app = cmis ? cmis->applicationStatus() : nullptr;
+   std::string out;
+   if ( app && e.presence() == Xcvr::XcvrPresence::xcvrPresent ) {
+      for ( auto const & [ lane, a ] : app->activeApplicationMap() ) {
+         if ( a.appCode == 0 || a.dataPathId != lane ) continue;
+         out += ( out.empty() ? "" : " " ) + std::to_string( a.appCode );
+      }
+   }
+   return out.empty() ? "-" : out;
+}
+
 } // namespace
 
 std::string Host::statusTable() const {
@@ -829,7 +864,7 @@ std::string Host::statusTable() const {
    static constexpr Col cols[] = { { "slot", 14 },   { "kind", 9 },          { "presence", 9 },
                                    { "state", 9 },   { "reason", 19 },       { "media", 17 },
                                    { "vendor", 17 }, { "part number", 19 }, { "serial", 17 },
-                                   { "temp", 0 } };
+                                   { "module", 9 },  { "apps", 10 },        { "temp", 0 } };
    auto row = [ & ]( std::vector< std::string > const & cells ) {
       std::string line;
       for ( std::size_t i = 0; i < cells.size(); ++i ) {
@@ -858,7 +893,8 @@ std::string Host::statusTable() const {
       if ( t ) std::snprintf( temp, sizeof temp, "%.1f", *t );
       out += row( { terminalText( s.name ), slotKindName( s.kind ), presenceName( e->presence() ), st,
                     reasonName( state.reason ), txt( e->mediaType() ), txt( vi.vendorName ),
-                    txt( vi.vendorPn ), txt( vi.vendorSn ), temp } );
+                    txt( vi.vendorPn ), txt( vi.vendorSn ), cmisModuleState( *e ),
+                    cmisApplications( *e ), temp } );
    }
    return out;
 }

@@ -48,6 +48,20 @@ bool isCmisSlot( SlotKind k ) {
           k == SlotKind::dsfp || k == SlotKind::sfpDd;
 }
 
+std::optional< std::uint8_t > linkModeFor( unsigned gbps, unsigned lanes ) {
+   // The forced Ethernet speeds from 10G up, as the platform numbers them.
+   static constexpr struct {
+      std::uint8_t mode;
+      unsigned gbps, lanes;
+   } modes[] = { { 9, 10, 1 },   { 10, 25, 1 },  { 11, 40, 4 },  { 12, 50, 2 },  { 13, 50, 1 },
+                 { 14, 100, 4 }, { 15, 100, 1 }, { 16, 100, 2 }, { 17, 200, 8 }, { 18, 200, 4 },
+                 { 19, 200, 2 }, { 20, 400, 4 }, { 21, 400, 8 }, { 22, 800, 8 } };
+   for ( auto const & m : modes ) {
+      if ( m.gbps == gbps && m.lanes == lanes ) return m.mode;
+   }
+   return std::nullopt;
+}
+
 namespace {
 
 constexpr std::size_t maxSwitchFileBytes = 16u << 20;
@@ -165,6 +179,8 @@ class Reader {
             if ( k == "name" ) {
                if ( !expect( m, JsonValue::Type::string, "\"name\"" ) ) return false;
                intf.name = m.str;
+            } else if ( k == "speed" ) {
+               if ( !wholeNumber( m, "\"speed\"", 1, 1600, intf.speedGbps ) ) return false;
             } else if ( k == "speedConfigs" ) {
                if ( !expect( m, JsonValue::Type::array, "\"speedConfigs\"" ) ) return false;
                for ( auto const & c : m.items ) {
@@ -179,6 +195,15 @@ class Reader {
          if ( intf.name.empty() ) return fail( i, "an interface needs a \"name\"" );
          if ( intf.speedConfigs.empty() ) {
             return fail( i, "interface " + Vyr::printable( intf.name ) + " needs \"speedConfigs\"" );
+         }
+         if ( intf.speedGbps ) {
+            // The speed runs on the lanes of the interface's first speed configuration.
+            unsigned const lanes = static_cast< unsigned >( intf.speedConfigs.front().lanes.size() );
+            if ( !linkModeFor( intf.speedGbps, lanes ) ) {
+               return fail( i, "interface " + Vyr::printable( intf.name ) + ": no link mode for " +
+                                  std::to_string( intf.speedGbps ) + " Gb/s over " +
+                                  std::to_string( lanes ) + " lanes" );
+            }
          }
          s.interfaceConfig.push_back( std::move( intf ) );
       }
@@ -206,6 +231,8 @@ class Reader {
             continue;  // read once the lane count is known
          } else if ( k == "interfaces" ) {
             if ( !wholeNumber( m, "\"interfaces\"", 1, 16, s.interfaces ) ) return false;
+         } else if ( k == "speed" ) {
+            if ( !wholeNumber( m, "\"speed\"", 1, 1600, s.speedGbps ) ) return false;
          } else if ( k == "accel" ) {
             unsigned a = 0;
             if ( !wholeNumber( m, "\"accel\"", 0, 4095, a ) ) return false;
@@ -235,6 +262,19 @@ class Reader {
       if ( s.lanes % s.interfaces ) {
          return fail( v, "slot " + Vyr::printable( s.name ) + ": " + std::to_string( s.lanes ) +
                             " lanes do not split into " + std::to_string( s.interfaces ) + " interfaces" );
+      }
+      if ( auto sp = v.get( "speed" ) ) {
+         if ( !isCmisSlot( s.kind ) ) return fail( *sp, "only CMIS slots take \"speed\"" );
+         if ( !s.interfaceConfig.empty() ) {
+            return fail( *sp, "slot " + Vyr::printable( s.name ) +
+                                 ": \"speed\" goes with each interface of \"interfaceConfig\"" );
+         }
+         unsigned const lanes = s.lanes / s.interfaces;
+         if ( !linkModeFor( s.speedGbps, lanes ) ) {
+            return fail( *sp, "slot " + Vyr::printable( s.name ) + ": no link mode for " +
+                                 std::to_string( s.speedGbps ) + " Gb/s over " +
+                                 std::to_string( lanes ) + " lanes" );
+         }
       }
       if ( s.module && s.kind == SlotKind::rj45 ) {
          return fail( v, "an RJ45 port takes no module" );

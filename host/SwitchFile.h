@@ -1,6 +1,7 @@
 #pragma once
 // A simulated switch, as read from a switch file (JSON): its slots, the
 // modules in them, which slots share an SMBus accelerator, and timed events.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct SpeedConfigDesc {
 struct IntfDesc {
    std::string name;
    std::vector< SpeedConfigDesc > speedConfigs;
+   unsigned speedGbps = 0;  // the interface's configured speed (0: none)
 };
 
 struct SlotDesc {
@@ -40,6 +42,7 @@ struct SlotDesc {
    std::string capabilities;
    std::string mediaType;  // RJ45 ports
    unsigned interfaces = 1;  // CMIS slots: interfaces sharing the lanes evenly
+   unsigned speedGbps = 0;   // their speed, in Gb/s (0: none configured)
    std::vector< IntfDesc > interfaceConfig;  // or the interfaces spelt out
    std::optional< ModuleDesc > module;
    int line = 0;
@@ -69,6 +72,10 @@ struct SwitchDesc {
    // Folder of the state kept across a hitless upgrade (<dir>/Vantrel.json).
    std::string keptStateDir;
 };
+
+// The platform's link mode of an Ethernet interface running gbps over that
+// many lanes (the forced speeds from 10G up); nullopt where there is none.
+std::optional< std::uint8_t > linkModeFor( unsigned gbps, unsigned lanes );
 
 // Reads and checks a switch file. On error returns nullopt and sets error to
 // "FILE:LINE: what is wrong".

@@ -13,6 +13,8 @@
 #include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
 
+#include <rapidjson/document.h>
+
 namespace VantrelTest {
 namespace {
 
@@ -30,6 +32,8 @@ struct BringUpCase {
    unsigned interfaces;
    bool paged;          // has a data path to configure
    std::uint8_t hostLanesPerInterface;
+   unsigned speedGbps;  // of each interface, as the switch file configures it
+   std::uint8_t appCode;  // the application that speed selects
 };
 
 class CmisBringUp : public HostTest {
@@ -39,13 +43,15 @@ class CmisBringUp : public HostTest {
       Vyr::TraceSink::instance().capture( true );
       Vyr::TraceSink::instance().levelIs( "ModuvarSm", 7 );
    }
-   void startSlot( std::string const & image, K kind = K::qsfpDd, unsigned interfaces = 1 ) {
+   void startSlot( std::string const & image, K kind = K::qsfpDd, unsigned interfaces = 1,
+                   unsigned speedGbps = 0 ) {
       VantrelHost::SwitchDesc sw;
       VantrelHost::SlotDesc s;
       s.name = "Ethernet1";
       s.kind = kind;
       s.lanes = 8;
       s.interfaces = interfaces;
+      s.speedGbps = speedGbps;
       s.maxPowerW = 25;
       s.module = VantrelHost::ModuleDesc{ image };
       sw.slots.push_back( s );
@@ -129,7 +135,7 @@ class CmisBringUpKinds : public CmisBringUp,
 
 TEST_P( CmisBringUpKinds, ReachesService ) {
    auto const & c = GetParam();
-   startSlot( example( c.image ), c.kind, c.interfaces );
+   startSlot( example( c.image ), c.kind, c.interfaces, c.speedGbps );
    bringUp();
    auto const st = status();
    ASSERT_TRUE( st );
@@ -154,12 +160,18 @@ TEST_P( CmisBringUpKinds, ReachesService ) {
       return;
    }
    expectInService( 8 );
+   // Only a coherent module runs muxponder mode: a 100GAUI-2 application of
+   // a DR4 module does not make it capable.
+   EXPECT_FALSE( st->capabilities().muxponderModeCapable );
+   EXPECT_FALSE( st->muxponderMode() );
+   // The interfaces' speed selected the application: no fall-back.
+   EXPECT_EQ( traced( "has unusable ApSel codes" ), 0u );
    auto const app = st->applicationStatus();
    ASSERT_TRUE( app );
    for ( Xcvr::CmisLane l = 0; l < 8; ++l ) {
       auto const a = app->activeApplication( l );
       ASSERT_TRUE( a ) << "lane " << unsigned( l );
-      EXPECT_NE( a->appCode, 0 ) << "lane " << unsigned( l );
+      EXPECT_EQ( a->appCode, c.appCode ) << "lane " << unsigned( l );
       // Each interface's lanes form one data path that starts on its first lane.
       EXPECT_EQ( a->dataPathId, l / c.hostLanesPerInterface * c.hostLanesPerInterface )
          << "lane " << unsigned( l );
@@ -167,19 +179,39 @@ TEST_P( CmisBringUpKinds, ReachesService ) {
          << "lane " << unsigned( l );
    }
    EXPECT_TRUE( ctrl()->activeControlSetMatchesConfig() );
-   EXPECT_EQ( ctrl()->writeShadow()->txDisable(), 0 );
+   if ( txDisableAdvertised() ) {
+      EXPECT_EQ( ctrl()->writeShadow()->txDisable(), 0 );
+   }
    EXPECT_EQ( ctrl()->writeShadow()->dataPathPwr(), 0xFF );
-   EXPECT_NE( host().statusJson().find( "\"moduleState\"" ), std::string::npos );
+   // The status JSON holds the module state (ModuleReady), the data-path
+   // states and the active application of every lane.
+   rapidjson::Document doc;
+   doc.Parse( host().statusJson().c_str() );
+   ASSERT_FALSE( doc.HasParseError() );
+   auto const & j = doc[ "xcvrStatus" ][ "Ethernet1" ];
+   ASSERT_TRUE( j.IsObject() );
+   EXPECT_EQ( j[ "moduleState" ].GetUint(), 3u );
+   EXPECT_TRUE( j.HasMember( "dataPathState" ) );
+   auto const & active = j[ "applicationStatus" ][ "activeApplication" ];
+   ASSERT_TRUE( active.IsObject() );
+   EXPECT_EQ( active.MemberCount(), 8u );
+   for ( auto const & m : active.GetObject() ) {
+      EXPECT_EQ( m.value[ "appCode" ].GetUint(), c.appCode ) << m.name.GetString();
+   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
    Modules, CmisBringUpKinds,
    ::testing::Values(
-      BringUpCase{ "osfp800gSplitInTwo400g", "osfp-800g-2xdr4.hex", K::osfp, 2, true, 4 },
-      BringUpCase{ "qsfpDd400gDr4", "qsfpdd-400g-dr4.hex", K::qsfpDd, 1, true, 8 },
-      BringUpCase{ "flatCopperQsfpDd", "qsfpdd-400g-cr8-2m.hex", K::qsfpDd, 1, false, 8 },
-      BringUpCase{ "realCopperCapture", "sff-db/53-amphenol-ndyyyf-0001.hex", K::qsfpDd, 1, false, 8 },
-      BringUpCase{ "realDr4Capture", "sff-db/54-innolight-t-dp4cnh-n00.hex", K::qsfpDd, 1, true, 8 } ),
+      BringUpCase{ "osfp800gSplitInTwo400g", "osfp-800g-2xdr4.hex", K::osfp, 2, true, 4, 400, 1 },
+      BringUpCase{ "osfp800gAsEight100g", "osfp-800g-2xdr4.hex", K::osfp, 8, true, 1, 100, 2 },
+      BringUpCase{ "qsfpDd400gDr4", "qsfpdd-400g-dr4.hex", K::qsfpDd, 1, true, 8, 400, 1 },
+      BringUpCase{ "qsfpDd400gDr4AsFour100g", "qsfpdd-400g-dr4.hex", K::qsfpDd, 4, true, 2, 100, 2 },
+      BringUpCase{ "flatCopperQsfpDd", "qsfpdd-400g-cr8-2m.hex", K::qsfpDd, 1, false, 8, 400, 0 },
+      BringUpCase{ "realCopperCapture", "sff-db/53-amphenol-ndyyyf-0001.hex", K::qsfpDd, 1, false, 8,
+                   400, 0 },
+      BringUpCase{ "realDr4Capture", "sff-db/54-innolight-t-dp4cnh-n00.hex", K::qsfpDd, 1, true, 8,
+                   400, 1 } ),
    []( ::testing::TestParamInfo< BringUpCase > const & i ) { return std::string( i.param.what ); } );
 
 // A configuration with nothing to change: no transmitter, data-path or
@@ -387,6 +419,37 @@ TEST_F( CmisBringUp, HitlessRestartInServiceOnlySelectsPagesAndReads ) {
    EXPECT_TRUE( writes( from ).empty() ) << fmt::format( "{}", fmt::join( writes( from ), " " ) );
    expectInService( 8 );
    EXPECT_EQ( status()->xcvrState().state, 1u );
+}
+
+// The 400ZR module advertises 400GAUI-8 and 100GAUI-2 on the host side:
+// split into four 100G interfaces it runs application 2 on every lane pair
+// and publishes muxponder mode; with its lanes at 400G over eight lanes it
+// is configured again onto application 1 and leaves muxponder mode.
+TEST_F( CmisBringUp, MuxponderModeFollowsTheSelectedApplications ) {
+   startSlot( example( "400zr-coherent.hex" ), K::qsfpDd, 4, 100 );
+   bringUp();
+   host().runFor( 60 );  // its data paths initialise for up to a minute
+   auto const st = status();
+   ASSERT_TRUE( st->capabilities().muxponderModeCapable );
+   EXPECT_TRUE( st->muxponderMode() );
+   auto apps = [ & ] {
+      std::vector< unsigned > v;
+      for ( Xcvr::CmisLane l = 0; l < 8; ++l ) {
+         auto const a = st->applicationStatus()->activeApplication( l );
+         v.push_back( a ? a->appCode : 0 );
+      }
+      return v;
+   };
+   EXPECT_EQ( apps(), std::vector< unsigned >( 8, 2 ) );
+   expectInService( 8 );
+
+   auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
+   for ( Xcvr::LaneId l = 0; l < 8; ++l ) lanes->laneConfig( l )->linkModeIs( 21 );  // 400G-8
+   host().runFor( 90 );
+   EXPECT_FALSE( ctrl()->cmisConfigSm() );
+   EXPECT_EQ( apps(), std::vector< unsigned >( 8, 1 ) );
+   EXPECT_FALSE( st->muxponderMode() );
+   expectInService( 8 );
 }
 
 } // namespace

@@ -402,5 +402,61 @@ TEST_F( HostTest, SwitchFileInterfacesReachTheLaneManager ) {
    EXPECT_EQ( err, "b.json:2: \"lanes\" entry is out of range" );
 }
 
+// The interfaces' speed in the switch file is their link mode: set in the
+// interface configuration and status, handed by the lane manager to every
+// lane of the slot's lane configuration, which the application selection
+// reads. A speed no link mode runs over the interface's lanes is refused.
+TEST_F( HostTest, SwitchFileSpeedsReachTheLaneConfiguration ) {
+   std::string const text = R"({ "slots": [
+      { "name": "Ethernet1", "kind": "osfp", "lanes": 8, "interfaces": 2, "speed": 400 },
+      { "name": "Ethernet2", "kind": "qsfpDd", "lanes": 8, "interfaceConfig": [
+        { "name": "Ethernet2/1", "speed": 100, "speedConfigs": [ { "lanes": [ 0, 1 ] } ] },
+        { "name": "Ethernet2/3", "speedConfigs": [ { "lanes": [ 2, 3 ] } ] } ] },
+      { "name": "Ethernet3", "kind": "qsfpDd", "lanes": 8 } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "s.json", ".", &err );
+   ASSERT_TRUE( sw ) << err;
+   EXPECT_EQ( sw->slots[ 0 ].speedGbps, 400u );
+   EXPECT_EQ( sw->slots[ 1 ].interfaceConfig[ 0 ].speedGbps, 100u );
+   auto & h = start( *sw );
+   h.runFor( 3 );
+   struct Lane {
+      char const * slot;
+      Xcvr::LaneId lane;
+      Interface::EthLinkMode mode;
+   };
+   for ( Lane const & l : { Lane{ "Ethernet1", 0, 20 }, Lane{ "Ethernet1", 7, 20 },  // 400G-4
+                            Lane{ "Ethernet2", 1, 16 },                               // 100G-2
+                            Lane{ "Ethernet2", 2, 0 }, Lane{ "Ethernet3", 0, 0 } } ) {
+      auto lanes = h.laneConfigDir()->xcvrLaneConfig( l.slot );
+      ASSERT_TRUE( lanes ) << l.slot;
+      auto lc = lanes->laneConfig( l.lane );
+      ASSERT_TRUE( lc ) << l.slot << " lane " << int( l.lane );
+      EXPECT_EQ( lc->linkMode(), l.mode ) << l.slot << " lane " << int( l.lane );
+   }
+
+   struct Bad {
+      char const * text;
+      char const * error;
+   } const bads[] = {
+      { R"({ "slots": [ { "name": "E1", "kind": "osfp", "lanes": 8, "interfaces": 2, "speed": 300 } ] })",
+        "b.json:1: slot E1: no link mode for 300 Gb/s over 4 lanes" },
+      { R"({ "slots": [ { "name": "E1", "kind": "qsfp", "lanes": 4, "speed": 100 } ] })",
+        "b.json:1: only CMIS slots take \"speed\"" },
+      { R"({ "slots": [ { "name": "E1", "kind": "osfp", "lanes": 8, "speed": 2.5 } ] })",
+        "b.json:1: \"speed\" must be a whole number" },
+      { R"({ "slots": [ { "name": "E1", "kind": "osfp", "lanes": 2, "interfaceConfig": [
+           { "name": "E1/1", "speed": 400, "speedConfigs": [ { "lanes": [ 0, 1 ] } ] } ] } ] })",
+        "b.json:2: interface E1/1: no link mode for 400 Gb/s over 2 lanes" },
+      { R"({ "slots": [ { "name": "E1", "kind": "osfp", "lanes": 2, "speed": 100, "interfaceConfig": [
+           { "name": "E1/1", "speedConfigs": [ { "lanes": [ 0, 1 ] } ] } ] } ] })",
+        "b.json:1: slot E1: \"speed\" goes with each interface of \"interfaceConfig\"" },
+   };
+   for ( auto const & b : bads ) {
+      EXPECT_FALSE( VantrelHost::parseSwitchText( b.text, "b.json", ".", &err ) ) << b.text;
+      EXPECT_EQ( err, b.error ) << b.text;
+   }
+}
+
 } // namespace
 } // namespace VantrelTest
