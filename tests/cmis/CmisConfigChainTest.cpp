@@ -3,6 +3,7 @@
 // machine of the test's own that only runs the chain; the bus is a fake
 // access object that completes every request through the event loop, keeps
 // what was written and fails on demand.
+#include "CmisSlotFixture.h"
 #include "DecodedImage.h"
 #include "Vantrel/cmis/CmisConfigChain.h"
 
@@ -131,37 +132,16 @@ void failFrequencyTuning( bool queueReset ) {
 
 constexpr std::size_t scs0Size = 29;
 
-class CmisConfigChainFixture : public ::testing::Test {
+class CmisConfigChainFixture : public CmisTest::CmisSlotFixture {
  protected:
    void SetUp() override {
-      Vyr::TraceSink::instance().levelIs( "ModuvarSm", 7 );
-      Vyr::TraceSink::instance().capture( true );
-      Vyr::TraceSink::instance().clearCaptured();
+      CmisSlotFixture::SetUp();
       Xcvr::toggleStateDelAll();
       CmisConfigChain::loopbackToggleForget();
-
-      param = Vyr::make< Xcvr::CmisControllerParam >( "param" );
-      config = Vyr::make< Xcvr::CmisConfig >( "Ethernet1" );
-      config->paramIs( param );
-      config->readyIs( true );
-      config->intfNameIs( 0, "Ethernet1/1" );
-      lanes = Vyr::make< Xcvr::XcvrLaneConfigDir >( "Ethernet1" );
-      lanes->xcvrLaneConfigReadyIs( false );
-      xcvrStatus = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
-      xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+      buildSlotRecord( ubok );
       auto caps = xcvrStatus->capabilities();
       caps.maxChannels = 8;
       xcvrStatus->capabilitiesIs( caps );
-      ocsd = OsfpCommonSmData::OsfpCommonSmDataIs( "Ethernet1" );
-      ocsd->statusIs( Vyr::make< CmisHwAgnosticControllerStatus >( "Ethernet1" ) );
-      ocsd->status()->modulePresentIs( true );
-      ocsd->configRtIs( Vyr::make< CmisHwAgnosticControllerConfig >( "Ethernet1" ) );
-      ocsd->xcvrStatusIs( xcvrStatus );
-      ocsd->xcvrConfigIs( config );
-      ocsd->xcvrLaneConfigDirIs( lanes );
-      ocsd->xgcIs( Vyr::make< Xcvr::Xgc >( "xgc" ) );
-      ocsd->smbusUbokIs( ubok );
-      ocsd->cmisErrorStatusIs( Vyr::make< Xcvr::CmisErrorStatus >( "Ethernet1" ) );
       ocsd->cmisCoherentStatusDirIs(
          Vyr::make< Xcvr::CoherentCmis::CmisCoherentStatusDir >( "coherent" ) );
       ocsd->cmisConfigCliIs( "Ethernet1" );
@@ -178,8 +158,7 @@ class CmisConfigChainFixture : public ::testing::Test {
          OsfpSubSmRegistry::factoryIs( it->first, it->second );
       }
       CmisConfigChain::frequencyTuningSmMakerIs( nullptr );
-      Vyr::TraceSink::instance().capture( false );
-      Vyr::TraceSink::instance().clearLevels();
+      CmisSlotFixture::TearDown();
       Xcvr::toggleStateDelAll();
       CmisConfigChain::loopbackToggleForget();
    }
@@ -187,9 +166,7 @@ class CmisConfigChainFixture : public ::testing::Test {
       saved.emplace_back( kind, OsfpSubSmRegistry::factoryIs( kind, std::move( f ) ) );
    }
    OsfpCtrlSm & start() {
-      ctrl = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
-      ctrl->initializeOperQueue();
-      ctrl->writeShadowIs();
+      startController();
       ctrl->transition();  // the idle machine; what the test queues then runs
       return *ctrl;
    }
@@ -229,11 +206,6 @@ class CmisConfigChainFixture : public ::testing::Test {
       xcvrStatus->vendorInfoIs( v );
    }
    bool pendingAtFinalState( Op op ) const { return journal.pendingAtFinalState.count( op ) != 0; }
-   static std::size_t traced( std::string const & text ) {
-      auto const & c = Vyr::TraceSink::instance().captured();
-      return std::count_if( c.begin(), c.end(),
-                            [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
-   }
    std::vector< Phase > phasesTraced() const {
       std::vector< Phase > out;
       for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
@@ -248,14 +220,7 @@ class CmisConfigChainFixture : public ::testing::Test {
       return out;
    }
 
-   Vyr::EventLoop loop;
    Vyr::Ptr< FakeUbok > ubok = Vyr::make< FakeUbok >();
-   Vyr::Ptr< Xcvr::CmisControllerParam > param;
-   Vyr::Ptr< Xcvr::CmisConfig > config;
-   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > lanes;
-   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus;
-   Vyr::Ptr< OsfpCommonSmData > ocsd;
-   Vyr::Ptr< OsfpCtrlSm > ctrl;
    Journal journal;
    std::vector< std::pair< OsfpOperSmType, OsfpSubSmFactory > > saved;
 };

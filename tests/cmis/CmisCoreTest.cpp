@@ -2,6 +2,7 @@
 // retries, speed step-down and fault budget, the SMBus helper of the platform
 // helpers and the EEPROM page manager. The bus is a fake access object that
 // completes every request through the event loop and fails on demand.
+#include "CmisSlotFixture.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/CmisSmbusHelper.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
@@ -135,44 +136,21 @@ class ProbeSm : public OsfpBaseSm {
    Vyr::Ptr< Hal::Buf > buf_;
 };
 
-class CmisCoreFixture : public ::testing::Test {
+class CmisCoreFixture : public CmisTest::CmisSlotFixture {
  protected:
+   CmisCoreFixture() : CmisSlotFixture( 2 ) {}
    void SetUp() override {
-      Vyr::TraceSink::instance().levelIs( "ModuvarSm", 2 );
-      Vyr::TraceSink::instance().capture( true );
-      Vyr::TraceSink::instance().clearCaptured();
+      CmisSlotFixture::SetUp();
       Vyr::LogSink::instance().clear();
       for ( auto * h : CmisLog::handles() ) h->repeatStateClear();
       Xcvr::toggleStateDelAll();
       OsfpCtrlSm::smbusErrLogsToggleForget();
-
-      param = Vyr::make< Xcvr::CmisControllerParam >( "param" );
-      config = Vyr::make< Xcvr::CmisConfig >( "Ethernet1" );
-      config->paramIs( param );
-      config->readyIs( true );
-      lanes = Vyr::make< Xcvr::XcvrLaneConfigDir >( "Ethernet1" );
-      // The lane configuration is held back: these tests run the scheduler
-      // by hand rather than through the start-up's first transition.
-      lanes->xcvrLaneConfigReadyIs( false );
-      xcvrStatus = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
-      xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
-      errorStatus = Vyr::make< Xcvr::CmisErrorStatus >( "Ethernet1" );
-      ocsd = OsfpCommonSmData::OsfpCommonSmDataIs( "Ethernet1" );
-      ocsd->statusIs( Vyr::make< CmisHwAgnosticControllerStatus >( "Ethernet1" ) );
-      ocsd->status()->modulePresentIs( true );
-      ocsd->configRtIs( Vyr::make< CmisHwAgnosticControllerConfig >( "Ethernet1" ) );
-      ocsd->xcvrStatusIs( xcvrStatus );
-      ocsd->xcvrConfigIs( config );
-      ocsd->xcvrLaneConfigDirIs( lanes );
-      ocsd->xgcIs( Vyr::make< Xcvr::Xgc >( "xgc" ) );
-      ocsd->smbusUbokIs( ubok );
-      ocsd->cmisErrorStatusIs( errorStatus );
+      buildSlotRecord( ubok );
    }
    void TearDown() override {
       ctrl = nullptr;
       for ( auto & [ kind, f ] : saved ) OsfpSubSmRegistry::factoryIs( kind, f );
-      Vyr::TraceSink::instance().capture( false );
-      Vyr::TraceSink::instance().clearLevels();
+      CmisSlotFixture::TearDown();
       Xcvr::toggleStateDelAll();
       OsfpCtrlSm::smbusErrLogsToggleForget();
    }
@@ -190,21 +168,11 @@ class CmisCoreFixture : public ::testing::Test {
          return Vyr::Ptr< OsfpBaseSm >( Vyr::make< ProbeSm >( a, journal, areas ) );
       } );
    }
-   OsfpCtrlSm & start() {
-      ctrl = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
-      ctrl->initializeOperQueue();  // forget the start-up's cold or warm choice
-      ctrl->writeShadowIs();
-      return *ctrl;
-   }
+   OsfpCtrlSm & start() { return startController(); }
    void runProbe() {
       ctrl->operIs( Op::idpromDump, true );
       ctrl->transition();
       loop.runFor( 60 );
-   }
-   static std::size_t traced( std::string const & text ) {
-      auto const & c = Vyr::TraceSink::instance().captured();
-      return std::count_if( c.begin(), c.end(),
-                            [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
    }
    // Fails one exhausted run at the current speed: limit - 1 retries, then
    // the last failure of the run.
@@ -213,15 +181,7 @@ class CmisCoreFixture : public ::testing::Test {
       return c.processSmbusFailure();
    }
 
-   Vyr::EventLoop loop;
    Vyr::Ptr< FakeUbok > ubok = Vyr::make< FakeUbok >();
-   Vyr::Ptr< Xcvr::CmisControllerParam > param;
-   Vyr::Ptr< Xcvr::CmisConfig > config;
-   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > lanes;
-   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus;
-   Vyr::Ptr< Xcvr::CmisErrorStatus > errorStatus;
-   Vyr::Ptr< OsfpCommonSmData > ocsd;
-   Vyr::Ptr< OsfpCtrlSm > ctrl;
    Journal journal;
    std::vector< std::pair< OsfpOperSmType, OsfpSubSmFactory > > saved;
 };

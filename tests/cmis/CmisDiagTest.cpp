@@ -3,6 +3,7 @@
 // hold the slot, and the EEPROM page dump. The bus is a fake access object
 // that completes requests through the event loop; reads answer byte i of
 // offset o with o + i.
+#include "CmisSlotFixture.h"
 #include "Vantrel/cmis/CmisTempPollingSm.h"
 #include "Vantrel/cmis/OsfpDiagSm.h"
 #include "Vantrel/cmis/OsfpEnhancedDomHelper.h"
@@ -56,43 +57,20 @@ std::vector< std::string > wire( std::vector< UbokOp > const & ops ) {
    return out;
 }
 
-class CmisDiagFixture : public ::testing::Test {
+class CmisDiagFixture : public CmisTest::CmisSlotFixture {
  protected:
    void SetUp() override {
-      Vyr::TraceSink::instance().levelIs( "ModuvarSm", 7 );
-      Vyr::TraceSink::instance().capture( true );
-      Vyr::TraceSink::instance().clearCaptured();
-      param = Vyr::make< Xcvr::CmisControllerParam >( "param" );
-      config = Vyr::make< Xcvr::CmisConfig >( "Ethernet1" );
-      config->paramIs( param );
-      config->readyIs( true );
-      config->intfNameIs( 0, "Ethernet1/1" );
-      lanes = Vyr::make< Xcvr::XcvrLaneConfigDir >( "Ethernet1" );
-      lanes->xcvrLaneConfigReadyIs( false );
-      xcvrStatus = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
-      xcvrStatus->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+      CmisSlotFixture::SetUp();
+      buildSlotRecord( ubok );
       xcvrStatus->xcvrConfigIs( config );
-      ocsd = OsfpCommonSmData::OsfpCommonSmDataIs( "Ethernet1" );
-      ocsd->statusIs( Vyr::make< CmisHwAgnosticControllerStatus >( "Ethernet1" ) );
-      ocsd->status()->modulePresentIs( true );
-      ocsd->configRtIs( Vyr::make< CmisHwAgnosticControllerConfig >( "Ethernet1" ) );
-      ocsd->xcvrStatusIs( xcvrStatus );
-      ocsd->xcvrConfigIs( config );
-      ocsd->xcvrLaneConfigDirIs( lanes );
-      ocsd->xgcIs( Vyr::make< Xcvr::Xgc >( "xgc" ) );
-      ocsd->smbusUbokIs( ubok );
-      ocsd->cmisErrorStatusIs( Vyr::make< Xcvr::CmisErrorStatus >( "Ethernet1" ) );
    }
    void TearDown() override {
       ctrl = nullptr;
       CmisEnhancedDomParseHelper::fecDegradeAlarmUpdater() = nullptr;
-      Vyr::TraceSink::instance().capture( false );
-      Vyr::TraceSink::instance().clearLevels();
+      CmisSlotFixture::TearDown();
    }
    OsfpCtrlSm & start() {
-      ctrl = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
-      ctrl->initializeOperQueue();
-      ctrl->writeShadowIs();
+      startController();
       ctrl->transition();  // the idle machine
       ubok->transactions.clear();
       return *ctrl;
@@ -107,21 +85,9 @@ class CmisDiagFixture : public ::testing::Test {
       EXPECT_TRUE( d );
       return *d;
    }
-   static std::size_t traced( std::string const & text ) {
-      auto const & c = Vyr::TraceSink::instance().captured();
-      return std::count_if( c.begin(), c.end(),
-                            [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
-   }
 
  public:
-   Vyr::EventLoop loop;
    Vyr::Ptr< FakeUbok > ubok = Vyr::make< FakeUbok >();
-   Vyr::Ptr< Xcvr::CmisControllerParam > param;
-   Vyr::Ptr< Xcvr::CmisConfig > config;
-   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > lanes;
-   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus;
-   Vyr::Ptr< OsfpCommonSmData > ocsd;
-   Vyr::Ptr< OsfpCtrlSm > ctrl;
 };
 
 // ---------------------------------------------------------------- enhanced DOM

@@ -3,6 +3,7 @@
 // feature and coherent entities) and the controller's per-lane data-path,
 // application and lane-mask operations. Every case starts from one of our
 // example images, decoded by the parser, with the bytes under test patched.
+#include "CmisSlotFixture.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/cmis/OsfpEepromStatusHelper.h"
@@ -39,29 +40,12 @@ struct Patch {
 };
 constexpr std::uint16_t lowerPage = 0x100;
 
-class CmisEepromStatusFixture : public ::testing::Test {
+class CmisEepromStatusFixture : public CmisTest::CmisSlotFixture {
  protected:
    void SetUp() override {
-      Vyr::TraceSink::instance().levelIs( "ModuvarSm", 7 );
-      Vyr::TraceSink::instance().capture( true );
-      Vyr::TraceSink::instance().clearCaptured();
+      CmisSlotFixture::SetUp();
       Xcvr::toggleStateDelAll();
-      param = Vyr::make< Xcvr::CmisControllerParam >( "param" );
-      config = Vyr::make< Xcvr::CmisConfig >( "Ethernet1" );
-      config->paramIs( param );
-      config->readyIs( true );
-      config->intfNameIs( 0, "Ethernet1/1" );
-      lanes = Vyr::make< Xcvr::XcvrLaneConfigDir >( "Ethernet1" );
-      lanes->xcvrLaneConfigReadyIs( false );
-      ocsd = OsfpCommonSmData::OsfpCommonSmDataIs( "Ethernet1" );
-      ocsd->statusIs( Vyr::make< CmisHwAgnosticControllerStatus >( "Ethernet1" ) );
-      ocsd->status()->modulePresentIs( true );
-      ocsd->configRtIs( Vyr::make< CmisHwAgnosticControllerConfig >( "Ethernet1" ) );
-      ocsd->xcvrConfigIs( config );
-      ocsd->xcvrLaneConfigDirIs( lanes );
-      ocsd->xgcIs( Vyr::make< Xcvr::Xgc >( "xgc" ) );
-      ocsd->smbusUbokIs( ubok );
-      ocsd->cmisErrorStatusIs( Vyr::make< Xcvr::CmisErrorStatus >( "Ethernet1" ) );
+      buildSlotRecord( ubok );
       ocsd->cmisCdbCapabilitiesDirIs( Vyr::make< Xcvr::CmisCdbCapabilitiesDir >( "cdb" ) );
       ocsd->cmisFwStatusDirIs( Vyr::make< Xcvr::CmisFwStatusDir >( "fw" ) );
       ocsd->testPatternStatusDirIs( Vyr::make< Xcvr::TestPatternStatusDir >( "tp" ) );
@@ -73,9 +57,7 @@ class CmisEepromStatusFixture : public ::testing::Test {
       useStatus( Vyr::make< Xcvr::QsfpDdStatus >( "Ethernet1" ) );
    }
    void TearDown() override {
-      ctrl = nullptr;
-      Vyr::TraceSink::instance().capture( false );
-      Vyr::TraceSink::instance().clearLevels();
+      CmisSlotFixture::TearDown();
       Xcvr::toggleStateDelAll();
    }
 
@@ -119,12 +101,7 @@ class CmisEepromStatusFixture : public ::testing::Test {
                                                         decoded );
       manager->eepromParser()->parseAll();
    }
-   OsfpCtrlSm & start() {
-      ctrl = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
-      ctrl->initializeOperQueue();
-      ctrl->writeShadowIs();
-      return *ctrl;
-   }
+   OsfpCtrlSm & start() { return startController(); }
    OsfpEepromStatusHelper helper() {
       return OsfpEepromStatusHelper( "Ethernet1", ocsd, ctrl.ptr(), decoded, manager );
    }
@@ -138,23 +115,10 @@ class CmisEepromStatusFixture : public ::testing::Test {
       h.setupLaneConfigSms();
       h.populateXcvrStatus();
    }
-   static std::size_t traced( std::string const & text ) {
-      auto const & c = Vyr::TraceSink::instance().captured();
-      return std::count_if( c.begin(), c.end(),
-                            [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
-   }
-
-   Vyr::EventLoop loop;
    Vyr::Ptr< IdleUbok > ubok = Vyr::make< IdleUbok >();
-   Vyr::Ptr< Xcvr::CmisControllerParam > param;
-   Vyr::Ptr< Xcvr::CmisConfig > config;
-   Vyr::Ptr< Xcvr::XcvrLaneConfigDir > lanes;
-   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus;
-   Vyr::Ptr< OsfpCommonSmData > ocsd;
    Vyr::Ptr< Xcvr::CmisRawEepromContents > raw;
    Vyr::Ptr< Xcvr::CmisDecodedEepromContents > decoded;
    Vyr::Ptr< CmisEepromManager > manager;
-   Vyr::Ptr< OsfpCtrlSm > ctrl;
 };
 
 // ---------------------------------------------------------------- media type
