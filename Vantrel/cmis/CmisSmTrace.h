@@ -22,6 +22,7 @@ class CmisSmTrace {
    Pelin::String func_;
    Pelin::String smName_;
    int level_;
+   bool on_ = false;
 };
 
 #define CMIS_SM_TRACE( smName ) ::Moduvar::CmisSmTrace cmisSmTrace_( __PRETTY_FUNCTION__, smName, 5 )

@@ -1,6 +1,7 @@
 // The EEPROM reader of a CMIS slot: the read sequence, the post-read order,
 // the warm-start check and the power and checksum validations.
 #include "Vantrel/cmis/OsfpEepromReadSm.h"
+#include "Vantrel/cmis/OsfpDataPathHelper.h"
 
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpCoherentVdmEepromReadSm.h"
@@ -901,17 +902,9 @@ std::uint8_t OsfpEepromReadSm::hostLaneDisableMap() const {
 
 std::uint8_t OsfpEepromReadSm::hostToMediaLanes( std::uint8_t host ) const {
    auto const st = xcvrStatus();
-   auto const mapping = st->laneMapping();
-   std::uint32_t const n = std::min< std::uint32_t >( st->capabilities().maxChannels, 8 );
-   std::uint8_t media = 0;
-   for ( std::uint32_t lane = 0; lane < n; ++lane ) {
-      if ( !( host & ( 1u << lane ) ) ) continue;
-      // A lane the mapping does not name counts as media lane 0.
-      auto const ch = mapping ? mapping->laneToChannel( static_cast< Xcvr::LaneId >( lane ) ) : std::nullopt;
-      unsigned const m = ch.value_or( 0 );
-      if ( m < 8 ) media = static_cast< std::uint8_t >( media | ( 1u << m ) );
-   }
-   return media;
+   auto const lanes = static_cast< std::uint8_t >(
+      std::min< std::uint32_t >( st->capabilities().maxChannels, 8 ) );
+   return osfpDataPathHelperFactory( st->laneMapping(), lanes )->hostToMediaRepresentation( host );
 }
 
 void OsfpEepromReadSm::populateXcvrStatusPostReload() {
