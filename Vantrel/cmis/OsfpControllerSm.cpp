@@ -416,7 +416,8 @@ void OsfpCtrlSm::qBlockMultibyteRead( Request const & req, std::uint8_t addr, st
 
 void OsfpCtrlSm::qWrite( Request const & req, std::uint8_t addr, std::uint8_t value ) {
    VANTREL_ASSERT( req, "req" );
-   traceSmbus( "write", addr, fmt::format( " val 0x{:x}", value ) );
+   // The text is built only while the bus trace is on.
+   if ( cmisSmbusTraceEnable() ) traceSmbus( "write", addr, fmt::format( " val 0x{:x}", value ) );
    req->makeWriteOp( wireAddr( addr ), value );
 }
 
@@ -424,7 +425,9 @@ void OsfpCtrlSm::qBlockWrite( Request const & req, std::uint8_t addr, Pelin::Byt
                               std::uint8_t valueSize ) {
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( !data.empty(), "data" );
-   traceSmbus( "write", addr, fmt::format( " val size {} str {}", valueSize, hexBytes( data ) ) );
+   if ( cmisSmbusTraceEnable() ) {
+      traceSmbus( "write", addr, fmt::format( " val size {} str {}", valueSize, hexBytes( data ) ) );
+   }
    req->makeWriteOp( wireAddr( addr ), data );
 }
 
@@ -433,9 +436,11 @@ void OsfpCtrlSm::qBlockMultibyteWrite( Request const & req, std::uint8_t addr,
                                        std::uint8_t accessSize ) {
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( !data.empty(), "data" );
-   traceSmbus( "write", addr,
-               fmt::format( " val size {} access size {} str {}", valueSize, accessSize,
-                            hexBytes( data ) ) );
+   if ( cmisSmbusTraceEnable() ) {
+      traceSmbus( "write", addr,
+                  fmt::format( " val size {} access size {} str {}", valueSize, accessSize,
+                               hexBytes( data ) ) );
+   }
    req->makeWriteOp( wireAddr( addr ), data );
 }
 

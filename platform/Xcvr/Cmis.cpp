@@ -54,7 +54,8 @@ void CmisRawEepromContents::memoryIs( CmisBankAndPage const & bp, Pelin::Bytes c
    auto it = memory_.find( k );
    if ( it != memory_.end() && it->second == bytes ) return;
    memory_[ k ] = bytes;
-   notify( Attr::memory, k.toString() );
+   // The key's text only for someone listening.
+   if ( hasNotificationActive() && notifieeCount() ) notify( Attr::memory, k.toString() );
 }
 
 void CmisRawEepromContents::memoryDel( CmisBankAndPage const & bp ) {

@@ -609,38 +609,48 @@ Vyr::Ptr< CmisRawEepromContents > cmisRawEepromContentsFactory( std::string cons
 
 // ---------------------------------------------------------------- registers
 
+namespace {
+
+// The cached page that holds offset of bank and page, in place.
+Pelin::Bytes const * cachedPage( CmisRawEepromContents const & raw, std::uint16_t bank,
+                                 std::uint16_t page, std::uint8_t offset ) {
+   auto const & m = raw.memoryMap();
+   auto const at = [ & ]( CmisBankAndPage const & bp ) -> Pelin::Bytes const * {
+      auto const it = m.find( CmisRawEepromContents::key( bp ) );
+      return it == m.end() ? nullptr : &it->second;
+   };
+   if ( offset < 128 ) return at( CmisBankAndPage::lowerMemory() );
+   Pelin::Bytes const * bytes = at( { bank, page } );
+   // Pages read without a bank select live under bank 0xFFFF; page 00h
+   // has no bank at all.
+   if ( !bytes && bank != CmisBankAndPage::noBank ) bytes = at( { CmisBankAndPage::noBank, page } );
+   if ( !bytes && page == 0 ) bytes = at( { 0, 0 } );
+   return bytes;
+}
+
+} // namespace
+
 std::optional< std::uint8_t > CmisBaseRegisterParser::reg8( std::uint16_t bank,
                                                            std::uint16_t page,
                                                            std::uint8_t offset ) const {
    if ( !raw_ ) return std::nullopt;
-   std::optional< Pelin::Bytes > bytes;
-   std::size_t index = offset;
-   if ( offset < 128 ) {
-      bytes = raw_->memory( CmisBankAndPage::lowerMemory() );
-   } else {
-      index = offset - 128u;
-      bytes = raw_->memory( { bank, page } );
-      // Pages read without a bank select live under bank 0xFFFF; page 00h
-      // has no bank at all.
-      if ( !bytes && bank != CmisBankAndPage::noBank ) {
-         bytes = raw_->memory( { CmisBankAndPage::noBank, page } );
-      }
-      if ( !bytes && page == 0 ) bytes = raw_->memory( { 0, 0 } );
-   }
+   Pelin::Bytes const * bytes = cachedPage( *raw_, bank, page, offset );
+   std::size_t const index = offset < 128 ? offset : offset - 128u;
    if ( !bytes || index >= bytes->size() ) return std::nullopt;
    return ( *bytes )[ index ];
 }
 
 std::optional< Pelin::Bytes > CmisBaseRegisterParser::regBytes( CmisRegAddr const & a ) const {
-   Pelin::Bytes out;
-   for ( unsigned i = 0; i < a.size(); ++i ) {
-      unsigned const off = a.addr() + i;
-      if ( off > 255 || ( a.addr() < 128 && off >= 128 ) ) return std::nullopt;
-      auto const b = reg8( a.bank(), a.page(), static_cast< std::uint8_t >( off ) );
-      if ( !b ) return std::nullopt;
-      out.push_back( *b );
-   }
-   return out;
+   if ( a.size() == 0 ) return Pelin::Bytes();
+   unsigned const first = a.addr();
+   unsigned const last = first + a.size();  // one past
+   if ( last > 256 || ( first < 128 && last > 128 ) || !raw_ ) return std::nullopt;
+   Pelin::Bytes const * bytes =
+      cachedPage( *raw_, a.bank(), a.page(), static_cast< std::uint8_t >( first ) );
+   std::size_t const from = first < 128 ? first : first - 128u;
+   if ( !bytes || from + a.size() > bytes->size() ) return std::nullopt;
+   return Pelin::Bytes( bytes->begin() + static_cast< std::ptrdiff_t >( from ),
+                        bytes->begin() + static_cast< std::ptrdiff_t >( from + a.size() ) );
 }
 
 // ---------------------------------------------------------------- base parser
@@ -697,13 +707,13 @@ std::optional< Pelin::Bytes > CmisBaseEepromParser::page( CmisBankAndPage const 
       }
       if ( !bytes && bp.page == 0 ) bytes = raw()->memory( { 0, 0 } );
    }
-   std::string const key = noteKey( CmisPage( bp.page ), what );
    if ( !bytes ) {
-      decoded_->invalidFieldNote( key, "not read" );
+      decoded_->invalidFieldNote( noteKey( CmisPage( bp.page ), what ), "not read" );
       return std::nullopt;
    }
    if ( bytes->size() < pageSize ) {
-      decoded_->invalidFieldNote( key, fmt::format( "short ({} bytes)", bytes->size() ) );
+      decoded_->invalidFieldNote( noteKey( CmisPage( bp.page ), what ),
+                                  fmt::format( "short ({} bytes)", bytes->size() ) );
       return std::nullopt;
    }
    return bytes;
