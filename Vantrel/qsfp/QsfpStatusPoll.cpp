@@ -24,6 +24,9 @@ constexpr std::uint8_t enhancedDomCounterReset = 250;
 constexpr std::uint8_t speed40g = 8, speed50g = 9, speed100g = 10, speed200g = 11;
 constexpr std::uint8_t firstNonIeeeSpeed = 14, lastNonIeeeSpeed = 19;
 
+// Byte 100 bits 7-4: transmit loss of signal masked on all lanes.
+constexpr std::uint8_t txLosMasked = 0xF0;
+
 // Transmit power at or above this is power seen (dBm).
 constexpr double txPowerSeenDbm = -30.0;
 
@@ -274,6 +277,32 @@ void QsfpPlusCtrlSm::doPublishIntfFaultStatus( std::uint8_t activeLanes, std::ui
          eixs->txFaultStatusChangesInc( 1 );
       }
    }
+}
+
+// The interrupt masks follow the flags: a lane whose loss of signal or
+// transmitter fault is present is masked, a lane whose flag cleared is
+// unmasked. True when the write was started.
+bool QsfpPlusCtrlSm::doMaybeWriteIntMasks() {
+   if ( rxLos() == rxLosIntMask() && txFault() == txFaultIntMask() ) return false;
+   txFaultIntMaskIs( txFault() );
+   rxLosIntMaskIs( rxLos() );
+   disarmClock();
+   doChangeState( S::operatingWriteControl );
+   doWriteIntMasks();
+   VTRACE( tr, 9, "{} Writing Int masks. rxLos: {} txfault: {}", name(), unsigned( rxLosIntMask() ),
+           unsigned( txFaultIntMask() ) );
+   return true;
+}
+
+// Bytes 100 (transmit LOS masks bits 7-4, kept masked as at bring-up;
+// receive LOS bits 3-0) and 101 (transmit adaptive equalisation fault bits
+// 7-4, kept unmasked; transmitter fault bits 3-0).
+void QsfpPlusCtrlSm::doWriteIntMasks() {
+   auto & r = begin();
+   Pelin::Bytes masks = { static_cast< std::uint8_t >( txLosMasked | ( rxLosIntMask() & 0x0F ) ),
+                          static_cast< std::uint8_t >( txFaultIntMask() & 0x0F ) };
+   r.makeWriteOp( Hardware::ubokAddr( deviceA0, 100 ), masks );
+   start();
 }
 
 // The monitors: published whole (the status decodes them), stamped, and the

@@ -352,6 +352,8 @@ void QsfpPlusCtrlSm::doWriteEnablePorts() {
 
 void QsfpPlusCtrlSm::doWriteConfiguration() {
    auto & r = begin();
+   rxLosIntMaskIs( 0 );
+   txFaultIntMaskIs( 0 );
    r.makeWriteOp( ubokAddr( deviceA0, 100 ), Pelin::Bytes( alarmMasking.begin(), alarmMasking.end() ) );
    start();
 }
@@ -755,6 +757,7 @@ void QsfpPlusCtrlSm::completeStatusPoll() {
 // the initial control writes, still has its low-power pin asserted.
 void QsfpPlusCtrlSm::doProcessOutstandingEvents() {
    if ( ctrlState() != S::operating ) return;
+   if ( doMaybeWriteIntMasks() ) return;
    if ( h_.configRt->lpMode() ) {
       VTRACE( tr, 7, "{} releasing low power", name() );
       h_.configRt->lpModeIs( false );

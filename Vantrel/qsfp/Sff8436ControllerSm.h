@@ -95,6 +95,8 @@ struct QsfpPlusCtrlSmHandles {
    A( std::uint8_t, txAdaptiveInputEqFault, 0, Vyr::hidden )                      \
    A( std::uint8_t, rxCdrLol, 0, Vyr::hidden )                                    \
    A( std::uint8_t, txCdrLol, 0, Vyr::hidden )                                    \
+   A( std::uint8_t, rxLosIntMask, 0, Vyr::hidden )                                \
+   A( std::uint8_t, txFaultIntMask, 0, Vyr::hidden )                              \
    A( std::uint8_t, rxPowerHiAlarm, 0, Vyr::hidden )                              \
    A( std::uint8_t, rxPowerLoAlarm, 0, Vyr::hidden )                              \
    A( std::uint8_t, rxPowerHiWarn, 0, Vyr::hidden )                               \
@@ -201,6 +203,8 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void domReadUpdateInterval();
    void doProcessStatus();
    void doProcessDomData();
+   bool doMaybeWriteIntMasks();
+   void doWriteIntMasks();
    void doPublishIntfFaultStatus( std::uint8_t activeLanes, std::uint8_t subintfsPresent );
    std::uint8_t intfLaneMask( std::string const & intf, std::uint8_t activeLanes,
                               std::uint8_t subintfsPresent ) const;

@@ -457,3 +457,100 @@ TEST_F( QsfpMonitor, UnprogrammedPowerThresholdTakesTheFirstMatchingFallback ) {
 }
 
 } // namespace
+
+namespace {
+
+struct RepairCase {
+   char const * vendor;
+   char const * pn;
+   std::uint8_t compliance;  // byte 131: 0x02 40GBASE-LR4, 0x04 40GBASE-SR4
+   bool repaired;
+};
+std::ostream & operator<<( std::ostream & os, RepairCase const & c ) { return os << c.vendor << "/" << c.pn; }
+
+class QsfpThresholdRepair : public QsfpMonitor, public ::testing::WithParamInterface< RepairCase > {};
+
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpThresholdRepair,
+   ::testing::Values( RepairCase{ "Torlex Networks ", "QSFP-40G-OMNI   ", 0x02, true },
+                      RepairCase{ "Torlex Networks ", "QSFP-40G-OMNX   ", 0x02, false },
+                      RepairCase{ "Torlex Networks ", "QSFP-40G-OMNI   ", 0x04, false },
+                      RepairCase{ "Torlex Network  ", "QSFP-40G-OMNI   ", 0x02, false } ) );
+
+// The mis-programmed 40G module gets its eight power thresholds repaired in
+// what is detected; any other module keeps what it holds.
+TEST_P( QsfpThresholdRepair, MisprogrammedModuleIsRepaired ) {
+   auto const & c = GetParam();
+   startWith( sr4 );
+   auto & m = module();
+   auto put = [ & ]( unsigned off, std::string const & text ) {
+      for ( std::size_t i = 0; i < text.size(); ++i ) {
+         m.poke( 0x50, 0, 0, static_cast< std::uint8_t >( off + i ), static_cast< std::uint8_t >( text[ i ] ) );
+      }
+   };
+   put( 148, c.vendor );
+   put( 168, c.pn );
+   m.poke( 0x50, 0, 0, 131, c.compliance );
+   unsigned sum = 0;
+   for ( unsigned off = 128; off < 191; ++off ) sum += m.peek( 0x50, 0, 0, static_cast< std::uint8_t >( off ) );
+   m.poke( 0x50, 0, 0, 191, static_cast< std::uint8_t >( sum ) );
+   std::vector< std::uint8_t > asRead;
+   for ( unsigned off = 128; off < 200; ++off ) asRead.push_back( m.peek( 0x50, 0, 3, static_cast< std::uint8_t >( off ) ) );
+   bringUp();
+   auto st = qstatus();
+   ASSERT_EQ( st->vendorInfo().vendorPn, c.pn );
+   auto const & detected = st->detectedDomThresholdData();
+   if ( !c.repaired ) {
+      EXPECT_EQ( detected, asRead );
+      return;
+   }
+   Xcvr::Sff8436DomThresholdContents t( detected );
+   EXPECT_EQ( t.txPowerHighWarn(), Xcvr::decibelTo16BitDomValue( 4.3 ) );
+   EXPECT_EQ( t.txPowerLowWarn(), Xcvr::decibelTo16BitDomValue( -7.0 ) );
+   EXPECT_EQ( t.txPowerHighAlarm(), Xcvr::decibelTo16BitDomValue( 8.17 ) );
+   EXPECT_EQ( t.txPowerLowAlarm(), Xcvr::decibelTo16BitDomValue( -11.0 ) );
+   EXPECT_EQ( t.rxPowerHighWarn(), Xcvr::decibelTo16BitDomValue( 7.3 ) );
+   EXPECT_EQ( t.rxPowerLowWarn(), Xcvr::decibelTo16BitDomValue( -13.7 ) );
+   EXPECT_EQ( t.rxPowerHighAlarm(), Xcvr::decibelTo16BitDomValue( 8.17 ) );
+   EXPECT_EQ( t.rxPowerLowAlarm(), Xcvr::decibelTo16BitDomValue( -17.7 ) );
+   // Temperature and the rest as read.
+   EXPECT_TRUE( std::equal( detected.begin(), detected.begin() + 48, asRead.begin() ) );
+   EXPECT_EQ( st->domThresholdRegisterData(), detected );
+}
+
+} // namespace
+
+namespace {
+
+// After the poll that finds a flag the masks of bytes 100-101 are written to
+// follow it; after the poll that finds it gone, written back.
+TEST_F( QsfpMonitor, InterruptMasksFollowTheFlags ) {
+   startWith( sr4, 4, 7 );
+   bringUp();
+   auto maskWrites = [ & ] {
+      std::vector< Pelin::Bytes > w;
+      for ( auto const & e : ops() ) {
+         if ( e.write && e.offset == 100 ) w.push_back( e.data );
+      }
+      return w;
+   };
+   accel().clearLog();
+   host().runFor( 6.0 );
+   EXPECT_TRUE( maskWrites().empty() ) << "flags and masks agree";
+   module().conditionIs( losByte, 0x04, true );  // lane 2
+   module().conditionIs( faultByte, 0x01, true );
+   host().runFor( 2.5 );
+   EXPECT_EQ( qsfp()->rxLosIntMask(), 0x04 );
+   EXPECT_EQ( qsfp()->txFaultIntMask(), 0x01 );
+   EXPECT_EQ( maskWrites(), std::vector< Pelin::Bytes >{ Pelin::Bytes( { 0xF4, 0x01 } ) } );
+   EXPECT_EQ( module().peek( 0x50, 0, 0, 100 ), 0xF4 );
+   module().conditionIs( losByte, 0x04, false );
+   module().conditionIs( faultByte, 0x01, false );
+   host().runFor( 4.0 );
+   auto w = maskWrites();
+   ASSERT_EQ( w.size(), 2u );
+   EXPECT_EQ( w.back(), Pelin::Bytes( { 0xF0, 0x00 } ) );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+}
+
+} // namespace
