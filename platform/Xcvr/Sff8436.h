@@ -258,7 +258,7 @@ class Sff8436DomThresholdContents {
 
  private:
    std::uint16_t word( unsigned offset ) const;
-   std::vector< std::uint8_t > const & b_;
+   std::vector< std::uint8_t > b_;
 };
 // Write the eight power thresholds (in the order of powerThresholds) into a
 // 72-byte threshold block, raw or in dBm.
