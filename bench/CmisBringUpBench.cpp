@@ -42,6 +42,7 @@ VantrelHost::SwitchDesc oneSlot( ModuleKind const & k ) {
    s.kind = k.slot;
    s.lanes = 8;
    s.interfaces = k.interfaces;
+   s.speedGbps = 400;  // every interface at 400G: the selection matches, no fall-back
    s.maxPowerW = 25;
    sw.slots.push_back( s );
    return sw;

@@ -198,6 +198,15 @@ TEST_P( CmisBringUpKinds, ReachesService ) {
    for ( auto const & m : active.GetObject() ) {
       EXPECT_EQ( m.value[ "appCode" ].GetUint(), c.appCode ) << m.name.GetString();
    }
+
+   // A hitless restart takes the module over in service: page selects and
+   // reads only.
+   std::size_t const from = accel().log().size();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 60 );
+   EXPECT_TRUE( writes( from ).empty() ) << fmt::format( "{}", fmt::join( writes( from ), " " ) );
+   expectInService( 8 );
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -424,7 +433,8 @@ TEST_F( CmisBringUp, HitlessRestartInServiceOnlySelectsPagesAndReads ) {
 // The 400ZR module advertises 400GAUI-8 and 100GAUI-2 on the host side:
 // split into four 100G interfaces it runs application 2 on every lane pair
 // and publishes muxponder mode; with its lanes at 400G over eight lanes it
-// is configured again onto application 1 and leaves muxponder mode.
+// is configured again onto application 1 and leaves muxponder mode; a
+// hitless restart then takes it over without a write.
 TEST_F( CmisBringUp, MuxponderModeFollowsTheSelectedApplications ) {
    startSlot( example( "400zr-coherent.hex" ), K::qsfpDd, 4, 100 );
    bringUp();
@@ -442,6 +452,8 @@ TEST_F( CmisBringUp, MuxponderModeFollowsTheSelectedApplications ) {
    };
    EXPECT_EQ( apps(), std::vector< unsigned >( 8, 2 ) );
    expectInService( 8 );
+   // Its transmitters (left by the configuration to a pass of their own) are on.
+   EXPECT_EQ( peek( 0x10, 130 ), 0 );
 
    auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
    for ( Xcvr::LaneId l = 0; l < 8; ++l ) lanes->laneConfig( l )->linkModeIs( 21 );  // 400G-8
@@ -449,6 +461,15 @@ TEST_F( CmisBringUp, MuxponderModeFollowsTheSelectedApplications ) {
    EXPECT_FALSE( ctrl()->cmisConfigSm() );
    EXPECT_EQ( apps(), std::vector< unsigned >( 8, 1 ) );
    EXPECT_FALSE( st->muxponderMode() );
+   expectInService( 8 );
+
+   // A hitless restart finds it as it was and writes nothing.
+   std::size_t const from = accel().log().size();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 60 );
+   EXPECT_TRUE( writes( from ).empty() ) << fmt::format( "{}", fmt::join( writes( from ), " " ) );
+   EXPECT_EQ( apps(), std::vector< unsigned >( 8, 1 ) );
    expectInService( 8 );
 }
 
