@@ -162,8 +162,9 @@ std::string OsfpCtrlSm::instanceKey( Vyr::Ptr< OsfpCommonSmData > const & ocsd )
 
 // ---------------------------------------------------------------- record views
 
-Pelin::String OsfpCtrlSm::name() const {
-   return ocsd_ && ocsd_->status() ? ocsd_->status()->name() : Pelin::String();
+Pelin::String const & OsfpCtrlSm::name() const {
+   static Pelin::String const none;
+   return ocsd_ && ocsd_->status() ? ocsd_->status()->name() : none;
 }
 
 #define OSFP_RECORD_VIEW( T, attr )                                                \

@@ -115,7 +115,7 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
 
    // ---------------------------------------------------------------- the record
    // The name of the record's pin status (the slot name); empty without one.
-   Pelin::String name() const;
+   Pelin::String const & name() const;
    Vyr::Ptr< SmbusUbok::UbokDesc > smbusUbokDesc() const;
    Vyr::Ptr< Smbus::Ubok > smbusUbok() const;
    Vyr::Ptr< CmisHwAgnosticControllerStatus > status() const;

@@ -219,8 +219,9 @@ Vyr::Ptr< OsfpCommonSmData > OsfpBaseSm::ocsd() const {
    return vyrOcsd_ ? vyrOcsd_->record() : Vyr::Ptr< OsfpCommonSmData >();
 }
 
-Pelin::String OsfpBaseSm::name() const {
-   return vyrOcsd_ && vyrOcsd_->notifier() ? vyrOcsd_->notifier()->name() : Pelin::String();
+Pelin::String const & OsfpBaseSm::name() const {
+   static Pelin::String const none;
+   return vyrOcsd_ && vyrOcsd_->notifier() ? vyrOcsd_->notifier()->name() : none;
 }
 
 void OsfpBaseSm::outstandingRequestIs( Vyr::Ptr< Hardware::UbokRequest > const & req ) {

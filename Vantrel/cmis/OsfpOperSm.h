@@ -282,8 +282,8 @@ class OsfpBaseSm : public Vyr::PtrInterface {
    // The controller is going: forget it (and the interface, when that is
    // the controller). A machine without a controller reacts to nothing.
    void ctrlSmDel();
-   // The slot name, empty without a record.
-   Pelin::String name() const;
+   // The slot name, held by the shared record (empty without one).
+   Pelin::String const & name() const;
    bool initialized() const { return initialized_; }
 
    Vyr::Ptr< Hardware::UbokRequest > const & outstandingRequest() const {
