@@ -554,3 +554,37 @@ TEST_F( QsfpMonitor, InterruptMasksFollowTheFlags ) {
 }
 
 } // namespace
+
+namespace {
+
+// A module that offers pages 20h/21h but is not of a kind polled fast: its
+// thresholds and parameter configuration are read at bring-up, its counters
+// are not reset, and it is polled every two seconds.
+TEST_F( QsfpMonitor, EnhancedDomPagesOfAnotherMediaTypeAreReadButNotPolledFast ) {
+   startWith( sr4 );
+   auto & m = module();
+   m.poke( 0x50, 0, 0, 195, static_cast< std::uint8_t >( m.peek( 0x50, 0, 0, 195 ) | 0x01 ) );
+   unsigned sum = 0;
+   for ( unsigned off = 192; off < 223; ++off ) sum += m.peek( 0x50, 0, 0, static_cast< std::uint8_t >( off ) );
+   m.poke( 0x50, 0, 0, 223, static_cast< std::uint8_t >( sum ) );
+   m.poke( 0x50, 0, 0x20, 200, 0x10 );  // parameter 1: threshold set 1, type 19
+   m.poke( 0x50, 0, 0x20, 201, 19 );
+   bringUp();
+   auto st = qstatus();
+   ASSERT_TRUE( st->isEnhancedDomSupported() );
+   EXPECT_EQ( st->mediaTypeCode(), 0u );
+   EXPECT_TRUE( st->enhancedDomValuesAvailable() );
+   ASSERT_TRUE( st->enhancedDomInfo( 1 ) );
+   EXPECT_EQ( st->enhancedDomInfo( 1 )->paramType, 19u );
+   auto log = ops();
+   EXPECT_TRUE( std::any_of( log.begin(), log.end(),
+                             []( auto const & e ) { return !e.write && e.offset == 200 && e.len == 48; } ) );
+   EXPECT_TRUE( std::none_of( log.begin(), log.end(), []( auto const & e ) { return e.write && e.offset == 250; } ) );
+   accel().clearLog();
+   host().runFor( 10.0 );
+   auto t = statusReads();
+   ASSERT_GE( t.size(), 4u );
+   for ( std::size_t i = 1; i < t.size(); ++i ) EXPECT_NEAR( t[ i ] - t[ i - 1 ], 2.0, 0.1 );
+}
+
+} // namespace
