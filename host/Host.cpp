@@ -17,6 +17,8 @@
 #include <dlfcn.h>
 
 #include <cmath>
+
+#include <fmt/format.h>
 #include <set>
 #include <sstream>
 
@@ -719,7 +721,9 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
    if ( !img ) return false;
    auto cage = it->second->desc.kind == SlotKind::qsfp ? Sim::ModuleFactory::Cage::qsfp
                                                         : Sim::ModuleFactory::Cage::any;
-   it->second->hardware->insert( Sim::ModuleFactory::makeModule( *img, cage ) );
+   auto module = Sim::ModuleFactory::makeModule( *img, cage );
+   if ( auto cmis = Vyr::ptrCast< Sim::CmisModule >( module ) ) cmis->monitorsMoveIs( opts_.movingMonitors );
+   it->second->hardware->insert( module );
    return true;
 }
 
@@ -854,6 +858,39 @@ std::string cmisApplications( Xcvr::XcvrNewStatus const & e ) {
    return out.empty() ? "-" : out;
 }
 
+// What the monitor measured per lane: the supply voltage, and the lowest
+// and highest receive and transmit power over the lanes ("lo..hi" in mW);
+// "-" for what no poll has measured.
+struct DomSpan {
+   std::string voltage = "-", rx = "-", tx = "-";
+};
+DomSpan laneDomSpan( Xcvr::XcvrNewStatus const & e ) {
+   DomSpan out;
+   auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e );
+   if ( !cmis ) return out;
+   double rxLo = 0, rxHi = 0, txLo = 0, txHi = 0;
+   bool rx = false, tx = false;
+   for ( auto const & [ lane, d ] : cmis->domInfoMap() ) {
+      // A lane the last poll had no value for holds -infinity; an unread
+      // lane 0.0 and no update time.
+      if ( d.updateTime <= 0.0 || !std::isfinite( d.updateTime ) ) continue;
+      if ( lane == 0 && std::isfinite( d.voltage ) ) out.voltage = fmt::format( "{:.2f}", d.voltage );
+      if ( std::isfinite( d.rxPower ) ) {
+         rxLo = rx ? std::min( rxLo, d.rxPower ) : d.rxPower;
+         rxHi = rx ? std::max( rxHi, d.rxPower ) : d.rxPower;
+         rx = true;
+      }
+      if ( std::isfinite( d.txPower ) ) {
+         txLo = tx ? std::min( txLo, d.txPower ) : d.txPower;
+         txHi = tx ? std::max( txHi, d.txPower ) : d.txPower;
+         tx = true;
+      }
+   }
+   if ( rx ) out.rx = fmt::format( "{:.2f}..{:.2f}", rxLo, rxHi );
+   if ( tx ) out.tx = fmt::format( "{:.2f}..{:.2f}", txLo, txHi );
+   return out;
+}
+
 } // namespace
 
 std::string Host::statusTable() const {
@@ -864,7 +901,8 @@ std::string Host::statusTable() const {
    static constexpr Col cols[] = { { "slot", 14 },   { "kind", 9 },          { "presence", 9 },
                                    { "state", 9 },   { "reason", 19 },       { "media", 17 },
                                    { "vendor", 17 }, { "part number", 19 }, { "serial", 17 },
-                                   { "module", 9 },  { "apps", 10 },        { "temp", 0 } };
+                                   { "module", 9 },  { "apps", 10 },        { "temp", 7 },
+                                   { "volt", 7 },    { "rx mW", 14 },       { "tx mW", 0 } };
    auto row = [ & ]( std::vector< std::string > const & cells ) {
       std::string line;
       for ( std::size_t i = 0; i < cells.size(); ++i ) {
@@ -891,10 +929,11 @@ std::string Host::statusTable() const {
       auto const t = measuredTemperature( *e );
       char temp[ 32 ] = "-";
       if ( t ) std::snprintf( temp, sizeof temp, "%.1f", *t );
+      auto const dom = laneDomSpan( *e );
       out += row( { terminalText( s.name ), slotKindName( s.kind ), presenceName( e->presence() ), st,
                     reasonName( state.reason ), txt( e->mediaType() ), txt( vi.vendorName ),
                     txt( vi.vendorPn ), txt( vi.vendorSn ), cmisModuleState( *e ),
-                    cmisApplications( *e ), temp } );
+                    cmisApplications( *e ), temp, dom.voltage, dom.rx, dom.tx } );
    }
    return out;
 }

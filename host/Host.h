@@ -37,6 +37,8 @@ struct HostOptions {
    std::FILE * busLog = nullptr;
    // The transceiver configuration directory is complete from the start.
    bool xcvrConfigReady = true;
+   // The monitors of every CMIS module inserted move with the virtual time.
+   bool movingMonitors = false;
 };
 
 class Host {

@@ -1,5 +1,6 @@
 #include "sim/CmisModule.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Sim {
@@ -83,6 +84,7 @@ CmisModule::CmisModule( ModuleImage const & image )
 
 CmisModule::~CmisModule() {
    disarm();
+   if ( freezeTimer_ && loop_ && loop_ == Vyr::EventLoop::current() ) loop_->cancel( freezeTimer_ );
    dataPath_.stop();
 }
 
@@ -126,6 +128,23 @@ void CmisModule::restoreDefaults() {
       }
    }
    dataPath_.restoreDefaults();
+   // Latched lane flags go; what still holds them up raises them again.
+   if ( hasPage( deviceA0, 0, statusPage ) ) {
+      for ( unsigned off = firstLaneFlagByte; off <= lastLaneFlagByte; ++off ) {
+         poke( deviceA0, 0, statusPage, static_cast< std::uint8_t >( off ),
+               laneCondition_[ off - firstLaneFlagByte ] );
+      }
+      refreshOutputStatus();
+   }
+   frozen_ = false;
+   if ( freezeTimer_ && loop_ && loop_ == Vyr::EventLoop::current() ) loop_->cancel( freezeTimer_ );
+   freezeTimer_ = 0;
+   if ( hasPage( deviceA0, 0, vdmAdvertisementPage ) ) {
+      poke( deviceA0, 0, vdmAdvertisementPage, vdmFreezeControlByte,
+            image_.byte( vdmFreezeControlByte, 0, vdmAdvertisementPage ) );
+      poke( deviceA0, 0, vdmAdvertisementPage, vdmFreezeStatusByte,
+            image_.byte( vdmFreezeStatusByte, 0, vdmAdvertisementPage ) );
+   }
    updateInterrupt();
 }
 
@@ -301,11 +320,20 @@ bool CmisModule::writable( std::uint8_t device, std::uint8_t bank, std::uint8_t 
       return offset == globalControlsByte || ( offset >= firstMaskByte && offset <= lastMaskByte ) ||
              offset == bankSelect || offset == pageSelect;
    }
+   if ( page == vdmAdvertisementPage && offset == vdmFreezeControlByte && bank == 0 ) {
+      return hasPage( deviceA0, 0, vdmAdvertisementPage );
+   }
    return page == controlPage && hasPage( deviceA0, bank, page );
 }
 
 void CmisModule::onRead( std::uint8_t device, std::uint8_t bank, std::uint8_t page,
                          std::uint8_t offset ) {
+   if ( offset >= firstLaneFlagByte && offset <= lastLaneFlagByte && page == statusPage &&
+        bank == 0 ) {
+      // Latched: cleared by the read, raised again while the condition lasts.
+      poke( deviceA0, 0, statusPage, offset, laneCondition_[ offset - firstLaneFlagByte ] );
+      return;
+   }
    if ( offset < firstFlagByte || offset > lastFlagByte ) return;
    if ( !peek( deviceA0, 0, 0, offset ) ) return;
    poke( deviceA0, 0, 0, offset, 0 );
@@ -320,6 +348,10 @@ void CmisModule::onWrite( std::uint8_t device, std::uint8_t bank, std::uint8_t p
    }
    if ( offset >= 128 && page == controlPage && bank == 0 ) {
       dataPath_.controlWritten( offset );
+      return;
+   }
+   if ( offset == vdmFreezeControlByte && page == vdmAdvertisementPage && bank == 0 ) {
+      freezeWritten( value );
       return;
    }
    if ( offset != globalControlsByte ) return;
@@ -338,6 +370,138 @@ bool CmisModule::write( std::uint8_t device, std::uint8_t offset, std::uint8_t c
    // The module acts on its data-path controls once the whole write is in.
    if ( acked ) dataPath_.writeDone();
    return acked;
+}
+
+// ---------------------------------------------------------------- monitoring
+
+namespace {
+constexpr std::uint8_t vdmFreezeRequest = 0x80;
+constexpr std::uint8_t vdmFreezeDone = 0x80;
+constexpr std::uint8_t vdmUnfreezeDone = 0x40;
+constexpr std::uint8_t firstVdmSamplePage = 0x24;
+constexpr std::uint8_t lastVdmSamplePage = 0x27;
+constexpr std::uint8_t firstLaneMonitorByte = 154;  // Tx power, Tx bias, Rx power of lanes 1-8
+constexpr Vyr::Seconds monitorPeriod = 600.0;       // one swing of the moving values
+}
+
+void CmisModule::laneConditionIs( std::uint8_t flagByte, std::uint8_t lanes ) {
+   if ( flagByte < firstLaneFlagByte || flagByte > lastLaneFlagByte ) return;
+   laneCondition_[ flagByte - firstLaneFlagByte ] = lanes;
+   raiseLaneFlag( flagByte, lanes );
+   refreshOutputStatus();
+}
+
+std::uint8_t CmisModule::laneCondition( std::uint8_t flagByte ) const {
+   if ( flagByte < firstLaneFlagByte || flagByte > lastLaneFlagByte ) return 0;
+   return laneCondition_[ flagByte - firstLaneFlagByte ];
+}
+
+void CmisModule::raiseLaneFlag( std::uint8_t flagByte, std::uint8_t lanes ) {
+   if ( flagByte < firstLaneFlagByte || flagByte > lastLaneFlagByte || !lanes ) return;
+   poke( deviceA0, 0, statusPage, flagByte,
+         static_cast< std::uint8_t >( peek( deviceA0, 0, statusPage, flagByte ) | lanes ) );
+}
+
+void CmisModule::raiseModuleFlag( std::uint8_t byte, std::uint8_t bits ) {
+   if ( byte < firstFlagByte || byte > lastFlagByte ) return;
+   latch( byte, bits );
+}
+
+void CmisModule::refreshOutputStatus() {
+   std::uint8_t const los = laneCondition( laneRxLosByte );
+   std::uint8_t const fault = laneCondition( laneTxFaultByte );
+   poke( deviceA0, 0, statusPage, rxOutputStatusByte, static_cast< std::uint8_t >( ~los ) );
+   poke( deviceA0, 0, statusPage, txOutputStatusByte, static_cast< std::uint8_t >( ~fault ) );
+}
+
+bool CmisModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * out,
+                       std::size_t len ) {
+   if ( moving_ && device == deviceA0 && acknowledges( device ) ) refreshMonitors();
+   return PagedModule::read( device, offset, out, len );
+}
+
+// The moving values: a triangle around the image's value, one swing per
+// monitorPeriod, the same at the same virtual time.
+void CmisModule::refreshMonitors() {
+   double const t = Vyr::System::currentTime();
+   double const phase = t / monitorPeriod - static_cast< double >( static_cast< long long >( t / monitorPeriod ) );
+   double const wave = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;  // -1 .. 1
+   auto const put16 = [ & ]( std::uint8_t page, std::uint8_t off, long v ) {
+      std::uint16_t const u = static_cast< std::uint16_t >( v );
+      poke( deviceA0, 0, page, off, static_cast< std::uint8_t >( u >> 8 ) );
+      poke( deviceA0, 0, page, static_cast< std::uint8_t >( off + 1 ), static_cast< std::uint8_t >( u ) );
+   };
+   auto const image16 = [ & ]( std::uint8_t page, unsigned off ) -> long {
+      return page == 0 && off < 128 ? ( image_.byte( off ) << 8 | image_.byte( off + 1 ) )
+                                    : ( image_.byte( off, 0, page ) << 8 | image_.byte( off + 1, 0, page ) );
+   };
+   // Temperature (1/256 C, signed), supply voltage (100 uV).
+   long temp = static_cast< std::int16_t >( image16( 0, 14 ) );
+   if ( !temp ) temp = 40 * 256;
+   put16( 0, 14, temp + static_cast< long >( wave * 2 * 256 ) );
+   long vcc = image16( 0, 16 );
+   if ( !vcc ) vcc = 33000;
+   put16( 0, 16, vcc + static_cast< long >( wave * 200 ) );
+   if ( flat_ || !hasPage( deviceA0, 0, statusPage ) ) return;
+   for ( unsigned lane = 0; lane < 8; ++lane ) {
+      // Each lane a little apart, so that lowest and highest differ.
+      double const w = wave * ( 1.0 + 0.1 * lane );
+      struct Mon { unsigned base; long dflt; long swing; };
+      for ( Mon m : { Mon{ 0, 10000, 1000 }, Mon{ 16, 3000, 150 }, Mon{ 32, 8000, 1500 } } ) {
+         unsigned const off = firstLaneMonitorByte + m.base + 2 * lane;
+         long v = image16( statusPage, off );
+         if ( !v ) v = m.dflt;
+         put16( statusPage, static_cast< std::uint8_t >( off ), std::clamp( v + static_cast< long >( w * m.swing ), 0L, 65535L ) );
+      }
+   }
+   if ( frozen_ ) return;
+   // VDM samples: the low bits of each two-byte sample move.
+   for ( unsigned page = firstVdmSamplePage; page <= lastVdmSamplePage; ++page ) {
+      auto const p = static_cast< std::uint8_t >( page );
+      if ( !hasPage( deviceA0, 0, p ) ) continue;
+      for ( unsigned off = 128; off < 256; off += 2 ) {
+         long const v = image16( p, off );
+         if ( !v ) continue;
+         long const moved = ( v & ~0x7L ) | ( ( v + static_cast< long >( ( wave + 1 ) * 3.5 ) ) & 0x7L );
+         put16( p, static_cast< std::uint8_t >( off ), moved );
+      }
+   }
+}
+
+void CmisModule::freezeWritten( std::uint8_t value ) {
+   bool const freeze = value & vdmFreezeRequest;
+   if ( freeze ) ++freezeRequests_;
+   else ++unfreezeRequests_;
+   // The request is in progress: neither done bit until it settles.
+   std::uint8_t const st = peek( deviceA0, 0, vdmAdvertisementPage, vdmFreezeStatusByte );
+   poke( deviceA0, 0, vdmAdvertisementPage, vdmFreezeStatusByte,
+         static_cast< std::uint8_t >( st & ~( vdmFreezeDone | vdmUnfreezeDone ) ) );
+   if ( freeze ) {
+      // Values are taken as they are now and then held.
+      if ( moving_ ) refreshMonitors();
+      frozen_ = true;
+   } else {
+      frozen_ = false;
+   }
+   if ( freezeTimer_ && loop_ && loop_ == Vyr::EventLoop::current() ) loop_->cancel( freezeTimer_ );
+   freezeTimer_ = 0;
+   if ( freezeStuck_ ) return;
+   loop_ = Vyr::EventLoop::current();
+   if ( !loop_ ) {
+      freezeSettled();
+      return;
+   }
+   freezeTimer_ = loop_->schedule( loop_->now() + freezeLatency_, [ this ] {
+      freezeTimer_ = 0;
+      freezeSettled();
+   } );
+}
+
+void CmisModule::freezeSettled() {
+   std::uint8_t const st = peek( deviceA0, 0, vdmAdvertisementPage, vdmFreezeStatusByte );
+   std::uint8_t const done = frozen_ ? vdmFreezeDone : vdmUnfreezeDone;
+   poke( deviceA0, 0, vdmAdvertisementPage, vdmFreezeStatusByte,
+         static_cast< std::uint8_t >( ( st & ~( vdmFreezeDone | vdmUnfreezeDone ) ) | done ) );
 }
 
 void CmisModule::handleReset() {

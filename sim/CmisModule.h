@@ -52,6 +52,23 @@
 // 0 and its apply bytes, page 11h data-path states, configuration status and
 // active control set): CmisDataPath, reached through dataPath().
 //
+// Monitoring (what the host's monitor polls):
+//  - page 11h bytes 134-152 are the latched lane flags, a bit a lane, and
+//    clear on read; a lane condition (laneConditionIs) holds its flag up:
+//    it is latched again as soon as it was read while the condition lasts;
+//    raiseLaneFlag latches once. Lower bytes 8-13 are the latched module
+//    flags (raiseModuleFlag). The output status bytes 132-133 show a lane
+//    valid unless an Rx LOS condition holds on it.
+//  - with monitorsMoveIs( true ) the module monitors (temperature, supply
+//    voltage) and the lane monitors of page 11h (Tx power, Tx bias, Rx
+//    power) move around the image's values (or, where the image has none,
+//    around 40 C, 3.3 V, 1 mW, 6 mA and 0.8 mW) with the virtual time, and so
+//    do the VDM samples of pages 24h-27h unless the VDM values are frozen.
+//  - VDM freeze (page 2Fh byte 144, writable while the module has page
+//    2Fh): 80h freezes the samples and, vdmFreezeLatency later, sets byte
+//    145 bit 7 (bit 6 cleared); 00h unfreezes them and, as late, sets bit 6
+//    (bit 7 cleared). vdmFreezeStuckIs( true ): the module never confirms.
+//
 // Timers run on Vyr::EventLoop::current() and are cancelled by a reset and
 // by the destructor. Without an event loop a transition completes at once.
 #include "sim/CmisDataPath.h"
@@ -59,6 +76,7 @@
 
 #include "Vyr/Clock.h"
 
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -146,6 +164,33 @@ class CmisModule : public PagedModule {
    void lastingFaultIs( std::optional< std::uint8_t > cause );
    std::optional< std::uint8_t > lastingFault() const { return lastingFault_; }
 
+   // Monitoring faults and values on demand (see the header comment).
+   static constexpr std::uint8_t statusPage = 0x11;
+   static constexpr std::uint8_t firstLaneFlagByte = 134;
+   static constexpr std::uint8_t lastLaneFlagByte = 152;
+   static constexpr std::uint8_t laneTxFaultByte = 135;
+   static constexpr std::uint8_t laneRxLosByte = 147;
+   static constexpr std::uint8_t rxOutputStatusByte = 132;
+   static constexpr std::uint8_t txOutputStatusByte = 133;
+   static constexpr std::uint8_t vdmAdvertisementPage = 0x2F;
+   static constexpr std::uint8_t vdmFreezeControlByte = 144;
+   static constexpr std::uint8_t vdmFreezeStatusByte = 145;
+   void laneConditionIs( std::uint8_t flagByte, std::uint8_t lanes );
+   std::uint8_t laneCondition( std::uint8_t flagByte ) const;
+   void raiseLaneFlag( std::uint8_t flagByte, std::uint8_t lanes );
+   void raiseModuleFlag( std::uint8_t byte, std::uint8_t bits );
+   void monitorsMoveIs( bool on ) { moving_ = on; }
+   bool monitorsMove() const { return moving_; }
+   void vdmFreezeLatencyIs( Vyr::Seconds s ) { freezeLatency_ = s; }
+   Vyr::Seconds vdmFreezeLatency() const { return freezeLatency_; }
+   void vdmFreezeStuckIs( bool stuck ) { freezeStuck_ = stuck; }
+   bool vdmFrozen() const { return frozen_; }
+   // Freeze and unfreeze requests the module has seen.
+   unsigned vdmFreezeRequests() const { return freezeRequests_; }
+   unsigned vdmUnfreezeRequests() const { return unfreezeRequests_; }
+   bool read( std::uint8_t device, std::uint8_t offset, std::uint8_t * out,
+              std::size_t len ) override;
+
    // The data paths (states, configuration status, their own slowTransitions).
    CmisDataPath & dataPath() { return dataPath_; }
    CmisDataPath const & dataPath() const { return dataPath_; }
@@ -177,6 +222,10 @@ class CmisModule : public PagedModule {
    Vyr::Seconds advertised( unsigned shift ) const;
    void latch( std::uint8_t byte, std::uint8_t bits );
    void updateInterrupt();
+   void refreshMonitors();
+   void refreshOutputStatus();
+   void freezeWritten( std::uint8_t value );
+   void freezeSettled();
 
    ModuleImage image_;  // the power-on values of the writable bytes
    bool flat_ = false;
@@ -188,6 +237,14 @@ class CmisModule : public PagedModule {
    Vyr::EventLoop::TimerId timer_ = 0;
    Next next_ = Next::none;
    CmisDataPath dataPath_{ *this };
+   std::array< std::uint8_t, lastLaneFlagByte - firstLaneFlagByte + 1 > laneCondition_{};
+   bool moving_ = false;
+   bool frozen_ = false;
+   bool freezeStuck_ = false;
+   Vyr::Seconds freezeLatency_ = 0.005;
+   Vyr::EventLoop::TimerId freezeTimer_ = 0;
+   unsigned freezeRequests_ = 0;
+   unsigned unfreezeRequests_ = 0;
 };
 
 } // namespace Sim

@@ -1,29 +1,48 @@
 #pragma once
+// Translates a CMIS module's VDM parameters into the outside
+// performance-monitoring agent's vocabulary: registerPerfMonParameters
+// declares every parameter once in the slot's configuration entry,
+// updatePolledObservables copies the latest decoded values into it. Made per
+// use and dropped after it; the callers write the acknowledgement.
 #include "Vantrel/cmis/OsfpOperSm.h"
 
 namespace Moduvar {
 
-// Registers the module's monitored parameters in the slot's configuration
-// entry. The parameters are the module's lanes (one receive power parameter
-// each, up to its channel count) until the enhanced-DOM decoder publishes
-// the module's own list.
 class CmisPerfMonHelper : public Vyr::PtrInterface {
  public:
-   CmisPerfMonHelper( Vyr::Ptr< Vyr::Entity const > const & parameterDirEntry,
+   static constexpr std::uint8_t numDataPaths = 1;
+   CmisPerfMonHelper( Vyr::Ptr< Xcvr::PerfMonParameterDirEntry const > const & perfMonParameterDirEntry,
                       Vyr::Ptr< Xcvr::CmisStatus const > const & xcvrStatus,
                       Vyr::Ptr< Xcvr::PerfMonSmConfig > const & perfMonSmConfig )
-         : parameterDirEntry_( parameterDirEntry ), xcvrStatus_( xcvrStatus ),
+         : perfMonParameterDirEntry_( perfMonParameterDirEntry ), xcvrStatus_( xcvrStatus ),
            perfMonSmConfig_( perfMonSmConfig ) {}
+   Vyr::Ptr< Xcvr::PerfMonParameterDirEntry const > const & perfMonParameterDirEntry() const {
+      return perfMonParameterDirEntry_;
+   }
+   Vyr::Ptr< Xcvr::CmisStatus const > const & xcvrStatus() const { return xcvrStatus_; }
+   Vyr::Ptr< Xcvr::PerfMonSmConfig > const & perfMonSmConfig() const { return perfMonSmConfig_; }
+   Pelin::String name() const;
+
+   // Every parameter of the status's decoded VDM values that has
+   // statistics, once per identifier (under the lowest key that yields it);
+   // then a new generation.
    void registerPerfMonParameters();
+   // For every decoded value the agent collects and that is registered: its
+   // three statistics, by parameter type and instance.
+   void updatePolledObservables();
 
  private:
-   Vyr::Ptr< Vyr::Entity const > parameterDirEntry_;
+   Vyr::Ptr< Xcvr::PerfMonParameterDirEntry const > perfMonParameterDirEntry_;
    Vyr::Ptr< Xcvr::CmisStatus const > xcvrStatus_;
    Vyr::Ptr< Xcvr::PerfMonSmConfig > perfMonSmConfig_;
 };
 
+Vyr::Ptr< CmisPerfMonHelper > CmisPerfMonHelperIs(
+   Vyr::Ptr< Xcvr::PerfMonParameterDirEntry const > const & perfMonParameterDirEntry,
+   Vyr::Ptr< Xcvr::CmisStatus const > const & xcvrStatus,
+   Vyr::Ptr< Xcvr::PerfMonSmConfig > const & perfMonSmConfig );
 Vyr::Ptr< CmisPerfMonHelper > cmisPerfMonHelperFactory(
-   Vyr::Ptr< Vyr::Entity const > const & parameterDirEntry,
+   Vyr::Ptr< Xcvr::PerfMonParameterDirEntry const > const & perfMonParameterDirEntry,
    Vyr::Ptr< Xcvr::CmisStatus const > const & xcvrStatus,
    Vyr::Ptr< Xcvr::PerfMonSmConfig > const & perfMonSmConfig );
 

@@ -11,7 +11,7 @@ class CmisPerfMonReactorSm::VyrPerfMonSmStatus
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::pollingRequestGeneration ) owner()->handlePollingRequest();
+      if ( attr == Attr::pollingRequest ) owner()->handlePollingRequest();
    }
 };
 
@@ -31,17 +31,32 @@ Vyr::Ptr< CmisPerfMonReactorSm > CmisPerfMonReactorSmIs(
    OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::PerfMonSmStatus const > const & perfMonSmStatus ) {
    auto r = Vyr::make< CmisPerfMonReactorSm >( ctrlSm, perfMonSmStatus );
    r->hasNotificationActiveIs( true );
+   r->handleInitialized();
    return r;
 }
 
+Pelin::String CmisPerfMonReactorSm::name() const {
+   return perfMonSmStatus_ ? Pelin::String( perfMonSmStatus_->name() ) : Pelin::String();
+}
+
+void CmisPerfMonReactorSm::handleInitialized() {
+   CmisSmTrace t( "void Moduvar::CmisPerfMonReactorSm::handleInitialized()", name(), 5 );
+   handlePollingRequest();
+   initialized_ = true;
+}
+
 void CmisPerfMonReactorSm::handlePollingRequest() {
-   if ( !ctrlSm_ ) return;
+   CmisSmTrace t( "void Moduvar::CmisPerfMonReactorSm::handlePollingRequest()", name(), 5 );
+   if ( !ctrlSm_ || !perfMonSmStatus_ ) return;
+   Xcvr::PerfMonEvent const req = perfMonSmStatus_->pollingRequest();
+   VTRACE( moduvarSmTrace(), 9, "handlePollingRequest{} pollingRequest gen id: {} completed: {}", name(),
+           req.generationId, req.completed );
    if ( !ctrlSm_->initialized() ) {
-      VTRACE( moduvarSmTrace(), 1, "{} ctrlSm not yet initialized, so returning.", ctrlSm_->name() );
+      VTRACE( moduvarSmTrace(), 9, "{} ctrlSm not yet initialized, so returning.", name() );
       return;
    }
-   VTRACE( moduvarSmTrace(), 1, "{} scheduling perfMonPollingRequest event for {}",
-           ctrlSm_->name(), perfMonSmStatus_ ? perfMonSmStatus_->name() : "" );
+   if ( !req.completed ) return;
+   VTRACE( moduvarSmTrace(), 9, " scheduling perfMonPollingRequest event for {}", name() );
    ctrlSm_->operIs( OsfpOper::OsfpOperation::perfMonPollingRequest, true );
    ctrlSm_->maybeTriggerEvent();
 }

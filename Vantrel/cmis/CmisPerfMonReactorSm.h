@@ -7,8 +7,10 @@
 
 namespace Moduvar {
 
-// Watches one slot's performance-monitoring status entry: a raised polling
-// request generation queues perfMonPollingRequest on the controller.
+// Watches one slot's performance-monitoring status entry: a polling request
+// whose completed flag is set (an interval has ended) queues
+// perfMonPollingRequest on the controller, which freezes, collects and
+// unfreezes. A request with the flag clear is the monitor's to serve.
 class CmisPerfMonReactorSm : public Vyr::PtrInterface {
  public:
    CmisPerfMonReactorSm( OsfpCtrlSm * ctrlSm,
@@ -20,7 +22,11 @@ class CmisPerfMonReactorSm : public Vyr::PtrInterface {
    Vyr::Ptr< Xcvr::PerfMonSmStatus const > const & perfMonSmStatus() const {
       return perfMonSmStatus_;
    }
+   Pelin::String name() const;
    void handlePollingRequest();
+   // Runs once at creation: a request already there is handled.
+   void handleInitialized();
+   bool initialized() const { return initialized_; }
    void hasNotificationActiveIs( bool on ) override;
 
  private:
@@ -28,6 +34,7 @@ class CmisPerfMonReactorSm : public Vyr::PtrInterface {
    OsfpCtrlSm * ctrlSm_;
    Vyr::Ptr< Xcvr::PerfMonSmStatus const > perfMonSmStatus_;
    std::unique_ptr< VyrPerfMonSmStatus > vyrPerfMonSmStatus_;
+   bool initialized_ = false;
 };
 
 Vyr::Ptr< CmisPerfMonReactorSm > CmisPerfMonReactorSmIs(

@@ -527,8 +527,10 @@ void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area
    VANTREL_ASSERT( req, "request" );
    VANTREL_ASSERT( buf, "buf" );
    qSelect( req, area );
-   // ZR modules are read in whole blocks, everything else byte by byte.
-   std::uint8_t const access = isZrModule() && !Xcvr::simulationMode() ? area.size() : 1;
+   // ZR modules' upper pages are read in whole blocks, everything else
+   // (lower memory included) byte by byte.
+   std::uint8_t const access =
+      isZrModule() && !Xcvr::simulationMode() && !area.isLowerMemory() ? area.size() : 1;
    qBlockMultibyteRead( req, area.addr(), area.size(), access, buf );
 }
 

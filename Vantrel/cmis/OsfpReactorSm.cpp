@@ -697,7 +697,7 @@ void OsfpReactorSm::handlePerformanceMonitoringConfig() {
    auto const name = ctrlSm_->name();
    auto const & ocsd = ctrlSm_->ocsd();
    auto const xcvr = ocsd ? ocsd->xcvrStatus() : nullptr;
-   auto const pm = xcvr ? xcvr->xcvrPerfMonStatus() : nullptr;
+   auto const pm = xcvr ? xcvr->performanceMonitoringStatus() : nullptr;
    auto const & dir = perfMonSmConfigDir_;
    if ( !pm ) {
       VTRACE( moduvarSmTrace(), 1, "{}: {} does not support performance monitoring.", fn, name );
@@ -733,7 +733,7 @@ void OsfpReactorSm::handlePerfMonSmStatus( Pelin::String const & key ) {
    if ( key != ctrlSm_->name() ) return;
    auto const & ocsd = ctrlSm_->ocsd();
    auto const xcvr = ocsd ? ocsd->xcvrStatus() : nullptr;
-   auto const pm = xcvr ? xcvr->xcvrPerfMonStatus() : nullptr;
+   auto const pm = xcvr ? xcvr->performanceMonitoringStatus() : nullptr;
    if ( !pm ) {
       VTRACE( moduvarSmTrace(), 1, "{}: {} does not support performance monitoring", fn, key );
       return;

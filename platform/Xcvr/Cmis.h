@@ -131,11 +131,16 @@ class CmisWriteEepromShadow : public Vyr::PtrInterface {
    // DataPathPwrUp byte of CMIS 3.0 as it stands).
    std::uint8_t dataPathPwr() const { return dataPathPwr_; }
    void dataPathPwrIs( std::uint8_t v ) { dataPathPwr_ = v; }
+   // VDM freeze control (page 2Fh byte 144) as last written: bit 7 set
+   // while the module's VDM values are (or may be) frozen.
+   std::uint8_t vdmFreezeControl() const { return vdmFreezeControl_; }
+   void vdmFreezeControlIs( std::uint8_t v ) { vdmFreezeControl_ = v; }
 
  private:
    Pelin::Bytes activeControlSet_;
    std::uint8_t txDisable_ = 0;
    std::uint8_t dataPathPwr_ = 0;
+   std::uint8_t vdmFreezeControl_ = 0;
    std::uint8_t globalControl_ = 0;
    std::uint8_t cachedBank_ = 0;
    std::uint8_t cachedPage_ = 0;

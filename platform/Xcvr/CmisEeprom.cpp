@@ -178,6 +178,13 @@ std::string stringValue( CmisMaxDuration d ) {
                        secs( d.durationUpperBound() ) );
 }
 
+CmisMaxDuration CmisMaxDuration::encodeDuration( Vyr::Seconds d ) {
+   for ( std::uint8_t c = 0; c < maxDurationOpenEnded; ++c ) {
+      if ( d <= maxDurationBounds[ c ] ) return { c };
+   }
+   return { maxDurationOpenEnded };
+}
+
 Vyr::Seconds CmisMaxDuration::durationLowerBound() const {
    if ( code == 0 || code > maxDurationOpenEnded ) return 0.0;
    return maxDurationBounds[ code - 1 ];
@@ -509,6 +516,25 @@ PerfMonParamId getPerfMonParamId( EnhancedDomParamType base ) {
             static_cast< EnhancedDomParamType >( base + 3 ) };
 }
 
+EnhancedDomParamScope EnhancedDomParameterHelper::parameterScope( EnhancedDomParamType t ) const {
+   CmisVdmConfig c;
+   c.paramType = t;
+   return c.scope();
+}
+
+PerfMonParamId EnhancedDomParameterHelper::perfMonParamId( EnhancedDomParamType t ) const {
+   auto const p = vdmParam( t );
+   if ( !p || !p->perfMon || type_ == XcvrType::sfpDd ) {
+      return { noPerfMonParam, noPerfMonParam, noPerfMonParam };
+   }
+   return getPerfMonParamId( t );
+}
+
+std::string EnhancedDomParameterHelper::parameterUnits( EnhancedDomParamType t ) const {
+   auto const p = vdmParam( t );
+   return p ? std::string( p->units ) : std::string();
+}
+
 Pelin::String CmisVdmConfig::units() const {
    auto const p = vdmParam( paramType );
    return p ? p->units : "";
@@ -797,6 +823,97 @@ void CmisBaseEepromParser::parseModuleState() {
    if ( !state ) return;
    decoded_->moduleStatusIs( ( *state )[ 0 ] );
    parseModuleFaultCause( decoded_->revision() );
+}
+
+void CmisBaseEepromParser::parseModuleFlags() {
+   auto const b = regBytes( moduleFlagsArea() );
+   if ( !b ) return;
+   auto const bit = [ & ]( unsigned byte, unsigned n ) { return ( ( *b )[ byte - 8 ] >> n & 1 ) != 0; };
+   CmisModuleFlags f;
+   f.moduleStateChanged = bit( 8, 0 );
+   f.moduleFirmwareFault = bit( 8, 1 );
+   f.dataPathFirmwareFault = bit( 8, 2 );
+   f.tempHighAlarm = bit( 9, 0 );
+   f.tempLowAlarm = bit( 9, 1 );
+   f.tempHighWarn = bit( 9, 2 );
+   f.tempLowWarn = bit( 9, 3 );
+   f.vccHighAlarm = bit( 9, 4 );
+   f.vccLowAlarm = bit( 9, 5 );
+   f.vccHighWarn = bit( 9, 6 );
+   f.vccLowWarn = bit( 9, 7 );
+   f.auxFlags = static_cast< std::uint16_t >( ( *b )[ 2 ] << 8 | ( *b )[ 3 ] );
+   f.customFlags = static_cast< std::uint16_t >( ( *b )[ 4 ] << 8 | ( *b )[ 5 ] );
+   decoded_->moduleFlagsIs( f );
+}
+
+void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
+   auto const a = laneFlagsArea();
+   auto const b = regBytes( a );
+   if ( !b ) return;
+   auto & d = *decoded_;
+   auto const at = [ & ]( unsigned offset ) { return ( *b )[ offset - a.addr() ]; };
+   bool const losAsLevel = option & 1;
+   for ( LaneId lane = 0; lane < maxLanes() && lane < 8; ++lane ) {
+      auto const bit = [ & ]( unsigned offset ) { return ( at( offset ) >> lane & 1 ) != 0; };
+      LaneFlags f;
+      f.dataPathStateChanged = bit( 134 );
+      f.txFault = bit( 135 );
+      f.txLos = bit( 136 );
+      f.txCdrLol = bit( 137 );
+      f.txAdaptiveEqFault = bit( 138 );
+      f.txPowerHighAlarm = bit( 139 );
+      f.txPowerLowAlarm = bit( 140 );
+      f.txPowerHighWarn = bit( 141 );
+      f.txPowerLowWarn = bit( 142 );
+      f.txBiasHighAlarm = bit( 143 );
+      f.txBiasLowAlarm = bit( 144 );
+      f.txBiasHighWarn = bit( 145 );
+      f.txBiasLowWarn = bit( 146 );
+      f.rxLos = bit( 147 ) || ( losAsLevel && !bit( 132 ) );
+      f.rxCdrLol = bit( 148 );
+      f.rxPowerHighAlarm = bit( 149 );
+      f.rxPowerLowAlarm = bit( 150 );
+      f.rxPowerHighWarn = bit( 151 );
+      f.rxPowerLowWarn = bit( 152 );
+      d.laneFlagsIs( lane, f );
+      d.rxOutputStatusIs( lane, bit( 132 ) ? cmisOutputStatusValid : cmisOutputStatusInvalid );
+      d.txOutputStatusIs( lane, bit( 133 ) ? cmisOutputStatusValid : cmisOutputStatusInvalid );
+   }
+}
+
+void CmisBaseEepromParser::parseMonitors() {
+   auto & d = *decoded_;
+   if ( auto const m = regBytes( moduleMonitorsArea() ) ) {
+      d.temperatureIs( bes16( *m, 0 ) / 256.0 );
+      d.voltageIs( be16( *m, 2 ) * 100e-6 );
+      // Aux monitors as the module gives them (signed, units per kind).
+      d.auxInfoIs( { static_cast< double >( bes16( *m, 4 ) ), static_cast< double >( bes16( *m, 6 ) ),
+                     static_cast< double >( bes16( *m, 8 ) ) } );
+   }
+   auto const a = laneMonitorsArea();
+   auto const l = regBytes( a );
+   if ( !l ) return;
+   // Tx bias multiplier: page 01h byte 160 bits 4-3 (x1, x2, x4).
+   unsigned const mult = 1u << std::min( 2u, unsigned( d.monitorAdvertisement() >> 3 & 0x3 ) );
+   for ( LaneId lane = 0; lane < maxLanes() && lane < 8; ++lane ) {
+      DomInfo info;
+      info.temperature = d.temperature();
+      info.voltage = d.voltage();
+      info.txPower = be16( *l, 2u * lane ) * 1e-4;
+      info.txBias = be16( *l, 16u + 2u * lane ) * 2e-3 * mult;
+      info.rxPower = be16( *l, 32u + 2u * lane ) * 1e-4;
+      d.laneDomInfoIs( lane, info );
+   }
+}
+
+void CmisBaseEepromParser::parseConfigErrorCodes() {
+   auto const b = regBytes( configErrorCodesArea() );
+   if ( !b ) return;
+   auto & d = *decoded_;
+   for ( LaneId lane = 0; lane < maxLanes() && lane < 8; ++lane ) {
+      std::uint8_t const c = ( *b )[ lane / 2 ];
+      d.configErrorCodeIs( lane, valueToConfigErrorCode( lane % 2 ? c >> 4 : c & 0x0f ) );
+   }
 }
 
 void CmisBaseEepromParser::reparseArea( CmisRegAddr const & area ) {

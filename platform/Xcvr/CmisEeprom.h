@@ -143,6 +143,8 @@ struct CmisMaxDuration {
    bool valid() const { return code <= 13; }
    Vyr::Seconds durationUpperBound() const;
    Vyr::Seconds durationLowerBound() const;
+   // The smallest code whose range reaches d (13, open-ended, beyond 50 min).
+   static CmisMaxDuration encodeDuration( Vyr::Seconds d );
 };
 // The code as the traces of the state pollers print it: "7 (1 s to 5 s)".
 using CmisStateDurationEncoding = CmisMaxDuration;
@@ -438,6 +440,23 @@ PerfMonParamId getPerfMonParamId( EnhancedDomParamType base );
 // 0 module-wide, 1 per lane.
 using EnhancedDomParamScope = std::uint8_t;
 
+// What the performance-monitoring agent knows of a parameter type, for the
+// modules of one transceiver type: its scope, the three types that carry its
+// statistics, its units. A type without statistics has the identifier
+// {125, 125, 125} (noPerfMonParam).
+inline constexpr EnhancedDomParamType noPerfMonParam = 125;
+class EnhancedDomParameterHelper {
+ public:
+   explicit EnhancedDomParameterHelper( XcvrType type ) : type_( type ) {}
+   XcvrType xcvrType() const { return type_; }
+   EnhancedDomParamScope parameterScope( EnhancedDomParamType t ) const;
+   PerfMonParamId perfMonParamId( EnhancedDomParamType t ) const;
+   std::string parameterUnits( EnhancedDomParamType t ) const;
+
+ private:
+   XcvrType type_;
+};
+
 // One VDM instance (a descriptor of pages 20h-23h).
 struct CmisVdmConfig {
 #define CMIS_VDM_CONFIG_FIELDS( A )                                               \
@@ -469,6 +488,36 @@ struct CmisVdmThresholds {
 double decodeF16( std::uint16_t raw );
 // Programmable output power: 0.01 dBm units.
 double decodeEnhancedDomPower( std::int16_t raw );
+
+// ---------------------------------------------------------------- flags and monitors
+// The latched module flags of lower bytes 8-13 as last read: byte 8 bit 0
+// L-ModuleStateChanged, bit 1 L-ModuleFirmwareFault, bit 2
+// L-DataPathFirmwareFault; byte 9 temperature (bits 0-3: high alarm, low
+// alarm, high warning, low warning) and supply voltage (bits 4-7, the same
+// order); bytes 10-11 the aux monitors' flags and 12-13 the custom and vendor
+// flags, kept as read.
+struct CmisModuleFlags {
+#define CMIS_MODULE_FLAGS_FIELDS( A )                                             \
+   A( bool, moduleStateChanged, false )                                           \
+   A( bool, moduleFirmwareFault, false )                                          \
+   A( bool, dataPathFirmwareFault, false )                                        \
+   A( bool, tempHighAlarm, false )                                                \
+   A( bool, tempLowAlarm, false )                                                 \
+   A( bool, tempHighWarn, false )                                                 \
+   A( bool, tempLowWarn, false )                                                  \
+   A( bool, vccHighAlarm, false )                                                 \
+   A( bool, vccLowAlarm, false )                                                  \
+   A( bool, vccHighWarn, false )                                                  \
+   A( bool, vccLowWarn, false )                                                   \
+   A( std::uint16_t, auxFlags, 0 )                                                \
+   A( std::uint16_t, customFlags, 0 )
+   VYR_STRUCT_FIELDS( CmisModuleFlags, CMIS_MODULE_FLAGS_FIELDS )
+};
+
+// Output status of a lane (page 11h bytes 132-133, a bit a lane): valid (2)
+// or not valid (1); 0 while not read.
+inline constexpr std::uint8_t cmisOutputStatusInvalid = 1;
+inline constexpr std::uint8_t cmisOutputStatusValid = 2;
 
 // ---------------------------------------------------------------- decoded
 #define CMIS_DECODED_EEPROM_FIELDS( A, P, C, E, O )                               \
@@ -533,6 +582,13 @@ double decodeEnhancedDomPower( std::int16_t raw );
    C( LaneId, bool, rxAutoSquelchDisable )                                        \
    C( LaneId, std::uint8_t, dataPathState )                                       \
    C( LaneId, CmisConfigErrorCode, configErrorCode )                              \
+   /* the flags and monitors the monitor polls (lower 8-25, page 11h 132-201) */ \
+   A( CmisModuleFlags, moduleFlags, {} )                                          \
+   A( CmisAuxInfo, auxInfo, {} )                                                  \
+   C( LaneId, LaneFlags, laneFlags )                                              \
+   C( LaneId, std::uint8_t, rxOutputStatus )                                      \
+   C( ChannelId, std::uint8_t, txOutputStatus )                                   \
+   C( LaneId, DomInfo, laneDomInfo )                                              \
    /* the active control set's tuning per channel (page 11h 214-234) */         \
    C( ChannelId, bool, txInputAdaptiveEqEnable )                                  \
    C( ChannelId, std::uint8_t, txInputEqualization )                              \
@@ -661,6 +717,38 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
       return CmisRegAddr::upper( 0, 0xB0, 128, 1 );
    }
    CmisRegAddr vitalMonitorsArea() const { return CmisRegAddr::lower( 14, 4 ); }
+   // What the monitor polls. Lower memory: the latched module flags (8-13),
+   // the module monitors (14-25: temperature, supply voltage, aux monitors
+   // 1-3, custom monitor) and, from CMIS 5.0 on, the fault cause (41).
+   CmisRegAddr moduleFlagsArea() const { return CmisRegAddr::lower( 8, 6 ); }
+   CmisRegAddr moduleStateArea() const { return moduleStateRegAddr(); }
+   CmisRegAddr moduleMonitorsArea() const { return CmisRegAddr::lower( 14, 12 ); }
+   CmisRegAddr moduleFaultCauseArea() const { return CmisRegAddr::lower( 41, 1 ); }
+   // Page 11h: the output status (132-133) and the latched lane flags
+   // (134 DataPathStateChanged, 135 TxFault, 136 TxLOS, 137 TxCDRLOL, 138
+   // TxAdaptEqFault, 139-142 Tx power, 143-146 Tx bias, 147 RxLOS, 148
+   // RxCDRLOL, 149-152 Rx power; alarm high, alarm low, warning high,
+   // warning low each), a bit a lane; the lane monitors (154-201: Tx power,
+   // Tx bias, Rx power of lanes 1-8, two bytes each).
+   CmisRegAddr laneFlagsArea() const { return CmisRegAddr::upper( 0, 0x11, 132, 21 ); }
+   CmisRegAddr laneMonitorsArea() const { return CmisRegAddr::upper( 0, 0x11, 154, 48 ); }
+   // VDM freeze control and status (page 2Fh 144: bit 7 freeze request;
+   // 145: bit 7 freeze done, bit 6 unfreeze done).
+   CmisRegAddr vdmFreezeControlRegAddr() const { return CmisRegAddr::upper( 0, 0x2F, 144, 1 ); }
+   CmisRegAddr vdmFreezeStatusRegAddr() const { return CmisRegAddr::upper( 0, 0x2F, 145, 1 ); }
+   // The real-time samples of VDM group g (0-3): pages 24h-27h, whole.
+   CmisRegAddr vdmSampleArea( CmisVdmGroup g ) const {
+      return CmisRegAddr::upper( 0, static_cast< std::uint16_t >( 0x24 + g ), 128, 128 );
+   }
+   // Tunable lasers (page 12h): the tuning status and latched flags of the
+   // eight lanes (222-238) and the current laser frequency, four bytes a
+   // lane (168-199).
+   CmisRegAddr laserTuningFlagsArea() const { return CmisRegAddr::upper( 0, 0x12, 222, 17 ); }
+   CmisRegAddr laserFrequencyArea() const { return CmisRegAddr::upper( 0, 0x12, 168, 32 ); }
+   // The media-side data-path values of ZR modules (pages 30h, 33h, 35h).
+   CmisRegAddr coherentFlagsArea() const { return CmisRegAddr::upper( 0, 0x30, 128, 41 ); }
+   CmisRegAddr coherentFecStatusArea() const { return CmisRegAddr::upper( 0, 0x33, 128, 6 ); }
+   CmisRegAddr coherentMediaValuesArea() const { return CmisRegAddr::upper( 0, 0x35, 128, 84 ); }
    // Grid, channel and fine-tuning controls of lane 0 (page 12h).
    CmisRegAddr frequencyTuningConfigArea() const { return CmisRegAddr::upper( 0, 0x12, 128, 1 ); }
 
@@ -694,6 +782,21 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    // revision: 0 (none said) before 5.0 and where the memory map has no such
    // byte.
    void parseModuleFaultCause( std::uint8_t revision );
+   // The polled areas, each from the raw store as it is now; an area the
+   // store lacks leaves its decoded fields as they were.
+   // Lower 8-13 into moduleFlags.
+   void parseModuleFlags();
+   // Page 11h 132-152 into laneFlags (bit n of each byte for lane n) and the
+   // output status tables. option bit 0 set: the module keeps Rx LOS as a
+   // level rather than a latch, and a clear bit of the output status says
+   // loss of signal too.
+   void parseLaneFlags( std::uint8_t option );
+   // Lower 14-25 and page 11h 154-201 into temperature, voltage, auxInfo and
+   // laneDomInfo (Tx and Rx power in mW, Tx bias in mA with the multiplier
+   // of page 01h byte 160 bits 4-3).
+   void parseMonitors();
+   // Page 11h 202-205 into configErrorCode.
+   void parseConfigErrorCodes();
 
    // The media type the memory names; unknown when it does not tell.
    MediaType computeMediaType() const;

@@ -227,7 +227,6 @@ void clearCmisStatus( CmisStatus & st ) {
    st.fecCapabilitiesIs( {} );
    st.prgOutputPowerStatusDelAll();
    st.performanceMonitoringStatusIs( Vyr::Ptr< CmisPerformanceMonitoringStatus >() );
-   st.xcvrPerfMonStatusIs( Vyr::Ptr< XcvrPerfMonStatus >() );
    st.muxponderModeIs( false );
 
    // Application, lane mapping and module flags.

@@ -387,13 +387,26 @@ struct CmisOutputSignalStats {
 VYR_ENTITY_CLASS( CmisOutputSignalState, Vyr::Entity, CMIS_OUTPUT_SIGNAL_STATE_FIELDS )
 
 // Statistics of the module's own state machine and firmware:
-// moduleStateChanged counts the reads that found the module state changed.
+// moduleStateChanged counts the reads that found the module state changed;
+// the two firmware faults as the latched module flags report them.
 #define CMIS_FIRMWARE_STATS_FIELDS( A, P, C, E, O )                               \
-   A( Zumb::ConditionStat, moduleStateChanged, {} )
+   A( Zumb::ConditionStat, moduleStateChanged, {} )                               \
+   A( Zumb::ConditionStat, dataPathFirmwareFault, {} )                            \
+   A( Zumb::ConditionStat, moduleFirmwareFault, {} )
 VYR_ENTITY_CLASS( CmisFirmwareStats, Vyr::Entity, CMIS_FIRMWARE_STATS_FIELDS )
 
-// Per-slot and per-lane statistics entities the monitor fills.
-VYR_ENTITY_CLASS( XcvrStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
+// Per-slot and per-lane statistics entities the monitor fills: the module's
+// temperature and supply-voltage alarms and warnings, one condition each.
+#define XCVR_STATS_ENT_FIELDS( A, P, C, E, O )                                    \
+   A( Zumb::ConditionStat, voltageHiAlarm, {} )                                   \
+   A( Zumb::ConditionStat, voltageLoAlarm, {} )                                   \
+   A( Zumb::ConditionStat, voltageHiWarn, {} )                                    \
+   A( Zumb::ConditionStat, voltageLoWarn, {} )                                    \
+   A( Zumb::ConditionStat, tempHiAlarm, {} )                                      \
+   A( Zumb::ConditionStat, tempLoAlarm, {} )                                      \
+   A( Zumb::ConditionStat, tempHiWarn, {} )                                       \
+   A( Zumb::ConditionStat, tempLoWarn, {} )
+VYR_ENTITY_CLASS( XcvrStatsEnt, Vyr::Entity, XCVR_STATS_ENT_FIELDS )
 VYR_ENTITY_CLASS( CmisModuleStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( LaneEventStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
 
@@ -429,8 +442,10 @@ ResolvedTuningStatus updateResolvedTuningStatus( TuningConfig const * config,
 // The transmitter output state resolved from configuration and module; 0
 // while nothing is resolved.
 VYR_ENUM( LaserTxOutputState, std::uint8_t, laserTxOutputStateUnknown = 0 )
-// Present while the module offers VDM-based performance monitoring.
-VYR_ENTITY_CLASS( CmisPerformanceMonitoringStatus, Vyr::Entity, VYR_NO_FIELDS )
+// Present while the module offers VDM-based performance monitoring: the
+// slot's performance-monitoring state (Xcvr/Xcvr.h).
+class XcvrPerfMonStatus;
+using CmisPerformanceMonitoringStatus = XcvrPerfMonStatus;
 
 // ---------------------------------------------------------------- feature entities
 // CDB advertisement of a module (page 01h bytes 163-166), one per slot in

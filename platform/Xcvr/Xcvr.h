@@ -89,7 +89,8 @@ VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
 // change of a module that cannot be polled for it (CMIS 3.0);
 // dataPathInitDelay: the wait after applying a control set before it is read
 // back; txDisableSupportOverride: write transmitter disable even where the
-// module does not advertise it.
+// module does not advertise it; vdmFreezeWaitDuration: how long a module may
+// take to confirm a VDM freeze or unfreeze.
 #define CMIS_CONTROLLER_PARAM_FIELDS( A, P, C, E, O )                             \
    A( double, modulePollInterval, 1.0 )                                           \
    A( std::uint32_t, flagsPollMultiplier, 1 )                                     \
@@ -108,7 +109,8 @@ VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
    A( bool, forceDomCapabilities, false )                                         \
    A( std::uint32_t, writeDelayZrDiagCdbMs, 0 )                                   \
    A( std::uint32_t, writeDelayZrMs, 0 )                                          \
-   A( std::uint32_t, writeDelayMs, 0 )
+   A( std::uint32_t, writeDelayMs, 0 )                                            \
+   A( double, vdmFreezeWaitDuration, 0.05 )
 VYR_ENTITY_CLASS( CmisControllerParam, Vyr::Entity, CMIS_CONTROLLER_PARAM_FIELDS )
 // The name the configuration machines know the record by.
 using CmisParamConfig = CmisControllerParam;
@@ -417,10 +419,23 @@ struct Capabilities {
    VYR_STRUCT_FIELDS( Capabilities, CAPABILITIES_FIELDS )
 };
 
-// Performance-monitoring state of one module.
+// The outside performance-monitoring agent's view of a slot. A polling
+// request or its acknowledgement: the generation the agent asks for and
+// whether it closes an interval (completed: the values must come from one
+// frozen snapshot).
+struct PerfMonEvent {
+#define PERF_MON_EVENT_FIELDS( A )                                                \
+   A( std::uint32_t, generationId, 0 )                                            \
+   A( bool, completed, false )
+   VYR_STRUCT_FIELDS( PerfMonEvent, PERF_MON_EVENT_FIELDS )
+};
+// Performance-monitoring state of one module. pollingRequestServed: the
+// last polling request that needed no freeze and was served; kept with the
+// slot so that no request is served twice, whichever machine serves it.
 #define XCVR_PERF_MON_STATUS_FIELDS( A, P, C, E, O )                              \
    A( std::uint8_t, performanceMonitoringConfiguration, 0 )                       \
-   A( bool, performanceMonitoringEnabled, false )
+   A( bool, performanceMonitoringEnabled, false )                                 \
+   A( PerfMonEvent, pollingRequestServed, {} )
 VYR_ENTITY_CLASS( XcvrPerfMonStatus, Vyr::Entity, XCVR_PERF_MON_STATUS_FIELDS )
 
 // A module's event counts as its controller publishes them.
@@ -447,7 +462,6 @@ struct XcvrEventStats {
    A( bool, xcvrSlotPowerIgnored, false )                                         \
    C( LaneId, bool, defaultRxAutoSquelch )                                        \
    C( LaneId, bool, currentRxAutoSquelch )                                        \
-   P( XcvrPerfMonStatus, xcvrPerfMonStatus )                                      \
    A( std::string, xcvrSlotType, "" )                                             \
    A( std::string, cmisSlotCapabilities, "" )                                     \
    A( bool, unresponsiveToSmbus, false )                                          \
@@ -527,17 +541,68 @@ struct CmisFecDegradeSanitizedConfig {
 VYR_ENTITY_CLASS( XcvrConfigCliDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrCmisCdbCli, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrCmisCdbConfigCliDir, Vyr::Dir, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( XcvrPerfMonDir, Vyr::Dir, VYR_NO_FIELDS )
-// One slot's performance-monitoring registration: the registered parameters
-// (type to lane) and a generation raised after each registration.
+// ---------------------------------------------------------------- performance monitoring
+// Where polled values are kept: the parameter type and its instance (lane).
+struct PerfMonStatsKey {
+   std::uint8_t paramType = 0;
+   std::uint8_t instance = 0;
+   auto operator<=>( PerfMonStatsKey const & ) const = default;
+   bool operator==( PerfMonStatsKey const & ) const = default;
+   // "26/0".
+   std::string toString() const {
+      return std::to_string( paramType ) + "/" + std::to_string( instance );
+   }
+};
+// The three statistics of one parameter instance as polled.
+struct PerfMonStatisticsObservables {
+#define PERF_MON_OBSERVABLES_FIELDS( A )                                          \
+   A( double, first, 0.0 )                                                        \
+   A( double, second, 0.0 )                                                       \
+   A( double, third, 0.0 )
+   VYR_STRUCT_FIELDS( PerfMonStatisticsObservables, PERF_MON_OBSERVABLES_FIELDS )
+};
+struct PerfMonParamThresholds {
+#define PERF_MON_PARAM_THRESHOLDS_FIELDS( A )                                     \
+   A( double, highAlarm, 0.0 )                                                    \
+   A( double, lowAlarm, 0.0 )                                                     \
+   A( double, highWarn, 0.0 )                                                     \
+   A( double, lowWarn, 0.0 )
+   VYR_STRUCT_FIELDS( PerfMonParamThresholds, PERF_MON_PARAM_THRESHOLDS_FIELDS )
+};
+// A parameter the slot delivers: how many data paths, its scope and units,
+// the three parameter types that carry its statistics, its thresholds.
+struct PerfMonParamConfig {
+#define PERF_MON_PARAM_CONFIG_FIELDS( A )                                         \
+   A( std::uint8_t, count, 0 )                                                    \
+   A( std::uint8_t, scope, 0 )                                                    \
+   A( std::string, units, "" )                                                    \
+   A( std::uint8_t, idFirst, 0 )                                                  \
+   A( std::uint8_t, idSecond, 0 )                                                 \
+   A( std::uint8_t, idThird, 0 )                                                  \
+   A( PerfMonParamThresholds, thresholds, {} )
+   VYR_STRUCT_FIELDS( PerfMonParamConfig, PERF_MON_PARAM_CONFIG_FIELDS )
+};
+// The parameters the agent collects of one slot, by parameter type.
+#define PERF_MON_PARAMETER_DIR_ENTRY_FIELDS( A, P, C, E, O )                      \
+   C( std::uint8_t, bool, parameter )
+VYR_ENTITY_CLASS( PerfMonParameterDirEntry, Vyr::Entity, PERF_MON_PARAMETER_DIR_ENTRY_FIELDS )
+#define PERF_MON_PARAMETER_XCVR_DIR_FIELDS( A, P, C, E, O )                       \
+   O( PerfMonParameterDirEntry, parameterDirEntry )
+VYR_ENTITY_CLASS( PerfMonParameterXcvrDir, Vyr::Dir, PERF_MON_PARAMETER_XCVR_DIR_FIELDS )
+// The agent's parameter directories, by slot name.
+#define XCVR_PERF_MON_DIR_FIELDS( A, P, C, E, O ) E( PerfMonParameterXcvrDir, pmCurrentDir )
+VYR_ENTITY_CLASS( XcvrPerfMonDir, Vyr::Dir, XCVR_PERF_MON_DIR_FIELDS )
+// What the transceiver agent fills for one slot: the parameters it can
+// deliver (raised generation: a new set), their polled values and the
+// acknowledgement of the last polling request served.
 #define PERFMON_SM_CONFIG_FIELDS( A, P, C, E, O )                                 \
-   C( std::string, std::uint8_t, perfMonParamConfig )                             \
+   C( std::uint8_t, PerfMonParamConfig, perfMonParamConfig )                      \
+   C( PerfMonStatsKey, PerfMonStatisticsObservables, polledObservables )          \
+   A( PerfMonEvent, pollingDone, {} )                                             \
    A( std::uint32_t, generation, 0 )
 VYR_ENTITY_CLASS( PerfMonSmConfig, Vyr::Entity, PERFMON_SM_CONFIG_FIELDS )
-// The outside agent's entry for one slot: it raises the generation to ask for
-// a poll.
-#define PERFMON_SM_STATUS_FIELDS( A, P, C, E, O )                                 \
-   A( std::uint32_t, pollingRequestGeneration, 0 )
+// The agent's entry for one slot: its polling request.
+#define PERFMON_SM_STATUS_FIELDS( A, P, C, E, O ) A( PerfMonEvent, pollingRequest, {} )
 VYR_ENTITY_CLASS( PerfMonSmStatus, Vyr::Entity, PERFMON_SM_STATUS_FIELDS )
 #define PERFMON_CONFIG_FIELDS( A, P, C, E, O )                                    \
    A( double, perfMonPeriodConfig, 0.0 )                                          \

@@ -5,6 +5,7 @@
 // what was written and fails on demand.
 #include "CmisSlotFixture.h"
 #include "DecodedImage.h"
+#include "QuietMonitor.h"
 #include "Vantrel/cmis/CmisConfigChain.h"
 
 #include <gtest/gtest.h>

@@ -632,7 +632,9 @@ class CmisEepromReadWarm : public CmisEepromRead {
       c->performingModuleResetIs( false );
       c->initializeOperQueue();
       c->operIs( Op::eepromRead, true );
-      c->maybeTriggerEvent();
+      // The monitor does not make way for a read: it is ended here, as the
+      // restart ended the previous agent's.
+      c->transition();
       // The idle machine that just gave way marks the status not warm; a
       // restarted agent finds it as the previous run left it.
       status()->warmIs( keptWarm_ );

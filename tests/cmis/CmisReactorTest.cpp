@@ -755,9 +755,14 @@ TEST_F( CmisKorvidAutoTuning, MissingInputsOrAnotherMediaTypeNeverFillTheSet ) {
 class CmisPerfMonFixture : public CmisReactorFixture {
  protected:
    void withPm() {
-      pm = Vyr::make< Xcvr::XcvrPerfMonStatus >( "pm" );
-      xcvrStatus->xcvrPerfMonStatusIs( pm );
+
+      pm = xcvrStatus->performanceMonitoringStatusIs( "pm" );
       xcvrStatus->capabilitiesIs( { 2, false } );
+      // Two lanes of one parameter with statistics and one of another.
+      auto const dom = xcvrStatus->enhancedDomIs( "dom" );
+      dom->domInfoIs( { Xcvr::EnhancedDomParam::esnrMedia, 0 }, {} );
+      dom->domInfoIs( { Xcvr::EnhancedDomParam::esnrMedia, 1 }, {} );
+      dom->domInfoIs( { Xcvr::EnhancedDomParam::preFecBerMedia, 0 }, {} );
    }
    Vyr::Ptr< Xcvr::XcvrPerfMonStatus > pm;
 };
@@ -811,7 +816,7 @@ TEST_F( CmisPerfMon, TheOutsideAgentsEntryBindsTheReactor ) {
    EXPECT_EQ( reactor->perfMonReactorSm(), bound ) << "same entry: same reactor";
 
    ctrl->operDelAll();
-   status->pollingRequestGenerationIs( 1 );
+   status->pollingRequestIs( { 1, true } );
    EXPECT_EQ( pending(), std::set< Op >{ Op::perfMonPollingRequest } );
 
    pm->performanceMonitoringEnabledIs( true );
@@ -820,7 +825,7 @@ TEST_F( CmisPerfMon, TheOutsideAgentsEntryBindsTheReactor ) {
    EXPECT_FALSE( reactor->perfMonReactorSm() );
    EXPECT_FALSE( bound->hasNotificationActive() );
    ctrl->operDelAll();
-   status->pollingRequestGenerationIs( 2 );
+   status->pollingRequestIs( { 2, true } );
    EXPECT_TRUE( pending().empty() ) << "a detached reactor is silent";
 }
 

@@ -4,6 +4,7 @@
 // it (parameter record, ready configuration, lane configuration held back,
 // present transceiver status, pins, error status) on the test's bus, with
 // the controller started on it.
+#include "QuietMonitor.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ namespace CmisTest {
 
 class CmisSlotFixture : public ::testing::Test {
  protected:
+   // Bus transactions are counted here: the idle machine polls nothing.
+   VantrelTest::QuietMonitor quietMonitor_;
    explicit CmisSlotFixture( int traceLevel = 7 ) : traceLevel_( traceLevel ) {}
 
    void SetUp() override {

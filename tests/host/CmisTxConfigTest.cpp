@@ -2,6 +2,7 @@
 // transmitter-disable register follows the data-path power the controller
 // recorded and the command-line map, and the output power waits for a laser
 // that is still tuning.
+#include "QuietMonitor.h"
 #include "CaseName.h"
 #include "HostFixture.h"
 
@@ -259,6 +260,9 @@ INSTANTIATE_TEST_SUITE_P( Cases, CmisTxOutputPower,
                           caseName< TuningCase > );
 
 TEST_F( CmisTxConfig, AnInvalidOutputPowerEndsTheRunWithoutTheLaserRead ) {
+   // The monitor reads the laser status with the VDM pages; here only the
+   // run's own reads count.
+   QuietMonitor quiet;
    insert( K::qsfpDd, "400zr-coherent.hex" );
    ctrl->pendingOutputPowerConfigEventIs( true );
    run( { Op::txOutputPowerChange } );

@@ -352,7 +352,11 @@ TEST_F( HostStatus, TableNamesStateAndReasonShowsTheSerialAndEscapesNames ) {
    EXPECT_NE( second.find( " enabled " ), std::string::npos ) << second;
    EXPECT_NE( second.find( " usable " ), std::string::npos ) << second;
    EXPECT_NE( second.find( " BO24200137 " ), std::string::npos ) << second;
-   EXPECT_EQ( first.substr( first.size() - 2 ), " -" ) << "an empty cage measured nothing";
+   EXPECT_EQ( first.find( "0.0" ), std::string::npos ) << first;
+   EXPECT_EQ( first.substr( first.size() - 2 ), " -" ) << "nothing measured in an empty cage";
+   EXPECT_NE( header.find( "volt" ), std::string::npos );
+   EXPECT_NE( header.find( "rx mW" ), std::string::npos );
+   EXPECT_NE( header.find( "tx mW" ), std::string::npos );
 
    // Once a poll has measured it, the temperature shows, 0.0 included.
    auto cmisStatus = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet2" ) );
@@ -363,7 +367,7 @@ TEST_F( HostStatus, TableNamesStateAndReasonShowsTheSerialAndEscapesNames ) {
       std::getline( again, second );
       std::getline( again, second );
       std::getline( again, second );
-      EXPECT_EQ( second.substr( second.size() - std::strlen( shown ) ), shown ) << second;
+      EXPECT_NE( second.find( std::string( shown ) + " " ), std::string::npos ) << second;
    }
 }
 

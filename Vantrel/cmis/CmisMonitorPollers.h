@@ -1,0 +1,174 @@
+#pragma once
+// The four pollers of the CMIS monitor (OsfpMonitorSm):
+//  - OsfpFlagsPoller: data-path states, lane flags, module flags, module
+//    state, configuration error codes (while the active control set matches
+//    the configuration) and, from CMIS 5.0 on, the module fault cause;
+//  - OsfpDomPoller: module and lane monitors and the active control set;
+//  - CmisEnhancedDomRegPoller: the few VDM observables read with every
+//    module poll (fast polling);
+//  - CmisEnhancedDomPoller: the VDM sample pages and, where the module has
+//    them, the tunable-laser and coherent areas, one area per request, and
+//    the outside performance-monitoring agent's requests that need no
+//    freeze.
+// Each adds its reads to a request the monitor owns and starts, and after
+// success splices the bytes into the slot's cached memory, has the parser
+// decode them and publishes.
+#include "Vantrel/cmis/CmisEepromManager.h"
+#include "Vantrel/cmis/CmisPoller.h"
+
+#include <unordered_map>
+
+namespace Moduvar {
+
+class CmisMonitorPollerBase : public CmisPollerBase {
+ public:
+   CmisMonitorPollerBase( OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+                          Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+                          Vyr::Ptr< CmisEepromManager > const & eepromManager )
+         : CmisPollerBase( ctrlSm, xcvrConfig ), xcvrStatus_( xcvrStatus ),
+           eepromManager_( eepromManager ) {}
+   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus() const { return xcvrStatus_; }
+   Vyr::Ptr< CmisEepromManager > const & eepromManager() const { return eepromManager_; }
+   Vyr::Ptr< Xcvr::CmisBaseEepromParser > eepromParser() const;
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > parsedEeprom() const;
+   bool sameInputs( OsfpCtrlSm * c, Vyr::Ptr< Xcvr::CmisConfig const > const & cfg,
+                    Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                    Vyr::Ptr< CmisEepromManager > const & m ) const {
+      return c == ctrlSm() && cfg == xcvrConfig() && st == xcvrStatus_ && m == eepromManager_;
+   }
+
+ protected:
+   // The module's lane count as far as the lane ids go (0-23): a larger
+   // count from the module is cut there, with a trace.
+   std::uint32_t laneBound( std::uint32_t limit = Xcvr::cmisMaxChannels ) const;
+   // A buffer sized for area, created when absent.
+   static void sizeBuf( Vyr::Ptr< Hal::Buf > & buf, Xcvr::CmisRegAddr const & area );
+
+ private:
+   Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus_;
+   Vyr::Ptr< CmisEepromManager > eepromManager_;
+};
+
+class OsfpFlagsPoller : public CmisMonitorPollerBase {
+ public:
+   OsfpFlagsPoller( OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+                    Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+                    Vyr::Ptr< CmisEepromManager > const & eepromManager );
+   std::uint32_t flagsPollMultiplier() const;
+   void enqueueRead( Vyr::Ptr< Hardware::UbokRequest > const & request ) override;
+   void processRead() override;
+   bool moduleFaultCausePolled() const { return moduleFaultCausePolled_; }
+   bool configErrorCodesPolled() const { return configErrorCodesPolled_; }
+
+ private:
+   void initializeBufs();
+   void populateDataPathStates();
+   void populateLaneFlags();
+   void populateOutputSignalStats();
+   void populateModuleFlags();
+   void populateFirmwareFaults( bool dpFirmwareFault, bool moduleFirmwareFault );
+   void populateModuleState();
+   void populateConfigErrorCodes();
+   void populateModuleFaultCause();
+
+   Vyr::Ptr< Hal::Buf > laneDataPathStatesBuf_, laneFlagsBuf_, moduleFlagsBuf_, moduleStateBuf_,
+      configErrorCodesBuf_, moduleFaultCauseBuf_;
+   bool moduleFaultCausePolled_ = false;
+   bool configErrorCodesPolled_ = false;
+};
+
+class OsfpDomPoller : public CmisMonitorPollerBase {
+ public:
+   OsfpDomPoller( OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+                  Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+                  Vyr::Ptr< CmisEepromManager > const & eepromManager );
+   std::uint32_t domPollMultiplier() const;
+   void enqueueRead( Vyr::Ptr< Hardware::UbokRequest > const & request ) override;
+   void processRead() override;
+
+ private:
+   void initializeBufs();
+   void populateDom();
+   void populateCurrentTuningParameters();
+
+   Vyr::Ptr< Hal::Buf > moduleDomBuf_, laneDomBuf_, laneControlSetBuf_;
+};
+
+struct CmisRegAddrHash {
+   std::size_t operator()( Xcvr::CmisRegAddr const & a ) const {
+      return std::hash< std::uint64_t >()( std::uint64_t( a.bank() ) << 32 | std::uint64_t( a.page() ) << 16 |
+                                           std::uint64_t( a.addr() ) << 8 | a.size() );
+   }
+};
+
+class CmisEnhancedDomRegPoller : public CmisMonitorPollerBase {
+ public:
+   // The VDM observables read with every module poll.
+   static bool isFastPolledType( Xcvr::EnhancedDomParamType t );
+   CmisEnhancedDomRegPoller( OsfpCtrlSm * ctrlSm,
+                             Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+                             Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+                             Vyr::Ptr< CmisEepromManager > const & eepromManager );
+   void initializeBufs();
+   void enqueueRead( Vyr::Ptr< Hardware::UbokRequest > const & request ) override;
+   void processRead() override;
+   bool initialized() const { return initialized_; }
+   std::unordered_map< Xcvr::CmisRegAddr, Vyr::Ptr< Hal::Buf >, CmisRegAddrHash > const & regBuf() const {
+      return regBuf_;
+   }
+
+ private:
+   void initializeRegBuf( Xcvr::CmisRegAddr const & addr );
+   std::unordered_map< Xcvr::CmisRegAddr, Vyr::Ptr< Hal::Buf >, CmisRegAddrHash > regBuf_;
+   std::vector< Xcvr::CmisRegAddr > order_;  // regBuf's keys in the order they were built
+   bool initialized_ = false;
+};
+
+class CmisEnhancedDomPoller : public CmisMonitorPollerBase {
+ public:
+   // The module kind of a ZR module in the status (its opticalDetect).
+   static constexpr std::uint8_t zrModuleKind = 2;
+   CmisEnhancedDomPoller( OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+                          Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
+                          Vyr::Ptr< CmisEepromManager > const & eepromManager,
+                          Vyr::Ptr< Xcvr::XcvrPerfMonDir const > const & xcvrPerfMonDir,
+                          Vyr::Ptr< Xcvr::PerfMonSmStatusDir const > const & perfMonSmStatusDir,
+                          Vyr::Ptr< Xcvr::PerfMonSmConfigDir > const & perfMonSmConfigDir );
+   std::uint32_t domPollMultiplier() const;
+   void initializeBufs();
+   // Rebuilds the areas of one cycle from the status as it is now.
+   void initializePagesToPoll();
+   void enqueueRead( Vyr::Ptr< Hardware::UbokRequest > const & request ) override;
+   void processRead() override;
+   // Serves a new polling request of the agent whose completed flag is
+   // clear, once per generation (see perfMonPollingRequestShadow).
+   void doMaybeUpdatePerfMonSmConfig();
+
+   std::vector< Xcvr::CmisRegAddr > const & pagesToPoll() const { return pageToPoll_; }
+   std::size_t pageToPollCount() const { return pageToPoll_.size(); }
+   bool pageToPollHas( Xcvr::CmisRegAddr const & a ) const;
+   Xcvr::CmisRegAddr const & currentPage() const { return currentPage_; }
+   // The last generation served here. It lives with the slot, not with this
+   // poller: a poller made again after another operation must not serve the
+   // same request twice.
+   Xcvr::PerfMonEvent perfMonPollingRequestShadow() const;
+   bool sameInputs( OsfpCtrlSm * c, Vyr::Ptr< Xcvr::CmisConfig const > const & cfg,
+                    Vyr::Ptr< Xcvr::CmisStatus > const & st, Vyr::Ptr< CmisEepromManager > const & m,
+                    Vyr::Ptr< Xcvr::XcvrPerfMonDir const > const & pmDir,
+                    Vyr::Ptr< Xcvr::PerfMonSmStatusDir const > const & statusDir,
+                    Vyr::Ptr< Xcvr::PerfMonSmConfigDir > const & configDir ) const {
+      return CmisMonitorPollerBase::sameInputs( c, cfg, st, m ) && pmDir == xcvrPerfMonDir_ &&
+             statusDir == perfMonSmStatusDir_ && configDir == perfMonSmConfigDir_;
+   }
+
+ private:
+   Vyr::Ptr< Xcvr::XcvrPerfMonDir const > xcvrPerfMonDir_;
+   Vyr::Ptr< Xcvr::PerfMonSmStatusDir const > perfMonSmStatusDir_;
+   Vyr::Ptr< Xcvr::PerfMonSmConfigDir > perfMonSmConfigDir_;
+   Vyr::Ptr< Hal::Buf > moduleEnhancedDomBuf_;
+   // A set kept in the order the areas were added: that is the read order.
+   std::vector< Xcvr::CmisRegAddr > pageToPoll_;
+   Xcvr::CmisRegAddr currentPage_;
+};
+
+} // namespace Moduvar

@@ -1,0 +1,33 @@
+#include "Vantrel/cmis/CmisPoller.h"
+
+namespace Moduvar {
+
+Vyr::Ptr< Xcvr::CmisParamConfig const > cmisPollParam( Vyr::Ptr< Xcvr::CmisConfig const > const & config ) {
+   static Vyr::Ptr< Xcvr::CmisParamConfig const > const defaults =
+      Vyr::make< Xcvr::CmisParamConfig >( "default" );
+   auto const p = config ? config->param() : nullptr;
+   return p ? p : defaults;
+}
+
+bool cmisAreaFits( Xcvr::CmisRegAddr const & area ) {
+   unsigned const from = area.addr();
+   unsigned const to = from + area.size();
+   if ( area.size() == 0 ) return false;
+   if ( area.isLowerMemory() ) return to <= 128;
+   return from >= 128 && to <= 256;
+}
+
+void cmisSpliceArea( OsfpCtrlSm * ctrlSm, Xcvr::CmisRegAddr const & area, Hal::Buf const & buf ) {
+   if ( !ctrlSm || !cmisAreaFits( area ) ) return;
+   auto const raw = ctrlSm->rawEeprom();
+   if ( raw && !raw->memory( area.bankAndPage() ) ) {
+      raw->memoryIs( area.bankAndPage(), Pelin::Bytes( 128, 0 ) );
+   }
+   auto const & d = buf.data();
+   std::size_t const n = std::min< std::size_t >( area.size(), d.size() );
+   Pelin::Bytes bytes( d.begin(), d.begin() + static_cast< std::ptrdiff_t >( n ) );
+   bytes.resize( area.size(), 0 );
+   ctrlSm->doReplaceSubpage( area, bytes );
+}
+
+} // namespace Moduvar

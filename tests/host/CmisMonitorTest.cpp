@@ -1,0 +1,401 @@
+// The monitoring of CMIS modules end to end through the host: what the
+// monitor reads and how often, what it publishes and how that follows the
+// simulated module, flags reaching the lane status and the interfaces, a
+// module that stops answering, the operations the monitor makes way for,
+// the firmware-update slow-down and the enhanced-DOM (VDM) pages.
+#include "HostFixture.h"
+
+#include "Vantrel/agent/ModuvarAgent.h"
+#include "Interface/EthIntf.h"
+#include "Vantrel/cmis/OsfpMonitorSm.h"
+#include "sim/CmisModule.h"
+#include "sim/SlotAccess.h"
+#include "sim/SlotHardware.h"
+#include "sim/SmbusAccelerator.h"
+
+#include <cmath>
+
+namespace VantrelTest {
+namespace {
+
+using K = VantrelHost::SlotKind;
+using Op = Moduvar::OsfpOper::OsfpOperation;
+
+std::string example( std::string const & f ) {
+   return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + f;
+}
+
+// A read of the bus log: the page it was on (0x100 for lower memory), its
+// offset and length.
+struct Read {
+   unsigned page;
+   unsigned offset;
+   std::size_t len;
+};
+
+class CmisMonitor : public HostTest {
+ protected:
+   void startSlot( std::string const & image, K kind = K::qsfpDd, bool moving = true ) {
+      VantrelHost::SwitchDesc sw;
+      VantrelHost::SlotDesc s;
+      s.name = "Ethernet1";
+      s.kind = kind;
+      s.lanes = 8;
+      s.interfaces = 1;
+      s.maxPowerW = 25;
+      s.module = VantrelHost::ModuleDesc{ image };
+      sw.slots.push_back( s );
+      VantrelHost::HostOptions o;
+      o.movingMonitors = moving;
+      start( sw, o );
+   }
+   Sim::CmisModule * module() {
+      auto * hw = host().slotHardware( "Ethernet1" );
+      return hw ? dynamic_cast< Sim::CmisModule * >( hw->module().ptr() ) : nullptr;
+   }
+   Moduvar::OsfpMonitorSm * monitor() {
+      auto const c = ctrl();
+      return c ? dynamic_cast< Moduvar::OsfpMonitorSm * >( c->monitorSm().ptr() ) : nullptr;
+   }
+   // Inserted at start-up and taken to service. Where no power-change
+   // machine is registered, the module is taken to high power here as that
+   // machine would, and the configuration queued.
+   void bringUp() {
+      host().runFor( 30 );
+      if ( !module() || module()->flatMemory() ) return;
+      if ( Moduvar::OsfpSubSmRegistry::hasFactory( Moduvar::OsfpOperSmType::powerChangeSm ) ) return;
+      auto const c = ctrl();
+      std::uint8_t const gc = static_cast< std::uint8_t >( c->writeShadow()->globalControl() & 0xAF );
+      module()->poke( 0x50, 0, 0, 26, gc );
+      c->writeShadow()->globalControlIs( gc );
+      bool const pin = module()->lowPower();
+      module()->lowPowerIs( !pin );
+      module()->lowPowerIs( pin );
+      host().runFor( 10 );
+      c->operIs( Op::config, true );
+      c->maybeTriggerEvent();
+      host().runFor( 20 );
+   }
+   // Reads on the bus from log entry `from` on, with the page each was on.
+   std::vector< Read > reads( std::size_t from = 0 ) {
+      std::vector< Read > v;
+      unsigned page = 0;
+      auto const & log = accel().log();
+      for ( std::size_t i = 0; i < log.size(); ++i ) {
+         auto const & e = log[ i ];
+         if ( e.write && e.offset == 127 && !e.data.empty() ) page = e.data[ 0 ];
+         if ( e.write || i < from ) continue;
+         v.push_back( { e.offset < 128 ? 0x100u : page, e.offset, e.data.size() } );
+      }
+      return v;
+   }
+   std::size_t readsOf( std::vector< Read > const & rs, unsigned page, unsigned offset ) {
+      std::size_t n = 0;
+      for ( auto const & r : rs ) n += r.page == page && r.offset == offset;
+      return n;
+   }
+   double moduleTemperature() {
+      auto const hi = module()->peek( 0x50, 0, 0, 14 ), lo = module()->peek( 0x50, 0, 0, 15 );
+      return static_cast< std::int16_t >( hi << 8 | lo ) / 256.0;
+   }
+   double moduleRxPower( unsigned lane ) {
+      auto const hi = module()->peek( 0x50, 0, 0x11, static_cast< std::uint8_t >( 186 + 2 * lane ) );
+      auto const lo = module()->peek( 0x50, 0, 0x11, static_cast< std::uint8_t >( 187 + 2 * lane ) );
+      return ( hi << 8 | lo ) * 1e-4;
+   }
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > intfStatus( std::string const & intf = "Ethernet1/1" ) {
+      auto const dir = ctrl()->ocsd()->intfXcvrStatusDir();
+      return dir ? Vyr::ptrCast< Interface::EthIntfXcvrStatus >( dir->entityPtr( intf ) ) : nullptr;
+   }
+};
+
+TEST_F( CmisMonitor, TemperatureVoltageAndLaneDomFollowTheModule ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st && st->warm() ) << "the monitor is not running";
+   ASSERT_TRUE( monitor() );
+   for ( int round = 0; round < 3; ++round ) {
+      host().runFor( 97 );  // the values move; the DOM areas are read every 2 s
+      auto const dom = st->domInfo( 0 );
+      ASSERT_TRUE( dom );
+      EXPECT_LE( host().now() - st->lastDomUpdateTime(), 2.0 + 1e-9 );
+      // The module moved on since the poll by at most what 2 s of its swing make.
+      EXPECT_NEAR( dom->temperature, moduleTemperature(), 0.05 );
+      EXPECT_GT( dom->voltage, 3.0 );
+      for ( unsigned lane = 0; lane < 8; ++lane ) {
+         auto const d = st->domInfo( static_cast< Xcvr::LaneId >( lane ) );
+         ASSERT_TRUE( d ) << lane;
+         EXPECT_NEAR( d->rxPower, moduleRxPower( lane ), 0.02 ) << lane;
+         EXPECT_GT( d->txPower, 0.5 ) << lane;
+         EXPECT_GT( d->txBias, 1.0 ) << lane;
+         EXPECT_EQ( d->temperature, dom->temperature );
+      }
+   }
+   // The table shows them.
+   std::string const table = host().statusTable();
+   EXPECT_NE( table.find( "volt" ), std::string::npos ) << table;
+   EXPECT_NE( table.find( ".." ), std::string::npos ) << table;
+}
+
+TEST_F( CmisMonitor, FlagsEveryIntervalAndDomEveryOtherWithTheRegistersOnTheWakesBetween ) {
+   startSlot( example( "400zr-coherent.hex" ) );
+   bringUp();
+   ASSERT_TRUE( monitor() );
+   std::size_t const from = accel().log().size();
+   host().runFor( 40 );
+   auto const rs = reads( from );
+   // Module poll interval 1 s, flags x1, DOM x2 (defaults): a wake a second.
+   std::size_t const flags = readsOf( rs, 0x100, 8 );
+   std::size_t const dom = readsOf( rs, 0x100, 14 );
+   EXPECT_NEAR( double( flags ), 40.0, 3.0 );
+   EXPECT_NEAR( double( dom ), 20.0, 2.0 );
+   // The VDM pages go one per request at the DOM rate.
+   EXPECT_NEAR( double( readsOf( rs, 0x24, 128 ) ), 20.0, 2.0 );
+   EXPECT_NEAR( double( readsOf( rs, 0x25, 128 ) ), 20.0, 2.0 );
+   EXPECT_EQ( readsOf( rs, 0x26, 128 ), 0u ) << "two VDM groups only";
+   // Tunable and ZR: page 12h twice, pages 30h, 33h and 35h.
+   EXPECT_NEAR( double( readsOf( rs, 0x12, 222 ) ), 20.0, 2.0 );
+   EXPECT_NEAR( double( readsOf( rs, 0x12, 168 ) ), 20.0, 2.0 );
+   EXPECT_NEAR( double( readsOf( rs, 0x30, 128 ) ), 20.0, 2.0 );
+   EXPECT_NEAR( double( readsOf( rs, 0x33, 128 ) ), 20.0, 2.0 );
+   EXPECT_NEAR( double( readsOf( rs, 0x35, 128 ) ), 20.0, 2.0 );
+   // The module fault cause of a CMIS 5.0 module goes with the flags.
+   EXPECT_EQ( readsOf( rs, 0x100, 41 ), flags );
+   // Every read is a byte at a time under simulation; no area is read
+   // beyond what its page holds.
+   for ( auto const & r : rs ) EXPECT_LE( r.offset + r.len, 256u );
+}
+
+TEST_F( CmisMonitor, ARaisedFlagReachesTheLaneStatusAndTheInterface ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   auto const xs = intfStatus();
+   ASSERT_TRUE( st && xs );
+   host().runFor( 3 );
+   EXPECT_EQ( xs->localFaultStatus(), Interface::LocalFaultStatus::localFaultNotDetected );
+   EXPECT_EQ( xs->txFaultStatus(), Interface::TxFaultStatus::txFaultNotDetected );
+
+   // 400GBASE-DR4: host lanes 2 and 3 run on media lane 1, 6 and 7 on 3.
+   module()->laneConditionIs( Sim::CmisModule::laneRxLosByte, 0x02 );
+   module()->laneConditionIs( Sim::CmisModule::laneTxFaultByte, 0x08 );
+   host().runFor( 2 );
+   auto const lane2 = st->laneStatus( "2" );
+   ASSERT_TRUE( lane2 );
+   EXPECT_TRUE( lane2->flagData().rxLos );
+   EXPECT_TRUE( st->laneStatus( "3" )->flagData().rxLos );
+   EXPECT_FALSE( lane2->flagData().txFault );
+   EXPECT_TRUE( st->laneStatus( "7" )->flagData().txFault );
+   EXPECT_FALSE( st->laneStatus( "0" )->flagData().rxLos );
+   EXPECT_FALSE( st->laneStatus( "1" )->flagData().rxLos );
+   EXPECT_EQ( xs->localFaultStatus(), Interface::LocalFaultStatus::localFaultDetected );
+   EXPECT_EQ( xs->txFaultStatus(), Interface::TxFaultStatus::txFaultDetected );
+
+   // The condition goes: the latched flag is read once more, then clear.
+   module()->laneConditionIs( Sim::CmisModule::laneRxLosByte, 0 );
+   module()->laneConditionIs( Sim::CmisModule::laneTxFaultByte, 0 );
+   host().runFor( 3 );
+   EXPECT_FALSE( lane2->flagData().rxLos );
+   EXPECT_EQ( xs->localFaultStatus(), Interface::LocalFaultStatus::localFaultNotDetected );
+   EXPECT_EQ( xs->txFaultStatus(), Interface::TxFaultStatus::txFaultNotDetected );
+
+   // A flag raised and gone between two polls still shows, once: latched.
+   module()->raiseLaneFlag( Sim::CmisModule::laneRxLosByte, 0x01 );
+   auto const before = xs->localFaultStatusChanges();
+   host().runFor( 3 );
+   EXPECT_EQ( xs->localFaultStatusChanges(), before + 2 );
+   EXPECT_EQ( xs->localFaultStatus(), Interface::LocalFaultStatus::localFaultNotDetected );
+}
+
+TEST_F( CmisMonitor, AModuleThatStopsAnsweringEndsInTheFaultBudgetsVerdictAndComesBack ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st && st->warm() );
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().runFor( 120 );
+   EXPECT_TRUE( st->faulty() ) << "the fault budget was not spent";
+   EXPECT_GT( st->xcvrStats().smbusFailCount, 0u );
+
+   // Answering again does not clear the verdict; a re-insertion does.
+   host().slotAccess( "Ethernet1" )->stopAnswering( false );
+   host().runFor( 10 );
+   EXPECT_TRUE( st->faulty() );
+   host().removeModule( "Ethernet1" );
+   host().runFor( 5 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", example( "qsfpdd-400g-dr4.hex" ), &err ) ) << err;
+   bringUp();
+   EXPECT_FALSE( st->faulty() );
+   EXPECT_TRUE( st->warm() );
+   Vyr::Seconds const seen = st->lastDomUpdateTime();
+   host().runFor( 5 );
+   EXPECT_GT( st->lastDomUpdateTime(), seen );
+}
+
+TEST_F( CmisMonitor, AModuleThatStopsAnsweringBrieflyIsPolledAgain ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st && st->warm() );
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   host().runFor( 5 );
+   EXPECT_FALSE( st->faulty() );
+   Vyr::Seconds const seen = st->lastDomUpdateTime();
+   host().runFor( 5 );
+   EXPECT_GT( st->lastDomUpdateTime(), seen );
+   EXPECT_TRUE( st->warm() );
+}
+
+TEST_F( CmisMonitor, MakesWayForTheOperationsItYieldsToAndOnlyThose ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const c = ctrl();
+   auto const first = c->monitorSm();
+   ASSERT_TRUE( first );
+   // Not yielded to: the monitor goes on and the operation waits.
+   c->operIs( Op::eepromRead, true );
+   c->operDel( Op::eepromRead );
+   c->operIs( Op::cdbInitialReadRequest, true );
+   c->maybeTriggerEvent();
+   host().runFor( 3 );
+   EXPECT_EQ( c->monitorSm(), first );
+   EXPECT_TRUE( c->hasOper( Op::cdbInitialReadRequest ) );
+   c->operDel( Op::cdbInitialReadRequest );
+   // Yielded to: the monitor ends, the operation runs, a new monitor follows.
+   c->operIs( Op::txOutputPowerChange, true );
+   c->maybeTriggerEvent();
+   host().runFor( 5 );
+   EXPECT_FALSE( c->hasOper( Op::txOutputPowerChange ) );
+   ASSERT_TRUE( c->monitorSm() );
+   EXPECT_NE( c->monitorSm(), first );
+   EXPECT_TRUE( status()->warm() );
+}
+
+TEST_F( CmisMonitor, ASignalChangeReadsTheFlagsAtOnce ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   host().runFor( 0.5 );
+   auto const c = ctrl();
+   std::size_t const from = accel().log().size();
+   module()->laneConditionIs( Sim::CmisModule::laneRxLosByte, 0x01 );
+   c->operIs( Op::signalChange, true );
+   c->maybeTriggerEvent();
+   host().runFor( 0.05 );
+   EXPECT_FALSE( c->hasOper( Op::signalChange ) );
+   EXPECT_EQ( readsOf( reads( from ), 0x100, 8 ), 1u );
+   EXPECT_TRUE( status()->laneStatus( "0" )->flagData().rxLos );
+}
+
+TEST_F( CmisMonitor, TheFirmwareUpdateSlowDownTriplesEveryPollerInterval ) {
+   startSlot( example( "400zr-coherent.hex" ) );
+   bringUp();
+   auto * m = monitor();
+   ASSERT_TRUE( m && m->flagsPoller() && m->domPoller() && m->enhancedDomPoller() &&
+                m->enhancedDomRegPoller() );
+   EXPECT_DOUBLE_EQ( m->flagsPoller()->pollInterval(), 1.0 );
+   EXPECT_DOUBLE_EQ( m->domPoller()->pollInterval(), 2.0 );
+   auto const cli = ctrl()->cmisConfigCli();
+   cli->pollingSlowdownFwUpdateIs( true );
+   EXPECT_DOUBLE_EQ( m->flagsPoller()->pollInterval(), 3.0 );
+   EXPECT_DOUBLE_EQ( m->domPoller()->pollInterval(), 6.0 );
+   EXPECT_DOUBLE_EQ( m->enhancedDomPoller()->pollInterval(), 6.0 );
+   EXPECT_DOUBLE_EQ( m->enhancedDomRegPoller()->pollInterval(), 3.0 );
+   std::size_t const from = accel().log().size();
+   host().runFor( 30 );
+   auto const rs = reads( from );
+   EXPECT_NEAR( double( readsOf( rs, 0x100, 8 ) ), 10.0, 1.0 );
+   EXPECT_NEAR( double( readsOf( rs, 0x100, 14 ) ), 5.0, 1.0 );
+   // The wake interval stays: a timer a second.
+   m = monitor();
+   ASSERT_TRUE( m );
+   cli->pollingSlowdownFwUpdateIs( false );
+   EXPECT_DOUBLE_EQ( m->flagsPoller()->pollInterval(), 1.0 );
+   EXPECT_DOUBLE_EQ( m->domPoller()->pollInterval(), 2.0 );
+}
+
+TEST_F( CmisMonitor, ConfigErrorCodesOnlyWhileTheActiveControlSetMatches ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const c = ctrl();
+   ASSERT_TRUE( c->activeControlSetMatchesConfig() );
+   std::size_t from = accel().log().size();
+   host().runFor( 5 );
+   EXPECT_GE( readsOf( reads( from ), 0x11, 202 ), 4u );
+   c->activeControlSetMatchesConfigIs( false );
+   from = accel().log().size();
+   host().runFor( 5 );
+   EXPECT_EQ( readsOf( reads( from ), 0x11, 202 ), 0u );
+}
+
+// A module may give more lanes than the lane ids or the configuration error
+// codes reach: the monitor publishes what fits and goes on.
+TEST_F( CmisMonitor, ALaneCountBeyondTheIdRangeIsCutNotFatal ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   auto cap = st->capabilities();
+   cap.maxChannels = 30;
+   st->capabilitiesIs( cap );
+   host().runFor( 5 );
+   EXPECT_TRUE( st->warm() );
+   EXPECT_FALSE( st->domInfo( 24 ) );
+   ASSERT_TRUE( st->applicationStatus() );
+   EXPECT_FALSE( st->applicationStatus()->configErrorCodes( 8 ) );
+}
+
+TEST_F( CmisMonitor, VdmValuesArePublishedAndMove ) {
+   startSlot( example( "400zr-coherent.hex" ) );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st->enhancedDom() );
+   host().runFor( 3 );
+   auto const first = st->enhancedDom()->domInfoMap();
+   ASSERT_FALSE( first.empty() );
+   EXPECT_GT( st->lastEnhancedDomUpdateTime(), 0.0 );
+   host().runFor( 150 );
+   auto const later = st->enhancedDom()->domInfoMap();
+   std::size_t moved = 0;
+   for ( auto const & [ k, v ] : later ) {
+      auto const it = first.find( k );
+      if ( it != first.end() && it->second.value != v.value ) ++moved;
+   }
+   EXPECT_GT( moved, 0u ) << "no VDM value followed the module";
+   EXPECT_LE( host().now() - st->lastEnhancedDomUpdateTime(), 2.0 + 1e-9 );
+}
+
+// The VDM descriptors name where each sample is: a register outside its page
+// is the module's fault, left out with a note, not a stop.
+TEST_F( CmisMonitor, AVdmRegisterOutsideItsPageIsLeftOut ) {
+   startSlot( example( "400zr-coherent.hex" ) );
+   bringUp();
+   auto const st = status();
+   auto const dom = st->enhancedDom();
+   ASSERT_TRUE( dom );
+   Xcvr::CmisEnhancedDomConfig bad;
+   bad.paramType = Xcvr::EnhancedDomParam::osnr;
+   bad.lane = 5;
+   bad.regAddrIs( Xcvr::CmisRegAddr::upper( 0, 0x24, 250, 10 ) );
+   dom->domConfigIs( { Xcvr::EnhancedDomParam::osnr, 5 }, bad );
+   Xcvr::CmisEnhancedDomConfig low = bad;
+   low.lane = 6;
+   low.regAddrIs( Xcvr::CmisRegAddr::upper( 0, 0x24, 20, 2 ) );
+   dom->domConfigIs( { Xcvr::EnhancedDomParam::osnr, 6 }, low );
+   // A new monitor builds its fast-poll registers again.
+   auto const c = ctrl();
+   c->operIs( Op::domThresholdChange, true );
+   c->maybeTriggerEvent();
+   host().runFor( 5 );
+   ASSERT_TRUE( monitor() && monitor()->enhancedDomRegPoller() );
+   EXPECT_TRUE( monitor()->enhancedDomRegPoller()->initialized() );
+   for ( auto const & [ a, b ] : monitor()->enhancedDomRegPoller()->regBuf() ) {
+      EXPECT_GE( a.addr(), 128u ) << a.toString();
+      EXPECT_LE( a.addr() + a.size(), 256u ) << a.toString();
+   }
+   EXPECT_TRUE( st->warm() );
+   EXPECT_FALSE( st->eepromContents()->valid() );
+}
+
+} // namespace
+} // namespace VantrelTest
