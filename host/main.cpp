@@ -105,6 +105,8 @@ int main( int argc, char ** argv ) {
       return 1;
    }
    VantrelHost::HostOptions opts;
+   // The demo's modules measure values that change, as real ones do.
+   opts.movingMonitors = true;
    opts.realTime = realTime;
    std::FILE * busLog = nullptr, * syslog = nullptr, * trace = nullptr;
    if ( !busLogPath.empty() && !( busLog = openOut( busLogPath ) ) ) return 1;
