@@ -3,6 +3,7 @@
 // that takes the module over decodes from the pages the previous one read
 // (low-power signal, temperature polling, the EEPROM dump), and start-up
 // makes the statistics entity whatever the kept status holds.
+#include "QuietMonitor.h"
 #include "HostFixture.h"
 #include "ImageFiles.h"
 
@@ -209,6 +210,8 @@ TEST_F( CmisKeptMemory, TemperaturePollingAfterTakeOverPublishes ) {
 }
 
 TEST_F( CmisKeptMemory, DumpAfterTakeOverListsEveryPage ) {
+   // The pages read are compared: the idle machine polls nothing here.
+   QuietMonitor quiet;
    startSlot( diagImage() );
    host().runFor( 20 );
    auto const before = dump();

@@ -399,3 +399,132 @@ TEST_F( CmisMonitor, AVdmRegisterOutsideItsPageIsLeftOut ) {
 
 } // namespace
 } // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// The outside performance-monitoring agent's side of one slot, as the
+// agent keeps it, and the freeze cycle it asks for.
+class CmisPerfMonCycle : public CmisMonitor {
+ protected:
+   void SetUp() override {
+      CmisMonitor::SetUp();
+      startSlot( example( "400zr-coherent.hex" ) );
+      bringUp();
+      auto const r = ctrl()->ocsd();
+      statusDir = const_cast< Xcvr::PerfMonSmStatusDir * >( r->perfMonSmStatusDir().ptr() );
+      pmDir = const_cast< Xcvr::XcvrPerfMonDir * >( r->xcvrPerfMonDir().ptr() );
+      configDir = r->perfMonSmConfigDir();
+      ASSERT_TRUE( statusDir && pmDir && configDir );
+      pm = status()->performanceMonitoringStatus();
+      ASSERT_TRUE( pm ) << "the module offers no performance monitoring";
+      // Configured: the parameters are registered and the counters reset.
+      ctrl()->cmisConfigCli()->performanceMonitoringCliConfigIs( { 1 } );
+      host().runFor( 2 );
+      config = configDir->perfMonSmConfig( "Ethernet1" );
+      ASSERT_TRUE( config );
+      ASSERT_FALSE( config->perfMonParamConfigMap().empty() );
+      // That first cycle only restarted the module's counters.
+      firstEnabled = pm->performanceMonitoringEnabled();
+      firstDone = config->pollingDone();
+      firstObservables = config->polledObservablesMap().size();
+      firstFreezes = module()->vdmFreezeRequests();
+      firstUnfreezes = module()->vdmUnfreezeRequests();
+      auto const entry = pmDir->pmCurrentDirIs( "Ethernet1" )->parameterDirEntryIs( "parameters" );
+      for ( auto const & [ type, c ] : config->perfMonParamConfigMap() ) entry->parameterIs( type, true );
+      agent = statusDir->perfMonSmStatusIs( "Ethernet1" );
+      host().runFor( 2 );
+   }
+   Xcvr::XcvrErrorInfo & errorInfo( std::string const & n ) {
+      return *ctrl()->cmisErrorStatus()->errorInfo( n );
+   }
+   void ask( std::uint32_t generation, bool completed, Vyr::Seconds run = 3 ) {
+      agent->pollingRequestIs( { generation, completed } );
+      host().runFor( run );
+   }
+   Vyr::Ptr< Xcvr::PerfMonSmStatusDir > statusDir;
+   Vyr::Ptr< Xcvr::XcvrPerfMonDir > pmDir;
+   Vyr::Ptr< Xcvr::PerfMonSmConfigDir > configDir;
+   Vyr::Ptr< Xcvr::XcvrPerfMonStatus > pm;
+   Vyr::Ptr< Xcvr::PerfMonSmConfig > config;
+   Vyr::Ptr< Xcvr::PerfMonSmStatus > agent;
+   bool firstEnabled = false;
+   Xcvr::PerfMonEvent firstDone;
+   std::size_t firstObservables = 0;
+   unsigned firstFreezes = 0, firstUnfreezes = 0;
+};
+
+TEST_F( CmisPerfMonCycle, TheFirstCycleOnlyResetsTheCountersAndEnablesTheSlot ) {
+   EXPECT_TRUE( firstEnabled );
+   EXPECT_EQ( firstFreezes, 1u );
+   EXPECT_EQ( firstUnfreezes, 1u );
+   EXPECT_EQ( firstDone, ( Xcvr::PerfMonEvent{ 0, false } ) );
+   EXPECT_EQ( firstObservables, 0u );
+   // The agent's entry queues another cycle, now with values.
+   EXPECT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{ 0, true } ) );
+   EXPECT_FALSE( config->polledObservablesMap().empty() );
+   EXPECT_FALSE( module()->vdmFrozen() );
+   EXPECT_EQ( ctrl()->writeShadow()->vdmFreezeControl(), 0 );
+}
+
+TEST_F( CmisPerfMonCycle, AnEndedIntervalIsFrozenCollectedAcknowledgedAndUnfrozen ) {
+   unsigned const freezes = module()->vdmFreezeRequests();
+   ask( 2, true );
+   EXPECT_EQ( module()->vdmFreezeRequests(), freezes + 1 );
+   EXPECT_EQ( module()->vdmUnfreezeRequests(), freezes + 1 );
+   EXPECT_FALSE( module()->vdmFrozen() );
+   EXPECT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{ 2, true } ) );
+   EXPECT_FALSE( config->polledObservablesMap().empty() );
+   EXPECT_EQ( errorInfo( "vdmFreezeTimeout" ).count(), 0u );
+   EXPECT_TRUE( status()->warm() ) << "back to monitoring";
+}
+
+TEST_F( CmisPerfMonCycle, ARequestWithoutFreezeIsServedByTheMonitorOncePerGeneration ) {
+   unsigned const freezes = module()->vdmFreezeRequests();
+   ask( 3, false );
+   EXPECT_EQ( module()->vdmFreezeRequests(), freezes ) << "no freeze for an open interval";
+   EXPECT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{ 3, false } ) );
+   // The monitor is made again after another operation: the same request
+   // is not served twice.
+   config->pollingDoneIs( {} );
+   auto const c = ctrl();
+   c->operIs( Op::domThresholdChange, true );
+   c->maybeTriggerEvent();
+   host().runFor( 5 );
+   EXPECT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{} ) );
+   ask( 4, false );
+   EXPECT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{ 4, false } ) );
+}
+
+// A module that never confirms the freeze gave no frozen set: the agent is
+// told the interval was not collected, and the unfreeze still runs.
+TEST_F( CmisPerfMonCycle, AFreezeNeverConfirmedIsNotAcknowledgedAsCollected ) {
+   module()->vdmFreezeStuckIs( true );
+   unsigned const unfreezes = module()->vdmUnfreezeRequests();
+   ask( 5, true, 10 );
+   EXPECT_EQ( errorInfo( "vdmFreezeTimeout" ).count(), 1u );
+   EXPECT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{ 5, false } ) );
+   EXPECT_EQ( module()->vdmUnfreezeRequests(), unfreezes + 1 );
+   EXPECT_EQ( errorInfo( "vdmUnfreezeTimeout" ).count(), 1u );
+   EXPECT_FALSE( module()->vdmFrozen() );
+}
+
+// The unfreeze run left without touching the module (overheating) leaves the
+// VDM values frozen; once the module has cooled down the monitor runs it.
+TEST_F( CmisPerfMonCycle, AnAbandonedUnfreezeRunsAgainLater ) {
+   module()->vdmFreezeLatencyIs( 0.5 );
+   agent->pollingRequestIs( { 6, true } );
+   host().runFor( 0.3 );
+   ASSERT_TRUE( module()->vdmFrozen() );
+   status()->overheatingIs( true );
+   host().runFor( 2 );
+   EXPECT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{ 6, true } ) );
+   EXPECT_TRUE( module()->vdmFrozen() ) << "the unfreeze ran while overheating";
+   status()->overheatingIs( false );
+   host().runFor( 30 );
+   EXPECT_FALSE( module()->vdmFrozen() );
+   EXPECT_EQ( ctrl()->writeShadow()->vdmFreezeControl(), 0 );
+}
+
+} // namespace
+} // namespace VantrelTest

@@ -139,6 +139,15 @@ class CmisPowerChange : public HostTest {
          for ( std::size_t i = 0; i < log.size(); ++i ) {
             auto const & e = log[ i ];
             if ( e.slot != "Ethernet1" || e.write || e.time <= after || e.offset != 3 ) continue;
+            // The monitor's own polls read the module state after the module
+            // flags (lower bytes 8-13); only the power-up's polls count here.
+            bool monitorPoll = false;
+            for ( std::size_t j = i; j-- > 0 && log[ j ].time > e.time - 0.05; ) {
+               auto const & r = log[ j ];
+               if ( r.slot == "Ethernet1" && !r.write && r.offset >= 8 && r.offset <= 13 ) monitorPoll = true;
+               if ( r.slot == "Ethernet1" && !r.write && r.offset == 3 ) break;
+            }
+            if ( monitorPoll ) continue;
             out.push_back( e.time );
             std::uint8_t dom = 0;  // bit per byte of 14-17 read just before
             for ( std::size_t j = i; j-- > 0 && log[ j ].time > e.time - 0.05; ) {

@@ -191,7 +191,9 @@ TEST_F( CmisSlot, HitlessRestartTakesTheModulesOverWithoutTouchingAnyPin ) {
       sw.slots.back().maxPowerW = 25;
       sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( file ) };
    }
-   Vyr::Seconds const restartAt = 20;
+   // Late enough for the coherent module's data path to be initialized and
+   // the transmitter pass the monitor owes it to have run.
+   Vyr::Seconds const restartAt = 60;
    VantrelHost::EventDesc restart;
    restart.at = restartAt;
    restart.action = VantrelHost::EventDesc::Action::restartAgent;

@@ -192,7 +192,9 @@ TEST_F( CmisTxConfig, TheRegisterIsLeftAloneWithoutItsOwnOperationOrWhileAPassIs
    Vyr::TraceSink::instance().capture( true );
    Vyr::TraceSink::instance().levelIs( "ModuvarSm", 5 );
    ctrl->maybeTriggerEvent();
-   host().runFor( 2 );
+   // The monitor queues the owed pass once lane 0's data path is
+   // initialized or activated (the coherent data path takes its time).
+   host().runFor( 60 );
    EXPECT_FALSE( ctrl->hasOper( Op::txOutputDisableChange ) );
    EXPECT_FALSE( ctrl->pendingTxConfigEvent() );
    // Both queued runs went by without the register (the power-only one and

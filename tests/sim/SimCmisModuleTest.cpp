@@ -516,3 +516,74 @@ TEST_F( SimCmis, SlowTransitionsOverrunTheAdvertisedDuration ) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- monitoring
+
+namespace {
+
+std::uint8_t readUpper( CmisModule & m, std::uint8_t page, std::uint8_t off ) {
+   std::uint8_t sel[] = { 0, page };
+   EXPECT_TRUE( m.write( dev, Sim::PagedModule::bankSelect, sel, 2 ) );
+   return readOk( m, off );
+}
+
+TEST_F( SimCmis, LaneFlagsLatchClearOnReadAndComeBackWhileTheConditionHolds ) {
+   auto m = Vyr::make< CmisModule >( cmisImage() );
+   boot();
+   // Nothing raised: the flags read clear, the output status valid.
+   EXPECT_EQ( readUpper( *m, 0x11, CmisModule::laneRxLosByte ), 0x00 );
+   EXPECT_EQ( readUpper( *m, 0x11, CmisModule::rxOutputStatusByte ), 0xff );
+   m->raiseLaneFlag( CmisModule::laneTxFaultByte, 0x10 );
+   EXPECT_EQ( readUpper( *m, 0x11, CmisModule::laneTxFaultByte ), 0x10 );
+   EXPECT_EQ( readUpper( *m, 0x11, CmisModule::laneTxFaultByte ), 0x00 ) << "latched: one read";
+   m->laneConditionIs( CmisModule::laneRxLosByte, 0x03 );
+   for ( int i = 0; i < 3; ++i ) EXPECT_EQ( readUpper( *m, 0x11, CmisModule::laneRxLosByte ), 0x03 );
+   EXPECT_EQ( readUpper( *m, 0x11, CmisModule::rxOutputStatusByte ), 0xfc );
+   m->laneConditionIs( CmisModule::laneRxLosByte, 0 );
+   EXPECT_EQ( readUpper( *m, 0x11, CmisModule::laneRxLosByte ), 0x03 ) << "still latched once";
+   EXPECT_EQ( readUpper( *m, 0x11, CmisModule::laneRxLosByte ), 0x00 );
+}
+
+TEST_F( SimCmis, MovingMonitorsFollowTheVirtualTimeAroundTheImageValues ) {
+   auto m = Vyr::make< CmisModule >( cmisImage() );
+   m->monitorsMoveIs( true );
+   boot();
+   auto temp = [ & ] {
+      std::uint8_t b[ 2 ];
+      EXPECT_TRUE( m->read( dev, 14, b, 2 ) );
+      return static_cast< std::int16_t >( b[ 0 ] << 8 | b[ 1 ] ) / 256.0;
+   };
+   double const first = temp();
+   runTo( 150 );
+   double const later = temp();
+   EXPECT_NE( first, later );
+   EXPECT_NEAR( later, 40.0, 2.01 ) << "around the default where the image has none";
+}
+
+TEST_F( SimCmis, VdmFreezeIsConfirmedAfterTheLatencyAndUnfreezeLikewise ) {
+   auto img = cmisImage();
+   img.pageMutable( 0, 0x2F ).fill( 0 );
+   auto m = Vyr::make< CmisModule >( img );
+   m->vdmFreezeLatencyIs( 0.02 );
+   boot();
+   std::uint8_t sel[] = { 0, 0x2F };
+   ASSERT_TRUE( m->write( dev, Sim::PagedModule::bankSelect, sel, 2 ) );
+   ASSERT_TRUE( write1( *m, CmisModule::vdmFreezeControlByte, 0x80 ) );
+   EXPECT_TRUE( m->vdmFrozen() );
+   EXPECT_EQ( readOk( *m, CmisModule::vdmFreezeStatusByte ) & 0xC0, 0x00 ) << "not confirmed yet";
+   loop.runFor( 0.03 );
+   EXPECT_EQ( readOk( *m, CmisModule::vdmFreezeStatusByte ) & 0xC0, 0x80 );
+   ASSERT_TRUE( write1( *m, CmisModule::vdmFreezeControlByte, 0x00 ) );
+   EXPECT_FALSE( m->vdmFrozen() );
+   loop.runFor( 0.03 );
+   EXPECT_EQ( readOk( *m, CmisModule::vdmFreezeStatusByte ) & 0xC0, 0x40 );
+   EXPECT_EQ( m->vdmFreezeRequests(), 1u );
+   EXPECT_EQ( m->vdmUnfreezeRequests(), 1u );
+   // A module that never confirms.
+   m->vdmFreezeStuckIs( true );
+   ASSERT_TRUE( write1( *m, CmisModule::vdmFreezeControlByte, 0x80 ) );
+   loop.runFor( 1 );
+   EXPECT_EQ( readOk( *m, CmisModule::vdmFreezeStatusByte ) & 0xC0, 0x00 );
+}
+
+} // namespace

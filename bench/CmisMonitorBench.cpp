@@ -1,0 +1,98 @@
+// Monitoring figures: 512 CMIS slots with 400G DR4 modules in service, 32 to
+// an SMBus accelerator (16 accelerators), monitored for one virtual hour at
+// the default intervals (module poll 1 s, flags every poll, DOM every other).
+// Reported: the agent's own CPU time as a share of the virtual hour (one
+// core), the bus utilisation of each accelerator (busy time over the hour;
+// lowest and highest), and, for one slot over a 10 s window, the bytes read
+// per second against the read plan: each poll reads the data-path states
+// (4 bytes), the lane flags and output status (21), the module flags (6),
+// the module state (1), the configuration error codes (4) and the fault
+// cause (1); every other poll adds the module monitors (12), the lane
+// monitors (48) and the active control set (29). Page selects are counted
+// apart: they are written only when the page changes.
+#include "host/Host.h"
+#include "sim/SmbusAccelerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+using K = VantrelHost::SlotKind;
+
+VantrelHost::SwitchDesc inService( unsigned n ) {
+   VantrelHost::SwitchDesc sw;
+   for ( unsigned i = 0; i < n; ++i ) {
+      VantrelHost::SlotDesc s;
+      s.name = "Ethernet" + std::to_string( i + 1 );
+      s.kind = K::qsfpDd;
+      s.lanes = 8;
+      s.interfaces = 1;
+      s.maxPowerW = 25;
+      s.accel = static_cast< int >( i / 32 );
+      s.module = VantrelHost::ModuleDesc{ std::string( VANTREL_SOURCE_DIR ) +
+                                          "/examples/modules/qsfpdd-400g-dr4.hex" };
+      sw.slots.push_back( s );
+   }
+   return sw;
+}
+
+constexpr double planBytesPerPoll = 4 + 21 + 6 + 1 + 4 + 1;
+constexpr double planDomBytes = 12 + 48 + 29;
+
+void BM_CmisMonitorHour( benchmark::State & state ) {
+   auto const n = static_cast< unsigned >( state.range( 0 ) );
+   auto const sw = inService( n );
+   for ( auto _ : state ) {
+      VantrelHost::HostOptions o;
+      o.movingMonitors = true;
+      VantrelHost::Host h( sw, o );
+      std::string err;
+      if ( !h.start( &err ) ) {
+         state.SkipWithError( err.c_str() );
+         break;
+      }
+      // Read, powered up, configured: in service.
+      h.runFor( 120 );
+      std::map< int, double > busy0;
+      for ( auto const & [ id, a ] : h.accelerators() ) busy0[ id ] = a->busyTime();
+      Vyr::sideAccountingIs( true );
+      Vyr::sideCpuTimeDelAll();
+      h.runFor( 3600 );
+      double const agent = Vyr::sideCpuTime( Vyr::ExecSide::agent );
+      double const sim = Vyr::sideCpuTime( Vyr::ExecSide::simulator );
+      Vyr::sideAccountingIs( false );
+      state.SetIterationTime( agent );
+      double lo = 1, hi = 0;
+      for ( auto const & [ id, a ] : h.accelerators() ) {
+         double const u = ( a->busyTime() - busy0[ id ] ) / 3600.0;
+         lo = std::min( lo, u );
+         hi = std::max( hi, u );
+      }
+      // One slot's reads over 10 s.
+      auto & a0 = *h.accelerators().begin()->second;
+      a0.logLimitIs( 1000000 );
+      a0.clearLog();
+      h.runFor( 10 );
+      double read = 0, selects = 0;
+      for ( auto const & e : a0.log() ) {
+         if ( e.slot != "Ethernet1" ) continue;
+         if ( e.write && ( e.offset == 126 || e.offset == 127 ) ) ++selects;
+         else if ( !e.write ) read += static_cast< double >( e.data.size() );
+      }
+      state.counters[ "slots" ] = n;
+      state.counters[ "agentCpuSharePct" ] = agent / 3600.0 * 100.0;
+      state.counters[ "simCpuSharePct" ] = sim / 3600.0 * 100.0;
+      state.counters[ "busUtilMinPct" ] = lo * 100.0;
+      state.counters[ "busUtilMaxPct" ] = hi * 100.0;
+      state.counters[ "readBytesPerSec" ] = read / 10.0;
+      state.counters[ "planBytesPerSec" ] = planBytesPerPoll + planDomBytes / 2.0;
+      state.counters[ "pageSelectsPerSec" ] = selects / 10.0;
+      state.counters[ "warm" ] = h.xcvrWarmAt() ? 1 : 0;
+   }
+}
+BENCHMARK( BM_CmisMonitorHour )->Arg( 512 )->UseManualTime()->Iterations( 1 )->Unit( benchmark::kMillisecond );
+
+} // namespace
