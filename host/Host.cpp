@@ -734,6 +734,79 @@ bool Host::removeModule( std::string const & slot ) {
    return true;
 }
 
+// ---------------------------------------------------------------- performance-monitoring agent
+
+namespace {
+bool isCmisKind( SlotKind k ) {
+   return k == SlotKind::osfp || k == SlotKind::qsfpDd || k == SlotKind::qsfpCmis ||
+          k == SlotKind::dsfp || k == SlotKind::sfpDd;
+}
+template< class T >
+Vyr::Ptr< T > rootObject( Objects const & objects, std::string const & name ) {
+   auto const it = objects.find( name );
+   if ( it == objects.end() ) return {};
+   auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second );
+   return p ? Vyr::ptrCast< T >( *p ) : Vyr::Ptr< T >();
+}
+} // namespace
+
+void Host::perfMonAgentIs( Vyr::Seconds period, std::FILE * out ) {
+   if ( pmTimer_ ) loop_.cancel( pmTimer_ );
+   pmTimer_ = 0;
+   pmPeriod_ = period;
+   pmOut_ = out;
+   if ( period <= 0 ) return;
+   auto const statusDir = rootObject< Xcvr::PerfMonSmStatusDir >( rootObjects_, "perfMonSmStatusDir" );
+   auto const root = rootSm();
+   for ( auto const & s : desc_.slots ) {
+      if ( !isCmisKind( s.kind ) ) continue;
+      if ( root ) {
+         invoke( *root, "performanceMonitoringCliConfigIs",
+                 { Vyr::Value( s.name ), Vyr::Value( std::int64_t( 1 ) ) } );
+      }
+      if ( statusDir ) statusDir->perfMonSmStatusIs( s.name );
+   }
+   pmTimer_ = loop_.schedule( loop_.now() + period, [ this ] {
+      pmTimer_ = 0;
+      perfMonAgentTick();
+   } );
+}
+
+void Host::perfMonAgentTick() {
+   auto const statusDir = rootObject< Xcvr::PerfMonSmStatusDir >( rootObjects_, "perfMonSmStatusDir" );
+   auto const configDir = rootObject< Xcvr::PerfMonSmConfigDir >( rootObjects_, "perfMonSmConfigDir" );
+   auto const pmDir = rootObject< Xcvr::XcvrPerfMonDir >( rootObjects_, "xcvrPerfMonDir" );
+   if ( !statusDir || !configDir || !pmDir ) return;
+   ++pmGeneration_;
+   for ( auto const & s : desc_.slots ) {
+      if ( !isCmisKind( s.kind ) ) continue;
+      auto const config = configDir->perfMonSmConfig( s.name );
+      auto const status = statusDir->perfMonSmStatus( s.name );
+      if ( !status ) continue;
+      if ( config ) {
+         // What the last interval's request brought.
+         if ( pmOut_ && pmGeneration_ > 1 ) {
+            auto const done = config->pollingDone();
+            std::fprintf( pmOut_, "pm %.3f %s generation %u done %u%s", loop_.now(),
+                          Vyr::printable( s.name ).c_str(), pmGeneration_ - 1, done.generationId,
+                          done.completed ? " completed" : " not collected" );
+            for ( auto const & [ key, o ] : config->polledObservablesMap() ) {
+               std::fprintf( pmOut_, " %s=%g/%g/%g", key.toString().c_str(), o.first, o.second, o.third );
+            }
+            std::fputc( '\n', pmOut_ );
+         }
+         // The agent collects every parameter the slot registered.
+         auto const entry = pmDir->pmCurrentDirIs( s.name )->parameterDirEntryIs( "parameters" );
+         for ( auto const & [ type, c ] : config->perfMonParamConfigMap() ) entry->parameterIs( type, true );
+      }
+      status->pollingRequestIs( { pmGeneration_, true } );
+   }
+   pmTimer_ = loop_.schedule( loop_.now() + pmPeriod_, [ this ] {
+      pmTimer_ = 0;
+      perfMonAgentTick();
+   } );
+}
+
 void Host::runFor( Vyr::Seconds d ) { loop_.runFor( d ); }
 void Host::runUntil( Vyr::Seconds t ) { loop_.runUntil( t ); }
 

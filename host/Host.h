@@ -111,6 +111,15 @@ class Host {
    bool restartAgent( unsigned startupMode, std::string * error,
                       std::function< void() > const & whileDown = {} );
 
+   // Plays the outside performance-monitoring agent for every CMIS slot:
+   // configures performance monitoring, keeps the agent's entries (the
+   // polling request, the parameters it collects: every one the slot
+   // registers) and, every period, prints what the last request collected
+   // to out and asks for the next interval (a new generation, completed).
+   // A period of 0 stops it.
+   void perfMonAgentIs( Vyr::Seconds period, std::FILE * out );
+   std::uint32_t perfMonGeneration() const { return pmGeneration_; }
+
    // Module handling (also used by timed events).
    bool insertModule( std::string const & slot, std::string const & image, std::string * error );
    bool removeModule( std::string const & slot );
@@ -142,6 +151,11 @@ class Host {
 
    SwitchDesc desc_;
    HostOptions opts_;
+   Vyr::Seconds pmPeriod_ = 0;
+   std::FILE * pmOut_ = nullptr;
+   std::uint32_t pmGeneration_ = 0;
+   Vyr::EventLoop::TimerId pmTimer_ = 0;
+   void perfMonAgentTick();
    Vyr::EventLoop loop_;
 
    Vyr::Ptr< Vyr::Clock > clock_;

@@ -26,6 +26,8 @@ constexpr Option options[] = {
    { "--syslog", "FILE", "write the system log to FILE (default: none)" },
    { "--trace", "FILE", "write the traces to FILE (default: none)" },
    { "--trace-level", "N", "trace level 0 to 9 of every trace handle, with --trace (default: 9)" },
+   { "--pm-agent", "SECONDS", "play the performance-monitoring agent: every SECONDS end an interval and print what "
+                              "it collected (default: off)" },
    { "--help", nullptr, "print this help and exit" },
 };
 
@@ -62,6 +64,7 @@ int main( int argc, char ** argv ) {
    bool realTime = false;
    std::string status = "table", busLogPath, syslogPath, tracePath;
    int traceLevel = 9;
+   double pmPeriod = 0;
    for ( int i = 1; i < argc; ++i ) {
       std::string const a = argv[ i ];
       if ( a == "--help" || a == "-h" ) {
@@ -83,6 +86,12 @@ int main( int argc, char ** argv ) {
          runFor = std::strtod( v.c_str(), &end );
          if ( v.empty() || end != v.c_str() + v.size() || !( runFor >= 0 ) || runFor > 1e7 ) {
             return badUsage( "bad --run-for '" + v + "': a number of seconds, 0 to 10000000" );
+         }
+      } else if ( a == "--pm-agent" ) {
+         char * end = nullptr;
+         pmPeriod = std::strtod( v.c_str(), &end );
+         if ( v.empty() || end != v.c_str() + v.size() || !( pmPeriod >= 1 ) || pmPeriod > 1e6 ) {
+            return badUsage( "bad --pm-agent '" + v + "': a period of seconds, 1 to 1000000" );
          }
       } else if ( a == "--status" ) {
          if ( v != "json" && v != "table" ) return badUsage( "bad --status '" + v + "': json or table" );
@@ -125,6 +134,7 @@ int main( int argc, char ** argv ) {
          std::fprintf( stderr, "vantrel-host: %s\n", error.c_str() );
          rc = 1;
       } else {
+         if ( pmPeriod > 0 ) host.perfMonAgentIs( pmPeriod, stdout );
          host.runFor( runFor );
          if ( host.eventFailures() ) rc = 1;
          if ( status == "json" ) {

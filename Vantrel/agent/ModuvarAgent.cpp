@@ -1205,6 +1205,19 @@ struct Registration {
                      else ( s.*all )();
                   } );
       }
+      // The sanitized performance-monitoring setting of a CMIS slot, as the
+      // command-line sanitizer leaves it in the slot's configuration (1:
+      // configured); the host sets it where no sanitizer runs.
+      root.op( "performanceMonitoringCliConfigIs",
+               { Vyr::param< std::string >( "slot" ), Vyr::param< std::uint8_t >( "state" ) },
+               []( ModuvarAgentSm & s, Vyr::Args const & a ) {
+                  auto const ctrl = s.osfpCtrlSm( a.str( 0 ) );
+                  auto const cli = ctrl ? ctrl->cmisConfigCli() : Vyr::Ptr< Moduvar::CmisCliConfig >();
+                  if ( cli ) {
+                     cli->performanceMonitoringCliConfigIs(
+                        { static_cast< std::uint8_t >( a.integer( 1 ) ) } );
+                  }
+               } );
       for ( auto const & k : std::initializer_list< std::pair< char const *, SlotHandler > >{
                { "handleXcvrConfigCli", &ModuvarAgentSm::handleXcvrConfigCli },
                { "handleLineSystemCliConfig", &ModuvarAgentSm::handleLineSystemCliConfig },

@@ -496,6 +496,33 @@ TEST_F( CmisPerfMonCycle, ARequestWithoutFreezeIsServedByTheMonitorOncePerGenera
    EXPECT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{ 4, false } ) );
 }
 
+// The host's stand-in for the outside agent: it ends an interval every
+// period and prints what the previous one collected.
+TEST_F( CmisMonitor, TheHostPlaysThePerformanceMonitoringAgent ) {
+   startSlot( example( "400zr-coherent.hex" ) );
+   bringUp();
+   std::FILE * out = std::tmpfile();
+   ASSERT_TRUE( out );
+   host().perfMonAgentIs( 20, out );
+   host().runFor( 75 );
+   EXPECT_EQ( host().perfMonGeneration(), 3u );
+   auto const r = ctrl()->ocsd();
+   auto const config = r->perfMonSmConfigDir()->perfMonSmConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   EXPECT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{ 3, true } ) );
+   EXPECT_FALSE( config->polledObservablesMap().empty() );
+   std::rewind( out );
+   std::string text;
+   char buf[ 4096 ];
+   while ( std::fgets( buf, sizeof buf, out ) ) text += buf;
+   std::fclose( out );
+   EXPECT_NE( text.find( " Ethernet1 generation 1 done 1 completed" ), std::string::npos ) << text;
+   EXPECT_NE( text.find( "generation 2 done 2 completed" ), std::string::npos ) << text;
+   host().perfMonAgentIs( 0, nullptr );
+   host().runFor( 40 );
+   EXPECT_EQ( host().perfMonGeneration(), 3u );
+}
+
 // A module that never confirms the freeze gave no frozen set: the agent is
 // told the interval was not collected, and the unfreeze still runs.
 TEST_F( CmisPerfMonCycle, AFreezeNeverConfirmedIsNotAcknowledgedAsCollected ) {
