@@ -109,6 +109,7 @@ void Host::deleteAgent() {
       invoke( *agent_, "domFallbackThresholdDirDel" );
    }
    agent_ = nullptr;
+   tuningExceptionReader_ = nullptr;
    // Machines retired through the loop go now.
    loop_.runPending();
 }
@@ -649,6 +650,14 @@ bool Host::createAgent( std::string * error ) {
       if ( !invoke( *agent_, op, *objects, error ) ) return false;
    }
    invoke( *agent_, "domFallbackThresholdDirIs" );
+   // The tuning-exception reader fills the data the root hands the slots.
+   std::string const csv = desc_.tuningExceptionFile.empty()
+                              ? std::string( VANTREL_SOURCE_DIR ) + "/examples/tuning/tuning-exceptions.csv"
+                              : desc_.tuningExceptionFile;
+   if ( reg.type( "Moduvar::XcvrTuningExceptionReaderSm" ) ) {
+      tuningExceptionReader_ = reg.create( "Moduvar::XcvrTuningExceptionReaderSm",
+                                           Vyr::Args( { csv, v( xgc_ ), rootObjects_.at( "tuningExceptionData" ) } ) );
+   }
    return true;
 }
 

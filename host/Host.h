@@ -67,6 +67,7 @@ class Host {
    // Objects, for tests.
    Vyr::Ptr< Vyr::Entity > agent() const { return agent_; }
    Vyr::Ptr< Vyr::Entity > laneMgr() const { return laneMgr_; }
+   Vyr::Ptr< Vyr::PtrInterface > tuningExceptionReader() const { return tuningExceptionReader_; }
    Vyr::Ptr< Vyr::PtrInterface > rootSm() const;
    Vyr::Ptr< Vyr::Dir > xcvrStatusDir() const { return xcvrStatusDir_; }
    Vyr::Ptr< Hardware::Moduvar::AllStatusDir > hwStatusDir() const { return hwStatusDir_; }
@@ -178,6 +179,7 @@ class Host {
    Vyr::Ptr< Agent::StartupModeStatus > startupModeStatus_;
    Vyr::Ptr< Vyr::Entity > statusHelper_;
    Vyr::Ptr< Vyr::Entity > agent_;
+   Vyr::Ptr< Vyr::PtrInterface > tuningExceptionReader_;
    Objects rootObjects_;
    Objects tempSensorObjects_;
    std::vector< Vyr::Ptr< Vyr::PtrInterface > > keep_;

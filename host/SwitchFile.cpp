@@ -374,6 +374,10 @@ class Reader {
                  st.type() != std::filesystem::file_type::directory ) {
                return fail( m, sw.keptStateDir + ": not a directory" );
             }
+         } else if ( k == "tuningExceptions" ) {
+            // The agent judges the file (and refuses one it cannot use).
+            if ( !expect( m, JsonValue::Type::string, "\"tuningExceptions\"" ) ) return false;
+            sw.tuningExceptionFile = resolve( m.str );
          } else if ( k == "slots" ) {
             if ( !expect( m, JsonValue::Type::array, "\"slots\"" ) ) return false;
             for ( auto const & s : m.items ) {

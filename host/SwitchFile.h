@@ -71,6 +71,9 @@ struct SwitchDesc {
    unsigned startupMode = 0;
    // Folder of the state kept across a hitless upgrade (<dir>/Vantrel.json).
    std::string keptStateDir;
+   // The default tuning-exception file (an override names a file in its
+   // folder); empty: examples/tuning/tuning-exceptions.csv.
+   std::string tuningExceptionFile;
 };
 
 // The platform's link mode of an Ethernet interface running gbps over that

@@ -151,7 +151,17 @@ bool QsfpModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * 
 
 bool QsfpModule::write( std::uint8_t device, std::uint8_t offset, std::uint8_t const * data,
                         std::size_t len ) {
+   // The page a write to the upper half lands in, before the write itself
+   // may change the page select.
+   std::uint8_t const page = selected( device ).page;
    if ( !PagedModule::write( device, offset, data, len ) ) return false;
+   Vyr::Seconds const at = loop_ ? loop_->now() : 0.0;
+   for ( std::size_t i = 0; i < len; ++i ) {
+      unsigned const o = offset + i;
+      if ( o > 255 ) break;
+      writes_.push_back( { at, o >= 128 ? page : std::uint8_t( 0 ), static_cast< std::uint8_t >( o ), data[ i ],
+                           len } );
+   }
    updateInterrupt();  // a mask may have changed
    return true;
 }

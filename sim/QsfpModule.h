@@ -96,6 +96,19 @@ class QsfpModule : public PagedModule {
    // Byte 86 as last written: a set bit disables that lane's transmitter.
    std::uint8_t txDisabled() const { return peek( deviceA0, 0, 0, txDisableByte ); }
 
+   // Every acknowledged write of device 0x50, byte by byte in bus order: the
+   // page of an upper-half byte (the page selected when the write began; 0
+   // for the lower half) and the length of the write it was part of.
+   struct Write {
+      Vyr::Seconds at = 0;
+      std::uint8_t page = 0;
+      std::uint8_t offset = 0;
+      std::uint8_t value = 0;
+      std::size_t len = 0;
+   };
+   std::vector< Write > const & writes() const { return writes_; }
+   void writesClear() { writes_.clear(); }
+
    // Faults on demand.
    // Data_Not_Ready stays set through the next n initialisations.
    void notReadyInits( unsigned n ) { notReadyInits_ = n; }
@@ -127,6 +140,7 @@ class QsfpModule : public PagedModule {
    unsigned notReadyInits_ = 0;
    std::array< std::uint8_t, lastFlagByte + 1 > conditions_{};
    unsigned domStep_ = 0;
+   std::vector< Write > writes_;
    Vyr::EventLoop * loop_ = nullptr;
    Vyr::EventLoop::TimerId timer_ = 0;
 };

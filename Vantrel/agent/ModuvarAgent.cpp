@@ -698,6 +698,8 @@ bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
    q.domFallbackThresholdDir = domFallbackThresholdDir();
    q.relluReloadUnderway =
       h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
+   q.tuningExceptionData = h_.tuningExceptionData;
+   q.sliceModelName = h_.xcvrConfigDir ? h_.xcvrConfigDir->sliceModelName() : std::string();
    createAdapterCreatorSm( slot );
    qsfpPlusCtrlSmIs( q );
    return true;

@@ -100,6 +100,8 @@ void QsfpPlusCtrlSm::doReadStatus() {
    if ( now() - st.lastDomUpdateTime() >= domReadMinInterval() ) {
       VTRACE( tr, 9, "Creating request to read DOM {}", name() );
       ops_.dom = readOp( Xcvr::Sff8436MonitorContents::first, Xcvr::Sff8436MonitorContents::size );
+      // The tuning in the module now, read back with every DOM read.
+      tuning_.doMaybeUpdateSignalConditioning( *h_.smbusRequest, tuningSources(), true, pageSelectZero() );
       domReadRequestedIs( true );
    }
    if ( st.isEnhancedDomSupported() ) {

@@ -3,8 +3,11 @@
 #include "Vantrel/agent/ControllerLogHandles.h"
 #include "Vantrel/agent/XcvrAssert.h"
 #include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/qsfp/XcvrTuningExceptionSm.h"
 #include "Vantrel/status/XcvrStatusHelper.h"
 #include "Vantrel/status/XcvrUtil.h"
+
+#include "Xcvr/Cmis.h"
 
 namespace Moduvar {
 
@@ -71,8 +74,25 @@ std::string cleaned( std::string const & s ) { return cleanupString( s.c_str() )
 
 } // namespace
 
+class QsfpPlusCtrlSm::VyrTuningExceptionStatus
+      : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::TuningExceptionStatus > {
+ public:
+   VyrTuningExceptionStatus( Vyr::Ptr< Xcvr::TuningExceptionStatus > const & s, QsfpPlusCtrlSm * owner )
+         : AgentReactor( s, owner ), status_( s ) {}
+   Vyr::Ptr< Xcvr::TuningExceptionStatus > const & status() const { return status_; }
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::laneTuningParameter ) owner()->handleTuningExceptionsChange();
+   }
+
+ private:
+   Vyr::Ptr< Xcvr::TuningExceptionStatus > status_;
+};
+
 QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
-      : Vyr::Entity( h.status ? h.status->name() : std::string() ), h_( std::move( h ) ) {
+      : Vyr::Entity( h.status ? h.status->name() : std::string() ), h_( std::move( h ) ),
+        tuning_( h_.status ? h_.status->name() : std::string() ) {
    if ( h_.smbusRequest ) {
       vyrSmbusRequest_ = std::make_unique< SmbusRequestReactor >( h_.smbusRequest, this );
    }
@@ -86,6 +106,8 @@ QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
 }
 
 QsfpPlusCtrlSm::~QsfpPlusCtrlSm() {
+   tuningExceptionStatusDel();
+   xcvrTuningExceptionSmDel();
    if ( initialized() ) doCleanup();
    if ( vyrStatus_ ) vyrStatus_->ownerIs( nullptr );
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->ownerIs( nullptr );
@@ -105,6 +127,8 @@ void QsfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
    if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
    if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
+   if ( vyrTuningExceptionStatus_ ) vyrTuningExceptionStatus_->hasNotificationActiveIs( on );
+   if ( xcvrTuningExceptionSm_ ) xcvrTuningExceptionSm_->hasNotificationActiveIs( on );
 }
 
 Vyr::Seconds QsfpPlusCtrlSm::now() const { return Vyr::System::currentTime(); }
@@ -141,6 +165,10 @@ void QsfpPlusCtrlSm::handleInitialized() {
       h_.configRt->lpModeIs( true );
       h_.xcvrStatus->initCompleteIs( false );
    }
+   if ( Xcvr::getToggleState( "QsfpTuningException", "Xcvr.json", true ) ) {
+      tuningExceptionStatusIs();
+      xcvrTuningExceptionSmIs();
+   }
    handleModAbs();
 }
 
@@ -170,6 +198,7 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
     case S::warmupToo: armClock( warmupTimeout() ); break;
     case S::writingInitialState: doWriteInitialState(); break;
     case S::enableHighPowerClasses: doEnableHigherPowerClass(); break;
+    case S::writing100gOpticCdrCtrl: doWrite100gOpticCdrControl(); break;
     case S::writingPortEnable: laneEnabledMapIs( configuredLaneMap() ); break;
     case S::monitoring:
     case S::operating:
@@ -306,9 +335,9 @@ void QsfpPlusCtrlSm::doReadIdEeprom() {
       writeOp( pageSelectAddr, pageSelectZero() );
    }
    ops_.page = readOp( 128, 128 );
-   readOp( 87, 2 );
-   readOp( 98, 1 );
-   readOp( 113, 1 );
+   ops_.rateSelect = readOp( 87, 2 );
+   ops_.cdrControl = readOp( 98, 1 );
+   ops_.cableConfiguration = readOp( 113, 1 );
    start();
 }
 
@@ -324,6 +353,9 @@ void QsfpPlusCtrlSm::doReadDomThresholds() {
    writeOp( pageSelectAddr, 3 );
    ops_.page = readOp( 128, 72 );
    writeOp( pageSelectAddr, pageSelectZero() );
+   if ( defaultTuningReadWanted() ) {
+      tuning_.doMaybeUpdateSignalConditioning( *h_.smbusRequest, tuningSources(), true, pageSelectZero() );
+   }
    start();
 }
 
@@ -345,6 +377,9 @@ void QsfpPlusCtrlSm::doWriteInitialState() {
 
 void QsfpPlusCtrlSm::doWriteEnablePorts() {
    begin();
+   if ( ctrlState() == S::writingPortEnable ) {
+      tuning_.doMaybeUpdateSignalConditioning( *h_.smbusRequest, tuningSources(), false, pageSelectZero() );
+   }
    VTRACE( tr, 7, "{} write to port disable: 0x{:02x}", name(), laneEnabledMap() );
    writeOp( 86, laneEnabledMap() );
    start();
@@ -473,6 +508,14 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
     case S::readingWritableEeprom:
     case S::reReadingWritableEeprom: completeIdEeprom(); break;
     case S::enableHighPowerClasses: bringUpDecision( true ); break;
+    case S::writing100gOpticCdrCtrl:
+      doChangeState( S::readingDomThresholdsWritable );
+      doReadDomThresholds();
+      break;
+    case S::writingRateSelectAndCdrControl:
+      doUpdateCurRateSelectSpeed();
+      doEnablePortsAtBringUp();
+      break;
     case S::readingDomThresholds:
     case S::readingDomThresholdsWritable: {
       domThresholdData_ = result( ops_.page );
@@ -481,6 +524,7 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
       page.resize( 128, 0 );
       h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage03 ),
                                          page );
+      if ( defaultTuningReadWanted() ) doProcessDomDefaultTuningValues();
       doProcessDomThresholdData();
       bool const writable = ctrlState() == S::readingDomThresholdsWritable;
       if ( h_.xcvrStatus->isEnhancedDomSupported() ) {
@@ -520,9 +564,13 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
       // Only the latched flags were cleared; nothing of this read is kept.
       doChangeState( S::operatingPollStatusDelay );
       break;
+    case S::operatingWriteRateSelectAndCdrControl:
+      doUpdateCurRateSelectSpeed();
+      doChangeState( S::operating );
+      doProcessOutstandingEvents();
+      break;
     case S::operatingWriteTuningValue:
     case S::operatingWriteControl:
-    case S::operatingWriteRateSelectAndCdrControl:
     case S::operatingWriteLpModeEeprom:
       doChangeState( S::operating );
       doProcessOutstandingEvents();
@@ -651,6 +699,11 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
    eepromPage_ = result( ops_.page );
    eepromPage_.resize( 128, 0 );
    st.idEepromContentsIs( static_cast< std::uint8_t >( up ), eepromPage_ );
+   rateSelect_ = result( ops_.rateSelect );
+   cdrControl_ = result( ops_.cdrControl );
+   cableConfiguration_ = result( ops_.cableConfiguration );
+   doUpdateCurRateSelectSpeed();
+   doUpdateCableConfiguration();
    VTRACE( tr, 7, "{} Qsfp page 0 upper:size={}", name(), eepromPage_.size() );
    Xcvr::Sff8436EnhancedOptions eo( enhancedOptions_.empty() ? 0 : enhancedOptions_[ 0 ] );
    if ( eo.initCompleteImplemented() && !st.initComplete() ) {
@@ -717,6 +770,10 @@ void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
       }
       return;
    }
+   if ( cdrControlCorrectionRequired() && !h_.relluReloadUnderway ) {
+      doChangeState( S::writing100gOpticCdrCtrl );
+      return;
+   }
    if ( !flatMem() ) {
       doChangeState( S::readingDomThresholdsWritable );
       doReadDomThresholds();
@@ -725,13 +782,6 @@ void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
    doConfigureRateSelectAndEnablePorts();
 }
 
-// Rate select is not configured on these modules; the transmitters of every
-// lane are enabled.
-void QsfpPlusCtrlSm::doConfigureRateSelectAndEnablePorts() {
-   configuredLaneMapIs( 0x00 );
-   doChangeState( S::writingPortEnable );
-   doWriteEnablePorts();
-}
 
 // ---------------------------------------------------------------- operation
 void QsfpPlusCtrlSm::completeStatusPoll() {
@@ -742,6 +792,8 @@ void QsfpPlusCtrlSm::completeStatusPoll() {
       domReadRequestedIs( false );
       domData_ = result( ops_.dom );
       doProcessDomData();
+      tuning_.collectReads( *h_.smbusRequest );
+      processTuningValues( TuningValueKind::current, tuning_.signalConditioningValues(), *h_.xcvrStatus );
    }
    if ( enhancedDomSupported() && enhancedDomReadRequested() ) {
       enhancedDomReadRequestedIs( false );
@@ -758,6 +810,18 @@ void QsfpPlusCtrlSm::completeStatusPoll() {
 void QsfpPlusCtrlSm::doProcessOutstandingEvents() {
    if ( ctrlState() != S::operating ) return;
    if ( doMaybeWriteIntMasks() ) return;
+   if ( doCheckRateSelectConfigurationNeeded() ) {
+      disarmClock();
+      doChangeState( S::operatingWriteRateSelectAndCdrControl );
+      doWriteRateSelectAndCdrControl();
+      return;
+   }
+   if ( tuning_.tuningParamsOutdated( tuningSources() ) ) {
+      doChangeState( S::operatingWriteTuningValue );
+      doWriteTuningValues();
+      tuning_.doUpdateLastSlotTuningParams( tuningSources() );
+      return;
+   }
    if ( h_.configRt->lpMode() ) {
       VTRACE( tr, 7, "{} releasing low power", name() );
       h_.configRt->lpModeIs( false );
@@ -782,6 +846,11 @@ void QsfpPlusCtrlSm::handleSmbusFailure() {
     case S::writingPortDisable:
       doChangeState( S::readingEeprom );
       doReadIdEeprom();
+      break;
+    case S::writing100gOpticCdrCtrl:
+      VTRACE( tr, 0, "Smbus transaction to write CDRs failed on {}", name() );
+      doChangeState( S::readingDomThresholdsWritable );
+      doReadDomThresholds();
       break;
     case S::writingEnabledConfig:
       doChangeState( S::reReadingEeprom );
@@ -895,7 +964,106 @@ void QsfpPlusCtrlSm::doCleanup() {
    // performance periods) is the module's: a new module starts without it.
    st.clearEnhancedDom();
    if ( !hwPresence() ) st.clearIdEepromContents();
+   tuning_.clearTuningParams( st );
+   curRateSelectSpeed_ = 0;
+   rateSelect_.clear();
+   cdrControl_.clear();
    disarmClock();
+}
+
+// ---------------------------------------------------------------- signal tuning
+TuningSources QsfpPlusCtrlSm::tuningSources() const { return { xcvrConfigCli_, h_.xcvrConfig, h_.xcvrStatus }; }
+
+// The module defaults are read once per insertion, of a QSFP28 optical module.
+bool QsfpPlusCtrlSm::defaultTuningReadWanted() const {
+   auto const & id = h_.xcvrStatus->sff8436IdEepromContents();
+   return !h_.xcvrStatus->defaultTuningValuesRead() && id.identifier() == 0x11 && Xcvr::isOpticalModule( id );
+}
+
+void QsfpPlusCtrlSm::doProcessDomDefaultTuningValues() {
+   VTRACE( tr, 9, "Processing module default tuning value of {}", name() );
+   auto & st = *h_.xcvrStatus;
+   tuning_.collectReads( *h_.smbusRequest );
+   processTuningValues( TuningValueKind::moduleDefault, tuning_.signalConditioningValues(), st );
+   auto const & id = st.sff8436IdEepromContents();
+   Xcvr::TuningParamCapabilities caps;
+   caps.rxAmplitudeSupported = Xcvr::rxOutputAmplitudeSupported( id );
+   caps.rxPreEmphasisSupported = Xcvr::rxOutputEmphasisSupported( id );
+   caps.txInputEqualizationSupported = Xcvr::txInputEqualizationFixedSupported( id );
+   st.xcvrTuningParamCapabilitiesIs( caps );
+   doMaybeUpdateTuningExceptions();
+   st.defaultTuningValuesReadIs( true );
+}
+
+void QsfpPlusCtrlSm::doWriteTuningValues() {
+   begin();
+   tuning_.doMaybeUpdateSignalConditioning( *h_.smbusRequest, tuningSources(), false, pageSelectZero() );
+   start();
+}
+
+void QsfpPlusCtrlSm::xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > const & cli ) {
+   xcvrConfigCli_ = cli;
+}
+
+Vyr::Ptr< Xcvr::TuningExceptionStatus > QsfpPlusCtrlSm::tuningExceptionStatus() const {
+   return vyrTuningExceptionStatus_ ? vyrTuningExceptionStatus_->status() : nullptr;
+}
+
+Vyr::Ptr< Xcvr::TuningExceptionStatus > QsfpPlusCtrlSm::tuningExceptionStatusIs() {
+   if ( vyrTuningExceptionStatus_ ) return vyrTuningExceptionStatus_->status();
+   auto s = Vyr::make< Xcvr::TuningExceptionStatus >( name() );
+   s->hasNotificationActiveIs( true );
+   vyrTuningExceptionStatus_ = std::make_unique< VyrTuningExceptionStatus >( s, this );
+   doMaybeUpdateTuningExceptions();
+   tuning_.pendingTuningExceptionUpdateIs( true );
+   return s;
+}
+
+Vyr::Ptr< XcvrTuningExceptionSm > QsfpPlusCtrlSm::xcvrTuningExceptionSmIs() {
+   if ( xcvrTuningExceptionSm_ ) return xcvrTuningExceptionSm_;
+   xcvrTuningExceptionSm_ = XcvrTuningExceptionSm::XcvrTuningExceptionSmIs(
+      h_.sliceModelName, Xcvr::XcvrType::qsfpPlus, h_.tuningExceptionData, h_.xcvrStatus, tuningExceptionStatus() );
+   return xcvrTuningExceptionSm_;
+}
+
+Vyr::Ptr< Xcvr::TuningExceptionStatus > QsfpPlusCtrlSm::tuningExceptionStatusDel() {
+   if ( !vyrTuningExceptionStatus_ ) return nullptr;
+   auto s = vyrTuningExceptionStatus_->status();
+   vyrTuningExceptionStatus_->isZombieIs( true );
+   vyrTuningExceptionStatus_->ownerIs( nullptr );
+   vyrTuningExceptionStatus_.reset();
+   return s;
+}
+
+Vyr::Ptr< XcvrTuningExceptionSm > QsfpPlusCtrlSm::xcvrTuningExceptionSmDel() {
+   auto m = std::exchange( xcvrTuningExceptionSm_, nullptr );
+   if ( m ) m->hasNotificationActiveIs( false );
+   return m;
+}
+
+void QsfpPlusCtrlSm::handleTuningExceptionsChange() {
+   doMaybeUpdateTuningExceptions();
+   tuning_.pendingTuningExceptionUpdateIs( true );
+}
+
+// The matched rule's values go to all four lanes (no opinion when none
+// matched). Without tuning exceptions one rule stays built in: the maker's
+// 100G CWDM4 modules keep their own TX input equalization.
+void QsfpPlusCtrlSm::doMaybeUpdateTuningExceptions() {
+   auto & st = *h_.xcvrStatus;
+   if ( Xcvr::getToggleState( "QsfpTuningException", "Xcvr.json", true ) ) {
+      auto status = tuningExceptionStatus();
+      if ( !status ) return;
+      auto const p = status->laneTuningParameter();
+      if ( status->valid() ) VTRACE( tr, 7, "{} matched with a tuning exception entry with tuning values", name() );
+      for ( Xcvr::LaneId l = 0; l < 4; ++l ) {
+         st.txInputEqualizationExceptionIs( l, p.txInputEqualization );
+         st.rxOutputPreEmphasisExceptionIs( l, p.rxOutputPreEmphasis );
+         st.rxOutputAmplitudeExceptionIs( l, p.rxOutputAmplitude );
+      }
+   } else if ( isQsfp100gKvrCwdm4( st ) ) {
+      for ( Xcvr::LaneId l = 0; l < 4; ++l ) st.txInputEqualizationExceptionIs( l, Xcvr::TuningValue::keepDefault() );
+   }
 }
 
 // ---------------------------------------------------------------- reset
@@ -935,6 +1103,8 @@ void QsfpPlusCtrlSm::doResetQsfp( QsfpResetReason reason ) {
    warmupCountIs( 0 );
    h_.xcvrStatus->initCompleteIs( false );
    h_.xcvrStatus->domNonzeroTxPowerIs( false );
+   // Written again once the module is back.
+   tuning_.lanesReset( h_.xcvrStatus->maxChannels() );
    VTRACE( tr, 0, "{} doResetQsfp: reset reason: {}", name(), toString( reason ) );
    if ( reason != QsfpResetReason::goodSignal ) {
       faultCountIs( static_cast< std::uint8_t >( faultCount() + 1 ) );

@@ -23,6 +23,7 @@
 // selected through byte 127 and page 00h selected again in the same
 // transaction.
 #include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/qsfp/QsfpSignalTuning.h"
 #include "Vantrel/qsfp/Sff8436ControllerTypes.h"
 
 #include "Errdisable/Errdisable.h"
@@ -39,6 +40,11 @@
 namespace Moduvar {
 
 class QsfpPlusCtrlSm;
+// The first interface's forced link mode: 200G over four lanes and above
+// (18, 20, 21, 22); 100G (14) and above.
+bool isForcedSpeed200G4AndAbove( Vyr::Ptr< Interface::EthPhyIntfConfig const > const & cfg );
+bool isForcedSpeed100GAndAbove( Vyr::Ptr< Interface::EthPhyIntfConfig const > const & cfg );
+class XcvrTuningExceptionSm;
 
 // What a QSFP controller is made from; the slot's handles.
 struct QsfpPlusCtrlSmHandles {
@@ -60,6 +66,10 @@ struct QsfpPlusCtrlSmHandles {
    // unprogrammed.
    Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > domFallbackThresholdDir;
    bool relluReloadUnderway = false;
+   // The rules of the tuning-exception reader, shared by every QSFP slot, and
+   // the model name of the slice they are matched against.
+   Vyr::Ptr< Xcvr::TuningExceptionData const > tuningExceptionData;
+   std::string sliceModelName;
    bool operator==( QsfpPlusCtrlSmHandles const & ) const = default;
 };
 
@@ -182,7 +192,38 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // A change of the global DOM-threshold-override switch.
    void handleDomThresholdOverrideEnabled();
 
+   // ---------------------------------------------------------------- signal tuning
+   // The slot's command-line configuration (may be empty).
+   void xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > const & cli );
+   Vyr::Ptr< Xcvr::XcvrConfigCli const > const & xcvrConfigCli() const { return xcvrConfigCli_; }
+   QsfpSignalTuning const & signalTuning() const { return tuning_; }
+   Xcvr::SerdesSpeed curRateSelectSpeed() const { return curRateSelectSpeed_; }
+   // Tuning exceptions: the slot's status and matcher (both absent with the
+   // toggle "QsfpTuningException" off).
+   Vyr::Ptr< Xcvr::TuningExceptionStatus > tuningExceptionStatus() const;
+   Vyr::Ptr< Xcvr::TuningExceptionStatus > tuningExceptionStatusIs();
+   Vyr::Ptr< XcvrTuningExceptionSm > const & xcvrTuningExceptionSm() const { return xcvrTuningExceptionSm_; }
+   Vyr::Ptr< XcvrTuningExceptionSm > xcvrTuningExceptionSmIs();
+   Vyr::Ptr< Xcvr::TuningExceptionStatus > tuningExceptionStatusDel();
+   Vyr::Ptr< XcvrTuningExceptionSm > xcvrTuningExceptionSmDel();
+   void handleTuningExceptionsChange();
+   void doMaybeUpdateTuningExceptions();
+
  private:
+   // Rate select and CDR control (QsfpRateSelect.cpp).
+   Vyr::Ptr< Interface::EthPhyIntfConfig const > firstIntfConfig() const;
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > firstIntfPhyStatus() const;
+   bool doCheckRateSelectConfigurationNeeded();
+   void doWriteRateSelectAndCdrControl();
+   void doUpdateCurRateSelectSpeed();
+   void doUpdateCableConfiguration();
+   bool cdrControlCorrectionRequired() const;
+   void doWrite100gOpticCdrControl();
+   void doEnablePortsAtBringUp();
+   TuningSources tuningSources() const;
+   bool defaultTuningReadWanted() const;
+   void doProcessDomDefaultTuningValues();
+   void doWriteTuningValues();
    void handleInitialized();
    void armClock( Vyr::Seconds delay );
    void disarmClock();
@@ -264,8 +305,17 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    struct Reads {
       std::size_t moduleInfo = 0, enhancedOptions = 0, ext129 = 0, power107 = 0, comp131 = 0,
                   len142 = 0, ext192 = 0, page = 0, byte = 0, status = 0, dom = 0, enhancedDom = 0,
-                  enhancedDomParamConfig = 0;
+                  enhancedDomParamConfig = 0, rateSelect = 0, cdrControl = 0, cableConfiguration = 0;
    } ops_;
+   // Rate select and CDR control: bytes 87-88 and 98 as read or about to be
+   // written, byte 113, and the lane rate the module is known to run at.
+   std::vector< std::uint8_t > rateSelect_, cdrControl_, cableConfiguration_;
+   Xcvr::SerdesSpeed curRateSelectSpeed_ = 0;
+   QsfpSignalTuning tuning_;
+   Vyr::Ptr< Xcvr::XcvrConfigCli const > xcvrConfigCli_;
+   class VyrTuningExceptionStatus;
+   std::unique_ptr< VyrTuningExceptionStatus > vyrTuningExceptionStatus_;
+   Vyr::Ptr< XcvrTuningExceptionSm > xcvrTuningExceptionSm_;
    Xcvr::VendorInfo rememberedVendor_;
    std::uint8_t rememberedChecksum_ = 0;
 };

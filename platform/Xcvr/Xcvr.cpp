@@ -58,7 +58,6 @@ Vyr::TypeRegistrar< XcvrErrorDir > regXcvrErrorDir( "Xcvr::XcvrErrorDir" );
 Vyr::TypeRegistrar< CmisCdbCapabilitiesDir > regCmisCdbCapabilitiesDir(
    "Xcvr::CmisCdbCapabilitiesDir" );
 Vyr::TypeRegistrar< CmisFwStatusDir > regCmisFwStatusDir( "Xcvr::CmisFwStatusDir" );
-Vyr::TypeRegistrar< TuningExceptionData > regTuningExceptionData( "Xcvr::TuningExceptionData" );
 Vyr::TypeRegistrar< DomThresholdOverrideDir > regDomThresholdOverrideDir(
    "Xcvr::DomThresholdOverrideDir" );
 Vyr::TypeRegistrar< XcvrAutoTuningConfigDir > regXcvrAutoTuningConfigDir(

@@ -8,6 +8,7 @@
 #include "Xcvr/LaneFlags.h"
 #include "Xcvr/EnhancedDom.h"
 #include "Xcvr/CmisStatusTypes.h"
+#include "Xcvr/TuningException.h"
 
 #include <array>
 #include <map>
@@ -62,7 +63,10 @@ struct TuningParamCapabilities {
    A( bool, smbusFailureLogging, true )                                           \
    A( std::uint32_t, performanceMonitoringPeriod, 900 )                           \
    A( bool, domThresholdOverrideEnabled, false )                                  \
-   E( DomThresholdOverride, domThresholdOverride )
+   E( DomThresholdOverride, domThresholdOverride )                                \
+   A( std::string, tuningExceptionOverrideSrc, "" )
+// tuningExceptionOverrideSrc: the file name of the tuning exceptions that
+// replace the default ones (empty: the default ones apply).
 VYR_ENTITY_CLASS( Xgc, Vyr::Entity, XGC_FIELDS )
 VYR_ENTITY_CLASS( XgcInit, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( ModelToAttenuation, Vyr::Entity, VYR_NO_FIELDS )
@@ -75,7 +79,15 @@ VYR_ENTITY_CLASS( ModelToAttenuation, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrConfig, Vyr::Entity, XCVR_CONFIG_FIELDS )
 #define SFP_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, sfpSlotCapabilities, "" )
 VYR_ENTITY_CLASS( SfpConfig, XcvrConfig, SFP_CONFIG_FIELDS )
-#define QSFP_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, qsfpSlotCapabilities, "" )
+// The slot's configured tuning values per lane, and the tuning policy for
+// modules of other vendors (1: they keep their defaults unless the command
+// line or an exception gives a value).
+#define QSFP_CONFIG_FIELDS( A, P, C, E, O )                                       \
+   A( std::string, qsfpSlotCapabilities, "" )                                     \
+   C( LaneId, TuningValue, txInputEqualization )                                  \
+   C( LaneId, TuningValue, rxOutputPreEmphasis )                                  \
+   C( LaneId, TuningValue, rxOutputAmplitude )                                    \
+   A( std::uint8_t, thirdPtyTuningPolicy, 0 )
 VYR_ENTITY_CLASS( QsfpConfig, XcvrConfig, QSFP_CONFIG_FIELDS )
 #define RJ45_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, localMediaType, "" )
 VYR_ENTITY_CLASS( Rj45Config, XcvrConfig, RJ45_CONFIG_FIELDS )
@@ -312,7 +324,21 @@ struct Sff8436PerformanceMonitoring {
    A( double, lastEnhancedDomPMPeriodUpdateTime, 0.0 )                            \
    A( bool, performanceMonitoringEnabled, false )                                 \
    C( std::uint8_t, Sff8436EnhancedDomInfo, enhancedDomInfo )                     \
-   C( std::uint32_t, std::uint8_t, enhancedDomMapping )
+   C( std::uint32_t, std::uint8_t, enhancedDomMapping )                           \
+   C( LaneId, TuningValue, txInputEqualizationException )                         \
+   C( LaneId, TuningValue, rxOutputPreEmphasisException )                         \
+   C( LaneId, TuningValue, rxOutputAmplitudeException )                           \
+   C( LaneId, std::uint8_t, curTxInputEqualization )                              \
+   C( LaneId, std::uint8_t, curRxOutputPreEmphasis )                              \
+   C( LaneId, std::uint8_t, curRxOutputAmplitude )                                \
+   A( std::uint8_t, cableConfigurationData, 0 )                                   \
+   A( bool, goodSignalResetCompleted, false )                                     \
+   A( bool, tindleConnectorMode, false )
+// Tuning: the module defaults (default*, read once per insertion), the values
+// a tuning exception gives (*Exception) and the values read back from the
+// module (cur*), per lane. cableConfigurationData: byte 113 (far-end and
+// near-end implementation). goodSignalResetCompleted: the module had the
+// extra reset some modules get once their signal is good.
 class Sff8436IdEepromContents;
 class QsfpNewStatus : public XcvrNewStatus {
  public:
@@ -502,7 +528,15 @@ class DsfpStatus;
 class SfpDdStatus;
 
 VYR_ENTITY_CLASS( CfpxTuneConfigDirEntry, Vyr::Dir, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( XcvrConfigCli, Vyr::Entity, VYR_NO_FIELDS )
+// The command-line configuration of a slot. overrideTuning: write the
+// command-line tuning values also where the module does not advertise the
+// control; slotTuningParams: those values per lane; forceQsfpManagementMode:
+// a Tindle-capable port is managed as a QSFP slot.
+#define XCVR_CONFIG_CLI_FIELDS( A, P, C, E, O )                                   \
+   A( bool, overrideTuning, false )                                               \
+   C( LaneId, LaneTuningParameter, slotTuningParams )                             \
+   A( bool, forceQsfpManagementMode, false )
+VYR_ENTITY_CLASS( XcvrConfigCli, Vyr::Entity, XCVR_CONFIG_CLI_FIELDS )
 // Sanitized command-line values of a CMIS slot, as the sanitizer writes them
 // into the slot's CmisCliConfig. States: 1 is a valid (resolved) setting.
 struct CmisFrequencyTuningCliConfig {
@@ -632,7 +666,6 @@ class XcvrAdapterStatusDir : public Vyr::Dir {
 VYR_ENTITY_CLASS( XcvrErrorDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( CmisCdbCapabilitiesDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( CmisFwStatusDir, Vyr::Dir, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( TuningExceptionData, Vyr::Entity, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( DomThresholdOverrideDir, Vyr::Dir, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( XcvrAutoTuningConfigDir, Vyr::Dir, VYR_NO_FIELDS )
 namespace CoherentCmis {

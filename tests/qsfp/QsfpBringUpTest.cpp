@@ -146,7 +146,9 @@ TEST_F( QsfpSlot, PollsStatusEveryTwoSecondsAndDomWhenSixSecondsOld ) {
    std::vector< double > status, dom;
    for ( auto const & e : ops() ) {
       if ( e.write ) continue;
-      EXPECT_TRUE( ( e.offset == 2 && e.len == 13 ) || ( e.offset == 22 && e.len == 36 ) )
+      // The DOM read also reads back the module's tuning (page 03h 234-239).
+      EXPECT_TRUE( ( e.offset == 2 && e.len == 13 ) || ( e.offset == 22 && e.len == 36 ) ||
+                   ( e.len == 1 && e.offset >= 234 && e.offset <= 239 ) )
          << "read of " << e.len << " at " << e.offset;
       if ( e.offset == 2 && e.len == 13 ) status.push_back( e.time );
       if ( e.offset == 22 && e.len == 36 ) dom.push_back( e.time );

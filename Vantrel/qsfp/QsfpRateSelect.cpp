@@ -1,0 +1,148 @@
+// Rate select and CDR control of QSFP28 modules whose lane rate the host sets
+// (bytes 87-88 and 98), the correction that turns on the CDRs of 100G optics
+// that left them off, and the cable configuration (byte 113).
+//
+// The wanted lane rate comes from the first interface (lane 0): its forced
+// link mode, checked against what its PHY can do (the PHY status's link-mode
+// capabilities, bit m for link mode m):
+//    3  (forced 200G over 4 lanes and above, with 18) or (16, with 16) or
+//       (13, with 13)
+//    2  (forced 100G and above, with 14) or (12, with 12) or (10, with 10)
+//    1  otherwise
+// Nothing is written while the module is known to run at that rate. Without
+// a first interface, its configuration or its PHY status, no rate is wanted:
+// the module is left as it is.
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+
+namespace Moduvar {
+
+namespace {
+
+Vyr::TraceHandle const tr( "Sff8436ControllerSm" );
+using S = QsfpCtrlState;
+
+constexpr std::uint8_t rateSelectAddr = 87;
+constexpr std::uint8_t cdrControlAddr = 98;
+
+bool capable( Interface::EthPhyIntfStatus const & phy, unsigned mode ) {
+   return mode < 64 && ( phy.phyLinkModeCapabilities() & ( std::uint64_t( 1 ) << mode ) );
+}
+
+} // namespace
+
+bool isForcedSpeed200G4AndAbove( Vyr::Ptr< Interface::EthPhyIntfConfig const > const & cfg ) {
+   if ( !cfg ) return false;
+   auto const m = cfg->linkMode();
+   return m == 22 || m == 21 || m == 20 || m == 18;
+}
+
+bool isForcedSpeed100GAndAbove( Vyr::Ptr< Interface::EthPhyIntfConfig const > const & cfg ) {
+   return cfg && ( cfg->linkMode() == 14 || isForcedSpeed200G4AndAbove( cfg ) );
+}
+
+Vyr::Ptr< Interface::EthPhyIntfConfig const > QsfpPlusCtrlSm::firstIntfConfig() const {
+   auto n = ethName( 0 );
+   if ( !n || n->empty() || !h_.ethIntfConfigDir ) return nullptr;
+   return Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( *n ) );
+}
+
+Vyr::Ptr< Interface::EthPhyIntfStatus const > QsfpPlusCtrlSm::firstIntfPhyStatus() const {
+   auto n = ethName( 0 );
+   if ( !n || n->empty() || !h_.ethIntfStatusDir ) return nullptr;
+   return Vyr::ptrCast< Interface::EthPhyIntfStatus const >( h_.ethIntfStatusDir->entityPtr( *n ) );
+}
+
+bool QsfpPlusCtrlSm::doCheckRateSelectConfigurationNeeded() {
+   VTRACE( tr, isOperatingState( ctrlState() ) ? 9 : 5, "In  doCheckRateSelectConfigurationNeeded {} st:{}",
+           name(), toString( ctrlState() ) );
+   auto const & id = h_.xcvrStatus->sff8436IdEepromContents();
+   if ( !Xcvr::is10GSerdesConfigurable( id ) ) return false;
+   auto cfg = firstIntfConfig();
+   auto phy = firstIntfPhyStatus();
+   if ( !cfg || !phy ) {
+      VTRACE( tr, 5, "{} rate select: no configuration or PHY status of the first interface; left as it is",
+              name() );
+      return false;
+   }
+   auto const m = cfg->linkMode();
+   Xcvr::SerdesSpeed want = 1;
+   if ( ( isForcedSpeed200G4AndAbove( cfg ) && capable( *phy, 18 ) ) || ( m == 16 && capable( *phy, 16 ) ) ||
+        ( m == 13 && capable( *phy, 13 ) ) ) {
+      want = 3;
+   } else if ( ( isForcedSpeed100GAndAbove( cfg ) && capable( *phy, 14 ) ) || ( m == 12 && capable( *phy, 12 ) ) ||
+               ( m == 10 && capable( *phy, 10 ) ) ) {
+      want = 2;
+   }
+   if ( want == curRateSelectSpeed_ ) return false;
+   VTRACE( tr, 5, "{} rate select: lane rate {} wanted, module at {}", name(), unsigned( want ),
+           unsigned( curRateSelectSpeed_ ) );
+   Xcvr::Sff8436RateSelectContents rs;
+   rs.rateSelectSpeedIs( want );
+   Xcvr::Sff8436CdrControlContents cdr;
+   cdr.cdrOnIs( want >= 2 );
+   rateSelect_ = rs.bytes();
+   cdrControl_ = { cdr.value() };
+   return true;
+}
+
+void QsfpPlusCtrlSm::doWriteRateSelectAndCdrControl() {
+   VTRACE( tr, 5, "In  doWriteRateSelectAndCdrControl {} st:{}", name(), toString( ctrlState() ) );
+   auto & r = begin();
+   auto const & id = h_.xcvrStatus->sff8436IdEepromContents();
+   if ( Xcvr::isExtRateSelectSupported( id ) ) {
+      r.makeWriteOp( Hardware::ubokAddr( deviceA0, rateSelectAddr ), Pelin::Bytes( rateSelect_.begin(), rateSelect_.end() ) );
+   }
+   if ( Xcvr::isCdrControlSupported( id ) ) {
+      r.makeWriteOp( Hardware::ubokAddr( deviceA0, cdrControlAddr ), Pelin::Bytes( cdrControl_.begin(), cdrControl_.end() ) );
+   }
+   start();
+}
+
+void QsfpPlusCtrlSm::doUpdateCurRateSelectSpeed() {
+   Xcvr::Sff8436RateSelectContents rs( rateSelect_ );
+   Xcvr::Sff8436CdrControlContents cdr( cdrControl_ );
+   auto const r = rs.rateSelectSpeed();
+   Xcvr::SerdesSpeed cur = 0;
+   if ( cdr.isValid() && cdr.cdrOn() && ( r == 3 || r == 2 ) ) cur = r;
+   else if ( cdr.isValid() && !cdr.cdrOn() && r == 1 ) cur = 1;
+   curRateSelectSpeed_ = cur;
+}
+
+void QsfpPlusCtrlSm::doUpdateCableConfiguration() {
+   h_.xcvrStatus->cableConfigurationDataIs( Xcvr::Sff8436CableConfiguration( cableConfiguration_ ).value() );
+}
+
+bool QsfpPlusCtrlSm::cdrControlCorrectionRequired() const {
+   auto const & id = h_.xcvrStatus->sff8436IdEepromContents();
+   return Xcvr::isOpticalModule( id ) && id.identifier() == 0x11 && Xcvr::txCdrPresent( id ) &&
+          Xcvr::rxCdrPresent( id ) && Xcvr::isCdrControlSupported( id ) &&
+          !Xcvr::Sff8436CdrControlContents( cdrControl_ ).cdrOn();
+}
+
+void QsfpPlusCtrlSm::doWrite100gOpticCdrControl() {
+   VTRACE( tr, 5, "In  doWrite100gOpticCdrControl {} st:{}", name(), toString( ctrlState() ) );
+   Xcvr::Sff8436CdrControlContents cdr;
+   cdr.cdrOnIs( true );
+   cdrControl_ = { cdr.value() };
+   auto & r = begin();
+   r.makeWriteOp( Hardware::ubokAddr( deviceA0, cdrControlAddr ), Pelin::Bytes( cdrControl_.begin(), cdrControl_.end() ) );
+   start();
+}
+
+void QsfpPlusCtrlSm::doConfigureRateSelectAndEnablePorts() {
+   if ( doCheckRateSelectConfigurationNeeded() ) {
+      doChangeState( S::writingRateSelectAndCdrControl );
+      doWriteRateSelectAndCdrControl();
+      return;
+   }
+   doEnablePortsAtBringUp();
+}
+
+// The last step of the bring-up: the lane map and the port-enable write.
+void QsfpPlusCtrlSm::doEnablePortsAtBringUp() {
+   configuredLaneMapIs( 0x00 );
+   doChangeState( S::writingPortEnable );
+   doWriteEnablePorts();
+}
+
+} // namespace Moduvar

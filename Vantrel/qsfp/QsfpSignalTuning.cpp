@@ -1,0 +1,247 @@
+#include "Vantrel/qsfp/QsfpSignalTuning.h"
+
+#include <re2/re2.h>
+
+namespace Moduvar {
+
+namespace {
+
+Vyr::TraceHandle const tr( "Sff8436ControllerSm" );
+
+using Xcvr::TuningType;
+using Xcvr::TuningValue;
+
+std::uint64_t addrA0( std::uint8_t reg ) { return Hardware::ubokAddr( QsfpSignalTuning::deviceA0, reg ); }
+
+std::uint8_t defaultOf( Xcvr::QsfpNewStatus const & st, TuningType t, Xcvr::LaneId l ) {
+   switch ( t ) {
+    case TuningType::txInputEqualization: return st.defaultTxInputEqualization( l ).value_or( 0 );
+    case TuningType::rxOutputPreEmphasis: return st.defaultRxOutputPreEmphasis( l ).value_or( 0 );
+    case TuningType::rxOutputAmplitude: return st.defaultRxOutputAmplitude( l ).value_or( 0 );
+    default: return 0;
+   }
+}
+
+TuningValue exceptionOf( Xcvr::QsfpNewStatus const & st, TuningType t, Xcvr::LaneId l ) {
+   switch ( t ) {
+    case TuningType::txInputEqualization: return st.txInputEqualizationException( l ).value_or( TuningValue{} );
+    case TuningType::rxOutputPreEmphasis: return st.rxOutputPreEmphasisException( l ).value_or( TuningValue{} );
+    case TuningType::rxOutputAmplitude: return st.rxOutputAmplitudeException( l ).value_or( TuningValue{} );
+    default: return {};
+   }
+}
+
+TuningValue slotOf( Xcvr::QsfpConfig const * cfg, TuningType t, Xcvr::LaneId l ) {
+   if ( !cfg ) return {};
+   switch ( t ) {
+    case TuningType::txInputEqualization: return cfg->txInputEqualization( l ).value_or( TuningValue{} );
+    case TuningType::rxOutputPreEmphasis: return cfg->rxOutputPreEmphasis( l ).value_or( TuningValue{} );
+    case TuningType::rxOutputAmplitude: return cfg->rxOutputAmplitude( l ).value_or( TuningValue{} );
+    default: return {};
+   }
+}
+
+Xcvr::LaneTuningParameter cliOf( Xcvr::XcvrConfigCli const * cli, Xcvr::LaneId l ) {
+   return cli ? cli->slotTuningParams( l ).value_or( Xcvr::LaneTuningParameter{} ) : Xcvr::LaneTuningParameter{};
+}
+
+unsigned lanesOf( Xcvr::QsfpNewStatus const & st ) { return std::min< unsigned >( st.maxChannels(), 4 ); }
+
+} // namespace
+
+namespace TuningParamSerialization {
+
+void EntrySerializer::serialize( Xcvr::Sff8436Tuning const & t, std::vector< std::uint8_t > & out ) const {
+   out.push_back( static_cast< std::uint8_t >( type ) );
+   out.push_back( t.entry().byte0 );
+   out.push_back( t.entry().byte1 );
+}
+
+std::optional< SerializableSff8436TuningEntry > deserializeGroup( std::span< std::uint8_t const > group ) {
+   if ( group.size() < 4 ) return std::nullopt;
+   auto const type = group[ 1 ];
+   if ( type > static_cast< std::uint8_t >( TuningType::rxOutputAmplitude ) ) return std::nullopt;
+   return SerializableSff8436TuningEntry{ { group[ 2 ], group[ 3 ] }, static_cast< TuningType >( type ) };
+}
+
+} // namespace TuningParamSerialization
+
+std::uint8_t getTuningValByType( TuningValue const & cli, TuningValue const & slot, std::uint8_t moduleDefault,
+                                 TuningValue const & exception, bool supported, std::uint8_t maxCode,
+                                 std::uint8_t policy ) {
+   if ( !supported ) return moduleDefault;
+   if ( cli.valid && cli.value <= maxCode ) return cli.value;
+   if ( cli.moduleDefault ) return moduleDefault;
+   if ( exception.valid && exception.value <= maxCode ) return exception.value;
+   if ( exception.valid ) VTRACE( tr, 5, "tuning exception value {} above the largest code {}: not used",
+                                  unsigned( exception.value ), unsigned( maxCode ) );
+   if ( exception.moduleDefault ) return moduleDefault;
+   if ( policy == 1 ) return moduleDefault;
+   if ( slot.valid && slot.value <= maxCode ) return slot.value;
+   if ( slot.valid ) VTRACE( tr, 5, "slot tuning value {} above the largest code {}: not used",
+                             unsigned( slot.value ), unsigned( maxCode ) );
+   return moduleDefault;
+}
+
+Xcvr::Sff8436TuningPtr getTuningEntry( TuningSources const & s, TuningType t, bool supported, std::uint8_t policy ) {
+   auto probe = Xcvr::sff8436TuningFactory( t, {} );
+   if ( !probe || !s.status ) return nullptr;
+   std::uint8_t const maxCode = probe->maxValue();
+   Xcvr::Sff8436TuningEntry e;
+   for ( Xcvr::LaneId l = 0; l < lanesOf( *s.status ); ++l ) {
+      auto const cli = cliOf( s.cli.ptr(), l ).value( t );
+      e.laneIs( l, getTuningValByType( cli, slotOf( s.config.ptr(), t, l ), defaultOf( *s.status, t, l ),
+                                       exceptionOf( *s.status, t, l ), supported, maxCode, policy ) );
+   }
+   return Xcvr::sff8436TuningFactory( t, e );
+}
+
+TuningControls getTuningValues( TuningSources const & s, bool read, bool noOverride, std::size_t * length ) {
+   TuningControls out;
+   if ( length ) *length = 0;
+   if ( !s.status ) return out;
+   auto const & id = s.status->sff8436IdEepromContents();
+   if ( id.identifier() != 0x11 || !Xcvr::isOpticalModule( id ) ) return out;
+   bool const override = s.cli && s.cli->overrideTuning();
+   bool const supported[] = { Xcvr::txInputEqualizationFixedSupported( id ) || override,
+                              Xcvr::rxOutputEmphasisSupported( id ) || override,
+                              Xcvr::rxOutputAmplitudeSupported( id ) || override };
+   std::uint8_t const policy = Xcvr::XcvrNewStatus::isTorlexModule( s.status->vendorInfo().vendorName )
+                                  ? 0
+                                  : ( s.config ? s.config->thirdPtyTuningPolicy() : 0 );
+   for ( unsigned t = 0; t < 3; ++t ) {
+      if ( !supported[ t ] && !read && !noOverride ) continue;
+      auto const type = static_cast< TuningType >( t );
+      out.emplace_back( getTuningEntry( s, type, supported[ t ], policy ),
+                        TuningParamSerialization::EntrySerializer{ type } );
+   }
+   if ( length ) *length = out.size() * TuningParamSerialization::EntrySerializer::length;
+   return out;
+}
+
+bool isQsfp100gKvrCwdm4( Xcvr::QsfpNewStatus const & status ) {
+   auto const & id = status.sff8436IdEepromContents();
+   if ( !Xcvr::XcvrNewStatus::isTorlexModule( id.vendorInfo().vendorName ) ) return false;
+   auto const v = status.vendorInfo();
+   if ( v.vendorSn.rfind( "KVR", 0 ) != 0 ) return false;
+   static re2::RE2 const partNumber( "QSFP-100G-X?CWDM4\\s*" );
+   return re2::RE2::FullMatch( v.vendorPn, partNumber );
+}
+
+void processTuningValues( TuningValueKind kind, std::vector< std::uint8_t > const & buf,
+                          Xcvr::QsfpNewStatus & status ) {
+   for ( std::size_t g = 0; g < 3 && ( g + 1 ) * 4 <= buf.size(); ++g ) {
+      auto e = TuningParamSerialization::deserializeGroup( std::span( buf.data() + g * 4, 4 ) );
+      if ( !e ) continue;
+      for ( Xcvr::LaneId l = 0; l < 4; ++l ) {
+         std::uint8_t const code = e->entry.lane( l );
+         bool const dflt = kind == TuningValueKind::moduleDefault;
+         switch ( e->type ) {
+          case TuningType::txInputEqualization:
+            dflt ? status.defaultTxInputEqualizationIs( l, code ) : status.curTxInputEqualizationIs( l, code );
+            break;
+          case TuningType::rxOutputPreEmphasis:
+            dflt ? status.defaultRxOutputPreEmphasisIs( l, code ) : status.curRxOutputPreEmphasisIs( l, code );
+            break;
+          case TuningType::rxOutputAmplitude:
+            dflt ? status.defaultRxOutputAmplitudeIs( l, code ) : status.curRxOutputAmplitudeIs( l, code );
+            break;
+          default: break;
+         }
+      }
+   }
+}
+
+// ---------------------------------------------------------------- the records
+void QsfpSignalTuning::doMaybeUpdateSignalConditioning( Hardware::UbokRequest & r, TuningSources const & s,
+                                                        bool read, std::uint8_t pageSelectZero ) {
+   std::size_t length = 0;
+   auto const controls = getTuningValues( s, read, noOverrideTuningParams_, &length );
+   noOverrideTuningParams_ = false;
+   buf_.clear();
+   buf_.reserve( controls.size() * 4 + 1 );
+   readOps_.clear();
+   std::uint8_t page = pageSelectZero;
+   for ( auto const & [ tuning, serializer ] : controls ) {
+      if ( !tuning ) continue;
+      buf_.push_back( tuning->page() );
+      if ( tuning->page() != page ) {
+         r.makeWriteOp( addrA0( pageSelectAddr ), tuning->page() );
+         page = tuning->page();
+      }
+      serializer.serialize( *tuning, buf_ );
+      for ( std::size_t i = 0; i < 2; ++i ) {
+         auto const reg = static_cast< std::uint8_t >( tuning->offset() + i );
+         std::size_t const pos = buf_.size() - 2 + i;
+         if ( read ) {
+            readOps_.emplace_back( r.makeReadOp( addrA0( reg ), 1 ), pos );
+         } else {
+            r.makeWriteOp( addrA0( reg ), buf_[ pos ] );
+         }
+      }
+   }
+   buf_.push_back( pageSelectZero );
+   r.makeWriteOp( addrA0( pageSelectAddr ), pageSelectZero );
+}
+
+void QsfpSignalTuning::collectReads( Hardware::UbokRequest const & r ) {
+   for ( auto const & [ op, pos ] : readOps_ ) {
+      if ( op < r.ops().size() && !r.ops()[ op ].data.empty() && pos < buf_.size() ) {
+         buf_[ pos ] = r.ops()[ op ].data[ 0 ];
+      }
+   }
+   readOps_.clear();
+}
+
+bool QsfpSignalTuning::tuningParamsOutdated( TuningSources const & s ) {
+   if ( !s.status ) return false;
+   bool const override = s.cli && s.cli->overrideTuning();
+   bool const flag = s.cli && s.cli->overrideTuning() ? true : noOverrideTuningParams_;
+   if ( !flag && !Xcvr::tuningParamsSupported( s.status->sff8436IdEepromContents() ) ) return false;
+   bool outdated = false;
+   for ( Xcvr::LaneId l = 0; l < s.status->maxChannels(); ++l ) {
+      auto it = lastSlotTuningParams_.find( l );
+      if ( it == lastSlotTuningParams_.end() || !( it->second == cliOf( s.cli.ptr(), l ) ) ) outdated = true;
+   }
+   if ( !s.cli ) {
+      if ( lastOverrideTuningParams_ ) {
+         outdated = true;
+         noOverrideTuningParams_ = true;
+      }
+   } else if ( override != lastOverrideTuningParams_ ) {
+      outdated = true;
+      if ( !override ) noOverrideTuningParams_ = true;
+   }
+   if ( pendingTuningExceptionUpdate_ ) {
+      pendingTuningExceptionUpdate_ = false;
+      outdated = true;
+   }
+   return outdated;
+}
+
+void QsfpSignalTuning::doUpdateLastSlotTuningParams( TuningSources const & s ) {
+   if ( !s.status ) return;
+   for ( Xcvr::LaneId l = 0; l < s.status->maxChannels(); ++l ) lastSlotTuningParams_[ l ] = cliOf( s.cli.ptr(), l );
+   lastOverrideTuningParams_ = s.cli && s.cli->overrideTuning();
+}
+
+void QsfpSignalTuning::clearTuningParams( Xcvr::QsfpNewStatus & st ) {
+   st.defaultTuningValuesReadIs( false );
+   for ( Xcvr::LaneId l = 0; l < st.maxChannels(); ++l ) {
+      lastSlotTuningParams_.erase( l );
+      st.defaultTxInputEqualizationDel( l );
+      st.defaultRxOutputAmplitudeDel( l );
+      st.defaultRxOutputPreEmphasisDel( l );
+      st.rxOutputPreEmphasisExceptionDel( l );
+      st.rxOutputAmplitudeExceptionDel( l );
+      st.txInputEqualizationExceptionDel( l );
+   }
+   lastOverrideTuningParams_ = false;
+   st.xcvrTuningParamCapabilitiesIs( {} );
+}
+
+void QsfpSignalTuning::lanesReset( unsigned maxChannels ) {
+   for ( unsigned l = 0; l < maxChannels; ++l ) lastSlotTuningParams_.erase( static_cast< Xcvr::LaneId >( l ) );
+}
+
+} // namespace Moduvar

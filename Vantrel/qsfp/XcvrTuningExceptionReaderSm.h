@@ -1,0 +1,122 @@
+#pragma once
+// Reads the tuning-exception CSV files and publishes the accepted rules in
+// the shared Xcvr::TuningExceptionData, which every QSFP slot's matcher
+// watches.
+//
+// Two files: the default one, whose path the reader's creator gives, read
+// once at start; and an override file named by the global configuration's
+// tuningExceptionOverrideSrc, read on every change of that name. An accepted
+// override file replaces the default rules; a rejected one, or none, leaves
+// the default rules in force. Every publication raises the data's
+// generation by one.
+//
+// Files are outside input, taken whole or not at all:
+//  - The override name is a plain file name in the directory of the default
+//    file: no "/", no "..", at most 255 characters.
+//  - A file is opened relative to that directory without following a
+//    symbolic link and without blocking (a FIFO cannot stall the loop); it
+//    must be a regular file of at most maxFileBytes. A file that cannot be
+//    opened or read is rejected, like a file with a bad line.
+//  - Format: lines end at newline; every space (0x20) is removed; a line that
+//    then starts with "#" is a comment; every other line, an empty one too,
+//    is one rule of exactly 11 comma-separated columns. Columns 0-5 are
+//    patterns (vendor name, part number, serial number, revision, slot type,
+//    model name), compiled once here (TuningExceptionPattern.h: anchored at
+//    the value's start, at most 256 characters); a pattern that does not
+//    compile rejects the file. Columns 6-10 are tuning values (TX input
+//    equalization, RX output pre-emphasis, RX output amplitude, TX input
+//    adaptive-equalization enable, RX output post-emphasis): empty (no
+//    opinion), "moduleDefault", or a whole decimal number from 0 to 15 (a
+//    4-bit code); anything else rejects the file. At most maxRules rules.
+//  - A rule's key is its line's index counted from 0, comments included; a
+//    rejection is traced with that index.
+#include "Vantrel/agent/AgentReactor.h"
+
+#include "Xcvr/TuningException.h"
+#include "Xcvr/Xcvr.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Moduvar {
+
+// The columns of a tuning-exception file, in order.
+VYR_ENUM( TuningExceptionCsvField, std::uint8_t, fieldIdxVendorName = 0, fieldIdxVendorPn = 1,
+          fieldIdxVendorSn = 2, fieldIdxVendorRev = 3, fieldIdxSlotType = 4,
+          fieldIdxModelName = 5, fieldIdxTxInputEqualization = 6,
+          fieldIdxRxOutputPreEmphasis = 7, fieldIdxRxOutputAmplitude = 8,
+          fieldIdxTxInputAdaptiveEqEnable = 9, fieldIdxRxOutputPostEmphasis = 10,
+          fieldIdxTotalCount = 11 )
+
+class XcvrTuningExceptionReaderSm : public Vyr::PtrInterface {
+ public:
+   using TuningExceptionCsvField = ::Moduvar::TuningExceptionCsvField;
+
+   static constexpr std::size_t maxFileBytes = 256 * 1024;
+   static constexpr std::size_t maxRules = 1024;
+   static constexpr std::size_t maxFileNameLength = 255;
+   static constexpr std::uint8_t maxTuningCode = 15;
+
+   static Vyr::Ptr< XcvrTuningExceptionReaderSm >
+   XcvrTuningExceptionReaderSmIs( std::string const & defaultSrc, Vyr::Ptr< Xcvr::Xgc const > const & xgc,
+                                  Vyr::Ptr< Xcvr::TuningExceptionData > const & data );
+   XcvrTuningExceptionReaderSm( std::string const & defaultSrc, Vyr::Ptr< Xcvr::Xgc const > const & xgc,
+                                Vyr::Ptr< Xcvr::TuningExceptionData > const & data );
+   ~XcvrTuningExceptionReaderSm() override;
+
+   std::string const & defaultTuningExceptionSrc() const { return defaultSrc_; }
+   Vyr::Ptr< Xcvr::Xgc const > xgc() const;
+   Vyr::Ptr< Xcvr::TuningExceptionData > const & tuningExceptionData() const { return data_; }
+   Vyr::Ptr< Xcvr::TuningExceptionDataBase > const & tuningExceptionDataShadow() const { return shadow_; }
+   Vyr::Ptr< Xcvr::TuningExceptionDataBase > const & defaultTuningExceptionData() const {
+      return defaults_;
+   }
+   Vyr::Ptr< Xcvr::TuningExceptionDataBase > const & tuningExceptionDataShadowIs();
+   Vyr::Ptr< Xcvr::TuningExceptionDataBase > const & defaultTuningExceptionDataIs();
+   Vyr::Ptr< Xcvr::TuningExceptionDataBase > tuningExceptionDataShadowDel();
+   Vyr::Ptr< Xcvr::TuningExceptionDataBase > defaultTuningExceptionDataDel();
+
+   void handleInitialized();
+   void handleTuningExceptionOverride();
+   // Reads the file into the shadow: true when it was accepted. `fileName` is
+   // the default file's path or an override file's name.
+   bool readCsvAndPopulateData( std::string const & fileName );
+   // One tuning column: no opinion (empty), module default, or the number.
+   // Anything else (also a number above 15) gives a value with neither
+   // flag, which isInvalidTuningValue then finds invalid.
+   Xcvr::TuningValue createTuningVal( std::string const & column ) const;
+   bool isInvalidTuningValue( Xcvr::TuningValue const & v, std::string const & column ) const;
+   void copyTuningExceptionData( Vyr::Ptr< Xcvr::TuningExceptionDataBase > const & from,
+                                 Vyr::Ptr< Xcvr::TuningExceptionDataBase > const & to );
+   // Why the last read was rejected (empty after an accepted one).
+   std::string const & lastRejection() const { return lastRejection_; }
+
+   void hasNotificationActiveIs( bool on ) override;
+   void vyrDoZombieReactors( bool z );
+
+ private:
+   class VyrXgc;
+   bool openAndRead( std::string const & fileName, std::string * text, std::string * why ) const;
+
+   std::string defaultSrc_;
+   std::string dir_;          // the directory of the default file
+   std::string defaultName_;  // the default file's name in it
+   std::unique_ptr< VyrXgc > vyrXgc_;
+   Vyr::Ptr< Xcvr::TuningExceptionData > data_;
+   Vyr::Ptr< Xcvr::TuningExceptionDataBase > shadow_;
+   Vyr::Ptr< Xcvr::TuningExceptionDataBase > defaults_;
+   std::string lastRejection_;
+};
+
+// The CSV text of one file into `into` (emptied first): true when accepted;
+// otherwise the reason, naming the 0-based line, in *why (the rules before
+// the bad line stay in `into`).
+bool parseTuningExceptionCsv( std::string_view text, Xcvr::TuningExceptionDataBase & into,
+                              std::string * why );
+
+// Whether a name is a plain file name as the override may give: not empty,
+// at most 255 characters, no "/", no "..", no NUL.
+bool isPlainTuningExceptionFileName( std::string_view name );
+
+} // namespace Moduvar

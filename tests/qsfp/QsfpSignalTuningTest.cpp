@@ -1,0 +1,167 @@
+// QSFP28 signal tuning: the seven-step choice of each lane's code, the
+// module defaults read once, the write at port enable and the rewrite when
+// the command line or the tuning exceptions change.
+#include "tests/host/HostFixture.h"
+
+#include "CaseName.h"
+
+#include "Vantrel/qsfp/QsfpSignalTuning.h"
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "sim/QsfpModule.h"
+#include "sim/SlotHardware.h"
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::QsfpCtrlState;
+using Xcvr::TuningValue;
+
+// ---------------------------------------------------------------- the choice
+TuningValue const none{};
+TuningValue const keep = TuningValue::keepDefault();
+TuningValue v( std::uint8_t x ) { return TuningValue::of( x ); }
+
+struct ChoiceCase {
+   char const * name;
+   TuningValue cli, slot, exception;
+   bool supported;
+   std::uint8_t policy;
+   std::uint8_t want;  // module default 5, largest code 10
+};
+class TuningChoice : public ::testing::TestWithParam< ChoiceCase > {};
+
+TEST_P( TuningChoice, FirstStepThatAppliesDecides ) {
+   auto const & c = GetParam();
+   EXPECT_EQ( Moduvar::getTuningValByType( c.cli, c.slot, 5, c.exception, c.supported, 10, c.policy ), c.want );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, TuningChoice,
+   ::testing::Values(
+      ChoiceCase{ "unsupported keeps the default", v( 1 ), v( 2 ), v( 3 ), false, 0, 5 },
+      ChoiceCase{ "command line first", v( 1 ), v( 2 ), v( 3 ), true, 1, 1 },
+      ChoiceCase{ "command line at the largest code", v( 10 ), v( 2 ), v( 3 ), true, 0, 10 },
+      ChoiceCase{ "command line too large goes on", v( 11 ), v( 2 ), v( 3 ), true, 0, 3 },
+      ChoiceCase{ "command line module default", keep, v( 2 ), v( 3 ), true, 0, 5 },
+      ChoiceCase{ "exception", none, v( 2 ), v( 3 ), true, 1, 3 },
+      ChoiceCase{ "exception too large is passed over", none, v( 2 ), v( 12 ), true, 0, 2 },
+      ChoiceCase{ "exception module default", none, v( 2 ), keep, true, 0, 5 },
+      ChoiceCase{ "policy 1 keeps the default", none, v( 2 ), none, true, 1, 5 },
+      ChoiceCase{ "slot value", none, v( 2 ), none, true, 0, 2 },
+      ChoiceCase{ "slot value too large", none, v( 15 ), none, true, 0, 5 },
+      ChoiceCase{ "no opinion anywhere", none, none, none, true, 0, 5 } ),
+   VantrelTest::caseName< ChoiceCase > );
+
+// ---------------------------------------------------------------- end to end
+std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
+
+// The module's defaults (page 03h 234-239 of the image): TX input
+// equalization 1, 2, 3, 4; RX output emphasis 2 on every lane; RX output
+// amplitude 1, 0, 3, 2.
+class QsfpTuning : public HostTest {
+ protected:
+   void SetUp() override {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsfp";
+      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+      s.module = VantrelHost::ModuleDesc{ exampleDir + "qsfp28-100g-sr4-tuning.hex" };
+      s.lanes = 4;
+      sw.slots.push_back( s );
+      start( sw );
+   }
+   Sim::QsfpModule * module() {
+      return dynamic_cast< Sim::QsfpModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
+   }
+   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
+   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
+      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   }
+   std::uint8_t reg( std::uint8_t off ) { return module()->peek( 0x50, 0, 3, off ); }
+   // The page-03h tuning writes since the last clear, as (offset, value).
+   std::vector< std::pair< unsigned, unsigned > > tuningWrites() {
+      std::vector< std::pair< unsigned, unsigned > > out;
+      for ( auto const & w : module()->writes() ) {
+         if ( w.page == 3 && w.offset >= 234 && w.offset <= 239 ) out.emplace_back( w.offset, w.value );
+      }
+      return out;
+   }
+};
+
+TEST_F( QsfpTuning, DefaultsReadOnceAndWrittenBackAtPortEnable ) {
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   auto st = qstatus();
+   EXPECT_TRUE( st->defaultTuningValuesRead() );
+   // Lane 0 in the high nibble of the first byte.
+   EXPECT_EQ( st->defaultTxInputEqualization( 0 ), 1 );
+   EXPECT_EQ( st->defaultTxInputEqualization( 3 ), 4 );
+   EXPECT_EQ( st->defaultRxOutputAmplitude( 1 ), 0 );
+   EXPECT_EQ( st->defaultRxOutputAmplitude( 2 ), 3 );
+   EXPECT_TRUE( st->xcvrTuningParamCapabilities().txInputEqualizationSupported );
+   EXPECT_TRUE( st->xcvrTuningParamCapabilities().rxAmplitudeSupported );
+   // The module's own values read back with the DOM.
+   EXPECT_EQ( st->curTxInputEqualization( 2 ), 3 );
+   // Page 3 selected, single bytes 234 to 239 ascending, page 0 again.
+   auto const & w = module()->writes();
+   std::vector< unsigned > seq;
+   for ( std::size_t i = 0; i < w.size(); ++i ) {
+      if ( w[ i ].page == 3 && w[ i ].offset >= 234 && w[ i ].offset <= 239 ) {
+         EXPECT_EQ( w[ i ].len, 1u );
+         if ( w[ i ].offset == 234 ) {
+            ASSERT_GT( i, 0u );
+            EXPECT_EQ( w[ i - 1 ].offset, 127 );
+            EXPECT_EQ( w[ i - 1 ].value, 3 );
+            ASSERT_LT( i + 6, w.size() );
+            EXPECT_EQ( w[ i + 6 ].offset, 127 );
+            EXPECT_EQ( w[ i + 6 ].value, 0 );
+         }
+         seq.push_back( w[ i ].offset );
+      }
+   }
+   ASSERT_GE( seq.size(), 6u );
+   EXPECT_EQ( std::vector< unsigned >( seq.begin(), seq.begin() + 6 ),
+              ( std::vector< unsigned >{ 234, 235, 236, 237, 238, 239 } ) );
+   // Nothing but the defaults to write.
+   EXPECT_EQ( reg( 234 ), 0x12 );
+   EXPECT_EQ( reg( 239 ), 0x32 );
+}
+
+TEST_F( QsfpTuning, CommandLineValuesInRangeAreWritten ) {
+   host().runFor( 12.0 );
+   auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1" );
+   Xcvr::LaneTuningParameter lane0, lane1;
+   lane0.txInputEqualization = v( 7 );
+   lane1.txInputEqualization = v( 15 );  // above the largest code (10)
+   lane1.rxOutputAmplitude = v( 2 );
+   cli->slotTuningParamsIs( 0, lane0 );
+   cli->slotTuningParamsIs( 1, lane1 );
+   qsfp()->xcvrConfigCliIs( cli );
+   module()->writesClear();
+   host().runFor( 5.0 );
+   EXPECT_FALSE( tuningWrites().empty() );
+   EXPECT_EQ( reg( 234 ), 0x72 );  // lane 1 keeps its default 2
+   EXPECT_EQ( reg( 238 ), 0x12 );
+   // Unchanged, nothing more is written.
+   module()->writesClear();
+   host().runFor( 10.0 );
+   EXPECT_TRUE( tuningWrites().empty() );
+}
+
+TEST_F( QsfpTuning, TuningExceptionsChangeTheModuleAndGoAway ) {
+   host().runFor( 12.0 );
+   host().xgc()->tuningExceptionOverrideSrcIs( "override-all.csv" );
+   host().runFor( 5.0 );
+   EXPECT_TRUE( qstatus()->txInputEqualizationException( 0 ).value_or( TuningValue{} ).valid );
+   EXPECT_EQ( reg( 234 ), 0x33 );
+   EXPECT_EQ( reg( 235 ), 0x33 );
+   EXPECT_EQ( reg( 236 ), 0x22 );  // moduleDefault
+   EXPECT_EQ( reg( 238 ), 0x11 );
+   EXPECT_EQ( reg( 239 ), 0x11 );
+   host().xgc()->tuningExceptionOverrideSrcIs( "" );
+   host().runFor( 5.0 );
+   EXPECT_FALSE( qstatus()->txInputEqualizationException( 0 ).value_or( TuningValue{} ).hasOpinion() );
+   EXPECT_EQ( reg( 234 ), 0x12 );
+   EXPECT_EQ( reg( 239 ), 0x32 );
+}
+
+} // namespace
