@@ -213,6 +213,7 @@ TEST( Sff8436, OurOwnImages ) {
    Case const cases[] = {
       { "qsfp28-100g-sr4.hex", "Q28-100G-SR4    ", 4, 3.5 },
       { "qsfp28-100g-sr4-tuning.hex", "Q28-100G-SR4    ", 4, 3.5 },
+      { "qsfp28-100g-sr4-rate-select.hex", "Q28-100G-SR4    ", 4, 3.5 },
       { "qsfp28-100g-psm4.hex", "Q28-100G-PSM4   ", 4, 3.5 },
       { "qsfp28-100g-lr4-class6.hex", "Q28-100G-LR4    ", 6, 4.5 },
       { "qsfp28-100g-er4-class7.hex", "Q28-100G-ER4    ", 7, 5.0 },

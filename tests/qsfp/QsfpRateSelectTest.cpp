@@ -1,0 +1,113 @@
+// Rate select and CDR control of a QSFP28 module whose lane rate the host
+// sets: the CDR correction of 100G optics, the lane rate the first
+// interface's forced link mode and its PHY ask for, written only when it
+// differs from the module's.
+#include "tests/host/HostFixture.h"
+
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "sim/QsfpModule.h"
+#include "sim/SlotHardware.h"
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::QsfpCtrlState;
+
+std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
+
+class QsfpRateSelect : public HostTest {
+ protected:
+   void startWith( std::string const & image, Interface::EthLinkMode mode, std::uint64_t capabilities ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsfp";
+      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+      s.module = VantrelHost::ModuleDesc{ exampleDir + image };
+      s.lanes = 4;
+      sw.slots.push_back( s );
+      start( sw );
+      linkModeIs( mode, capabilities );
+   }
+   void linkModeIs( Interface::EthLinkMode mode, std::uint64_t capabilities ) {
+      auto dir = [ this ]( char const * n ) {
+         return Vyr::ptrCast< Vyr::Dir >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( n ) ) );
+      };
+      auto cfgDir = dir( "ethIntfConfigDir" );
+      auto stDir = dir( "ethIntfStatusDir" );
+      auto cfg = Vyr::ptrCast< Interface::EthPhyIntfConfig >( cfgDir->entityPtr( "Ethernet1/1" ) );
+      auto st = Vyr::ptrCast< Interface::EthPhyIntfStatus >( stDir->entityPtr( "Ethernet1/1" ) );
+      ASSERT_TRUE( cfg && st );
+      cfg->linkModeLocalIs( mode );
+      st->phyLinkModeCapabilitiesIs( capabilities );
+   }
+   Sim::QsfpModule * module() {
+      return dynamic_cast< Sim::QsfpModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
+   }
+   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
+   std::uint8_t lower( std::uint8_t off ) { return module()->peek( 0x50, 0, 0, off ); }
+   // Writes of byte 87 or 98 since the last clear, as (offset, value).
+   std::vector< std::pair< unsigned, unsigned > > controlWrites() {
+      std::vector< std::pair< unsigned, unsigned > > out;
+      for ( auto const & w : module()->writes() ) {
+         if ( w.offset == 87 || w.offset == 88 || w.offset == 98 ) out.emplace_back( w.offset, w.value );
+      }
+      return out;
+   }
+   static constexpr std::uint64_t bit( unsigned m ) { return std::uint64_t( 1 ) << m; }
+};
+
+TEST_F( QsfpRateSelect, Forced100GTurnsTheCdrsOnAndSetsLaneRate2 ) {
+   startWith( "qsfp28-100g-sr4-rate-select.hex", 14, bit( 14 ) );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   // The CDR correction (98 = 0xFF), then the rate select of lane rate 2.
+   auto w = controlWrites();
+   ASSERT_GE( w.size(), 1u );
+   EXPECT_EQ( w.front(), ( std::pair< unsigned, unsigned >{ 98, 0xFF } ) );
+   EXPECT_EQ( lower( 87 ), 0xAA );
+   EXPECT_EQ( lower( 88 ), 0xAA );
+   EXPECT_EQ( lower( 98 ), 0xFF );
+   EXPECT_EQ( qsfp()->curRateSelectSpeed(), 2 );
+   // The module runs at the wanted rate: nothing more is written.
+   module()->writesClear();
+   host().runFor( 10.0 );
+   EXPECT_TRUE( controlWrites().empty() );
+   // Auto-negotiation: lane rate 1, CDRs off, written in operation.
+   linkModeIs( 1, bit( 14 ) );
+   host().runFor( 3.0 );
+   EXPECT_EQ( lower( 87 ), 0x55 );
+   EXPECT_EQ( lower( 98 ), 0x00 );
+   EXPECT_EQ( qsfp()->curRateSelectSpeed(), 1 );
+   EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+}
+
+// The link mode asks for a rate its PHY cannot run: the rule falls to 1.
+TEST_F( QsfpRateSelect, PhyWithoutTheLinkModeGetsLaneRate1 ) {
+   startWith( "qsfp28-100g-sr4-rate-select.hex", 18, bit( 14 ) );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   // 200G over four lanes is checked against 18 (absent), then the 100G
+   // group against 14 (present).
+   EXPECT_EQ( qsfp()->curRateSelectSpeed(), 2 );
+   linkModeIs( 16, bit( 14 ) );
+   host().runFor( 3.0 );
+   EXPECT_EQ( qsfp()->curRateSelectSpeed(), 1 );
+   linkModeIs( 16, bit( 16 ) );
+   host().runFor( 3.0 );
+   EXPECT_EQ( qsfp()->curRateSelectSpeed(), 3 );
+   EXPECT_EQ( lower( 87 ), 0xFF );
+}
+
+// Without extended rate select only the CDR byte is written; the module
+// without CDRs gets no CDR correction.
+TEST_F( QsfpRateSelect, ModuleWithoutExtendedRateSelectGetsOnlyTheCdrByte ) {
+   startWith( "qsfp28-100g-sr4.hex", 14, bit( 14 ) );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   auto w = controlWrites();
+   ASSERT_EQ( w.size(), 1u );
+   EXPECT_EQ( w.front(), ( std::pair< unsigned, unsigned >{ 98, 0xFF } ) );
+   EXPECT_EQ( lower( 87 ), 0x00 );
+   EXPECT_EQ( qsfp()->curRateSelectSpeed(), 2 );
+}
+
+} // namespace
