@@ -941,14 +941,30 @@ void CmisBaseEepromParser::reparseArea( CmisRegAddr const & area ) {
 
 void CmisBaseEepromParser::parseActiveControlSet() {
    auto & d = *decoded_;
-   d.txInputAdaptiveEqEnableDelAll();
-   d.txInputEqualizationDelAll();
-   d.rxOutputPostEmphasisDelAll();
-   d.rxOutputPreEmphasisDelAll();
-   d.rxOutputAmplitudeDelAll();
    auto const bytes = regBytes( activeControlSetArea() );
-   if ( !bytes ) return;
+   if ( !bytes ) {
+      d.txInputAdaptiveEqEnableDelAll();
+      d.txInputEqualizationDelAll();
+      d.rxOutputPostEmphasisDelAll();
+      d.rxOutputPreEmphasisDelAll();
+      d.rxOutputAmplitudeDelAll();
+      return;
+   }
    CmisControlSet const set( *bytes, maxLanes() );
+   // Read again every poll: entries are overwritten (an unchanged value
+   // tells nobody), and only lanes beyond the set go.
+   auto const dropFrom = [ & ]( auto const & map, auto del ) {
+      std::vector< ChannelId > gone;
+      for ( auto const & [ lane, v ] : map ) {
+         if ( lane >= set.lanes() ) gone.push_back( lane );
+      }
+      for ( auto lane : gone ) del( lane );
+   };
+   dropFrom( d.txInputAdaptiveEqEnableMap(), [ & ]( ChannelId l ) { d.txInputAdaptiveEqEnableDel( l ); } );
+   dropFrom( d.txInputEqualizationMap(), [ & ]( ChannelId l ) { d.txInputEqualizationDel( l ); } );
+   dropFrom( d.rxOutputPostEmphasisMap(), [ & ]( ChannelId l ) { d.rxOutputPostEmphasisDel( l ); } );
+   dropFrom( d.rxOutputPreEmphasisMap(), [ & ]( ChannelId l ) { d.rxOutputPreEmphasisDel( l ); } );
+   dropFrom( d.rxOutputAmplitudeMap(), [ & ]( ChannelId l ) { d.rxOutputAmplitudeDel( l ); } );
    for ( CmisLane lane = 0; lane < set.lanes(); ++lane ) {
       auto const t = set.tuning( lane );
       d.txInputAdaptiveEqEnableIs( lane, t.txInputAdaptiveEqEnable );
@@ -1314,8 +1330,7 @@ void CmisBaseEepromParser::parseUpperPage11h() {
       updateValid();
       return;
    }
-   d.dataPathStateDelAll();
-   d.configErrorCodeDelAll();
+   // Lanes are the parser's; the entries are overwritten in place.
    for ( LaneId lane = 0; lane < maxLanes(); ++lane ) {
       std::uint8_t const b = up( *p, 128 + lane / 2 );
       d.dataPathStateIs( lane, lane % 2 ? b >> 4 : b & 0x0f );
