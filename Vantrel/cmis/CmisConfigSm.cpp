@@ -445,6 +445,11 @@ void CmisConfigSm::createApSelHelper() {
                   st ? st->eepromContents() : nullptr,
                   static_cast< std::uint8_t >( std::min< std::uint32_t >( maxChannels(), 8 ) ),
                   coherentCli, coherent, is800g, overrideMap );
+   if ( cfg && cfg->allow800GMixedApplicationCodes() && apSelHelper_ ) {
+      VTRACE( moduvarSmTrace(), 7, "{} override 800G policy, allowing mixed application codes",
+              name() );
+      apSelHelper_->allow800GMixedApplicationCodesIs( true );
+   }
 }
 
 Vyr::Ptr< Xcvr::CmisControlSet > CmisConfigSm::desiredControlSet() {

@@ -136,6 +136,8 @@ using CmisParamConfig = CmisControllerParam;
    A( double, allottedPowerW, 0.0 )                                               \
    A( double, resetHoldTime, 0.1 )                                                \
    A( double, resetRecoveryTime, 2.0 )                                            \
+   /* an 800G module may run different applications on its lanes */             \
+   A( bool, allow800GMixedApplicationCodes, false )                               \
    C( std::uint8_t, std::string, intfName )                                       \
    P( CmisControllerParam const, param )
 VYR_ENTITY_CLASS( CmisConfig, XcvrConfig, CMIS_CONFIG_FIELDS )

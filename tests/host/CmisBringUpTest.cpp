@@ -15,6 +15,8 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+
 namespace VantrelTest {
 namespace {
 
@@ -413,6 +415,110 @@ TEST_F( CmisBringUp, LocalValuesAndTheYieldToALaterRun ) {
       Vyr::TraceSink::instance().clearCaptured();
       host_.reset();
    }
+}
+
+// Staged control set 0 goes out in one request, the set first and then
+// apply-data-path-init on every lane; after the slot's data-path
+// initialisation delay the configuration error codes and the active set are
+// read back. An application the module does not advertise is rejected: the
+// rejection and the mismatch are published, and the next run writes the set
+// again although its lanes no longer differ from the active set; only a run
+// without an error skips the write.
+TEST_F( CmisBringUp, TheStagedSetIsAppliedInOneRequestAndARejectionIsWrittenAgain ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ), K::qsfpDd, 1, 400 );
+   bringUp();
+   expectInService( 8 );
+   auto const cli = ctrl()->ocsd()->cmisConfigCli();
+   ASSERT_TRUE( cli );
+   Xcvr::CmisApplicationMapping unadvertised;
+   for ( Xcvr::LaneId l = 0; l < 8; ++l ) unadvertised.laneToApplication[ l ] = { 9, 0 };
+   std::size_t const from = accel().log().size();
+   Vyr::TraceSink::instance().clearCaptured();
+   cli->overrideApplicationIs( unadvertised );
+   host().runFor( 20 );
+   ASSERT_FALSE( ctrl()->cmisConfigSm() );
+   auto const w = writes( from );
+   auto const set = std::find_if( w.begin(), w.end(), []( std::string const & x ) {
+      return x.rfind( "10:145=9090909090909090", 0 ) == 0;
+   } );
+   ASSERT_NE( set, w.end() ) << fmt::format( "{}", fmt::join( w, " " ) );
+   EXPECT_EQ( set->size(), std::string( "10:145=" ).size() + 2 * 29 );
+   ASSERT_NE( set + 1, w.end() );
+   EXPECT_EQ( *( set + 1 ), "10:143=ff" );
+   EXPECT_EQ( traced( "writing Apply DataPathInit: ff with Staged Control Set:" ), 1u );
+   // The read-back: error codes, then the active set, on page 11h, one
+   // data-path initialisation delay after the apply.
+   Vyr::Seconds applied = 0;
+   std::vector< std::pair< std::uint32_t, Vyr::Seconds > > reads;
+   unsigned page = 0;
+   auto const & log = accel().log();
+   for ( std::size_t i = 0; i < log.size(); ++i ) {
+      auto const & e = log[ i ];
+      if ( e.write && e.offset == 127 && !e.data.empty() ) page = e.data[ 0 ];
+      if ( i < from ) continue;
+      if ( e.write && page == 0x10 && e.offset == 143 ) applied = e.time;
+      if ( !e.write && page == 0x11 && applied > 0 && reads.size() < 2 ) {
+         reads.push_back( { e.offset, e.time - applied } );
+      }
+   }
+   ASSERT_EQ( reads.size(), 2u );
+   EXPECT_EQ( reads[ 0 ].first, 202u );
+   EXPECT_EQ( reads[ 1 ].first, 206u );
+   EXPECT_NEAR( reads[ 0 ].second, 1.0, 0.01 ) << "the data-path initialisation delay";
+   auto const app = status()->applicationStatus();
+   for ( Xcvr::LaneId l = 0; l < 8; ++l ) {
+      EXPECT_TRUE( app->isConfigRejected( l ) ) << unsigned( l );
+      EXPECT_EQ( app->activeApplication( l )->appCode, 1 ) << unsigned( l );
+   }
+   EXPECT_FALSE( ctrl()->activeControlSetMatchesConfig() );
+
+   // Back to the selection: the module still runs application 1, so no lane
+   // differs, but the error makes the run write and apply the set again.
+   std::size_t const again = accel().log().size();
+   cli->overrideApplicationIs( {} );
+   host().runFor( 20 );
+   auto const w2 = writes( again );
+   EXPECT_TRUE( std::any_of( w2.begin(), w2.end(), []( std::string const & x ) {
+      return x.rfind( "10:145=1010101010101010", 0 ) == 0;
+   } ) ) << fmt::format( "{}", fmt::join( w2, " " ) );
+   for ( Xcvr::LaneId l = 0; l < 8; ++l ) EXPECT_FALSE( app->isConfigRejected( l ) ) << unsigned( l );
+   EXPECT_TRUE( ctrl()->activeControlSetMatchesConfig() );
+   expectInService( 8 );
+   std::size_t const quiet = accel().log().size();
+   reconfigure();
+   EXPECT_TRUE( writes( quiet ).empty() ) << fmt::format( "{}", fmt::join( writes( quiet ), " " ) );
+}
+
+// An 800G module whose ports ask for different applications keeps one
+// application on every lane (lane 0's, repeated) unless the slot's
+// configuration allows mixing; then each port gets its own.
+TEST_F( CmisBringUp, MixedApplicationsOnAn800gModuleOnlyWhereTheSlotAllowsThem ) {
+   startSlot( example( "osfp-800g-2xdr4.hex" ), K::osfp, 2, 400 );
+   bringUp();
+   expectInService( 8 );
+   auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
+   for ( Xcvr::LaneId l = 4; l < 8; ++l ) lanes->laneConfig( l )->linkModeIs( 15 );  // 100G-1
+   host().runFor( 20 );
+   auto const app = status()->applicationStatus();
+   auto codes = [ & ] {
+      std::vector< unsigned > v;
+      for ( Xcvr::CmisLane l = 0; l < 8; ++l ) {
+         auto const a = app->activeApplication( l );
+         v.push_back( a ? a->appCode * 16u + a->dataPathId * 2u : 0u );
+      }
+      return v;
+   };
+   EXPECT_GE( traced( "has unusable ApSel codes, so we try partial match ApSel." ), 1u );
+   EXPECT_EQ( codes(), ( std::vector< unsigned >{ 0x10, 0x10, 0x10, 0x10, 0x18, 0x18, 0x18, 0x18 } ) );
+
+   auto const cfg = Vyr::ptrCast< Xcvr::CmisConfig >(
+      host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+   ASSERT_TRUE( cfg );
+   cfg->allow800GMixedApplicationCodesIs( true );
+   reconfigure();
+   EXPECT_GE( traced( "override 800G policy, allowing mixed application codes" ), 1u );
+   EXPECT_EQ( codes(), ( std::vector< unsigned >{ 0x10, 0x10, 0x10, 0x10, 0x28, 0x2A, 0x2C, 0x2E } ) );
+   expectInService( 8 );
 }
 
 // A hitless restart of an agent whose modules are in service changes
