@@ -44,6 +44,7 @@ class LaneConfig : public Vyr::Entity {
    using Base = Vyr::Entity;
    explicit LaneConfig( std::string const & n ) : Vyr::Entity( n ) {}
    VYR_FIELDS( LANE_CONFIG_FIELDS )
+   // Written by hand: a change signal wraps where the generated counter holds at its maximum.
    void signalChangeInc() { signalChangeIs( signalChange() + 1 ); }
 };
 
