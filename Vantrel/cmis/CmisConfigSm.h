@@ -108,6 +108,8 @@ class CmisConfigSm : public OsfpStepSm {
    void createApSelHelper();
    Vyr::Ptr< OsfpApSelHelper > const & apSelHelper() const { return apSelHelper_; }
    // Kept when every argument equals the held helper's, else made anew.
+   // Written by hand: the helper is built through osfpApSelHelperFactory, the
+   // registry's factory, which the generated accessor would bypass.
    Vyr::Ptr< OsfpApSelHelper > const & apSelHelperIs(
       Pelin::String const & name, Vyr::Ptr< Xcvr::XcvrLaneConfig const > const & xcvrLaneConfig,
       Vyr::Ptr< Xcvr::CmisDecodedEepromContents const > const & eepromContents,

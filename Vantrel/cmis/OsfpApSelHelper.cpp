@@ -106,20 +106,6 @@ bool OsfpApSelHelper::supportedLinkMode( Interface::EthLinkMode linkMode ) const
    return linkMode >= 9 && linkMode <= 22;
 }
 
-Vyr::Ptr< OsfpApSelCoherentHelper > OsfpApSelHelper::osfpApSelCoherentHelperIs(
-   Pelin::String const & name, CoherentCliConfig coherentCliConfig ) {
-   auto const & h = osfpApSelCoherentHelper_;
-   if ( h && h->name() == name && h->coherentCliConfig() == coherentCliConfig ) return h;
-   auto n = Vyr::make< OsfpApSelCoherentHelper >( name, coherentCliConfig );
-   n->hasNotificationActiveIs( true );
-   osfpApSelCoherentHelper_ = n;
-   return n;
-}
-
-Vyr::Ptr< OsfpApSelCoherentHelper > OsfpApSelHelper::osfpApSelCoherentHelperDel() {
-   return std::move( osfpApSelCoherentHelper_ );
-}
-
 Vyr::Ptr< Xcvr::CmisControlSet > OsfpApSelHelper::generateControlSet(
    Pelin::Bytes const & activeSet ) {
    CmisSmTrace t( __PRETTY_FUNCTION__, name_, 5 );

@@ -31,6 +31,7 @@ class OsfpApSelCoherentHelper : public Vyr::PtrInterface {
 
    Pelin::String const & name() const { return name_; }
    CoherentCliConfig const & coherentCliConfig() const { return coherentCliConfig_; }
+   auto inputs() const { return std::tie( name_, coherentCliConfig_ ); }
 
    // Whether the candidate's FEC is the configured one.
    bool validateFec( Xcvr::CmisCoherentFec configFec, Xcvr::CmisCoherentFec candidateFec ) const;
@@ -48,8 +49,14 @@ inline constexpr std::uint8_t resolvedConfigNone = 0;
 inline constexpr std::uint8_t resolvedConfigValid = 1;
 inline constexpr std::uint8_t resolvedConfigUnresolved = 2;
 
+// osfpApSelCoherentHelperIs( name, coherentCliConfig ): the filter held when
+// both are unchanged, else a new one in its place.
+#define OSFP_AP_SEL_HELPER_FIELDS( A, P, C, E, O )                                \
+   P( OsfpApSelCoherentHelper, osfpApSelCoherentHelper, Vyr::hidden | Vyr::sameOrReplace )
+
 class OsfpApSelHelper : public Vyr::PtrInterface {
  public:
+   using Base = Vyr::PtrInterface;
    OsfpApSelHelper( Pelin::String const & name,
                     Vyr::Ptr< Xcvr::XcvrLaneConfig const > xcvrLaneConfig,
                     Vyr::Ptr< Xcvr::CmisDecodedEepromContents const > parsedEeprom,
@@ -86,14 +93,7 @@ class OsfpApSelHelper : public Vyr::PtrInterface {
    // The set to stage, from the module's active set (its image).
    Vyr::Ptr< Xcvr::CmisControlSet > generateControlSet( Pelin::Bytes const & activeSet );
 
-   Vyr::Ptr< OsfpApSelCoherentHelper > const & osfpApSelCoherentHelper() const {
-      return osfpApSelCoherentHelper_;
-   }
-   // The filter for this name and configuration: the one held when both are
-   // unchanged, else a new one in its place.
-   Vyr::Ptr< OsfpApSelCoherentHelper > osfpApSelCoherentHelperIs(
-      Pelin::String const & name, CoherentCliConfig coherentCliConfig );
-   Vyr::Ptr< OsfpApSelCoherentHelper > osfpApSelCoherentHelperDel();
+   VYR_FIELDS( OSFP_AP_SEL_HELPER_FIELDS )
 
    bool validControlSet( Vyr::Ptr< Xcvr::CmisControlSet const > const & controlSet ) const;
 
@@ -114,7 +114,6 @@ class OsfpApSelHelper : public Vyr::PtrInterface {
    bool is800gActiveMedia_ = false;
    bool allow800GMixedApplicationCodes_ = false;
    Xcvr::CmisApplicationMapping overrideApplicationMap_;
-   Vyr::Ptr< OsfpApSelCoherentHelper > osfpApSelCoherentHelper_;
 };
 
 Vyr::Ptr< OsfpApSelHelper > osfpApSelHelperFactory(

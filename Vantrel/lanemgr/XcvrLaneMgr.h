@@ -324,7 +324,8 @@ namespace Vantrel {
 // target, currentActive ) raises Vyr::ReinstantiationError for an existing
 // record with other values.
 #define INTF_RECONFIG_HELPER_FIELDS( A, P, C, E, O )                              \
-   E( LaneReconfigInfo, reconfigInfo, Vyr::hidden | Vyr::sameOrRefuse )
+   E( LaneReconfigInfo, reconfigInfo, Vyr::hidden | Vyr::sameOrRefuse )           \
+   C( Quilo::IntfId, bool, ethIntf, Vyr::hidden )
 class IntfReconfigHelper : public Vyr::PtrInterface {
  public:
    using Base = Vyr::PtrInterface;
@@ -333,10 +334,6 @@ class IntfReconfigHelper : public Vyr::PtrInterface {
    VYR_FIELDS( INTF_RECONFIG_HELPER_FIELDS )
 
    XcvrLaneMgrSm * laneMgrSm() const { return laneMgrSm_; }
-   std::map< Quilo::IntfId, bool > const & ethIntfMap() const { return ethIntf_; }
-   void ethIntfIs( Quilo::IntfId const & intfId, bool v ) { ethIntf_[ intfId ] = v; }
-   void ethIntfDel( Quilo::IntfId const & intfId ) { ethIntf_.erase( intfId ); }
-   void ethIntfDelAll() { ethIntf_.clear(); }
 
 
    void calcNewConfiguration();
@@ -344,7 +341,6 @@ class IntfReconfigHelper : public Vyr::PtrInterface {
 
  private:
    XcvrLaneMgrSm * laneMgrSm_;
-   std::map< Quilo::IntfId, bool > ethIntf_;
    // Interfaces whose subordinates are being collected: reaching one of them
    // again means the subordinate data loops.
    std::set< Quilo::IntfId > collecting_;
@@ -416,6 +412,7 @@ class XcvrLaneMgrSm : public Vyr::PtrInterface {
 
    // Regrouping.
    Vyr::Ptr< IntfReconfigHelper > const & reconfigHelper() const { return reconfigHelper_; }
+   // Written by hand: the helper is built with this machine as its back-pointer.
    Vyr::Ptr< IntfReconfigHelper > const & reconfigHelperIs( XcvrLaneMgrSm * owner );
    void reconfigHelperDel() { reconfigHelper_ = nullptr; }
    bool reconfigTimerArmed() const;
