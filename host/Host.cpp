@@ -421,7 +421,7 @@ Host::SlotObjects Host::kindObjects( SlotDesc const & s ) {
     case SlotKind::sfp:
       o.hwStatus = hwStatusDir_->sfpPlusControllerStatusIs( s.name );
       o.hwCfg = hwConfigDir_->sfpPlusControllerConfigIs( s.name );
-      o.xcfg = cells_->sfp->xcvrConfigIs( s.name );
+      o.xcfg = Vyr::ptrCast< Xcvr::XcvrConfig >( sfpXcvrConfig( s ) );
       break;
     case SlotKind::qsfp:
       o.hwStatus = hwStatusDir_->qsfpPlusControllerStatusIs( s.name );
@@ -457,6 +457,28 @@ Host::SlotObjects Host::kindObjects( SlotDesc const & s ) {
     }
    }
    return o;
+}
+
+// The configuration of an SFP slot. Its capabilities text lists, separated
+// by commas, what the slot lacks or does otherwise: "noTxDisablePin",
+// "noTxFaultPin", "noRxLosPin", "blockRead=N" (bytes per module read),
+// "ethtool" (read through the driver).
+Vyr::Ptr< Xcvr::SfpConfig > Host::sfpXcvrConfig( SlotDesc const & s ) {
+   auto c = cells_->sfp->xcvrConfigIs( s.name );
+   Xcvr::SfpSlotCapabilities caps;
+   std::stringstream in( s.capabilities );
+   std::string item;
+   while ( std::getline( in, item, ',' ) ) {
+      if ( item == "noTxDisablePin" ) caps.txDisablePin = 0;
+      else if ( item == "noTxFaultPin" ) caps.txFaultPin = 0;
+      else if ( item == "noRxLosPin" ) caps.rxLosPin = 0;
+      else if ( item == "ethtool" ) caps.ethtoolSupported = true;
+      else if ( item.rfind( "blockRead=", 0 ) == 0 ) {
+         caps.eepromBlockReadSize = static_cast< std::uint16_t >( std::strtoul( item.c_str() + 10, nullptr, 10 ) );
+      }
+   }
+   c->sfpSlotCapabilitiesIs( caps );
+   return c;
 }
 
 // The CMIS configuration of a slot: its interface of every lane, and the
@@ -728,8 +750,10 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
    }
    auto img = Sim::ModuleImage::load( image, error );
    if ( !img ) return false;
-   auto cage = it->second->desc.kind == SlotKind::qsfp ? Sim::ModuleFactory::Cage::qsfp
-                                                        : Sim::ModuleFactory::Cage::any;
+   auto const kind = it->second->desc.kind;
+   auto cage = kind == SlotKind::qsfp  ? Sim::ModuleFactory::Cage::qsfp
+               : kind == SlotKind::sfp ? Sim::ModuleFactory::Cage::sfp
+                                       : Sim::ModuleFactory::Cage::any;
    auto module = Sim::ModuleFactory::makeModule( *img, cage );
    if ( auto cmis = Vyr::ptrCast< Sim::CmisModule >( module ) ) cmis->monitorsMoveIs( opts_.movingMonitors );
    it->second->hardware->insert( module );

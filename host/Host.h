@@ -136,6 +136,7 @@ class Host {
    void buildCells();
    void buildSlot( SlotDesc const & s );
    SlotObjects kindObjects( SlotDesc const & s );
+   Vyr::Ptr< Xcvr::SfpConfig > sfpXcvrConfig( SlotDesc const & s );
    Vyr::Ptr< Xcvr::XcvrConfig > cmisXcvrConfig( SlotDesc const & s );
    void attachSlotHardware( Slot & slot, Hardware::Moduvar::ControllerConfig & hwCfg );
    bool loadAgent( std::string * error );

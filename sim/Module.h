@@ -14,6 +14,8 @@ class Module : public Vyr::PtrInterface {
  public:
    struct Attr : Vyr::PtrInterface::Attr {
       static constexpr std::string_view interrupt = "interrupt";
+      static constexpr std::string_view rxLos = "rxLos";
+      static constexpr std::string_view txFault = "txFault";
    };
 
    // False: the module did not acknowledge (absent device, busy, in reset...).
@@ -51,6 +53,24 @@ class Module : public Vyr::PtrInterface {
       interrupt_ = on;
       notify( Attr::interrupt );
    }
+   // The SFP's RX_LOS and TX_FAULT outputs (true: asserted), told as
+   // "rxLos" and "txFault" on every change.
+   bool rxLosOut() const { return rxLos_; }
+   bool txFaultOut() const { return txFault_; }
+
+ protected:
+   void rxLosOutIs( bool on ) {
+      if ( rxLos_ == on ) return;
+      rxLos_ = on;
+      notify( Attr::rxLos );
+   }
+   void txFaultOutIs( bool on ) {
+      if ( txFault_ == on ) return;
+      txFault_ = on;
+      notify( Attr::txFault );
+   }
+
+ public:
 
  protected:
    virtual void handleReset() {}
@@ -62,6 +82,8 @@ class Module : public Vyr::PtrInterface {
    bool lowPower_ = false;
    bool txDisable_ = false;
    bool interrupt_ = false;
+   bool rxLos_ = false;
+   bool txFault_ = false;
 };
 
 } // namespace Sim

@@ -2,6 +2,7 @@
 
 #include "sim/CmisModule.h"
 #include "sim/QsfpModule.h"
+#include "sim/SfpModule.h"
 
 namespace Sim {
 
@@ -10,6 +11,9 @@ Vyr::Ptr< Module > ModuleFactory::makeModule( ModuleImage const & image, Cage ca
    bool qsfp = QsfpModule::isQsfpIdentifier( image.byte( 0 ) ) || cage == Cage::qsfp;
    if ( qsfp && !image.a2() ) {
       return Vyr::make< QsfpModule >( image );
+   }
+   if ( cage == Cage::sfp || ( cage == Cage::any && PagedModule::mapFor( image ) == PagedModule::Map::sff8472 ) ) {
+      return Vyr::make< SfpModule >( image );
    }
    return Vyr::make< PagedModule >( image );
 }

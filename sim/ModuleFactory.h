@@ -3,7 +3,8 @@
 // 0) is a CMIS one; a QsfpModule when it is an SFF-8636 one (QSFP, QSFP+,
 // QSFP28), or, in a QSFP cage, for any other image without SFF-8472
 // diagnostics (a module whose lower page lost its identifier still behaves
-// as the QSFP module it is); the plain PagedModule (SFF-8472 or SFF-8636 map,
+// as the QSFP module it is); an SfpModule for an SFF-8472 image, and for
+// any image that is not a CMIS one in an SFP cage; the plain PagedModule (SFF-8472 or SFF-8636 map,
 // chosen from the image) otherwise.
 #include "sim/Module.h"
 #include "sim/ModuleImage.h"
@@ -12,7 +13,7 @@ namespace Sim {
 
 class ModuleFactory {
  public:
-   enum class Cage : std::uint8_t { any, qsfp };
+   enum class Cage : std::uint8_t { any, qsfp, sfp };
    static Vyr::Ptr< Module > makeModule( ModuleImage const & image, Cage cage = Cage::any );
 };
 

@@ -126,9 +126,10 @@ void SlotHardware::onConfigDir( std::string_view attr, std::string const & key )
 void SlotHardware::onConfig( std::string_view, std::string const & ) { readPins(); }
 
 void SlotHardware::onModule( std::string_view attr, std::string const & ) {
-   if ( attr == Module::Attr::interrupt && module_ && status_ ) {
-      status_->intLIs( !module_->interrupt() );
-   }
+   if ( !module_ || !status_ ) return;
+   if ( attr == Module::Attr::interrupt ) status_->intLIs( !module_->interrupt() );
+   else if ( attr == Module::Attr::rxLos ) status_->rxLosIs( module_->rxLosOut() );
+   else if ( attr == Module::Attr::txFault ) status_->txFaultIs( module_->txFaultOut() );
 }
 
 void SlotHardware::lookUpConfig() {
@@ -161,6 +162,9 @@ void SlotHardware::applyLowPower( bool on ) {
 
 void SlotHardware::applyTxDisable( bool on ) {
    if ( module_ ) module_->txDisableIs( on );
+   if ( auto * sfp = dynamic_cast< Hardware::Moduvar::SfpPlusControllerStatus * >( status_.ptr() ) ) {
+      sfp->txDisableIs( on );
+   }
 }
 
 void SlotHardware::insert( Vyr::Ptr< Module > const & m ) {
@@ -176,6 +180,8 @@ void SlotHardware::insert( Vyr::Ptr< Module > const & m ) {
    if ( status_ ) {
       status_->powerGoodIs( true );
       status_->intLIs( !m->interrupt() );
+      status_->rxLosIs( m->rxLosOut() );
+      status_->txFaultIs( m->txFaultOut() );
       // Presence last: whoever reacts to it sees the rest already true.
       status_->modAbsIs( false );
    }
@@ -190,6 +196,8 @@ void SlotHardware::remove() {
       status_->modAbsIs( true );
       status_->intLIs( true );
       status_->powerGoodIs( false );
+      status_->rxLosIs( false );
+      status_->txFaultIs( false );
    }
 }
 

@@ -282,6 +282,7 @@ void ModuvarAgentSm::forEachHeld( F && f ) {
    f( "lineSystemCliConfigDir", reactor, vyrLineSystemCliConfigDir_ );
    f( "xcvrCmisCdbConfigCliDir", reactor, vyrXcvrCmisCdbConfigCliDir_ );
    f( "adapterCreatorSm", notified | tornDown, adapterCreatorSm_ );
+   f( "sfpPlusCtrlSm", notified | tornDown, sfpPlusCtrlSm_ );
    f( "sfpControllerStatus", reactor, statusReactors_[ int( SlotKind::sfpPlus ) ] );
    f( "qsfpPlusCtrlSm", notified | tornDown, qsfpPlusCtrlSm_ );
    f( "qsfpControllerStatus", reactor, statusReactors_[ int( SlotKind::qsfpPlus ) ] );
@@ -612,6 +613,10 @@ void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
       handleQsfpSlot( slot );
       return;
    }
+   if ( kind == SlotKind::sfpPlus ) {
+      handleSfpSlot( slot );
+      return;
+   }
    VTRACE( tr, 9, "{} {}", kindHandler[ static_cast< int >( kind ) ], slot );
 }
 
@@ -705,6 +710,87 @@ bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
    return true;
 }
 
+// ---------------------------------------------------------------- SFP slots
+// The slot's run-time configuration, adapter status and controller follow
+// its input configuration and hardware status like a QSFP slot's.
+void ModuvarAgentSm::handleSfpSlot( std::string const & slot ) {
+   VTRACE( tr, 5, "SFP {} inserted", slot );
+   auto cfg = h_.moduvarConfigDir ? h_.moduvarConfigDir->sfpPlusControllerConfig( slot )
+                                  : Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig >();
+   if ( !cfg ) {
+      VTRACE( tr, 5, "Removing sfp {}", slot );
+      doRetire( sfpPlusCtrlSmDel( slot ) );
+      VTRACE( tr, 3, "handleSfpPlus: Deleting configRt for intf: {}", slot );
+      if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->sfpPlusControllerConfigDel( slot );
+      return;
+   }
+   auto st = h_.moduvarStatusDir ? h_.moduvarStatusDir->sfpPlusControllerStatus( slot )
+                                 : Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus >();
+   if ( !st || st->generationId() != cfg->generationId() ) {
+      VTRACE( tr, 5, "handleSfpPlus: removing stale sfpPlusSm for {}", slot );
+      doRetire( sfpPlusCtrlSmDel( slot ) );
+      return;
+   }
+   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::SfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                              : Vyr::Ptr< Xcvr::SfpNewStatus >();
+   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::SfpConfig const >(
+                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                              : Vyr::Ptr< Xcvr::SfpConfig const >();
+   if ( !pC || !pS || !h_.moduvarConfigRt ) {
+      // A slot the platform describes only in part is left alone: nothing in
+      // it can be run.
+      VTRACE( tr, 0, "handleSfpPlus: {} has no {}; slot skipped", slot,
+              !pS ? "SFP status entity" : !pC ? "SFP configuration" : "run-time configuration" );
+      return;
+   }
+   VTRACE( tr, 5, "Adding XcvrAdapterStatus for SFP slot {}", slot );
+   auto cfgRt = h_.moduvarConfigRt->sfpPlusControllerConfigIs( slot );
+   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
+      VTRACE( tr, 9, "Setting {} xcvr controller based on status txDisable: {}", slot, st->txDisable() );
+      cfgRt->txDisableIs( st->txDisable() );
+      cfgRt->as0Is( st->as0() );
+      cfgRt->as1Is( st->as1() );
+   }
+   cfgRt->generationIdIs( cfg->generationId() );
+   if ( pC->sfpSlotCapabilities().ethtoolSupported ) {
+      VTRACE( tr, 5, "handleSfpPlus: {} is read through the driver; no SMBus controller", slot );
+      return;
+   }
+   if ( sfpPlusCtrlSm_.count( slot ) ) {
+      VTRACE( tr, 9, "handleSfpPlus: sfpPlusCtrlSm already present for {}", slot );
+      return;
+   }
+   sfpPlusCtrlSmFactoryStub( slot, pS->xcvrType() );
+}
+
+bool ModuvarAgentSm::sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType slotType ) {
+   VTRACE( tr, 5, "sfpPlusCtrlSmFactoryStub {} slotType: {}", slot, toString( slotType ) );
+   SfpPlusCtrlSmHandles q;
+   q.status = h_.moduvarStatusDir->sfpPlusControllerStatus( slot );
+   auto cfg = h_.moduvarConfigDir->sfpPlusControllerConfig( slot );
+   q.configRt = h_.moduvarConfigRt->sfpPlusControllerConfigIs( slot );
+   q.xcvrStatus = Vyr::ptrCast< Xcvr::SfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) );
+   q.xcvrConfig = Vyr::ptrCast< Xcvr::SfpConfig const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
+   auto desc = cfg ? cfg->ubokDesc() : Vyr::Ptr< SmbusUbok::UbokDesc >();
+   if ( !q.status || !q.xcvrStatus || !desc || !desc->ubok() ) {
+      VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} has no {}; slot skipped", slot,
+              !q.xcvrStatus ? "SFP status entity" : "SMBus access" );
+      return false;
+   }
+   // What the slot can feed its module.
+   q.xcvrStatus->maxPowerSupportedWIs( cfg->maxPowerMilliwatts() / 1000.0 );
+   q.smbusRequest = desc->ubok()->newRequest();
+   q.clock = Vyr::activityManager().clock;
+   q.xgc = h_.xgc;
+   q.relluReboot = h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
+   q.swizzled = Xcvr::isCmisType( slotType );
+   q.qsa28 = false;
+   q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
+   q.slotType = slotType;
+   sfpPlusCtrlSmIs( q );
+   return true;
+}
+
 // ---------------------------------------------------------------- CMIS slots
 void ModuvarAgentSm::doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p ) {
    if ( !p ) return;
@@ -713,7 +799,8 @@ void ModuvarAgentSm::doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p ) {
 }
 
 void ModuvarAgentSm::doRenewCmisMachines() {
-   // The QSFP controllers drive pins of the same run-time directory.
+   // The QSFP and SFP controllers drive pins of the same run-time directory.
+   while ( !sfpPlusCtrlSm_.empty() ) doRetire( sfpPlusCtrlSmDel( sfpPlusCtrlSm_.begin()->first ) );
    while ( !qsfpPlusCtrlSm_.empty() ) {
       auto const slot = qsfpPlusCtrlSm_.begin()->first;
       doRetire( qsfpPlusCtrlSmDel( slot ) );
@@ -1032,6 +1119,12 @@ void ModuvarAgentSm::doFillCmisRecordCliConfig( OsfpCommonSmData & r, std::strin
 }
 
 bool ModuvarAgentSm::allWarm() {
+   // An empty SFP cage is warm: its controller says so on every removal.
+   for ( auto const & [ n, c ] : sfpPlusCtrlSm_ ) {
+      bool warm = c->handles().xcvrStatus && c->handles().xcvrStatus->warm();
+      VTRACE( tr, 5, "SFP {} warm: {}", n, warm );
+      if ( !warm ) return false;
+   }
    // An empty QSFP cage does not hold start-up back.
    for ( auto const & [ n, c ] : qsfpPlusCtrlSm_ ) {
       bool warm = !c->hwPresence() || ( c->handles().xcvrStatus && c->handles().xcvrStatus->warm() );

@@ -21,6 +21,7 @@
 #include "XcvrAgentProvider/XcvrAgentProvider.h"
 #include "Zumb/Zumb.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
@@ -138,6 +139,7 @@ VYR_ENUM( ModuvarStartupPhase, std::uint8_t, constructing, waitingForReady, poll
       Vyr::hidden | Vyr::sameOrReplace )                                          \
    E( OsfpCtrlSm, osfpCtrlSm, Vyr::hidden | Vyr::sameOrRefuse )                   \
    E( QsfpPlusCtrlSm, qsfpPlusCtrlSm, Vyr::hidden | Vyr::sameOrRefuse )           \
+   E( SfpPlusCtrlSm, sfpPlusCtrlSm, Vyr::hidden | Vyr::sameOrRefuse )             \
    E( XcvrAdapterCreatorSm, adapterCreatorSm, Vyr::hidden | Vyr::sameOrRefuse )   \
    E( OsfpCommonSmData, osfpCommonSmData, Vyr::hidden )                           \
    E( CmisKorvidAutoTuningSm, cmisKorvidAutoTuningSm, Vyr::hidden | Vyr::sameOrRefuse )
@@ -185,6 +187,9 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    // Creates the slot's QSFP controller from its handles; false when the
    // slot lacks one.
    bool qsfpPlusCtrlSmFactoryStub( std::string const & slot );
+   // Creates the SFP slot's controller from its handles; false when the slot
+   // lacks one (traced).
+   bool sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType slotType );
    void handleMbo( std::string const & slot );
    void handleCfp2( std::string const & slot );
    void handleCmis( std::string const & slot );
@@ -242,6 +247,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void doRenewCmisMachines();
    void handleCmisSlot( std::string const & slot );
    void handleQsfpSlot( std::string const & slot );
+   void handleSfpSlot( std::string const & slot );
    char const * missingCmisSlotHandle() const;
    // Machines leave through the loop: none is destroyed inside a callback
    // that may run on its own stack.

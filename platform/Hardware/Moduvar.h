@@ -25,7 +25,12 @@ class ControllerStatus : public Vyr::Entity {
    VYR_FIELDS( HW_STATUS_FIELDS )
 };
 
-VYR_ENTITY_CLASS( SfpPlusControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+// An SFP slot also reports the pins as it applies them.
+#define SFP_STATUS_PINS( A, P, C, E, O )                                          \
+   A( bool, txDisable, false )                                                    \
+   A( bool, as0, false )                                                          \
+   A( bool, as1, false )
+VYR_ENTITY_CLASS( SfpPlusControllerStatus, ControllerStatus, SFP_STATUS_PINS )
 VYR_ENTITY_CLASS( QsfpPlusControllerStatus, ControllerStatus, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( MboControllerStatus, ControllerStatus, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( Cfp2ControllerStatus, ControllerStatus, VYR_NO_FIELDS )

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <map>
+#include <vector>
 
 namespace Xcvr {
 
@@ -77,7 +78,22 @@ VYR_ENTITY_CLASS( ModelToAttenuation, Vyr::Entity, VYR_NO_FIELDS )
    A( std::uint32_t, maxChannels, 1 )                                             \
    A( bool, extPhyPresent, false )
 VYR_ENTITY_CLASS( XcvrConfig, Vyr::Entity, XCVR_CONFIG_FIELDS )
-#define SFP_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, sfpSlotCapabilities, "" )
+// What an SFP slot offers its module: which of the three low-speed signals
+// it carries on a pin (not 0: a pin), how many bytes one read of the module
+// memory may take (0: a whole 256-byte page), and whether the slot is read
+// through the operating system's driver instead of the agent's SMBus access.
+struct SfpSlotCapabilities {
+#define SFP_SLOT_CAPABILITIES_FIELDS( A )                                         \
+   A( std::uint8_t, txDisablePin, 1 )                                             \
+   A( std::uint8_t, txFaultPin, 1 )                                               \
+   A( std::uint8_t, rxLosPin, 1 )                                                 \
+   A( std::uint16_t, eepromBlockReadSize, 0 )                                     \
+   A( bool, ethtoolSupported, false )
+   VYR_STRUCT_FIELDS( SfpSlotCapabilities, SFP_SLOT_CAPABILITIES_FIELDS )
+};
+#define SFP_CONFIG_FIELDS( A, P, C, E, O )                                        \
+   A( SfpSlotCapabilities, sfpSlotCapabilities, {} )                              \
+   A( double, updateStatusPeriod, 2.0 )
 VYR_ENTITY_CLASS( SfpConfig, XcvrConfig, SFP_CONFIG_FIELDS )
 // The slot's configured tuning values per lane, and the tuning policy for
 // modules of other vendors (1: they keep their defaults unless the command
@@ -222,7 +238,9 @@ class XcvrNewStatus : public Vyr::Entity {
    static bool isTorlexModule( std::string const & vendorName );
 };
 
-// SFF-8472 identification contents: the decoder's checksum verdict per page.
+// SFF-8472 identification contents (page A0h) and the decoder's checksum
+// verdict per page (0: A0h, both CC_BASE over bytes 0-62 and CC_EXT over
+// 64-94 hold). Bytes a short capture lacks read 0x00. Decoders: Sff8472.cpp.
 #define SFF8472_ID_FIELDS( A, P, C, E, O ) C( std::uint8_t, bool, pageChecksumValid )
 class XcvrSff8472IdEepromContents : public Vyr::Entity {
  public:
@@ -230,21 +248,127 @@ class XcvrSff8472IdEepromContents : public Vyr::Entity {
    explicit XcvrSff8472IdEepromContents( std::string const & n ) : Vyr::Entity( n ) {}
    VYR_FIELDS( SFF8472_ID_FIELDS )
    bool checksumsValid( std::uint8_t page ) const { return pageChecksumValid( page ).value_or( false ); }
+
+   // Takes page A0h as read and recomputes the page-0 verdict.
+   void contentsIs( std::vector< std::uint8_t > const & a0 );
+   void clear();
+   bool hasContents() const { return has_; }
+   std::uint8_t byte( unsigned offset ) const { return offset < 256 ? a0_[ offset ] : 0; }
+   std::string text( unsigned offset, unsigned len ) const;
+
+   std::uint8_t identifier() const { return byte( 0 ); }
+   std::uint8_t storedCcBase() const { return byte( 63 ); }
+   std::uint8_t calculatedCcBase() const;
+   std::uint8_t storedCcExt() const { return byte( 95 ); }
+   std::uint8_t calculatedCcExt() const;
+   // Byte 92, diagnostic monitoring type: bit 6 DDM implemented, bit 5
+   // internally calibrated, bit 4 externally calibrated.
+   std::uint8_t diagnosticMonitoringType() const { return byte( 92 ); }
+   bool domSupported() const { return byte( 92 ) & 0x40; }
+   bool domInternallyCalibrated() const { return domSupported() && ( byte( 92 ) & 0x20 ); }
+   bool domExternallyCalibrated() const {
+      return domSupported() && !( byte( 92 ) & 0x20 ) && ( byte( 92 ) & 0x10 );
+   }
+   // Byte 93, enhanced options: bit 6 soft TX_DISABLE, bit 5 soft TX_FAULT,
+   // bit 4 soft RX_LOS, bit 3 soft RATE_SELECT, bit 1 soft rate select
+   // (SFF-8431 RS1).
+   std::uint8_t enhancedOptions() const { return byte( 93 ); }
+   VendorInfo vendorInfo() const;
+   // The power level byte 64 declares (SFF-8431 levels 1-4), in watts.
+   double powerCharacteristic() const;
+   // Byte 65 bit 5: rate select implemented.
+   bool rateSelectImplemented() const { return byte( 65 ) & 0x20; }
+
+ private:
+   std::array< std::uint8_t, 256 > a0_{};
+   bool has_ = false;
 };
 
+// How each of the three low-speed signals reaches the agent: 1 the slot's
+// pin, 2 the module's soft bit in A2h byte 110, 3 neither (0 not resolved).
+VYR_ENUM( SfpSignalMode, std::uint8_t, sfpSignalModeUnresolved = 0, sfpSignalModeHw = 1,
+          sfpSignalModeSw = 2, sfpSignalModeUnsupported = 3 )
+// Per signal, TX_DISABLE, TX_FAULT, RX_LOS: not 0 when available.
+struct SfpSignalCapabilities {
+#define SFP_SIGNAL_CAPABILITIES_FIELDS( A )                                       \
+   A( std::uint8_t, txDisable, 0 )                                                \
+   A( std::uint8_t, txFault, 0 )                                                  \
+   A( std::uint8_t, rxLos, 0 )
+   VYR_STRUCT_FIELDS( SfpSignalCapabilities, SFP_SIGNAL_CAPABILITIES_FIELDS )
+};
+struct SfpResolvedSignalModes {
+#define SFP_RESOLVED_SIGNAL_MODES_FIELDS( A )                                     \
+   A( SfpSignalMode, txDisable, SfpSignalMode::sfpSignalModeUnresolved )          \
+   A( SfpSignalMode, txFault, SfpSignalMode::sfpSignalModeUnresolved )            \
+   A( SfpSignalMode, rxLos, SfpSignalMode::sfpSignalModeUnresolved )
+   VYR_STRUCT_FIELDS( SfpResolvedSignalModes, SFP_RESOLVED_SIGNAL_MODES_FIELDS )
+};
+
+// The published status of an SFP slot. Page A0h is kept as read
+// (idEepromContentsIs page 0) and decoded into its checksum verdict here; the
+// vendor information and media type are published by the platform's
+// detectors (SfpVendorInfoSm, SfpMediaTypeSm) that watch the contents. The
+// diagnostics are kept as raw A2h registers (key 0xA200 + byte offset) and
+// decoded into values: temperature (degrees C), voltage (V), txBias (mA),
+// txPower and rxPower (mW), with internal or external calibration as A0h
+// byte 92 says.
 #define SFP_STATUS_FIELDS( A, P, C, E, O )                                        \
-   A( std::string, sfpSlotCapabilities, "" )                                      \
+   A( SfpSlotCapabilities, sfpSlotCapabilities, {} )                              \
    A( bool, wnc25GLoopback, false )                                               \
-   O( XcvrSff8472IdEepromContents, sff8472IdEepromContentsPtr )
+   O( XcvrSff8472IdEepromContents, sff8472IdEepromContentsPtr )                   \
+   A( std::string, detectedMediaType, "" )                                        \
+   A( SfpResolvedSignalModes, resolvedSignalModes, {} )                           \
+   A( std::uint32_t, presenceChanges, 0 )                                         \
+   A( double, lastPresenceChange, 0.0 )                                           \
+   A( std::uint8_t, sfpPhyProgramState, 0 )                                       \
+   A( bool, eventStatsValid, false )                                              \
+   A( std::uint16_t, xcvrMgrCapabilities, 0 )                                     \
+   A( bool, preventSfpHighPowerEnable, false )                                    \
+   A( double, maxPowerSupportedW, 0.0 )                                           \
+   C( std::uint16_t, std::uint8_t, registerData )                                 \
+   A( double, voltage, 0.0 )                                                      \
+   A( double, txBias, 0.0 )                                                       \
+   A( double, txPower, 0.0 )                                                      \
+   A( double, rxPower, 0.0 )                                                      \
+   A( double, lastDomUpdateTime, 0.0 )                                            \
+   A( double, lastDomThresholdsUpdateTime, 0.0 )                                  \
+   A( bool, domThresholdOverridden, false )
+#define SFP_STATUS_EVENTS( N ) N( idEepromContents )
 class SfpNewStatus : public XcvrNewStatus {
  public:
    using Base = XcvrNewStatus;
    explicit SfpNewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::sfpPlus ) {}
-   VYR_FIELDS( SFP_STATUS_FIELDS )
+   VYR_FIELDS( SFP_STATUS_FIELDS, SFP_STATUS_EVENTS )
    bool isWnc25GLoopback() const { return wnc25GLoopback(); }
    XcvrSff8472IdEepromContents const * sff8472IdEepromContents() const {
       return sff8472IdEepromContentsPtr().ptr();
    }
+
+   // page 0: A0h, decoded; page 1: A2h, kept as read. Empty bytes drop the
+   // page. Watchers are told "idEepromContents".
+   void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
+   std::vector< std::uint8_t > const & idEepromContents( std::uint8_t page ) const;
+   void clearIdEepromContents();
+   // Publishes A2h bytes first.. as registers and decodes the monitors when
+   // they are among them.
+   void registerDataIs( std::uint8_t first, std::vector< std::uint8_t > const & bytes );
+
+   // Pure queries of the module this status describes.
+   // An optical module: neither a copper cable (passive or active, SFF-8472
+   // byte 8 bits 2-3, or a copper pigtail connector) nor a BASE-T module.
+   bool isOpticalModule() const;
+   bool isBaseT10G() const;   // 10GBASE-T
+   bool isBaseT1000() const;  // 1000BASE-T
+   double powerCharacteristic() const;
+   double maxPowerSupportedCharacteristic() const { return maxPowerSupportedW(); }
+   // The rate-select pin levels for the module: full rate where it
+   // implements rate select.
+   bool assertRateSelect0() const;
+   bool assertRateSelect1() const;
+
+ private:
+   void decodeMonitors();
+   std::vector< std::uint8_t > a0_, a2_;
 };
 
 // What the status decodes of one enhanced-DOM parameter (1-24): configured

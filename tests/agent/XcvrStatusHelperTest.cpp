@@ -46,7 +46,9 @@ class XcvrStatusHelper : public ::testing::Test {
    void oneSlotEach() {
       auto s = sfp->xcvrConfigIs( "Ethernet1" );
       s->xumIs( "xum1" );
-      s->sfpSlotCapabilitiesIs( "sfpCaps" );
+      Xcvr::SfpSlotCapabilities caps;
+      caps.eepromBlockReadSize = 32;
+      s->sfpSlotCapabilitiesIs( caps );
       auto q = qsfp->xcvrConfigIs( "Ethernet2" );
       q->xumIs( "xum2" );
       q->qsfpSlotCapabilitiesIs( "qsfpCaps" );
@@ -111,7 +113,7 @@ TEST_F( XcvrStatusHelper, CreatesOneReadyEntityPerSlotOfItsFormType ) {
       ASSERT_TRUE( s->xcvrConfig() ) << c.slot;
       EXPECT_EQ( s->xcvrConfig()->name(), c.slot );
    }
-   EXPECT_EQ( status< Xcvr::SfpNewStatus >( "Ethernet1" )->sfpSlotCapabilities(), "sfpCaps" );
+   EXPECT_EQ( status< Xcvr::SfpNewStatus >( "Ethernet1" )->sfpSlotCapabilities().eepromBlockReadSize, 32u );
    EXPECT_EQ( status< Xcvr::QsfpNewStatus >( "Ethernet2" )->qsfpSlotCapabilities(), "qsfpCaps" );
    auto c2 = status< Xcvr::Cfp2NewStatus >( "Ethernet5" );
    EXPECT_EQ( c2->cfp2SlotCapabilities(), "cfp2Caps" );

@@ -1,0 +1,1005 @@
+#include "Vantrel/sfp/Sff8472ControllerSm.h"
+
+#include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/sfp/SfpSignalModeUtils.h"
+#include "Vantrel/status/XcvrStatusHelper.h"
+#include "Vantrel/status/XcvrUtil.h"
+
+#include <algorithm>
+
+namespace Moduvar {
+
+namespace {
+
+Vyr::TraceHandle const tr( "Sff8472ControllerSm" );
+
+using S = SfpCtrlState;
+using Hardware::ubokAddr;
+using Mode = Xcvr::SfpSignalMode;
+
+// A2h bytes of the bring-up and monitoring reads.
+constexpr std::uint8_t thresholdsFirst = 0;
+constexpr std::uint8_t thresholdsInternal = 40;
+constexpr std::uint8_t thresholdsExternal = 92;
+constexpr std::uint8_t domInternalFirst = 96;
+constexpr std::uint8_t domInternalLen = 10;
+constexpr std::uint8_t domExternalFirst = 56;
+constexpr std::uint8_t domExternalLen = 50;
+constexpr std::uint8_t flagsFirst = 112;
+constexpr std::uint8_t flagsLen = 6;
+// Soft TX disable is written at most this many more times after a failure.
+constexpr std::uint8_t maxSwTxDisableRetries = 5;
+
+// The scoped trace of the controller's handlers: "In  ... st:..." on entry,
+// "Out ..." on exit.
+class XcvrSmTrace {
+ public:
+   XcvrSmTrace( char const * fn, SfpPlusCtrlSm const & sm, int level )
+         : fn_( fn ), sm_( sm ), level_( level == 9 ? 9 : 5 ) {
+      VTRACE( tr, level_, "In  {} {} st:{}", fn_, sm_.name(), toString( sm_.ctrlState() ) );
+   }
+   ~XcvrSmTrace() { VTRACE( tr, level_ == 9 ? 9 : 6, "Out {} {}", fn_, sm_.name() ); }
+
+ private:
+   char const * fn_;
+   SfpPlusCtrlSm const & sm_;
+   int level_;
+};
+
+bool pollingState( S s ) { return s == S::monitoring || s == S::readingSwSignalStatus; }
+
+class StatusReactor
+      : public Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::Moduvar::SfpPlusControllerStatus > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::modAbs ) owner()->handleHwModulePresentChanged();
+      else if ( attr == Attr::rxLos ) owner()->handleRxLosPinStatus();
+      else if ( attr == Attr::txFault ) owner()->handleTxFaultPinStatus();
+   }
+};
+
+class SmbusRequestReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::UbokRequest > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr != Attr::state ) return;
+      if ( notifier()->state() != Hardware::UbokRequest::completed ) return;
+      owner()->handleSmbusRequest();
+   }
+};
+
+class XcvrStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::SfpNewStatus > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::presence ) owner()->handleXcvrPresence();
+      else if ( attr == Attr::xcvrState ) owner()->handleDisableEnabled();
+   }
+};
+
+std::string cleaned( std::string const & s ) { return cleanupString( s.c_str() ); }
+
+} // namespace
+
+SfpPlusCtrlSm::SfpPlusCtrlSm( SfpPlusCtrlSmHandles h )
+      : Vyr::Entity( h.status ? h.status->name() : std::string() ), h_( std::move( h ) ) {
+   if ( h_.smbusRequest ) vyrSmbusRequest_ = std::make_unique< SmbusRequestReactor >( h_.smbusRequest, this );
+   if ( h_.clock ) {
+      vyrClock_ = std::make_unique< Vyr::ClockReactor< SfpPlusCtrlSm > >( h_.clock, this,
+                                                                          &SfpPlusCtrlSm::handleTimeout );
+   }
+   if ( h_.xcvrStatus ) vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
+   if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
+   handleInitialized();
+}
+
+SfpPlusCtrlSm::~SfpPlusCtrlSm() {
+   if ( initialized() ) doCleanup();
+   doPrepareToDie();
+   for ( auto * r : { static_cast< Vyr::NotifieeConst * >( vyrStatus_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrSmbusRequest_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrXcvrStatus_.get() ) } ) {
+      if ( r ) r->isZombieIs( true );
+   }
+   if ( vyrClock_ ) vyrClock_->isZombieIs( true );
+   if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( false );
+   if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( false );
+}
+
+Vyr::Ptr< SfpPlusCtrlSm > SfpPlusCtrlSm::SfpPlusCtrlSmIs( SfpPlusCtrlSmHandles h ) {
+   auto sm = Vyr::make< SfpPlusCtrlSm >( std::move( h ) );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+void SfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
+   Vyr::Entity::hasNotificationActiveIs( on );
+   if ( vyrStatus_ ) vyrStatus_->hasNotificationActiveIs( on );
+   if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
+   if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
+   if ( vyrXcvrStatus_ ) vyrXcvrStatus_->hasNotificationActiveIs( on );
+   if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( on );
+   if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( on );
+}
+
+Vyr::Seconds SfpPlusCtrlSm::now() const { return Vyr::System::currentTime(); }
+
+void SfpPlusCtrlSm::armClock( Vyr::Seconds delay ) {
+   if ( vyrClock_ ) vyrClock_->timeMinIs( now() + delay );
+}
+
+void SfpPlusCtrlSm::disarmClock() {
+   if ( vyrClock_ ) vyrClock_->timeMinIs( Vyr::never );
+}
+
+// Without a slot configuration, or with a period that is not positive, the
+// monitoring clock would be re-armed for the current time after every
+// expiry and never let the loop move on: such a slot is polled at the
+// default period.
+Vyr::Seconds SfpPlusCtrlSm::updateStatusTimeout() const {
+   double p = h_.xcvrConfig ? h_.xcvrConfig->updateStatusPeriod() : 0.0;
+   return p > 0.0 ? p : defaultUpdateStatusTimeout;
+}
+
+// ---------------------------------------------------------------- start
+void SfpPlusCtrlSm::handleInitialized() {
+   VANTREL_ASSERT( !initialized(), "!initialized()" );
+   if ( !h_.status || !h_.configRt || !h_.smbusRequest || !h_.xcvrStatus ) {
+      VTRACE( tr, 0, "{} has no slot hardware to run on; controller idle", name() );
+      return;
+   }
+   auto & st = *h_.xcvrStatus;
+   sfpProgramPhyStateIs( st.sfpPhyProgramState() );
+   domAlarmWarnFlagBuf_.assign( flagsLen, 0 );
+   // Byte 110 as the software TX-disable write needs it, before any read.
+   statusOrControlBuf_.assign( 1, 0 );
+   mediaTypeSm_ = Xcvr::SfpMediaTypeSm::SfpMediaTypeSmIs( h_.xcvrStatus );
+   vendorInfoSm_ = Xcvr::SfpVendorInfoSm::SfpVendorInfoSmIs( h_.xcvrStatus );
+   std::uint16_t block = st.sfpSlotCapabilities().eepromBlockReadSize;
+   eepromBlockReadSizeIs( block == 0 || block > 256 ? 256 : block );
+   initializedIs( true );
+   st.eventStatsValidIs( true );
+   st.xcvrMgrCapabilitiesIs( 0x0101 );
+   doReadEepromChunk( deviceA0, 0, eepromBlockReadSize() );
+   doStateChange( S::notPresent );
+   if ( !h_.relluReboot || st.warm() ) handleDisableEnabled();
+   handleModAbs();
+   resolveSignalModes();
+   handleTxFaultPinStatus();
+   handleRxLosPinStatus();
+}
+
+// ---------------------------------------------------------------- the machine
+void SfpPlusCtrlSm::doStateChange( SfpCtrlState newState ) {
+   S const old = ctrlState();
+   // The alternation of monitoring and the soft-signal poll is traced only at
+   // level 9: it happens every poll.
+   VTRACE( tr, pollingState( old ) && pollingState( newState ) ? 9 : 2, "State Change: {} {} ==> {}", name(),
+           toString( old ), toString( newState ) );
+   if ( old == S::readingSwSignalStatus && newState == S::monitoring ) {
+      ctrlStateIs( S::monitoring );
+      prevCtrlStateIs( old );
+   } else if ( old == S::monitoring && newState == S::readingSwSignalStatus ) {
+      ctrlStateIs( S::readingSwSignalStatus );
+      prevCtrlStateIs( old );
+      domReadConfiguredIs( false );
+      return;
+   } else {
+      prevCtrlStateIs( old );
+      ctrlStateIs( newState );
+   }
+   auto & st = *h_.xcvrStatus;
+   switch ( newState ) {
+    case S::diags:
+    case S::faulty:
+    case S::xcvrRejected: st.warmIs( true ); break;
+    case S::notPresent:
+      resetCountIs( 0 );
+      faultCountIs( 0 );
+      break;
+    case S::swTxDisable:
+    case S::readingSwSignalStatus: domReadConfiguredIs( false ); break;
+    case S::enableHighPowerClasses: doEnableHighPowerClass(); break;
+    case S::writingRateSelect:
+      // A monitoring deadline still armed must not expire in the states that
+      // follow, where it would be taken for one of theirs.
+      disarmClock();
+      doWriteRateSelect();
+      break;
+    case S::monitoring:
+      if ( !h_.relluReboot || st.warm() ) handleDisableEnabled();
+      st.warmIs( true );
+      faultCountIs( 0 );
+      break;
+    default: break;
+   }
+}
+
+void SfpPlusCtrlSm::doFault( bool publish ) {
+   doStateChange( S::faulty );
+   armClock( faultRetryTimeout() );
+   if ( publish ) doUpdateLodestoreStatus( false, false );
+}
+
+void SfpPlusCtrlSm::handleTimeout() {
+   if ( ctrlState() == S::init ) return;
+   XcvrSmTrace t( "handleTimeout", *this, pollingState( ctrlState() ) ? 9 : 5 );
+   switch ( ctrlState() ) {
+    case S::warmup:
+      start();
+      doStateChange( S::readingEeprom );
+      doUpdateLodestoreStatus( false, false );
+      break;
+    case S::monitoring:
+      doUpdateEventStats();
+      if ( pendingDomThresholdUpdate() ) {
+         doProcessDomThresholds();
+         pendingDomThresholdUpdateIs( false );
+      }
+      if ( outstandingSwTxDisable() ) {
+         swTxDisableSavedStateIs( S::monitoring );
+         doStateChange( S::swTxDisable );
+         doSwTxDisable();
+      } else if ( domReadConfigured() ) {
+         start();
+         armClock( updateStatusTimeout() );
+      } else if ( requiresSwSignalPolling() ) {
+         doMaybeGoIntoMonitoringState();
+      } else {
+         armClock( updateStatusTimeout() );
+      }
+      break;
+    case S::readingSwSignalStatus:
+      if ( h_.smbusRequest->state() != Hardware::UbokRequest::started ) doReadStatusOrControl();
+      elapsedStatusPollTimeIs( elapsedStatusPollTime() + swSignalPollTimeout() );
+      break;
+    case S::coolingOff:
+      doReadEepromChunk( deviceA0, 0, eepromBlockReadSize() );
+      domReadConfiguredIs( false );
+      doStateChange( S::notPresent );
+      handleModAbs();
+      break;
+    case S::faulty:
+      faultCountInc();
+      if ( faultCount() < maxConsecutiveFaultCount() ) {
+         doReadEepromChunk( deviceA0, 0, eepromBlockReadSize() );
+         domReadConfiguredIs( false );
+         doStateChange( S::warmup );
+         armClock( warmupTimeout() );
+      } else {
+         VTRACE( tr, 0, "{} faulty after {} retries; waiting for a presence change", name(),
+                 unsigned( faultCount() ) - 1 );
+      }
+      break;
+    case S::resetSfpPhy: VTRACE( tr, 7, "Unexpected timeout in resetPhy state" ); break;
+    default: break;
+   }
+}
+
+// ---------------------------------------------------------------- transactions
+Hardware::UbokRequest & SfpPlusCtrlSm::begin() {
+   auto & r = *h_.smbusRequest;
+   // A transaction still on the bus is abandoned: its completion must not
+   // land in the next one.
+   if ( r.state() == Hardware::UbokRequest::started && r.access() ) r.access()->withdraw( &r );
+   r.stateIs( Hardware::UbokRequest::completed );
+   r.clear();
+   r.stateIs( Hardware::UbokRequest::idle );
+   return r;
+}
+
+void SfpPlusCtrlSm::start() {
+   if ( h_.smbusRequest->state() == Hardware::UbokRequest::started ) return;
+   if ( h_.smbusRequest->ops().empty() ) return;
+   h_.smbusRequest->stateIs( Hardware::UbokRequest::started );
+}
+
+std::size_t SfpPlusCtrlSm::readOp( std::uint8_t device, std::uint8_t offset, std::uint32_t len ) {
+   return h_.smbusRequest->makeReadOp( ubokAddr( device & 0x7F, offset ), len );
+}
+
+void SfpPlusCtrlSm::writeOp( std::uint8_t device, std::uint8_t offset, std::uint8_t value ) {
+   h_.smbusRequest->makeWriteOp( ubokAddr( device & 0x7F, offset ), value );
+}
+
+std::vector< std::uint8_t > SfpPlusCtrlSm::result( std::size_t op ) const {
+   auto const & ops = h_.smbusRequest->ops();
+   if ( op >= ops.size() ) return {};
+   auto const & d = ops[ op ].data;
+   return std::vector< std::uint8_t >( d.begin(), d.end() );
+}
+
+// ---------------------------------------------------------------- completion
+void SfpPlusCtrlSm::handleSmbusRequest() {
+   if ( ctrlState() == S::init ) return;
+   XcvrSmTrace t( "handleSmbusRequest", *this, ctrlState() == S::monitoring ? 9 : 5 );
+   auto const status = h_.smbusRequest->status();
+   VTRACE( tr, 7, "Smbus status: {}", unsigned( status ) );
+   bool const ok = status == Hardware::UbokRequest::statusSuccess;
+   if ( !ok && status != Hardware::UbokRequest::statusFailure ) return;
+   switch ( ctrlState() ) {
+    case S::readingEeprom:
+      if ( !ok ) return doFault( true );
+      collectChunk();
+      if ( doMaybeReadNextChunk( deviceA0 ) ) return;
+      completeA0();
+      break;
+    case S::readingExtControl:
+      if ( !ok ) return doFault( true );
+      statusOrControlBuf_ = result( ops_.statusOrControl );
+      extStatusOrControlBuf_ = result( ops_.extStatusOrControl );
+      statusOrControlBuf_.resize( 1, 0 );
+      extStatusOrControlBuf_.resize( 2, 0 );
+      VTRACE( tr, 7, "{} read page 0xA2 Byte 110: 0x{:02x} read page 0xA2 Byte 118: 0x{:02x}", name(),
+              statusOrControlBuf_[ 0 ], extStatusOrControlBuf_[ 0 ] );
+      doProcessExtStatusOrControlData();
+      if ( doMaybeGoIntoSwTxDisableState() ) return;
+      doDomPowerAndRateStep( true );
+      break;
+    case S::swTxDisable: completeSwTxDisable( ok ); break;
+    case S::xcvrRejected:
+      if ( !ok ) {
+         swTxDisableAttemptsInc();
+         if ( swTxDisableAttempts() <= maxSwTxDisableRetries ) {
+            doSwTxDisable();
+         } else {
+            swTxDisableSupportedIs( false );
+            VTRACE( tr, 0, "Disabling usage of software TX disable on {}", name() );
+         }
+      }
+      break;
+    case S::enableHighPowerClasses: {
+      if ( !ok ) return doFault( true );
+      bool const prevent = false;  // no command-line configuration reaches this controller yet
+      Xcvr::Sff8472PowerControl pc( powerControlByte() );
+      pc.enableHighPowerClass( !prevent );
+      powerControlByteIs( pc.value() );
+      if ( extStatusOrControlBuf_.size() >= 1 ) extStatusOrControlBuf_[ 0 ] = pc.value();
+      h_.xcvrStatus->preventSfpHighPowerEnableIs( prevent );
+      doMaybeGoIntoReadingDomThresholdsState();
+      break;
+    }
+    case S::writingRateSelect:
+      if ( !ok ) return doFault( true );
+      doUpdateCurRateSelectSpeed();
+      doMaybeGoIntoReadingDomThresholdsState();
+      break;
+    case S::readingTuningCapabilities:
+    case S::writingTuningChannel:
+      if ( !ok ) return doFault( true );
+      doStateChange( S::readingDomThresholds );
+      doReadDomThresholds();
+      break;
+    case S::readingDomThresholds:
+      if ( !ok ) return doFault( true );
+      domThresholdBuf_ = result( ops_.thresholds );
+      doProcessDomThresholds();
+      doMaybeGoIntoMonitoringState();
+      break;
+    case S::monitoring:
+      if ( !ok ) return doFault( false );
+      doProcessDomData();
+      doProcessOutstandingEvents();
+      if ( requiresSwSignalPolling() ) doMaybeGoIntoMonitoringState();
+      break;
+    case S::readingSwSignalStatus:
+      if ( !ok ) return doFault( false );
+      statusOrControlBuf_ = result( ops_.statusOrControl );
+      statusOrControlBuf_.resize( 1, 0 );
+      doProcessStatusOrControlData();
+      doConfigureDomRead();
+      doMaybeGoIntoMonitoringState();
+      break;
+    case S::diags:
+      if ( ok ) VTRACE( tr, 5, "{} diagnostic eeprom op complete", name() );
+      break;
+    default: break;
+   }
+}
+
+// ---------------------------------------------------------------- A0h
+// The chunk is cut at the end of the page: a block size that does not
+// divide 256 would otherwise read past byte 255.
+void SfpPlusCtrlSm::doReadEepromChunk( std::uint8_t device, std::uint16_t offset, std::uint16_t size ) {
+   if ( offset == 0 ) eepromBuf_.assign( 256, 0 );
+   if ( offset >= 256 ) return;
+   std::uint16_t const len = static_cast< std::uint16_t >( std::min< unsigned >( size, 256u - offset ) );
+   eepromNextOffsetIs( static_cast< std::uint16_t >( offset + len ) );
+   begin();
+   ops_.chunk = readOp( device, static_cast< std::uint8_t >( offset ), len );
+   ops_.chunkOffset = offset;
+}
+
+void SfpPlusCtrlSm::collectChunk() {
+   auto b = result( ops_.chunk );
+   for ( std::size_t i = 0; i < b.size() && ops_.chunkOffset + i < eepromBuf_.size(); ++i ) {
+      eepromBuf_[ ops_.chunkOffset + i ] = b[ i ];
+   }
+}
+
+bool SfpPlusCtrlSm::doMaybeReadNextChunk( std::uint8_t device ) {
+   if ( eepromNextOffset() > 255 ) return false;
+   doReadEepromChunk( device, eepromNextOffset(), eepromBlockReadSize() );
+   start();
+   return true;
+}
+
+void SfpPlusCtrlSm::completeA0() {
+   auto & st = *h_.xcvrStatus;
+   st.idEepromContentsIs( 0, eepromBuf_ );
+   auto valid = st.idEepromChecksumValid( 0 );
+   if ( !( valid && *valid ) && !st.isWnc25GLoopback() ) {
+      auto const v = st.vendorInfo();
+      Vyr::log( XcvrLog::TRANSCEIVER_EEPROM_CHECKSUM_ERROR, name(), std::string( "pageA0" ),
+                cleaned( v.vendorName ), cleaned( v.vendorPn ), cleaned( v.vendorRev ), cleaned( v.vendorSn ) );
+   }
+   auto const * id = st.sff8472IdEepromContents();
+   std::uint8_t const ccBase = id ? id->storedCcBase() : 0;
+   if ( st.presence() == Xcvr::XcvrPresence::xcvrPresent ) {
+      if ( ccBase != eepromChecksum() || !( st.vendorInfo() == oldVendorInfo() ) ) {
+         VTRACE( tr, 1, "{} holds another module than the one identified before", name() );
+         handleModAbs();
+         return;
+      }
+   }
+   oldVendorInfoIs( st.vendorInfo() );
+   eepromChecksumIs( ccBase );
+   resolveSignalModes();
+   if ( pageA2Implemented() ) {
+      doStateChange( S::readingExtControl );
+      doReadExtStatusOrControl();
+   } else {
+      doMaybeGoIntoReadingDomThresholdsState();
+   }
+}
+
+// ---------------------------------------------------------------- A2h
+bool SfpPlusCtrlSm::pageA2Implemented() const {
+   auto const & st = *h_.xcvrStatus;
+   auto const * id = st.sff8472IdEepromContents();
+   if ( !id ) return false;
+   std::uint8_t const eo = id->enhancedOptions();
+   if ( st.isOpticalModule() ) return id->domSupported() || ( eo & 0x78 );
+   return ( st.isBaseT10G() || st.isBaseT1000() ) && ( eo & 0x40 );
+}
+
+void SfpPlusCtrlSm::doReadExtStatusOrControl() {
+   extStatusOrControlBuf_.assign( 2, 0 );
+   statusOrControlBuf_.assign( 1, 0 );
+   begin();
+   ops_.statusOrControl = readOp( deviceA2, Xcvr::Sff8472StatusOrControl::offset, 1 );
+   ops_.extStatusOrControl = readOp( deviceA2, Xcvr::Sff8472PowerControl::offset, 2 );
+   start();
+}
+
+void SfpPlusCtrlSm::doProcessExtStatusOrControlData() {
+   powerControlByteIs( extStatusOrControlBuf_[ 0 ] );
+   rateSelectByteIs( statusOrControlBuf_[ 0 ] );
+}
+
+void SfpPlusCtrlSm::doReadStatusOrControl() {
+   begin();
+   ops_.statusOrControl = readOp( deviceA2, Xcvr::Sff8472StatusOrControl::offset, 1 );
+   start();
+}
+
+void SfpPlusCtrlSm::doProcessStatusOrControlData() {
+   std::uint8_t const b = statusOrControlBuf_.empty() ? 0 : statusOrControlBuf_[ 0 ];
+   auto & st = *h_.xcvrStatus;
+   // The status may hold no A2h yet (or a short one): the copy is extended
+   // with zeros up to byte 110.
+   std::vector< std::uint8_t > copy = st.idEepromContents( 1 );
+   if ( copy.size() > 256 ) copy.resize( 256 );
+   if ( copy.size() <= Xcvr::Sff8472StatusOrControl::offset ) copy.resize( Xcvr::Sff8472StatusOrControl::offset + 1, 0 );
+   copy[ Xcvr::Sff8472StatusOrControl::offset ] = b;
+   st.idEepromContentsIs( 1, copy );
+   Xcvr::Sff8472StatusOrControl sc( b );
+   auto const modes = st.resolvedSignalModes();
+   if ( modes.txFault == Mode::sfpSignalModeSw ) {
+      if ( sc.txFaultState() != txFaultState() ) {
+         txFaultEventsInc();
+         txFaultEventsSinceInsertionInc();
+         lastTxFaultEventIs( now() );
+      }
+      txFaultStateIs( sc.txFaultState() );
+   }
+   if ( modes.rxLos == Mode::sfpSignalModeSw ) {
+      if ( sc.rxLosState() != rxLosState() ) {
+         rxLosEventsInc();
+         rxLosEventsSinceInsertionInc();
+         lastRxLosEventIs( now() );
+      }
+      rxLosStateIs( sc.rxLosState() );
+   }
+   if ( ctrlState() == S::readingSwSignalStatus ) doUpdateLodestoreStatus( false, false );
+}
+
+void SfpPlusCtrlSm::doConfigureDomRead() {
+   auto const * id = h_.xcvrStatus->sff8472IdEepromContents();
+   std::uint8_t offset, len;
+   if ( id && id->domInternallyCalibrated() ) {
+      offset = domInternalFirst;
+      len = domInternalLen;
+   } else if ( id && id->domExternallyCalibrated() ) {
+      offset = domExternalFirst;
+      len = domExternalLen;
+   } else {
+      VTRACE( tr, 5, "Unknown DOM calibration from reading eeprom." );
+      return;
+   }
+   begin();
+   ops_.dom = readOp( deviceA2, offset, len );
+   ops_.domOffset = offset;
+   ops_.flags = readOp( deviceA2, flagsFirst, flagsLen );
+   domReadConfiguredIs( true );
+}
+
+void SfpPlusCtrlSm::doProcessDomData() {
+   auto const * id = h_.xcvrStatus->sff8472IdEepromContents();
+   if ( !id || !( id->domInternallyCalibrated() || id->domExternallyCalibrated() ) ) {
+      VTRACE( tr, 5, "Unknown DOM calibration from reading eeprom." );
+      return;
+   }
+   auto & st = *h_.xcvrStatus;
+   domDataBuf_ = result( ops_.dom );
+   st.registerDataIs( static_cast< std::uint8_t >( ops_.domOffset ), domDataBuf_ );
+   domAlarmWarnFlagBuf_ = result( ops_.flags );
+   Xcvr::Sff8472StatusContents sc( domAlarmWarnFlagBuf_ );
+   alarmFlagsIs( sc.alarmStatus() & 0xFFC0 );
+   warnFlagsIs( sc.warnStatus() & 0xFFC0 );
+   st.lastDomUpdateTimeIs( now() );
+}
+
+void SfpPlusCtrlSm::doReadDomThresholds() {
+   auto const * id = h_.xcvrStatus->sff8472IdEepromContents();
+   std::uint8_t const len = id && id->domExternallyCalibrated() ? thresholdsExternal : thresholdsInternal;
+   begin();
+   ops_.thresholds = readOp( deviceA2, thresholdsFirst, len );
+   start();
+}
+
+// The module's thresholds as read; a module whose thresholds were never
+// read (no valid A0h, no DOM) has none to publish.
+void SfpPlusCtrlSm::doProcessDomThresholds() {
+   if ( domThresholdBuf_.empty() ) {
+      VTRACE( tr, 5, "{} no DOM thresholds read; nothing to process", name() );
+      return;
+   }
+   auto & st = *h_.xcvrStatus;
+   st.domThresholdOverriddenIs( false );
+   st.registerDataIs( thresholdsFirst, domThresholdBuf_ );
+   st.lastDomThresholdsUpdateTimeIs( now() );
+}
+
+// ---------------------------------------------------------------- power and rate
+bool SfpPlusCtrlSm::highPowerClassEnableRequired() const {
+   return h_.xcvrStatus->powerCharacteristic() >= basePowerW - 1e-9;
+}
+
+bool SfpPlusCtrlSm::highPowerClassEnableAllowed() const {
+   double const p = h_.xcvrStatus->powerCharacteristic();
+   double const m = h_.xcvrStatus->maxPowerSupportedCharacteristic();
+   VTRACE( tr, 7, "{} module power {} W, slot allows {} W", name(), p, m );
+   return m == 0.0 || m >= p - 1e-9;
+}
+
+void SfpPlusCtrlSm::doEnableHighPowerClass() {
+   Xcvr::Sff8472PowerControl pc( powerControlByte() );
+   pc.enableHighPowerClass( true );
+   begin();
+   writeOp( deviceA2, Xcvr::Sff8472PowerControl::offset, pc.value() );
+   start();
+}
+
+void SfpPlusCtrlSm::doLogErrdisablePowerClassUnsupported() {
+   auto const & st = *h_.xcvrStatus;
+   auto const v = st.vendorInfo();
+   if ( h_.xcvrPowerUnsupportedCause ) h_.xcvrPowerUnsupportedCause->intfStatusIs( name(), now() );
+   Vyr::log( XcvrLog::TRANSCEIVER_POWER_CLASS_UNSUPPORTED, name(), cleaned( v.vendorName ),
+             cleaned( v.vendorPn ), cleaned( v.vendorRev ), cleaned( v.vendorSn ),
+             st.maxPowerSupportedCharacteristic(), st.powerCharacteristic() );
+}
+
+// Rate select follows the interface's link mode, which does not reach this
+// controller: no write is ever needed.
+bool SfpPlusCtrlSm::doCheckRateSelectNeeded() { return false; }
+
+void SfpPlusCtrlSm::doWriteRateSelect() {
+   begin();
+   writeOp( deviceA2, Xcvr::Sff8472StatusOrControl::offset, statusOrControlBuf_.empty() ? 0 : statusOrControlBuf_[ 0 ] );
+   writeOp( deviceA2, Xcvr::Sff8472PowerControl::offset,
+            extStatusOrControlBuf_.empty() ? 0 : extStatusOrControlBuf_[ 0 ] );
+   start();
+}
+
+void SfpPlusCtrlSm::doUpdateCurRateSelectSpeed() {
+   if ( !statusOrControlBuf_.empty() ) rateSelectByteIs( statusOrControlBuf_[ 0 ] );
+   if ( !extStatusOrControlBuf_.empty() ) powerControlByteIs( extStatusOrControlBuf_[ 0 ] );
+}
+
+// After the extended-control read (and the TX-disable write that may follow
+// it): the power class, or rate select, then the thresholds decision.
+void SfpPlusCtrlSm::doDomPowerAndRateStep( bool disableOnReject ) {
+   if ( highPowerClassEnableRequired() ) {
+      if ( highPowerClassEnableAllowed() ) {
+         doStateChange( S::enableHighPowerClasses );
+      } else {
+         swTxDisableSavedStateIs( ctrlState() );
+         doStateChange( S::xcvrRejected );
+         if ( disableOnReject ) doSwTxDisable();
+         doUpdateLodestoreStatus( false, false );
+         doLogErrdisablePowerClassUnsupported();
+      }
+      return;
+   }
+   if ( doCheckRateSelectNeeded() ) {
+      doStateChange( S::writingRateSelect );
+      return;
+   }
+   doMaybeGoIntoReadingDomThresholdsState();
+}
+
+// ---------------------------------------------------------------- routing
+bool SfpPlusCtrlSm::doMaybeGoIntoSwTxDisableState() {
+   auto const & st = *h_.xcvrStatus;
+   auto const * id = st.sff8472IdEepromContents();
+   swTxDisableSupportedIs( id && ( id->enhancedOptions() & 0x40 ) );
+   if ( st.presence() == Xcvr::XcvrPresence::xcvrPresent ) return false;
+   if ( h_.relluReboot && !st.warm() ) return false;
+   if ( st.resolvedSignalModes().txDisable == Mode::sfpSignalModeHw ) return false;
+   if ( swTxDisableSupported() ) {
+      swTxDisableSavedStateIs( ctrlState() );
+      doStateChange( S::swTxDisable );
+      doSwTxDisable();
+      return true;
+   }
+   if ( st.isOpticalModule() && h_.qsa28 ) Vyr::log( SfpLog::TRANSCEIVER_SW_TX_DISABLE_UNSUPPORTED, name() );
+   return false;
+}
+
+void SfpPlusCtrlSm::doMaybeGoIntoReadingDomThresholdsState() {
+   auto const & st = *h_.xcvrStatus;
+   auto valid = st.idEepromChecksumValid( 0 );
+   auto const * id = st.sff8472IdEepromContents();
+   if ( valid && *valid && id && id->domSupported() ) {
+      doStateChange( S::readingDomThresholds );
+      doReadDomThresholds();
+      return;
+   }
+   doMaybeGoIntoMonitoringState();
+}
+
+void SfpPlusCtrlSm::doMaybeGoIntoMonitoringState() {
+   XcvrSmTrace t( "doMaybeGoIntoMonitoringState", *this, 9 );
+   if ( doProcessOutstandingEvents() ) return;
+   if ( requiresSwSignalPolling() ) {
+      if ( updateStatusTimeout() > elapsedStatusPollTime() ) {
+         if ( ctrlState() != S::readingSwSignalStatus ) {
+            doStateChange( S::readingSwSignalStatus );
+            elapsedStatusPollTimeIs( 0 );
+         }
+         armClock( swSignalPollTimeout() );
+      } else {
+         doStateChange( S::monitoring );
+         elapsedStatusPollTimeIs( 0 );
+         h_.xcvrStatus->sfpPhyProgramStateIs( sfpProgramPhyState() );
+         handleLinkModeLocal();
+         doUpdateLodestoreStatus( false, false );
+         if ( ctrlState() == S::monitoring ) armClock( 0.0 );
+      }
+      return;
+   }
+   doStateChange( S::monitoring );
+   armClock( updateStatusTimeout() );
+   h_.xcvrStatus->sfpPhyProgramStateIs( sfpProgramPhyState() );
+   handleLinkModeLocal();
+   doUpdateLodestoreStatus( false, false );
+}
+
+// Nothing waits for a monitored module that this controller serves yet (ID
+// EEPROM dumps and frequency tuning arrive with the command line).
+bool SfpPlusCtrlSm::doProcessOutstandingEvents() { return false; }
+
+// ---------------------------------------------------------------- software TX disable
+void SfpPlusCtrlSm::doSwTxDisable() {
+   VANTREL_ASSERT( !statusOrControlBuf_.empty(), "statusOrControlBuf()" );
+   VTRACE( tr, 5, "{} starting swTxDisable request {} ==> {}", name(), swTxDisabled(), desiredSwTxDisable() );
+   txDisableWriteValIs( desiredSwTxDisable() );
+   S const saved = swTxDisableSavedState();
+   bool const value = saved == S::readingEeprom || saved == S::readingExtControl || desiredSwTxDisable();
+   Xcvr::Sff8472StatusOrControl sc( statusOrControlBuf_[ 0 ] );
+   sc.softTxDisableSelectIs( value );
+   begin();
+   writeOp( deviceA2, Xcvr::Sff8472StatusOrControl::offset, sc.value() );
+   start();
+}
+
+void SfpPlusCtrlSm::completeSwTxDisable( bool ok ) {
+   if ( ok ) {
+      S const saved = swTxDisableSavedState();
+      bool const value = saved == S::readingEeprom || saved == S::readingExtControl || txDisableWriteVal();
+      VTRACE( tr, 5, "{} completing swTxDisable request {} ==> {}", name(), swTxDisabled(), value );
+      Xcvr::Sff8472StatusOrControl sc( statusOrControlBuf_[ 0 ] );
+      sc.softTxDisableSelectIs( value );
+      statusOrControlBuf_[ 0 ] = sc.value();
+      swTxDisableAttemptsIs( 0 );
+      swTxDisabledIs( value );
+   } else {
+      swTxDisableAttemptsInc();
+      if ( swTxDisableAttempts() <= maxSwTxDisableRetries ) {
+         doSwTxDisable();
+         return;
+      }
+      swTxDisableSupportedIs( false );
+      VTRACE( tr, 0, "Disabling usage of software TX disable on {}", name() );
+   }
+   doResumeAfterSwTxDisable();
+}
+
+void SfpPlusCtrlSm::doResumeAfterSwTxDisable() {
+   switch ( swTxDisableSavedState() ) {
+    case S::readingExtControl: doDomPowerAndRateStep( false ); break;
+    case S::readingEeprom: doMaybeGoIntoReadingDomThresholdsState(); break;
+    case S::monitoring: doMaybeGoIntoMonitoringState(); break;
+    default: VANTREL_ASSERT( false, "Updating swTxDisable from an unhandled state" ); break;
+   }
+}
+
+// ---------------------------------------------------------------- signal modes
+void SfpPlusCtrlSm::doUpdateModSignalSwCapabilities() {
+   modSignalSwCapabilitiesIs( SfpSignalMode::getSoftwareSignalCapabilities(
+      name(), hwPresence(), h_.xcvrStatus->sff8472IdEepromContents() ) );
+}
+
+bool SfpPlusCtrlSm::loggingAllowed() const { return h_.xcvrStatus->isOpticalModule() && hwPresence(); }
+
+bool SfpPlusCtrlSm::txDisableSignalPinVeto() const { return h_.qsa28; }
+bool SfpPlusCtrlSm::rxLosSignalPinVeto() const { return false; }
+
+void SfpPlusCtrlSm::resolveSignalModes() {
+   auto & st = *h_.xcvrStatus;
+   Xcvr::SfpSignalCapabilities slot;  // no configuration: no usable pins
+   if ( h_.xcvrConfig ) {
+      auto const & c = h_.xcvrConfig->sfpSlotCapabilities();
+      slot = { c.txDisablePin, c.txFaultPin, c.rxLosPin };
+   }
+   doUpdateModSignalSwCapabilities();
+   auto r = SfpSignalMode::resolveAllSfpSignalModes( slot, modSignalSwCapabilities(), txDisableSignalPinVeto(),
+                                                     rxLosSignalPinVeto(), false, loggingAllowed(), name(),
+                                                     h_.slotType, st.vendorInfo() );
+   st.resolvedSignalModesIs( r );
+}
+
+bool SfpPlusCtrlSm::requiresSwSignalPolling() const {
+   auto const m = h_.xcvrStatus->resolvedSignalModes();
+   return m.txFault == Mode::sfpSignalModeSw || m.rxLos == Mode::sfpSignalModeSw;
+}
+
+// A pin event is counted when the pin changes; the handlers also run at
+// initialisation and on a new hardware status, where nothing happened.
+void SfpPlusCtrlSm::handleTxFaultPinStatus() {
+   if ( !initialized() || ctrlState() == S::init ) return;
+   auto const mode = h_.xcvrStatus->resolvedSignalModes().txFault;
+   VTRACE( tr, 7, "{} TX_FAULT resSignalMode: {}", name(), toString( mode ) );
+   if ( mode != Mode::sfpSignalModeHw ) return;
+   bool const pin = h_.status->txFault();
+   if ( pin == txFaultState() ) return;
+   txFaultEventsInc();
+   txFaultEventsSinceInsertionInc();
+   lastTxFaultEventIs( now() );
+   txFaultStateIs( pin );
+   if ( ctrlState() == S::monitoring ) doUpdateLodestoreStatus( false, true );
+}
+
+void SfpPlusCtrlSm::handleRxLosPinStatus() {
+   if ( !initialized() || ctrlState() == S::init ) return;
+   auto const mode = h_.xcvrStatus->resolvedSignalModes().rxLos;
+   VTRACE( tr, 7, "{} RX_LOS resSignalMode: {}", name(), toString( mode ) );
+   if ( mode != Mode::sfpSignalModeHw ) return;
+   bool const pin = h_.status->rxLos();
+   if ( pin == rxLosState() ) return;
+   rxLosEventsInc();
+   rxLosEventsSinceInsertionInc();
+   lastRxLosEventIs( now() );
+   rxLosStateIs( pin );
+   if ( ctrlState() == S::monitoring ) doUpdateLodestoreStatus( true, false );
+}
+
+// ---------------------------------------------------------------- transmit enable
+// The module may transmit while its transceiver state is enabled (a module
+// present with a good checksum); the interface's own enable does not reach
+// this controller.
+void SfpPlusCtrlSm::handleDisableEnabled() {
+   if ( ctrlState() == S::init ) return;
+   XcvrSmTrace t( "handleDisableEnabled", *this, pollingState( ctrlState() ) ? 9 : 5 );
+   bool const xmitEnabled = h_.xcvrStatus->xcvrState().state != 0;
+   auto const mode = h_.xcvrStatus->resolvedSignalModes().txDisable;
+   switch ( ctrlState() ) {
+    case S::monitoring:
+      if ( mode == Mode::sfpSignalModeUnsupported ) break;
+      if ( mode == Mode::sfpSignalModeHw ) {
+         h_.configRt->txDisableIs( !xmitEnabled );
+      } else if ( swTxDisableSupported() && desiredSwTxDisable() == xmitEnabled ) {
+         desiredSwTxDisableIs( !xmitEnabled );
+      }
+      break;
+    case S::diags:
+    case S::enableHighPowerClasses:
+    case S::resetSfpPhy:
+    case S::programmingSfp:
+    case S::disabled:
+    case S::xcvrRejected: break;
+    default:
+      if ( mode == Mode::sfpSignalModeSw ) {
+         if ( swTxDisableSupported() ) desiredSwTxDisableIs( !xmitEnabled );
+      } else {
+         h_.configRt->txDisableIs( !xmitEnabled );
+      }
+      break;
+   }
+}
+
+void SfpPlusCtrlSm::handleLinkModeLocal() {
+   if ( ctrlState() != S::monitoring ) return;
+   if ( sfpProgramPhyState() != 0 ) sfpProgramPhyStateIs( 0 );
+}
+
+// ---------------------------------------------------------------- presence
+void SfpPlusCtrlSm::handleHwModulePresentChanged() {
+   VTRACE( tr, 7, "hw module presence change - call handleModAbs() {}", name() );
+   handleModAbs();
+}
+
+void SfpPlusCtrlSm::handleModAbs() {
+   if ( ctrlState() == S::init ) return;
+   XcvrSmTrace t( "handleModAbs", *this, 5 );
+   presenceCountInc();
+   lastPresenceChangeIs( now() );
+   hwPresenceIs( h_.status->modulePresent() );
+   VTRACE( tr, 3, "{}: update module hw presence to {}", name(), hwPresence() );
+   auto & st = *h_.xcvrStatus;
+   S const s = ctrlState();
+   auto coolOff = [ this ] {
+      doStateChange( S::coolingOff );
+      doCleanup();
+      armClock( reinsertTimeout() );
+   };
+   if ( !hwPresence() ) {
+      st.warmIs( true );
+      resolveSignalModes();
+      if ( s == S::notPresent ) {
+         h_.configRt->txDisableIs( true );
+      } else if ( ( s >= S::warmup && s <= S::readingSwSignalStatus ) || s == S::faulty || s == S::disabled ||
+                  s == S::readingSfpBaseT || s == S::xcvrRejected ) {
+         coolOff();
+      }
+   } else {
+      if ( s == S::notPresent ) {
+         doStateChange( S::warmup );
+         oldVendorInfoIs( st.vendorInfo() );
+         auto const * id = st.sff8472IdEepromContents();
+         eepromChecksumIs( id ? id->storedCcBase() : 0 );
+         armClock( warmupTimeout() );
+      } else if ( s != S::diags && s != S::coolingOff ) {
+         coolOff();
+      }
+   }
+   doUpdateLodestoreStatus( false, false );
+}
+
+void SfpPlusCtrlSm::handleXcvrPresence() {
+   if ( h_.xcvrStatus->presence() != Xcvr::XcvrPresence::xcvrPresent ) {
+      h_.xcvrStatus->lastDomThresholdsUpdateTimeIs( 0 );
+   }
+}
+
+// ---------------------------------------------------------------- publishing
+void SfpPlusCtrlSm::doUpdateLodestoreStatus( bool forceLocalFaultUpdate, bool forceTxFaultUpdate ) {
+   if ( ctrlState() == S::init ) return;
+   doUpdateEventStats();
+   auto & st = *h_.xcvrStatus;
+   switch ( ctrlState() ) {
+    case S::diags:
+    case S::notPresent:
+    case S::coolingOff:
+      if ( st.presence() == Xcvr::XcvrPresence::xcvrNotPresent ) break;
+      VTRACE( tr, 1, "Updating- xcvr not present for {}", name() );
+      st.presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+      st.presenceChangesInc();
+      st.lastPresenceChangeIs( now() );
+      st.idEepromContentsIs( 0, {} );
+      st.registerDataDelAll();
+      st.sfpPhyProgramStateIs( 0 );
+      st.generationIdInc();
+      break;
+    case S::monitoring: {
+      bool becamePresent = false;
+      if ( st.presence() != Xcvr::XcvrPresence::xcvrPresent ) {
+         auto valid = st.idEepromChecksumValid( 0 );
+         if ( ( valid && *valid ) || st.isWnc25GLoopback() ) {
+            VTRACE( tr, 1, "Updating- xcvr present for {}", name() );
+            st.presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+            st.presenceChangesInc();
+            st.lastPresenceChangeIs( now() );
+            h_.configRt->as0Is( st.assertRateSelect0() );
+            h_.configRt->as1Is( st.assertRateSelect1() );
+            becamePresent = true;
+         } else {
+            badEepromChecksumEventsInc();
+            lastBadEepromChecksumEventIs( now() );
+            VTRACE( tr, 9, "Xcvr {} has bad EEPROM checksum.", name() );
+         }
+      }
+      auto const * id = st.sff8472IdEepromContents();
+      if ( id && id->domSupported() && !domReadConfigured() ) {
+         VTRACE( tr, 7, "Starting DOM on {}", name() );
+         doConfigureDomRead();
+      }
+      if ( becamePresent ) st.generationIdInc();
+      if ( st.resolvedSignalModes().rxLos == Mode::sfpSignalModeHw ) rxLosStateIs( h_.status->rxLos() );
+      (void)forceLocalFaultUpdate;
+      (void)forceTxFaultUpdate;
+      break;
+    }
+    case S::xcvrRejected:
+      // Present, as a module that is there but not allowed to run; the
+      // change is counted like any other, so that readers see it.
+      if ( st.presence() != Xcvr::XcvrPresence::xcvrPresent ) {
+         st.presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+         st.presenceChangesInc();
+         st.lastPresenceChangeIs( now() );
+      }
+      break;
+    default: break;
+   }
+   st.xcvrStateIs( Xcvr::sfpXcvrState( h_.xcvrStatus ) );
+}
+
+// The event state and counters, copied into the status as lane 0's
+// statistics.
+void SfpPlusCtrlSm::doUpdateEventStats() {}
+
+// ---------------------------------------------------------------- clean-up
+void SfpPlusCtrlSm::doCleanup() {
+   auto & r = *h_.smbusRequest;
+   if ( r.state() == Hardware::UbokRequest::started && r.access() ) r.access()->withdraw( &r );
+   r.stateIs( Hardware::UbokRequest::completed );
+   disarmClock();
+   eepromBuf_.clear();
+   domDataBuf_.clear();
+   domThresholdBuf_.clear();
+   extStatusOrControlBuf_.clear();
+   domAlarmWarnFlagBuf_.assign( flagsLen, 0 );
+   resetCountIs( 0 );
+   sfpProgramPhyStateIs( 0 );
+   // The next module decides on soft TX disable for itself.
+   swTxDisableSupportedIs( false );
+   if ( txFaultState() ) {
+      txFaultEventsInc();
+      lastTxFaultEventIs( now() );
+      txFaultStateIs( false );
+   }
+   txFaultEventsSinceInsertionIs( 0 );
+   if ( rxLosState() ) {
+      rxLosEventsInc();
+      lastRxLosEventIs( now() );
+      rxLosStateIs( false );
+   }
+   rxLosEventsSinceInsertionIs( 0 );
+   alarmFlagsIs( 0 );
+   warnFlagsIs( 0 );
+   if ( !hwPresence() ) h_.xcvrStatus->clearIdEepromContents();
+}
+
+void SfpPlusCtrlSm::doPrepareToDie() {}
+
+} // namespace Moduvar

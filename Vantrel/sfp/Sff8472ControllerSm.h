@@ -1,0 +1,237 @@
+#pragma once
+// The controller of one SFP, SFP+ or SFP28 slot (SFF-8472 management
+// interface): one state machine, one clock, one SMBus request.
+//
+//  - The state changes only through doStateChange, which runs the entry
+//    action of the new state.
+//  - The clock's expiry runs handleTimeout, which acts on the current state.
+//  - The request's completion runs handleSmbusRequest, which continues the
+//    sequence from the state current at completion; one transaction is
+//    outstanding at a time.
+//  - Presence and the TX_FAULT and RX_LOS pins of the slot's hardware status
+//    come in through handleHwModulePresentChanged, handleTxFaultPinStatus and
+//    handleRxLosPinStatus.
+//
+// Road of an insertion: notPresent -> warmup (warmupTimeout) -> readingEeprom
+// (A0h in chunks of eepromBlockReadSize bytes, checksums) -> readingExtControl
+// (A2h bytes 110 and 118-119, when the module has A2h) -> swTxDisable (the
+// soft TX_DISABLE bit, where the slot's pin cannot serve) -> high power class
+// (or xcvrRejected) -> readingDomThresholds (valid A0h and DOM) ->
+// monitoring: DOM read every updateStatusTimeout, alternating with
+// readingSwSignalStatus (byte 110 every swSignalPollTimeout) when TX_FAULT or
+// RX_LOS is served in software. A removal goes through coolingOff
+// (reinsertTimeout); a failed transfer to faulty, retried every
+// faultRetryTimeout until maxConsecutiveFaultCount expiries.
+//
+// Presence (2), the RS0 and RS1 pins and the rest of the module's status are
+// published on reaching monitoring with a valid A0h checksum; a module whose
+// checksum is bad is logged and never published present.
+#include "Vantrel/agent/AgentReactor.h"
+
+#include "Errdisable/Errdisable.h"
+#include "Hardware/Moduvar.h"
+#include "Vyr/Clock.h"
+#include "Xcvr/Sff8472.h"
+#include "Xcvr/Xcvr.h"
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace Moduvar {
+
+VYR_ENUM( SfpCtrlState, std::uint8_t, init = 0, diags = 1, notPresent = 2, warmup = 3,
+          readingEeprom = 4, readingExtControl = 5, swTxDisable = 6, enableHighPowerClasses = 7,
+          writingRateSelect = 8, readingTuningCapabilities = 9, writingTuningChannel = 10,
+          readingDomThresholds = 11, resetSfpPhy = 12, programmingSfp = 13, monitoring = 14,
+          readingEepromPageA2h = 15, readingSwSignalStatus = 16, coolingOff = 17, faulty = 18,
+          disabled = 19, readingSfpBaseT = 20, xcvrRejected = 21 )
+
+// What an SFP controller is made from; the slot's handles.
+struct SfpPlusCtrlSmHandles {
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > status;
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > configRt;
+   Vyr::Ptr< Hardware::UbokRequest > smbusRequest;
+   Vyr::Ptr< Vyr::Clock const > clock;
+   Vyr::Ptr< Xcvr::SfpNewStatus > xcvrStatus;
+   Vyr::Ptr< Xcvr::SfpConfig const > xcvrConfig;
+   Vyr::Ptr< Xcvr::Xgc const > xgc;
+   bool relluReboot = false;
+   bool swizzled = false;
+   bool qsa28 = false;
+   Vyr::Ptr< Errdisable::CauseStatus > xcvrPowerUnsupportedCause;
+   Xcvr::XcvrType slotType = Xcvr::XcvrType::sfpPlus;
+   bool operator==( SfpPlusCtrlSmHandles const & ) const = default;
+};
+
+// The controller's state, counters and flags (none reflected). Times in
+// seconds.
+#define SFP_PLUS_CTRL_SM_FIELDS( A, P, C, E, O )                                  \
+   A( SfpCtrlState, ctrlState, SfpCtrlState::init, Vyr::hidden )                  \
+   A( SfpCtrlState, prevCtrlState, SfpCtrlState::init, Vyr::hidden )              \
+   A( SfpCtrlState, swTxDisableSavedState, SfpCtrlState::init, Vyr::hidden )      \
+   A( bool, initialized, false, Vyr::hidden )                                     \
+   A( bool, swTxDisableSupported, false, Vyr::hidden )                            \
+   A( bool, desiredSwTxDisable, false, Vyr::hidden )                              \
+   A( bool, txDisableWriteVal, false, Vyr::hidden )                               \
+   A( bool, swTxDisabled, false, Vyr::hidden )                                    \
+   A( std::uint8_t, swTxDisableAttempts, 0, Vyr::hidden )                         \
+   A( std::uint16_t, eepromNextOffset, 0, Vyr::hidden )                           \
+   A( std::uint16_t, eepromBlockReadSize, 0, Vyr::hidden )                        \
+   A( bool, hwPresence, false, Vyr::hidden )                                      \
+   A( std::uint32_t, presenceCount, 0, Vyr::hidden )                              \
+   A( Vyr::Seconds, lastPresenceChange, 0.0, Vyr::hidden )                        \
+   A( std::uint8_t, resetCount, 0, Vyr::hidden )                                  \
+   A( std::uint32_t, badEepromChecksumEvents, 0, Vyr::hidden )                    \
+   A( Vyr::Seconds, lastBadEepromChecksumEvent, 0.0, Vyr::hidden )                \
+   A( bool, rxLosState, false, Vyr::hidden )                                      \
+   A( std::uint32_t, rxLosEvents, 0, Vyr::hidden )                                \
+   A( Vyr::Seconds, lastRxLosEvent, 0.0, Vyr::hidden )                            \
+   A( std::uint32_t, rxLosEventsSinceInsertion, 0, Vyr::hidden )                  \
+   A( bool, txFaultState, false, Vyr::hidden )                                    \
+   A( std::uint32_t, txFaultEvents, 0, Vyr::hidden )                              \
+   A( Vyr::Seconds, lastTxFaultEvent, 0.0, Vyr::hidden )                          \
+   A( std::uint32_t, txFaultEventsSinceInsertion, 0, Vyr::hidden )                \
+   A( Vyr::Seconds, faultRetryTimeout, 5.0, Vyr::hidden )                         \
+   A( Xcvr::SfpSignalCapabilities, modSignalSwCapabilities, ( Xcvr::SfpSignalCapabilities{ 1, 1, 1 } ), Vyr::hidden ) \
+   A( Vyr::Seconds, swSignalPollTimeout, 0.5, Vyr::hidden )                       \
+   A( Vyr::Seconds, elapsedStatusPollTime, 0.0, Vyr::hidden )                     \
+   A( bool, pendingDomThresholdUpdate, false, Vyr::hidden )                       \
+   A( std::uint8_t, sfpProgramPhyState, 0, Vyr::hidden )                          \
+   A( std::uint8_t, eepromChecksum, 0, Vyr::hidden )                              \
+   A( Xcvr::VendorInfo, oldVendorInfo, {}, Vyr::hidden )                          \
+   A( bool, sfp1gBaseTModeInitialized, false, Vyr::hidden )                       \
+   A( Vyr::Seconds, warmupTimeout, 0.3, Vyr::hidden )                             \
+   A( Vyr::Seconds, reinsertTimeout, 0.5, Vyr::hidden )                           \
+   A( bool, domReadConfigured, false, Vyr::hidden )                               \
+   A( std::uint8_t, rateSelectByte, 0, Vyr::hidden )                              \
+   A( std::uint8_t, powerControlByte, 0, Vyr::hidden )                            \
+   A( std::uint8_t, faultCount, 0, Vyr::hidden )                                  \
+   A( std::uint8_t, maxConsecutiveFaultCount, 20, Vyr::hidden )                   \
+   A( std::uint16_t, alarmFlags, 0, Vyr::hidden )                                 \
+   A( std::uint16_t, warnFlags, 0, Vyr::hidden )
+
+class SfpPlusCtrlSm : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   using S = SfpCtrlState;
+   static constexpr std::uint8_t deviceA0 = 0x50;
+   static constexpr std::uint8_t deviceA2 = 0x51;
+   static constexpr std::uint8_t pageSelectAddr = 127;
+   // The monitoring period where the slot configuration names none.
+   static constexpr Vyr::Seconds defaultUpdateStatusTimeout = 2.0;
+   // A module declaring at least this needs the high power class.
+   static constexpr double basePowerW = 1.5;
+
+   explicit SfpPlusCtrlSm( SfpPlusCtrlSmHandles h );
+   ~SfpPlusCtrlSm() override;
+   static Vyr::Ptr< SfpPlusCtrlSm > SfpPlusCtrlSmIs( SfpPlusCtrlSmHandles h );
+   static std::string instanceKey( SfpPlusCtrlSmHandles const & h ) {
+      return h.status ? h.status->name() : std::string();
+   }
+   auto inputs() const { return std::tie( h_ ); }
+   VYR_FIELDS( SFP_PLUS_CTRL_SM_FIELDS )
+
+   std::string name() const { return h_.status ? h_.status->name() : std::string(); }
+   SfpPlusCtrlSmHandles const & handles() const { return h_; }
+   void hasNotificationActiveIs( bool on ) override;
+   // The monitoring period of the slot configuration.
+   Vyr::Seconds updateStatusTimeout() const;
+   bool outstandingSwTxDisable() const {
+      return desiredSwTxDisable() != swTxDisabled() && swTxDisableSupported();
+   }
+
+   // ---------------------------------------------------------------- the machine
+   void doStateChange( SfpCtrlState newState );
+   void handleTimeout();
+   void handleSmbusRequest();
+   // ---------------------------------------------------------------- slot events
+   void handleModAbs();
+   void handleHwModulePresentChanged();
+   void handleXcvrPresence();
+   void handleTxFaultPinStatus();
+   void handleRxLosPinStatus();
+   void handleDisableEnabled();
+   void handleLinkModeLocal();
+   // ---------------------------------------------------------------- signal modes
+   void resolveSignalModes();
+   bool requiresSwSignalPolling() const;
+   void doSwTxDisable();
+   bool txDisableSignalPinVeto() const;
+   bool rxLosSignalPinVeto() const;
+   // ---------------------------------------------------------------- publishing
+   void doUpdateLodestoreStatus( bool forceLocalFaultUpdate, bool forceTxFaultUpdate );
+   void doUpdateEventStats();
+   // ---------------------------------------------------------------- A2h
+   bool pageA2Implemented() const;
+   bool highPowerClassEnableRequired() const;
+   bool highPowerClassEnableAllowed() const;
+
+ private:
+   void handleInitialized();
+   void armClock( Vyr::Seconds delay );
+   void disarmClock();
+   Vyr::Seconds now() const;
+   void doFault( bool publish );
+   void doCleanup();
+   void doPrepareToDie();
+
+   // Transactions: begin() clears the request, start() hands it to the bus.
+   Hardware::UbokRequest & begin();
+   void start();
+   std::size_t readOp( std::uint8_t device, std::uint8_t offset, std::uint32_t len );
+   void writeOp( std::uint8_t device, std::uint8_t offset, std::uint8_t value );
+   std::vector< std::uint8_t > result( std::size_t op ) const;
+
+   // A0h.
+   void doReadEepromChunk( std::uint8_t device, std::uint16_t offset, std::uint16_t size );
+   bool doMaybeReadNextChunk( std::uint8_t device );
+   void collectChunk();
+   void completeA0();
+   // A2h.
+   void doReadExtStatusOrControl();
+   void doProcessExtStatusOrControlData();
+   void doReadStatusOrControl();
+   void doProcessStatusOrControlData();
+   void doConfigureDomRead();
+   void doProcessDomData();
+   void doReadDomThresholds();
+   void doProcessDomThresholds();
+   void doEnableHighPowerClass();
+   void doLogErrdisablePowerClassUnsupported();
+   bool doCheckRateSelectNeeded();
+   void doWriteRateSelect();
+   void doUpdateCurRateSelectSpeed();
+   void doDomPowerAndRateStep( bool disableOnReject );
+   void completeSwTxDisable( bool ok );
+   void doResumeAfterSwTxDisable();
+
+   // The routing decisions.
+   bool doMaybeGoIntoSwTxDisableState();
+   void doMaybeGoIntoReadingDomThresholdsState();
+   void doMaybeGoIntoMonitoringState();
+   bool doProcessOutstandingEvents();
+   void doUpdateModSignalSwCapabilities();
+   bool loggingAllowed() const;
+
+   SfpPlusCtrlSmHandles h_;
+   std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::Moduvar::SfpPlusControllerStatus > >
+      vyrStatus_;
+   std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::UbokRequest > > vyrSmbusRequest_;
+   std::unique_ptr< Vyr::ClockReactor< SfpPlusCtrlSm > > vyrClock_;
+   std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::SfpNewStatus > > vyrXcvrStatus_;
+   Vyr::Ptr< Xcvr::SfpMediaTypeSm > mediaTypeSm_;
+   Vyr::Ptr< Xcvr::SfpVendorInfoSm > vendorInfoSm_;
+
+   // Receive buffers: what the last transfers read or are to write.
+   std::vector< std::uint8_t > eepromBuf_;
+   std::vector< std::uint8_t > statusOrControlBuf_, extStatusOrControlBuf_;
+   std::vector< std::uint8_t > domDataBuf_, domAlarmWarnFlagBuf_, domThresholdBuf_;
+   struct Reads {
+      std::size_t chunk = 0, statusOrControl = 0, extStatusOrControl = 0, dom = 0, flags = 0,
+                  thresholds = 0;
+      std::uint16_t chunkOffset = 0, domOffset = 0;
+   } ops_;
+};
+
+} // namespace Moduvar

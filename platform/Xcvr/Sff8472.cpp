@@ -1,0 +1,309 @@
+#include "Xcvr/Sff8472.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Xcvr {
+
+namespace {
+
+std::uint8_t sum( std::array< std::uint8_t, 256 > const & b, unsigned first, unsigned last ) {
+   unsigned s = 0;
+   for ( unsigned i = first; i <= last; ++i ) s += b[ i ];
+   return static_cast< std::uint8_t >( s & 0xFF );
+}
+
+std::vector< std::uint8_t > const noBytes;
+
+} // namespace
+
+// ---------------------------------------------------------------- A0h
+void XcvrSff8472IdEepromContents::contentsIs( std::vector< std::uint8_t > const & a0 ) {
+   a0_.fill( 0 );
+   std::memcpy( a0_.data(), a0.data(), std::min< std::size_t >( a0.size(), a0_.size() ) );
+   has_ = !a0.empty();
+   pageChecksumValidIs( 0, has_ && storedCcBase() == calculatedCcBase() &&
+                              storedCcExt() == calculatedCcExt() );
+}
+
+void XcvrSff8472IdEepromContents::clear() {
+   a0_.fill( 0 );
+   has_ = false;
+   pageChecksumValidDelAll();
+}
+
+std::string XcvrSff8472IdEepromContents::text( unsigned offset, unsigned len ) const {
+   std::string s;
+   for ( unsigned i = 0; i < len; ++i ) {
+      char c = static_cast< char >( byte( offset + i ) );
+      // Unprintable bytes (a blank field of 0x00, junk) read as blanks.
+      s.push_back( c >= 0x20 && c < 0x7F ? c : ' ' );
+   }
+   return s;
+}
+
+std::uint8_t XcvrSff8472IdEepromContents::calculatedCcBase() const { return sum( a0_, 0, 62 ); }
+std::uint8_t XcvrSff8472IdEepromContents::calculatedCcExt() const { return sum( a0_, 64, 94 ); }
+
+VendorInfo XcvrSff8472IdEepromContents::vendorInfo() const {
+   VendorInfo v;
+   if ( !has_ ) return v;
+   v.vendorName = text( 20, 16 );
+   v.vendorPn = text( 40, 16 );
+   v.vendorRev = text( 56, 4 );
+   v.vendorSn = text( 68, 16 );
+   v.dateCode = text( 84, 8 );
+   return v;
+}
+
+// Byte 64 bit 7: level 4 (the stand-in takes 2.5 W for it); bit 5: level 3
+// (2.0 W); bit 1: level 2 (1.5 W); none: level 1 (1.0 W).
+double XcvrSff8472IdEepromContents::powerCharacteristic() const {
+   std::uint8_t b = byte( 64 );
+   if ( b & 0x80 ) return 2.5;
+   if ( b & 0x20 ) return 2.0;
+   if ( b & 0x02 ) return 1.5;
+   return 1.0;
+}
+
+std::string sff8472MediaType( XcvrSff8472IdEepromContents const & c ) {
+   std::uint8_t const tenG = c.byte( 3 ), oneG = c.byte( 6 ), cable = c.byte( 8 ), ext = c.byte( 36 );
+   switch ( ext ) {
+    case 0x02: return "25GBASE-SR";
+    case 0x03: return "25GBASE-LR";
+    case 0x04: return "25GBASE-ER";
+    case 0x0B: return "25GBASE-CR";
+    case 0x16:
+    case 0x1C: return "10GBASE-T";
+    default: break;
+   }
+   if ( tenG & 0x80 ) return "10GBASE-ER";
+   if ( tenG & 0x40 ) return "10GBASE-LRM";
+   if ( tenG & 0x20 ) return "10GBASE-LR";
+   if ( tenG & 0x10 ) return "10GBASE-SR";
+   if ( cable & 0x04 ) return "10GBASE-CR";
+   if ( cable & 0x08 ) return "10GBASE-CRA";
+   if ( oneG & 0x08 ) return "1000BASE-T";
+   if ( oneG & 0x04 ) return "1000BASE-CX";
+   if ( oneG & 0x02 ) return "1000BASE-LX";
+   if ( oneG & 0x01 ) return "1000BASE-SX";
+   if ( oneG & 0x20 ) return "100BASE-FX";
+   return "Unknown";
+}
+
+// ---------------------------------------------------------------- monitors
+std::uint16_t Sff8472Monitors::word( unsigned offset ) const {
+   auto at = [ this ]( unsigned i ) -> unsigned { return i < b_.size() ? b_[ i ] : 0; };
+   return static_cast< std::uint16_t >( at( offset ) << 8 | at( offset + 1 ) );
+}
+
+float Sff8472Monitors::real( unsigned offset ) const {
+   std::uint32_t u = static_cast< std::uint32_t >( word( offset ) ) << 16 | word( offset + 2 );
+   float f;
+   std::memcpy( &f, &u, sizeof f );
+   return std::isfinite( f ) ? f : 0.0f;
+}
+
+double Sff8472Monitors::temperatureC( unsigned offset ) const {
+   double raw = static_cast< std::int16_t >( word( offset ) );
+   if ( external_ ) raw = raw * slope( 84 ) + offsetAt( 86 );
+   return raw / 256.0;
+}
+
+double Sff8472Monitors::vccV( unsigned offset ) const {
+   double raw = word( offset );
+   if ( external_ ) raw = raw * slope( 88 ) + offsetAt( 90 );
+   return raw * 0.0001;
+}
+
+double Sff8472Monitors::txBiasMa( unsigned offset ) const {
+   double raw = word( offset );
+   if ( external_ ) raw = raw * slope( 76 ) + offsetAt( 78 );
+   return raw * 0.002;
+}
+
+double Sff8472Monitors::txPowerMw( unsigned offset ) const {
+   double raw = word( offset );
+   if ( external_ ) raw = raw * slope( 80 ) + offsetAt( 82 );
+   return raw * 0.0001;
+}
+
+// Externally calibrated: RX power = Rx_PWR(4)·raw⁴ + ... + Rx_PWR(0), the
+// five constants as single-precision reals at 56 (4) down to 72 (0).
+double Sff8472Monitors::rxPowerMw( unsigned offset ) const {
+   double raw = word( offset );
+   if ( external_ ) {
+      double r = 0;
+      for ( unsigned k = 0; k < 5; ++k ) r = r * raw + real( 56 + 4 * k );
+      raw = r;
+   }
+   return std::max( raw, 0.0 ) * 0.0001;
+}
+
+Sff8472Thresholds Sff8472Monitors::temperatureThresholds() const {
+   return { temperatureC( 0 ), temperatureC( 2 ), temperatureC( 4 ), temperatureC( 6 ) };
+}
+
+Sff8472Thresholds Sff8472Monitors::rxPowerThresholds() const {
+   return { rxPowerMw( 32 ), rxPowerMw( 34 ), rxPowerMw( 36 ), rxPowerMw( 38 ) };
+}
+
+// ---------------------------------------------------------------- the status
+void SfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes ) {
+   if ( page == 0 ) {
+      a0_ = bytes;
+      if ( a0_.size() > 256 ) a0_.resize( 256 );
+      auto & c = sff8472IdEepromContentsPtrIs();
+      if ( a0_.empty() ) c->clear();
+      else c->contentsIs( a0_ );
+      auto v = c->pageChecksumValid( 0 );
+      if ( v ) idEepromChecksumValidIs( 0, *v );
+      else idEepromChecksumValidDel( 0 );
+   } else if ( page == 1 ) {
+      a2_ = bytes;
+      if ( a2_.size() > 256 ) a2_.resize( 256 );
+   } else {
+      return;
+   }
+   notify( Attr::idEepromContents );
+}
+
+std::vector< std::uint8_t > const & SfpNewStatus::idEepromContents( std::uint8_t page ) const {
+   if ( page == 0 ) return a0_;
+   if ( page == 1 ) return a2_;
+   return noBytes;
+}
+
+void SfpNewStatus::clearIdEepromContents() {
+   idEepromContentsIs( 1, {} );
+   idEepromContentsIs( 0, {} );
+}
+
+void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t > const & bytes ) {
+   for ( std::size_t i = 0; i < bytes.size() && first + i < 256; ++i ) {
+      registerDataIs( sff8472RegisterKey( static_cast< unsigned >( first + i ) ), bytes[ i ] );
+   }
+   if ( first <= 105 && first + bytes.size() > 96 ) decodeMonitors();
+}
+
+void SfpNewStatus::decodeMonitors() {
+   std::vector< std::uint8_t > a2( 106, 0 );
+   for ( auto const & [ key, v ] : registerDataMap() ) {
+      unsigned off = key - 0xA200u;
+      if ( key >= 0xA200 && off < a2.size() ) a2[ off ] = v;
+   }
+   auto const * c = sff8472IdEepromContents();
+   Sff8472Monitors m( a2, c && c->domExternallyCalibrated() );
+   temperatureIs( m.temperatureC() );
+   voltageIs( m.vccV() );
+   txBiasIs( m.txBiasMa() );
+   txPowerIs( m.txPowerMw() );
+   rxPowerIs( m.rxPowerMw() );
+}
+
+bool SfpNewStatus::isOpticalModule() const {
+   auto const * c = sff8472IdEepromContents();
+   if ( !c || !c->hasContents() ) return false;
+   if ( c->byte( 2 ) == 0x21 ) return false;  // copper pigtail
+   if ( c->byte( 8 ) & 0x0C ) return false;   // passive or active cable
+   return !isBaseT10G() && !isBaseT1000();
+}
+
+bool SfpNewStatus::isBaseT10G() const {
+   auto const * c = sff8472IdEepromContents();
+   return c && ( c->byte( 36 ) == 0x16 || c->byte( 36 ) == 0x1C );
+}
+
+bool SfpNewStatus::isBaseT1000() const {
+   auto const * c = sff8472IdEepromContents();
+   return c && !isBaseT10G() && ( c->byte( 6 ) & 0x08 );
+}
+
+double SfpNewStatus::powerCharacteristic() const {
+   auto const * c = sff8472IdEepromContents();
+   return c && c->hasContents() ? c->powerCharacteristic() : 0.0;
+}
+
+bool SfpNewStatus::assertRateSelect0() const {
+   auto const * c = sff8472IdEepromContents();
+   return c && c->rateSelectImplemented();
+}
+
+bool SfpNewStatus::assertRateSelect1() const { return assertRateSelect0(); }
+
+// ---------------------------------------------------------------- detectors
+struct SfpVendorInfoSm::Watcher : Vyr::NotifieeConst {
+   explicit Watcher( SfpVendorInfoSm * o ) : owner( o ) {}
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      if ( attr == SfpNewStatus::Attr::idEepromContents && owner ) owner->update();
+   }
+   SfpVendorInfoSm * owner;
+};
+
+SfpVendorInfoSm::SfpVendorInfoSm( Vyr::Ptr< SfpNewStatus > const & status )
+      : status_( status ), watcher_( std::make_unique< Watcher >( this ) ) {
+   watcher_->notifierIs( status_.ptr() );
+   update();
+}
+
+SfpVendorInfoSm::~SfpVendorInfoSm() {
+   watcher_->owner = nullptr;
+   watcher_->notifierIs( nullptr );
+}
+
+Vyr::Ptr< SfpVendorInfoSm > SfpVendorInfoSm::SfpVendorInfoSmIs( Vyr::Ptr< SfpNewStatus > const & status ) {
+   auto sm = Vyr::make< SfpVendorInfoSm >( status );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+void SfpVendorInfoSm::hasNotificationActiveIs( bool on ) {
+   Vyr::PtrInterface::hasNotificationActiveIs( on );
+   watcher_->hasNotificationActiveIs( on );
+}
+
+void SfpVendorInfoSm::update() {
+   if ( !status_ ) return;
+   auto const * c = status_->sff8472IdEepromContents();
+   status_->vendorInfoIs( c ? c->vendorInfo() : VendorInfo{} );
+}
+
+struct SfpMediaTypeSm::Watcher : Vyr::NotifieeConst {
+   explicit Watcher( SfpMediaTypeSm * o ) : owner( o ) {}
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      if ( attr == SfpNewStatus::Attr::idEepromContents && owner ) owner->update();
+   }
+   SfpMediaTypeSm * owner;
+};
+
+SfpMediaTypeSm::SfpMediaTypeSm( Vyr::Ptr< SfpNewStatus > const & status )
+      : status_( status ), watcher_( std::make_unique< Watcher >( this ) ) {
+   watcher_->notifierIs( status_.ptr() );
+   update();
+}
+
+SfpMediaTypeSm::~SfpMediaTypeSm() {
+   watcher_->owner = nullptr;
+   watcher_->notifierIs( nullptr );
+}
+
+Vyr::Ptr< SfpMediaTypeSm > SfpMediaTypeSm::SfpMediaTypeSmIs( Vyr::Ptr< SfpNewStatus > const & status ) {
+   auto sm = Vyr::make< SfpMediaTypeSm >( status );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+void SfpMediaTypeSm::hasNotificationActiveIs( bool on ) {
+   Vyr::PtrInterface::hasNotificationActiveIs( on );
+   watcher_->hasNotificationActiveIs( on );
+}
+
+void SfpMediaTypeSm::update() {
+   if ( !status_ ) return;
+   auto const * c = status_->sff8472IdEepromContents();
+   std::string m = c && c->hasContents() ? sff8472MediaType( *c ) : std::string();
+   status_->detectedMediaTypeIs( m );
+   status_->mediaTypeIs( m );
+}
+
+} // namespace Xcvr

@@ -1,0 +1,444 @@
+// SFP slots through the host: insertion, warm-up, identification in chunks,
+// the A2h bring-up reads, thresholds and DOM, software signal polling,
+// removal, the fault budget, and every real SFP capture.
+#include "tests/host/HostFixture.h"
+
+#include "Vantrel/sfp/Sff8472ControllerSm.h"
+#include "Xcvr/Sff8472.h"
+#include "sim/SfpModule.h"
+#include "sim/SlotAccess.h"
+#include "sim/SlotHardware.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::SfpCtrlState;
+using VantrelHost::SlotKind;
+
+// Real captures used below: an internally calibrated 10GBASE-SR module with
+// every soft signal (37), an externally calibrated 1000BASE-SX one with soft
+// RX_LOS only (00), a passive copper cable without diagnostics (07), a
+// module that declares power level 2 (08), a shifted capture (15).
+std::string const sr10g = "37-finisar-corp-ftlx8571d3bcl.hex";
+std::string const sx1gExternal = "00-finisar-corp-ftrj8519p1bnl.hex";
+std::string const dac = "07-fiberstore-10gsfp-pc-30-1.hex";
+std::string const level2 = "08-finisar-corp-ftlx1871m3bcl.hex";
+std::string const shifted = "15-3m-1410-p17-00-3-00.hex";
+
+class SfpSlot : public HostTest {
+ protected:
+   VantrelHost::Host & startWith( std::string const & file, std::string const & caps = {},
+                                  double maxPowerW = 0 ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "sfp";
+      auto s = slot( "Ethernet1", SlotKind::sfp, file );
+      s.capabilities = caps;
+      s.maxPowerW = maxPowerW;
+      sw.slots.push_back( s );
+      return start( sw );
+   }
+   Vyr::Ptr< Moduvar::SfpPlusCtrlSm > sfp() { return agentRoot().sfpPlusCtrlSm( "Ethernet1" ); }
+   Vyr::Ptr< Xcvr::SfpNewStatus > sstatus() {
+      return Vyr::ptrCast< Xcvr::SfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   }
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > rt() {
+      return host().hwConfigRt()->sfpPlusControllerConfig( "Ethernet1" );
+   }
+   Vyr::Ptr< Sim::SfpModule > module() {
+      return Vyr::ptrCast< Sim::SfpModule >( host().slotHardware( "Ethernet1" )->module() );
+   }
+   SfpCtrlState state() { return sfp() ? sfp()->ctrlState() : SfpCtrlState::init; }
+   std::vector< Sim::SmbusAccelerator::LogEntry > ops() { return { accel().log().begin(), accel().log().end() }; }
+   // Reads of a device as (offset, length), in order.
+   std::vector< std::pair< std::uint32_t, std::uint32_t > > reads( std::uint8_t device ) {
+      std::vector< std::pair< std::uint32_t, std::uint32_t > > out;
+      for ( auto const & e : ops() ) {
+         if ( !e.write && e.device == device ) out.push_back( { e.offset, e.len } );
+      }
+      return out;
+   }
+   std::size_t logs( char const * key ) { return Vyr::LogSink::instance().count( key ); }
+};
+
+TEST_F( SfpSlot, InsertionRoadToMonitoring ) {
+   startWith( sr10g );
+   ASSERT_TRUE( sfp() );
+   // Seated at start: warm-up, transmitter held off.
+   EXPECT_EQ( state(), SfpCtrlState::warmup );
+   EXPECT_TRUE( rt()->txDisable() );
+   auto st = sstatus();
+   EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   host().runFor( 0.29 );
+   EXPECT_TRUE( ops().empty() ) << "nothing is read during the 0.3 s warm-up";
+   host().runFor( 2.8 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->presenceChanges(), 1u );
+   EXPECT_EQ( st->vendorInfo().vendorName, "FINISAR CORP.   " );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "FTLX8571D3BCL   " );
+   EXPECT_EQ( st->vendorInfo().vendorSn, "MT81TEX         " );
+   EXPECT_EQ( st->mediaType(), "10GBASE-SR" );
+   EXPECT_TRUE( st->warm() );
+   EXPECT_EQ( st->xcvrState().state, 1 );
+   // The transmitter is let on once the module is published present; this
+   // module has no rate select, so RS0 and RS1 stay low.
+   EXPECT_FALSE( rt()->txDisable() );
+   EXPECT_FALSE( rt()->as0() );
+   EXPECT_FALSE( rt()->as1() );
+   // Thresholds and monitors from the module's A2h.
+   EXPECT_NEAR( st->temperature(), 30.0, 0.5 );
+   EXPECT_NEAR( st->voltage(), 3.3, 0.01 );
+   EXPECT_NEAR( st->txBias(), 6.0, 0.01 );
+   EXPECT_NEAR( st->txPower(), 0.5, 0.01 );
+   EXPECT_NEAR( st->rxPower(), 0.4, 0.01 );
+   EXPECT_EQ( st->registerData( Xcvr::sff8472RegisterKey( 0 ) ), std::uint8_t( 75 ) );
+   EXPECT_GT( st->lastDomThresholdsUpdateTime(), 0.0 );
+   EXPECT_GT( st->lastDomUpdateTime(), 0.0 );
+   EXPECT_EQ( logs( "TRANSCEIVER_EEPROM_CHECKSUM_ERROR" ), 0u );
+}
+
+// The bring-up's transfers as the bus sees them: A0h in one 256-byte read,
+// A2h 110 and 118-119, then the soft TX-disable write (every soft signal, so
+// soft TX disable is used only where the slot has no pin), the 40 threshold
+// bytes and the DOM read (10 bytes at 96, then 6 flag bytes at 112).
+TEST_F( SfpSlot, BringUpTransfersInternallyCalibrated ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   std::vector< std::pair< std::uint32_t, std::uint32_t > > a0 = { { 0, 256 } };
+   EXPECT_EQ( reads( 0x50 ), a0 );
+   auto a2 = reads( 0x51 );
+   ASSERT_GE( a2.size(), 5u );
+   std::vector< std::pair< std::uint32_t, std::uint32_t > > want = {
+      { 110, 1 }, { 118, 2 }, { 0, 40 }, { 96, 10 }, { 112, 6 } };
+   EXPECT_EQ( std::vector( a2.begin(), a2.begin() + 5 ), want );
+   for ( auto const & e : ops() ) EXPECT_FALSE( e.write ) << "the slot's pin serves TX_DISABLE: no write";
+}
+
+TEST_F( SfpSlot, ExternallyCalibratedReadsNinetyTwoThresholdBytesAndFiftyDomBytes ) {
+   startWith( sx1gExternal );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   auto a2 = reads( 0x51 );
+   std::vector< std::pair< std::uint32_t, std::uint32_t > > want = {
+      { 110, 1 }, { 118, 2 }, { 0, 92 }, { 56, 50 }, { 112, 6 } };
+   ASSERT_GE( a2.size(), 5u );
+   EXPECT_EQ( std::vector( a2.begin(), a2.begin() + 5 ), want );
+   // Unit calibration: the same values as an internally calibrated module.
+   EXPECT_NEAR( sstatus()->temperature(), 30.0, 0.5 );
+   EXPECT_NEAR( sstatus()->rxPower(), 0.4, 0.01 );
+}
+
+struct ChunkCase {
+   char const * caps;
+   std::vector< std::pair< std::uint32_t, std::uint32_t > > a0;
+};
+std::ostream & operator<<( std::ostream & os, ChunkCase const & c ) { return os << c.caps; }
+
+class SfpChunks : public SfpSlot, public ::testing::WithParamInterface< ChunkCase > {};
+
+INSTANTIATE_TEST_SUITE_P(
+   Sfp, SfpChunks,
+   ::testing::Values( ChunkCase{ "blockRead=0", { { 0, 256 } } },
+                      ChunkCase{ "blockRead=128", { { 0, 128 }, { 128, 128 } } },
+                      ChunkCase{ "blockRead=32",
+                                 { { 0, 32 }, { 32, 32 }, { 64, 32 }, { 96, 32 }, { 128, 32 },
+                                   { 160, 32 }, { 192, 32 }, { 224, 32 } } },
+                      // Not a divisor of 256: the last chunk stops at byte 255.
+                      ChunkCase{ "blockRead=96", { { 0, 96 }, { 96, 96 }, { 192, 64 } } } ) );
+
+TEST_P( SfpChunks, AzeroHIsReadInBlockReadSizeChunks ) {
+   auto const & c = GetParam();
+   startWith( sr10g, c.caps );
+   host().runFor( 3.0 );
+   EXPECT_EQ( reads( 0x50 ), c.a0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( sstatus()->vendorInfo().vendorPn, "FTLX8571D3BCL   " );
+}
+
+TEST_F( SfpSlot, DomIsReadEveryMonitoringPeriod ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   accel().clearLog();
+   host().runFor( 20.0 );
+   std::vector< double > dom;
+   for ( auto const & e : ops() ) {
+      EXPECT_FALSE( e.write );
+      if ( e.device == 0x51 && e.offset == 96 ) dom.push_back( e.time );
+   }
+   ASSERT_GE( dom.size(), 9u );
+   for ( std::size_t i = 1; i < dom.size(); ++i ) {
+      EXPECT_GE( dom[ i ] - dom[ i - 1 ], 2.0 );
+      EXPECT_LT( dom[ i ] - dom[ i - 1 ], 2.1 );
+   }
+}
+
+// A slot without an RX_LOS pin and a module with soft RX_LOS: byte 110 is
+// polled every 0.5 s, with one monitoring pass (the DOM read) per 2 s.
+TEST_F( SfpSlot, SoftRxLosIsPolledEveryHalfSecond ) {
+   startWith( sr10g, "noRxLosPin" );
+   host().runFor( 3.0 );
+   auto st = sstatus();
+   EXPECT_EQ( st->resolvedSignalModes().rxLos, Xcvr::SfpSignalMode::sfpSignalModeSw );
+   EXPECT_EQ( st->resolvedSignalModes().txFault, Xcvr::SfpSignalMode::sfpSignalModeHw );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   accel().clearLog();
+   host().runFor( 10.0 );
+   unsigned polls = 0, dom = 0;
+   for ( auto const & e : ops() ) {
+      if ( e.device == 0x51 && e.offset == 110 && !e.write ) ++polls;
+      if ( e.device == 0x51 && e.offset == 96 ) ++dom;
+   }
+   EXPECT_GE( polls, 16u );
+   EXPECT_LE( polls, 21u );
+   EXPECT_GE( dom, 4u );
+   EXPECT_LE( dom, 6u );
+   // The soft RX_LOS bit counts one event per change.
+   EXPECT_EQ( sfp()->rxLosEvents(), 0u );
+   module()->rxLosIs( true );
+   host().runFor( 1.0 );
+   EXPECT_TRUE( sfp()->rxLosState() );
+   EXPECT_EQ( sfp()->rxLosEvents(), 1u );
+   host().runFor( 2.0 );
+   EXPECT_EQ( sfp()->rxLosEvents(), 1u );
+   // Byte 110 lands in the status's A2h copy although A2h was never read
+   // whole: the copy is extended up to it.
+   auto const & a2 = st->idEepromContents( 1 );
+   ASSERT_GT( a2.size(), 110u );
+   EXPECT_TRUE( a2[ 110 ] & 0x02 );
+}
+
+TEST_F( SfpSlot, SoftTxDisableWhereTheSlotHasNoPin ) {
+   startWith( sr10g, "noTxDisablePin" );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( sstatus()->resolvedSignalModes().txDisable, Xcvr::SfpSignalMode::sfpSignalModeSw );
+   // Disabled during bring-up, enabled once monitoring.
+   std::vector< std::uint8_t > writes110;
+   for ( auto const & e : ops() ) {
+      if ( e.write && e.device == 0x51 && e.offset == 110 && !e.data.empty() ) writes110.push_back( e.data[ 0 ] );
+   }
+   ASSERT_EQ( writes110.size(), 2u );
+   EXPECT_TRUE( writes110[ 0 ] & 0x40 );
+   EXPECT_FALSE( writes110[ 1 ] & 0x40 );
+   EXPECT_FALSE( module()->softTxDisabled() );
+}
+
+TEST_F( SfpSlot, PinEventsCountChangesOnly ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   // The handlers ran at initialisation and on insertion: nothing changed.
+   EXPECT_EQ( sfp()->rxLosEvents(), 0u );
+   EXPECT_EQ( sfp()->txFaultEvents(), 0u );
+   module()->txFaultIs( true );
+   host().runFor( 0.1 );
+   EXPECT_EQ( sfp()->txFaultEvents(), 1u );
+   EXPECT_TRUE( sfp()->txFaultState() );
+   module()->txFaultIs( false );
+   host().runFor( 0.1 );
+   EXPECT_EQ( sfp()->txFaultEvents(), 2u );
+}
+
+TEST_F( SfpSlot, BadChecksumIsLoggedAndNeverPresent ) {
+   startWith( shifted );
+   host().runFor( 10.0 );
+   auto st = sstatus();
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   ASSERT_EQ( logs( "TRANSCEIVER_EEPROM_CHECKSUM_ERROR" ), 1u );
+   auto const & recs = Vyr::LogSink::instance().records();
+   auto it = std::find_if( recs.begin(), recs.end(),
+                           []( auto const & r ) { return r.key == "TRANSCEIVER_EEPROM_CHECKSUM_ERROR"; } );
+   EXPECT_NE( it->text.find( "pageA0" ), std::string::npos ) << it->text;
+   EXPECT_NE( it->text.find( "Ethernet1" ), std::string::npos ) << it->text;
+   EXPECT_GT( sfp()->badEepromChecksumEvents(), 0u );
+   // Never published present: the transmitter stays off.
+   EXPECT_TRUE( rt()->txDisable() );
+}
+
+TEST_F( SfpSlot, RemovalPublishesNotPresentOnceWithTheGenerationRaised ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   auto st = sstatus();
+   ASSERT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto gen = st->generationId();
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.1 );
+   EXPECT_EQ( state(), SfpCtrlState::coolingOff );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( st->presenceChanges(), 2u );
+   EXPECT_EQ( st->generationId(), gen + 1 );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "" );
+   EXPECT_TRUE( st->registerDataMap().empty() );
+   host().runFor( 1.0 );
+   EXPECT_EQ( state(), SfpCtrlState::notPresent );
+   EXPECT_EQ( st->presenceChanges(), 2u );
+   EXPECT_EQ( st->generationId(), gen + 1 );
+   EXPECT_TRUE( rt()->txDisable() );
+   // Another module comes up in its place.
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( level2 ), &err ) ) << err;
+   host().runFor( 3.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "FTLX1871M3BCL   " );
+   EXPECT_EQ( st->presenceChanges(), 3u );
+}
+
+TEST_F( SfpSlot, PresenceChangeWhileMonitoringReadsTheModuleAgain ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   accel().clearLog();
+   sfp()->handleModAbs();
+   EXPECT_EQ( state(), SfpCtrlState::coolingOff );
+   host().runFor( 0.79 );
+   EXPECT_TRUE( reads( 0x50 ).empty() ) << "0.5 s cooling off, then 0.3 s warm-up";
+   host().runFor( 2.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( reads( 0x50 ).size(), 1u );
+}
+
+TEST_F( SfpSlot, FaultRetriesNineteenTimesThenStaysFaulty ) {
+   startWith( sr10g );
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().runFor( 0.35 );
+   EXPECT_EQ( state(), SfpCtrlState::faulty );
+   host().runUntil( 200.0 );
+   EXPECT_EQ( sfp()->faultCount(), 20u );
+   EXPECT_EQ( state(), SfpCtrlState::faulty );
+   // The first attempt and 19 retries, then nothing more.
+   EXPECT_EQ( reads( 0x50 ).size(), 20u );
+   host().runFor( 100.0 );
+   EXPECT_EQ( reads( 0x50 ).size(), 20u );
+   EXPECT_TRUE( sstatus()->warm() );
+   EXPECT_NE( sstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   // A presence change starts again.
+   host().slotAccess( "Ethernet1" )->stopAnswering( false );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 1.0 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sr10g ), &err ) ) << err;
+   host().runFor( 3.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+}
+
+TEST_F( SfpSlot, FailedDomReadIsRetriedFromFaulty ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   host().runFor( 2.1 );
+   EXPECT_EQ( state(), SfpCtrlState::faulty );
+   host().runFor( 6.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( sfp()->faultCount(), 0u );
+}
+
+// The monitoring clock of a slot whose configuration names no period (0)
+// runs at the default period instead of re-arming for the current time.
+TEST_F( SfpSlot, ZeroMonitoringPeriodFallsBackToTheDefault ) {
+   VantrelHost::SwitchDesc sw;
+   sw.name = "sfp";
+   sw.slots.push_back( slot( "Ethernet1", SlotKind::sfp, sr10g ) );
+   start( sw, {}, false );
+   auto cfg = Vyr::ptrCast< Xcvr::SfpConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+   ASSERT_TRUE( cfg );
+   cfg->updateStatusPeriodIs( 0.0 );
+   Vyr::attributeSet( *host().rootSm(), "resetReady", true );
+   invokeRoot( "handleReady" );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   accel().clearLog();
+   host().runFor( 10.0 );
+   unsigned dom = 0;
+   for ( auto const & e : ops() ) dom += e.device == 0x51 && e.offset == 96;
+   EXPECT_GE( dom, 4u );
+   EXPECT_LE( dom, 6u );
+}
+
+TEST_F( SfpSlot, CopperCableWithoutDiagnosticsReadsNoA2h ) {
+   startWith( dac );
+   host().runFor( 3.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_TRUE( reads( 0x51 ).empty() );
+   EXPECT_EQ( sstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( sstatus()->mediaType(), "10GBASE-CR" );
+}
+
+TEST_F( SfpSlot, SwappingForAModuleWithoutA2hForgetsSoftTxDisable ) {
+   startWith( sr10g, "noTxDisablePin" );
+   host().runFor( 3.0 );
+   ASSERT_TRUE( sfp()->swTxDisableSupported() );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 1.0 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( dac ), &err ) ) << err;
+   host().runFor( 3.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_FALSE( sfp()->swTxDisableSupported() );
+}
+
+// The SFP slot holds start-up until its module is monitored.
+TEST_F( SfpSlot, StartupWaitsForTheSfpModule ) {
+   startWith( sr10g );
+   host().runFor( 5.0 );
+   ASSERT_TRUE( host().xcvrWarmAt() );
+   EXPECT_GE( *host().xcvrWarmAt(), 0.3 );
+}
+
+// Every real SFP capture: identified as the index says, or, for the two
+// shifted ones, logged with "pageA0" and never published present.
+struct Row {
+   std::string file, vendor, model, serial;
+};
+std::vector< Row > sfpRows() {
+   std::ifstream in( sffDbDir() + "/index.tsv" );
+   std::vector< Row > rows;
+   std::string line;
+   std::getline( in, line );
+   while ( std::getline( in, line ) ) {
+      std::vector< std::string > f;
+      std::stringstream ss( line );
+      std::string cell;
+      while ( std::getline( ss, cell, '\t' ) ) f.push_back( cell );
+      if ( f.size() < 6 || f[ 5 ] != "SFP" ) continue;
+      rows.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ] } );
+   }
+   return rows;
+}
+
+TEST_F( SfpSlot, EveryRealSfpCaptureComesUpAsTheIndexSays ) {
+   auto rows = sfpRows();
+   ASSERT_GE( rows.size(), 16u );
+   for ( auto const & r : rows ) {
+      SCOPED_TRACE( r.file );
+      host_.reset();
+      Vyr::LogSink::instance().clear();
+      startWith( r.file );
+      host().runFor( 10.0 );
+      auto st = sstatus();
+      ASSERT_TRUE( st );
+      EXPECT_EQ( state(), SfpCtrlState::monitoring );
+      bool shiftedCapture = r.file.rfind( "15-", 0 ) == 0 || r.file.rfind( "19-", 0 ) == 0;
+      if ( shiftedCapture ) {
+         EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+         EXPECT_EQ( logs( "TRANSCEIVER_EEPROM_CHECKSUM_ERROR" ), 1u );
+         continue;
+      }
+      EXPECT_EQ( logs( "TRANSCEIVER_EEPROM_CHECKSUM_ERROR" ), 0u );
+      EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      EXPECT_EQ( st->vendorInfo().vendorName, r.vendor );
+      EXPECT_EQ( st->vendorInfo().vendorPn, r.model );
+      EXPECT_EQ( st->vendorInfo().vendorSn, r.serial );
+      EXPECT_EQ( st->vendorInfo().vendorRev.size(), 4u );
+      EXPECT_NE( st->vendorInfo().vendorRev, "    " );
+      EXPECT_FALSE( st->mediaType().empty() );
+      EXPECT_FALSE( rt()->txDisable() );
+   }
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// SFF-8472 decoders: the A0h checksum verdict, the monitors with either
+// calibration, the alarm and warning words, the status's detectors.
+#include "Xcvr/Sff8472.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+std::vector< std::uint8_t > a0WithChecksums() {
+   std::vector< std::uint8_t > a0( 256, 0 );
+   a0[ 0 ] = 0x03;
+   std::memcpy( &a0[ 20 ], "VENDOR          ", 16 );
+   std::memcpy( &a0[ 40 ], "PART-1          ", 16 );
+   std::memcpy( &a0[ 56 ], "A1  ", 4 );
+   std::memcpy( &a0[ 68 ], "SN0001          ", 16 );
+   a0[ 3 ] = 0x10;  // 10GBASE-SR
+   a0[ 92 ] = 0x68;
+   unsigned s = 0;
+   for ( int i = 0; i < 63; ++i ) s += a0[ i ];
+   a0[ 63 ] = static_cast< std::uint8_t >( s );
+   s = 0;
+   for ( int i = 64; i < 95; ++i ) s += a0[ i ];
+   a0[ 95 ] = static_cast< std::uint8_t >( s );
+   return a0;
+}
+
+TEST( Sff8472, ChecksumVerdictNeedsBothCcBaseAndCcExt ) {
+   auto st = Vyr::make< Xcvr::SfpNewStatus >( "Ethernet1" );
+   auto vendor = Xcvr::SfpVendorInfoSm::SfpVendorInfoSmIs( st );
+   auto media = Xcvr::SfpMediaTypeSm::SfpMediaTypeSmIs( st );
+   auto a0 = a0WithChecksums();
+   st->idEepromContentsIs( 0, a0 );
+   EXPECT_EQ( st->idEepromChecksumValid( 0 ), true );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "PART-1          " );
+   EXPECT_EQ( st->vendorInfo().vendorRev, "A1  " );
+   EXPECT_EQ( st->mediaType(), "10GBASE-SR" );
+   EXPECT_TRUE( st->isOpticalModule() );
+   for ( unsigned flip : { 10u, 70u } ) {  // one byte under each checksum
+      auto bad = a0;
+      bad[ flip ] ^= 0x01;
+      st->idEepromContentsIs( 0, bad );
+      EXPECT_EQ( st->idEepromChecksumValid( 0 ), false ) << flip;
+   }
+   st->idEepromContentsIs( 0, {} );
+   EXPECT_FALSE( st->idEepromChecksumValid( 0 ) );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "" );
+}
+
+TEST( Sff8472, ExternalCalibrationAppliesSlopesOffsetsAndThePolynomial ) {
+   std::vector< std::uint8_t > a2( 106, 0 );
+   auto w = [ &a2 ]( unsigned off, std::uint16_t v ) {
+      a2[ off ] = static_cast< std::uint8_t >( v >> 8 );
+      a2[ off + 1 ] = static_cast< std::uint8_t >( v );
+   };
+   auto f = [ &w ]( unsigned off, float v ) {
+      std::uint32_t u;
+      std::memcpy( &u, &v, 4 );
+      w( off, static_cast< std::uint16_t >( u >> 16 ) );
+      w( off + 2, static_cast< std::uint16_t >( u ) );
+   };
+   w( 84, 0x0200 );  // temperature slope 2.0
+   w( 86, 256 );     // offset: one degree
+   w( 96, 10 * 256 );
+   w( 76, 0x0100 );
+   w( 100, 1000 );
+   f( 68, 2.0f );  // RX power = 2 x + 100
+   f( 72, 100.0f );
+   w( 104, 1000 );
+   Xcvr::Sff8472Monitors ext( a2, true ), internal( a2, false );
+   EXPECT_DOUBLE_EQ( ext.temperatureC(), 21.0 );
+   EXPECT_DOUBLE_EQ( internal.temperatureC(), 10.0 );
+   EXPECT_DOUBLE_EQ( ext.txBiasMa(), 2.0 );
+   EXPECT_NEAR( ext.rxPowerMw(), 2100 * 0.0001, 1e-9 );
+   EXPECT_NEAR( internal.rxPowerMw(), 1000 * 0.0001, 1e-9 );
+}
+
+TEST( Sff8472, AlarmAndWarningWords ) {
+   Xcvr::Sff8472StatusContents sc( { 0x80, 0x40, 0, 0, 0x01, 0x80 } );
+   EXPECT_EQ( sc.alarmStatus(), 0x8040 );  // temperature high, RX power low
+   EXPECT_EQ( sc.warnStatus(), 0x0180 );
+   Xcvr::Sff8472StatusContents shortBuf( { 0x80 } );
+   EXPECT_EQ( shortBuf.alarmStatus(), 0x8000 );
+   EXPECT_EQ( shortBuf.warnStatus(), 0 );
+}
+
+} // namespace
