@@ -6,6 +6,7 @@
 #include "Vantrel/sfp/SfpSignalModeUtils.h"
 #include "Vantrel/status/XcvrStatusHelper.h"
 #include "Vantrel/status/XcvrUtil.h"
+#include "Xcvr/Sff8436.h"
 
 #include <algorithm>
 
@@ -86,7 +87,23 @@ class XcvrStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Sfp
    }
 };
 
+class XgcReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Xgc > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::domThresholdOverrideEnabled || attr == Attr::domThresholdOverride ) {
+         owner()->handleDomThresholdOverrideEnabled();
+      }
+   }
+};
+
 std::string cleaned( std::string const & s ) { return cleanupString( s.c_str() ); }
+
+bool beginsWith( std::string const & field, std::string const & criterion ) {
+   return field.compare( 0, criterion.size(), criterion ) == 0;
+}
 
 } // namespace
 
@@ -98,6 +115,7 @@ SfpPlusCtrlSm::SfpPlusCtrlSm( SfpPlusCtrlSmHandles h )
                                                                           &SfpPlusCtrlSm::handleTimeout );
    }
    if ( h_.xcvrStatus ) vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
+   if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
    if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
    handleInitialized();
 }
@@ -107,7 +125,8 @@ SfpPlusCtrlSm::~SfpPlusCtrlSm() {
    doPrepareToDie();
    for ( auto * r : { static_cast< Vyr::NotifieeConst * >( vyrStatus_.get() ),
                       static_cast< Vyr::NotifieeConst * >( vyrSmbusRequest_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrXcvrStatus_.get() ) } ) {
+                      static_cast< Vyr::NotifieeConst * >( vyrXcvrStatus_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrXgc_.get() ) } ) {
       if ( r ) r->isZombieIs( true );
    }
    if ( vyrClock_ ) vyrClock_->isZombieIs( true );
@@ -127,6 +146,7 @@ void SfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
    if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
    if ( vyrXcvrStatus_ ) vyrXcvrStatus_->hasNotificationActiveIs( on );
+   if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
    if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( on );
    if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( on );
 }
@@ -567,17 +587,43 @@ void SfpPlusCtrlSm::doReadDomThresholds() {
    start();
 }
 
-// The module's thresholds as read; a module whose thresholds were never
-// read (no valid A0h, no DOM) has none to publish.
+// The module's thresholds as read, with the operator's power thresholds in
+// their place while the override is on: every entry whose criteria the
+// module's vendor name, part number and serial number begin with applies,
+// in the order of the entries' names (a later one overwrites an earlier
+// one). A module whose thresholds were never read (no valid A0h, no DOM)
+// has none to process.
 void SfpPlusCtrlSm::doProcessDomThresholds() {
    if ( domThresholdBuf_.empty() ) {
       VTRACE( tr, 5, "{} no DOM thresholds read; nothing to process", name() );
       return;
    }
    auto & st = *h_.xcvrStatus;
-   st.domThresholdOverriddenIs( false );
-   st.registerDataIs( thresholdsFirst, domThresholdBuf_ );
+   std::vector< std::uint8_t > bytes = domThresholdBuf_;
+   if ( !h_.xgc || !h_.xgc->domThresholdOverrideEnabled() ) {
+      st.domThresholdOverriddenIs( false );
+   } else {
+      auto const v = st.vendorInfo();
+      bool matched = false;
+      for ( auto const & [ n, o ] : h_.xgc->domThresholdOverrideMap() ) {
+         if ( !o || !beginsWith( v.vendorName, o->vendorName() ) || !beginsWith( v.vendorPn, o->vendorPn() ) ||
+              !beginsWith( v.vendorSn, o->vendorSnPrefix() ) ) {
+            continue;
+         }
+         VTRACE( tr, 5, "{} DOM thresholds overridden by {}", name(), n );
+         Xcvr::updateSfpDomThresholdWithTorlexData( bytes, Xcvr::domThresholdOverrideValues( *o ) );
+         matched = true;
+      }
+      // No entry for the module: its own thresholds are in force.
+      st.domThresholdOverriddenIs( matched );
+   }
+   st.registerDataIs( thresholdsFirst, bytes );
    st.lastDomThresholdsUpdateTimeIs( now() );
+}
+
+void SfpPlusCtrlSm::handleDomThresholdOverrideEnabled() {
+   auto const * id = h_.xcvrStatus ? h_.xcvrStatus->sff8472IdEepromContents() : nullptr;
+   if ( id && id->domSupported() ) pendingDomThresholdUpdateIs( true );
 }
 
 // ---------------------------------------------------------------- power and rate

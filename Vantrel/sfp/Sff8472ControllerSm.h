@@ -153,6 +153,7 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    void handleRxLosPinStatus();
    void handleDisableEnabled();
    void handleLinkModeLocal();
+   void handleDomThresholdOverrideEnabled();
    // ---------------------------------------------------------------- signal modes
    void resolveSignalModes();
    bool requiresSwSignalPolling() const;
@@ -220,6 +221,7 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::UbokRequest > > vyrSmbusRequest_;
    std::unique_ptr< Vyr::ClockReactor< SfpPlusCtrlSm > > vyrClock_;
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::SfpNewStatus > > vyrXcvrStatus_;
+   std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Xgc > > vyrXgc_;
    Vyr::Ptr< Xcvr::SfpMediaTypeSm > mediaTypeSm_;
    Vyr::Ptr< Xcvr::SfpVendorInfoSm > vendorInfoSm_;
 

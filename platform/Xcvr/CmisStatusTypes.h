@@ -288,12 +288,14 @@ struct XcvrDomThreshold {
 };
 // Receive-power and transmit-power thresholds (dBm) the operator puts in
 // place of the module's own. vendorName and vendorPn: the criteria a QSFP
-// module's vendor fields must begin with (an empty criterion matches any).
+// module's vendor fields must begin with (an empty criterion matches any);
+// vendorSnPrefix: the same for an SFP module's serial number.
 #define DOM_THRESHOLD_OVERRIDE_FIELDS( A, P, C, E, O )                            \
    A( XcvrThresholdSet, rxPower, {} )                                             \
    A( XcvrThresholdSet, txPower, {} )                                             \
    A( std::string, vendorName, "" )                                               \
-   A( std::string, vendorPn, "" )
+   A( std::string, vendorPn, "" )                                                 \
+   A( std::string, vendorSnPrefix, "" )
 VYR_ENTITY_CLASS( DomThresholdOverride, Vyr::Entity, DOM_THRESHOLD_OVERRIDE_FIELDS )
 
 struct XcvrAuxThreshold {

@@ -1,5 +1,6 @@
 #include "Xcvr/Sff8472.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -148,6 +149,20 @@ Sff8472Thresholds Sff8472Monitors::rxPowerThresholds() const {
    return { rxPowerMw( 32 ), rxPowerMw( 34 ), rxPowerMw( 36 ), rxPowerMw( 38 ) };
 }
 
+void updateSfpDomThresholdWithTorlexData( std::vector< std::uint8_t > & block,
+                                          std::array< double, 8 > const & dBm ) {
+   if ( block.size() < 40 ) return;
+   // Byte offset of each value: TX high warning 28, low warning 30, high
+   // alarm 24, low alarm 26; RX 36, 38, 32, 34.
+   static constexpr unsigned at[ 8 ] = { 28, 30, 24, 26, 36, 38, 32, 34 };
+   for ( unsigned i = 0; i < 8; ++i ) {
+      double const raw = std::pow( 10.0, dBm[ i ] / 10.0 ) * 10000.0;
+      auto const v = static_cast< std::uint16_t >( std::clamp( std::lround( raw ), 0l, 65535l ) );
+      block[ at[ i ] ] = static_cast< std::uint8_t >( v >> 8 );
+      block[ at[ i ] + 1 ] = static_cast< std::uint8_t >( v );
+   }
+}
+
 // ---------------------------------------------------------------- the status
 void SfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes ) {
    if ( page == 0 ) {
@@ -183,17 +198,21 @@ void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t
    for ( std::size_t i = 0; i < bytes.size() && first + i < 256; ++i ) {
       registerDataIs( sff8472RegisterKey( static_cast< unsigned >( first + i ) ), bytes[ i ] );
    }
-   if ( first <= 105 && first + bytes.size() > 96 ) decodeMonitors();
+   if ( first <= 105 && first + bytes.size() > 96 ) decodeMonitors( first, bytes );
 }
 
-void SfpNewStatus::decodeMonitors() {
-   std::vector< std::uint8_t > a2( 106, 0 );
-   for ( auto const & [ key, v ] : registerDataMap() ) {
-      unsigned off = key - 0xA200u;
-      if ( key >= 0xA200 && off < a2.size() ) a2[ off ] = v;
-   }
+// The monitors from the bytes just read; the calibration constants (56-91)
+// of an externally calibrated module come from the registers when the read
+// did not cover them.
+void SfpNewStatus::decodeMonitors( std::uint8_t first, std::vector< std::uint8_t > const & bytes ) {
    auto const * c = sff8472IdEepromContents();
-   Sff8472Monitors m( a2, c && c->domExternallyCalibrated() );
+   bool const external = c && c->domExternallyCalibrated();
+   std::vector< std::uint8_t > a2( 106, 0 );
+   if ( external && first > 56 ) {
+      for ( unsigned off = 56; off < 92; ++off ) a2[ off ] = registerData( sff8472RegisterKey( off ) ).value_or( 0 );
+   }
+   for ( std::size_t i = 0; i < bytes.size() && first + i < a2.size(); ++i ) a2[ first + i ] = bytes[ i ];
+   Sff8472Monitors m( a2, external );
    temperatureIs( m.temperatureC() );
    voltageIs( m.vccV() );
    txBiasIs( m.txBiasMa() );

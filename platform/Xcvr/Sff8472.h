@@ -23,6 +23,7 @@
 //                       select; page 02h 128-145 tunable-module registers
 #include "Xcvr/Xcvr.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -117,6 +118,13 @@ class Sff8472Monitors {
    std::vector< std::uint8_t > const & b_;
    bool external_;
 };
+
+// Writes the eight power thresholds (dBm, in the order of
+// domThresholdOverrideValues: TX high warning, low warning, high alarm, low
+// alarm, then the same of RX) into A2h threshold bytes 24-39 of block (0.1 uW
+// units); a block shorter than 40 bytes is left alone.
+void updateSfpDomThresholdWithTorlexData( std::vector< std::uint8_t > & block,
+                                          std::array< double, 8 > const & dBm );
 
 // The media type A0h names ("10GBASE-SR", "1000BASE-T", "10GBASE-CR", ...;
 // "Unknown" when it names none).

@@ -367,7 +367,7 @@ class SfpNewStatus : public XcvrNewStatus {
    bool assertRateSelect1() const;
 
  private:
-   void decodeMonitors();
+   void decodeMonitors( std::uint8_t first, std::vector< std::uint8_t > const & bytes );
    std::vector< std::uint8_t > a0_, a2_;
 };
 

@@ -390,6 +390,91 @@ TEST_F( SfpSlot, StartupWaitsForTheSfpModule ) {
    EXPECT_GE( *host().xcvrWarmAt(), 0.3 );
 }
 
+// The RX power high alarm as published (A2h bytes 32-33, 0.1 uW).
+std::uint16_t rxPowerHighAlarm( Xcvr::SfpNewStatus const & st ) {
+   return static_cast< std::uint16_t >( st.registerData( Xcvr::sff8472RegisterKey( 32 ) ).value_or( 0 ) << 8 |
+                                        st.registerData( Xcvr::sff8472RegisterKey( 33 ) ).value_or( 0 ) );
+}
+
+// Operator overrides of the power thresholds: the module's vendor fields
+// must begin with an entry's criteria (prefixes), entries apply in name
+// order, and no matching entry means the module's own thresholds.
+TEST_F( SfpSlot, DomThresholdOverridesMatchByPrefixInNameOrder ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   auto st = sstatus();
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( rxPowerHighAlarm( *st ), 15000 );  // the module's: 1.5 mW
+   auto xgc = host().xgc();
+   auto a = xgc->domThresholdOverrideIs( "a" );
+   a->vendorNameIs( "FINISAR" );
+   a->rxPowerIs( { 0.0, -20.0, -1.0, -19.0 } );  // 1 mW
+   auto b = xgc->domThresholdOverrideIs( "b" );
+   b->vendorPnIs( "FTLX85" );
+   b->vendorSnPrefixIs( "MT8" );
+   b->rxPowerIs( { 3.0103, -20.0, -1.0, -19.0 } );  // 2 mW
+   auto other = xgc->domThresholdOverrideIs( "c" );
+   other->vendorSnPrefixIs( "XX" );
+   other->rxPowerIs( { -10.0, -20.0, -11.0, -19.0 } );
+   xgc->domThresholdOverrideEnabledIs( true );
+   host().runFor( 2.1 );
+   EXPECT_TRUE( st->domThresholdOverridden() );
+   EXPECT_NEAR( rxPowerHighAlarm( *st ), 20000, 2 );
+   // Only a non-matching entry left: the module's thresholds again.
+   xgc->domThresholdOverrideDel( "a" );
+   xgc->domThresholdOverrideDel( "b" );
+   host().runFor( 2.1 );
+   EXPECT_FALSE( st->domThresholdOverridden() );
+   EXPECT_EQ( rxPowerHighAlarm( *st ), 15000 );
+}
+
+// The override switched on for a module whose thresholds were never read
+// (its A0h checksum is bad) processes nothing.
+TEST_F( SfpSlot, DomThresholdOverrideWithoutThresholdsReadDoesNothing ) {
+   startWith( shifted );
+   host().runFor( 3.0 );
+   auto xgc = host().xgc();
+   xgc->domThresholdOverrideIs( "a" )->rxPowerIs( { 0.0, -20.0, -1.0, -19.0 } );
+   xgc->domThresholdOverrideEnabledIs( true );
+   sfp()->handleDomThresholdOverrideEnabled();
+   host().runFor( 5.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( sstatus()->lastDomThresholdsUpdateTime(), 0.0 );
+}
+
+// A module declaring 1.5 W (power level 2) in a slot that allows 1 W: the
+// power level is not switched, the transmitter is disabled in software, the
+// log says why, and the module is published present with its change
+// counted.
+TEST_F( SfpSlot, HighPowerModuleTheSlotCannotFeedIsRejected ) {
+   startWith( level2, "noTxDisablePin", 1.0 );
+   host().runFor( 3.0 );
+   auto st = sstatus();
+   EXPECT_EQ( state(), SfpCtrlState::xcvrRejected );
+   EXPECT_EQ( logs( "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" ), 1u );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->presenceChanges(), 1u );
+   EXPECT_TRUE( st->warm() );
+   for ( auto const & e : ops() ) EXPECT_FALSE( e.write && e.offset == 118 );
+   EXPECT_TRUE( module()->softTxDisabled() );
+   EXPECT_FALSE( module()->highPowerSelected() );
+   auto cause = Vyr::ptrCast< Errdisable::CauseStatus >(
+      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "xcvrPowerUnsupportedCause" ) ) );
+   ASSERT_TRUE( cause );
+   EXPECT_TRUE( cause->intfStatus( "Ethernet1" ) );
+}
+
+TEST_F( SfpSlot, HighPowerModuleIsSwitchedWhereTheSlotAllowsIt ) {
+   startWith( level2, "", 2.0 );
+   host().runFor( 3.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_TRUE( module()->highPowerSelected() );
+   unsigned writes = 0;
+   for ( auto const & e : ops() ) writes += e.write && e.device == 0x51 && e.offset == 118;
+   EXPECT_EQ( writes, 1u );
+   EXPECT_EQ( logs( "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" ), 0u );
+}
+
 // Every real SFP capture: identified as the index says, or, for the two
 // shifted ones, logged with "pageA0" and never published present.
 struct Row {
