@@ -107,6 +107,14 @@ std::uint16_t SfpModule::channel() const {
                                         peek( deviceA2, 0, tuningPage, channelMsb + 1 ) );
 }
 
+void SfpModule::flagsIs( std::uint8_t b112, std::uint8_t b113, std::uint8_t b116, std::uint8_t b117 ) {
+   if ( !a2Present_ ) return;
+   poke( deviceA2, 0, 0, 112, b112 );
+   poke( deviceA2, 0, 0, 113, b113 );
+   poke( deviceA2, 0, 0, 116, b116 );
+   poke( deviceA2, 0, 0, 117, b117 );
+}
+
 void SfpModule::rxLosIs( bool on ) {
    rxLos_ = on;
    rxLosOutIs( on );

@@ -58,6 +58,9 @@ class SfpModule : public PagedModule {
    // The tunable module's channel as last written (A2h page 02h 144-145).
    std::uint16_t channel() const;
 
+   // The alarm (112-113) and warning (116-117) flag bytes, as the module
+   // raises them.
+   void flagsIs( std::uint8_t b112, std::uint8_t b113, std::uint8_t b116, std::uint8_t b117 );
    void rxLosIs( bool on );
    void txFaultIs( bool on );
    bool rxLos() const { return rxLos_; }

@@ -284,6 +284,7 @@ void ModuvarAgentSm::forEachHeld( F && f ) {
    f( "adapterCreatorSm", notified | tornDown, adapterCreatorSm_ );
    f( "sfpPlusCtrlSm", notified | tornDown, sfpPlusCtrlSm_ );
    f( "sfpControllerStatus", reactor, statusReactors_[ int( SlotKind::sfpPlus ) ] );
+   f( "sfpEthtoolSm", notified | tornDown, sfpEthtoolSm_ );
    f( "qsfpPlusCtrlSm", notified | tornDown, qsfpPlusCtrlSm_ );
    f( "qsfpControllerStatus", reactor, statusReactors_[ int( SlotKind::qsfpPlus ) ] );
    f( "mboControllerStatus", reactor, statusReactors_[ int( SlotKind::mbo ) ] );
@@ -720,6 +721,7 @@ void ModuvarAgentSm::handleSfpSlot( std::string const & slot ) {
    if ( !cfg ) {
       VTRACE( tr, 5, "Removing sfp {}", slot );
       doRetire( sfpPlusCtrlSmDel( slot ) );
+      doRetire( sfpEthtoolSmDel( slot ) );
       VTRACE( tr, 3, "handleSfpPlus: Deleting configRt for intf: {}", slot );
       if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->sfpPlusControllerConfigDel( slot );
       return;
@@ -729,6 +731,7 @@ void ModuvarAgentSm::handleSfpSlot( std::string const & slot ) {
    if ( !st || st->generationId() != cfg->generationId() ) {
       VTRACE( tr, 5, "handleSfpPlus: removing stale sfpPlusSm for {}", slot );
       doRetire( sfpPlusCtrlSmDel( slot ) );
+      doRetire( sfpEthtoolSmDel( slot ) );
       return;
    }
    auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::SfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
@@ -752,9 +755,24 @@ void ModuvarAgentSm::handleSfpSlot( std::string const & slot ) {
       cfgRt->as1Is( st->as1() );
    }
    cfgRt->generationIdIs( cfg->generationId() );
+   // One machine drives the slot's pins: a change of the slot capabilities
+   // within a generation retires the machine of the other kind.
    if ( pC->sfpSlotCapabilities().ethtoolSupported ) {
-      VTRACE( tr, 5, "handleSfpPlus: {} is read through the driver; no SMBus controller", slot );
+      if ( sfpPlusCtrlSm_.count( slot ) ) {
+         VTRACE( tr, 5, "handleSfpPlus: {} is read through the driver now; removing its sfpPlusCtrlSm", slot );
+         doRetire( sfpPlusCtrlSmDel( slot ) );
+      }
+      if ( sfpEthtoolSm_.count( slot ) ) {
+         VTRACE( tr, 9, "handleSfpPlus: sfpEthtoolSm already present for {}", slot );
+         return;
+      }
+      createSfpEthtoolSm( slot );
+      if ( auto m = sfpEthtoolSm( slot ) ) m->start();
       return;
+   }
+   if ( sfpEthtoolSm_.count( slot ) ) {
+      VTRACE( tr, 5, "handleSfpPlus: {} is read over SMBus now; removing its sfpEthtoolSm", slot );
+      doRetire( sfpEthtoolSmDel( slot ) );
    }
    if ( sfpPlusCtrlSm_.count( slot ) ) {
       VTRACE( tr, 9, "handleSfpPlus: sfpPlusCtrlSm already present for {}", slot );
@@ -791,6 +809,41 @@ bool ModuvarAgentSm::sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::X
    return true;
 }
 
+void ModuvarAgentSm::createSfpEthtoolSm( std::string const & slot ) {
+   VTRACE( tr, 5, "void Moduvar::ModuvarAgentSm::createSfpEthtoolSm(const String&) {}", slot );
+   auto st = h_.moduvarStatusDir->sfpPlusControllerStatus( slot );
+   auto cfgRt = h_.moduvarConfigRt->sfpPlusControllerConfig( slot );
+   auto pS = Vyr::ptrCast< Xcvr::SfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) );
+   auto pC = Vyr::ptrCast< Xcvr::SfpConfig const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
+   VANTREL_ASSERT( st, "sfpHwStatus" );
+   VANTREL_ASSERT( cfgRt, "configRt" );
+   VANTREL_ASSERT( pS, "sfpStatus" );
+   VANTREL_ASSERT( pC, "sfpConfig" );
+   // Each machine runs on the wheel made for it; the root keeps the latest.
+   timerWheelIs( Vyr::make< Zumb::TimerWheel >( "timerWheel" ) );
+   auto m = SfpEthtoolSm::SfpEthtoolSmIs( st, cfgRt, timerWheel(), pS, pC, h_.xgc, h_.xcvrPowerUnsupportedCause,
+                                          createSfpEthtoolEepromReader( slot ) );
+   sfpEthtoolSm_[ slot ] = m;
+}
+
+// The reader of a slot read through the driver: here, the slot's own access
+// object stands in for the driver.
+Vyr::Ptr< SfpEepromReader > ModuvarAgentSm::createSfpEthtoolEepromReader( std::string const & slot ) const {
+   VTRACE( tr, 5, "{}", slot );
+   auto cfg = h_.moduvarConfigDir ? h_.moduvarConfigDir->sfpPlusControllerConfig( slot )
+                                  : Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig >();
+   auto desc = cfg ? cfg->ubokDesc() : Vyr::Ptr< SmbusUbok::UbokDesc >();
+   return Vyr::make< SfpEepromReader >( desc ? desc->ubok() : Vyr::Ptr< Hardware::UbokAccess >() );
+}
+
+Vyr::Ptr< SfpEthtoolSm > ModuvarAgentSm::sfpEthtoolSmDel( std::string const & slot ) {
+   auto it = sfpEthtoolSm_.find( slot );
+   if ( it == sfpEthtoolSm_.end() ) return {};
+   auto m = it->second;
+   sfpEthtoolSm_.erase( it );
+   return m;
+}
+
 // ---------------------------------------------------------------- CMIS slots
 void ModuvarAgentSm::doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p ) {
    if ( !p ) return;
@@ -801,6 +854,7 @@ void ModuvarAgentSm::doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p ) {
 void ModuvarAgentSm::doRenewCmisMachines() {
    // The QSFP and SFP controllers drive pins of the same run-time directory.
    while ( !sfpPlusCtrlSm_.empty() ) doRetire( sfpPlusCtrlSmDel( sfpPlusCtrlSm_.begin()->first ) );
+   while ( !sfpEthtoolSm_.empty() ) doRetire( sfpEthtoolSmDel( sfpEthtoolSm_.begin()->first ) );
    while ( !qsfpPlusCtrlSm_.empty() ) {
       auto const slot = qsfpPlusCtrlSm_.begin()->first;
       doRetire( qsfpPlusCtrlSmDel( slot ) );
@@ -1119,6 +1173,11 @@ void ModuvarAgentSm::doFillCmisRecordCliConfig( OsfpCommonSmData & r, std::strin
 }
 
 bool ModuvarAgentSm::allWarm() {
+   for ( auto const & [ n, m ] : sfpEthtoolSm_ ) {
+      bool warm = m->xcvrStatus() && m->xcvrStatus()->warm();
+      VTRACE( tr, 5, "SFP (ethtool) {} warm: {}", n, warm );
+      if ( !warm ) return false;
+   }
    // An empty SFP cage is warm: its controller says so on every removal.
    for ( auto const & [ n, c ] : sfpPlusCtrlSm_ ) {
       bool warm = c->handles().xcvrStatus && c->handles().xcvrStatus->warm();

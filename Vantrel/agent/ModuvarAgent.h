@@ -22,6 +22,7 @@
 #include "Zumb/Zumb.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
+#include "Moduvar/SfpEthtool.h"
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
@@ -190,6 +191,15 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    // Creates the SFP slot's controller from its handles; false when the slot
    // lacks one (traced).
    bool sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType slotType );
+   // The platform's ethtool-based machine of an SFP slot read through the
+   // driver: built (not started) on a timer wheel of its own and filed.
+   void createSfpEthtoolSm( std::string const & slot );
+   Vyr::Ptr< SfpEepromReader > createSfpEthtoolEepromReader( std::string const & slot ) const;
+   Vyr::Ptr< SfpEthtoolSm > sfpEthtoolSm( std::string const & slot ) const {
+      auto it = sfpEthtoolSm_.find( slot );
+      return it == sfpEthtoolSm_.end() ? Vyr::Ptr< SfpEthtoolSm >() : it->second;
+   }
+   Vyr::Ptr< SfpEthtoolSm > sfpEthtoolSmDel( std::string const & slot );
    void handleMbo( std::string const & slot );
    void handleCfp2( std::string const & slot );
    void handleCmis( std::string const & slot );
@@ -309,6 +319,8 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    std::unique_ptr< XcvrBusySmbusAccel > xcvrBusySmbusAccel_;
 
 
+   // The ethtool-based SFP machines, keyed by slot name.
+   std::map< std::string, Vyr::Ptr< SfpEthtoolSm > > sfpEthtoolSm_;
    // Status reactors per slot kind, keyed by slot name.
    std::map< std::string, std::unique_ptr< VyrControllerStatus > > statusReactors_[ 6 ];
 };

@@ -1010,9 +1010,59 @@ void SfpPlusCtrlSm::doUpdateLodestoreStatus( bool forceLocalFaultUpdate, bool fo
    st.xcvrStateIs( Xcvr::sfpXcvrState( h_.xcvrStatus ) );
 }
 
-// The event state and counters, copied into the status as lane 0's
-// statistics.
-void SfpPlusCtrlSm::doUpdateEventStats() {}
+// The event state and counters, copied whole into the status: the module's
+// (presence as the slot hardware sees it, counters, temperature and voltage
+// conditions) and lane 0's (RX LOS and TX fault, the TX bias, TX power and
+// RX power conditions). Every condition is fed on every call, with one time
+// stamp; a condition statistic changes only when its flag does.
+void SfpPlusCtrlSm::doUpdateEventStats() {
+   auto & st = *h_.xcvrStatus;
+   Vyr::Seconds const t = now();
+   std::uint16_t const a = alarmFlags(), w = warnFlags();
+   auto feed = [ t ]( Zumb::ConditionStat & c, std::uint16_t flags, unsigned bit ) {
+      c.updateIs( Zumb::Event{ ( flags & ( 1u << bit ) ) != 0, t } );
+   };
+   Xcvr::XcvrEventStats e;
+   e.presence = hwPresence() ? Xcvr::XcvrPresence::xcvrPresent : Xcvr::XcvrPresence::xcvrNotPresent;
+   e.presenceChanges = presenceCount();
+   e.lastPresenceChange = lastPresenceChange();
+   e.resetCount = resetCount();
+   e.badEepromChecksumEvents = badEepromChecksumEvents();
+   e.lastBadEepromChecksumEvent = lastBadEepromChecksumEvent();
+   st.xcvrStatsIs( e );
+   Xcvr::XcvrModuleConditionStats x = st.moduleConditionStats();
+   feed( x.tempHiAlarm, a, 15 );
+   feed( x.tempLoAlarm, a, 14 );
+   feed( x.voltageHiAlarm, a, 13 );
+   feed( x.voltageLoAlarm, a, 12 );
+   feed( x.tempHiWarn, w, 15 );
+   feed( x.tempLoWarn, w, 14 );
+   feed( x.voltageHiWarn, w, 13 );
+   feed( x.voltageLoWarn, w, 12 );
+   st.moduleConditionStatsIs( x );
+   Xcvr::LaneEventStats l = st.laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
+   l.rxLos = rxLosState();
+   l.rxLosEvents = rxLosEvents();
+   l.lastRxLosEvent = lastRxLosEvent();
+   l.rxLosEventsSinceInsertion = rxLosEventsSinceInsertion();
+   l.txFault = txFaultState();
+   l.txFaultEvents = txFaultEvents();
+   l.lastTxFaultEvent = lastTxFaultEvent();
+   l.txFaultEventsSinceInsertion = txFaultEventsSinceInsertion();
+   feed( l.txBiasHighAlarm, a, 11 );
+   feed( l.txBiasLowAlarm, a, 10 );
+   feed( l.txPowerHighAlarm, a, 9 );
+   feed( l.txPowerLowAlarm, a, 8 );
+   feed( l.rxPowerHighAlarm, a, 7 );
+   feed( l.rxPowerLowAlarm, a, 6 );
+   feed( l.txBiasHighWarn, w, 11 );
+   feed( l.txBiasLowWarn, w, 10 );
+   feed( l.txPowerHighWarn, w, 9 );
+   feed( l.txPowerLowWarn, w, 8 );
+   feed( l.rxPowerHighWarn, w, 7 );
+   feed( l.rxPowerLowWarn, w, 6 );
+   st.laneStatsIs( 0, l );
+}
 
 // ---------------------------------------------------------------- clean-up
 void SfpPlusCtrlSm::doCleanup() {
@@ -1043,6 +1093,10 @@ void SfpPlusCtrlSm::doCleanup() {
    rxLosEventsSinceInsertionIs( 0 );
    alarmFlagsIs( 0 );
    warnFlagsIs( 0 );
+   // Fresh statistics for the next module: the conditions start over (the
+   // counters are the controller's and are copied again at the next refresh).
+   h_.xcvrStatus->moduleConditionStatsIs( Xcvr::XcvrModuleConditionStats{} );
+   h_.xcvrStatus->laneStatsIs( 0, Xcvr::LaneEventStats{} );
    if ( !hwPresence() ) h_.xcvrStatus->clearIdEepromContents();
 }
 

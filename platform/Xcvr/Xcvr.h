@@ -304,6 +304,37 @@ struct SfpResolvedSignalModes {
    VYR_STRUCT_FIELDS( SfpResolvedSignalModes, SFP_RESOLVED_SIGNAL_MODES_FIELDS )
 };
 
+// A module's event counts as its controller publishes them.
+struct XcvrEventStats {
+#define XCVR_EVENT_STATS_FIELDS( A )                                              \
+   A( XcvrPresence, presence, XcvrPresence::xcvrPresenceUnknown )                 \
+   A( std::uint32_t, presenceChanges, 0 )                                         \
+   A( double, lastPresenceChange, 0.0 )                                           \
+   A( std::uint32_t, resetCount, 0 )                                              \
+   A( double, lastReset, 0.0 )                                                    \
+   A( std::uint32_t, interruptCount, 0 )                                          \
+   A( double, lastInterrupt, 0.0 )                                                \
+   A( std::uint32_t, badEepromChecksumEvents, 0 )                                 \
+   A( double, lastBadEepromChecksumEvent, 0.0 )                                   \
+   A( std::uint32_t, smbusFailCount, 0 )                                          \
+   A( double, lastSmbusFail, 0.0 )
+   VYR_STRUCT_FIELDS( XcvrEventStats, XCVR_EVENT_STATS_FIELDS )
+};
+
+// The condition statistics of a module's module-wide DOM flags
+// (temperature and supply voltage).
+struct XcvrModuleConditionStats {
+#define XCVR_MODULE_CONDITION_STATS_FIELDS( A )                                   \
+   A( Zumb::ConditionStat, tempHiAlarm, {} )                                      \
+   A( Zumb::ConditionStat, tempLoAlarm, {} )                                      \
+   A( Zumb::ConditionStat, voltageHiAlarm, {} )                                   \
+   A( Zumb::ConditionStat, voltageLoAlarm, {} )                                   \
+   A( Zumb::ConditionStat, tempHiWarn, {} )                                       \
+   A( Zumb::ConditionStat, tempLoWarn, {} )                                       \
+   A( Zumb::ConditionStat, voltageHiWarn, {} )                                    \
+   A( Zumb::ConditionStat, voltageLoWarn, {} )
+   VYR_STRUCT_FIELDS( XcvrModuleConditionStats, XCVR_MODULE_CONDITION_STATS_FIELDS )
+};
 // The published status of an SFP slot. Page A0h is kept as read
 // (idEepromContentsIs page 0) and decoded into its checksum verdict here; the
 // vendor information and media type are published by the platform's
@@ -332,7 +363,9 @@ struct SfpResolvedSignalModes {
    A( double, rxPower, 0.0 )                                                      \
    A( double, lastDomUpdateTime, 0.0 )                                            \
    A( double, lastDomThresholdsUpdateTime, 0.0 )                                  \
-   A( bool, domThresholdOverridden, false )
+   A( bool, domThresholdOverridden, false )                                       \
+   A( XcvrEventStats, xcvrStats, {} )                                             \
+   A( XcvrModuleConditionStats, moduleConditionStats, {} )
 #define SFP_STATUS_EVENTS( N ) N( idEepromContents )
 class SfpNewStatus : public XcvrNewStatus {
  public:
@@ -590,22 +623,6 @@ struct PerfMonEvent {
    A( PerfMonEvent, pollingRequestServed, {} )
 VYR_ENTITY_CLASS( XcvrPerfMonStatus, Vyr::Entity, XCVR_PERF_MON_STATUS_FIELDS )
 
-// A module's event counts as its controller publishes them.
-struct XcvrEventStats {
-#define XCVR_EVENT_STATS_FIELDS( A )                                              \
-   A( XcvrPresence, presence, XcvrPresence::xcvrPresenceUnknown )                 \
-   A( std::uint32_t, presenceChanges, 0 )                                         \
-   A( double, lastPresenceChange, 0.0 )                                           \
-   A( std::uint32_t, resetCount, 0 )                                              \
-   A( double, lastReset, 0.0 )                                                    \
-   A( std::uint32_t, interruptCount, 0 )                                          \
-   A( double, lastInterrupt, 0.0 )                                                \
-   A( std::uint32_t, badEepromChecksumEvents, 0 )                                 \
-   A( double, lastBadEepromChecksumEvent, 0.0 )                                   \
-   A( std::uint32_t, smbusFailCount, 0 )                                          \
-   A( double, lastSmbusFail, 0.0 )
-   VYR_STRUCT_FIELDS( XcvrEventStats, XCVR_EVENT_STATS_FIELDS )
-};
 
 #define CMIS_STATUS_FIELDS( A, P, C, E, O )                                       \
    A( std::uint8_t, cmisMediaType, 0 )                                            \

@@ -42,7 +42,7 @@ TEST_F( RootLifetime, EachWalkTakesItsMembersInOneOrder ) {
    auto const & r = agentRoot();
    EXPECT_EQ( r.walkOrder( Vantrel::notified ),
               join( { single,
-                      { "adapterCreatorSm", "sfpPlusCtrlSm", "sfpControllerStatus", "qsfpPlusCtrlSm",
+                      { "adapterCreatorSm", "sfpPlusCtrlSm", "sfpControllerStatus", "sfpEthtoolSm", "qsfpPlusCtrlSm",
                         "qsfpControllerStatus",
                         "mboControllerStatus", "cfp2ControllerStatus", "osfpCtrlSm",
                         "osfpControllerStatus", "sfpDdControllerStatus", "cmisKorvidAutoTuningSm",
@@ -51,7 +51,7 @@ TEST_F( RootLifetime, EachWalkTakesItsMembersInOneOrder ) {
               join( { single, statusReactors, { "slotGeneration", "xcvrBusySmbusAccelStatus" } } ) );
    EXPECT_EQ( r.walkOrder( Vantrel::ownerCleared ), join( { single, statusReactors } ) );
    EXPECT_EQ( r.walkOrder( Vantrel::tornDown ),
-              ( Names{ "adapterCreatorSm", "sfpPlusCtrlSm", "qsfpPlusCtrlSm", "osfpCtrlSm", "osfpCommonSmData", "cmisKorvidAutoTuningSm",
+              ( Names{ "adapterCreatorSm", "sfpPlusCtrlSm", "sfpEthtoolSm", "qsfpPlusCtrlSm", "osfpCtrlSm", "osfpCommonSmData", "cmisKorvidAutoTuningSm",
                        "slotStatusXcvrCreator", "xcvrBusySmbusAccelStatus" } ) );
 }
 

@@ -390,6 +390,44 @@ TEST_F( SfpSlot, StartupWaitsForTheSfpModule ) {
    EXPECT_GE( *host().xcvrWarmAt(), 0.3 );
 }
 
+// Event statistics: the DOM flags become condition statistics (module-wide
+// for temperature and voltage, lane 0 for the others), the pin events lane
+// 0's counters; a TX fault standing at removal is ended as one more event.
+TEST_F( SfpSlot, EventStatisticsFollowFlagsAndPins ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   auto st = sstatus();
+   EXPECT_EQ( st->xcvrStats().presence, Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->xcvrStats().presenceChanges, sfp()->presenceCount() );
+   module()->flagsIs( 0x80, 0x40, 0x00, 0x00 );  // temperature high, RX power low
+   // Read at the next poll, counted at the refresh of the one after.
+   host().runFor( 4.1 );
+   EXPECT_TRUE( st->moduleConditionStats().tempHiAlarm.state );
+   EXPECT_EQ( st->moduleConditionStats().tempHiAlarm.count, 1u );
+   EXPECT_FALSE( st->moduleConditionStats().tempLoAlarm.state );
+   auto lane = st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
+   EXPECT_TRUE( lane.rxPowerLowAlarm.state );
+   EXPECT_FALSE( lane.rxPowerHighAlarm.state );
+   module()->flagsIs( 0, 0, 0, 0 );
+   host().runFor( 4.1 );
+   EXPECT_FALSE( st->moduleConditionStats().tempHiAlarm.state );
+   EXPECT_EQ( st->moduleConditionStats().tempHiAlarm.count, 1u );
+   module()->txFaultIs( true );
+   host().runFor( 0.1 );
+   lane = st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
+   EXPECT_TRUE( lane.txFault );
+   EXPECT_EQ( lane.txFaultEvents, 1u );
+   EXPECT_EQ( lane.txFaultEventsSinceInsertion, 1u );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.1 );
+   lane = st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
+   EXPECT_FALSE( lane.txFault );
+   EXPECT_EQ( lane.txFaultEvents, 2u );
+   EXPECT_EQ( lane.txFaultEventsSinceInsertion, 0u );
+   EXPECT_EQ( st->xcvrStats().presence, Xcvr::XcvrPresence::xcvrNotPresent );
+}
+
 // The RX power high alarm as published (A2h bytes 32-33, 0.1 uW).
 std::uint16_t rxPowerHighAlarm( Xcvr::SfpNewStatus const & st ) {
    return static_cast< std::uint16_t >( st.registerData( Xcvr::sff8472RegisterKey( 32 ) ).value_or( 0 ) << 8 |
@@ -473,6 +511,49 @@ TEST_F( SfpSlot, HighPowerModuleIsSwitchedWhereTheSlotAllowsIt ) {
    for ( auto const & e : ops() ) writes += e.write && e.device == 0x51 && e.offset == 118;
    EXPECT_EQ( writes, 1u );
    EXPECT_EQ( logs( "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" ), 0u );
+}
+
+// A slot read through the driver gets the platform's ethtool machine, not
+// the SMBus controller; the machine reads the module and publishes it.
+TEST_F( SfpSlot, EthtoolSlotGetsThePlatformMachine ) {
+   startWith( sr10g, "ethtool" );
+   EXPECT_FALSE( sfp() );
+   auto m = agentRoot().sfpEthtoolSm( "Ethernet1" );
+   ASSERT_TRUE( m );
+   EXPECT_TRUE( m->started() );
+   host().runFor( 1.0 );
+   auto st = sstatus();
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "FTLX8571D3BCL   " );
+   EXPECT_FALSE( rt()->txDisable() );
+   EXPECT_EQ( agentRoot().timerWheel().ptr(), m->timerWheel() );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.1 );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_TRUE( rt()->txDisable() );
+}
+
+// The slot capabilities change within one generation: the machine of the
+// kind no longer selected is removed, so only one drives the pins.
+TEST_F( SfpSlot, SwitchingToTheDriverRetiresTheSmbusController ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   ASSERT_TRUE( sfp() );
+   auto cfg = Vyr::ptrCast< Xcvr::SfpConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+   ASSERT_TRUE( cfg );
+   auto caps = cfg->sfpSlotCapabilities();
+   caps.ethtoolSupported = true;
+   cfg->sfpSlotCapabilitiesIs( caps );
+   agentRoot().handleSfpPlus( "Ethernet1" );
+   EXPECT_FALSE( sfp() );
+   EXPECT_TRUE( agentRoot().sfpEthtoolSm( "Ethernet1" ) );
+   caps.ethtoolSupported = false;
+   cfg->sfpSlotCapabilitiesIs( caps );
+   agentRoot().handleSfpPlus( "Ethernet1" );
+   EXPECT_TRUE( sfp() );
+   EXPECT_FALSE( agentRoot().sfpEthtoolSm( "Ethernet1" ) );
+   host().runFor( 3.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
 }
 
 // Every real SFP capture: identified as the index says, or, for the two
