@@ -6,6 +6,7 @@
 // data path; a hitless restart of an agent whose modules are in service only
 // selects pages and reads.
 #include "HostFixture.h"
+#include "ImageFiles.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "Vantrel/cmis/CmisConfigSm.h"
@@ -16,6 +17,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace VantrelTest {
 namespace {
@@ -132,6 +134,29 @@ class CmisBringUp : public HostTest {
    }
 };
 
+// In service every lane's data path reads DPActivated: in the status, in
+// its JSON and in the module memory the agent keeps (page 11h bytes 128-131,
+// lane 1 in the low nibble of 128).
+void expectDataPathStatesPublished( rapidjson::Value const & j, unsigned lanes ) {
+   ASSERT_TRUE( j.IsObject() );
+   ASSERT_TRUE( j.HasMember( "dataPathState" ) );
+   auto const & dps = j[ "dataPathState" ];
+   ASSERT_TRUE( dps.IsObject() );
+   EXPECT_EQ( dps.MemberCount(), lanes );
+   for ( auto const & m : dps.GetObject() ) {
+      ASSERT_TRUE( m.value.IsString() ) << "lane " << m.name.GetString();
+      EXPECT_STREQ( m.value.GetString(), "dataPathActivated" ) << "lane " << m.name.GetString();
+   }
+   ASSERT_TRUE( j.HasMember( "eepromContents" ) );
+   auto const & kept = j[ "eepromContents" ][ "dataPathState" ];
+   ASSERT_TRUE( kept.IsObject() );
+   EXPECT_EQ( kept.MemberCount(), lanes );
+   for ( auto const & m : kept.GetObject() ) {
+      ASSERT_TRUE( m.value.IsUint() ) << "lane " << m.name.GetString();
+      EXPECT_EQ( m.value.GetUint(), 4u ) << "lane " << m.name.GetString();
+   }
+}
+
 class CmisBringUpKinds : public CmisBringUp,
                          public ::testing::WithParamInterface< BringUpCase > {};
 
@@ -162,6 +187,9 @@ TEST_P( CmisBringUpKinds, ReachesService ) {
       return;
    }
    expectInService( 8 );
+   for ( Xcvr::LaneId l = 0; l < 8; ++l ) {
+      EXPECT_EQ( st->dataPathState( l ), Xcvr::DataPathState::dataPathActivated ) << unsigned( l );
+   }
    // Only a coherent module runs muxponder mode: a 100GAUI-2 application of
    // a DR4 module does not make it capable.
    EXPECT_FALSE( st->capabilities().muxponderModeCapable );
@@ -193,7 +221,7 @@ TEST_P( CmisBringUpKinds, ReachesService ) {
    auto const & j = doc[ "xcvrStatus" ][ "Ethernet1" ];
    ASSERT_TRUE( j.IsObject() );
    EXPECT_EQ( j[ "moduleState" ].GetUint(), 3u );
-   EXPECT_TRUE( j.HasMember( "dataPathState" ) );
+   expectDataPathStatesPublished( j, 8 );
    auto const & active = j[ "applicationStatus" ][ "activeApplication" ];
    ASSERT_TRUE( active.IsObject() );
    EXPECT_EQ( active.MemberCount(), 8u );
@@ -209,6 +237,10 @@ TEST_P( CmisBringUpKinds, ReachesService ) {
    host().runFor( 60 );
    EXPECT_TRUE( writes( from ).empty() ) << fmt::format( "{}", fmt::join( writes( from ), " " ) );
    expectInService( 8 );
+   rapidjson::Document again;
+   again.Parse( host().statusJson().c_str() );
+   ASSERT_FALSE( again.HasParseError() );
+   expectDataPathStatesPublished( again[ "xcvrStatus" ][ "Ethernet1" ], 8 );
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -577,6 +609,218 @@ TEST_F( CmisBringUp, MuxponderModeFollowsTheSelectedApplications ) {
    EXPECT_TRUE( writes( from ).empty() ) << fmt::format( "{}", fmt::join( writes( from ), " " ) );
    EXPECT_EQ( apps(), std::vector< unsigned >( 8, 1 ) );
    expectInService( 8 );
+}
+
+// ---------------------------------------------------------------- what the read-back publishes
+
+// Signal-tuning values of its own in staged control set 0 (page 10h, no
+// checksum), which the module copies into its active set at power-on:
+// transmitter equalisation 3 (bytes 156-159), receiver pre-cursor 1
+// (162-165), post-cursor 2 (166-169) and amplitude 3 (170-173) on every lane.
+void ownTuning( Sim::ModuleImage & img ) {
+   auto & p10 = img.pageMutable( 0, 0x10 );
+   for ( unsigned i = 0; i < 4; ++i ) {
+      p10[ 156 + i - 128 ] = 0x33;
+      p10[ 162 + i - 128 ] = 0x11;
+      p10[ 166 + i - 128 ] = 0x22;
+      p10[ 170 + i - 128 ] = 0x33;
+   }
+}
+std::string tunedImage( std::string const & file, std::string const & name ) {
+   auto img = loadImage( example( file ) );
+   ownTuning( img );
+   return writeImage( img, name );
+}
+
+// The coherent example with its media interface codes replaced (lower bytes
+// 87 and 91, applications 1 and 2; lower memory has no checksum).
+std::string coherentWithMedia( std::uint8_t media, std::string const & name ) {
+   auto img = loadImage( example( "400zr-coherent.hex" ) );
+   img.lowerMutable()[ 87 ] = media;
+   img.lowerMutable()[ 91 ] = media;
+   ownTuning( img );
+   return writeImage( img, name );
+}
+
+// The module's own tuning values: what its active control set holds.
+Xcvr::CmisTuningParamValue moduleTuning( Sim::CmisModule & m, Xcvr::CmisLane lane ) {
+   Pelin::Bytes acs;
+   for ( unsigned i = 0; i < Sim::CmisDataPath::controlSetBytes; ++i ) {
+      acs.push_back( m.peek( 0x50, 0, 0x11, static_cast< std::uint8_t >(
+                                                Sim::CmisDataPath::activeSetByte + i ) ) );
+   }
+   return Xcvr::CmisControlSet( acs, 8 ).tuning( lane );
+}
+
+// After the read-back of the active control set: the default tuning values
+// of every lane (a 400ZR module's receiver pre-emphasis and amplitude fixed
+// at 4 and 2, the rest the module's own) and, on a coherent module, the FEC
+// of the active application in the PHY coherent status (C-FEC 8, O-FEC 7).
+struct ReadBackCase {
+   char const * what;
+   std::string ( *image )();
+   unsigned interfaces, speedGbps;
+   bool zrMark;
+   std::optional< std::uint8_t > fecStatus;  // nullopt: not a coherent module
+};
+
+class CmisReadBack : public CmisBringUp, public ::testing::WithParamInterface< ReadBackCase > {};
+
+TEST_P( CmisReadBack, DefaultTuningAndCoherentFec ) {
+   auto const & c = GetParam();
+   startSlot( c.image(), c.interfaces == 2 ? K::osfp : K::qsfpDd, c.interfaces, c.speedGbps );
+   bringUp();
+   host().runFor( 60 );  // a coherent module's data paths initialise for up to a minute
+   auto const st = status();
+   ASSERT_TRUE( st );
+   expectInService( 8 );
+   EXPECT_EQ( st->eepromContents()->acacia400GZr(), c.zrMark ? 1 : 0 );
+   EXPECT_EQ( traced( "400GBASE-ZR Acacia vendor tuning config is applied" ) > 0, c.zrMark );
+   ASSERT_EQ( st->defaultCmisTuningParamValueMap().size(), 8u );
+   for ( Xcvr::CmisLane l = 0; l < 8; ++l ) {
+      auto const own = moduleTuning( *module(), l );
+      EXPECT_EQ( own.rxOutputPreEmphasis, 1 ) << "lane " << unsigned( l );
+      EXPECT_EQ( own.rxOutputAmplitude, 3 ) << "lane " << unsigned( l );
+      auto expected = own;
+      if ( c.zrMark ) {
+         expected.rxOutputPreEmphasis = 4;
+         expected.rxOutputAmplitude = 2;
+      }
+      EXPECT_EQ( st->defaultCmisTuningParamValue( l ), expected ) << "lane " << unsigned( l );
+   }
+   auto const cfg = ctrl()->ocsd()->xcvrConfig();
+   ASSERT_TRUE( cfg );
+   auto const dir = ctrl()->ocsd()->phyCoherentStatusDir();
+   ASSERT_TRUE( dir );
+   auto const phy = Vyr::ptrCast< Phy::Coherent::PhyCoherentStatus >(
+      dir->entityPtr( cfg->intfName( 0 ).value_or( "" ) ) );
+   if ( !c.fecStatus ) {
+      EXPECT_FALSE( phy );
+      return;
+   }
+   ASSERT_TRUE( phy );
+   EXPECT_EQ( phy->fecStatus(), *c.fecStatus );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Modules, CmisReadBack,
+   ::testing::Values(
+      ReadBackCase{ "zrCFec", [] { return tunedImage( "400zr-coherent.hex", "zr-tuned.hex" ); }, 1, 400, true,
+                    Phy::Coherent::coherentEncodingCFec },
+      ReadBackCase{ "zrOFec", [] { return coherentWithMedia( 0x46, "zr-ofec.hex" ); }, 1, 400,
+                    false, Phy::Coherent::coherentEncodingOFec },
+      ReadBackCase{ "osfp800g", [] { return tunedImage( "osfp-800g-2xdr4.hex", "osfp-tuned.hex" ); }, 2, 400, false,
+                    std::nullopt } ),
+   []( ::testing::TestParamInfo< ReadBackCase > const & i ) { return std::string( i.param.what ); } );
+
+// A rejection the module reports later, on one lane, reaches the next run
+// through the monitor's poll of the codes: the run visits every lane, writes
+// and applies the staged control set again although the active one matches;
+// once the module accepts it, a further run writes nothing.
+TEST_F( CmisBringUp, ARejectedConfigurationIsWrittenAgain ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   expectInService( 8 );
+   ASSERT_TRUE( ctrl()->activeControlSetMatchesConfig() );
+   // Lane 3 (high nibble of byte 203): ConfigRejectedInvalidDataPath.
+   std::uint8_t const b = peek( 0x11, 203 );
+   module()->poke( 0x50, 0, 0x11, 203,
+                   static_cast< std::uint8_t >( ( b & 0x0F ) |
+                                                Sim::CmisDataPath::configRejectedInvalidDataPath << 4 ) );
+   host().runFor( 3 );  // the monitor reads the codes
+   auto const app = status()->applicationStatus();
+   ASSERT_TRUE( app );
+   EXPECT_TRUE( app->isConfigRejected( 3 ) );
+   EXPECT_FALSE( app->isConfigRejected( 2 ) );
+
+   Vyr::TraceSink::instance().clearCaptured();
+   std::size_t const from = accel().log().size();
+   reconfigure();
+   EXPECT_EQ( traced( "foundConfigError: true" ), 1u );
+   EXPECT_EQ( traced( "Active Control Set matches desired Control Set." ), 0u );
+   EXPECT_EQ( traced( "application config status on lane " ), 8u );
+   auto const w = writes( from );
+   EXPECT_NE( std::find( w.begin(), w.end(), "10:143=ff" ), w.end() )
+      << fmt::format( "{}", fmt::join( w, " " ) );
+   EXPECT_EQ( module()->dataPath().configStatus( 3 ), Sim::CmisDataPath::configSuccess );
+   EXPECT_FALSE( app->isConfigRejected( 3 ) );
+   host().runFor( 3 );
+   expectInService( 8 );
+
+   Vyr::TraceSink::instance().clearCaptured();
+   std::size_t const again = accel().log().size();
+   reconfigure();
+   EXPECT_TRUE( writes( again ).empty() ) << fmt::format( "{}", fmt::join( writes( again ), " " ) );
+   EXPECT_EQ( traced( "Active Control Set matches desired Control Set." ), 1u );
+}
+
+// ---------------------------------------------------------------- final transmitter state
+
+// The 800G example made to advertise transmitter disable (page 01h byte 155
+// bit 1, checksum made good).
+std::string osfpWithTxDisable() {
+   auto img = loadImage( example( "osfp-800g-2xdr4.hex" ) );
+   auto & p1 = img.pageMutable( 0, 0x01 );
+   p1[ 155 - 128 ] |= 0x02;
+   fixChecksum( p1, 130, 255 );
+   return writeImage( img, "osfp-800g-txdisable.hex" );
+}
+
+// Where the module has the control, the final state writes byte 130 and
+// then byte 128 in one request: the operator's disabled media lane stays
+// off although its data path is powered, a lane whose transmitter enable
+// goes off takes its data path's media lanes down with it, and turning it
+// back on leaves only the operator's lane off.
+TEST_F( CmisBringUp, TheFinalStateWritesTxDisableWhereTheModuleHasIt ) {
+   startSlot( osfpWithTxDisable(), K::osfp, 2, 400 );
+   ctrl()->cmisConfigCli()->laneTransmitOutputDisableMapIs( 0x04 );  // media lane 2
+   bringUp();
+   ASSERT_TRUE( txDisableAdvertised() );
+   // The last two writes of the bring-up: the final state, in one request.
+   auto const w = writes( 0 );
+   ASSERT_GE( w.size(), 2u );
+   EXPECT_EQ( std::vector< std::string >( w.end() - 2, w.end() ),
+              ( std::vector< std::string >{ "10:130=04", "10:128=00" } ) )
+      << fmt::format( "{}", fmt::join( w, " " ) );
+   EXPECT_EQ( peek( 0x10, 130 ), 0x04 );
+   EXPECT_EQ( ctrl()->writeShadow()->txDisable(), 0x04 );
+   EXPECT_EQ( ctrl()->writeShadow()->dataPathPwr(), 0xFF );
+   for ( unsigned l = 0; l < 8; ++l ) {
+      EXPECT_EQ( module()->dataPath().state( l ), Sim::CmisDataPath::State::activated ) << l;
+   }
+   EXPECT_EQ( peek( 0x11, 133 ), 0xFB ) << "media lane 2 alone not transmitting";
+
+   auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
+   std::size_t const from = accel().log().size();
+   lanes->laneConfig( 5 )->txEnableIs( false );
+   host().runFor( 20 );
+   EXPECT_FALSE( ctrl()->cmisConfigSm() );
+   EXPECT_EQ( peek( 0x10, 130 ), 0xF4 );
+   EXPECT_EQ( ctrl()->writeShadow()->txDisable(), 0xF4 );
+   EXPECT_EQ( ctrl()->writeShadow()->dataPathPwr(), 0x0F );
+   auto const down = writes( from );
+   ASSERT_GE( down.size(), 2u );
+   EXPECT_EQ( std::vector< std::string >( down.end() - 2, down.end() ),
+              ( std::vector< std::string >{ "10:130=f4", "10:128=f0" } ) )
+      << fmt::format( "{}", fmt::join( down, " " ) );
+   for ( unsigned l = 0; l < 8; ++l ) {
+      EXPECT_EQ( module()->dataPath().state( l ), l < 4 ? Sim::CmisDataPath::State::activated
+                                                         : Sim::CmisDataPath::State::deactivated )
+         << "lane " << l;
+   }
+
+   std::size_t const up = accel().log().size();
+   lanes->laneConfig( 5 )->txEnableIs( true );
+   host().runFor( 20 );
+   auto const back = writes( up );
+   ASSERT_GE( back.size(), 2u );
+   EXPECT_EQ( std::vector< std::string >( back.end() - 2, back.end() ),
+              ( std::vector< std::string >{ "10:130=04", "10:128=00" } ) )
+      << fmt::format( "{}", fmt::join( back, " " ) );
+   EXPECT_EQ( peek( 0x10, 130 ), 0x04 );
+   for ( unsigned l = 0; l < 8; ++l ) {
+      EXPECT_EQ( module()->dataPath().state( l ), Sim::CmisDataPath::State::activated ) << l;
+   }
 }
 
 } // namespace
