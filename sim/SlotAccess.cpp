@@ -37,6 +37,10 @@ void SlotAccess::withdraw( Hardware::UbokRequest * r ) {
 bool SlotAccess::transactionStarts() {
    ++transactions_;
    if ( stopped_ ) return true;
+   if ( failNext_ && failAfter_ ) {
+      --failAfter_;
+      return false;
+   }
    if ( failNext_ ) {
       --failNext_;
       return true;

@@ -25,7 +25,11 @@ class SlotAccess : public Hardware::UbokAccess {
    void withdraw( Hardware::UbokRequest * r ) override;
 
    // Faults of this slot only (see SmbusAccelerator).
-   void failNext( unsigned n ) { failNext_ = n; }
+   // The n transactions that follow the next `after` ones fail.
+   void failNext( unsigned n, unsigned after = 0 ) {
+      failNext_ = n;
+      failAfter_ = after;
+   }
    unsigned failNextCount() const { return failNext_; }
    void stopAnswering( bool on ) { stopped_ = on; }
    bool answering() const { return !stopped_; }
@@ -40,6 +44,7 @@ class SlotAccess : public Hardware::UbokAccess {
    Vyr::Ptr< Module > module_;
    std::uint64_t moduleGeneration_ = 0;
    unsigned failNext_ = 0;
+   unsigned failAfter_ = 0;
    bool stopped_ = false;
    std::uint64_t transactions_ = 0;
 };

@@ -843,6 +843,12 @@ void QsfpPlusCtrlSm::handleSmbusFailure() {
       doChangeState( S::reCheckXcvrReady );
       doReadXcvrReady();
       break;
+    case S::writingInitialState:
+      // The low-power pin is already released and the port disable writes
+      // byte 86 again: go on as after a good write, without a reset.
+      VTRACE( tr, 0, "Ignoring failed smbus write on {}", name() );
+      doChangeState( S::warmupToo );
+      break;
     case S::writingPortDisable:
       doChangeState( S::readingEeprom );
       doReadIdEeprom();

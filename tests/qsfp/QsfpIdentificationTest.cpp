@@ -1,0 +1,88 @@
+// QSFP bring-up edge cases through the host: a bad ID EEPROM checksum on the
+// first read, a module that resets itself in service, a failed initial
+// control write.
+#include "tests/host/HostFixture.h"
+
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Xcvr/Sff8436.h"
+#include "sim/SlotAccess.h"
+#include "sim/SlotHardware.h"
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::QsfpCtrlState;
+using VantrelHost::SlotKind;
+
+class QsfpIdent : public HostTest {
+ protected:
+   void startWith( std::string const & image ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsfp";
+      auto s = slot( "Ethernet1", SlotKind::qsfp );
+      s.module = VantrelHost::ModuleDesc{ image };
+      s.lanes = 4;
+      sw.slots.push_back( s );
+      start( sw );
+   }
+   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
+   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
+      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   }
+   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
+};
+
+// An enabled module whose upper page 00h fails its base checksum on the first
+// read: the event is counted and published, and the bring-up goes on.
+TEST_F( QsfpIdent, BadChecksumOnTheFirstReadIsCountedAndBringUpGoesOn ) {
+   auto img = loadImage( exampleImage( "qsfp28-100g-sr4.hex" ) );
+   ASSERT_TRUE( img.page( 0, 0 ) );
+   img.pageMutable( 0, 0 )[ 191 - 128 ] ^= 0x5A;  // CC_BASE no longer matches bytes 128-190
+   startWith( writeImage( img, "qsfp28-bad-cc-base.hex" ) );
+   host().runFor( 12.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   auto st = qstatus();
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->badEepromChecksumEvents(), 1u );
+   EXPECT_GT( st->lastBadEepromChecksumEvent(), 0.0 );
+   auto valid = st->idEepromChecksumValid( 1 );
+   ASSERT_TRUE( valid );
+   EXPECT_FALSE( *valid );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+}
+
+// The reset line asserted by the module itself while operating counts as a
+// spontaneous reset: the module is reset and brought up again.
+TEST_F( QsfpIdent, SpontaneousResetInServiceIsResetAndComesBack ) {
+   startWith( exampleImage( "qsfp28-100g-sr4.hex" ) );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto hw = host().hwStatusDir()->qsfpPlusControllerStatus( "Ethernet1" );
+   ASSERT_TRUE( hw );
+   hw->resetStatusIs( true );
+   EXPECT_EQ( state(), QsfpCtrlState::reset );
+   EXPECT_EQ( qsfp()->resetCount(), 1u );
+   EXPECT_EQ( qsfp()->faultCount(), 1u );
+   host().runFor( 12.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->faultCount(), 0u );
+}
+
+// A failed initial control write (byte 86 all off, byte 93) is passed over:
+// the bring-up waits out the second warm-up as after a good write, and the
+// module is not reset for it.
+TEST_F( QsfpIdent, FailedInitialWriteIsPassedOver ) {
+   startWith( exampleImage( "qsfp28-100g-sr4.hex" ) );
+   host().runFor( 2.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::warmup );
+   // The readiness read goes through, the initial write after it fails.
+   host().slotAccess( "Ethernet1" )->failNext( 1, 1 );
+   host().runFor( 0.5 );
+   EXPECT_EQ( state(), QsfpCtrlState::warmupToo );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+   host().runFor( 10.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+}
+
+} // namespace
