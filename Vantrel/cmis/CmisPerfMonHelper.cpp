@@ -69,8 +69,9 @@ void CmisPerfMonHelper::updatePolledObservables() {
       if ( !perfMonParameterDirEntry_->parameter( type ).value_or( false ) ) continue;
       auto const config = perfMonSmConfig_->perfMonParamConfig( type );
       if ( !config ) continue;
+      std::uint8_t const lane = key.lane;
       auto const value = [ & ]( std::uint8_t t ) {
-         auto const v = dom->domInfo( Xcvr::CmisEnhancedDomKey{ t, key.lane } );
+         auto const v = dom->domInfo( Xcvr::CmisEnhancedDomKey{ t, lane } );
          return v ? v->value : 0.0;
       };
       Xcvr::PerfMonStatisticsObservables o;
