@@ -140,7 +140,7 @@ void QsfpPlusCtrlSm::doConfigureRateSelectAndEnablePorts() {
 
 // The last step of the bring-up: the lane map and the port-enable write.
 void QsfpPlusCtrlSm::doEnablePortsAtBringUp() {
-   configuredLaneMapIs( 0x00 );
+   configuredLaneMapIs( goodSignalResetPending() ? 0x0F : 0x00 );
    doChangeState( S::writingPortEnable );
    doWriteEnablePorts();
 }

@@ -3,6 +3,8 @@
 #include "Vantrel/agent/ControllerLogHandles.h"
 #include "Vantrel/agent/XcvrAssert.h"
 #include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/qsfp/QsfpResetCtrlSm.h"
+#include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
 #include "Vantrel/qsfp/XcvrTuningExceptionSm.h"
 #include "Vantrel/status/XcvrStatusHelper.h"
 #include "Vantrel/status/XcvrUtil.h"
@@ -106,6 +108,7 @@ QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
 }
 
 QsfpPlusCtrlSm::~QsfpPlusCtrlSm() {
+   deleteExtensions();
    tuningExceptionStatusDel();
    xcvrTuningExceptionSmDel();
    if ( initialized() ) doCleanup();
@@ -127,6 +130,8 @@ void QsfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
    if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
    if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
+   if ( qsfpResetCtrlSm_ ) qsfpResetCtrlSm_->hasNotificationActiveIs( on );
+   if ( qsfpTxDisableCtrlSm_ ) qsfpTxDisableCtrlSm_->hasNotificationActiveIs( on );
    if ( vyrTuningExceptionStatus_ ) vyrTuningExceptionStatus_->hasNotificationActiveIs( on );
    if ( xcvrTuningExceptionSm_ ) xcvrTuningExceptionSm_->hasNotificationActiveIs( on );
 }
@@ -165,6 +170,8 @@ void QsfpPlusCtrlSm::handleInitialized() {
       h_.configRt->lpModeIs( true );
       h_.xcvrStatus->initCompleteIs( false );
    }
+   qsfpTxDisableCtrlSmIs();
+   qsfpResetCtrlSmIs();
    if ( Xcvr::getToggleState( "QsfpTuningException", "Xcvr.json", true ) ) {
       tuningExceptionStatusIs();
       xcvrTuningExceptionSmIs();
@@ -202,6 +209,8 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
     case S::writingPortEnable: laneEnabledMapIs( configuredLaneMap() ); break;
     case S::monitoring:
     case S::operating:
+      // A module owed its extra reset is reset now instead.
+      if ( newState == S::operating && qsfpResetCtrlSm_ && qsfpResetCtrlSm_->doMaybeQsfpReset() ) break;
       warmBootIs( false );
       faultCountIs( 0 );
       if ( h_.xcvrStatus->noMonitoring() ) {
@@ -246,6 +255,7 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
 void QsfpPlusCtrlSm::handleTimeout() {
    if ( !initialized() ) return;
    switch ( ctrlState() ) {
+    case S::doWriteEnableExtension: qsfpTxDisableExtensionIgnore( "handleTimeout" ); break;
     case S::newModuleResetDelay:
     case S::reset:
       VTRACE( tr, 1, "Taking qsfp {} out of reset.", name() );
@@ -364,6 +374,7 @@ void QsfpPlusCtrlSm::doReadDomThresholds() {
 void QsfpPlusCtrlSm::doWriteInitialState() {
    begin();
    laneEnabledMapIs( 0x0F );
+   doMaybeQsfpTxDisableExtensionActivate();
    writeOp( 86, laneEnabledMap() );
    h_.configRt->lpModeIs( false );
    std::uint8_t pc = powerOverride;
@@ -381,6 +392,7 @@ void QsfpPlusCtrlSm::doWriteEnablePorts() {
       tuning_.doMaybeUpdateSignalConditioning( *h_.smbusRequest, tuningSources(), false, pageSelectZero() );
    }
    VTRACE( tr, 7, "{} write to port disable: 0x{:02x}", name(), laneEnabledMap() );
+   doMaybeQsfpTxDisableExtensionActivate();
    writeOp( 86, laneEnabledMap() );
    start();
 }
@@ -459,6 +471,14 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
    if ( !initialized() ) return;
    auto status = h_.smbusRequest->status();
    VTRACE( tr, 9, "{} Smbus status:{}", name(), unsigned( status ) );
+   if ( ctrlState() == S::doWriteEnableExtension ) {
+      // The completion is handled in the parked state once the module has
+      // settled (a failure at once).
+      if ( status == Hardware::UbokRequest::statusFailure || status == Hardware::UbokRequest::statusSuccess ) {
+         qsfpTxDisableExtensionStart( status );
+      }
+      return;
+   }
    if ( status == Hardware::UbokRequest::statusFailure ) {
       handleSmbusFailure();
       return;
@@ -923,7 +943,10 @@ void QsfpPlusCtrlSm::handleModAbs() {
          doChangeState( S::coolingOff );
       }
       break;
-    default: doChangeState( S::coolingOff ); break;
+    default:
+      if ( ctrlState() == S::doWriteEnableExtension ) qsfpTxDisableExtensionReset();
+      doChangeState( S::coolingOff );
+      break;
    }
    doUpdateLodestoreStatus();
 }
@@ -1083,14 +1106,15 @@ void QsfpPlusCtrlSm::handleResetStatus() {
     case S::coolingOff:
     case S::faulty:
     case S::diags:
-    case S::checkingSwizzlerType:
-    case S::doWriteEnableExtension: break;
+    case S::checkingSwizzlerType: break;
+    case S::doWriteEnableExtension: qsfpTxDisableExtensionIgnore( "handleResetStatus" ); break;
     case S::newModuleResetDelay:
     case S::reset:
       if ( line != h_.configRt->reset() ) break;
       if ( line ) {
          armClock( resetTimeout() );
       } else {
+         if ( ctrlState() == S::reset && qsfpResetCtrlSm_ ) qsfpResetCtrlSm_->doQsfpResetComplete();
          doChangeState( S::warmup );
       }
       break;

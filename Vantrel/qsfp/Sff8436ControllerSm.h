@@ -23,7 +23,9 @@
 // selected through byte 127 and page 00h selected again in the same
 // transaction.
 #include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/qsfp/QsfpResetCtrlSm.h"
 #include "Vantrel/qsfp/QsfpSignalTuning.h"
+#include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerTypes.h"
 
 #include "Errdisable/Errdisable.h"
@@ -192,6 +194,32 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // A change of the global DOM-threshold-override switch.
    void handleDomThresholdOverrideEnabled();
 
+   // ---------------------------------------------------------------- extensions
+   // The extra reset after a good signal, and the transmitter-disable
+   // extension of every byte-86 write (QsfpControllerSmExtensions.cpp).
+   Vyr::Ptr< QsfpResetCtrlSm > const & qsfpResetCtrlSm() const { return qsfpResetCtrlSm_; }
+   Vyr::Ptr< QsfpResetCtrlSm > qsfpResetCtrlSmIs();
+   Vyr::Ptr< QsfpResetCtrlSm > qsfpResetCtrlSmDel();
+   Vyr::Ptr< QsfpTxDisableCtrlSm > const & qsfpTxDisableCtrlSm() const { return qsfpTxDisableCtrlSm_; }
+   Vyr::Ptr< QsfpTxDisableCtrlSm > qsfpTxDisableCtrlSmIs();
+   Vyr::Ptr< QsfpTxDisableCtrlSm > qsfpTxDisableCtrlSmDel();
+   void qsfpTxDisableExtensionInsert() { qsfpTxDisableCtrlSmIs(); }
+   // Removing the extension while it holds a parked state first hands the
+   // controller back its state, so it is never left in doWriteEnableExtension.
+   void doMaybeQsfpTxDisableExtensionRemove();
+   void deleteExtensions();
+   void doMaybeQsfpTxDisableExtensionActivate();
+   void qsfpTxDisableExtensionStart( std::uint8_t status );
+   void qsfpTxDisableExtensionReset();
+   void qsfpTxDisableExtensionIgnore( std::string const & event );
+   // While the extra reset is owed, every transmitter stays off.
+   bool goodSignalResetPending() const;
+   // The external PHY's signal: ready without one; unknown while no status
+   // of it reaches the controller.
+   Interface::PhySignalStatus extPhySignalStatus( bool extPhyPresent ) const;
+   std::uint8_t mediaTypeCode() const { return h_.xcvrStatus ? h_.xcvrStatus->mediaTypeCode() : 0; }
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > firstIntfPhyStatus() const;
+
    // ---------------------------------------------------------------- signal tuning
    // The slot's command-line configuration (may be empty).
    void xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > const & cli );
@@ -212,7 +240,6 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
  private:
    // Rate select and CDR control (QsfpRateSelect.cpp).
    Vyr::Ptr< Interface::EthPhyIntfConfig const > firstIntfConfig() const;
-   Vyr::Ptr< Interface::EthPhyIntfStatus const > firstIntfPhyStatus() const;
    bool doCheckRateSelectConfigurationNeeded();
    void doWriteRateSelectAndCdrControl();
    void doUpdateCurRateSelectSpeed();
@@ -312,6 +339,8 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    std::vector< std::uint8_t > rateSelect_, cdrControl_, cableConfiguration_;
    Xcvr::SerdesSpeed curRateSelectSpeed_ = 0;
    QsfpSignalTuning tuning_;
+   Vyr::Ptr< QsfpResetCtrlSm > qsfpResetCtrlSm_;
+   Vyr::Ptr< QsfpTxDisableCtrlSm > qsfpTxDisableCtrlSm_;
    Vyr::Ptr< Xcvr::XcvrConfigCli const > xcvrConfigCli_;
    class VyrTuningExceptionStatus;
    std::unique_ptr< VyrTuningExceptionStatus > vyrTuningExceptionStatus_;

@@ -276,6 +276,10 @@ std::uint8_t sff8436MediaTypeCode( Sff8436IdEepromContents const & c ) {
    auto const name = sff8436MediaType( c );
    if ( name == "40GBASE-LR4" ) return qsfpMediaType40gLr4;
    if ( name == "100GE-DWDM2" ) return qsfpMediaType100gDwdm2;
+   if ( name == "100G-PSM4" ) return qsfpMediaTypePsm4;
+   if ( name == "100GBASE-CR4" ) return qsfpMediaType100gCr4;
+   // Known, without handling of its own; 0 stays "not determined".
+   if ( !name.empty() && name != "Unknown" ) return qsfpMediaTypeOther;
    return 0;
 }
 

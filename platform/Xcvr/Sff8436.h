@@ -227,6 +227,11 @@ class Sff8436ThresholdContents {
 inline constexpr std::uint8_t qsfpMediaType40gLr4 = 66;
 inline constexpr std::uint8_t qsfpMediaType100gDwdm2 = 106;
 inline constexpr std::uint8_t qsfpMediaTypeLineSystem = 14;
+// 100G PSM4 (88), 100GBASE-CR4 (84); every other named media type is 1 (0:
+// none determined).
+inline constexpr std::uint8_t qsfpMediaTypePsm4 = 88;
+inline constexpr std::uint8_t qsfpMediaType100gCr4 = 84;
+inline constexpr std::uint8_t qsfpMediaTypeOther = 1;
 std::uint8_t sff8436MediaTypeCode( Sff8436IdEepromContents const & c );
 
 // Single monitor values: a raw power (0.1 uW) in dBm (-infinity for 0), a

@@ -80,7 +80,9 @@ class QsfpMonitor : public HostTest {
       host().runFor( 1.0 );
       std::string err;
       ASSERT_TRUE( host().insertModule( "Ethernet1", image, &err ) ) << err;
-      host().runFor( 12.0 );
+      // Bring-up, with the settle times of the transmitter-disable writes
+      // made before the module is identified (1 s each).
+      host().runFor( 15.0 );
       ASSERT_EQ( state(), QsfpCtrlState::operating );
    }
 };
@@ -572,7 +574,7 @@ TEST_F( QsfpMonitor, EnhancedDomPagesOfAnotherMediaTypeAreReadButNotPolledFast )
    bringUp();
    auto st = qstatus();
    ASSERT_TRUE( st->isEnhancedDomSupported() );
-   EXPECT_EQ( st->mediaTypeCode(), 0u );
+   EXPECT_EQ( st->mediaTypeCode(), Xcvr::qsfpMediaTypeOther );
    EXPECT_TRUE( st->enhancedDomValuesAvailable() );
    ASSERT_TRUE( st->enhancedDomInfo( 1 ) );
    EXPECT_EQ( st->enhancedDomInfo( 1 )->paramType, 19u );
