@@ -388,9 +388,11 @@ Ptr< T > instantiateKeyed( std::map< KeyOf< T >, Ptr< T > > & m, OwnerNameOf own
                            char const * what, Notify notify, A &&... a ) {
    KeyOf< T > const key = instanceKey< T >( a... );
    auto it = m.find( key );
-   if ( it != m.end() &&
-        keepsHeld< O >( *it->second, std::string( what ) + " " + keyToString( key ), a... ) ) {
-      return it->second;
+   if ( it != m.end() ) {
+      // The refusal's text only where the rule can refuse.
+      if constexpr ( O.has( createIfAbsent ) ) return it->second;
+      else if ( keepsHeld< O >( *it->second, std::string( what ) + " " + keyToString( key ), a... ) )
+         return it->second;
    }
    Ptr< T > fresh;
    if constexpr ( keyedByName< T > ) {
@@ -407,7 +409,7 @@ Ptr< T > instantiateKeyed( std::map< KeyOf< T >, Ptr< T > > & m, OwnerNameOf own
       if ( old ) old->retire();
    }
    old = nullptr;
-   notify( keyToString( key ) );
+   notify( key );
    return fresh;
 }
 
@@ -430,7 +432,7 @@ Ptr< T > detachKeyed( std::map< KeyOf< T >, Ptr< T > > & m, KeyOf< T > const & k
    KeyOf< T > const key = k;  // k may name the entry being erased
    Ptr< T > old = std::move( it->second );
    m.erase( it );
-   notify( keyToString( key ) );
+   notify( key );
    if constexpr ( O.has( sameOrReplace | sameOrRefuse ) ) retire( *old );
    return old;
 }
@@ -540,11 +542,14 @@ auto inputOf( T const & x ) {
       auto it = n##_.find( k );                                                   \
       if ( it != n##_.end() && it->second == v ) return;                          \
       n##_[ k ] = v;                                                              \
-      notify( Attr::n, ::Vyr::keyToString( k ) );                                 \
+      /* The key's text only for someone listening. */                            \
+      if ( hasNotifiees() ) notify( Attr::n, ::Vyr::keyToString( k ) );           \
    }                                                                              \
    void n##Del( K const & k ) {                                                   \
       K const key = k; /* k may name the entry being erased */                    \
-      if ( n##_.erase( key ) ) notify( Attr::n, ::Vyr::keyToString( key ) );      \
+      if ( n##_.erase( key ) && hasNotifiees() ) {                                \
+         notify( Attr::n, ::Vyr::keyToString( key ) );                            \
+      }                                                                           \
    }                                                                              \
    void n##DelAll() {                                                             \
       while ( !n##_.empty() ) n##Del( K( n##_.begin()->first ) );                 \
@@ -565,11 +570,16 @@ auto inputOf( T const & x ) {
    ::Vyr::Ptr< T > n##Is( A_ &&... a ) {                                          \
       return ::Vyr::instantiateKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >( \
          n##_, [ this ]( auto... none ) { return ::Vyr::ownerName( *this, none... ); }, #n, \
-         [ this ]( std::string const & k ) { notify( Attr::n, k ); }, std::forward< A_ >( a )... ); \
+         [ this ]( ::Vyr::KeyOf< T > const & k ) {                                \
+            if ( hasNotifiees() ) notify( Attr::n, ::Vyr::keyToString( k ) );     \
+         },                                                                       \
+         std::forward< A_ >( a )... );                                            \
    }                                                                              \
    ::Vyr::Ptr< T > n##Del( ::Vyr::KeyOf< T > const & k ) {                        \
       return ::Vyr::detachKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >(  \
-         n##_, k, [ this ]( std::string const & key ) { notify( Attr::n, key ); } ); \
+         n##_, k, [ this ]( ::Vyr::KeyOf< T > const & key ) {                     \
+            if ( hasNotifiees() ) notify( Attr::n, ::Vyr::keyToString( key ) );   \
+         } );                                                                     \
    }                                                                              \
    void n##DelAll() {                                                             \
       while ( !n##_.empty() ) n##Del( ::Vyr::KeyOf< T >( n##_.begin()->first ) ); \

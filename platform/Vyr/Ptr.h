@@ -38,6 +38,9 @@ class PtrInterface {
    bool hasNotificationActive() const { return notificationActive_; }
    virtual void hasNotificationActiveIs( bool on ) { notificationActive_ = on; }
    void notify( std::string_view attr, std::string const & key = {} ) const;
+   // Whether a notification now would reach anyone: callers skip building
+   // a key's text when it would not.
+   bool hasNotifiees() const { return notificationActive_ && !notifiees_.empty(); }
    std::size_t notifieeCount() const;
 
    // Names of the attributes it notifies; each declaring class extends its

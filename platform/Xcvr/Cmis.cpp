@@ -49,18 +49,23 @@ std::optional< Pelin::Bytes > CmisRawEepromContents::memory( CmisBankAndPage con
    return it->second;
 }
 
+Pelin::Bytes const * CmisRawEepromContents::memoryPtr( CmisBankAndPage const & bp ) const {
+   auto it = memory_.find( key( bp ) );
+   return it == memory_.end() ? nullptr : &it->second;
+}
+
 void CmisRawEepromContents::memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes ) {
    CmisBankAndPage const k = key( bp );
    auto it = memory_.find( k );
    if ( it != memory_.end() && it->second == bytes ) return;
    memory_[ k ] = bytes;
    // The key's text only for someone listening.
-   if ( hasNotificationActive() && notifieeCount() ) notify( Attr::memory, k.toString() );
+   if ( hasNotifiees() ) notify( Attr::memory, k.toString() );
 }
 
 void CmisRawEepromContents::memoryDel( CmisBankAndPage const & bp ) {
    CmisBankAndPage const k = key( bp );
-   if ( memory_.erase( k ) ) notify( Attr::memory, k.toString() );
+   if ( memory_.erase( k ) && hasNotifiees() ) notify( Attr::memory, k.toString() );
 }
 
 void CmisRawEepromContents::memoryDelAll() {

@@ -253,6 +253,9 @@ class CmisRawEepromContents : public Vyr::Entity {
    // Where a page is kept (see above).
    static CmisBankAndPage key( CmisBankAndPage const & bp );
    std::optional< Pelin::Bytes > memory( CmisBankAndPage const & bp ) const;
+   // The page as it is kept, without a copy; null when absent. Valid until
+   // the page is next written or removed.
+   Pelin::Bytes const * memoryPtr( CmisBankAndPage const & bp ) const;
    void memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes );
    void memoryDel( CmisBankAndPage const & bp );
    void memoryDelAll();

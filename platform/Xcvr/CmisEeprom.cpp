@@ -723,24 +723,24 @@ void CmisBaseEepromParser::updateValid() {
                       isCmisIdentifier( decoded_->identifier() ) );
 }
 
-std::optional< Pelin::Bytes > CmisBaseEepromParser::page( CmisBankAndPage const & bp,
-                                                          char const * what ) {
-   std::optional< Pelin::Bytes > bytes;
+Pelin::Bytes const * CmisBaseEepromParser::page( CmisBankAndPage const & bp,
+                                                 char const * what ) {
+   Pelin::Bytes const * bytes = nullptr;
    if ( raw() ) {
-      bytes = raw()->memory( bp );
+      bytes = raw()->memoryPtr( bp );
       if ( !bytes && bp.bank != CmisBankAndPage::noBank ) {
-         bytes = raw()->memory( { CmisBankAndPage::noBank, bp.page } );
+         bytes = raw()->memoryPtr( { CmisBankAndPage::noBank, bp.page } );
       }
-      if ( !bytes && bp.page == 0 ) bytes = raw()->memory( { 0, 0 } );
+      if ( !bytes && bp.page == 0 ) bytes = raw()->memoryPtr( { 0, 0 } );
    }
    if ( !bytes ) {
       decoded_->invalidFieldNote( noteKey( CmisPage( bp.page ), what ), "not read" );
-      return std::nullopt;
+      return nullptr;
    }
    if ( bytes->size() < pageSize ) {
       decoded_->invalidFieldNote( noteKey( CmisPage( bp.page ), what ),
                                   fmt::format( "short ({} bytes)", bytes->size() ) );
-      return std::nullopt;
+      return nullptr;
    }
    return bytes;
 }
@@ -759,7 +759,8 @@ void CmisBaseEepromParser::checksumIs( CmisPage p, Pelin::Bytes const & bytes, u
 void CmisBaseEepromParser::parseLowerPage00h() {
    auto & d = *decoded_;
    clearNotes( d, "lower." );
-   auto const lower = raw() ? raw()->memory( CmisBankAndPage::lowerMemory() ) : std::nullopt;
+   Pelin::Bytes const * const lower =
+      raw() ? raw()->memoryPtr( CmisBankAndPage::lowerMemory() ) : nullptr;
    if ( !lower || lower->empty() ) {
       d.invalidFieldNote( "lower.memory", "not read" );
       return;
@@ -1002,12 +1003,13 @@ void CmisBaseEepromParser::parseApplicationTable() {
    auto & d = *decoded_;
    d.applicationDelAll();
    clearNotes( d, "application." );
-   auto const lower = raw() ? raw()->memory( CmisBankAndPage::lowerMemory() ) : std::nullopt;
+   Pelin::Bytes const * const lower =
+      raw() ? raw()->memoryPtr( CmisBankAndPage::lowerMemory() ) : nullptr;
    if ( !lower || lower->size() < pageSize ) return;
-   std::optional< Pelin::Bytes > p01;
+   Pelin::Bytes const * p01 = nullptr;
    if ( raw() ) {
-      p01 = raw()->memory( { 0, 0x01 } );
-      if ( p01 && p01->size() < pageSize ) p01.reset();
+      p01 = raw()->memoryPtr( { 0, 0x01 } );
+      if ( p01 && p01->size() < pageSize ) p01 = nullptr;
    }
    bool ended = false;
    for ( std::uint8_t code = 1; code <= 8 && !ended; ++code ) {
@@ -1155,17 +1157,17 @@ void CmisBaseEepromParser::parseAll() {
    // A paged module that lacks a page it must have says so.
    if ( !decoded_->flatMemory() ) {
       for ( auto const & bp : getRequiredUpperPages() ) {
-         if ( !raw()->memory( bp ) ) parseUpperPage( bp );
+         if ( !raw()->memoryPtr( bp ) ) parseUpperPage( bp );
       }
    }
    // VDM pages only mean something under the group count of page 2Fh.
-   if ( cmis && raw()->memory( { 0, 0x2F } ) ) {
+   if ( cmis && raw()->memoryPtr( { 0, 0x2F } ) ) {
       cmis->parseUpperPage2F();
       for ( CmisVdmGroup g = 0; g < cmisMaxVdmGroups; ++g ) {
-         if ( raw()->memory( { 0, static_cast< std::uint16_t >( 0x20 + g ) } ) ) {
+         if ( raw()->memoryPtr( { 0, static_cast< std::uint16_t >( 0x20 + g ) } ) ) {
             cmis->parseVdmConfigPage( g );
          }
-         if ( raw()->memory( { 0, static_cast< std::uint16_t >( 0x28 + g ) } ) ) {
+         if ( raw()->memoryPtr( { 0, static_cast< std::uint16_t >( 0x28 + g ) } ) ) {
             cmis->parseVdmThresholdsPage( g );
          }
       }

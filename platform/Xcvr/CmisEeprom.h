@@ -820,9 +820,9 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    void parseUpperPage11h();
    void parseUpperPage12h();
    void parseUpperPage13h();
-   // The page's 128 bytes (bank 0xFFFF tried too for page 00h); noted invalid
-   // when missing or short.
-   std::optional< Pelin::Bytes > page( CmisBankAndPage const & bp, char const * what );
+   // The page's 128 bytes as the raw store keeps them (bank 0xFFFF tried too
+   // for page 00h); null, and noted invalid, when missing or short.
+   Pelin::Bytes const * page( CmisBankAndPage const & bp, char const * what );
    // The application table of lower memory and page 01h, rebuilt whole.
    void parseApplications();
    void parseApplicationTable();
