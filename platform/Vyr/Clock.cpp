@@ -24,7 +24,15 @@ double steadyNow() {
 }
 ExecSide gSide = ExecSide::host;
 bool gAccounting = false;
-double gMark = 0.0;
+// The thread's CPU clock is a system call, dear beside the short stretches
+// a side runs between two switches. So a switch reads only the monotonic
+// clock (no system call) and adds the stretch to the running side's time
+// on the wall; the CPU clock is read when the counts are asked for (and
+// around a real-time wait), and the CPU time since its last reading is
+// shared out to the sides by their time on the wall since then.
+double gWallMark = 0.0;                 // the last switch, on the wall
+double gCpuMark = 0.0;                  // the last reading of the CPU clock
+double gWall[ execSideCount ] = {};     // wall time per side since that reading
 double gCpu[ execSideCount ] = {};
 
 double threadCpuNow() {
@@ -33,11 +41,42 @@ double threadCpuNow() {
    return static_cast< double >( ts.tv_sec ) + static_cast< double >( ts.tv_nsec ) * 1e-9;
 }
 
-// Charges the CPU time since the last switch to the side that ran.
+// Adds the stretch since the last switch to the side that ran.
 void chargeRunningSide() {
+   double const now = steadyNow();
+   gWall[ static_cast< std::size_t >( gSide ) ] += now - gWallMark;
+   gWallMark = now;
+}
+
+// Shares the CPU time since the last reading out to the sides that ran.
+void settleCpu() {
+   chargeRunningSide();
    double const now = threadCpuNow();
-   gCpu[ static_cast< std::size_t >( gSide ) ] += now - gMark;
-   gMark = now;
+   double const cpu = now - gCpuMark;
+   gCpuMark = now;
+   double wall = 0.0;
+   for ( double w : gWall ) wall += w;
+   if ( wall > 0.0 ) {
+      for ( std::size_t s = 0; s < execSideCount; ++s ) gCpu[ s ] += cpu * gWall[ s ] / wall;
+   } else {
+      gCpu[ static_cast< std::size_t >( gSide ) ] += cpu;
+   }
+   for ( double & w : gWall ) w = 0.0;
+}
+
+// Starts the counts afresh from now.
+void markNow() {
+   for ( double & w : gWall ) w = 0.0;
+   gWallMark = steadyNow();
+   gCpuMark = threadCpuNow();
+}
+
+// A real-time wait: what ran before it is settled, and the wait itself (no
+// CPU spent) is nobody's time on the wall.
+void sleepFor( double seconds ) {
+   if ( gAccounting ) settleCpu();
+   std::this_thread::sleep_for( std::chrono::duration< double >( seconds ) );
+   if ( gAccounting ) markNow();
 }
 } // namespace
 
@@ -67,21 +106,21 @@ SideScope::~SideScope() {
 
 void sideAccountingIs( bool on ) {
    if ( on == gAccounting ) return;
-   if ( gAccounting ) chargeRunningSide();
+   if ( gAccounting ) settleCpu();
    gAccounting = on;
-   if ( on ) gMark = threadCpuNow();
+   if ( on ) markNow();
 }
 
 bool sideAccounting() { return gAccounting; }
 
 double sideCpuTime( ExecSide s ) {
-   if ( gAccounting ) chargeRunningSide();
+   if ( gAccounting ) settleCpu();
    return gCpu[ static_cast< std::size_t >( s ) ];
 }
 
 void sideCpuTimeDelAll() {
    for ( auto & c : gCpu ) c = 0.0;
-   gMark = threadCpuNow();
+   markNow();
 }
 
 EventLoop::EventLoop( bool realTime, Seconds start )
@@ -139,7 +178,7 @@ bool EventLoop::runOne( Seconds limit ) {
    if ( realTime_ ) {
       double wait = at - ( steadyNow() + realOffset_ );
       if ( wait > 0 ) {
-         std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
+         sleepFor( wait );
       }
    }
    if ( at > now_ ) now_ = at;
@@ -162,7 +201,7 @@ void EventLoop::runUntil( Seconds t ) {
    if ( t > now_ && t != never ) {
       if ( realTime_ ) {
          double wait = t - ( steadyNow() + realOffset_ );
-         if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
+         if ( wait > 0 ) sleepFor( wait );
       }
       now_ = t;
    }
