@@ -436,7 +436,7 @@ void CmisConfigChain::maybeConfigureLoopback() {
    // The test-pattern contents come from page 13h; a module without it has none.
    auto const raw = st->rawEeprom();
    bool const testPatternContents =
-      raw && raw->memory( Xcvr::CmisBankAndPage::upper( 0, 0x13 ) ).has_value();
+      raw && raw->memoryPtr( Xcvr::CmisBankAndPage::upper( 0, 0x13 ) ) != nullptr;
    // Any host-side or media-side loopback (page 13h byte 128, bits 0-3).
    bool const anyLoopbackSupported =
       ( st->eepromContents()->testPatternAdvertisement().loopback & 0x0F ) != 0;

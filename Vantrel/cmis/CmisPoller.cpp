@@ -20,7 +20,7 @@ bool cmisAreaFits( Xcvr::CmisRegAddr const & area ) {
 void cmisSpliceArea( OsfpCtrlSm * ctrlSm, Xcvr::CmisRegAddr const & area, Hal::Buf const & buf ) {
    if ( !ctrlSm || !cmisAreaFits( area ) ) return;
    auto const raw = ctrlSm->rawEeprom();
-   if ( raw && !raw->memory( area.bankAndPage() ) ) {
+   if ( raw && !raw->memoryPtr( area.bankAndPage() ) ) {
       raw->memoryIs( area.bankAndPage(), Pelin::Bytes( 128, 0 ) );
    }
    auto const & d = buf.data();

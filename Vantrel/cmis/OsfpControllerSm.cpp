@@ -542,7 +542,10 @@ void OsfpCtrlSm::doReplaceSubpage( Xcvr::CmisRegAddr const & reg, Pelin::Bytes c
       return;
    }
    std::size_t const start = reg.addr() >= 128 ? reg.addr() - 128u : reg.addr();
-   Pelin::Bytes const old = raw->memory( reg.bankAndPage() ).value_or( Pelin::Bytes() );
+   // The page as kept (no copy): it is only read before the new one is stored.
+   static Pelin::Bytes const none;
+   Pelin::Bytes const * const kept = raw->memoryPtr( reg.bankAndPage() );
+   Pelin::Bytes const & old = kept ? *kept : none;
    std::size_t const oldSize = old.size();
    Pelin::Bytes page( old.begin(), old.begin() + std::min( start, oldSize ) );
    page.insert( page.end(), bytes.begin(), bytes.end() );
