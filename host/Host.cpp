@@ -182,8 +182,10 @@ void Host::addQsfpInterfaces( SlotDesc const & s, Hardware::Moduvar::QsfpPlusCon
          intfs.push_back( { first, intf.name } );
       }
    }
+   auto x = cells_->qsfp->xcvrConfig( s.name );
    for ( auto const & [ lane, name ] : intfs ) {
       cfg.linkIs( lane + 1, name );
+      if ( x ) x->intfNameIs( static_cast< std::uint8_t >( lane ), name );
       if ( !ethIntfConfigDir_->entityPtr( name ) ) {
          auto c = Vyr::make< Interface::EthPhyIntfConfig >( name );
          c->enabledIs( true );

@@ -121,8 +121,13 @@ void QsfpModule::handleReset() {
    startInit();
 }
 
+// A QSFP-to-SFP adapter (identifier 0x03 or 0x0B in byte 0) answers its
+// identification even while held in reset: the adapter's memory is passive.
 bool QsfpModule::acknowledges( std::uint8_t device ) const {
-   return device == deviceA0 && phase_ != Phase::held && !reset();
+   if ( device != deviceA0 ) return false;
+   std::uint8_t const id = peek( deviceA0, 0, 0, 0 );
+   if ( id == 0x03 || id == 0x0B ) return true;
+   return phase_ != Phase::held && !reset();
 }
 
 bool QsfpModule::writable( std::uint8_t device, std::uint8_t bank, std::uint8_t page,

@@ -702,12 +702,18 @@ bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
    q.ethIntfStatusDir = h_.ethIntfStatusDir;
    q.intfXcvrStatusDir = h_.intfXcvrStatusDir;
    q.domFallbackThresholdDir = domFallbackThresholdDir();
+   q.capabilitiesDir = h_.capabilitiesDir;
+   q.phyAutonegStatusDir = h_.phyAutonegStatusDir;
+   q.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
    q.relluReloadUnderway =
       h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
    q.tuningExceptionData = h_.tuningExceptionData;
    q.sliceModelName = h_.xcvrConfigDir ? h_.xcvrConfigDir->sliceModelName() : std::string();
    createAdapterCreatorSm( slot );
-   qsfpPlusCtrlSmIs( q );
+   auto sm = qsfpPlusCtrlSmIs( q );
+   if ( sm && q.xcvrConfig && !q.xcvrConfig->intfNameMap().empty() ) {
+      if ( auto cli = qsfpConfigCli( q.xcvrConfig->intfNameMap().begin()->second ) ) sm->xcvrConfigCliIs( cli );
+   }
    return true;
 }
 
@@ -1209,9 +1215,21 @@ bool ModuvarAgentSm::allWarm() {
    return true;
 }
 
+// The command-line configuration of an interface reaches the QSFP controller
+// whose slot starts with that interface.
 void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
    if ( !initialized_ ) return;
    VTRACE( tr, 9, "handleXcvrConfigCli {}", intf );
+   for ( auto const & [ slot, sm ] : qsfpPlusCtrlSm_ ) {
+      auto const & x = sm->handles().xcvrConfig;
+      if ( !x || x->intfNameMap().empty() || x->intfNameMap().begin()->second != intf ) continue;
+      sm->xcvrConfigCliIs( qsfpConfigCli( intf ) );
+   }
+}
+
+Vyr::Ptr< Xcvr::XcvrConfigCli const > ModuvarAgentSm::qsfpConfigCli( std::string const & intf ) const {
+   if ( !h_.xcvrConfigCliDir || intf.empty() ) return {};
+   return Vyr::ptrCast< Xcvr::XcvrConfigCli const >( h_.xcvrConfigCliDir->entityPtr( intf ) );
 }
 void ModuvarAgentSm::handleLineSystemCliConfig( std::string const & port ) {
    if ( !initialized_ ) return;

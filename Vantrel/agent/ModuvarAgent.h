@@ -212,6 +212,8 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
 
    // Command-line routing entry points.
    void handleXcvrConfigCli( std::string const & intf );
+   // The command-line configuration kept for an interface, if any.
+   Vyr::Ptr< Xcvr::XcvrConfigCli const > qsfpConfigCli( std::string const & intf ) const;
    void handleLineSystemCliConfig( std::string const & port );
    void handleXcvrCmisCdbConfigCli( std::string const & slot );
 

@@ -140,7 +140,10 @@ void QsfpPlusCtrlSm::doConfigureRateSelectAndEnablePorts() {
 
 // The last step of the bring-up: the lane map and the port-enable write.
 void QsfpPlusCtrlSm::doEnablePortsAtBringUp() {
-   configuredLaneMapIs( goodSignalResetPending() ? 0x0F : 0x00 );
+   if ( !h_.relluReloadUnderway ) doConfigureLaneMap();
+   // A module owed the reset after good signal keeps its transmitters off
+   // until that reset's bring-up.
+   if ( goodSignalResetPending() ) configuredLaneMapIs( 0x0F );
    doChangeState( S::writingPortEnable );
    doWriteEnablePorts();
 }

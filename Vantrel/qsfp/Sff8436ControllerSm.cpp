@@ -72,7 +72,25 @@ class XgcReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::Xgc > {
    }
 };
 
+// A change of the transceiver state (its enable byte) or of the status
+// generation re-evaluates the transceiver enable.
+class XcvrStatusReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::QsfpNewStatus > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::xcvrState || attr == Attr::generationId ) owner()->handleDisableEnabled();
+   }
+};
+
 std::string cleaned( std::string const & s ) { return cleanupString( s.c_str() ); }
+
+// The "SmbusErrLogs" toggle, read once per process.
+bool toggleSmbusErrLogsEnabled() {
+   static bool const on = Xcvr::getToggleState( "SmbusErrLogs", "Xcvr.json", true );
+   return on;
+}
 
 } // namespace
 
@@ -102,6 +120,7 @@ QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
       vyrClock_ = std::make_unique< Vyr::ClockReactor< QsfpPlusCtrlSm > >(
          h_.clock, this, &QsfpPlusCtrlSm::handleTimeout );
    }
+   if ( h_.xcvrStatus ) vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
    if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
    if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
    handleInitialized();
@@ -112,6 +131,12 @@ QsfpPlusCtrlSm::~QsfpPlusCtrlSm() {
    tuningExceptionStatusDel();
    xcvrTuningExceptionSmDel();
    if ( initialized() ) doCleanup();
+   doDeleteIntfReactors();
+   if ( vyrXcvrConfigCli_ ) {
+      vyrXcvrConfigCli_->isZombieIs( true );
+      vyrXcvrConfigCli_->ownerIs( nullptr );
+   }
+   if ( vyrXcvrStatus_ ) vyrXcvrStatus_->ownerIs( nullptr );
    if ( vyrStatus_ ) vyrStatus_->ownerIs( nullptr );
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->ownerIs( nullptr );
    if ( vyrClock_ ) vyrClock_->ownerIs( nullptr );
@@ -127,6 +152,10 @@ Vyr::Ptr< QsfpPlusCtrlSm > QsfpPlusCtrlSm::QsfpPlusCtrlSmIs( QsfpPlusCtrlSmHandl
 void QsfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    Vyr::Entity::hasNotificationActiveIs( on );
    if ( vyrStatus_ ) vyrStatus_->hasNotificationActiveIs( on );
+   if ( vyrXcvrStatus_ ) vyrXcvrStatus_->hasNotificationActiveIs( on );
+   if ( vyrXcvrConfigCli_ && !vyrXcvrConfigCli_->isZombie() ) vyrXcvrConfigCli_->hasNotificationActiveIs( on );
+   for ( auto & [ id, r ] : intfConfigReactor_ ) r->hasNotificationActiveIs( on );
+   for ( auto & [ id, r ] : intfStatusReactor_ ) r->hasNotificationActiveIs( on );
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
    if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
    if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
@@ -151,18 +180,33 @@ void QsfpPlusCtrlSm::handleInitialized() {
    VTRACE( tr, 0, "{} handleInitialized, relluReloadUnderway: {}", name(), h_.relluReloadUnderway );
    faultCause_.assign( Xcvr::Sff8436StatusContents::size, 0 );
    doBuildIntfMaps();
-   initializedIs( true );
    if ( !h_.status || !h_.configRt || !h_.smbusRequest || !h_.xcvrStatus ) {
       VTRACE( tr, 0, "{} has no slot hardware to run on; controller idle", name() );
-      initializedIs( false );
       return;
    }
-   bool warm = h_.xcvrStatus->presence() == Xcvr::XcvrPresence::xcvrPresent || h_.relluReloadUnderway;
+   doCreateIntfReactors();
+   auto & st = *h_.xcvrStatus;
+   for ( std::uint32_t lane = 0; lane < st.maxChannels() && lane < 256; ++lane ) {
+      auto l = static_cast< Xcvr::LaneId >( lane );
+      if ( !st.laneStatsEnt( l ) ) st.laneStatsEntIs( l, Vyr::make< Xcvr::LaneEventStatsEnt >( std::to_string( lane ) ) );
+   }
+   st.eventStatsValidIs( true );
+   if ( !st.xcvrStatsEnt() ) st.xcvrStatsEntIs( Vyr::make< Xcvr::XcvrStatsEnt >( st.name() ) );
+   initializedIs( true );
+   bool warm = st.presence() == Xcvr::XcvrPresence::xcvrPresent || h_.relluReloadUnderway;
    if ( warm ) {
-      h_.xcvrStatus->initCompleteIs( true );
+      doUpdateLocalState();
+      st.initCompleteIs( true );
       warmBootIs( true );
       hwPresenceIs( true );
       doChangeState( S::alreadyWarm );
+      auto const & ent = *st.xcvrStatsEnt();
+      resetCountIs( static_cast< std::uint8_t >( std::min< std::uint32_t >( ent.resetCount(), 255 ) ) );
+      interruptCountIs( ent.interruptCount() );
+      lastResetIs( ent.lastReset() );
+      lastInterruptIs( ent.lastInterrupt() );
+      smbusFailCountIs( ent.smbusFailCount() );
+      lastSmbusFailIs( ent.lastSmbusFail() );
    } else {
       warmBootIs( false );
       doChangeState( S::notPresent );
@@ -235,6 +279,7 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
       h_.configRt->resetIs( true );
       h_.configRt->lpModeIs( true );
       doCleanup();
+      if ( !hwPresence() ) doSwizzlerCleanup();
       armClock( reinsertTimeout() );
       break;
     case S::faulty:
@@ -271,6 +316,7 @@ void QsfpPlusCtrlSm::handleTimeout() {
       break;
     case S::monitoring:
     case S::operating:
+      doUpdateEventStats();
       if ( pendingDomThresholdUpdate() ) {
          doUpdateDomThresholdData();
          pendingDomThresholdUpdateIs( false );
@@ -415,6 +461,18 @@ void QsfpPlusCtrlSm::doWritePage3Configuration() {
    start();
 }
 
+// Byte 93 in operation: power override, low power as asked, the high power
+// classes as the module needs and the slot allows.
+void QsfpPlusCtrlSm::doWriteLpModeEeprom( bool lowPower ) {
+   begin();
+   std::uint8_t pc = powerOverride;
+   if ( lowPower ) pc |= 0x02;
+   if ( highPowerClassEnableRequired( true ) && highPowerClassEnableAllowed( true ) ) pc |= highPowerClassEnable;
+   if ( powerClass8Allowed() ) pc |= powerClass8Enable;
+   writeOp( 93, pc );
+   start();
+}
+
 void QsfpPlusCtrlSm::doEnableHigherPowerClass() {
    begin();
    std::uint8_t pc = powerOverride | highPowerClassEnable;
@@ -438,6 +496,7 @@ double QsfpPlusCtrlSm::maxPowerW() const {
 }
 
 bool QsfpPlusCtrlSm::modulePowerValid( double power ) const {
+   if ( auto const * cli = xcvrConfigCli(); cli && cli->modulePowerIgnore() ) return true;
    double max = maxPowerW();
    if ( max == 0.0 ) return power <= defaultMaxPowerW + 1e-9;
    return power <= max + 1e-9;
@@ -460,7 +519,14 @@ bool QsfpPlusCtrlSm::powerClass8Allowed() const {
 void QsfpPlusCtrlSm::doLogErrdisablePowerClassUnsupported() {
    double max = maxPowerW() == 0.0 ? defaultMaxPowerW : maxPowerW();
    auto const v = h_.xcvrStatus->vendorInfo();
-   if ( h_.xcvrPowerUnsupportedCause ) h_.xcvrPowerUnsupportedCause->intfStatusIs( name(), now() );
+   // Each interface of the module is error-disabled for the cause.
+   if ( h_.xcvrPowerUnsupportedCause ) {
+      for ( auto const & [ lane, intf ] : ethNameMap() ) {
+         if ( !h_.xcvrPowerUnsupportedCause->intfStatus( intf ) ) {
+            h_.xcvrPowerUnsupportedCause->intfStatusIs( intf, now() );
+         }
+      }
+   }
    Vyr::log( XcvrLog::TRANSCEIVER_POWER_CLASS_UNSUPPORTED, name(), cleaned( v.vendorName ),
              cleaned( v.vendorPn ), cleaned( v.vendorRev ), cleaned( v.vendorSn ), max,
              modulePowerW( true ) );
@@ -491,6 +557,11 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
     case S::checkXcvrReady:
     case S::reCheckXcvrReady: completeReadiness( true ); break;
     case S::writingInitialState: doChangeState( S::warmupToo ); break;
+    case S::checkingSwizzlerType:
+      swizzlerTypeData_ = result( ops_.byte );
+      VTRACE( tr, 1, "Deasserting reset before starting swizzler sm on interface {}", name() );
+      h_.configRt->resetIs( false );
+      break;
     case S::readingTxDisable: {
       auto b = result( ops_.byte );
       std::uint8_t map = b.empty() ? 0x0F : b[ 0 ];
@@ -649,12 +720,13 @@ void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
       // An SFP behind a QSFP-to-SFP adapter: its own controller takes over
       // once the adapter type is read with the module held in reset.
       if ( present || h_.relluReloadUnderway ) {
-         VTRACE( tr, 1, "{} SFP behind an adapter; adapter controller not available", name() );
+         doStartSwizzlerSm();
          return;
       }
       doChangeState( S::checkingSwizzlerType );
       if ( h_.status->resetStatus() ) {
          VTRACE( tr, 0, "Xcvr was not expected to be in reset on {}", name() );
+         doReadSwizzlerType();
       } else {
          VTRACE( tr, 1, "Asserting reset to identify QSA on interface {}", name() );
          h_.configRt->resetIs( true );
@@ -780,6 +852,15 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
 // After the writable ID EEPROM read, and after the high power classes were
 // enabled (fromCdrCheck).
 void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
+   if ( highPowerClassEnableAllowed( true ) && h_.xcvrPowerUnsupportedCause ) {
+      // A module the slot can power no longer holds its interfaces disabled.
+      for ( auto const & [ lane, intf ] : ethNameMap() ) {
+         if ( h_.xcvrPowerUnsupportedCause->intfStatus( intf ) ) {
+            VTRACE( tr, 0, "Clearing xcvrPowerUnsupportedCause errdisable cause {}", intf );
+            h_.xcvrPowerUnsupportedCause->intfStatusDel( intf );
+         }
+      }
+   }
    if ( !fromCdrCheck && highPowerClassEnableRequired( true ) ) {
       if ( highPowerClassEnableAllowed( true ) ) {
          doChangeState( S::enableHighPowerClasses );
@@ -825,30 +906,31 @@ void QsfpPlusCtrlSm::completeStatusPoll() {
    doProcessOutstandingEvents();
 }
 
-// What waits for the module in operation: a flat-memory module, which skipped
-// the initial control writes, still has its low-power pin asserted.
-void QsfpPlusCtrlSm::doProcessOutstandingEvents() {
-   if ( ctrlState() != S::operating ) return;
-   if ( doMaybeWriteIntMasks() ) return;
-   if ( doCheckRateSelectConfigurationNeeded() ) {
-      disarmClock();
-      doChangeState( S::operatingWriteRateSelectAndCdrControl );
-      doWriteRateSelectAndCdrControl();
-      return;
+// The system-log line of a failed transaction, by the state that issued it:
+// "will be reset" where the failure resets the module, none for the port
+// disable write (the read-only road follows), a transaction failure line
+// everywhere else.
+void QsfpPlusCtrlSm::logQsfpSmbusFailure() const {
+   auto const s = static_cast< unsigned >( ctrlState() );
+   auto in = [ s ]( S a, S b ) { return s >= unsigned( a ) && s <= unsigned( b ); };
+   S const st = ctrlState();
+   bool resets = st == S::reFirstRead || st == S::reCheckXcvrReady || st == S::readingTxDisable ||
+                 in( S::writingConfiguration, S::reReadingWritableEeprom ) ||
+                 st == S::enableHighPowerClasses || st == S::readingEepromPage02hUpper ||
+                 in( S::readingDomThresholdsWritable, S::writingPortEnable ) ||
+                 in( S::operatingWriteTuningValue, S::operatingWriteLpModeEeprom ) ||
+                 ( st == S::readingDomThresholds && !h_.xcvrStatus->noMonitoring() );
+   if ( st == S::operatingReadFaultStatus || st == S::operatingClearStatus || st == S::operatingPollStatus ) {
+      resets = smbusConsecFailCount() + 1u >= maxSmbusConsecFail();
    }
-   if ( tuning_.tuningParamsOutdated( tuningSources() ) ) {
-      doChangeState( S::operatingWriteTuningValue );
-      doWriteTuningValues();
-      tuning_.doUpdateLastSlotTuningParams( tuningSources() );
-      return;
-   }
-   if ( h_.configRt->lpMode() ) {
-      VTRACE( tr, 7, "{} releasing low power", name() );
-      h_.configRt->lpModeIs( false );
-   }
+   if ( st == S::writingPortDisable ) return;
+   Xcvr::logSmbusFailure( h_.xcvrStatus->vendorInfo(), name(),
+                          resets ? QsfpLog::LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES
+                                 : QsfpLog::LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE );
 }
 
 void QsfpPlusCtrlSm::handleSmbusFailure() {
+   if ( toggleSmbusErrLogsEnabled() && ( !h_.xgc || h_.xgc->smbusFailureLogging() ) ) logQsfpSmbusFailure();
    smbusFailCountIs( smbusFailCount() + 1 );
    lastSmbusFailIs( now() );
    smbusConsecFailCountIs( static_cast< std::uint8_t >( smbusConsecFailCount() + 1 ) );
@@ -878,6 +960,7 @@ void QsfpPlusCtrlSm::handleSmbusFailure() {
       doChangeState( S::readingDomThresholdsWritable );
       doReadDomThresholds();
       break;
+    case S::checkingSwizzlerType: doReadSwizzlerType(); break;  // until it succeeds or the module goes
     case S::writingEnabledConfig:
       doChangeState( S::reReadingEeprom );
       doReadIdEeprom();
@@ -886,12 +969,11 @@ void QsfpPlusCtrlSm::handleSmbusFailure() {
     case S::operatingReadFaultStatus:
     case S::operatingClearStatus:
       if ( smbusConsecFailCount() < maxSmbusConsecFail() ) {
-         Xcvr::logSmbusFailure( h_.xcvrStatus->vendorInfo(), name(),
-                                QsfpLog::LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE );
          doChangeState( S::operating );  // retried at the next period
       } else {
-         Xcvr::logSmbusFailure( h_.xcvrStatus->vendorInfo(), name(),
-                                QsfpLog::LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES );
+         VTRACE( tr, 0, "Maximum consecutive smbus failures ({}) seen on {}. Clearing smbus consecutive fail"
+                 " counter and resetting the Qsfp.", unsigned( smbusConsecFailCount() ), name() );
+         smbusConsecFailCountIs( 0 );
          doResetQsfp( QsfpResetReason::smbusFailure );
       }
       break;
@@ -909,6 +991,10 @@ void QsfpPlusCtrlSm::handleSmbusFailure() {
 
 // ---------------------------------------------------------------- presence
 void QsfpPlusCtrlSm::handleHwModulePresentChanged() {
+   if ( forcedRemoved() ) {
+      VTRACE( tr, 7, "{} ignore hw module presence change (virtual removed is set) ", name() );
+      return;
+   }
    VTRACE( tr, 7, "{} hw module presence change - call handleModAbs() ", name() );
    handleModAbs();
 }
@@ -916,7 +1002,7 @@ void QsfpPlusCtrlSm::handleHwModulePresentChanged() {
 void QsfpPlusCtrlSm::handleModAbs() {
    if ( !initialized() ) return;
    bool const was = hwPresence();
-   hwPresenceIs( h_.status->modulePresent() );
+   hwPresenceIs( h_.status->modulePresent() && !forcedRemoved() );
    // One count per change of presence (a call that finds the presence as it
    // was, such as the presence handling after a cool-off, counts nothing).
    if ( ctrlState() != S::alreadyWarm && was != hwPresence() ) {
@@ -951,18 +1037,32 @@ void QsfpPlusCtrlSm::handleModAbs() {
    doUpdateLodestoreStatus();
 }
 
-// What the status says of the module now: present once it was identified
-// with a QSFP identifier, not present once it is gone.
+// What the status says of the module after a state change: the event
+// statistics always; present once it was identified with a QSFP identifier
+// (ID EEPROM read and after), not present while no module is in service.
 void QsfpPlusCtrlSm::doUpdateLodestoreStatus() {
+   if ( !initialized() ) return;
+   doUpdateEventStats();
    S const s = ctrlState();
-   bool identified = s == S::readingEeprom || s == S::reReadingEeprom ||
-                     s == S::readingWritableEeprom || s == S::reReadingWritableEeprom;
-   if ( !hwPresence() ) {
-      doUpdateXcvrStatusPresence( false );
-   } else if ( identified ) {
-      doUpdateXcvrStatusPresence( true );
+   bool published = true;
+   switch ( s ) {
+    case S::readingEeprom:
+    case S::reReadingEeprom:
+    case S::readingWritableEeprom:
+    case S::reReadingWritableEeprom:
+    case S::monitoring:
+    case S::operating: doUpdateXcvrStatusPresence( true ); break;
+    case S::notPresent:
+    case S::newModuleResetDelay:
+    case S::coolingOff:
+    case S::diags: doUpdateXcvrStatusPresence( false ); break;
+    default: published = false; break;
    }
    h_.xcvrStatus->xcvrStateIs( Xcvr::qsfpXcvrState( h_.xcvrStatus ) );
+   if ( !published ) return;
+   h_.xcvrStatus->generationIdInc( 1 );
+   VTRACE( tr, 5, "doUpdateLodestoreStatus {} {} {}", name(), toString( s ),
+           toString( h_.xcvrStatus->presence() ) );
 }
 
 void QsfpPlusCtrlSm::doUpdateXcvrStatusPresence( bool present ) {
@@ -978,6 +1078,7 @@ void QsfpPlusCtrlSm::doUpdateXcvrStatusPresence( bool present ) {
       st.idEepromContentsIs( 0, {} );
       st.idEepromContentsIs( 1, {} );
    }
+   doUpdateEthIntfStatus( present );
 }
 
 void QsfpPlusCtrlSm::doCleanup() {
@@ -1106,8 +1207,16 @@ void QsfpPlusCtrlSm::handleResetStatus() {
     case S::coolingOff:
     case S::faulty:
     case S::diags:
-    case S::checkingSwizzlerType: break;
     case S::doWriteEnableExtension: qsfpTxDisableExtensionIgnore( "handleResetStatus" ); break;
+    case S::checkingSwizzlerType:
+      // The adapter type is read with the module held in reset; the adapter
+      // takes over once the release is confirmed.
+      if ( line ) {
+         doReadSwizzlerType();
+      } else {
+         doStartSwizzlerSm();
+      }
+      break;
     case S::newModuleResetDelay:
     case S::reset:
       if ( line != h_.configRt->reset() ) break;
@@ -1140,7 +1249,7 @@ void QsfpPlusCtrlSm::doResetQsfp( QsfpResetReason reason ) {
       faultCountIs( static_cast< std::uint8_t >( faultCount() + 1 ) );
       if ( faultCount() >= maxConsecutiveFaultCount() ) {
          if ( reason == QsfpResetReason::smbusFailure ) {
-            Xcvr::logSmbusFailure( h_.xcvrStatus->vendorInfo(), name(),
+            if ( toggleSmbusErrLogsEnabled() ) Xcvr::logSmbusFailure( h_.xcvrStatus->vendorInfo(), name(),
                                    QsfpLog::TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE );
          } else if ( reason == QsfpResetReason::checksumError ) {
             auto const v = h_.xcvrStatus->vendorInfo();

@@ -27,6 +27,8 @@
 #include "Vantrel/qsfp/QsfpSignalTuning.h"
 #include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerTypes.h"
+#include "Vantrel/qsfp/XcvrIntfConfigSm.h"
+#include "Vantrel/qsfp/XcvrIntfStatusSm.h"
 
 #include "Errdisable/Errdisable.h"
 #include "Hardware/Moduvar.h"
@@ -67,6 +69,9 @@ struct QsfpPlusCtrlSmHandles {
    // Operator fallback thresholds for modules that leave power thresholds
    // unprogrammed.
    Vyr::Ptr< Xcvr::DomThresholdOverrideDir const > domFallbackThresholdDir;
+   Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > capabilitiesDir;
+   Vyr::Ptr< Interface::Autoneg::PhyAutonegStatusDir > phyAutonegStatusDir;
+   Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > xcvrEthPhyIntfSeqStatusCbDir;
    bool relluReloadUnderway = false;
    // The rules of the tuning-exception reader, shared by every QSFP slot, and
    // the model name of the slice they are matched against.
@@ -149,6 +154,16 @@ struct QsfpPlusCtrlSmHandles {
    A( Vyr::Seconds, rxLosOperatingTimeout, 1.0, Vyr::hidden )                     \
    A( Vyr::Seconds, resetTimeout, 0.1, Vyr::hidden )
 
+// The slot's interfaces (none reflected): how many have reactors, and the
+// transceiver enable as last seen.
+#define QSFP_PLUS_CTRL_SM_INTF_FIELDS( A, P, C, E, O )                            \
+   A( std::uint8_t, laneCount, 0, Vyr::hidden )                                   \
+   A( bool, qsfpPlusEnabled, false, Vyr::hidden )
+
+#define QSFP_PLUS_CTRL_SM_ALL_FIELDS( A, P, C, E, O )                             \
+   QSFP_PLUS_CTRL_SM_FIELDS( A, P, C, E, O )                                      \
+   QSFP_PLUS_CTRL_SM_INTF_FIELDS( A, P, C, E, O )
+
 class QsfpPlusCtrlSm : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
@@ -168,7 +183,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
       return h.status ? h.status->name() : std::string();
    }
    auto inputs() const { return std::tie( h_ ); }
-   VYR_FIELDS( QSFP_PLUS_CTRL_SM_FIELDS )
+   VYR_FIELDS( QSFP_PLUS_CTRL_SM_ALL_FIELDS )
 
    std::string name() const { return h_.status ? h_.status->name() : std::string(); }
    QsfpPlusCtrlSmHandles const & handles() const { return h_; }
@@ -193,6 +208,44 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    bool enhancedDomSupported() const;
    // A change of the global DOM-threshold-override switch.
    void handleDomThresholdOverrideEnabled();
+   // ---------------------------------------------------------------- interfaces
+   // (Sff8436ControllerSm.Intf.cpp)
+   void handleEnabledStateLocal( Quilo::IntfId const & intf );
+   void handleLinkLocal( Quilo::IntfId const & intf );
+   void handlePhySignalStatus( Quilo::IntfId const & intf );
+   Interface::PhySignalStatus extPhySignalStatus( Quilo::IntfId const & intf,
+                                                  bool extPhyPresent ) const;
+   void handleDisableEnabled();
+   // The transmitter-disable value byte 86 should hold now.
+   std::uint8_t generateLaneEnabledMap() const;
+   void doConfigureLaneMap();
+   void doUpdateEthIntfStatus( bool present );
+   void doUpdateLocalState();
+   IntfConfigReactor * intfConfigReactor( Quilo::IntfId const & id ) const;
+   IntfStatusReactor * intfStatusReactor( Quilo::IntfId const & id ) const;
+   IntfConfigReactorMap const & intfConfigReactorMap() const { return intfConfigReactor_; }
+   IntfStatusReactorMap const & intfStatusReactorMap() const { return intfStatusReactor_; }
+
+   // ---------------------------------------------------------------- command line
+   // (Sff8436ControllerSm.Cli.cpp)
+   void xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > const & cli );
+   Vyr::Ptr< Xcvr::XcvrConfigCli const > xcvrConfigCliDel();
+   Xcvr::XcvrConfigCli const * xcvrConfigCli() const;
+   void handleXcvrConfigCli();
+   void handleOverrideMediaType();
+   void handleForceModuleRemovedChanged();
+   void handleIdEepromDumpRequest();
+   void handleModulePowerIgnore();
+   // The command line has the module taken as removed.
+   bool forcedRemoved() const;
+
+   // ---------------------------------------------------------------- statistics
+   // (Sff8436ControllerSm.Stats.cpp)
+   void doUpdateEventStats();
+   std::uint32_t rxLosEventsInc( std::uint32_t lane, std::uint32_t by );
+   std::uint32_t rxLosEventsSinceInsertionInc( std::uint8_t lane, std::uint32_t by );
+   std::uint32_t txFaultEventsInc( std::uint8_t lane, std::uint32_t by );
+   std::uint32_t txFaultEventsSinceInsertionInc( std::uint8_t lane, std::uint32_t by );
 
    // ---------------------------------------------------------------- extensions
    // The extra reset after a good signal, and the transmitter-disable
@@ -251,6 +304,14 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    bool defaultTuningReadWanted() const;
    void doProcessDomDefaultTuningValues();
    void doWriteTuningValues();
+   // Interfaces: the reactors of each interface of the slot and the lane
+   // bookkeeping beside them, made by handleInitialized.
+   void doCreateIntfReactors();
+   void doDeleteIntfReactors();
+   // QSFP-to-SFP adapter (Sff8436ControllerSm.Adapter.cpp).
+   void doReadSwizzlerType();
+   void doStartSwizzlerSm();
+   void doSwizzlerCleanup();
    void handleInitialized();
    void armClock( Vyr::Seconds delay );
    void disarmClock();
@@ -295,6 +356,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void doWriteConfiguration();
    void doWritePage3Configuration();
    void doEnableHigherPowerClass();
+   void doWriteLpModeEeprom( bool lowPower );
 
    void completeReadiness( bool checkOnly );
    void completeIdEeprom();
@@ -317,6 +379,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void doUpdateLodestoreStatus();
    void doUpdateXcvrStatusPresence( bool present );
    void logWithVendor( Vyr::LogHandle & h );
+   void logQsfpSmbusFailure() const;
 
    QsfpPlusCtrlSmHandles h_;
    std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Hardware::Moduvar::QsfpPlusControllerStatus > >
@@ -324,11 +387,17 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Hardware::UbokRequest > > vyrSmbusRequest_;
    std::unique_ptr< Vyr::ClockReactor< QsfpPlusCtrlSm > > vyrClock_;
    std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::Xgc > > vyrXgc_;
+   std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::QsfpNewStatus > > vyrXcvrStatus_;
+   class VyrXcvrConfigCli;
+   std::unique_ptr< VyrXcvrConfigCli > vyrXcvrConfigCli_;
+   IntfConfigReactorMap intfConfigReactor_;
+   IntfStatusReactorMap intfStatusReactor_;
 
    // Read buffers of the last transaction (op indexes into the request).
    std::vector< std::uint8_t > moduleInfo_, enhancedOptions_, firstReadBuf_, powerClass8Buf_;
    std::vector< std::uint8_t > eepromPage_, eepromByte_, faultCause_, domData_, domThresholdData_;
    std::vector< std::uint8_t > enhancedDomData_, enhancedDomThresholdData_, enhancedDomParamConfigData_;
+   std::vector< std::uint8_t > swizzlerTypeData_;
    struct Reads {
       std::size_t moduleInfo = 0, enhancedOptions = 0, ext129 = 0, power107 = 0, comp131 = 0,
                   len142 = 0, ext192 = 0, page = 0, byte = 0, status = 0, dom = 0, enhancedDom = 0,
@@ -347,6 +416,43 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    Vyr::Ptr< XcvrTuningExceptionSm > xcvrTuningExceptionSm_;
    Xcvr::VendorInfo rememberedVendor_;
    std::uint8_t rememberedChecksum_ = 0;
+};
+
+// The reactor on the configuration. Its back-pointer is cleared when it is
+// detached, so a late notification reaches no handler.
+class QsfpPlusCtrlSm::VyrXcvrConfigCli : public Vyr::NotifieeConst {
+ public:
+   explicit VyrXcvrConfigCli( QsfpPlusCtrlSm * owner ) : owner_( owner ) {}
+   ~VyrXcvrConfigCli() override { isZombieIs( true ); }
+   void ownerIs( QsfpPlusCtrlSm * o ) { owner_ = o; }
+   Xcvr::XcvrConfigCli const * config() const {
+      return static_cast< Xcvr::XcvrConfigCli const * >( notifierRaw() );
+   }
+   // Keeps only a command-line configuration; a new one runs the four
+   // handlers, forced removal first and the dump request last.
+   void notifierIs( Vyr::PtrInterface const * entity ) {
+      auto const * c = dynamic_cast< Xcvr::XcvrConfigCli const * >( entity );
+      if ( c == config() ) return;
+      Vyr::NotifieeConst::notifierIs( c );
+      if ( !c ) return;
+      if ( live() ) owner_->handleForceModuleRemovedChanged();
+      if ( live() ) owner_->handleOverrideMediaType();
+      if ( live() ) owner_->handleModulePowerIgnore();
+      if ( live() ) owner_->handleIdEepromDumpRequest();
+   }
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      if ( !live() ) return;
+      Vyr::SideScope side( Vyr::ExecSide::agent );
+      using A = Xcvr::XcvrConfigCli::Attr;
+      if ( attr == A::overrideMediaType ) owner_->handleOverrideMediaType();
+      else if ( attr == A::idEepromDumpRequest ) owner_->handleIdEepromDumpRequest();
+      else if ( attr == A::forceModuleRemoved ) owner_->handleForceModuleRemovedChanged();
+      else if ( attr == A::modulePowerIgnore ) owner_->handleModulePowerIgnore();
+   }
+
+ private:
+   bool live() const { return !isZombie() && owner_; }
+   QsfpPlusCtrlSm * owner_;
 };
 
 } // namespace Moduvar

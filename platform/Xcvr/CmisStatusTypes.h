@@ -397,9 +397,26 @@ VYR_ENTITY_CLASS( CmisOutputSignalState, Vyr::Entity, CMIS_OUTPUT_SIGNAL_STATE_F
    A( Zumb::ConditionStat, moduleFirmwareFault, {} )
 VYR_ENTITY_CLASS( CmisFirmwareStats, Vyr::Entity, CMIS_FIRMWARE_STATS_FIELDS )
 
-// Per-slot and per-lane statistics entities the monitor fills: the module's
-// temperature and supply-voltage alarms and warnings, one condition each.
+// Whether a module is in its slot, as the transceiver status publishes it.
+VYR_ENUM( XcvrPresence, std::uint8_t, xcvrPresenceUnknown = 0, xcvrNotPresent = 1,
+          xcvrPresent = 2 )
+
+// Per-slot and per-lane statistics entities the monitors fill. XcvrStatsEnt:
+// the module's counters as its controller last published them (QSFP), and
+// the module's temperature and supply-voltage alarms and warnings, one
+// condition each.
 #define XCVR_STATS_ENT_FIELDS( A, P, C, E, O )                                    \
+   A( XcvrPresence, presence, XcvrPresence::xcvrPresenceUnknown )                 \
+   A( std::uint32_t, presenceChanges, 0 )                                         \
+   A( double, lastPresenceChange, 0.0 )                                           \
+   A( std::uint32_t, interruptCount, 0 )                                          \
+   A( double, lastInterrupt, 0.0 )                                                \
+   A( std::uint32_t, resetCount, 0 )                                              \
+   A( double, lastReset, 0.0 )                                                    \
+   A( std::uint32_t, badEepromChecksumEvents, 0 )                                 \
+   A( double, lastBadEepromChecksumEvent, 0.0 )                                   \
+   A( std::uint32_t, smbusFailCount, 0 )                                          \
+   A( double, lastSmbusFail, 0.0 )                                                \
    A( Zumb::ConditionStat, voltageHiAlarm, {} )                                   \
    A( Zumb::ConditionStat, voltageLoAlarm, {} )                                   \
    A( Zumb::ConditionStat, voltageHiWarn, {} )                                    \
@@ -410,7 +427,28 @@ VYR_ENTITY_CLASS( CmisFirmwareStats, Vyr::Entity, CMIS_FIRMWARE_STATS_FIELDS )
    A( Zumb::ConditionStat, tempLoWarn, {} )
 VYR_ENTITY_CLASS( XcvrStatsEnt, Vyr::Entity, XCVR_STATS_ENT_FIELDS )
 VYR_ENTITY_CLASS( CmisModuleStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( LaneEventStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
+// LaneEventStatsEnt: the condition statistics of one lane's flags, one per
+// flag of the QSFP status byte maps.
+#define LANE_EVENT_STATS_ENT_FIELDS( A, P, C, E, O )                              \
+   A( Zumb::ConditionStat, rxLos, {} )                                            \
+   A( Zumb::ConditionStat, txFault, {} )                                          \
+   A( Zumb::ConditionStat, txLos, {} )                                            \
+   A( Zumb::ConditionStat, txAdaptiveInputEqFault, {} )                           \
+   A( Zumb::ConditionStat, txPowerHiAlarm, {} )                                   \
+   A( Zumb::ConditionStat, txPowerLoAlarm, {} )                                   \
+   A( Zumb::ConditionStat, txPowerHiWarn, {} )                                    \
+   A( Zumb::ConditionStat, txPowerLoWarn, {} )                                    \
+   A( Zumb::ConditionStat, txBiasHiAlarm, {} )                                    \
+   A( Zumb::ConditionStat, txBiasLoAlarm, {} )                                    \
+   A( Zumb::ConditionStat, txBiasHiWarn, {} )                                     \
+   A( Zumb::ConditionStat, txBiasLoWarn, {} )                                     \
+   A( Zumb::ConditionStat, rxCdrLol, {} )                                         \
+   A( Zumb::ConditionStat, txCdrLol, {} )                                         \
+   A( Zumb::ConditionStat, rxPowerHiAlarm, {} )                                   \
+   A( Zumb::ConditionStat, rxPowerLoAlarm, {} )                                   \
+   A( Zumb::ConditionStat, rxPowerHiWarn, {} )                                    \
+   A( Zumb::ConditionStat, rxPowerLoWarn, {} )
+VYR_ENTITY_CLASS( LaneEventStatsEnt, Vyr::Entity, LANE_EVENT_STATS_ENT_FIELDS )
 
 // The module's loopback as last read.
 namespace CmisLoopback {

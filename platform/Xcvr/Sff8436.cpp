@@ -218,6 +218,7 @@ void QsfpNewStatus::publishIdentification() {
    auto const & c = *idEeprom_;
    if ( !c.hasPage( Sff8436PageId::upperPage00 ) ) {
       vendorInfoIs( VendorInfo{} );
+      detectedMediaTypeIs( "" );
       mediaTypeIs( "" );
       mediaTypeCodeIs( 0 );
       powerClassIs( 0 );
@@ -226,12 +227,33 @@ void QsfpNewStatus::publishIdentification() {
       return;
    }
    vendorInfoIs( c.vendorInfo() );
-   mediaTypeIs( sff8436MediaType( c ) );
    mediaTypeCodeIs( sff8436MediaTypeCode( c ) );
+   detectedMediaTypeIs( sff8436MediaType( c ) );
+   applyMediaType();
    powerClassIs( static_cast< std::uint8_t >( c.powerClass() ) );
    maxPowerWIs( c.maxPowerW() );
    idEepromChecksumValidIs( static_cast< std::uint8_t >( Sff8436PageId::upperPage00 ),
                             c.checksumValid( Sff8436PageId::upperPage00 ) );
+}
+
+bool QsfpNewStatus::isSupportedMediaType( std::string const & name ) {
+   for ( char const * n : { "40GBASE-SR4", "40GBASE-LR4", "40GBASE-CR4", "40G-ACTIVE", "10GBASE-SR", "10GBASE-LR",
+                            "10GBASE-LRM" } ) {
+      if ( name == n ) return true;
+   }
+   for ( unsigned code = 0; code < 256; ++code ) {
+      auto n = extendedMediaName( static_cast< std::uint8_t >( code ) );
+      if ( !n.empty() && n == name ) return true;
+   }
+   return false;
+}
+
+void QsfpNewStatus::applyMediaType() {
+   if ( detectedMediaType().empty() ) {
+      mediaTypeIs( "" );
+      return;
+   }
+   mediaTypeIs( overrideMediaType().empty() ? detectedMediaType() : overrideMediaType() );
 }
 
 void QsfpNewStatus::domRegisterDataIs( std::vector< std::uint8_t > const & bytes, double now ) {

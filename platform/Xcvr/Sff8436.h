@@ -168,6 +168,10 @@ class Sff8436StatusContents {
    // Bits 3-0: high alarm, low alarm, high warning, low warning.
    std::uint8_t temperatureFlags() const { return at( 6 ) >> 4; }
    std::uint8_t vccFlags() const { return at( 7 ) >> 4; }
+   // The module flags in one byte: bits 7-4 temperature, 3-0 supply voltage.
+   std::uint8_t moduleStatus() const {
+      return static_cast< std::uint8_t >( ( temperatureFlags() << 4 ) | vccFlags() );
+   }
    Sff8436LaneAlarms rxPower() const { return lanes( 9 ); }
    Sff8436LaneAlarms txBias() const { return lanes( 11 ); }
    Sff8436LaneAlarms txPower() const { return lanes( 13 ); }

@@ -23,8 +23,7 @@ inline bool isCmisType( XcvrType t ) {
    return t >= XcvrType::osfp && t <= XcvrType::sfpDd;
 }
 
-VYR_ENUM( XcvrPresence, std::uint8_t, xcvrPresenceUnknown = 0, xcvrNotPresent = 1,
-          xcvrPresent = 2 )
+// XcvrPresence is declared with the statistics entities (CmisStatusTypes.h).
 
 // The short verdict on a slot: state (0 disabled, 1 enabled) and reason.
 struct XcvrState {
@@ -97,13 +96,15 @@ struct SfpSlotCapabilities {
 VYR_ENTITY_CLASS( SfpConfig, XcvrConfig, SFP_CONFIG_FIELDS )
 // The slot's configured tuning values per lane, and the tuning policy for
 // modules of other vendors (1: they keep their defaults unless the command
-// line or an exception gives a value).
+// line or an exception gives a value). intfName: the interface that starts
+// on each lane of the module.
 #define QSFP_CONFIG_FIELDS( A, P, C, E, O )                                       \
    A( std::string, qsfpSlotCapabilities, "" )                                     \
    C( LaneId, TuningValue, txInputEqualization )                                  \
    C( LaneId, TuningValue, rxOutputPreEmphasis )                                  \
    C( LaneId, TuningValue, rxOutputAmplitude )                                    \
-   A( std::uint8_t, thirdPtyTuningPolicy, 0 )
+   A( std::uint8_t, thirdPtyTuningPolicy, 0 )                                     \
+   C( std::uint8_t, std::string, intfName )
 VYR_ENTITY_CLASS( QsfpConfig, XcvrConfig, QSFP_CONFIG_FIELDS )
 #define RJ45_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, localMediaType, "" )
 VYR_ENTITY_CLASS( Rj45Config, XcvrConfig, RJ45_CONFIG_FIELDS )
@@ -447,6 +448,23 @@ struct Sff8436PerformanceMonitoring {
    bool operator==( Sff8436PerformanceMonitoring const & ) const = default;
 };
 
+// A module's event counts as its controller publishes them.
+struct XcvrEventStats {
+#define XCVR_EVENT_STATS_FIELDS( A )                                              \
+   A( XcvrPresence, presence, XcvrPresence::xcvrPresenceUnknown )                 \
+   A( std::uint32_t, presenceChanges, 0 )                                         \
+   A( double, lastPresenceChange, 0.0 )                                           \
+   A( std::uint32_t, resetCount, 0 )                                              \
+   A( double, lastReset, 0.0 )                                                    \
+   A( std::uint32_t, interruptCount, 0 )                                          \
+   A( double, lastInterrupt, 0.0 )                                                \
+   A( std::uint32_t, badEepromChecksumEvents, 0 )                                 \
+   A( double, lastBadEepromChecksumEvent, 0.0 )                                   \
+   A( std::uint32_t, smbusFailCount, 0 )                                          \
+   A( double, lastSmbusFail, 0.0 )
+   VYR_STRUCT_FIELDS( XcvrEventStats, XCVR_EVENT_STATS_FIELDS )
+};
+
 // The published status of a QSFP slot. The identification memory is kept
 // page by page as read (idEepromContentsIs); the status decodes it itself into
 // the vendor information, media type, power class and the per-page checksum
@@ -492,7 +510,13 @@ struct Sff8436PerformanceMonitoring {
    C( LaneId, std::uint8_t, curRxOutputAmplitude )                                \
    A( std::uint8_t, cableConfigurationData, 0 )                                   \
    A( bool, goodSignalResetCompleted, false )                                     \
-   A( bool, tindleConnectorMode, false )
+   A( bool, tindleConnectorMode, false )                                          \
+   A( XcvrEventStats, xcvrStats, {} )                                             \
+   A( bool, eventStatsValid, false )                                              \
+   A( std::string, overrideMediaType, "" )                                        \
+   A( std::string, detectedMediaType, "" )                                        \
+   O( XcvrStatsEnt, xcvrStatsEnt )                                                \
+   C( LaneId, ::Vyr::Ptr< LaneEventStatsEnt >, laneStatsEnt )
 // Tuning: the module defaults (default*, read once per insertion), the values
 // a tuning exception gives (*Exception) and the values read back from the
 // module (cur*), per lane. cableConfigurationData: byte 113 (far-end and
@@ -521,6 +545,11 @@ class QsfpNewStatus : public XcvrNewStatus {
    // modules this status describes (every QSFP has status flags to poll).
    bool noMonitoring() const { return false; }
    std::string const & mediaTypeString() const { return mediaType(); }
+   // A media type a QSFP module can declare, by its name.
+   static bool isSupportedMediaType( std::string const & name );
+   // Publishes the media type again: the override when one is set, else the
+   // one the module declares.
+   void applyMediaType();
 
    // The module offers the enhanced-DOM pages 20h and 21h (upper page 00h
    // byte 195 bit 0).
@@ -678,7 +707,18 @@ VYR_ENTITY_CLASS( CfpxTuneConfigDirEntry, Vyr::Dir, VYR_NO_FIELDS )
 #define XCVR_CONFIG_CLI_FIELDS( A, P, C, E, O )                                   \
    A( bool, overrideTuning, false )                                               \
    C( LaneId, LaneTuningParameter, slotTuningParams )                             \
-   A( bool, forceQsfpManagementMode, false )
+   A( bool, forceQsfpManagementMode, false )                                      \
+   A( std::string, overrideMediaType, "" )                                        \
+   A( bool, forceModuleRemoved, false )                                           \
+   A( std::uint32_t, forceModuleRemovedChanges, 0 )                               \
+   A( std::uint32_t, idEepromDumpRequest, 0 )                                     \
+   A( bool, modulePowerIgnore, false )
+// overrideMediaType: the media type to publish instead of the one the
+// module declares, by its name ("" for none). forceModuleRemoved: the module
+// is taken as removed; forceModuleRemovedChanges counts the operator's
+// settings of it (0: the entity was only created). idEepromDumpRequest:
+// raised to ask for a dump of the identification pages. modulePowerIgnore:
+// the slot's power budget is not applied to the module.
 VYR_ENTITY_CLASS( XcvrConfigCli, Vyr::Entity, XCVR_CONFIG_CLI_FIELDS )
 // Sanitized command-line values of a CMIS slot, as the sanitizer writes them
 // into the slot's CmisCliConfig. States: 1 is a valid (resolved) setting.

@@ -1,0 +1,139 @@
+// The QSFP controller's event statistics: the module counters and the
+// condition statistics of every module and lane flag, recomputed from the
+// controller's counters and flag maps and published into the transceiver
+// status.
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+
+#include "Vantrel/agent/XcvrAssert.h"
+
+namespace Moduvar {
+
+namespace {
+
+bool bit( std::uint8_t map, unsigned lane ) { return map & ( 1u << lane ); }
+
+// Feeds the condition statistic behind get/set one observation.
+template< class Ent, class Get, class Set >
+void feed( Ent & e, Get get, Set set, bool value, Vyr::Seconds t ) {
+   Zumb::ConditionStat c = ( e.*get )();
+   c.updateIs( Zumb::Event{ value, t } );
+   ( e.*set )( c );
+}
+
+} // namespace
+
+void QsfpPlusCtrlSm::doUpdateEventStats() {
+   auto & st = *h_.xcvrStatus;
+   auto const ent = st.xcvrStatsEnt();
+   VANTREL_ASSERT( ent, "xcvrStatsEnt()" );
+   auto const presence = hwPresence() ? Xcvr::XcvrPresence::xcvrPresent : Xcvr::XcvrPresence::xcvrNotPresent;
+   ent->presenceIs( presence );
+   Xcvr::XcvrEventStats s;
+   s.presence = presence;
+   s.presenceChanges = presenceCount();
+   s.lastPresenceChange = lastPresenceChange();
+   s.resetCount = resetCount();
+   s.lastReset = lastReset();
+   s.interruptCount = interruptCount();
+   s.lastInterrupt = lastInterrupt();
+   s.badEepromChecksumEvents = badEepromChecksumEvents();
+   s.lastBadEepromChecksumEvent = lastBadEepromChecksumEvent();
+   s.smbusFailCount = smbusFailCount();
+   s.lastSmbusFail = lastSmbusFail();
+   st.xcvrStatsIs( s );
+   ent->presenceChangesIs( presenceCount() );
+   ent->lastPresenceChangeIs( lastPresenceChange() );
+   ent->interruptCountIs( interruptCount() );
+   ent->lastInterruptIs( lastInterrupt() );
+   ent->resetCountIs( resetCount() );
+   ent->lastResetIs( lastReset() );
+   ent->badEepromChecksumEventsIs( badEepromChecksumEvents() );
+   ent->lastBadEepromChecksumEventIs( lastBadEepromChecksumEvent() );
+   ent->smbusFailCountIs( smbusFailCount() );
+   ent->lastSmbusFailIs( lastSmbusFail() );
+
+   // Module flags: bits 7-4 temperature, 3-0 supply voltage (high alarm, low
+   // alarm, high warning, low warning each).
+   using E = Xcvr::XcvrStatsEnt;
+   Vyr::Seconds const t = now();
+   std::uint8_t const m = Xcvr::Sff8436StatusContents( faultCause_ ).moduleStatus();
+   E & e = *ent;
+   feed( e, &E::voltageHiAlarm, &E::voltageHiAlarmIs, m & 0x08, t );
+   feed( e, &E::voltageLoAlarm, &E::voltageLoAlarmIs, m & 0x04, t );
+   feed( e, &E::voltageHiWarn, &E::voltageHiWarnIs, m & 0x02, t );
+   feed( e, &E::voltageLoWarn, &E::voltageLoWarnIs, m & 0x01, t );
+   feed( e, &E::tempHiAlarm, &E::tempHiAlarmIs, m & 0x80, t );
+   feed( e, &E::tempLoAlarm, &E::tempLoAlarmIs, m & 0x40, t );
+   feed( e, &E::tempHiWarn, &E::tempHiWarnIs, m & 0x20, t );
+   feed( e, &E::tempLoWarn, &E::tempLoWarnIs, m & 0x10, t );
+
+   // Every channel of the module, whatever the interfaces use.
+   std::uint32_t const channels = st.maxChannels();
+   for ( std::uint32_t l = 0; l < channels && l < 256; ++l ) {
+      auto const lane = static_cast< Xcvr::LaneId >( l );
+      Xcvr::LaneEventStats ls;
+      ls.rxLos = bit( rxLos(), lane );
+      ls.rxLosEvents = rxLosEvents( lane ).value_or( 0 );
+      ls.lastRxLosEvent = lastRxLosEvent( lane ).value_or( 0 );
+      ls.rxLosEventsSinceInsertion = rxLosEventsSinceInsertion( lane ).value_or( 0 );
+      ls.txFault = bit( txFault(), lane );
+      ls.txFaultEvents = txFaultEvents( lane ).value_or( 0 );
+      ls.lastTxFaultEvent = lastTxFaultEvent( lane ).value_or( 0 );
+      ls.txFaultEventsSinceInsertion = txFaultEventsSinceInsertion( lane ).value_or( 0 );
+      auto held = st.laneStatsEnt( lane );
+      if ( !held || !*held ) {
+         st.laneStatsEntIs( lane, Vyr::make< Xcvr::LaneEventStatsEnt >( std::to_string( lane ) ) );
+         held = st.laneStatsEnt( lane );
+      }
+      if ( held && *held ) {
+         using L = Xcvr::LaneEventStatsEnt;
+         L & le = **held;
+         Vyr::Seconds const lt = now();
+         feed( le, &L::rxLos, &L::rxLosIs, bit( rxLos(), lane ), lt );
+         feed( le, &L::txFault, &L::txFaultIs, bit( txFault(), lane ), lt );
+         feed( le, &L::txLos, &L::txLosIs, bit( txLos(), lane ), lt );
+         feed( le, &L::txAdaptiveInputEqFault, &L::txAdaptiveInputEqFaultIs, bit( txAdaptiveInputEqFault(), lane ), lt );
+         feed( le, &L::txPowerHiAlarm, &L::txPowerHiAlarmIs, bit( txPowerHiAlarm(), lane ), lt );
+         feed( le, &L::txPowerLoAlarm, &L::txPowerLoAlarmIs, bit( txPowerLoAlarm(), lane ), lt );
+         feed( le, &L::txPowerHiWarn, &L::txPowerHiWarnIs, bit( txPowerHiWarn(), lane ), lt );
+         feed( le, &L::txPowerLoWarn, &L::txPowerLoWarnIs, bit( txPowerLoWarn(), lane ), lt );
+         feed( le, &L::txBiasHiAlarm, &L::txBiasHiAlarmIs, bit( txBiasHiAlarm(), lane ), lt );
+         feed( le, &L::txBiasLoAlarm, &L::txBiasLoAlarmIs, bit( txBiasLoAlarm(), lane ), lt );
+         feed( le, &L::txBiasHiWarn, &L::txBiasHiWarnIs, bit( txBiasHiWarn(), lane ), lt );
+         feed( le, &L::txBiasLoWarn, &L::txBiasLoWarnIs, bit( txBiasLoWarn(), lane ), lt );
+         feed( le, &L::rxCdrLol, &L::rxCdrLolIs, bit( rxCdrLol(), lane ), lt );
+         feed( le, &L::txCdrLol, &L::txCdrLolIs, bit( txCdrLol(), lane ), lt );
+         feed( le, &L::rxPowerHiAlarm, &L::rxPowerHiAlarmIs, bit( rxPowerHiAlarm(), lane ), lt );
+         feed( le, &L::rxPowerLoAlarm, &L::rxPowerLoAlarmIs, bit( rxPowerLoAlarm(), lane ), lt );
+         feed( le, &L::rxPowerHiWarn, &L::rxPowerHiWarnIs, bit( rxPowerHiWarn(), lane ), lt );
+         feed( le, &L::rxPowerLoWarn, &L::rxPowerLoWarnIs, bit( rxPowerLoWarn(), lane ), lt );
+      }
+      st.laneStatsIs( lane, ls );
+   }
+}
+
+std::uint32_t QsfpPlusCtrlSm::rxLosEventsInc( std::uint32_t lane, std::uint32_t by ) {
+   std::uint32_t v = rxLosEvents( lane ).value_or( 0 ) + by;
+   rxLosEventsIs( lane, v );
+   return v;
+}
+
+std::uint32_t QsfpPlusCtrlSm::rxLosEventsSinceInsertionInc( std::uint8_t lane, std::uint32_t by ) {
+   std::uint32_t v = rxLosEventsSinceInsertion( lane ).value_or( 0 ) + by;
+   rxLosEventsSinceInsertionIs( lane, v );
+   return v;
+}
+
+std::uint32_t QsfpPlusCtrlSm::txFaultEventsInc( std::uint8_t lane, std::uint32_t by ) {
+   std::uint32_t v = txFaultEvents( lane ).value_or( 0 ) + by;
+   txFaultEventsIs( lane, v );
+   return v;
+}
+
+std::uint32_t QsfpPlusCtrlSm::txFaultEventsSinceInsertionInc( std::uint8_t lane, std::uint32_t by ) {
+   std::uint32_t v = txFaultEventsSinceInsertion( lane ).value_or( 0 ) + by;
+   txFaultEventsSinceInsertionIs( lane, v );
+   return v;
+}
+
+} // namespace Moduvar

@@ -1,0 +1,173 @@
+// QSFP figures: the agent's own CPU time per module from its insertion until
+// the controller is in service (reset, warm-ups, readiness read, control
+// writes, ID EEPROM, thresholds, port enable), and per status poll in
+// operation, with the simulator's and the host's CPU time beside it; the
+// bus transactions and data bytes per poll against the read plan (bytes
+// 2-14 every poll, bytes 22-57 once they are 6 s old: with the 2 s period,
+// every third poll). The event loop charges every event to the side it runs
+// as, so the timed figure (manual time) is the agent's alone.
+#include "host/Host.h"
+#include "sim/SmbusAccelerator.h"
+#include "Xcvr/Sff8436.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using K = VantrelHost::SlotKind;
+
+struct ModuleKind {
+   char const * label;
+   char const * image;  // under examples/modules
+};
+
+ModuleKind const kinds[] = {
+   { "100G SR4 QSFP28, page 03h", "qsfp28-100g-sr4.hex" },
+   { "100G LR4 class 6 QSFP28", "qsfp28-100g-lr4-class6.hex" },
+   { "real 40G copper, flat memory", "sff-db/06-amphenol-603020003.hex" },
+   { "real 100G SR4 capture", "sff-db/45-innolight-tr-vc13t-n00.hex" },
+};
+
+std::string imagePath( ModuleKind const & k ) {
+   return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + k.image;
+}
+
+VantrelHost::SwitchDesc oneSlot() {
+   VantrelHost::SwitchDesc sw;
+   VantrelHost::SlotDesc s;
+   s.name = "Ethernet1";
+   s.kind = K::qsfp;
+   s.lanes = 4;
+   s.maxPowerW = 5;
+   sw.slots.push_back( s );
+   return sw;
+}
+
+struct Figures {
+   double agent = 0, simulator = 0, host = 0;
+   double transactions = 0, bytes = 0;
+};
+
+Figures now( VantrelHost::Host const & h ) {
+   Figures f;
+   f.agent = Vyr::sideCpuTime( Vyr::ExecSide::agent );
+   f.simulator = Vyr::sideCpuTime( Vyr::ExecSide::simulator );
+   f.host = Vyr::sideCpuTime( Vyr::ExecSide::host );
+   for ( auto const & [ id, a ] : h.accelerators() ) {
+      f.transactions += static_cast< double >( a->transactions() );
+      f.bytes += static_cast< double >( a->bytes() );
+   }
+   return f;
+}
+
+Figures minus( Figures const & a, Figures const & b ) {
+   return { a.agent - b.agent, a.simulator - b.simulator, a.host - b.host,
+            a.transactions - b.transactions, a.bytes - b.bytes };
+}
+
+// In service: published present and warm (monitoring or operating).
+bool inService( VantrelHost::Host const & h ) {
+   auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   return st && st->presence() == Xcvr::XcvrPresence::xcvrPresent && st->warm();
+}
+
+void report( benchmark::State & state, Figures const & sum, std::uint64_t runs, double perRun ) {
+   double const n = static_cast< double >( runs ) * perRun;
+   state.counters[ "agentCpuUs" ] = sum.agent / n * 1e6;
+   state.counters[ "simCpuUs" ] = sum.simulator / n * 1e6;
+   state.counters[ "hostCpuUs" ] = sum.host / n * 1e6;
+   state.counters[ "busTransactions" ] = sum.transactions / n;
+   state.counters[ "busBytes" ] = sum.bytes / n;
+}
+
+void BM_QsfpBringUp( benchmark::State & state ) {
+   ModuleKind const & k = kinds[ state.range( 0 ) ];
+   state.SetLabel( k.label );
+   Figures sum;
+   std::uint64_t runs = 0;
+   for ( auto _ : state ) {
+      VantrelHost::Host h( oneSlot() );
+      std::string err;
+      if ( !h.start( &err ) ) {
+         state.SkipWithError( err.c_str() );
+         break;
+      }
+      h.runFor( 1 );
+      Vyr::sideAccountingIs( true );
+      Vyr::sideCpuTimeDelAll();
+      Figures const before = now( h );
+      if ( !h.insertModule( "Ethernet1", imagePath( k ), &err ) ) {
+         Vyr::sideAccountingIs( false );
+         state.SkipWithError( err.c_str() );
+         break;
+      }
+      for ( int i = 0; i < 600 && !inService( h ); ++i ) h.runFor( 0.05 );
+      Figures const d = minus( now( h ), before );
+      Vyr::sideAccountingIs( false );
+      if ( !inService( h ) ) {
+         state.SkipWithError( "module not in service after 30 s" );
+         break;
+      }
+      state.SetIterationTime( d.agent );
+      sum.agent += d.agent;
+      sum.simulator += d.simulator;
+      sum.host += d.host;
+      sum.transactions += d.transactions;
+      sum.bytes += d.bytes;
+      ++runs;
+   }
+   if ( runs ) report( state, sum, runs, 1.0 );
+}
+BENCHMARK( BM_QsfpBringUp )
+   ->DenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1 )
+   ->UseManualTime()
+   ->Unit( benchmark::kMicrosecond );
+
+// Per poll in operation: 60 polls (120 s at the 2 s period), 20 of them with
+// the monitors.
+void BM_QsfpPoll( benchmark::State & state ) {
+   ModuleKind const & k = kinds[ state.range( 0 ) ];
+   state.SetLabel( k.label );
+   constexpr double polls = 60;
+   Figures sum;
+   std::uint64_t runs = 0;
+   for ( auto _ : state ) {
+      auto sw = oneSlot();
+      sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ imagePath( k ) };
+      VantrelHost::Host h( sw );
+      std::string err;
+      if ( !h.start( &err ) ) {
+         state.SkipWithError( err.c_str() );
+         break;
+      }
+      h.runFor( 20 );
+      if ( !inService( h ) ) {
+         state.SkipWithError( "module not in service" );
+         break;
+      }
+      Vyr::sideAccountingIs( true );
+      Vyr::sideCpuTimeDelAll();
+      Figures const before = now( h );
+      h.runFor( polls * 2.0 );
+      Figures const d = minus( now( h ), before );
+      Vyr::sideAccountingIs( false );
+      state.SetIterationTime( d.agent / polls );
+      sum.agent += d.agent;
+      sum.simulator += d.simulator;
+      sum.host += d.host;
+      sum.transactions += d.transactions;
+      sum.bytes += d.bytes;
+      ++runs;
+   }
+   if ( !runs ) return;
+   report( state, sum, runs, polls );
+   // The read plan: 13 status bytes every poll, 36 monitor bytes every third.
+   state.counters[ "planBytes" ] = 13.0 + 36.0 / 3.0;
+   state.counters[ "planTransactions" ] = 1.0;
+}
+BENCHMARK( BM_QsfpPoll )
+   ->DenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1 )
+   ->UseManualTime()
+   ->Unit( benchmark::kMicrosecond );
+
+} // namespace

@@ -1,0 +1,531 @@
+// QSFP slots and the Ethernet interfaces over their lanes, through the host:
+// the transmitter lane map that follows the interfaces, the per-interface
+// transceiver status, the event statistics, what waits for a module in
+// operation, and the power-class error-disable of the interfaces.
+#include "tests/host/HostFixture.h"
+
+#include "Errdisable/Errdisable.h"
+#include "Interface/EthIntf.h"
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Xcvr/Sff8436.h"
+#include "sim/QsfpModule.h"
+#include "sim/SlotAccess.h"
+#include "sim/SlotHardware.h"
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::QsfpCtrlState;
+using VantrelHost::SlotKind;
+
+std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
+std::string const sr4 = exampleDir + "qsfp28-100g-sr4.hex";
+
+class QsfpIntf : public HostTest {
+ protected:
+   // One QSFP slot "Ethernet1" with `interfaces` interfaces over its four
+   // lanes (Ethernet1/1, and Ethernet1/3 for two; none for 0).
+   VantrelHost::Host & startWith( std::string const & image, unsigned interfaces = 1,
+                                  double maxPowerW = 0 ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsfp";
+      auto s = slot( "Ethernet1", SlotKind::qsfp );
+      if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ image };
+      s.lanes = 4;
+      s.interfaces = interfaces;
+      s.maxPowerW = maxPowerW;
+      sw.slots.push_back( s );
+      return start( sw );
+   }
+   template< class T >
+   Vyr::Ptr< T > rootObject( std::string const & name ) {
+      auto const & v = host().rootObjects().at( name );
+      return Vyr::ptrCast< T >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( v ) );
+   }
+   template< class T >
+   Vyr::Ptr< T > intfEntity( std::string const & dir, std::string const & intf ) {
+      auto d = rootObject< Vyr::Dir >( dir );
+      return d ? Vyr::ptrCast< T >( d->entityPtr( intf ) ) : Vyr::Ptr< T >();
+   }
+   Vyr::Ptr< Interface::EthPhyIntfConfig > intfConfig( std::string const & intf ) {
+      return intfEntity< Interface::EthPhyIntfConfig >( "ethIntfConfigDir", intf );
+   }
+   Vyr::Ptr< Interface::EthPhyIntfStatus > phyStatus( std::string const & intf ) {
+      return intfEntity< Interface::EthPhyIntfStatus >( "ethIntfStatusDir", intf );
+   }
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > intfXcvrStatus( std::string const & intf ) {
+      return intfEntity< Interface::EthIntfXcvrStatus >( "intfXcvrStatusDir", intf );
+   }
+   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
+   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
+      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   }
+   Vyr::Ptr< Sim::QsfpModule > module() {
+      return Vyr::ptrCast< Sim::QsfpModule >( host().slotHardware( "Ethernet1" )->module() );
+   }
+   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
+   // The values written to byte 86 since the log was last cleared.
+   std::vector< std::uint8_t > laneMapWrites() {
+      std::vector< std::uint8_t > w;
+      for ( auto const & e : accel().log() ) {
+         if ( e.write && e.offset == 86 && !e.data.empty() ) w.push_back( e.data[ 0 ] );
+      }
+      return w;
+   }
+};
+
+// ---------------------------------------------------------------- lane map
+
+TEST_F( QsfpIntf, TransmittersStayOffUntilOperatingThenFollowTheInterface ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   // Bring-up: all four transmitters off first, on with the port enable.
+   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F, 0x0F, 0x00 } ) );
+   EXPECT_EQ( module()->txDisabled(), 0x00 );
+
+   accel().clearLog();
+   intfConfig( "Ethernet1/1" )->enabledIs( false );
+   host().runFor( 0.1 );
+   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F } ) );
+   EXPECT_EQ( module()->txDisabled(), 0x0F );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+
+   // The same enable again writes nothing.
+   accel().clearLog();
+   intfConfig( "Ethernet1/1" )->enabledIs( true );
+   host().runFor( 0.1 );
+   intfConfig( "Ethernet1/1" )->linkModeLocalIs( 14 );  // 100G over four lanes: no change
+   host().runFor( 5.0 );
+   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x00 } ) );
+   EXPECT_EQ( module()->txDisabled(), 0x00 );
+}
+
+struct LaneCase {
+   char const * what;
+   unsigned interfaces;
+   char const * intf;
+   bool enabled;
+   Interface::PhySignalStatus pss;
+   Interface::EthLinkMode linkMode;
+   std::uint8_t map;
+};
+std::ostream & operator<<( std::ostream & os, LaneCase const & c ) { return os << c.what; }
+
+class QsfpLaneMap : public QsfpIntf, public ::testing::WithParamInterface< LaneCase > {};
+
+using P = Interface::PhySignalStatus;
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpLaneMap,
+   ::testing::Values(
+      LaneCase{ "second of two interfaces disabled", 2, "Ethernet1/3", false, P::phySignalReady, 0, 0x0C },
+      LaneCase{ "first of two interfaces disabled", 2, "Ethernet1/1", false, P::phySignalReady, 0, 0x03 },
+      LaneCase{ "signal not ready", 1, "Ethernet1/1", true, P::phySignalNotReady, 0, 0x0F },
+      LaneCase{ "signal unknown is acceptable", 1, "Ethernet1/1", true, P::phySignalStatusUnknown, 0, 0x00 },
+      LaneCase{ "one interface running one lane", 1, "Ethernet1/1", true, P::phySignalReady, 10, 0x0E },
+      LaneCase{ "first of two running two lanes, other disabled", 2, "Ethernet1/3", false, P::phySignalReady,
+                12, 0x0C } ),
+   []( auto const & i ) {
+      std::string n = i.param.what;
+      for ( auto & c : n ) if ( !std::isalnum( static_cast< unsigned char >( c ) ) ) c = '_';
+      return n;
+   } );
+
+TEST_P( QsfpLaneMap, ChangeInOperatingWritesTheNewMap ) {
+   auto const & c = GetParam();
+   startWith( sr4, c.interfaces );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   ASSERT_EQ( module()->txDisabled(), 0x00 );
+   accel().clearLog();
+   intfConfig( c.intf )->enabledIs( c.enabled );
+   phyStatus( c.intf )->phySignalStatusIs( c.pss );
+   if ( c.linkMode ) intfConfig( c.intf )->linkModeLocalIs( c.linkMode );
+   host().runFor( 3.0 );
+   EXPECT_EQ( module()->txDisabled(), c.map );
+   EXPECT_EQ( qsfp()->laneEnabledMap(), c.map );
+   auto w = laneMapWrites();
+   if ( c.map == 0x00 ) {
+      EXPECT_TRUE( w.empty() );
+   } else {
+      ASSERT_FALSE( w.empty() );
+      EXPECT_EQ( w.back(), c.map );
+   }
+}
+
+TEST_F( QsfpIntf, LaneChangeDuringBringUpIsWrittenWithThePortEnable ) {
+   startWith( sr4 );
+   host().runFor( 3.0 );  // in the second warm-up
+   ASSERT_NE( state(), QsfpCtrlState::operating );
+   accel().clearLog();
+   intfConfig( "Ethernet1/1" )->enabledIs( false );
+   host().runFor( 0.01 );
+   EXPECT_TRUE( laneMapWrites().empty() );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( module()->txDisabled(), 0x0F );
+   EXPECT_EQ( laneMapWrites().back(), 0x0F );
+}
+
+TEST_F( QsfpIntf, SlotWithoutInterfacesKeepsItsTransmittersOff ) {
+   startWith( sr4, 0 );
+   host().runFor( 10.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->laneCount(), 0u );
+   EXPECT_EQ( module()->txDisabled(), 0x0F );
+   // Still one lane-statistics entity per channel.
+   EXPECT_EQ( qstatus()->laneStatsEntMap().size(), 4u );
+}
+
+// ---------------------------------------------------------------- per-interface status
+
+TEST_F( QsfpIntf, InterfaceStatusFollowsInsertionAndRemoval ) {
+   startWith( sr4, 2 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   for ( auto const * intf : { "Ethernet1/1", "Ethernet1/3" } ) {
+      SCOPED_TRACE( intf );
+      auto e = intfXcvrStatus( intf );
+      ASSERT_TRUE( e );
+      EXPECT_EQ( e->xcvrPresence(), Interface::XcvrPresence::xcvrPresent );
+      EXPECT_EQ( e->xcvrType(), "100GBASE-SR4" );
+      EXPECT_EQ( e->localFaultStatus(), Interface::LocalFaultStatus::localFaultNotDetected );
+      EXPECT_EQ( e->txFaultStatus(), Interface::TxFaultStatus::txFaultNotDetected );
+      EXPECT_EQ( e->localFaultStatusChanges(), 1u );
+      auto caps = intfEntity< Interface::Capabilities::InputCapabilities >( "capabilitiesDir", intf );
+      ASSERT_TRUE( caps );
+      EXPECT_TRUE( caps->xcvrPresent() );
+      EXPECT_EQ( caps->mediaType(), "100GBASE-SR4" );
+   }
+   auto caps3 = intfEntity< Interface::Capabilities::InputCapabilities >( "capabilitiesDir", "Ethernet1/3" );
+   EXPECT_EQ( caps3->xcvrLane(), 2u );
+
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.1 );
+   for ( auto const * intf : { "Ethernet1/1", "Ethernet1/3" } ) {
+      SCOPED_TRACE( intf );
+      auto e = intfXcvrStatus( intf );
+      EXPECT_EQ( e->xcvrPresence(), Interface::XcvrPresence::xcvrNotPresent );
+      EXPECT_EQ( e->localFaultStatus(), Interface::LocalFaultStatus::localFaultUnknown );
+      EXPECT_EQ( e->localFaultStatusChanges(), 2u );
+      auto caps = intfEntity< Interface::Capabilities::InputCapabilities >( "capabilitiesDir", intf );
+      EXPECT_FALSE( caps->xcvrPresent() );
+      EXPECT_EQ( caps->xcvrLane(), 0u );  // the lane is 0 on removal
+   }
+}
+
+TEST_F( QsfpIntf, CapabilityChangePublishesOnlyForAPresentModule ) {
+   startWith( "" );
+   host().runFor( 2.0 );
+   auto caps = intfEntity< Interface::Capabilities::InputCapabilities >( "capabilitiesDir", "Ethernet1/1" );
+   ASSERT_TRUE( caps );
+   auto const before = caps->updates();
+   phyStatus( "Ethernet1/1" )->phyLinkModeCapabilitiesIs( 0x10 );
+   EXPECT_EQ( caps->updates(), before );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", sr4, &err ) ) << err;
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto const present = caps->updates();
+   phyStatus( "Ethernet1/1" )->phyLinkModeCapabilitiesIs( 0x30 );
+   EXPECT_EQ( caps->updates(), present + 1 );
+   EXPECT_TRUE( caps->xcvrPresent() );
+}
+
+// ---------------------------------------------------------------- event statistics
+
+TEST_F( QsfpIntf, OneRemovalAndOneInsertionCountTwoPresenceChangesEverywhere ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto st = qstatus();
+   auto const status0 = st->presenceChanges();
+   auto const stats0 = st->xcvrStats().presenceChanges;
+   auto const ent0 = st->xcvrStatsEnt()->presenceChanges();
+   EXPECT_EQ( stats0, status0 );
+   EXPECT_EQ( ent0, status0 );
+
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 1.0 );  // cooling off, then notPresent: the presence handling runs again
+   EXPECT_EQ( st->xcvrStats().presence, Xcvr::XcvrPresence::xcvrNotPresent );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", sr4, &err ) ) << err;
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( st->presenceChanges() - status0, 2u );
+   EXPECT_EQ( st->xcvrStats().presenceChanges - stats0, 2u );
+   EXPECT_EQ( st->xcvrStatsEnt()->presenceChanges() - ent0, 2u );
+   EXPECT_EQ( st->xcvrStats().presence, Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->xcvrStatsEnt()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+TEST_F( QsfpIntf, LaneFlagsFeedTheConditionStatisticsOfEveryChannel ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto st = qstatus();
+   ASSERT_EQ( st->laneStatsEntMap().size(), 4u );
+   ASSERT_EQ( st->laneStatsMap().size(), 4u );
+   // Receive loss of signal on lane 2 (byte 3 bit 2) and a temperature high
+   // alarm (byte 6 bit 7), lasting.
+   module()->conditionIs( 3, 0x04, true );
+   module()->conditionIs( 6, 0x80, true );
+   host().runFor( 4.5 );
+   auto lane2 = st->laneStatsEnt( 2 ).value_or( nullptr );
+   ASSERT_TRUE( lane2 );
+   EXPECT_TRUE( lane2->rxLos().state );
+   EXPECT_EQ( lane2->rxLos().count, 1u );
+   EXPECT_FALSE( ( *st->laneStatsEnt( 1 ) )->rxLos().state );
+   EXPECT_TRUE( st->laneStats( 2 )->rxLos );
+   EXPECT_TRUE( st->xcvrStatsEnt()->tempHiAlarm().state );
+   EXPECT_EQ( st->xcvrStatsEnt()->tempHiAlarm().count, 1u );
+   EXPECT_FALSE( st->xcvrStatsEnt()->voltageHiAlarm().state );
+   // Cleared and raised again: counted twice.
+   // The statistics are fed before each poll from the poll before it, and a
+   // cleared flag is read once more from its latch.
+   module()->conditionIs( 3, 0x04, false );
+   host().runFor( 8.5 );
+   EXPECT_FALSE( lane2->rxLos().state );
+   module()->conditionIs( 3, 0x04, true );
+   host().runFor( 4.5 );
+   EXPECT_EQ( lane2->rxLos().count, 2u );
+}
+
+TEST_F( QsfpIntf, CountersOfTheKeptStatusAreTakenOverWarm ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   module()->conditionIs( 3, 0x08, true );  // receive LOS on lane 3
+   host().runFor( 4.5 );
+   auto st = qstatus();
+   // What a previous agent published for lane 3.
+   Xcvr::LaneEventStats kept = *st->laneStats( 3 );
+   kept.rxLosEvents = 7;
+   kept.txFaultEvents = 5;
+   st->laneStatsIs( 3, kept );
+   auto const presence = st->xcvrStatsEnt()->presenceChanges();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 0.01 );
+   EXPECT_EQ( qsfp()->rxLosEvents( 3 ).value_or( 0 ), 7u );
+   EXPECT_EQ( qsfp()->txFaultEvents( 3 ).value_or( 0 ), 5u );
+   EXPECT_EQ( qsfp()->rxLos() & 0x08, 0x08 );
+   EXPECT_EQ( qsfp()->presenceCount(), presence );
+   host().runFor( 10.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( st->laneStats( 3 )->rxLosEvents, 7u );
+}
+
+// ---------------------------------------------------------------- outstanding events
+
+TEST_F( QsfpIntf, FlatMemoryModuleLeavesLowPowerOnlyInOperating ) {
+   startWith( sffDbDir() + "/06-amphenol-603020003.hex" );
+   auto rt = host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" );
+   host().runFor( 2.0 );  // in the warm-up
+   ASSERT_NE( state(), QsfpCtrlState::operating );
+   // An interface change while the module is brought up writes nothing and
+   // leaves the low-power pin alone.
+   accel().clearLog();
+   intfConfig( "Ethernet1/1" )->enabledIs( false );
+   intfConfig( "Ethernet1/1" )->enabledIs( true );
+   EXPECT_TRUE( rt->lpMode() );
+   EXPECT_TRUE( laneMapWrites().empty() );
+   bool leftLowPowerBeforeOperating = false;
+   for ( int i = 0; i < 200 && state() != QsfpCtrlState::operating; ++i ) {
+      host().runFor( 0.05 );
+      if ( !rt->lpMode() && state() != QsfpCtrlState::operating &&
+           state() != QsfpCtrlState::operatingWriteLpModeEeprom ) {
+         leftLowPowerBeforeOperating = true;
+      }
+   }
+   EXPECT_FALSE( leftLowPowerBeforeOperating );
+   host().runFor( 5.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_FALSE( rt->lpMode() );
+   // The power control byte follows the pin: override on, low power off.
+   std::vector< std::uint8_t > w93;
+   for ( auto const & e : accel().log() ) {
+      if ( e.write && e.offset == 93 && !e.data.empty() ) w93.push_back( e.data[ 0 ] );
+   }
+   EXPECT_EQ( w93, ( std::vector< std::uint8_t >{ 0x01 } ) );
+}
+
+TEST_F( QsfpIntf, DisabledModuleReEnabledGoesToMonitoringAndWritesNothingThere ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto sm = qsfp();
+   sm->doChangeState( QsfpCtrlState::disabled );
+   accel().clearLog();
+   // The transceiver state says enabled again.
+   auto st = qstatus();
+   st->generationIdIs( st->generationId() + 1 );
+   EXPECT_EQ( state(), QsfpCtrlState::monitoring );
+   EXPECT_TRUE( sm->pendingInterrupt() );
+   EXPECT_TRUE( laneMapWrites().empty() );
+   EXPECT_EQ( accel().log().size(), 0u );
+}
+
+// ---------------------------------------------------------------- power
+
+TEST_F( QsfpIntf, PowerRejectionErrorDisablesEachInterface ) {
+   startWith( exampleDir + "qsfp28-class8-4w6.hex", 2 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   auto cause = rootObject< Errdisable::CauseStatus >( "xcvrPowerUnsupportedCause" );
+   ASSERT_TRUE( cause );
+   EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+   EXPECT_TRUE( cause->intfStatus( "Ethernet1/3" ) );
+   EXPECT_FALSE( cause->intfStatus( "Ethernet1" ) );
+   EXPECT_EQ( module()->txDisabled(), 0x0F );
+}
+
+// ---------------------------------------------------------------- adapter
+
+TEST_F( QsfpIntf, SfpBehindAnAdapterIsReadInResetAndHandedToTheAdapter ) {
+   startWith( exampleDir + "qsfp-to-sfp-adapter.hex" );
+   auto rt = host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" );
+   host().runFor( 10.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::sfpMode );
+   auto st = qstatus();
+   EXPECT_TRUE( st->adapterPresent() );
+   EXPECT_FALSE( st->qsa28() );
+   EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_FALSE( rt->reset() );
+   // After the readiness read, the adapter type: four bytes at 0.
+   auto const & log = accel().log();
+   auto first = std::find_if( log.begin(), log.end(), []( auto const & e ) { return !e.write && e.len == 7; } );
+   ASSERT_NE( first, log.end() );
+   auto type = std::find_if( first, log.end(), []( auto const & e ) {
+      return !e.write && e.offset == 0 && e.len == 4;
+   } );
+   EXPECT_NE( type, log.end() );
+   // Nothing is polled in sfpMode.
+   accel().clearLog();
+   host().runFor( 10.0 );
+   EXPECT_TRUE( accel().log().empty() );
+   // Removal ends it; the adapter flag goes with the module.
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.1 );
+   EXPECT_EQ( state(), QsfpCtrlState::coolingOff );
+   EXPECT_FALSE( st->adapterPresent() );
+   std::string err;
+   host().runFor( 1.0 );
+   ASSERT_TRUE( host().insertModule( "Ethernet1", sr4, &err ) ) << err;
+   host().runFor( 12.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+}
+
+// ---------------------------------------------------------------- command line
+
+class QsfpCli : public QsfpIntf {
+ protected:
+   Vyr::Ptr< Xcvr::XcvrConfigCli > attachCli() {
+      auto dir = rootObject< Vyr::Dir >( "xcvrConfigCliDir" );
+      EXPECT_TRUE( dir );
+      auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1/1" );
+      dir->entityIs( cli );
+      return cli;
+   }
+   void detachCli() { rootObject< Vyr::Dir >( "xcvrConfigCliDir" )->entityDel( "Ethernet1/1" ); }
+};
+
+TEST_F( QsfpCli, ForcedRemovalTakesTheModuleOutAndBringsItBack ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto cli = attachCli();
+   EXPECT_EQ( qsfp()->xcvrConfigCli(), cli.ptr() );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );  // a new entity is no removal
+   auto const count = qsfp()->presenceCount();
+   cli->forceModuleRemovedChangesIs( 1 );
+   cli->forceModuleRemovedIs( true );
+   EXPECT_EQ( state(), QsfpCtrlState::coolingOff );
+   host().runFor( 2.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::notPresent );
+   EXPECT_EQ( qstatus()->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( intfXcvrStatus( "Ethernet1/1" )->xcvrPresence(), Interface::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( qsfp()->presenceCount(), count + 1 );
+   cli->forceModuleRemovedChangesIs( 2 );
+   cli->forceModuleRemovedIs( false );
+   host().runFor( 12.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+TEST_F( QsfpCli, MediaTypeOverrideIsPublishedAndRevertedWithTheConfiguration ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto cli = attachCli();
+   auto st = qstatus();
+   // Unknown to a QSFP module: ignored.
+   cli->overrideMediaTypeIs( "400GBASE-XYZ" );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( st->overrideMediaType(), "" );
+   // The module is taken through the presence handling again (its memory is
+   // published anew once it is read again).
+   cli->overrideMediaTypeIs( "40GBASE-SR4" );
+   EXPECT_EQ( st->overrideMediaType(), "40GBASE-SR4" );
+   EXPECT_EQ( state(), QsfpCtrlState::coolingOff );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( st->mediaType(), "40GBASE-SR4" );
+   EXPECT_EQ( st->detectedMediaType(), "100GBASE-SR4" );
+   EXPECT_EQ( intfXcvrStatus( "Ethernet1/1" )->xcvrType(), "40GBASE-SR4" );
+   // Cleared: the declared media type again.
+   cli->overrideMediaTypeIs( "" );
+   EXPECT_EQ( st->overrideMediaType(), "" );
+   host().runFor( 12.0 );
+   EXPECT_EQ( st->mediaType(), "100GBASE-SR4" );
+   cli->overrideMediaTypeIs( "40GBASE-SR4" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   // Withdrawing the configuration reverts the override.
+   detachCli();
+   EXPECT_EQ( qsfp()->xcvrConfigCli(), nullptr );
+   EXPECT_EQ( st->overrideMediaType(), "" );
+   EXPECT_EQ( state(), QsfpCtrlState::coolingOff );
+   host().runFor( 12.0 );
+   EXPECT_EQ( st->mediaType(), "100GBASE-SR4" );
+}
+
+TEST_F( QsfpCli, PowerIgnoreBringsARefusedModuleUp ) {
+   startWith( exampleDir + "qsfp28-class8-4w6.hex" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   auto cli = attachCli();
+   EXPECT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   cli->modulePowerIgnoreIs( true );
+   host().runFor( 15.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+}
+
+// ---------------------------------------------------------------- reactors
+
+TEST_F( QsfpIntf, ConfigReactorForwardsOnceAndRefusesAnotherOwner ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   auto sm = qsfp();
+   auto const * r = sm->intfConfigReactor( Quilo::IntfId( "Ethernet1/1" ) );
+   ASSERT_TRUE( r );
+   EXPECT_EQ( r->intfId().toString(), "Ethernet1/1" );
+   EXPECT_EQ( r->xcvrType(), Moduvar::MultiLaneXcvrType::sff8436 );
+   Moduvar::IntfConfigReactorMap m;
+   auto cfg = intfConfig( "Ethernet1/1" );
+   auto * mine = Moduvar::intfConfigReactorIs( m, cfg, sm.ptr(), Moduvar::MultiLaneXcvrType::unknown );
+   EXPECT_EQ( Moduvar::intfConfigReactorIs( m, cfg, sm.ptr(), Moduvar::MultiLaneXcvrType::unknown ), mine );
+   EXPECT_THROW( Moduvar::intfConfigReactorIs( m, cfg, sm.ptr(), Moduvar::MultiLaneXcvrType::mbo ),
+                 Vyr::ReinstantiationError );
+   EXPECT_THROW( Moduvar::intfConfigReactorIs( m, cfg, nullptr, Moduvar::MultiLaneXcvrType::unknown ),
+                 Vyr::ReinstantiationError );
+   EXPECT_THROW( Moduvar::intfConfigReactorIs( m, {}, sm.ptr(), Moduvar::MultiLaneXcvrType::unknown ),
+                 Vyr::NullArgumentError );
+   // A reactor of another kind forwards nothing: the map stays as it was.
+   accel().clearLog();
+   cfg->enabledIs( false );
+   host().runFor( 0.1 );
+   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F } ) );  // the controller's own reactor
+}
+
+} // namespace
