@@ -1102,7 +1102,7 @@ void QsfpPlusCtrlSm::doCleanup() {
 }
 
 // ---------------------------------------------------------------- signal tuning
-TuningSources QsfpPlusCtrlSm::tuningSources() const { return { xcvrConfigCli_, h_.xcvrConfig, h_.xcvrStatus }; }
+TuningSources QsfpPlusCtrlSm::tuningSources() const { return { Vyr::Ptr< Xcvr::XcvrConfigCli const >( xcvrConfigCli() ), h_.xcvrConfig, h_.xcvrStatus }; }
 
 // The module defaults are read once per insertion, of a QSFP28 optical module.
 bool QsfpPlusCtrlSm::defaultTuningReadWanted() const {
@@ -1129,10 +1129,6 @@ void QsfpPlusCtrlSm::doWriteTuningValues() {
    begin();
    tuning_.doMaybeUpdateSignalConditioning( *h_.smbusRequest, tuningSources(), false, pageSelectZero() );
    start();
-}
-
-void QsfpPlusCtrlSm::xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > const & cli ) {
-   xcvrConfigCli_ = cli;
 }
 
 Vyr::Ptr< Xcvr::TuningExceptionStatus > QsfpPlusCtrlSm::tuningExceptionStatus() const {

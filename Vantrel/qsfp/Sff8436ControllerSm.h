@@ -274,9 +274,6 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    Vyr::Ptr< Interface::EthPhyIntfStatus const > firstIntfPhyStatus() const;
 
    // ---------------------------------------------------------------- signal tuning
-   // The slot's command-line configuration (may be empty).
-   void xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > const & cli );
-   Vyr::Ptr< Xcvr::XcvrConfigCli const > const & xcvrConfigCli() const { return xcvrConfigCli_; }
    QsfpSignalTuning const & signalTuning() const { return tuning_; }
    Xcvr::SerdesSpeed curRateSelectSpeed() const { return curRateSelectSpeed_; }
    // Tuning exceptions: the slot's status and matcher (both absent with the
@@ -410,7 +407,6 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    QsfpSignalTuning tuning_;
    Vyr::Ptr< QsfpResetCtrlSm > qsfpResetCtrlSm_;
    Vyr::Ptr< QsfpTxDisableCtrlSm > qsfpTxDisableCtrlSm_;
-   Vyr::Ptr< Xcvr::XcvrConfigCli const > xcvrConfigCli_;
    class VyrTuningExceptionStatus;
    std::unique_ptr< VyrTuningExceptionStatus > vyrTuningExceptionStatus_;
    Vyr::Ptr< XcvrTuningExceptionSm > xcvrTuningExceptionSm_;
