@@ -161,7 +161,10 @@ std::uint8_t identifierMaxLanes( std::uint8_t id ) {
 
 Vyr::Seconds CmisMaxDuration::durationUpperBound() const {
    if ( code < maxDurationOpenEnded ) return maxDurationBounds[ code ];
-   if ( code == maxDurationOpenEnded ) return Vyr::never;
+   // CMIS leaves code 13 open-ended (at least 50 minutes). A wait with no end
+   // would poll a module that never gets ready for ever, never counting the
+   // time-out nor configuring it: take twice the lower bound as its end.
+   if ( code == maxDurationOpenEnded ) return 2.0 * durationLowerBound();
    return 0.0;
 }
 

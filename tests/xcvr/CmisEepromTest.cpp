@@ -263,7 +263,7 @@ TEST( CmisEepromMaxDuration, CodesToBounds ) {
    };
    Case const cases[] = {
       { 0, 0.0, 0.001, true },    { 5, 0.1, 0.5, true },    { 7, 1.0, 5.0, true },
-      { 9, 10.0, 60.0, true },    { 12, 600.0, 3000.0, true }, { 13, 3000.0, Vyr::never, true },
+      { 9, 10.0, 60.0, true },    { 12, 600.0, 3000.0, true }, { 13, 3000.0, 6000.0, true },
       { 14, 0.0, 0.0, false },    { 15, 0.0, 0.0, false },
    };
    for ( auto const & c : cases ) {
