@@ -448,22 +448,6 @@ struct Sff8436PerformanceMonitoring {
    bool operator==( Sff8436PerformanceMonitoring const & ) const = default;
 };
 
-// A module's event counts as its controller publishes them.
-struct XcvrEventStats {
-#define XCVR_EVENT_STATS_FIELDS( A )                                              \
-   A( XcvrPresence, presence, XcvrPresence::xcvrPresenceUnknown )                 \
-   A( std::uint32_t, presenceChanges, 0 )                                         \
-   A( double, lastPresenceChange, 0.0 )                                           \
-   A( std::uint32_t, resetCount, 0 )                                              \
-   A( double, lastReset, 0.0 )                                                    \
-   A( std::uint32_t, interruptCount, 0 )                                          \
-   A( double, lastInterrupt, 0.0 )                                                \
-   A( std::uint32_t, badEepromChecksumEvents, 0 )                                 \
-   A( double, lastBadEepromChecksumEvent, 0.0 )                                   \
-   A( std::uint32_t, smbusFailCount, 0 )                                          \
-   A( double, lastSmbusFail, 0.0 )
-   VYR_STRUCT_FIELDS( XcvrEventStats, XCVR_EVENT_STATS_FIELDS )
-};
 
 // The published status of a QSFP slot. The identification memory is kept
 // page by page as read (idEepromContentsIs); the status decodes it itself into
