@@ -32,6 +32,21 @@ class AgentReactor : public Vyr::NotifieeConst {
    Owner * owner_;
 };
 
+// Hands an owner each completion of its bus request (the request's state
+// reaching `completed`); the owner reads the result from the request.
+template< class Owner, class Request >
+class RequestCompletionReactor : public AgentReactor< Owner, Request > {
+ public:
+   using AgentReactor< Owner, Request >::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr != Request::Attr::state ) return;
+      if ( this->notifier()->state() != Request::completed ) return;
+      this->owner()->handleSmbusRequest();
+   }
+};
+
 // The walks an owner makes over the reactors and machines it holds. An
 // owner keeps them in one list, in one order; each row says which walks
 // take it.

@@ -49,17 +49,7 @@ class StatusReactor
    }
 };
 
-class SmbusRequestReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Hardware::UbokRequest > {
- public:
-   using AgentReactor::AgentReactor;
-
- protected:
-   void handle( std::string_view attr, std::string const & ) override {
-      if ( attr != Attr::state ) return;
-      if ( notifier()->state() != Hardware::UbokRequest::completed ) return;
-      owner()->handleSmbusRequest();
-   }
-};
+using SmbusRequestReactor = Vantrel::RequestCompletionReactor< QsfpPlusCtrlSm, Hardware::UbokRequest >;
 
 // The global configuration's DOM-threshold-override switch.
 class XgcReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::Xgc > {

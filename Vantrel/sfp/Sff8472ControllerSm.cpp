@@ -64,17 +64,7 @@ class StatusReactor
    }
 };
 
-class SmbusRequestReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::UbokRequest > {
- public:
-   using AgentReactor::AgentReactor;
-
- protected:
-   void handle( std::string_view attr, std::string const & ) override {
-      if ( attr != Attr::state ) return;
-      if ( notifier()->state() != Hardware::UbokRequest::completed ) return;
-      owner()->handleSmbusRequest();
-   }
-};
+using SmbusRequestReactor = Vantrel::RequestCompletionReactor< SfpPlusCtrlSm, Hardware::UbokRequest >;
 
 class XcvrStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::SfpNewStatus > {
  public:
