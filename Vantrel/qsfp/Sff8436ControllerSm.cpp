@@ -1192,7 +1192,7 @@ void QsfpPlusCtrlSm::handleResetStatus() {
     case S::sfpMode:
     case S::coolingOff:
     case S::faulty:
-    case S::diags:
+    case S::diags: break;
     case S::doWriteEnableExtension: qsfpTxDisableExtensionIgnore( "handleResetStatus" ); break;
     case S::checkingSwizzlerType:
       // The adapter type is read with the module held in reset; the adapter
