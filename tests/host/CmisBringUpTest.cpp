@@ -431,6 +431,7 @@ TEST_F( CmisBringUp, LocalValuesAndTheYieldToALaterRun ) {
             { "sff-db/54-innolight-t-dp4cnh-n00.hex", true }, { "qsfpdd-400g-dr4.hex", false } } ) {
       startSlot( example( image ) );
       bringUp();
+      {  // the machines go before the host and its event loop do
       auto const c = ctrl();
       auto req = [ & ] { return c->newSmbusRequest( Moduvar::OsfpOperSmType::configSm ); };
       auto const sm = Moduvar::CmisConfigSm::CmisConfigSmIs( c->ocsd(), c.ptr(), req(), req(), req(),
@@ -444,6 +445,7 @@ TEST_F( CmisBringUp, LocalValuesAndTheYieldToALaterRun ) {
       EXPECT_TRUE( sm->serviceOutstandingPowerDownEvents( 0xFF, 0xFE ) );
       EXPECT_TRUE( sm->finished() );
       EXPECT_EQ( traced( "yielding to next round of configuration to handle" ), 1u );
+      }
       Vyr::TraceSink::instance().clearCaptured();
       host_.reset();
    }

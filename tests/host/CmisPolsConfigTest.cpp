@@ -93,6 +93,11 @@ class CmisPolsConfig : public HostTest {
    }
 
    Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl;
+   // The controller goes before the host and its event loop do.
+   void TearDown() override {
+      ctrl = nullptr;
+      HostTest::TearDown();
+   }
    unsigned pageAtClear = 0;
 };
 

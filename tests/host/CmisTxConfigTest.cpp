@@ -106,6 +106,11 @@ class CmisTxConfig : public HostTest {
    }
 
    Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl;
+   // The controller goes before the host and its event loop do.
+   void TearDown() override {
+      ctrl = nullptr;
+      HostTest::TearDown();
+   }
    unsigned pageAtClear = 0;
 };
 
