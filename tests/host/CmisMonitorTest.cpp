@@ -167,6 +167,93 @@ TEST_F( CmisMonitor, FlagsEveryIntervalAndDomEveryOtherWithTheRegistersOnTheWake
    for ( auto const & r : rs ) EXPECT_LE( r.offset + r.len, 256u );
 }
 
+// The intervals come from the slot's parameter record: the monitor wakes
+// every module poll interval, reads the flags every interval x flags
+// multiplier and the DOM areas every interval x DOM multiplier; the
+// firmware-update slow-down stretches the pollers, not the wakes.
+TEST_F( CmisMonitor, IntervalsAndMultipliersOfTheParameterRecord ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   auto const cfg = Vyr::ptrCast< Xcvr::CmisConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+   ASSERT_TRUE( cfg );
+   auto const param = Vyr::make< Xcvr::CmisControllerParam >( "param" );
+   param->modulePollIntervalIs( 0.5 );
+   param->flagsPollMultiplierIs( 2 );
+   param->domPollMultiplierIs( 3 );
+   cfg->paramIs( param );
+   bringUp();
+   ASSERT_TRUE( monitor() && status()->warm() );
+   EXPECT_DOUBLE_EQ( monitor()->flagsPoller()->pollInterval(), 1.0 );
+   EXPECT_DOUBLE_EQ( monitor()->domPoller()->pollInterval(), 1.5 );
+   auto & traces = Vyr::TraceSink::instance();
+   traces.levelIs( "ModuvarSm", 9 );
+   traces.capture( true );
+   auto const wakes = [ & ] {
+      std::size_t n = 0;
+      for ( auto const & l : traces.captured() ) {
+         n += l.find( "Ethernet1 dom polling: start request" ) != std::string::npos ||
+              l.find( "Ethernet1 dom polling: nothing to poll, schedule new event" ) != std::string::npos;
+      }
+      return n;
+   };
+   std::size_t from = accel().log().size();
+   host().runFor( 30 );
+   auto rs = reads( from );
+   // Each wake re-arms after what it read, so a wake takes a little over
+   // the interval.
+   EXPECT_NEAR( double( wakes() ), 60.0, 3.0 );
+   EXPECT_NEAR( double( readsOf( rs, 0x100, 8 ) ), 30.0, 2.0 );
+   EXPECT_NEAR( double( readsOf( rs, 0x100, 14 ) ), 20.0, 2.0 );
+
+   ctrl()->cmisConfigCli()->pollingSlowdownFwUpdateIs( true );
+   ASSERT_TRUE( monitor() );
+   EXPECT_DOUBLE_EQ( monitor()->flagsPoller()->pollInterval(), 3.0 );
+   EXPECT_DOUBLE_EQ( monitor()->domPoller()->pollInterval(), 4.5 );
+   traces.clearCaptured();
+   from = accel().log().size();
+   host().runFor( 30 );
+   rs = reads( from );
+   EXPECT_NEAR( double( wakes() ), 60.0, 3.0 ) << "the wake interval stays";
+   EXPECT_NEAR( double( readsOf( rs, 0x100, 8 ) ), 10.0, 1.0 );
+   EXPECT_NEAR( double( readsOf( rs, 0x100, 14 ) ), 30.0 / 4.5, 1.0 );
+   traces.capture( false );
+}
+
+// The module fault cause (lower byte 41) exists from CMIS 5.0 on and not on
+// SFP-DD modules; the flags poll reads it only there.
+struct FaultCauseRead {
+   char const * what;
+   bool sfpDd;  // the status names the module an SFP-DD one
+   std::uint8_t revision;
+   bool read;
+};
+void PrintTo( FaultCauseRead const & c, std::ostream * os ) { *os << c.what; }
+
+class CmisMonitorFaultCause : public CmisMonitor,
+                              public ::testing::WithParamInterface< FaultCauseRead > {};
+
+TEST_P( CmisMonitorFaultCause, ReadWithTheFlagsOnlyFromCmis5AndNotOnSfpDd ) {
+   auto const & c = GetParam();
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   ASSERT_TRUE( monitor() && status()->warm() );
+   status()->eepromContents()->revisionIs( c.revision );
+   if ( c.sfpDd ) status()->xcvrTypeIs( Xcvr::XcvrType::sfpDd );
+   std::size_t const from = accel().log().size();
+   host().runFor( 10 );
+   auto const rs = reads( from );
+   std::size_t const flags = readsOf( rs, 0x100, 8 );
+   ASSERT_GE( flags, 8u );
+   EXPECT_EQ( readsOf( rs, 0x100, 41 ), c.read ? flags : 0u );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Modules, CmisMonitorFaultCause,
+   ::testing::Values( FaultCauseRead{ "cmis50", false, 0x50, true },
+                      FaultCauseRead{ "cmis4F", false, 0x4F, false },
+                      FaultCauseRead{ "cmis40", false, 0x40, false },
+                      FaultCauseRead{ "sfpDdCmis50", true, 0x50, false } ),
+   []( ::testing::TestParamInfo< FaultCauseRead > const & i ) { return std::string( i.param.what ); } );
+
 TEST_F( CmisMonitor, ARaisedFlagReachesTheLaneStatusAndTheInterface ) {
    startSlot( example( "qsfpdd-400g-dr4.hex" ) );
    bringUp();
@@ -266,11 +353,31 @@ TEST_F( CmisMonitor, MakesWayForTheOperationsItYieldsToAndOnlyThose ) {
    // Yielded to: the monitor ends, the operation runs, a new monitor follows.
    c->operIs( Op::txOutputPowerChange, true );
    c->maybeTriggerEvent();
-   host().runFor( 5 );
    EXPECT_FALSE( c->hasOper( Op::txOutputPowerChange ) );
    ASSERT_TRUE( c->monitorSm() );
    EXPECT_NE( c->monitorSm(), first );
    EXPECT_TRUE( status()->warm() );
+}
+
+// A slot is warm exactly while its monitor is the controller's active
+// machine: not while the module is read again, and again once it is back.
+TEST_F( CmisMonitor, WarmOnlyWhileTheMonitorRuns ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const c = ctrl();
+   ASSERT_TRUE( status()->warm() );
+   c->operIs( Op::reinitialize, true );
+   c->maybeTriggerEvent();
+   std::size_t steps = 0, away = 0;
+   for ( ; steps < 30000; ++steps ) {
+      bool const monitoring = dynamic_cast< Moduvar::OsfpMonitorSm * >( c->activeSm().ptr() ) != nullptr;
+      ASSERT_EQ( status()->warm(), monitoring ) << host().now();
+      away += !monitoring;
+      if ( monitoring && away ) break;
+      host().runFor( 0.001 );
+   }
+   EXPECT_GT( away, 0u ) << "the module was not read again";
+   EXPECT_LT( steps, 30000u ) << "monitoring did not come back";
 }
 
 TEST_F( CmisMonitor, ASignalChangeReadsTheFlagsAtOnce ) {
