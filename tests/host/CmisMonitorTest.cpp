@@ -295,6 +295,34 @@ TEST_F( CmisMonitor, ARaisedFlagReachesTheLaneStatusAndTheInterface ) {
    EXPECT_EQ( xs->localFaultStatus(), Interface::LocalFaultStatus::localFaultNotDetected );
 }
 
+// Module flags are sampled once per flags poll: both firmware faults of one
+// poll count one occurrence each in the error status, and a latched alarm
+// reaches the event statistics once and is clear at the next poll.
+TEST_F( CmisMonitor, ModuleFlagsReachTheFirmwareAndEventStatisticsAndTheErrorStatus ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   auto const es = ctrl()->cmisErrorStatus();
+   ASSERT_TRUE( st && es && es->errorInfo( "dpFirmwareError" ) && es->errorInfo( "moduleFirmwareError" ) );
+   EXPECT_EQ( st->moduleState(), 3 ) << "ModuleReady";
+   auto const dpBefore = es->errorInfo( "dpFirmwareError" )->count();
+   auto const modBefore = es->errorInfo( "moduleFirmwareError" )->count();
+   module()->raiseModuleFlag( 8, 0x06 );  // data-path and module firmware faults
+   module()->raiseModuleFlag( 9, 0x11 );  // temperature and supply-voltage high alarms
+   host().runFor( 1.1 );
+   EXPECT_EQ( es->errorInfo( "dpFirmwareError" )->count(), dpBefore + 1 );
+   EXPECT_EQ( es->errorInfo( "moduleFirmwareError" )->count(), modBefore + 1 );
+   EXPECT_EQ( st->cmisFirmwareStats()->dataPathFirmwareFault().count, 1u );
+   EXPECT_EQ( st->cmisFirmwareStats()->moduleFirmwareFault().count, 1u );
+   EXPECT_EQ( st->xcvrStatsEnt()->tempHiAlarm().count, 1u );
+   EXPECT_EQ( st->xcvrStatsEnt()->voltageHiAlarm().count, 1u );
+   EXPECT_EQ( st->xcvrStatsEnt()->tempLoAlarm().count, 0u );
+   host().runFor( 3 );
+   EXPECT_FALSE( st->xcvrStatsEnt()->tempHiAlarm().state );
+   EXPECT_FALSE( st->cmisFirmwareStats()->moduleFirmwareFault().state );
+   EXPECT_EQ( es->errorInfo( "moduleFirmwareError" )->count(), modBefore + 1 );
+}
+
 TEST_F( CmisMonitor, AModuleThatStopsAnsweringEndsInTheFaultBudgetsVerdictAndComesBack ) {
    startSlot( example( "qsfpdd-400g-dr4.hex" ) );
    bringUp();
