@@ -278,6 +278,14 @@ TEST_F( CmisMonitor, ARaisedFlagReachesTheLaneStatusAndTheInterface ) {
    EXPECT_FALSE( st->laneStatus( "1" )->flagData().rxLos );
    EXPECT_EQ( xs->localFaultStatus(), Interface::LocalFaultStatus::localFaultDetected );
    EXPECT_EQ( xs->txFaultStatus(), Interface::TxFaultStatus::txFaultDetected );
+   // The output signal states of a CMIS 5.0 module follow: receiver output
+   // of lane 1 and transmitter output of channel 3 no longer valid.
+   auto const oss = st->cmisOutputSignalState();
+   ASSERT_TRUE( oss );
+   EXPECT_FALSE( oss->cmisRxOutputSignalStats( 1 )->outputSignalValid.state );
+   EXPECT_TRUE( oss->cmisRxOutputSignalStats( 0 )->outputSignalValid.state );
+   EXPECT_FALSE( oss->cmisTxOutputSignalStats( 3 )->outputSignalValid.state );
+   EXPECT_TRUE( oss->cmisTxOutputSignalStats( 2 )->outputSignalValid.state );
 
    // The condition goes: the latched flag is read once more, then clear.
    module()->laneConditionIs( Sim::CmisModule::laneRxLosByte, 0 );
@@ -476,6 +484,12 @@ TEST_F( CmisMonitor, ALaneCountBeyondTheIdRangeIsCutNotFatal ) {
    host().runFor( 5 );
    EXPECT_TRUE( st->warm() );
    EXPECT_FALSE( st->domInfo( 24 ) );
+   // Lanes the module has no monitors for read "no reading", not zero.
+   auto const far = st->domInfo( 12 );
+   ASSERT_TRUE( far );
+   EXPECT_TRUE( std::isinf( far->rxPower ) && far->rxPower < 0 );
+   EXPECT_TRUE( std::isinf( far->txPower ) && far->txPower < 0 );
+   EXPECT_TRUE( std::isfinite( st->domInfo( 7 )->rxPower ) );
    ASSERT_TRUE( st->applicationStatus() );
    EXPECT_FALSE( st->applicationStatus()->configErrorCodes( 8 ) );
 }
