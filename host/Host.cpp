@@ -791,20 +791,36 @@ void Host::perfMonAgentIs( Vyr::Seconds period, std::FILE * out ) {
    pmPeriod_ = period;
    pmOut_ = out;
    if ( period <= 0 ) return;
-   auto const statusDir = rootObject< Xcvr::PerfMonSmStatusDir >( rootObjects_, "perfMonSmStatusDir" );
-   auto const root = rootSm();
-   for ( auto const & s : desc_.slots ) {
-      if ( !isCmisKind( s.kind ) ) continue;
-      if ( root ) {
-         invoke( *root, "performanceMonitoringCliConfigIs",
-                 { Vyr::Value( s.name ), Vyr::Value( std::int64_t( 1 ) ) } );
-      }
-      if ( statusDir ) statusDir->perfMonSmStatusIs( s.name );
-   }
+   perfMonAgentConfigure();
    pmTimer_ = loop_.schedule( loop_.now() + period, [ this ] {
       pmTimer_ = 0;
       perfMonAgentTick();
    } );
+}
+
+// Configured as the command-line sanitizer leaves it: on (1) only while the
+// slot's module offers performance monitoring, which it can tell only once the
+// module has been read; the agent's entry for a slot exists once the slot has
+// registered its parameters, as an outside agent learns of them.
+void Host::perfMonAgentConfigure() {
+   auto const statusDir = rootObject< Xcvr::PerfMonSmStatusDir >( rootObjects_, "perfMonSmStatusDir" );
+   auto const configDir = rootObject< Xcvr::PerfMonSmConfigDir >( rootObjects_, "perfMonSmConfigDir" );
+   auto const root = rootSm();
+   for ( auto const & s : desc_.slots ) {
+      if ( !isCmisKind( s.kind ) ) continue;
+      auto const st = xcvrStatusDir_ ? Vyr::ptrCast< Xcvr::CmisStatus >( xcvrStatusDir_->entityPtr( s.name ) )
+                                     : Vyr::Ptr< Xcvr::CmisStatus >();
+      std::uint8_t const want = st && st->performanceMonitoringStatus() ? 1 : 0;
+      if ( root && pmConfigured_[ s.name ] != want ) {
+         invoke( *root, "performanceMonitoringCliConfigIs",
+                 { Vyr::Value( s.name ), Vyr::Value( std::int64_t( want ) ) } );
+         pmConfigured_[ s.name ] = want;
+      }
+      if ( !statusDir ) continue;
+      bool const registered = want && configDir && configDir->perfMonSmConfig( s.name );
+      if ( registered && !statusDir->perfMonSmStatus( s.name ) ) statusDir->perfMonSmStatusIs( s.name );
+      if ( !registered && statusDir->perfMonSmStatus( s.name ) ) statusDir->perfMonSmStatusDel( s.name );
+   }
 }
 
 void Host::perfMonAgentTick() {
@@ -812,6 +828,7 @@ void Host::perfMonAgentTick() {
    auto const configDir = rootObject< Xcvr::PerfMonSmConfigDir >( rootObjects_, "perfMonSmConfigDir" );
    auto const pmDir = rootObject< Xcvr::XcvrPerfMonDir >( rootObjects_, "xcvrPerfMonDir" );
    if ( !statusDir || !configDir || !pmDir ) return;
+   perfMonAgentConfigure();
    ++pmGeneration_;
    for ( auto const & s : desc_.slots ) {
       if ( !isCmisKind( s.kind ) ) continue;

@@ -672,6 +672,62 @@ TEST_F( CmisMonitor, TheHostPlaysThePerformanceMonitoringAgent ) {
    EXPECT_EQ( host().perfMonGeneration(), 3u );
 }
 
+// One full cycle on the bus: 80h to page 2Fh byte 144, byte 145 read no
+// sooner than 10 ms after that write, until bit 7 shows; then 00h and byte
+// 145 until bit 6 shows. Nothing else is written to page 2Fh.
+TEST_F( CmisPerfMonCycle, TheFreezeCycleOnTheBus ) {
+   // With the slot's parameter record the status is polled 10 ms after the
+   // write at the earliest.
+   auto const cfg = const_cast< Xcvr::CmisConfig * >( ctrl()->ocsd()->xcvrConfig().ptr() );
+   ASSERT_TRUE( cfg );
+   cfg->paramIs( Vyr::make< Xcvr::CmisControllerParam >( "param" ) );
+   std::size_t const from = accel().log().size();
+   ask( 7, true );
+   ASSERT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{ 7, true } ) );
+   struct Op { Vyr::Seconds time; bool write; std::uint32_t offset; std::uint8_t value; };
+   std::vector< Op > ops;
+   unsigned page = 0;
+   auto const & log = accel().log();
+   for ( std::size_t n = 0; n < log.size(); ++n ) {
+      auto const & e = log[ n ];
+      if ( e.write && e.offset == 127 && !e.data.empty() ) page = e.data[ 0 ];
+      if ( n < from || e.offset < 128 || page != 0x2F || e.data.empty() ) continue;
+      ops.push_back( { e.time, e.write, e.offset, e.data[ 0 ] } );
+   }
+   // The last reads of the cycle before may still be on the bus.
+   while ( !ops.empty() && !ops.front().write ) ops.erase( ops.begin() );
+   ASSERT_GE( ops.size(), 4u );
+   EXPECT_TRUE( ops[ 0 ].write && ops[ 0 ].offset == 144 && ops[ 0 ].value == 0x80 );
+   std::size_t i = 1;
+   for ( ; i < ops.size() && !ops[ i ].write; ++i ) {
+      EXPECT_EQ( ops[ i ].offset, 145u );
+      EXPECT_GE( ops[ i ].time, ops[ 0 ].time + 0.01 - 1e-9 ) << "read before the 10 ms wait";
+   }
+   ASSERT_GT( i, 1u ) << "no freeze status read";
+   EXPECT_EQ( ops[ i - 1 ].value & 0x80, 0x80 ) << "collected before the module confirmed";
+   ASSERT_LT( i, ops.size() );
+   EXPECT_TRUE( ops[ i ].offset == 144 && ops[ i ].value == 0x00 ) << "unfreeze";
+   std::size_t j = i + 1;
+   for ( ; j < ops.size() && !ops[ j ].write; ++j ) EXPECT_EQ( ops[ j ].offset, 145u );
+   EXPECT_EQ( j, ops.size() ) << "a third write to page 2Fh";
+   ASSERT_GT( j, i + 1 );
+   EXPECT_EQ( ops[ j - 1 ].value & 0x40, 0x40 );
+}
+
+// Started with the host, before any module has been read: the agent's
+// setting and entry follow the module's support, so the slot is served.
+TEST_F( CmisMonitor, ThePerformanceMonitoringAgentStartedBeforeTheModuleIsRead ) {
+   startSlot( example( "400zr-coherent.hex" ) );
+   host().perfMonAgentIs( 20, nullptr );
+   bringUp();
+   host().runFor( 25 );
+   auto const config = ctrl()->ocsd()->perfMonSmConfigDir()->perfMonSmConfig( "Ethernet1" );
+   ASSERT_TRUE( config ) << "never configured";
+   EXPECT_EQ( config->pollingDone(), ( Xcvr::PerfMonEvent{ host().perfMonGeneration(), true } ) );
+   EXPECT_FALSE( config->polledObservablesMap().empty() );
+   host().perfMonAgentIs( 0, nullptr );
+}
+
 // A module that never confirms the freeze gave no frozen set: the agent is
 // told the interval was not collected, and the unfreeze still runs.
 TEST_F( CmisPerfMonCycle, AFreezeNeverConfirmedIsNotAcknowledgedAsCollected ) {
