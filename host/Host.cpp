@@ -41,6 +41,91 @@ struct Host::Cells {
    Vyr::Ptr< Xcvr::CmisCellConfig > cmis;
 };
 
+// The PHYs of one QSFP slot's interfaces, played by the host: they watch the
+// slot's transceiver status and report a ready signal a little after the
+// module is in service (present and warm), not ready otherwise or while the
+// host holds them back.
+class Host::QsfpPhys : public Vyr::NotifieeConst {
+ public:
+   QsfpPhys( Vyr::EventLoop & loop ) : loop_( loop ) {}
+   ~QsfpPhys() override {
+      if ( timer_ ) loop_.cancel( timer_ );
+   }
+   std::vector< Vyr::Ptr< Interface::EthPhyIntfStatus > > phys;
+
+   void statusIs( Vyr::Ptr< Xcvr::XcvrNewStatus > const & st ) {
+      if ( st == status_ ) return;
+      status_ = st;
+      notifierIs( st.ptr() );
+      update();
+   }
+   void heldIs( bool held ) {
+      held_ = held;
+      if ( !timer_ ) apply();
+   }
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      using A = Xcvr::XcvrNewStatus::Attr;
+      if ( attr == A::warm || attr == A::presence ) update();
+   }
+
+ private:
+   bool inService() const {
+      return status_ && status_->warm() && status_->presence() == Xcvr::XcvrPresence::xcvrPresent;
+   }
+   void update() {
+      bool const now = inService();
+      if ( now == serving_ ) return;
+      serving_ = now;
+      if ( timer_ ) loop_.cancel( timer_ );
+      timer_ = 0;
+      if ( !now ) {
+         apply();
+         return;
+      }
+      Vyr::SideScope side( Vyr::ExecSide::host );
+      timer_ = loop_.schedule( loop_.now() + phyReadyDelay, [ this ] {
+         Vyr::SideScope side( Vyr::ExecSide::host );
+         timer_ = 0;
+         apply();
+      } );
+   }
+   void apply() {
+      auto const v = serving_ && !held_ ? Interface::PhySignalStatus::phySignalReady
+                                        : Interface::PhySignalStatus::phySignalNotReady;
+      for ( auto const & p : phys ) {
+         if ( p->phySignalStatus() != v ) p->phySignalStatusIs( v );
+      }
+   }
+
+   Vyr::EventLoop & loop_;
+   Vyr::Ptr< Xcvr::XcvrNewStatus > status_;
+   Vyr::EventLoop::TimerId timer_ = 0;
+   bool serving_ = false;
+   bool held_ = false;
+};
+
+// Hands each QSFP slot's transceiver status, when it appears in the status
+// directory, to the PHYs of the slot.
+class Host::StatusDirWatcher : public Vyr::NotifieeConst {
+ public:
+   StatusDirWatcher( Vyr::Ptr< Vyr::Dir > const & dir,
+                     std::map< std::string, std::unique_ptr< QsfpPhys > > & phys )
+         : dir_( dir ), phys_( phys ) {
+      notifierIs( dir.ptr() );
+      for ( auto const & [ n, e ] : dir->entities() ) onAttribute( Vyr::Dir::Attr::entity, n );
+   }
+   void onAttribute( std::string_view attr, std::string const & key ) override {
+      if ( attr != Vyr::Dir::Attr::entity ) return;
+      auto it = phys_.find( key );
+      if ( it == phys_.end() ) return;
+      it->second->statusIs( Vyr::ptrCast< Xcvr::XcvrNewStatus >( dir_->entityPtr( key ) ) );
+   }
+
+ private:
+   Vyr::Ptr< Vyr::Dir > dir_;
+   std::map< std::string, std::unique_ptr< QsfpPhys > > & phys_;
+};
+
 // The objects of a slot that depend on its kind; any of them may be absent.
 struct Host::SlotObjects {
    Vyr::Ptr< Hardware::Moduvar::ControllerStatus > hwStatus;
@@ -162,28 +247,61 @@ void Host::addInterfaces( SlotDesc const & s ) {
    fru->managedXcvrSlotIs( s.name, true );
 }
 
+namespace {
+
+// The Interface::EthSpeed of an Ethernet speed in Gb/s (0: none).
+std::uint8_t ethSpeedFor( unsigned gbps ) {
+   switch ( gbps ) {
+    case 10: return 6;
+    case 25: return 7;
+    case 40: return 8;
+    case 50: return 9;
+    case 100: return 10;
+    case 200: return 11;
+    case 400: return 12;
+    case 800: return 13;
+    default: return 0;
+   }
+}
+
+} // namespace
+
 // The interfaces of a QSFP slot: the lanes split evenly (Ethernet1/1 on
 // lanes 0-3 for one interface of four lanes), or as spelt out (first lane
 // of speed configuration 0). Each is named in the slot configuration's link
-// map under its first lane + 1, enabled, with its PHY status active.
+// map under its first lane + 1, enabled. Its PHY status runs at the
+// interface's speed (one interface over four lanes: 100G, unless the switch
+// file gives the interfaces) with the link mode of that speed among its
+// capabilities; its signal follows the module (QsfpPhys).
 void Host::addQsfpInterfaces( SlotDesc const & s, Hardware::Moduvar::QsfpPlusControllerConfig & cfg ) {
-   std::vector< std::pair< unsigned, std::string > > intfs;
+   struct Intf {
+      unsigned lane;
+      std::string name;
+      unsigned gbps, lanes;
+   };
+   std::vector< Intf > intfs;
    if ( s.interfaceConfig.empty() ) {
       unsigned const perIntf = std::max( 1u, s.lanes / std::max( 1u, s.interfaces ) );
+      unsigned const gbps = s.speedGbps ? s.speedGbps : perIntf == 4 ? 100 : 0;
       for ( unsigned i = 0; i < s.interfaces; ++i ) {
-         intfs.push_back( { i * perIntf, s.name + "/" + std::to_string( i * perIntf + 1 ) } );
+         intfs.push_back( { i * perIntf, s.name + "/" + std::to_string( i * perIntf + 1 ), gbps, perIntf } );
       }
    } else {
       for ( auto const & intf : s.interfaceConfig ) {
-         unsigned first = 0;
+         unsigned first = 0, lanes = 0;
          for ( auto const & sc : intf.speedConfigs ) {
-            if ( sc.id == 0 && !sc.lanes.empty() ) first = sc.lanes.front();
+            if ( sc.id == 0 && !sc.lanes.empty() ) {
+               first = sc.lanes.front();
+               lanes = static_cast< unsigned >( sc.lanes.size() );
+            }
          }
-         intfs.push_back( { first, intf.name } );
+         intfs.push_back( { first, intf.name, intf.speedGbps, lanes } );
       }
    }
+   auto & phys = qsfpPhys_[ s.name ];
+   if ( !phys ) phys = std::make_unique< QsfpPhys >( loop_ );
    auto x = cells_->qsfp->xcvrConfig( s.name );
-   for ( auto const & [ lane, name ] : intfs ) {
+   for ( auto const & [ lane, name, gbps, lanes ] : intfs ) {
       cfg.linkIs( lane + 1, name );
       if ( x ) x->intfNameIs( static_cast< std::uint8_t >( lane ), name );
       if ( !ethIntfConfigDir_->entityPtr( name ) ) {
@@ -191,16 +309,27 @@ void Host::addQsfpInterfaces( SlotDesc const & s, Hardware::Moduvar::QsfpPlusCon
          c->enabledIs( true );
          ethIntfConfigDir_->entityIs( c );
       }
-      if ( !ethIntfStatusDir_->entityPtr( name ) ) {
-         auto st = Vyr::make< Interface::EthPhyIntfStatus >( name );
-         st->phySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
+      auto st = Vyr::ptrCast< Interface::EthPhyIntfStatus >( ethIntfStatusDir_->entityPtr( name ) );
+      if ( !st ) {
+         st = Vyr::make< Interface::EthPhyIntfStatus >( name );
+         st->phySignalStatusIs( Interface::PhySignalStatus::phySignalNotReady );
          st->activeIs( true );
+         st->speedIs( ethSpeedFor( gbps ) );
+         if ( auto mode = linkModeFor( gbps, lanes ) ) st->phyLinkModeCapabilitiesIs( std::uint64_t( 1 ) << *mode );
          ethIntfStatusDir_->entityIs( st );
       }
+      phys->phys.push_back( st );
       if ( !intfXcvrStatusDir_->entityPtr( name ) ) {
          intfXcvrStatusDir_->entityIs( Vyr::make< Interface::EthIntfXcvrStatus >( name ) );
       }
    }
+}
+
+bool Host::phySignalHeldNotReadyIs( std::string const & slot, bool held ) {
+   auto it = qsfpPhys_.find( slot );
+   if ( it == qsfpPhys_.end() ) return false;
+   it->second->heldIs( held );
+   return true;
 }
 
 bool Host::startLaneMgr( std::string * error ) {
@@ -251,6 +380,8 @@ Host::~Host() {
    rootObjects_.clear();
    tempSensorObjects_.clear();
    statusHelper_ = nullptr;
+   statusDirWatcher_.reset();
+   qsfpPhys_.clear();
    slots_.clear();
    accels_.clear();
    keep_.clear();
@@ -342,6 +473,7 @@ bool Host::buildObjects( std::string * error ) {
    buildCells();
    hwConfigDir_->generationIdIs( 1 );
    for ( auto const & s : desc_.slots ) buildSlot( s );
+   statusDirWatcher_ = std::make_unique< StatusDirWatcher >( xcvrStatusDir_, qsfpPhys_ );
    for ( auto const & s : desc_.slots ) {
       if ( s.module && !insertModule( s.name, s.module->image, error ) ) return false;
    }
@@ -728,6 +860,12 @@ void Host::scheduleEvents() {
             break;
           case EventDesc::Action::restartAgent:
             if ( !restartAgent( e.count, &err ) ) eventFailed( e, err );
+            break;
+          case EventDesc::Action::phyNotReady:
+          case EventDesc::Action::phyReady:
+            if ( !phySignalHeldNotReadyIs( e.slot, e.action == EventDesc::Action::phyNotReady ) ) {
+               eventFailed( e, "slot " + e.slot + " has no interfaces the host plays" );
+            }
             break;
           case EventDesc::Action::slowDataPath: {
             auto it = slots_.find( e.slot );

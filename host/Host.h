@@ -121,6 +121,13 @@ class Host {
    void perfMonAgentIs( Vyr::Seconds period, std::FILE * out );
    std::uint32_t perfMonGeneration() const { return pmGeneration_; }
 
+   // The PHYs of a QSFP slot's interfaces. Each reports its speed and its
+   // signal: not ready while the slot's module is not in service (present
+   // and warm), ready phyReadyDelay after it is; held true keeps them not
+   // ready whatever the module does, until released.
+   static constexpr Vyr::Seconds phyReadyDelay = 0.5;
+   bool phySignalHeldNotReadyIs( std::string const & slot, bool held );
+
    // Module handling (also used by timed events).
    bool insertModule( std::string const & slot, std::string const & image, std::string * error );
    bool removeModule( std::string const & slot );
@@ -130,6 +137,8 @@ class Host {
  private:
    struct Slot;
    struct Cells;
+   class QsfpPhys;
+   class StatusDirWatcher;
    struct SlotObjects;
    bool buildObjects( std::string * error );
    void buildDirectories();
@@ -189,6 +198,8 @@ class Host {
    std::unique_ptr< Cells > cells_;
    std::map< int, Vyr::Ptr< Sim::SmbusAccelerator > > accels_;
    std::map< std::string, std::unique_ptr< Slot > > slots_;
+   std::map< std::string, std::unique_ptr< QsfpPhys > > qsfpPhys_;
+   std::unique_ptr< StatusDirWatcher > statusDirWatcher_;
    bool started_ = false;
    unsigned eventFailures_ = 0;
 };

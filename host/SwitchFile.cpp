@@ -316,6 +316,10 @@ class Reader {
             if ( !action( EventDesc::Action::resumeAnswering ) ) return false;
          } else if ( k == "slowDataPath" ) {
             if ( !action( EventDesc::Action::slowDataPath ) ) return false;
+         } else if ( k == "phyNotReady" ) {
+            if ( !action( EventDesc::Action::phyNotReady ) ) return false;
+         } else if ( k == "phyReady" ) {
+            if ( !action( EventDesc::Action::phyReady ) ) return false;
          } else if ( k == "restartAgent" ) {
             // The value is the start-up mode of the restarted agent.
             if ( haveAction ) return fail( m, "an event takes one action" );
@@ -336,12 +340,17 @@ class Reader {
          }
       }
       if ( !haveAction ) return fail( v, "an event needs an action (insert, remove, failNext, "
-                                         "stopAnswering, resumeAnswering, restartAgent, slowDataPath)" );
+                                         "stopAnswering, resumeAnswering, restartAgent, slowDataPath, "
+                                         "phyNotReady, phyReady)" );
       if ( e.action == EventDesc::Action::slowDataPath && !factor ) {
          return fail( v, "a slowDataPath event needs a \"factor\"" );
       }
       if ( factor && e.action != EventDesc::Action::slowDataPath ) {
          return fail( *factor, "only a slowDataPath event takes a \"factor\"" );
+      }
+      if ( ( e.action == EventDesc::Action::phyNotReady || e.action == EventDesc::Action::phyReady ) &&
+           slots.at( e.slot ) != SlotKind::qsfp ) {
+         return fail( *target, "slot " + Vyr::printable( e.slot ) + " is not a QSFP slot: the host plays no PHY of it" );
       }
       if ( target && slots.at( e.slot ) == SlotKind::rj45 ) {
          return fail( *target, "slot " + Vyr::printable( e.slot ) + " is an RJ45 port: it takes no module" );

@@ -50,13 +50,17 @@ struct SlotDesc {
 
 struct EventDesc {
    enum class Action {
-      insert, remove, failNext, stopAnswering, resumeAnswering, restartAgent, slowDataPath
+      insert, remove, failNext, stopAnswering, resumeAnswering, restartAgent, slowDataPath,
+      phyNotReady, phyReady
    };
    double at = 0;
    Action action = Action::insert;
    std::string slot;
    std::string image;
    unsigned count = 0;
+   // phyNotReady: the PHYs of the slot's interfaces report their signal not
+   // ready from then on; phyReady: as the module says again (ready while it
+   // is in service).
    // slowDataPath: the data paths of the CMIS module in the slot take factor
    // times their advertised maximum from then on (0: as advertised again).
    double factor = 0;

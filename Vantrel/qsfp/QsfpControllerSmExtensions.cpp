@@ -94,9 +94,4 @@ bool QsfpPlusCtrlSm::goodSignalResetPending() const {
    return qsfpResetCtrlSm_ && qsfpResetCtrlSm_->goodSignalResetPending();
 }
 
-Interface::PhySignalStatus QsfpPlusCtrlSm::extPhySignalStatus( bool extPhyPresent ) const {
-   return extPhyPresent ? Interface::PhySignalStatus::phySignalStatusUnknown
-                        : Interface::PhySignalStatus::phySignalReady;
-}
-
 } // namespace Moduvar

@@ -138,13 +138,18 @@ void QsfpPlusCtrlSm::doConfigureRateSelectAndEnablePorts() {
    doEnablePortsAtBringUp();
 }
 
-// The last step of the bring-up: the lane map and the port-enable write.
+// The last step of the bring-up: the port-enable write. It repeats the map
+// of the earlier bring-up write (0x0F on a cold start, the map read back on
+// a warm start): the transmitters follow the interfaces once the controller
+// is operating. During a hitless reload the map kept from before is written
+// at once.
 void QsfpPlusCtrlSm::doEnablePortsAtBringUp() {
-   if ( !h_.relluReloadUnderway ) doConfigureLaneMap();
-   // A module owed the reset after good signal keeps its transmitters off
-   // until that reset's bring-up.
-   if ( goodSignalResetPending() ) configuredLaneMapIs( 0x0F );
    doChangeState( S::writingPortEnable );
+   if ( h_.relluReloadUnderway ) {
+      laneEnabledMapIs( configuredLaneMap() );
+   } else {
+      doConfigureLaneMap();
+   }
    doWriteEnablePorts();
 }
 

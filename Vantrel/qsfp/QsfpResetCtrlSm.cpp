@@ -90,8 +90,10 @@ bool QsfpResetCtrlSm::doQsfpReset() {
    VANTREL_ASSERT( waitForGoodSignal_ && modulePresent(), "waitForGoodSignal() && status()->modulePresent()" );
    auto phy = firstIntfPhyStatus();
    bool const extPhyPresent = parent_->handles().xcvrConfig && parent_->handles().xcvrConfig->extPhyPresent();
+   auto const first = parent_->ethName( 0 );
+   Quilo::IntfId const intf( first ? *first : std::string() );
    bool const good = phy && phy->phySignalStatus() == Interface::PhySignalStatus::phySignalReady &&
-                     parent_->extPhySignalStatus( extPhyPresent ) == Interface::PhySignalStatus::phySignalReady;
+                     parent_->extPhySignalStatus( intf, extPhyPresent ) == Interface::PhySignalStatus::phySignalReady;
    if ( substate_ == Substate::waitsForGoodSignal && good && parent_->ctrlState() == QsfpCtrlState::operating ) {
       VTRACE( tr, 5, "{} good signal - start module extra reset ", name_ );
       substate_ = Substate::resetInProgress;

@@ -7,6 +7,8 @@
 #include "Vantrel/agent/XcvrAssert.h"
 #include "Xcvr/CmisEeprom.h"
 
+#include <map>
+
 namespace Moduvar {
 
 namespace {
@@ -92,6 +94,9 @@ IntfStatusReactor * QsfpPlusCtrlSm::intfStatusReactor( Quilo::IntfId const & id 
 // ---------------------------------------------------------------- lane enable
 void QsfpPlusCtrlSm::handleEnabledStateLocal( Quilo::IntfId const & intf ) {
    if ( !initialized() ) return;
+   // A module owed its reset after a good signal is reset now, once the
+   // signal is good in operating; nothing else is left to do then.
+   if ( qsfpResetCtrlSm_ && qsfpResetCtrlSm_->doMaybeQsfpReset() ) return;
    VTRACE( tr, 5, "handleEnabledStateLocal intf: {} has laneEnabledMap {} and configuredLaneMap {}",
            intf.toString(), unsigned( laneEnabledMap() ), unsigned( configuredLaneMap() ) );
    configuredLaneMapIs( generateLaneEnabledMap() );
@@ -145,46 +150,101 @@ Interface::PhySignalStatus QsfpPlusCtrlSm::extPhySignalStatus( Quilo::IntfId con
    return P::phySignalStatusUnknown;
 }
 
-// A lane's transmitter is on only for an interface that is administratively
-// enabled, whose PHY (and external PHY) signal is not reported not ready, on
-// a module the transceiver state enables. An interface covers the lanes its
-// link mode runs on; with no forced link mode it covers its lanes up to the
-// next interface's first lane.
+// The transmitter-disable map byte 86 should hold (a set bit disables that
+// lane). An interface's lanes are on only while it is administratively
+// enabled, its PHY and external PHY do not report the signal not ready, and
+// the transceiver state enables the module. The lanes an interface owns:
+//  - at lane 0, all four when its link mode or PHY speed is a four-lane one
+//    its PHY can run (40G: 11 or speed 8; 100G: 14 or speed 10; 200G: 18 or
+//    speed 11); the map is then all on or all off;
+//  - at lanes 0 and 2, two when it runs 50G (12) or 100G (16) over two
+//    lanes and its PHY can;
+//  - otherwise its own lane, and the lanes after it up to the next
+//    interface as far as its link mode reaches (to the end of the module
+//    when its link mode names no lane count).
+// A lane no interface owns keeps its transmitter off, and so does the lane
+// of an interface whose configuration or PHY status the controller lacks.
+// While the reset after a good signal is owed, every transmitter stays off.
 std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
    using P = Interface::PhySignalStatus;
-   std::uint8_t map = 0x0F;
+   constexpr std::uint8_t allOff = 0x0F;
+   if ( goodSignalResetPending() ) {
+      auto first = ethName( 0 );
+      VTRACE( tr, 5, "{} is waiting for extra reset", first ? *first : std::string() );
+      return allOff;
+   }
    bool const epPresent = h_.xcvrConfig && h_.xcvrConfig->extPhyPresent();
-   auto const & names = ethNameMap();
-   for ( auto it = names.begin(); it != names.end(); ++it ) {
-      auto const lane = it->first;
-      if ( lane > 3 ) continue;
+   // Unknown PHY signal passes; only "not ready" holds a transmitter back.
+   bool const treatUnknownAsNotReady = false;
+   // The interfaces by their first lane: those with reactors, and those the
+   // configuration names without (their lanes stay off).
+   std::map< unsigned, std::string > starts;
+   for ( auto const & [ lane, n ] : ethNameMap() ) {
+      if ( lane < 4 && !n.empty() ) starts.emplace( lane, n );
+   }
+   if ( h_.xcvrConfig ) {
+      for ( auto const & [ lane, n ] : h_.xcvrConfig->intfNameMap() ) {
+         if ( lane < 4 && !n.empty() ) starts.emplace( lane, n );
+      }
+   }
+   auto can = []( Interface::EthPhyIntfStatus const * phy, unsigned mode ) {
+      return phy && ( phy->phyLinkModeCapabilities() & ( std::uint64_t( 1 ) << mode ) );
+   };
+   std::uint8_t map = 0;
+   bool ownerEnabled = false;  // the interface that owns the lanes up to ownerEnd
+   unsigned ownerEnd = 0;
+   for ( unsigned n = 0; n < 4; ) {
+      auto const bit = static_cast< std::uint8_t >( 1u << n );
+      auto it = starts.find( n );
+      if ( it == starts.end() ) {
+         if ( !( ownerEnabled && n < ownerEnd ) ) map = static_cast< std::uint8_t >( map | bit );
+         ++n;
+         continue;
+      }
       Quilo::IntfId const id( it->second );
-      auto const * cfg = intfConfigReactor( id );
+      auto const * cr = intfConfigReactor( id );
       auto const * sr = intfStatusReactor( id );
-      auto const * config = cfg ? cfg->ethPhyIntfConfigInput() : nullptr;
-      bool const adminEn = config && config->enabled();
-      P const pss = sr && sr->ethPhyIntfStatus() ? sr->ethPhyIntfStatus()->phySignalStatus()
-                                                 : P::phySignalStatusUnknown;
-      P const epss = extPhySignalStatus( id, epPresent );
-      bool const acceptable = pss != P::phySignalNotReady && epss != P::phySignalNotReady;
-      bool const en = adminEn && acceptable && qsfpPlusEnabled();
-      VTRACE( tr, 8,
-              "{} lane {} adminEn: {} qen: {} treatPssUnknownAsNotReady: {} pss: {} epPresent: {} epss: {} "
-              "enResult: {}",
-              it->second, unsigned( lane ), adminEn, qsfpPlusEnabled(), false, toString( pss ), epPresent,
-              toString( epss ), en );
-      unsigned width = 0;
-      if ( config ) {
-         width = Interface::EthTypesApi::laneCountNumber(
-            Interface::EthTypesApi::linkModeToEthLaneCount( config->linkMode() ) );
+      auto const * config = cr ? cr->ethPhyIntfConfigInput() : nullptr;
+      auto const * phy = sr ? sr->ethPhyIntfStatus().ptr() : nullptr;
+      bool en = false;
+      Interface::EthLinkMode mode = 0;
+      if ( !config || !phy ) {
+         VTRACE( tr, 5, "{} lane {}: interface {} has no {}; its lanes stay off", name(), n, it->second,
+                 !config ? "configuration" : "PHY status" );
+      } else {
+         mode = config->linkMode();
+         P const pss = phy->phySignalStatus();
+         P const epss = extPhySignalStatus( id, epPresent );
+         bool const good = treatUnknownAsNotReady
+                              ? pss == P::phySignalReady && epss == P::phySignalReady
+                              : pss != P::phySignalNotReady && epss != P::phySignalNotReady;
+         en = config->enabled() && good && qsfpPlusEnabled();
+         VTRACE( tr, 8,
+                 "{} lane {} adminEn: {} qen: {} treatPssUnknownAsNotReady: {} pss: {} epPresent: {} epss: {} "
+                 "enResult: {}",
+                 it->second, n, config->enabled(), qsfpPlusEnabled(), treatUnknownAsNotReady, toString( pss ),
+                 epPresent, toString( epss ), en );
       }
-      if ( width == 0 ) {
-         auto next = std::next( it );
-         width = ( next == names.end() ? 4u : std::min< unsigned >( next->first, 4u ) ) - lane;
+      if ( n == 0 && phy ) {
+         auto const speed = phy->speed();
+         if ( ( ( mode == 11 || speed == 8 ) && can( phy, 11 ) ) || ( ( mode == 14 || speed == 10 ) && can( phy, 14 ) ) ||
+              ( ( mode == 18 || speed == 11 ) && can( phy, 18 ) ) ) {
+            return en ? 0x00 : allOff;
+         }
       }
-      for ( unsigned l = lane; l < lane + width && l < 4; ++l ) {
-         if ( en ) map = static_cast< std::uint8_t >( map & ~( 1u << l ) );
+      if ( ( n == 0 || n == 2 ) && ( ( mode == 12 && can( phy, 12 ) ) || ( mode == 16 && can( phy, 16 ) ) ) ) {
+         if ( !en ) map = static_cast< std::uint8_t >( map | bit | ( bit << 1 ) );
+         ownerEnabled = en;
+         ownerEnd = n + 2;
+         n += 2;
+         continue;
       }
+      if ( !en ) map = static_cast< std::uint8_t >( map | bit );
+      unsigned const width =
+         Interface::EthTypesApi::laneCountNumber( Interface::EthTypesApi::linkModeToEthLaneCount( mode ) );
+      ownerEnabled = en;
+      ownerEnd = width ? n + width : 4;
+      ++n;
    }
    return map;
 }
@@ -225,7 +285,11 @@ void QsfpPlusCtrlSm::doUpdateEthIntfStatus( bool present ) {
       Quilo::IntfId const id( intfName );
       auto * sr = intfStatusReactor( id );
       auto * cr = intfConfigReactor( id );
-      VANTREL_ASSERT( sr, "intfStatusReactor( intfId )" );
+      if ( !sr ) {
+         // An interface of the link map without a PHY status has no reactors.
+         VTRACE( tr, 1, "{} interface {} has no status reactor; its status is left alone", name(), intfName );
+         continue;
+      }
       auto const & eixs = sr->ethIntfXcvrStatus();
       double const t = now();
       if ( eixs ) {

@@ -240,7 +240,6 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
     case S::writingInitialState: doWriteInitialState(); break;
     case S::enableHighPowerClasses: doEnableHigherPowerClass(); break;
     case S::writing100gOpticCdrCtrl: doWrite100gOpticCdrControl(); break;
-    case S::writingPortEnable: laneEnabledMapIs( configuredLaneMap() ); break;
     case S::monitoring:
     case S::operating:
       // A module owed its extra reset is reset now instead.

@@ -267,9 +267,6 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void qsfpTxDisableExtensionIgnore( std::string const & event );
    // While the extra reset is owed, every transmitter stays off.
    bool goodSignalResetPending() const;
-   // The external PHY's signal: ready without one; unknown while no status
-   // of it reaches the controller.
-   Interface::PhySignalStatus extPhySignalStatus( bool extPhyPresent ) const;
    std::uint8_t mediaTypeCode() const { return h_.xcvrStatus ? h_.xcvrStatus->mediaTypeCode() : 0; }
    Vyr::Ptr< Interface::EthPhyIntfStatus const > firstIntfPhyStatus() const;
 

@@ -182,7 +182,7 @@ TEST_F( QsfpSlot, RemovalCoolsOffAndReinsertionComesUpAgain ) {
    EXPECT_EQ( state(), QsfpCtrlState::notPresent );
    std::string err;
    ASSERT_TRUE( host().insertModule( "Ethernet1", exampleDir + "qsfp28-100g-psm4.hex", &err ) ) << err;
-   host().runFor( 12.0 );
+   host().runFor( 30.0 );  // with the PSM4's reset after good signal
    EXPECT_EQ( state(), QsfpCtrlState::operating );
    EXPECT_EQ( st->vendorInfo().vendorPn, "Q28-100G-PSM4   " );
    EXPECT_EQ( st->presenceChanges(), 3u );

@@ -8,6 +8,9 @@
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "sim/QsfpModule.h"
 #include "sim/SlotHardware.h"
+#include "sim/SmbusAccelerator.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -62,18 +65,20 @@ class QsfpExtensions : public HostTest {
 };
 
 // Cold bring-up: the initial write and the port disable come before the
-// module is identified (no media type: 1.0 s each); the port enable after.
+// module is identified (no media type: 1.0 s each); the port enable keeps
+// the lanes off (0.55 s), and so does every write of the bring-up after the
+// reset after good signal; the write that turns the lanes on settles 0.65 s.
 TEST_F( QsfpExtensions, Psm4SettlesAfterEveryTransmitterWrite ) {
    startWith( "qsfp28-100g-psm4.hex" );
-   auto ext = extensions( 15.0 );
+   auto ext = extensions( 40.0 );
    ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
-   ASSERT_EQ( ext.size(), 3u );
+   ASSERT_EQ( ext.size(), 7u );
    EXPECT_NEAR( ext[ 0 ], 1.0, 0.02 );
    EXPECT_NEAR( ext[ 1 ], 1.0, 0.02 );
-   // The port-enable write enables every lane.
+   for ( std::size_t i = 2; i < 6; ++i ) EXPECT_NEAR( ext[ i ], 0.55, 0.02 ) << i;
    EXPECT_EQ( qsfp()->laneEnabledMap(), 0x00 );
-   EXPECT_NEAR( ext[ 2 ], 0.65, 0.02 );
-   EXPECT_EQ( qsfp()->qsfpTxDisableCtrlSm()->postWriteCycleCount(), 3u );
+   EXPECT_NEAR( ext[ 6 ], 0.65, 0.02 );
+   EXPECT_EQ( qsfp()->qsfpTxDisableCtrlSm()->postWriteCycleCount(), 7u );
 }
 
 TEST_F( QsfpExtensions, OtherKnownMediaTypesDoNotWait ) {
@@ -84,40 +89,136 @@ TEST_F( QsfpExtensions, OtherKnownMediaTypesDoNotWait ) {
    // instant, too short for any look to see.
    ASSERT_EQ( ext.size(), 2u );
    EXPECT_NEAR( ext[ 0 ], 1.0, 0.02 );
-   EXPECT_EQ( qsfp()->qsfpTxDisableCtrlSm()->postWriteCycleCount(), 3u );
+   // Initial write, port disable, port enable, and the lanes turned on.
+   EXPECT_EQ( qsfp()->qsfpTxDisableCtrlSm()->postWriteCycleCount(), 4u );
    EXPECT_EQ( qsfp()->qsfpTxDisableCtrlSm()->txEnableWaittime(), 0.0 );
    EXPECT_EQ( qsfp()->qsfpTxDisableCtrlSm()->txDisableWaittime(), 0.0 );
 }
 
-// A PSM4 whose first interface runs at 100G: its transmitters stay off until
-// its PHY reports ready in operation; then one reset, not counted as a fault,
-// and the lanes follow the interfaces.
-TEST_F( QsfpExtensions, Psm4GetsOneResetOnceItsSignalIsGood ) {
-   startWith( "qsfp28-100g-psm4.hex" );
-   phy()->speedIs( 10 );
-   phy()->phySignalStatusIs( Interface::PhySignalStatus::phySignalNotReady );
-   host().runFor( 15.0 );
+// A PSM4 module whose first interface runs at 40G or 100G over four lanes
+// (the host's PHYs report that speed, and a ready signal a little after the
+// module is in service): its transmitters stay off until both PHYs report
+// ready in operating; then one reset, not counted as a fault; the lanes stay
+// off through that reset's bring-up until its first poll, then follow the
+// interface. At another speed the module is never owed the reset.
+struct Psm4Case {
+   char const * what;
+   unsigned gbps;   // the interface's speed over lanes (0: the slot's default, 100G)
+   unsigned lanes;
+   bool extraReset;
+};
+std::ostream & operator<<( std::ostream & os, Psm4Case const & c ) { return os << c.what; }
+
+class QsfpPsm4 : public QsfpExtensions, public ::testing::WithParamInterface< Psm4Case > {
+ protected:
+   void startPsm4( Psm4Case const & c, std::vector< VantrelHost::EventDesc > events = {} ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsfp";
+      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+      s.module = VantrelHost::ModuleDesc{ exampleDir + "qsfp28-100g-psm4.hex" };
+      s.lanes = 4;
+      if ( c.gbps ) {
+         VantrelHost::IntfDesc i;
+         i.name = "Ethernet1/1";
+         i.speedGbps = c.gbps;
+         VantrelHost::SpeedConfigDesc sc;
+         for ( unsigned l = 0; l < c.lanes; ++l ) sc.lanes.push_back( l );
+         i.speedConfigs.push_back( sc );
+         s.interfaceConfig.push_back( i );
+      }
+      sw.slots.push_back( s );
+      sw.events = std::move( events );
+      start( sw );
+   }
+   // When the status poll (bytes 2-14) was read, in bus order.
+   std::vector< double > polls() {
+      std::vector< double > out;
+      for ( auto const & e : accel().log() ) {
+         if ( !e.write && e.device == 0x50 && e.offset == 2 && e.len == 13 ) out.push_back( e.time );
+      }
+      return out;
+   }
+};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpPsm4,
+                          ::testing::Values( Psm4Case{ "default100G", 0, 4, true },
+                                             Psm4Case{ "at40G", 40, 4, true },
+                                             Psm4Case{ "at100G", 100, 4, true },
+                                             Psm4Case{ "at50GOverTwoLanes", 50, 2, false } ),
+                          []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( QsfpPsm4, ExtraResetOnceBothPhysAreReadyInOperating ) {
+   auto const & c = GetParam();
+   startPsm4( c );
+   host().runFor( 40.0 );
    ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   EXPECT_EQ( phy()->phySignalStatus(), Interface::PhySignalStatus::phySignalReady );
+   EXPECT_EQ( qsfp()->faultCount(), 0u );
+   EXPECT_FALSE( qsfp()->goodSignalResetPending() );
+   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   auto const pollTimes = polls();
+   ASSERT_FALSE( pollTimes.empty() );
+   std::vector< std::pair< double, unsigned > > w;
+   for ( auto const & x : module()->writes() ) {
+      if ( x.offset == 86 ) w.push_back( { x.at, x.value } );
+   }
+   ASSERT_FALSE( w.empty() );
+   EXPECT_EQ( w.back().second, 0x00u );
+   // Every write before the last keeps the transmitters off, and the one that
+   // turns them on follows a poll of the last bring-up.
+   for ( std::size_t i = 0; i + 1 < w.size(); ++i ) EXPECT_EQ( w[ i ].second, 0x0Fu ) << i;
+   double const on = w.back().first;
+   double const lastReset = qsfp()->lastReset();
+   if ( !c.extraReset ) {
+      EXPECT_EQ( qsfp()->resetCount(), 0u );
+      EXPECT_FALSE( st->goodSignalResetCompleted() );
+      EXPECT_EQ( w.size(), 4u );  // initial, port disable, port enable, then on
+   } else {
+      EXPECT_EQ( qsfp()->resetCount(), 1u );
+      EXPECT_TRUE( st->goodSignalResetCompleted() );
+      EXPECT_EQ( qsfp()->qsfpResetCtrlSm()->substate(), Moduvar::QsfpResetSubstate::completed );
+      // Two bring-ups of three writes each, all off, then on.
+      EXPECT_EQ( w.size(), 7u );
+      EXPECT_GT( on, lastReset );
+   }
+   if ( c.extraReset ) {
+      // The PHYs stayed ready through the reset: the lanes are turned on by
+      // the first poll after that reset's port enable.
+      auto firstPollAfter = std::find_if( pollTimes.begin(), pollTimes.end(),
+                                          [ & ]( double t ) { return t > w[ w.size() - 2 ].first; } );
+      ASSERT_NE( firstPollAfter, pollTimes.end() );
+      EXPECT_GE( on, *firstPollAfter );
+   } else {
+      // Turned on in operating, once the PHY reports ready.
+      EXPECT_GE( on - w[ w.size() - 2 ].first, VantrelHost::Host::phyReadyDelay );
+   }
+   // No second reset.
+   host().runFor( 30.0 );
+   EXPECT_EQ( qsfp()->resetCount(), c.extraReset ? 1u : 0u );
+}
+
+// PHYs held not ready: the module keeps its transmitters off and gets no
+// reset; released, it gets its one reset and its lanes follow the interface.
+TEST_F( QsfpPsm4, PhysHeldNotReadyKeepTheResetOwed ) {
+   VantrelHost::EventDesc hold;
+   hold.at = 0;
+   hold.action = VantrelHost::EventDesc::Action::phyNotReady;
+   hold.slot = "Ethernet1";
+   startPsm4( Psm4Case{ "held", 0, 4, true }, { hold } );
+   host().runFor( 30.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   EXPECT_EQ( phy()->phySignalStatus(), Interface::PhySignalStatus::phySignalNotReady );
    EXPECT_TRUE( qsfp()->goodSignalResetPending() );
-   EXPECT_EQ( module()->txDisabled(), 0x0F );
    EXPECT_EQ( qsfp()->resetCount(), 0u );
-   phy()->phySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
-   host().runFor( 20.0 );
+   EXPECT_EQ( module()->txDisabled(), 0x0F );
+   ASSERT_TRUE( host().phySignalHeldNotReadyIs( "Ethernet1", false ) );
+   EXPECT_EQ( phy()->phySignalStatus(), Interface::PhySignalStatus::phySignalReady );
+   host().runFor( 30.0 );
    ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
    EXPECT_EQ( qsfp()->resetCount(), 1u );
    EXPECT_EQ( qsfp()->faultCount(), 0u );
-   EXPECT_FALSE( qsfp()->goodSignalResetPending() );
-   auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   EXPECT_TRUE( st->goodSignalResetCompleted() );
-   EXPECT_EQ( qsfp()->qsfpResetCtrlSm()->substate(), Moduvar::QsfpResetSubstate::completed );
-   // Before the reset every byte-86 write kept the transmitters off.
-   auto w = byte86();
-   ASSERT_GE( w.size(), 6u );
-   EXPECT_EQ( std::vector< unsigned >( w.begin(), w.begin() + 3 ), ( std::vector< unsigned >{ 0x0F, 0x0F, 0x0F } ) );
    EXPECT_EQ( module()->txDisabled(), 0x00 );
-   // No second reset.
-   host().runFor( 20.0 );
-   EXPECT_EQ( qsfp()->resetCount(), 1u );
 }
 
 // Other modules are never owed the reset.

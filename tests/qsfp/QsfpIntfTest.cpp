@@ -7,6 +7,7 @@
 #include "Errdisable/Errdisable.h"
 #include "Interface/EthIntf.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Xcvr/CmisEeprom.h"
 #include "Xcvr/Sff8436.h"
 #include "sim/QsfpModule.h"
 #include "sim/SlotAccess.h"
@@ -80,9 +81,18 @@ TEST_F( QsfpIntf, TransmittersStayOffUntilOperatingThenFollowTheInterface ) {
    startWith( sr4 );
    host().runFor( 10.0 );
    ASSERT_EQ( state(), QsfpCtrlState::operating );
-   // Bring-up: all four transmitters off first, on with the port enable.
-   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F, 0x0F, 0x00 } ) );
+   // Bring-up: all four transmitters off (the initial write, the port
+   // disable and the port enable), on in operating, once the interface's
+   // PHY has its signal, at the first poll.
+   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F, 0x0F, 0x0F, 0x00 } ) );
    EXPECT_EQ( module()->txDisabled(), 0x00 );
+   std::vector< double > at;
+   for ( auto const & w : module()->writes() ) {
+      if ( w.offset == 86 ) at.push_back( w.at );
+   }
+   ASSERT_EQ( at.size(), 4u );
+   // The last one in operating, once the host's PHY reports its signal ready.
+   EXPECT_GE( at[ 3 ] - at[ 2 ], VantrelHost::Host::phyReadyDelay );
 
    accel().clearLog();
    intfConfig( "Ethernet1/1" )->enabledIs( false );
@@ -101,14 +111,18 @@ TEST_F( QsfpIntf, TransmittersStayOffUntilOperatingThenFollowTheInterface ) {
    EXPECT_EQ( module()->txDisabled(), 0x00 );
 }
 
+// One change of one interface in operating. modeIntf runs linkMode
+// (its PHY at that speed, able to run it unless notCapable).
 struct LaneCase {
    char const * what;
    unsigned interfaces;
    char const * intf;
    bool enabled;
    Interface::PhySignalStatus pss;
+   char const * modeIntf;
    Interface::EthLinkMode linkMode;
    std::uint8_t map;
+   bool notCapable = false;
 };
 std::ostream & operator<<( std::ostream & os, LaneCase const & c ) { return os << c.what; }
 
@@ -118,13 +132,26 @@ using P = Interface::PhySignalStatus;
 INSTANTIATE_TEST_SUITE_P(
    Qsfp, QsfpLaneMap,
    ::testing::Values(
-      LaneCase{ "second of two interfaces disabled", 2, "Ethernet1/3", false, P::phySignalReady, 0, 0x0C },
-      LaneCase{ "first of two interfaces disabled", 2, "Ethernet1/1", false, P::phySignalReady, 0, 0x03 },
-      LaneCase{ "signal not ready", 1, "Ethernet1/1", true, P::phySignalNotReady, 0, 0x0F },
-      LaneCase{ "signal unknown is acceptable", 1, "Ethernet1/1", true, P::phySignalStatusUnknown, 0, 0x00 },
-      LaneCase{ "one interface running one lane", 1, "Ethernet1/1", true, P::phySignalReady, 10, 0x0E },
+      LaneCase{ "second of two interfaces disabled", 2, "Ethernet1/3", false, P::phySignalReady, "", 0, 0x0C },
+      LaneCase{ "first of two interfaces disabled", 2, "Ethernet1/1", false, P::phySignalReady, "", 0, 0x03 },
+      LaneCase{ "lane 2 of four one-lane interfaces disabled", 4, "Ethernet1/3", false, P::phySignalReady, "", 0,
+                0x04 },
+      LaneCase{ "two two-lane interfaces, second disabled", 2, "Ethernet1/3", false, P::phySignalReady,
+                "Ethernet1/1", 12, 0x0C },
+      LaneCase{ "100G interface disabled", 1, "Ethernet1/1", false, P::phySignalReady, "Ethernet1/1", 14, 0x0F },
+      LaneCase{ "100G interface up", 1, "Ethernet1/1", true, P::phySignalReady, "Ethernet1/1", 14, 0x00 },
+      LaneCase{ "signal not ready", 1, "Ethernet1/1", true, P::phySignalNotReady, "", 0, 0x0F },
+      LaneCase{ "signal unknown is acceptable", 1, "Ethernet1/1", true, P::phySignalStatusUnknown, "", 0, 0x00 },
+      LaneCase{ "one interface running one lane", 1, "Ethernet1/1", true, P::phySignalReady, "Ethernet1/1", 10,
+                0x0E },
       LaneCase{ "first of two running two lanes, other disabled", 2, "Ethernet1/3", false, P::phySignalReady,
-                12, 0x0C } ),
+                "Ethernet1/1", 12, 0x0C },
+      // The lanes after a two-lane interface whose PHY cannot run its link
+      // mode still follow their own interface.
+      LaneCase{ "lanes past a two-lane interface its PHY cannot run follow their interface", 2, "Ethernet1/3",
+                false, P::phySignalReady, "Ethernet1/1", 12, 0x0C, true },
+      LaneCase{ "100G interface its PHY cannot run, disabled", 1, "Ethernet1/1", false, P::phySignalReady,
+                "Ethernet1/1", 14, 0x0F, true } ),
    []( auto const & i ) {
       std::string n = i.param.what;
       for ( auto & c : n ) if ( !std::isalnum( static_cast< unsigned char >( c ) ) ) c = '_';
@@ -140,7 +167,12 @@ TEST_P( QsfpLaneMap, ChangeInOperatingWritesTheNewMap ) {
    accel().clearLog();
    intfConfig( c.intf )->enabledIs( c.enabled );
    phyStatus( c.intf )->phySignalStatusIs( c.pss );
-   if ( c.linkMode ) intfConfig( c.intf )->linkModeLocalIs( c.linkMode );
+   if ( c.linkMode ) {
+      auto phy = phyStatus( c.modeIntf );
+      phy->speedIs( static_cast< std::uint8_t >( Interface::EthTypesApi::linkModeToEthSpeed( c.linkMode ) ) );
+      phy->phyLinkModeCapabilitiesIs( c.notCapable ? 0 : std::uint64_t( 1 ) << c.linkMode );
+      intfConfig( c.modeIntf )->linkModeLocalIs( c.linkMode );
+   }
    host().runFor( 3.0 );
    EXPECT_EQ( module()->txDisabled(), c.map );
    EXPECT_EQ( qsfp()->laneEnabledMap(), c.map );
@@ -151,6 +183,26 @@ TEST_P( QsfpLaneMap, ChangeInOperatingWritesTheNewMap ) {
       ASSERT_FALSE( w.empty() );
       EXPECT_EQ( w.back(), c.map );
    }
+}
+
+// An interface the controller has no PHY status of keeps its lanes off; the
+// lanes of the other interface follow it.
+TEST_F( QsfpIntf, InterfaceWithoutPhyStatusKeepsItsLanesOff ) {
+   VantrelHost::SwitchDesc sw;
+   sw.name = "qsfp";
+   auto s = slot( "Ethernet1", SlotKind::qsfp );
+   s.module = VantrelHost::ModuleDesc{ sr4 };
+   s.lanes = 4;
+   s.interfaces = 2;
+   sw.slots.push_back( s );
+   start( sw, {}, false );
+   rootObject< Vyr::Dir >( "ethIntfStatusDir" )->entityDel( "Ethernet1/3" );
+   Vyr::attributeSet( root(), "resetReady", true );
+   invokeRoot( "handleReady" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( module()->txDisabled(), 0x0C );
+   EXPECT_EQ( qsfp()->laneEnabledMap(), 0x0C );
 }
 
 TEST_F( QsfpIntf, LaneChangeDuringBringUpIsWrittenWithThePortEnable ) {
