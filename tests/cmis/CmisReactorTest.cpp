@@ -787,6 +787,46 @@ TEST_F( CmisPerfMon, AValidConfigurationRegistersAndRequestsAPoll ) {
    EXPECT_EQ( pm->performanceMonitoringConfiguration(), 3 );
 }
 
+// One registration per identifier, none for a parameter without a
+// counterpart; values per instance from the identifier's three types (first
+// from its second, second from its first), 0 where one is missing; only the
+// parameters the agent lists.
+TEST_F( CmisPerfMon, TheHelperRegistersOncePerIdentifierAndPollsEveryInstance ) {
+   namespace P = Xcvr::EnhancedDomParam;
+   withPm();
+   auto const dom = xcvrStatus->enhancedDom();
+   dom->domInfoIs( { P::laserAge, 0 }, {} );
+   Xcvr::EnhancedDomParameterHelper const ids( xcvrStatus->xcvrType() );
+   ASSERT_EQ( ids.perfMonParamId( P::laserAge ).first, Xcvr::noPerfMonParam );
+   auto const id = ids.perfMonParamId( P::esnrMedia );
+   auto const valueIs = [ & ]( Xcvr::EnhancedDomParamType t, std::uint8_t lane, double v ) {
+      Xcvr::CmisEnhancedDomInfo i;
+      i.value = v;
+      dom->domInfoIs( { t, lane }, i );
+   };
+   valueIs( id.first, 1, 10.0 );
+   valueIs( id.second, 1, 20.0 );
+   auto const config = pmConfigDir->perfMonSmConfigIs( "Ethernet1" );
+   cmisPerfMonHelperFactory( nullptr, xcvrStatus, config )->registerPerfMonParameters();
+   EXPECT_TRUE( config->perfMonParamConfig( P::esnrMedia ) );
+   EXPECT_TRUE( config->perfMonParamConfig( P::preFecBerMedia ) );
+   EXPECT_FALSE( config->perfMonParamConfig( P::laserAge ) );
+   std::size_t const registered = config->perfMonParamConfigMap().size();
+   cmisPerfMonHelperFactory( nullptr, xcvrStatus, config )->registerPerfMonParameters();
+   EXPECT_EQ( config->generation(), 2u );
+   EXPECT_EQ( config->perfMonParamConfigMap().size(), registered );
+
+   auto const entry = Vyr::make< Xcvr::PerfMonParameterDirEntry >( "parameters" );
+   entry->parameterIs( P::esnrMedia, true );
+   cmisPerfMonHelperFactory( entry, xcvrStatus, config )->updatePolledObservables();
+   auto const lane0 = config->polledObservables( { P::esnrMedia, 0 } );
+   auto const lane1 = config->polledObservables( { P::esnrMedia, 1 } );
+   ASSERT_TRUE( lane0 && lane1 );
+   EXPECT_EQ( *lane0, ( Xcvr::PerfMonStatisticsObservables{ 0.0, 0.0, 0.0 } ) );
+   EXPECT_EQ( *lane1, ( Xcvr::PerfMonStatisticsObservables{ 20.0, 10.0, 0.0 } ) );
+   EXPECT_FALSE( config->polledObservables( { P::preFecBerMedia, 0 } ) ) << "not listed by the agent";
+}
+
 TEST_F( CmisPerfMon, AModuleWithoutSupportOnlyDropsALeftOverEntry ) {
    start();
    pmConfigDir->perfMonSmConfigIs( "Ethernet1" );
@@ -816,6 +856,8 @@ TEST_F( CmisPerfMon, TheOutsideAgentsEntryBindsTheReactor ) {
    EXPECT_EQ( reactor->perfMonReactorSm(), bound ) << "same entry: same reactor";
 
    ctrl->operDelAll();
+   status->pollingRequestIs( { 1, false } );
+   EXPECT_TRUE( pending().empty() ) << "an open interval needs no freeze";
    status->pollingRequestIs( { 1, true } );
    EXPECT_EQ( pending(), std::set< Op >{ Op::perfMonPollingRequest } );
 

@@ -514,6 +514,46 @@ TEST_F( CmisMonitor, VdmValuesArePublishedAndMove ) {
    EXPECT_LE( host().now() - st->lastEnhancedDomUpdateTime(), 2.0 + 1e-9 );
 }
 
+// The areas of one enhanced-DOM cycle follow the status as it is at the
+// cycle's start: VDM groups, tunable laser, ZR pages.
+TEST_F( CmisMonitor, TheVdmCycleReadsTheAreasTheModuleOffers ) {
+   startSlot( example( "400zr-coherent.hex" ) );
+   bringUp();
+   ASSERT_TRUE( monitor() && monitor()->enhancedDomPoller() );
+   auto const st = status();
+   auto const poller = monitor()->enhancedDomPoller();
+   auto const area = []( unsigned page, unsigned offset, unsigned len ) {
+      return Xcvr::CmisRegAddr::upper( 0, static_cast< std::uint16_t >( page ),
+                                       static_cast< std::uint8_t >( offset ),
+                                       static_cast< std::uint8_t >( len ) ).toString();
+   };
+   std::string const g1 = area( 0x24, 128, 128 ), g2 = area( 0x25, 128, 128 ), g3 = area( 0x26, 128, 128 ),
+                     g4 = area( 0x27, 128, 128 ), tf = area( 0x12, 222, 17 ), tl = area( 0x12, 168, 32 ),
+                     z0 = area( 0x30, 128, 41 ), z3 = area( 0x33, 128, 6 ), z5 = area( 0x35, 128, 84 );
+   struct Case { bool vdm; std::uint8_t groups; bool tunable; bool zr; std::set< std::string > want; };
+   std::vector< Case > const cases = {
+      { true, 1, false, false, { g1 } },
+      { true, 4, false, false, { g1, g2, g3, g4 } },
+      { true, 0, false, false, {} },
+      { false, 3, true, false, { tf, tl } },
+      { true, 2, true, true, { g1, g2, tf, tl, z0, z3, z5 } },
+      { true, 2, false, true, { g1, g2, z0, z3, z5 } },
+   };
+   for ( auto const & k : cases ) {
+      st->vdmCapabilitiesIs( { k.vdm, k.groups } );
+      Xcvr::Capabilities cap = st->capabilities();
+      cap.frequencyTunable = k.tunable;
+      st->capabilitiesIs( cap );
+      st->opticalDetectIs( k.zr ? 2 : 0 );
+      poller->initializePagesToPoll();
+      std::set< std::string > got;
+      for ( auto const & a : poller->pagesToPoll() ) got.insert( a.toString() );
+      EXPECT_EQ( got, k.want ) << "vdm " << k.vdm << " groups " << int( k.groups ) << " tunable " << k.tunable
+                               << " zr " << k.zr;
+      EXPECT_EQ( poller->pagesToPoll().size(), k.want.size() );
+   }
+}
+
 // The VDM descriptors name where each sample is: a register outside its page
 // is the module's fault, left out with a note, not a stop.
 TEST_F( CmisMonitor, AVdmRegisterOutsideItsPageIsLeftOut ) {
