@@ -132,10 +132,21 @@ TEST_F( CmisMonitor, TemperatureVoltageAndLaneDomFollowTheModule ) {
          EXPECT_EQ( d->temperature, dom->temperature );
       }
    }
-   // The table shows them.
+   // The table shows them: the voltage and the lowest and highest lane
+   // receive and transmit power, as published.
    std::string const table = host().statusTable();
    EXPECT_NE( table.find( "volt" ), std::string::npos ) << table;
-   EXPECT_NE( table.find( ".." ), std::string::npos ) << table;
+   double rxLo = 1e9, rxHi = -1e9, txLo = 1e9, txHi = -1e9;
+   for ( auto const & [ lane, d ] : st->domInfoMap() ) {
+      rxLo = std::min( rxLo, d.rxPower );
+      rxHi = std::max( rxHi, d.rxPower );
+      txLo = std::min( txLo, d.txPower );
+      txHi = std::max( txHi, d.txPower );
+   }
+   EXPECT_NE( table.find( fmt::format( "{:.2f}", st->domInfo( 0 )->voltage ) ), std::string::npos ) << table;
+   EXPECT_NE( table.find( fmt::format( "{:.2f}..{:.2f}", rxLo, rxHi ) ), std::string::npos ) << table;
+   EXPECT_NE( table.find( fmt::format( "{:.2f}..{:.2f}", txLo, txHi ) ), std::string::npos ) << table;
+   EXPECT_NE( table.find( fmt::format( "{:.1f}", st->domInfo( 0 )->temperature ) ), std::string::npos ) << table;
 }
 
 TEST_F( CmisMonitor, FlagsEveryIntervalAndDomEveryOtherWithTheRegistersOnTheWakesBetween ) {
@@ -253,6 +264,42 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCauseRead{ "cmis40", false, 0x40, false },
                       FaultCauseRead{ "sfpDdCmis50", true, 0x50, false } ),
    []( ::testing::TestParamInfo< FaultCauseRead > const & i ) { return std::string( i.param.what ); } );
+
+// The fast-polled VDM registers never travel with the DOM areas: a request
+// holds one or the other, and the registers follow on the next wake.
+TEST_F( CmisMonitor, TheVdmRegistersNeverShareARequestWithTheDomAreas ) {
+   startSlot( example( "400zr-coherent.hex" ) );
+   bringUp();
+   ASSERT_TRUE( monitor() && monitor()->enhancedDomRegPoller() );
+   std::size_t withRegs = 0, withDom = 0;
+   for ( int step = 0; step < 10000; ++step ) {
+      host().runFor( 0.001 );
+      auto * const m = monitor();
+      ASSERT_TRUE( m );
+      auto const & c = m->pollRequestContent();
+      EXPECT_FALSE( c.containsDom && c.containsEnhancedDom ) << host().now();
+      if ( m->outstandingRequest() == m->modulePollRequest() &&
+           m->modulePollRequest()->state() == Hardware::UbokRequest::started ) {
+         withRegs += c.containsEnhancedDom;
+         withDom += c.containsDom;
+      }
+   }
+   EXPECT_GT( withRegs, 0u );
+   EXPECT_GT( withDom, 0u );
+}
+
+TEST( CmisMonitorRequestContent, ItsStringFormReadsBack ) {
+   using C = Moduvar::OsfpMonitorSmRequestContent;
+   C const c{ true, false, true };
+   std::string const s = c.valueToStrep();
+   EXPECT_EQ( s, "Value('Moduvar::OsfpMonitorSmRequestContent', ** {'containsFlags': True, "
+                 "'containsDom': False, 'containsEnhancedDom': True})" );
+   EXPECT_EQ( C::valueFromStrep( s ), c );
+   EXPECT_FALSE( C::valueFromStrep( s + " " ) );
+   std::ostringstream os;
+   os << C{};
+   EXPECT_EQ( C::valueFromStrep( os.str() ), C{} );
+}
 
 TEST_F( CmisMonitor, ARaisedFlagReachesTheLaneStatusAndTheInterface ) {
    startSlot( example( "qsfpdd-400g-dr4.hex" ) );
