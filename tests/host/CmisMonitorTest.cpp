@@ -288,6 +288,41 @@ TEST_F( CmisMonitor, TheVdmRegistersNeverShareARequestWithTheDomAreas ) {
    EXPECT_GT( withDom, 0u );
 }
 
+// A VDM page read that fails with a retry answer is not resumed: after the
+// retry interval the monitor polls the module, and the page cycle starts
+// again after that poll.
+TEST_F( CmisMonitor, AFailedVdmPageIsRetriedWithAModulePoll ) {
+   startSlot( example( "400zr-coherent.hex" ) );
+   bringUp();
+   auto * const m = monitor();
+   ASSERT_TRUE( m && m->enhancedDomPoller() );
+   auto const st = status();
+   auto const started = [ & ] {
+      return m->outstandingRequest() &&
+             m->outstandingRequest()->state() == Hardware::UbokRequest::started;
+   };
+   auto const stepUntil = [ & ]( auto done ) {
+      for ( int i = 0; i < 20000 && !done(); ++i ) host().runFor( 0.0005 );
+      return done();
+   };
+   ASSERT_TRUE( stepUntil( [ & ] { return started() && m->outstandingRequest() == m->enhancedDomPollRequest(); } ) );
+   Vyr::Seconds const vdmSeen = st->lastEnhancedDomUpdateTime();
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   ASSERT_TRUE( stepUntil( [ & ] {
+      return m->enhancedDomPollRequest()->status() == Hardware::UbokRequest::statusFailure;
+   } ) );
+   Vyr::Seconds const failedAt = host().now();
+   EXPECT_EQ( monitor(), m );
+   EXPECT_EQ( m->outstandingRequest(), m->modulePollRequest() );
+   ASSERT_TRUE( stepUntil( started ) );
+   EXPECT_EQ( m->outstandingRequest(), m->modulePollRequest() ) << "the page read was resumed";
+   EXPECT_NEAR( host().now() - failedAt, 0.1, 0.002 ) << "the retry interval of one failure";
+   EXPECT_EQ( st->lastEnhancedDomUpdateTime(), vdmSeen );
+   host().runFor( 3 );
+   EXPECT_GT( st->lastEnhancedDomUpdateTime(), vdmSeen ) << "the page cycle did not start again";
+   EXPECT_TRUE( st->warm() );
+}
+
 TEST( CmisMonitorRequestContent, ItsStringFormReadsBack ) {
    using C = Moduvar::OsfpMonitorSmRequestContent;
    C const c{ true, false, true };
