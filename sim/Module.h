@@ -23,6 +23,17 @@ class Module : public Vyr::PtrInterface {
                       std::size_t len ) = 0;
    virtual bool write( std::uint8_t device, std::uint8_t offset, std::uint8_t const * data,
                        std::size_t len ) = 0;
+   // An access whose register address is addrSize bytes wide (a PHY's MMD
+   // and 16-bit register). A module has only one-byte register addresses
+   // unless a model says otherwise: anything wider is not acknowledged.
+   virtual bool readWide( std::uint8_t device, std::uint32_t reg, unsigned addrSize, std::uint8_t * out,
+                          std::size_t len ) {
+      return addrSize == 1 && reg <= 0xff && read( device, static_cast< std::uint8_t >( reg ), out, len );
+   }
+   virtual bool writeWide( std::uint8_t device, std::uint32_t reg, unsigned addrSize,
+                           std::uint8_t const * data, std::size_t len ) {
+      return addrSize == 1 && reg <= 0xff && write( device, static_cast< std::uint8_t >( reg ), data, len );
+   }
 
    // Pin inputs, as the slot applies them (true: asserted). Subclasses react
    // in the handle* hooks, called only on a change of level.

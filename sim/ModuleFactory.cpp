@@ -2,7 +2,7 @@
 
 #include "sim/CmisModule.h"
 #include "sim/QsfpModule.h"
-#include "sim/SfpModule.h"
+#include "sim/SfpBaseTModule.h"
 
 namespace Sim {
 
@@ -13,6 +13,7 @@ Vyr::Ptr< Module > ModuleFactory::makeModule( ModuleImage const & image, Cage ca
       return Vyr::make< QsfpModule >( image );
    }
    if ( cage == Cage::sfp || ( cage == Cage::any && PagedModule::mapFor( image ) == PagedModule::Map::sff8472 ) ) {
+      if ( auto phy = SfpBaseTModule::phyKindFor( image ) ) return Vyr::make< SfpBaseTModule >( image, *phy );
       return Vyr::make< SfpModule >( image );
    }
    return Vyr::make< PagedModule >( image );

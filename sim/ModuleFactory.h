@@ -4,7 +4,8 @@
 // QSFP28), or, in a QSFP cage, for any other image without SFF-8472
 // diagnostics (a module whose lower page lost its identifier still behaves
 // as the QSFP module it is); an SfpModule for an SFF-8472 image, and for
-// any image that is not a CMIS one in an SFP cage; the plain PagedModule (SFF-8472 or SFF-8636 map,
+// any image that is not a CMIS one in an SFP cage, with its copper PHY
+// (SfpBaseTModule) when the image announces 1000BASE-T or 10GBASE-T; the plain PagedModule (SFF-8472 or SFF-8636 map,
 // chosen from the image) otherwise.
 #include "sim/Module.h"
 #include "sim/ModuleImage.h"

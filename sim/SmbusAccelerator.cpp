@@ -28,7 +28,7 @@ double SmbusAccelerator::bitsPerSecond( Hardware::SmbusSpeed s ) {
 }
 
 unsigned SmbusAccelerator::opBits( Hardware::UbokOp const & op ) {
-   unsigned perTransaction = startBits + deviceAddressBits + offsetBits + stopBits;
+   unsigned perTransaction = startBits + deviceAddressBits + offsetBits * op.addrSize + stopBits;
    if ( op.kind == Hardware::UbokOp::Kind::read ) perTransaction += startBits + deviceAddressBits;
    return op.accesses() * perTransaction + bitsPerByte * dataLen( op );
 }
@@ -86,9 +86,21 @@ bool SmbusAccelerator::perform( Job & job, Hardware::UbokOp & op ) {
                static_cast< std::uint32_t >( offset ), isWrite, {}, dataLen( op ), false,
                isWrite ? dataLen( op ) : std::min( op.accessSize, op.len ) };
    Module * m = job.slot->module().ptr();
+   unsigned const addrSize = op.addrSize ? op.addrSize : 1;
+   std::uint64_t const maxWide = addrSize >= 4 ? 0xffffffffu : ( std::uint64_t( 1 ) << ( 8 * addrSize ) ) - 1;
    bool ok = !job.forcedFault && m && job.slot->moduleGeneration() == job.moduleGeneration &&
-             device <= maxDevice && offset <= maxOffset;
-   if ( ok ) {
+             device <= maxDevice && offset <= ( addrSize == 1 ? maxOffset : maxWide );
+   if ( ok && addrSize != 1 ) {
+      auto const dev = static_cast< std::uint8_t >( device );
+      auto const reg = static_cast< std::uint32_t >( offset );
+      if ( isWrite ) {
+         ok = m->writeWide( dev, reg, addrSize, op.data.data(), op.data.size() );
+      } else {
+         op.data.assign( op.len, 0 );
+         ok = m->readWide( dev, reg, addrSize, op.data.data(), op.data.size() );
+         if ( !ok ) op.data.clear();
+      }
+   } else if ( ok ) {
       auto const dev = static_cast< std::uint8_t >( device );
       auto const off = static_cast< std::uint8_t >( offset );
       if ( isWrite ) {

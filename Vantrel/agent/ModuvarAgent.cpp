@@ -811,6 +811,7 @@ bool ModuvarAgentSm::sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::X
    q.qsa28 = false;
    q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
    q.slotType = slotType;
+   q.smbusUbokDesc = desc;
    sfpPlusCtrlSmIs( q );
    return true;
 }

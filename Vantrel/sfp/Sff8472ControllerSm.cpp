@@ -122,6 +122,7 @@ SfpPlusCtrlSm::~SfpPlusCtrlSm() {
    if ( vyrClock_ ) vyrClock_->isZombieIs( true );
    if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( false );
    if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( false );
+   doCleanupPhy();
 }
 
 Vyr::Ptr< SfpPlusCtrlSm > SfpPlusCtrlSm::SfpPlusCtrlSmIs( SfpPlusCtrlSmHandles h ) {
@@ -139,6 +140,7 @@ void SfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
    if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( on );
    if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( on );
+   if ( sfpPhyOpReactorSm_ ) sfpPhyOpReactorSm_->hasNotificationActiveIs( on );
 }
 
 Vyr::Seconds SfpPlusCtrlSm::now() const { return Vyr::System::currentTime(); }
@@ -225,6 +227,17 @@ void SfpPlusCtrlSm::doStateChange( SfpCtrlState newState ) {
       disarmClock();
       doWriteRateSelect();
       break;
+    // The PHY handling takes the request over: a DOM read prepared in it is
+    // gone, and is prepared again on the way back into monitoring.
+    case S::resetSfpPhy: domReadConfiguredIs( false ); break;
+    case S::programmingSfp:
+      domReadConfiguredIs( false );
+      failedBaseTWritesIs( 0 );
+      break;
+    case S::readingSfpBaseT:
+      domReadConfiguredIs( false );
+      failedBaseTReadsIs( 0 );
+      break;
     case S::monitoring:
       if ( !h_.relluReboot || st.warm() ) handleDisableEnabled();
       st.warmIs( true );
@@ -291,6 +304,8 @@ void SfpPlusCtrlSm::handleTimeout() {
       }
       break;
     case S::resetSfpPhy: VTRACE( tr, 7, "Unexpected timeout in resetPhy state" ); break;
+    case S::programmingSfp: programmingSfpHandleTimeout(); break;
+    case S::readingSfpBaseT: readingSfpBaseTHandleTimeout(); break;
     default: break;
    }
 }
@@ -409,8 +424,13 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       doConfigureDomRead();
       doMaybeGoIntoMonitoringState();
       break;
+    case S::programmingSfp: programmingSfpHandleRequest(); break;
+    case S::readingSfpBaseT: readingSfpBaseTHandleRequest(); break;
     case S::diags:
-      if ( ok ) VTRACE( tr, 5, "{} diagnostic eeprom op complete", name() );
+      if ( ok ) {
+         doCollectPhyReadWord();
+         VTRACE( tr, 5, "{} diagnostic eeprom op complete", name() );
+      }
       break;
     default: break;
    }
@@ -716,6 +736,14 @@ void SfpPlusCtrlSm::doMaybeGoIntoReadingDomThresholdsState() {
 
 void SfpPlusCtrlSm::doMaybeGoIntoMonitoringState() {
    XcvrSmTrace t( "doMaybeGoIntoMonitoringState", *this, 9 );
+   // A copper PHY whose programming is not known yet is read first, once
+   // per controller, while its transmitter is on.
+   if ( programmableOnBoardPhy() && !h_.configRt->txDisable() && !sfp1gBaseTModeInitialized() ) {
+      sfpProgramPhyIndexIs( 0 );
+      doStateChange( S::readingSfpBaseT );
+      armClock( warmupTimeout() );
+      return;
+   }
    if ( doProcessOutstandingEvents() ) return;
    if ( requiresSwSignalPolling() ) {
       if ( updateStatusTimeout() > elapsedStatusPollTime() ) {
@@ -861,6 +889,16 @@ void SfpPlusCtrlSm::handleDisableEnabled() {
    auto const mode = h_.xcvrStatus->resolvedSignalModes().txDisable;
    switch ( ctrlState() ) {
     case S::monitoring:
+      // A copper PHY held off by the pin is programmed (or reprogrammed)
+      // once the module may transmit; the PHY reset releases the pin.
+      if ( h_.configRt->txDisable() && xmitEnabled && programmableOnBoardPhy() ) {
+         if ( h_.xcvrStatus->sfpPhyProgramState() == 0 ) {
+            handleLinkModeLocal();
+         } else {
+            doReprogramPhy();
+         }
+         break;
+      }
       if ( mode == Mode::sfpSignalModeUnsupported ) break;
       if ( mode == Mode::sfpSignalModeHw ) {
          h_.configRt->txDisableIs( !xmitEnabled );
@@ -884,9 +922,22 @@ void SfpPlusCtrlSm::handleDisableEnabled() {
    }
 }
 
+// The interface's link mode does not reach this controller yet: a copper
+// PHY is programmed for its media type's own speed with auto-negotiation.
 void SfpPlusCtrlSm::handleLinkModeLocal() {
    if ( ctrlState() != S::monitoring ) return;
-   if ( sfpProgramPhyState() != 0 ) sfpProgramPhyStateIs( 0 );
+   auto const & st = *h_.xcvrStatus;
+   std::uint8_t const published = st.sfpPhyProgramState();
+   if ( st.sfpPhyProgrammingModel() == Xcvr::XcvrBaseTProgrammingModel::none ) {
+      if ( published != 0 ) sfpProgramPhyStateIs( 0 );
+      return;
+   }
+   std::uint8_t target = 0;
+   if ( st.mediaType() == "1000BASE-T" ) target = static_cast< std::uint8_t >( Xcvr::XcvrBaseTProgramState::auto1G );
+   if ( st.mediaType() == "10GBASE-T" ) target = static_cast< std::uint8_t >( Xcvr::XcvrBaseTProgramState::auto10G );
+   if ( target == 0 || published == target ) return;
+   sfpProgramPhyStateIs( target );
+   doReprogramPhy();
 }
 
 // ---------------------------------------------------------------- presence
@@ -1067,6 +1118,7 @@ void SfpPlusCtrlSm::doCleanup() {
    domAlarmWarnFlagBuf_.assign( flagsLen, 0 );
    resetCountIs( 0 );
    sfpProgramPhyStateIs( 0 );
+   doCleanupPhy();
    // The next module decides on soft TX disable for itself.
    swTxDisableSupportedIs( false );
    if ( txFaultState() ) {

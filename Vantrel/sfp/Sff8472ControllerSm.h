@@ -30,6 +30,7 @@
 
 #include "Errdisable/Errdisable.h"
 #include "Hardware/Moduvar.h"
+#include "Vantrel/sfp/SfpOpReactorSm.h"
 #include "Vyr/Clock.h"
 #include "Xcvr/Sff8472.h"
 #include "Xcvr/Xcvr.h"
@@ -61,8 +62,27 @@ struct SfpPlusCtrlSmHandles {
    bool qsa28 = false;
    Vyr::Ptr< Errdisable::CauseStatus > xcvrPowerUnsupportedCause;
    Xcvr::XcvrType slotType = Xcvr::XcvrType::sfpPlus;
+   // The slot's SMBus access descriptor, handed to the PHY operations.
+   Vyr::Ptr< SmbusUbok::UbokDesc const > smbusUbokDesc;
    bool operator==( SfpPlusCtrlSmHandles const & ) const = default;
 };
+
+// The copper BASE-T PHY handling's state (Sff8472ControllerSm.Copper.cpp):
+// the programming last completed and the one wanted (Xcvr::
+// XcvrBaseTProgramState values), the step of the register table under way,
+// the words the PHY reads deliver, the retry counts and their limits, and
+// the waits of a 10GBASE-T PHY's reset and of a register write.
+#define SFP_PLUS_CTRL_SM_COPPER_FIELDS( A, P, C, E, O )                           \
+   A( std::uint8_t, currentSfpPhyState, 0, Vyr::hidden )                          \
+   A( std::uint8_t, sfpProgramPhyIndex, 0, Vyr::hidden )                          \
+   A( std::uint16_t, sfpReadWord, 0, Vyr::hidden )                                \
+   A( std::uint16_t, diagReadWord, 0, Vyr::hidden )                               \
+   A( std::uint8_t, failedBaseTReads, 0, Vyr::hidden )                            \
+   A( std::uint8_t, maxFailedBaseTReads, 10, Vyr::hidden )                        \
+   A( std::uint8_t, failedBaseTWrites, 0, Vyr::hidden )                           \
+   A( std::uint8_t, maxFailedBaseTWrites, 10, Vyr::hidden )                       \
+   A( Vyr::Seconds, resetWaitTimeout, 5.5, Vyr::hidden )                          \
+   A( Vyr::Seconds, sfpWriteTimeout, 0.1, Vyr::hidden )
 
 // The controller's state, counters and flags (none reflected). Times in
 // seconds.
@@ -101,6 +121,7 @@ struct SfpPlusCtrlSmHandles {
    A( std::uint8_t, eepromChecksum, 0, Vyr::hidden )                              \
    A( Xcvr::VendorInfo, oldVendorInfo, {}, Vyr::hidden )                          \
    A( bool, sfp1gBaseTModeInitialized, false, Vyr::hidden )                       \
+   SFP_PLUS_CTRL_SM_COPPER_FIELDS( A, P, C, E, O )                                \
    A( Vyr::Seconds, warmupTimeout, 0.3, Vyr::hidden )                             \
    A( Vyr::Seconds, reinsertTimeout, 0.5, Vyr::hidden )                           \
    A( bool, domReadConfigured, false, Vyr::hidden )                               \
@@ -167,8 +188,57 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    bool pageA2Implemented() const;
    bool highPowerClassEnableRequired() const;
    bool highPowerClassEnableAllowed() const;
+   // ---------------------------------------------------------------- copper PHY
+   bool programmableOnBoardPhy() const;
+   bool relluActive() const;
+   // Programs the PHY to sfpProgramPhyState (set by the caller first).
+   void doReprogramPhy();
+   void doResetPhy();
+   void handleReadPhyDone( SfpOpStatus::Result result, SfpPhyOpTypes::FailureCause cause,
+                           Xcvr::XcvrBaseTProgramState phyState );
+   void handleProgramPhyDone( SfpOpStatus::Result result, SfpPhyOpTypes::FailureCause cause );
+   void handlePhyResetDone( SfpOpStatus::Result result, SfpPhyOpTypes::FailureCause cause );
+   Vyr::Ptr< SfpOpReactorSm > getPhyReactorSm();
+   Vyr::Ptr< SfpOpReactorSm > const & sfpPhyOpReactorSm() const { return sfpPhyOpReactorSm_; }
+   // Diagnostic access to a 10GBASE-T PHY register; a read lands in
+   // diagReadWord.
+   void doSfp10GBaseTDiagWrite( std::uint8_t mmd, std::uint16_t reg, std::uint16_t data );
+   void doSfp10GBaseTDiagRead( std::uint8_t mmd, std::uint16_t reg );
 
  private:
+   void readingSfpBaseTHandleTimeout();
+   void readingSfpBaseTHandleRequest();
+   void readingSfpBaseTHandleRequestSucceeded();
+   void readingSfpBaseTHandleRequestFailed();
+   void programmingSfpHandleTimeout();
+   void programmingSfpHandleRequest();
+   void programmingSfpHandleRequestSucceeded();
+   void programmingSfpHandleRequestFailed();
+   void resetSfpPhyHandleTimeout();
+   void doGiveUpBaseTDetection();
+   Vyr::Ptr< SfpOpReactorSm > sfpPhyOpReactorSmIs( std::string const & name,
+                                                   Vyr::Ptr< SfpOpReactorCallback > const & callback,
+                                                   Xcvr::XcvrBaseTProgrammingModel model,
+                                                   Vyr::Ptr< SmbusUbok::UbokDesc const > const & desc,
+                                                   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > const & configRt,
+                                                   Vyr::Seconds resetReadyTime );
+   Vyr::Ptr< SfpOpReactorCallback > phyOpCallbackIs( std::string const & name, SfpPlusCtrlSm * sm );
+   // The register steps: by programming model (1000BASE-T or 10GBASE-T
+   // access), from the table the media type and the state choose.
+   void doProgramSfpWrite();
+   void doProgramSfpRead();
+   void doProgramSfp1000BaseTWrite();
+   void doProgramSfp1000BaseTRead();
+   void doProgramSfp10GBaseTWrite();
+   void doProgramSfp10GBaseTRead();
+   void doSfp10GBaseTWrite( std::uint8_t mmd, std::uint16_t reg, std::uint16_t data );
+   enum class PhyReadWord : std::uint8_t;
+   void doSfp10GBaseTRead( std::uint8_t mmd, std::uint16_t reg, PhyReadWord destination );
+   void doCollectPhyReadWord();
+   bool baseT10GMedia() const;
+   // Drops the PHY-operation reactor and its callback (cleanup, teardown).
+   void doCleanupPhy();
+
    void handleInitialized();
    void armClock( Vyr::Seconds delay );
    void disarmClock();
@@ -224,6 +294,11 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Xgc > > vyrXgc_;
    Vyr::Ptr< Xcvr::SfpMediaTypeSm > mediaTypeSm_;
    Vyr::Ptr< Xcvr::SfpVendorInfoSm > vendorInfoSm_;
+   Vyr::Ptr< SfpOpReactorCallback > phyOpCallback_;
+   Vyr::Ptr< SfpOpReactorSm > sfpPhyOpReactorSm_;
+   // Where the word of the PHY read under way lands.
+   enum class PhyReadWord : std::uint8_t { none, sfpReadWord, diagReadWord };
+   PhyReadWord phyReadWord_ = PhyReadWord::none;
 
    // Receive buffers: what the last transfers read or are to write.
    std::vector< std::uint8_t > eepromBuf_;
@@ -232,6 +307,7 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    struct Reads {
       std::size_t chunk = 0, statusOrControl = 0, extStatusOrControl = 0, dom = 0, flags = 0,
                   thresholds = 0;
+      std::size_t phyRead = 0;
       std::uint16_t chunkOffset = 0, domOffset = 0;
    } ops_;
 };

@@ -46,6 +46,29 @@ std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, Pelin::Bytes const & b
    return ops_.size() - 1;
 }
 
+std::uint16_t UbokOp::word() const {
+   if ( data.size() < 2 ) return 0;
+   if ( readByteSwap == ReadByteSwap::swap ) return static_cast< std::uint16_t >( ( data[ 0 ] << 8 ) | data[ 1 ] );
+   return static_cast< std::uint16_t >( data[ 0 ] | ( data[ 1 ] << 8 ) );
+}
+
+std::size_t UbokRequest::makeReadOp( Smbus::UbokAddress const & a, std::uint32_t len, ReadByteSwap swap ) {
+   UbokOp op{ UbokOp::Kind::read, a.value(), len, {}, len == 2, len };
+   op.addrSize = a.addrSize();
+   op.readByteSwap = swap;
+   ops_.push_back( std::move( op ) );
+   return ops_.size() - 1;
+}
+
+std::size_t UbokRequest::makeWriteOp( Smbus::UbokAddress const & a, std::uint16_t word, WriteByteSwap swap ) {
+   auto const hi = static_cast< std::uint8_t >( word >> 8 ), lo = static_cast< std::uint8_t >( word & 0xff );
+   UbokOp op{ UbokOp::Kind::write, a.value(), 2,
+              swap == WriteByteSwap::swap ? Pelin::Bytes{ hi, lo } : Pelin::Bytes{ lo, hi }, true, 2 };
+   op.addrSize = a.addrSize();
+   ops_.push_back( std::move( op ) );
+   return ops_.size() - 1;
+}
+
 std::uint8_t UbokRequest::resultByte( std::size_t i ) const {
    auto const & d = result( i );
    return d.empty() ? 0 : d[ 0 ];

@@ -14,6 +14,14 @@ inline std::uint64_t ubokAddr( std::uint32_t device, std::uint32_t offset ) {
    return ( static_cast< std::uint64_t >( device ) << 32 ) | offset;
 }
 
+// How the two bytes of a 16-bit register value travel. A read with
+// ReadByteSwap 0 delivers the word as the bytes land in a little-endian word
+// (the first byte read is the low byte), with 1 the first byte is the high
+// byte. A write with WriteByteSwap 1 sends the high byte first, with 0 the
+// low byte first.
+enum class ReadByteSwap : std::uint8_t { none = 0, swap = 1 };
+enum class WriteByteSwap : std::uint8_t { none = 0, swap = 1 };
+
 // One operation of a request. A read moves len bytes in accesses of
 // accessSize bytes each: one bus transaction per access, its offset moving on
 // by the bytes already read (a block read of len bytes is one transaction, a
@@ -26,11 +34,37 @@ struct UbokOp {
    Pelin::Bytes data;  // write payload, or read result
    bool wordAccess = false;
    std::uint32_t accessSize = 1;
+   // Bytes of the register address on the bus (most significant first).
+   std::uint8_t addrSize = 1;
+   ReadByteSwap readByteSwap = ReadByteSwap::swap;
+   // The 16-bit value of a two-byte read, as its byte-swap option delivers it.
+   std::uint16_t word() const;
    // Bus transactions the operation takes (at least one).
    std::uint32_t accesses() const;
 };
 
 class UbokAccess;
+
+} // namespace Hardware
+
+namespace Smbus {
+// A register address with its width on the bus: the device in the upper 32
+// bits, the register in the lower ones, 1 to 4 address bytes.
+class UbokAddress {
+ public:
+   UbokAddress( std::uint32_t device, std::uint32_t reg )
+         : value_( ( static_cast< std::uint64_t >( device ) << 32 ) | reg ) {}
+   std::uint64_t value() const { return value_; }
+   std::uint8_t addrSize() const { return addrSize_; }
+   void addrSizeIs( std::uint8_t n ) { addrSize_ = n < 1 ? 1 : n > 4 ? 4 : n; }
+
+ private:
+   std::uint64_t value_;
+   std::uint8_t addrSize_ = 1;
+};
+} // namespace Smbus
+
+namespace Hardware {
 
 class UbokRequest : public Vyr::PtrInterface {
  public:
@@ -61,10 +95,15 @@ class UbokRequest : public Vyr::PtrInterface {
    std::size_t makeWriteOp( std::uint64_t addr, std::uint8_t byte );
    std::size_t makeWriteOp16( std::uint64_t addr, std::uint16_t word );
    std::size_t makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes );
+   // A 16-bit register read or write at an address of its own width; the
+   // read's word is then result( op ).word().
+   std::size_t makeReadOp( Smbus::UbokAddress const & a, std::uint32_t len, ReadByteSwap swap );
+   std::size_t makeWriteOp( Smbus::UbokAddress const & a, std::uint16_t word, WriteByteSwap swap );
 
    std::vector< UbokOp > const & ops() const { return ops_; }
    std::vector< UbokOp > & opsMutable() { return ops_; }
    Pelin::Bytes const & result( std::size_t i ) const { return ops_.at( i ).data; }
+   UbokOp const & op( std::size_t i ) const { return ops_.at( i ); }
    std::uint8_t resultByte( std::size_t i ) const;
    std::uint16_t resultWord( std::size_t i ) const;
 

@@ -238,6 +238,12 @@ bool SfpNewStatus::isBaseT1000() const {
    return c && !isBaseT10G() && ( c->byte( 6 ) & 0x08 );
 }
 
+XcvrBaseTProgrammingModel SfpNewStatus::sfpPhyProgrammingModel() const {
+   if ( isBaseT10G() ) return XcvrBaseTProgrammingModel::programmingModel2;
+   if ( isBaseT1000() ) return XcvrBaseTProgrammingModel::programmingModel1;
+   return XcvrBaseTProgrammingModel::none;
+}
+
 double SfpNewStatus::powerCharacteristic() const {
    auto const * c = sff8472IdEepromContents();
    return c && c->hasContents() ? c->powerCharacteristic() : 0.0;

@@ -305,6 +305,16 @@ struct SfpResolvedSignalModes {
    VYR_STRUCT_FIELDS( SfpResolvedSignalModes, SFP_RESOLVED_SIGNAL_MODES_FIELDS )
 };
 
+// How the PHY of a copper BASE-T SFP is reached: 0 it has none that can be
+// programmed; 1 a 1000BASE-T PHY at device 0x56 with one-byte register
+// addresses; 2 a 10GBASE-T PHY at 0x56 with three-byte addresses (MMD, then
+// the 16-bit register); 3 through the PHY operations (read, program, reset).
+VYR_ENUM( XcvrBaseTProgrammingModel, std::uint8_t, none = 0, programmingModel1 = 1, programmingModel2 = 2,
+          programmingModel3 = 3 )
+// The speed and negotiation a copper PHY is programmed for.
+VYR_ENUM( XcvrBaseTProgramState, std::uint8_t, notProgrammed = 0, auto100M = 1, forced100M = 2, auto1G = 3,
+          auto10G = 4 )
+
 // A module's event counts as its controller publishes them.
 struct XcvrEventStats {
 #define XCVR_EVENT_STATS_FIELDS( A )                                              \
@@ -393,6 +403,9 @@ class SfpNewStatus : public XcvrNewStatus {
    bool isOpticalModule() const;
    bool isBaseT10G() const;   // 10GBASE-T
    bool isBaseT1000() const;  // 1000BASE-T
+   // How the module's copper PHY is reached: model 1 for a 1000BASE-T
+   // module, model 2 for a 10GBASE-T one, none for any other module.
+   XcvrBaseTProgrammingModel sfpPhyProgrammingModel() const;
    double powerCharacteristic() const;
    double maxPowerSupportedCharacteristic() const { return maxPowerSupportedW(); }
    // The rate-select pin levels for the module: full rate where it
