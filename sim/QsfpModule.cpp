@@ -102,6 +102,10 @@ void QsfpModule::finishInit() {
    }
    std::uint8_t st = peek( deviceA0, 0, 0, statusByte );
    poke( deviceA0, 0, 0, statusByte, static_cast< std::uint8_t >( st & ~dataNotReadyBit ) );
+   if ( noInitCompleteInits_ ) {
+      --noInitCompleteInits_;
+      return;  // ready, but Initialization Complete never latches
+   }
    latch( initFlagByte, initCompleteBit );
 }
 

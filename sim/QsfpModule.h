@@ -19,7 +19,8 @@
 // status bytes held when it was taken, so the model sets byte 2 bit 0 and
 // byte 6 bit 0 itself and does not take them from the image.
 // notReadyInits( n ) keeps Data_Not_Ready set through the next n
-// initialisations (a module that does not get ready after a reset).
+// initialisations (a module that does not get ready after a reset);
+// noInitCompleteInits( n ) leaves Initialization Complete low through them.
 //
 // Latched flags (bytes 3-14) clear on read. A condition that lasts
 // (conditionIs) latches its flag again right after the read that cleared it,
@@ -112,6 +113,9 @@ class QsfpModule : public PagedModule {
    // Faults on demand.
    // Data_Not_Ready stays set through the next n initialisations.
    void notReadyInits( unsigned n ) { notReadyInits_ = n; }
+   // The next n initialisations end with Data_Not_Ready clear but never
+   // latch the Initialization Complete flag (byte 6 bit 0).
+   void noInitCompleteInits( unsigned n ) { noInitCompleteInits_ = n; }
    // A lasting condition: bits of flag byte (3-14) that latch again after
    // every read while on.
    void conditionIs( std::uint8_t flagByte, std::uint8_t bits, bool on );
@@ -138,6 +142,7 @@ class QsfpModule : public PagedModule {
    bool flat_ = false;
    Phase phase_ = Phase::held;
    unsigned notReadyInits_ = 0;
+   unsigned noInitCompleteInits_ = 0;
    std::array< std::uint8_t, lastFlagByte + 1 > conditions_{};
    unsigned domStep_ = 0;
    std::vector< Write > writes_;

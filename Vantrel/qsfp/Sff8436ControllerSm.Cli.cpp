@@ -102,27 +102,72 @@ bool QsfpPlusCtrlSm::forcedRemoved() const {
    return cli && cli->forceModuleRemoved();
 }
 
-// The identification pages of a dump are not read by this controller yet:
-// the request is traced and left to stand.
+// A dump of the identification pages. A polled module is dumped from the
+// outstanding events of its next poll (at once in operating), one in faulty
+// or one that is not polled at once; the requester sees the dump end by its
+// time stamp, at once when there is no module to read.
 void QsfpPlusCtrlSm::handleIdEepromDumpRequest() {
    if ( !initialized() ) return;
+   QSFP_SM_TRACE( "handleIdEepromDumpRequest" );
    auto const * cli = xcvrConfigCli();
    if ( !cli || cli->idEepromDumpRequest() == 0 ) return;
-   VTRACE( tr, 5, "{} ID EEPROM dump request {} not served", name(), cli->idEepromDumpRequest() );
+   auto & st = *h_.xcvrStatus;
+   if ( st.adapterPresent() ) {
+      // The module behind a QSFP-to-SFP adapter is not read from here.
+      VTRACE( tr, 7, "EEPROM dump requested on swizzler {}. QSFP request = {}, SFP request = {}", name(),
+              cli->idEepromDumpRequest(), 0 );
+      return;
+   }
+   S const s = ctrlState();
+   if ( s == S::notPresent ) {
+      st.idEepromDumpTimestampIs( now() );
+      return;
+   }
+   if ( s == S::faulty ) dumpRequestedFromFaultyIs( true );
+   if ( !st.noMonitoring() ) {
+      pendingIdEepromDumpRequestIs( true );
+      if ( s == S::operating ) {
+         armClock( 0.0 );
+      } else if ( s == S::faulty ) {
+         doChangeState( S::readingEepromPage00hLower );
+      }
+      return;
+   }
+   if ( s == S::monitoring || s == S::operating || s == S::faulty ) {
+      VTRACE( tr, 7, "{} Forcing non-polling intf to read Eeprom", name() );
+      doChangeState( S::readingEepromPage00hLower );
+   } else {
+      pendingIdEepromDumpRequestIs( true );
+   }
 }
 
-// A module refused for its power class is brought up again once the power
-// budget is to be ignored; one running keeps running.
+// The module-power-ignore flag changed (or a configuration came): a module
+// held back for power is brought up again once the budget is ignored, and
+// one that no longer fits is taken down again once it is not.
 void QsfpPlusCtrlSm::handleModulePowerIgnore() {
    if ( !initialized() ) return;
    auto const * cli = xcvrConfigCli();
-   bool const ignore = cli && cli->modulePowerIgnore();
-   if ( ctrlState() == S::xcvrRejected && ignore ) {
+   if ( !cli ) return;
+   bool const ignore = cli->modulePowerIgnore();
+   auto const & st = *h_.xcvrStatus;
+   bool const valid = modulePowerValid( st.maxPowerW(), maxPowerW(), powerExempt( true ) );
+   bool reinit = false;
+   if ( ignore ) {
+      auto const & lanes = ethNameMap();
+      reinit = !lanes.empty() && h_.xcvrPowerUnsupportedCause &&
+               h_.xcvrPowerUnsupportedCause->intfStatus( lanes.begin()->second );
+   } else {
+      // A module already refused stays refused without another bring-up.
+      reinit = !valid && ctrlState() != S::xcvrRejected;
+   }
+   if ( reinit ) {
       VTRACE( tr, 5, "{} modulePowerIgnore flag is {}, reinitializing module", name(), ignore );
       handleModAbs();
-   } else {
+   } else if ( !ignore ) {
       VTRACE( tr, 5, "{} modulePowerIgnore flag is {}, skipping reinitialization because module has valid power",
               name(), ignore );
+   } else {
+      VTRACE( tr, 5, "{} modulePowerIgnore flag is {}", name(), ignore );
    }
 }
 

@@ -26,6 +26,11 @@ void QsfpPlusCtrlSm::doProcessOutstandingEvents() {
       doWriteEnablePorts();
       return;
    }
+   // An ID EEPROM dump, once masks and lane map are up to date.
+   if ( pendingIdEepromDumpRequest() ) {
+      doChangeState( S::readingEepromPage00hLower );
+      return;
+   }
    // Rate select and CDR control.
    if ( doCheckRateSelectConfigurationNeeded() ) {
       disarmClock();

@@ -70,7 +70,20 @@ class XcvrStatusReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::Qs
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::xcvrState || attr == Attr::generationId ) owner()->handleDisableEnabled();
+      if ( attr == Attr::presence ) owner()->handleXcvrPresence();
+      else if ( attr == Attr::xcvrState || attr == Attr::generationId ) owner()->handleDisableEnabled();
+   }
+};
+
+// The run-time configuration's operational mode (diagnostics or normal).
+class ConfigRtReactor
+      : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Hardware::Moduvar::QsfpPlusControllerConfig > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::operationalMode ) owner()->handleOperationalMode();
    }
 };
 
@@ -103,6 +116,7 @@ class QsfpPlusCtrlSm::VyrTuningExceptionStatus
 QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
       : Vyr::Entity( h.status ? h.status->name() : std::string() ), h_( std::move( h ) ),
         tuning_( h_.status ? h_.status->name() : std::string() ) {
+   if ( h_.configRt ) vyrConfigRt_ = std::make_unique< ConfigRtReactor >( h_.configRt, this );
    if ( h_.smbusRequest ) {
       vyrSmbusRequest_ = std::make_unique< SmbusRequestReactor >( h_.smbusRequest, this );
    }
@@ -116,11 +130,28 @@ QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
    handleInitialized();
 }
 
+// The module state is cleared and the callbacks withdrawn before anything
+// goes; then every reactor is marked for deletion with its notifications off
+// and detached, so nothing reaches a handler while the members are released.
 QsfpPlusCtrlSm::~QsfpPlusCtrlSm() {
+   if ( initialized() ) {
+      // The statistics entities stay: they are what a successor taking the
+      // slot over after a restart reads back.
+      doCleanup( false );
+      doPrepareToDie();
+   } else if ( h_.smbusRequest ) {
+      doAbandonRequest();
+   }
    deleteExtensions();
    tuningExceptionStatusDel();
    xcvrTuningExceptionSmDel();
-   if ( initialized() ) doCleanup();
+   for ( auto * r : std::initializer_list< Vyr::NotifieeConst * >{
+            vyrConfigRt_.get(), vyrSmbusRequest_.get(), vyrXcvrStatus_.get(), vyrXcvrConfigCli_.get(),
+            vyrXgc_.get(), vyrStatus_.get() } ) {
+      if ( r ) r->isZombieIs( true );
+   }
+   if ( vyrClock_ ) vyrClock_->isZombieIs( true );
+   if ( vyrConfigRt_ ) vyrConfigRt_->ownerIs( nullptr );
    doDeleteIntfReactors();
    if ( vyrXcvrConfigCli_ ) {
       vyrXcvrConfigCli_->isZombieIs( true );
@@ -141,6 +172,7 @@ Vyr::Ptr< QsfpPlusCtrlSm > QsfpPlusCtrlSm::QsfpPlusCtrlSmIs( QsfpPlusCtrlSmHandl
 
 void QsfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    Vyr::Entity::hasNotificationActiveIs( on );
+   if ( vyrConfigRt_ ) vyrConfigRt_->hasNotificationActiveIs( on );
    if ( vyrStatus_ ) vyrStatus_->hasNotificationActiveIs( on );
    if ( vyrXcvrStatus_ ) vyrXcvrStatus_->hasNotificationActiveIs( on );
    if ( vyrXcvrConfigCli_ && !vyrXcvrConfigCli_->isZombie() ) vyrXcvrConfigCli_->hasNotificationActiveIs( on );
@@ -240,6 +272,10 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
     case S::writingInitialState: doWriteInitialState(); break;
     case S::enableHighPowerClasses: doEnableHigherPowerClass(); break;
     case S::writing100gOpticCdrCtrl: doWrite100gOpticCdrControl(); break;
+    case S::readingEepromPage00hLower: doReadEepromPage00hLower(); break;
+    case S::readingEepromPage03hUpper: doReadEepromPage03hUpper(); break;
+    case S::readingEepromPage20hUpperPartially: doReadEepromPage20hUpper(); break;
+    case S::readingEepromPage02hUpper: doReadEepromPage02hUpper(); break;
     case S::monitoring:
     case S::operating:
       // A module owed its extra reset is reset now instead.
@@ -247,6 +283,7 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
       warmBootIs( false );
       faultCountIs( 0 );
       if ( h_.xcvrStatus->noMonitoring() ) {
+         if ( pendingIdEepromDumpRequest() ) handleIdEepromDumpRequest();
          VTRACE( tr, 9, "{} No polling", name() );
          disarmClock();
       } else if ( fastPoll() || enhancedDomSupported() ) {
@@ -260,7 +297,7 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
       break;
     case S::operatingPollStatusDelay: armClock( operatingStatusDelayTimeout() ); break;
     case S::reset:
-      h_.smbusRequest->stateIs( Hardware::UbokRequest::completed );
+      doAbandonRequest();
       disarmClock();
       warmBootIs( false );
       break;
@@ -268,7 +305,6 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
       h_.configRt->resetIs( true );
       h_.configRt->lpModeIs( true );
       doCleanup();
-      if ( !hwPresence() ) doSwizzlerCleanup();
       armClock( reinsertTimeout() );
       break;
     case S::faulty:
@@ -277,8 +313,9 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
     case S::xcvrRejected:
     case S::diags:
       doCleanup();
-      h_.xcvrStatus->adapterPresentIs( false );
+      h_.xcvrStatus->swizzledIs( false );
       h_.xcvrStatus->qsa28Is( false );
+      h_.xcvrStatus->adapterPresentIs( false );
       h_.xcvrStatus->warmIs( true );
       warmBootIs( false );
       break;
@@ -288,6 +325,9 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
 
 void QsfpPlusCtrlSm::handleTimeout() {
    if ( !initialized() ) return;
+   {
+      QSFP_SM_TRACE( "handleTimeout" );
+   }
    switch ( ctrlState() ) {
     case S::doWriteEnableExtension: qsfpTxDisableExtensionIgnore( "handleTimeout" ); break;
     case S::newModuleResetDelay:
@@ -345,6 +385,11 @@ Hardware::UbokRequest & QsfpPlusCtrlSm::begin() {
 
 void QsfpPlusCtrlSm::start() { h_.smbusRequest->stateIs( Hardware::UbokRequest::started ); }
 
+void QsfpPlusCtrlSm::doAbandonRequest() {
+   // Leaving the started state withdraws the request from the bus.
+   h_.smbusRequest->stateIs( Hardware::UbokRequest::completed );
+}
+
 std::size_t QsfpPlusCtrlSm::readOp( std::uint8_t offset, std::uint32_t len ) {
    return h_.smbusRequest->makeReadOp( ubokAddr( deviceA0, offset ), len );
 }
@@ -363,6 +408,7 @@ std::vector< std::uint8_t > QsfpPlusCtrlSm::result( std::size_t op ) const {
 // Identifier, status and the upper page 00h bytes the bring-up decides on, in
 // one transaction.
 void QsfpPlusCtrlSm::doReadXcvrReady() {
+   QSFP_SM_TRACE( "doReadXcvrReady" );
    begin();
    ops_.moduleInfo = readOp( 0, Xcvr::Sff8436ModuleInfoContents::size );
    ops_.enhancedOptions = readOp( 221, 1 );
@@ -375,6 +421,7 @@ void QsfpPlusCtrlSm::doReadXcvrReady() {
 }
 
 void QsfpPlusCtrlSm::doReadIdEeprom() {
+   QSFP_SM_TRACE( "doReadIdEeprom" );
    begin();
    if ( ctrlState() == S::readingWritableEeprom || ctrlState() == S::reReadingWritableEeprom ) {
       writeOp( pageSelectAddr, pageSelectZero() );
@@ -387,8 +434,51 @@ void QsfpPlusCtrlSm::doReadIdEeprom() {
 }
 
 void QsfpPlusCtrlSm::doReadEnablePorts() {
+   QSFP_SM_TRACE( "doReadEnablePorts" );
    begin();
    ops_.byte = readOp( 86, 1 );
+   start();
+}
+
+// The lower page as it reads now (status and latched flags among it).
+void QsfpPlusCtrlSm::doReadEepromPage00hLower() {
+   QSFP_SM_TRACE( "doReadEepromPage00hLower" );
+   begin();
+   ops_.page = readOp( 0, 128 );
+   start();
+}
+
+// An upper page other than 00h, with page 00h selected again in the same
+// transaction.
+void QsfpPlusCtrlSm::doReadUpperPage( std::uint8_t page ) {
+   begin();
+   pageSelectIs( page );
+   writeOp( pageSelectAddr, page );
+   ops_.page = readOp( 128, 128 );
+   writeOp( pageSelectAddr, pageSelectZero() );
+   start();
+}
+
+void QsfpPlusCtrlSm::doReadEepromPage02hUpper() {
+   QSFP_SM_TRACE( "doReadEepromPage02hUpper" );
+   doReadUpperPage( 2 );
+}
+
+void QsfpPlusCtrlSm::doReadEepromPage03hUpper() {
+   QSFP_SM_TRACE( "doReadEepromPage03hUpper" );
+   doReadUpperPage( 3 );
+}
+
+// Page 20h without its middle: the enhanced-DOM values (152-199) and
+// parameter configuration (200-247) are held from their own reads.
+void QsfpPlusCtrlSm::doReadEepromPage20hUpper() {
+   QSFP_SM_TRACE( "doReadEepromPage20hUpper" );
+   begin();
+   pageSelectIs( 0x20 );
+   writeOp( pageSelectAddr, 0x20 );
+   ops_.region1 = readOp( 128, 24 );
+   ops_.region4 = readOp( 248, 8 );
+   writeOp( pageSelectAddr, pageSelectZero() );
    start();
 }
 
@@ -453,16 +543,20 @@ void QsfpPlusCtrlSm::doWritePage3Configuration() {
 // Byte 93 in operation: power override, low power as asked, the high power
 // classes as the module needs and the slot allows.
 void QsfpPlusCtrlSm::doWriteLpModeEeprom( bool lowPower ) {
+   QSFP_SM_TRACE( "doWriteLpModeEeprom" );
    begin();
+   bool const class8 = powerClass8Allowed();
+   bool const high = highPowerClassEnableRequired( true ) && highPowerClassEnableAllowed( true );
    std::uint8_t pc = powerOverride;
    if ( lowPower ) pc |= 0x02;
-   if ( highPowerClassEnableRequired( true ) && highPowerClassEnableAllowed( true ) ) pc |= highPowerClassEnable;
-   if ( powerClass8Allowed() ) pc |= powerClass8Enable;
+   if ( high ) pc |= highPowerClassEnable;
+   if ( class8 ) pc |= powerClass8Enable;
    writeOp( 93, pc );
    start();
 }
 
 void QsfpPlusCtrlSm::doEnableHigherPowerClass() {
+   QSFP_SM_TRACE( "doEnableHigherPowerClass" );
    begin();
    std::uint8_t pc = powerOverride | highPowerClassEnable;
    if ( powerClass8Allowed() ) pc |= powerClass8Enable;
@@ -480,29 +574,65 @@ double QsfpPlusCtrlSm::modulePowerW( bool fromStatus ) const {
    return classPower[ 1 + ( ext >> 6 ) ];
 }
 
+// The slot's power budget, the one every power decision of the controller
+// uses: the maximum the slot's configuration states (0: none stated).
 double QsfpPlusCtrlSm::maxPowerW() const {
    return h_.config ? h_.config->maxPowerMilliwatts() / 1000.0 : 0.0;
 }
 
-bool QsfpPlusCtrlSm::modulePowerValid( double power ) const {
-   if ( auto const * cli = xcvrConfigCli(); cli && cli->modulePowerIgnore() ) return true;
-   double max = maxPowerW();
-   if ( max == 0.0 ) return power <= defaultMaxPowerW + 1e-9;
-   return power <= max + 1e-9;
+// The 100G DWDM2 module is accepted without a budget in a slot that states
+// none: from the published contents once read, from the first read's
+// extended compliance code (byte 192, SFF-8024 0x1A) before.
+bool QsfpPlusCtrlSm::powerExempt( bool fromStatus ) const {
+   if ( fromStatus ) return h_.xcvrStatus->mediaTypeCode() == Xcvr::qsfpMediaType100gDwdm2;
+   return firstReadBuf_.size() > 3 && firstReadBuf_[ 3 ] == 0x1A;
+}
+
+bool QsfpPlusCtrlSm::modulePowerValid( double power, double maxPower, bool exempt ) {
+   if ( maxPower == 0.0 ) return power <= defaultMaxPowerW + 1e-9 || exempt;
+   return power <= maxPower + 1e-9;
+}
+
+bool QsfpPlusCtrlSm::modulePowerIgnore() const {
+   auto const * cli = xcvrConfigCli();
+   return cli && cli->modulePowerIgnore();
 }
 
 bool QsfpPlusCtrlSm::highPowerClassEnableRequired( bool fromStatus ) const {
    return modulePowerW( fromStatus ) > class4PowerW + 1e-9;
 }
 
-bool QsfpPlusCtrlSm::highPowerClassEnableAllowed( bool fromStatus ) const {
-   return modulePowerValid( modulePowerW( fromStatus ) );
+// With the budget ignored from the command line a module too big for the
+// slot is let in: its interfaces lose their power error-disable, and the
+// override is logged unless the module already runs with nothing to lift.
+bool QsfpPlusCtrlSm::highPowerClassEnableAllowed( bool fromStatus ) {
+   double const maxPower = maxPowerW();
+   double const power = modulePowerW( fromStatus );
+   bool const allowed = modulePowerValid( power, maxPower, powerExempt( fromStatus ) );
+   if ( allowed || !modulePowerIgnore() ) return allowed;
+   bool deleted = false;
+   if ( h_.xcvrPowerUnsupportedCause ) {
+      for ( auto const & [ lane, intf ] : ethNameMap() ) {
+         if ( h_.xcvrPowerUnsupportedCause->intfStatus( intf ) ) {
+            h_.xcvrPowerUnsupportedCause->intfStatusDel( intf );
+            deleted = true;
+         }
+      }
+   }
+   if ( h_.xcvrStatus->presence() != Xcvr::XcvrPresence::xcvrPresent || deleted ) {
+      auto const v = h_.xcvrStatus->vendorInfo();
+      Vyr::log( XcvrLog::TRANSCEIVER_POWER_IGNORED, name(), cleaned( v.vendorName ), cleaned( v.vendorPn ),
+                cleaned( v.vendorRev ), cleaned( v.vendorSn ), maxPower, power );
+   }
+   return true;
 }
 
+// Class 8 is decided on the first read whoever asks.
 bool QsfpPlusCtrlSm::powerClass8Allowed() const {
    std::uint8_t ext = firstReadBuf_.empty() ? 0 : firstReadBuf_[ 0 ];
    if ( !( ext & 0x20 ) ) return false;
-   return modulePowerValid( modulePowerW( false ) );
+   if ( modulePowerIgnore() ) return true;
+   return modulePowerValid( modulePowerW( false ), maxPowerW(), false );
 }
 
 void QsfpPlusCtrlSm::doLogErrdisablePowerClassUnsupported() {
@@ -524,6 +654,7 @@ void QsfpPlusCtrlSm::doLogErrdisablePowerClassUnsupported() {
 // ---------------------------------------------------------------- completion
 void QsfpPlusCtrlSm::handleSmbusRequest() {
    if ( !initialized() ) return;
+   QSFP_SM_TRACE( "handleSmbusRequest" );
    auto status = h_.smbusRequest->status();
    VTRACE( tr, 9, "{} Smbus status:{}", name(), unsigned( status ) );
    if ( ctrlState() == S::doWriteEnableExtension ) {
@@ -588,6 +719,19 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
     case S::readingWritableEeprom:
     case S::reReadingWritableEeprom: completeIdEeprom(); break;
     case S::enableHighPowerClasses: bringUpDecision( true ); break;
+    case S::readingEepromPage00hLower:
+    case S::readingEepromPage03hUpper:
+    case S::readingEepromPage20hUpperPartially: completeDumpPage(); break;
+    case S::readingEepromPage02hUpper:
+      eepromPage_ = result( ops_.page );
+      eepromPage_.resize( 128, 0 );
+      VTRACE( tr, 7, "{} Qsfp page 2 upper:size={} data={:02x}", name(), eepromPage_.size(),
+              fmt::join( eepromPage_, " " ) );
+      h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage02 ),
+                                         eepromPage_ );
+      doChangeState( S::readingDomThresholdsWritable );
+      doReadDomThresholds();
+      break;
     case S::writing100gOpticCdrCtrl:
       doChangeState( S::readingDomThresholdsWritable );
       doReadDomThresholds();
@@ -772,6 +916,9 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
    auto & st = *h_.xcvrStatus;
    S const s = ctrlState();
    bool const reread = s == S::reReadingEeprom || s == S::reReadingWritableEeprom;
+   // The transceiver state as published before this read: a module never
+   // published present is not enabled.
+   bool const wasEnabled = st.xcvrState().state != 0;
    Xcvr::Sff8436PageId const up = Xcvr::Sff8436PageId::upperPage00;
    if ( reread && !h_.relluReloadUnderway ) {
       rememberedChecksum_ = st.sff8436IdEepromContents().baseChecksum( up );
@@ -817,11 +964,18 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
       VTRACE( tr, 7, "{} base:{} cBase:{} ext:{} cExt:{}", name(), unsigned( c.baseChecksum( up ) ),
               unsigned( c.baseChecksumCalculated( up ) ), unsigned( c.extendedChecksum() ),
               unsigned( c.extendedChecksumCalculated() ) );
-      if ( reread ) {
+      if ( reread || !wasEnabled ) {
          doResetQsfp( QsfpResetReason::checksumError );
          return;
       }
       doUpdateLodestoreStatus();
+   }
+   VTRACE( tr, 0, "{} reason: {}, enabled: {}", name(), unsigned( st.xcvrState().reason ),
+           unsigned( st.xcvrState().state ) );
+   if ( st.xcvrState().state == 0 ) {
+      bool const readOnly = s == S::readingEeprom || s == S::reReadingEeprom;
+      doChangeState( readOnly ? S::disabled : S::disabledWritable );
+      return;
    }
    switch ( s ) {
     case S::readingEeprom:
@@ -832,8 +986,14 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
          doReadDomThresholds();
       }
       break;
-    case S::reReadingEeprom: doChangeState( S::monitoring ); break;
-    case S::reReadingWritableEeprom: doChangeState( S::operating ); break;
+    case S::reReadingEeprom:
+      handleDisableEnabled();
+      doChangeState( S::monitoring );
+      break;
+    case S::reReadingWritableEeprom:
+      handleDisableEnabled();
+      doChangeState( S::operating );
+      break;
     default: bringUpDecision( false ); break;
    }
 }
@@ -841,7 +1001,8 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
 // After the writable ID EEPROM read, and after the high power classes were
 // enabled (fromCdrCheck).
 void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
-   if ( highPowerClassEnableAllowed( true ) && h_.xcvrPowerUnsupportedCause ) {
+   if ( modulePowerValid( modulePowerW( true ), maxPowerW(), powerExempt( true ) ) &&
+        h_.xcvrPowerUnsupportedCause ) {
       // A module the slot can power no longer holds its interfaces disabled.
       for ( auto const & [ lane, intf ] : ethNameMap() ) {
          if ( h_.xcvrPowerUnsupportedCause->intfStatus( intf ) ) {
@@ -858,6 +1019,11 @@ void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
          doChangeState( S::xcvrRejected );
          doLogErrdisablePowerClassUnsupported();
       }
+      return;
+   }
+   // A line-system module's alternative thresholds are on page 02h.
+   if ( !fromCdrCheck && mediaTypeCode() == Xcvr::qsfpMediaTypeLineSystem ) {
+      doChangeState( S::readingEepromPage02hUpper );
       return;
    }
    if ( cdrControlCorrectionRequired() && !h_.relluReloadUnderway ) {
@@ -918,13 +1084,15 @@ void QsfpPlusCtrlSm::logQsfpSmbusFailure() const {
                                  : QsfpLog::LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE );
 }
 
+// A failed transaction: the system-log line first, then the reaction of the
+// state that started it. Only failed status polls are counted as SMBus
+// failures of the module in service.
 void QsfpPlusCtrlSm::handleSmbusFailure() {
    if ( toggleSmbusErrLogsEnabled() && ( !h_.xgc || h_.xgc->smbusFailureLogging() ) ) logQsfpSmbusFailure();
-   smbusFailCountIs( smbusFailCount() + 1 );
-   lastSmbusFailIs( now() );
-   smbusConsecFailCountIs( static_cast< std::uint8_t >( smbusConsecFailCount() + 1 ) );
-   VTRACE( tr, 5, "{} smbus failure in {} ({} in a row)", name(), toString( ctrlState() ),
-           unsigned( smbusConsecFailCount() ) );
+   auto resetFor = [ this ]( char const * what ) {
+      VTRACE( tr, 0, "{}{}", what, name() );
+      doResetQsfp( QsfpResetReason::smbusFailure );
+   };
    switch ( ctrlState() ) {
     case S::firstRead:
       doChangeState( S::reFirstRead );
@@ -934,14 +1102,21 @@ void QsfpPlusCtrlSm::handleSmbusFailure() {
       doChangeState( S::reCheckXcvrReady );
       doReadXcvrReady();
       break;
+    case S::reFirstRead:
+    case S::reCheckXcvrReady: resetFor( "Smbus transaction failed on " ); break;
     case S::writingInitialState:
       // The low-power pin is already released and the port disable writes
       // byte 86 again: go on as after a good write, without a reset.
       VTRACE( tr, 0, "Ignoring failed smbus write on {}", name() );
       doChangeState( S::warmupToo );
       break;
+    case S::checkingSwizzlerType: doReadSwizzlerType(); break;  // until it succeeds or the module goes
     case S::writingPortDisable:
       doChangeState( S::readingEeprom );
+      doReadIdEeprom();
+      break;
+    case S::writingEnabledConfig:
+      doChangeState( S::reReadingEeprom );
       doReadIdEeprom();
       break;
     case S::writing100gOpticCdrCtrl:
@@ -949,33 +1124,158 @@ void QsfpPlusCtrlSm::handleSmbusFailure() {
       doChangeState( S::readingDomThresholdsWritable );
       doReadDomThresholds();
       break;
-    case S::checkingSwizzlerType: doReadSwizzlerType(); break;  // until it succeeds or the module goes
-    case S::writingEnabledConfig:
-      doChangeState( S::reReadingEeprom );
-      doReadIdEeprom();
-      break;
-    case S::operatingPollStatus:
-    case S::operatingReadFaultStatus:
-    case S::operatingClearStatus:
-      if ( smbusConsecFailCount() < maxSmbusConsecFail() ) {
-         doChangeState( S::operating );  // retried at the next period
+    case S::readingEepromPage00hLower:
+    case S::readingEepromPage03hUpper:
+    case S::readingEepromPage20hUpperPartially: doFailDumpRead(); break;
+    case S::readingDomThresholds:
+      if ( h_.xcvrStatus->noMonitoring() ) {
+         VTRACE( tr, 0, "Ignoring Smbus transaction failed on {}", name() );
+         doChangeState( S::monitoring );
       } else {
-         VTRACE( tr, 0, "Maximum consecutive smbus failures ({}) seen on {}. Clearing smbus consecutive fail"
-                 " counter and resetting the Qsfp.", unsigned( smbusConsecFailCount() ), name() );
-         smbusConsecFailCountIs( 0 );
-         doResetQsfp( QsfpResetReason::smbusFailure );
+         resetFor( "Smbus transaction failed on " );
       }
       break;
-    case S::warmupToo:
-    case S::sfpMode:
-    case S::operatingPollStatusDelay:
-    case S::reset:
-    case S::coolingOff:
-    case S::notPresent:
-    case S::faulty:
+    case S::readingTxDisable:
+    case S::readingEeprom:
+    case S::reReadingEeprom:
+    case S::readingWritableEeprom:
+    case S::reReadingWritableEeprom:
+    case S::enableHighPowerClasses:
+    case S::readingEepromPage02hUpper:
+    case S::readingDomThresholdsWritable:
+    case S::readingEnhDomThresholds:
+    case S::readingEnhDomThresholdsWritable:
+    case S::readingEnhDomParamConfig:
+    case S::readingEnhDomParamConfigWritable: resetFor( "Smbus transaction failed on " ); break;
+    case S::writingConfiguration:
+    case S::writingPage3Configuration:
+    case S::writingRateSelectAndCdrControl:
+    case S::writingPortEnable:
+    case S::operatingWriteTuningValue:
+    case S::operatingWriteControl:
+    case S::operatingWriteRateSelectAndCdrControl:
+    case S::operatingWriteLpModeEeprom: resetFor( "Smbus write transaction failed on " ); break;
+    case S::operatingReadFaultStatus:
+    case S::operatingClearStatus:
+    case S::operatingPollStatus: handleOperatingSmbusFailure(); break;
+    case S::monitoring:
+    case S::operating:
+      VANTREL_ASSERT( false, "no transaction is started in monitoring or operating" );
       break;
-    default: doResetQsfp( QsfpResetReason::smbusFailure ); break;
+    default: break;
    }
+}
+
+// A failed status poll: counted; the fifth in a row resets the module, the
+// ones before are retried at the next period.
+void QsfpPlusCtrlSm::handleOperatingSmbusFailure() {
+   QSFP_SM_TRACE( "handleOperatingSmbusFailure" );
+   smbusFailCountIs( smbusFailCount() + 1 );
+   lastSmbusFailIs( now() );
+   smbusConsecFailCountIs( static_cast< std::uint8_t >( smbusConsecFailCount() + 1 ) );
+   if ( smbusConsecFailCount() < maxSmbusConsecFail() ) {
+      doChangeState( S::operating );
+      return;
+   }
+   VTRACE( tr, 0, "Maximum consecutive smbus failures ({}) seen on {}. Clearing smbus consecutive fail"
+           " counter and resetting the Qsfp.", unsigned( smbusConsecFailCount() ), name() );
+   smbusConsecFailCountIs( 0 );
+   doResetQsfp( QsfpResetReason::smbusFailure );
+}
+
+// ---------------------------------------------------------------- ID EEPROM dump
+// The page reads of a dump: lower page 00h (its status and latched flags
+// processed as a poll's), then upper page 03h, then page 20h with the
+// enhanced-DOM middle already held.
+void QsfpPlusCtrlSm::completeDumpPage() {
+   auto & st = *h_.xcvrStatus;
+   switch ( ctrlState() ) {
+    case S::readingEepromPage00hLower:
+      eepromPage_ = result( ops_.page );
+      eepromPage_.resize( 128, 0 );
+      VTRACE( tr, 7, "{} Qsfp page 0 lower:size={} data={:02x}", name(), eepromPage_.size(),
+              fmt::join( eepromPage_, " " ) );
+      st.idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::lowerPage00 ), eepromPage_ );
+      faultCause_.assign( eepromPage_.begin() + 2, eepromPage_.begin() + 2 + Xcvr::Sff8436StatusContents::size );
+      VTRACE( tr, 7, "{} QSFP+ process faultCause from Page00h: {:02x}", name(), fmt::join( faultCause_, " " ) );
+      doProcessStatus();
+      if ( flatMem() ) {
+         doReturnToOperatingOrFaultyState();
+      } else {
+         doChangeState( S::readingEepromPage03hUpper );
+      }
+      break;
+    case S::readingEepromPage03hUpper:
+      eepromPage_ = result( ops_.page );
+      eepromPage_.resize( 128, 0 );
+      VTRACE( tr, 7, "{} Qsfp page 3 upper:size={} data={:02x}", name(), eepromPage_.size(),
+              fmt::join( eepromPage_, " " ) );
+      st.idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage03 ), eepromPage_ );
+      if ( st.isEnhancedDomSupported() ) {
+         doChangeState( S::readingEepromPage20hUpperPartially );
+      } else {
+         doReturnToOperatingOrFaultyState();
+      }
+      break;
+    case S::readingEepromPage20hUpperPartially: {
+      auto part = [ this ]( std::size_t op, std::size_t len ) {
+         auto b = result( op );
+         b.resize( len, 0 );
+         return b;
+      };
+      eepromPage20hRegion1_ = part( ops_.region1, 24 );
+      eepromPage20hRegion4_ = part( ops_.region4, 8 );
+      std::vector< std::uint8_t > page20h = eepromPage20hRegion1_;
+      auto add = [ &page20h ]( std::vector< std::uint8_t > b, std::size_t len ) {
+         b.resize( len, 0 );
+         page20h.insert( page20h.end(), b.begin(), b.end() );
+      };
+      add( enhancedDomData_, 48 );
+      add( enhancedDomParamConfigData_, 48 );
+      add( eepromPage20hRegion4_, 8 );
+      VANTREL_ASSERT( page20h.size() == 128, "page20h.size() == idEepromSize" );
+      VTRACE( tr, 7, "{} Qsfp page 20h upper:size={} data={:02x}", name(), page20h.size(),
+              fmt::join( page20h, " " ) );
+      st.idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage20 ), page20h );
+      doReturnToOperatingOrFaultyState();
+      break;
+    }
+    default: break;
+   }
+}
+
+// The end of a dump: its time is published, and the controller goes back
+// to faulty (without the entry actions) when it was asked there.
+void QsfpPlusCtrlSm::doReturnToOperatingOrFaultyState() {
+   QSFP_SM_TRACE( "doReturnToOperatingOrFaultyState" );
+   Vyr::Seconds const t = now();
+   h_.xcvrStatus->idEepromDumpTimestampIs( t );
+   h_.xcvrStatus->lastValidTimeIs( t );
+   pendingIdEepromDumpRequestIs( false );
+   if ( dumpRequestedFromFaulty() ) {
+      VTRACE( tr, 2, "{} directly changing Qsfp state from: {} ==> {}", name(), toString( ctrlState() ),
+              toString( S::faulty ) );
+      dumpRequestedFromFaultyIs( false );
+      ctrlStateIs( S::faulty );
+      return;
+   }
+   doChangeState( flatMem() ? S::monitoring : S::operating );
+}
+
+// A failed dump read ends the dump with what was read; the requester sees
+// it end by its time.
+void QsfpPlusCtrlSm::doFailDumpRead() {
+   VTRACE( tr, 9, "{} Smbus transaction failed while reading for EEPROM dump.", name() );
+   pendingIdEepromDumpRequestIs( false );
+   if ( dumpRequestedFromFaulty() ) {
+      VTRACE( tr, 9, "Failed smbus dump request while in faulty state on {}. Directly returning to faulty_ from {}",
+              name(), toString( ctrlState() ) );
+      ctrlStateIs( S::faulty );
+   } else {
+      doChangeState( flatMem() ? S::monitoring : S::operating );
+   }
+   dumpRequestedFromFaultyIs( false );
+   h_.xcvrStatus->idEepromDumpTimestampIs( now() );
 }
 
 // ---------------------------------------------------------------- presence
@@ -990,6 +1290,10 @@ void QsfpPlusCtrlSm::handleHwModulePresentChanged() {
 
 void QsfpPlusCtrlSm::handleModAbs() {
    if ( !initialized() ) return;
+   QSFP_SM_TRACE( "handleModAbs" );
+   // Every presence reaction outside the warm take-over ends what ran of an
+   // adapter in the slot.
+   if ( ctrlState() != S::alreadyWarm ) sfpSwizzleRemovalPendingIs( true );
    bool const was = hwPresence();
    hwPresenceIs( h_.status->modulePresent() && !forcedRemoved() );
    // One count per change of presence (a call that finds the presence as it
@@ -1024,6 +1328,39 @@ void QsfpPlusCtrlSm::handleModAbs() {
       break;
    }
    doUpdateLodestoreStatus();
+   if ( sfpSwizzleRemovalPending() ) {
+      auto & st = *h_.xcvrStatus;
+      st.swizzledIs( false );
+      st.qsa28Is( false );
+      st.adapterPresentIs( false );
+      sfpSwizzleRemovalPendingIs( false );
+   }
+}
+
+// Thresholds of the next module are taken as never read once the slot is
+// published empty.
+void QsfpPlusCtrlSm::handleXcvrPresence() {
+   if ( !initialized() ) return;
+   if ( h_.xcvrStatus->presence() == Xcvr::XcvrPresence::xcvrNotPresent ) {
+      h_.xcvrStatus->lastDomThresholdsUpdateTimeIs( 0.0 );
+   }
+}
+
+// Diagnostics mode parks the controller (unless an adapter runs the slot);
+// its end brings the module up again as a new insertion.
+void QsfpPlusCtrlSm::handleOperationalMode() {
+   if ( !initialized() ) return;
+   QSFP_SM_TRACE( "handleOperationalMode" );
+   auto const mode = h_.configRt->operationalMode();
+   if ( mode == 1 ) {
+      if ( h_.xcvrStatus->adapterPresent() ) return;
+      doChangeState( S::diags );
+      doUpdateLodestoreStatus();
+   } else if ( mode == 0 && ctrlState() == S::diags ) {
+      doChangeState( S::notPresent );
+      handleDisableEnabled();
+      handleModAbs();
+   }
 }
 
 // What the status says of the module after a state change: the event
@@ -1070,24 +1407,74 @@ void QsfpPlusCtrlSm::doUpdateXcvrStatusPresence( bool present ) {
    doUpdateEthIntfStatus( present );
 }
 
-void QsfpPlusCtrlSm::doCleanup() {
+// Everything of the module that ran: the request in flight abandoned, the
+// flags zeroed (a lane's loss of signal or fault still set ends as an
+// event), fresh statistics entities, the rate select forgotten, the
+// identification memory cleared once the module is gone.
+void QsfpPlusCtrlSm::doCleanup( bool renewStats ) {
+   QSFP_SM_TRACE( "doCleanup" );
    auto & st = *h_.xcvrStatus;
    st.initCompleteIs( false );
-   h_.smbusRequest->stateIs( Hardware::UbokRequest::completed );
-   rxLosIs( 0 );
-   txFaultIs( 0 );
+   doAbandonRequest();
+   st.domNonzeroTxPowerIs( false );
+   std::uint32_t const lanes = st.maxChannels();
+   Vyr::Seconds const t = now();
+   for ( std::uint32_t l = 0; l < lanes && l < 8; ++l ) {
+      auto const lane = static_cast< std::uint8_t >( l );
+      if ( rxLos() & ( 1u << l ) ) {
+         rxLosEventsIs( l, rxLosEvents( l ).value_or( 0 ) + 1 );
+         lastRxLosEventIs( lane, t );
+      }
+      rxLosEventsSinceInsertionIs( lane, 0 );
+      if ( txFault() & ( 1u << l ) ) {
+         txFaultEventsIs( lane, txFaultEvents( lane ).value_or( 0 ) + 1 );
+         lastTxFaultEventIs( lane, t );
+      }
+      txFaultEventsSinceInsertionIs( lane, 0 );
+   }
+   for ( auto flag : { &QsfpPlusCtrlSm::rxLosIs, &QsfpPlusCtrlSm::txFaultIs, &QsfpPlusCtrlSm::rxPowerHiAlarmIs,
+                         &QsfpPlusCtrlSm::txPowerHiAlarmIs, &QsfpPlusCtrlSm::rxPowerLoAlarmIs,
+                         &QsfpPlusCtrlSm::txPowerLoAlarmIs, &QsfpPlusCtrlSm::rxPowerHiWarnIs,
+                         &QsfpPlusCtrlSm::txPowerHiWarnIs, &QsfpPlusCtrlSm::rxPowerLoWarnIs,
+                         &QsfpPlusCtrlSm::txPowerLoWarnIs, &QsfpPlusCtrlSm::txBiasHiAlarmIs,
+                         &QsfpPlusCtrlSm::txBiasLoAlarmIs, &QsfpPlusCtrlSm::txBiasHiWarnIs,
+                         &QsfpPlusCtrlSm::txBiasLoWarnIs, &QsfpPlusCtrlSm::txAdaptiveInputEqFaultIs,
+                         &QsfpPlusCtrlSm::rxCdrLolIs, &QsfpPlusCtrlSm::txCdrLolIs, &QsfpPlusCtrlSm::txLosIs } ) {
+      ( this->*flag )( 0 );
+   }
    domReadRequestedIs( false );
    enhancedDomReadRequestedIs( false );
-   st.domNonzeroTxPowerIs( false );
+   for ( std::uint32_t l = 0; renewStats && l < lanes && l < 256; ++l ) {
+      auto const lane = static_cast< Xcvr::LaneId >( l );
+      st.laneStatsEntDel( lane );
+      st.laneStatsEntIs( lane, Vyr::make< Xcvr::LaneEventStatsEnt >( std::to_string( lane ) ) );
+   }
+   if ( renewStats ) st.xcvrStatsEntIs( Vyr::make< Xcvr::XcvrStatsEnt >( st.name() ) );
+   curRateSelectSpeed_ = 0;
+   rateSelect_.clear();
+   cdrControl_.clear();
    // What the enhanced DOM of the module published (values, index,
    // performance periods) is the module's: a new module starts without it.
    st.clearEnhancedDom();
    if ( !hwPresence() ) st.clearIdEepromContents();
+   st.idEepromDumpTimestampIs( 0.0 );
+   sfpSwizzleRemovalPendingIs( true );
    tuning_.clearTuningParams( st );
-   curRateSelectSpeed_ = 0;
-   rateSelect_.clear();
-   cdrControl_.clear();
    disarmClock();
+}
+
+// The interfaces' PHY sequence-status callbacks this controller registered
+// are withdrawn (those of a CMIS cage's adapter stay with the cage).
+void QsfpPlusCtrlSm::doPrepareToDie() {
+   QSFP_SM_TRACE( "doPrepareToDie" );
+   auto const & dir = h_.xcvrEthPhyIntfSeqStatusCbDir;
+   if ( !dir ) return;
+   for ( auto const & [ lane, intfName ] : ethNameMap() ) {
+      Quilo::IntfId const id( intfName );
+      if ( !intfStatusReactor( id ) ) continue;
+      auto held = dir->xcvrEthPhyIntfSeqStatusCb( id );
+      if ( held && held->parentReactor() == this ) doCleanupXcvrEpssCb( dir, id );
+   }
 }
 
 // ---------------------------------------------------------------- signal tuning

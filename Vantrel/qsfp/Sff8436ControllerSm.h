@@ -143,6 +143,9 @@ struct QsfpPlusCtrlSmHandles {
    A( Vyr::Seconds, enhancedDomReadMinInterval, 6.0, Vyr::hidden )                \
    A( std::uint8_t, resetEnhancedDomCountersValue, 0x80, Vyr::hidden )            \
    A( bool, pendingDomThresholdUpdate, false, Vyr::hidden )                       \
+   A( bool, pendingIdEepromDumpRequest, false, Vyr::hidden )                      \
+   A( bool, dumpRequestedFromFaulty, false, Vyr::hidden )                         \
+   A( bool, sfpSwizzleRemovalPending, false, Vyr::hidden )                        \
    A( bool, lastDomThresholdOverrideEnabled, false, Vyr::hidden )                 \
    A( Vyr::Seconds, operatingStatusDelayTimeout, 0.301, Vyr::hidden )             \
    A( Vyr::Seconds, warmupTimeout, 2.125, Vyr::hidden )                           \
@@ -199,6 +202,10 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void handleResetStatus();
    void handleIntL();
    void doResetQsfp( QsfpResetReason reason );
+   // The published presence of the status changed.
+   void handleXcvrPresence();
+   // A change of the slot's operational mode (diagnostics or normal).
+   void handleOperationalMode();
 
    // ---------------------------------------------------------------- monitoring
    // True when an enabled interface has receive loss of signal on its first
@@ -321,6 +328,15 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void doReadXcvrReady();
    void doReadIdEeprom();
    void doReadEnablePorts();
+   // The pages of an ID EEPROM dump, and page 02h of a line-system module.
+   void doReadEepromPage00hLower();
+   void doReadEepromPage03hUpper();
+   void doReadEepromPage20hUpper();
+   void doReadEepromPage02hUpper();
+   void doReadUpperPage( std::uint8_t page );
+   void completeDumpPage();
+   void doReturnToOperatingOrFaultyState();
+   void doFailDumpRead();
    void doReadDomThresholds();
    void doReadStatus();
    void domReadUpdateInterval();
@@ -359,17 +375,26 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void completeStatusPoll();
    void doProcessOutstandingEvents();
    void handleSmbusFailure();
+   void handleOperatingSmbusFailure();
 
    // Power class.
    double modulePowerW( bool fromStatus ) const;
    double maxPowerW() const;
-   bool modulePowerValid( double power ) const;
+   bool powerExempt( bool fromStatus ) const;
+   static bool modulePowerValid( double power, double maxPower, bool exempt );
+   bool modulePowerIgnore() const;
    bool highPowerClassEnableRequired( bool fromStatus ) const;
-   bool highPowerClassEnableAllowed( bool fromStatus ) const;
+   bool highPowerClassEnableAllowed( bool fromStatus );
    bool powerClass8Allowed() const;
    void doLogErrdisablePowerClassUnsupported();
 
-   void doCleanup();
+   // renewStats: fresh statistics entities for the next module (not when
+   // the controller itself goes).
+   void doCleanup( bool renewStats = true );
+   void doPrepareToDie();
+   // The request in flight, if any, is abandoned: its completion is not
+   // delivered and its operations are not carried out.
+   void doAbandonRequest();
    void doUpdateLodestoreStatus();
    void doUpdateXcvrStatusPresence( bool present );
    void logWithVendor( Vyr::LogHandle & h );
@@ -382,6 +407,8 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    std::unique_ptr< Vyr::ClockReactor< QsfpPlusCtrlSm > > vyrClock_;
    std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::Xgc > > vyrXgc_;
    std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::QsfpNewStatus > > vyrXcvrStatus_;
+   std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Hardware::Moduvar::QsfpPlusControllerConfig > >
+      vyrConfigRt_;
    class VyrXcvrConfigCli;
    std::unique_ptr< VyrXcvrConfigCli > vyrXcvrConfigCli_;
    IntfConfigReactorMap intfConfigReactor_;
@@ -392,10 +419,12 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    std::vector< std::uint8_t > eepromPage_, eepromByte_, faultCause_, domData_, domThresholdData_;
    std::vector< std::uint8_t > enhancedDomData_, enhancedDomThresholdData_, enhancedDomParamConfigData_;
    std::vector< std::uint8_t > swizzlerTypeData_;
+   std::vector< std::uint8_t > eepromPage20hRegion1_, eepromPage20hRegion4_;
    struct Reads {
       std::size_t moduleInfo = 0, enhancedOptions = 0, ext129 = 0, power107 = 0, comp131 = 0,
                   len142 = 0, ext192 = 0, page = 0, byte = 0, status = 0, dom = 0, enhancedDom = 0,
-                  enhancedDomParamConfig = 0, rateSelect = 0, cdrControl = 0, cableConfiguration = 0;
+                  enhancedDomParamConfig = 0, rateSelect = 0, cdrControl = 0, cableConfiguration = 0,
+                  region1 = 0, region4 = 0;
    } ops_;
    // Rate select and CDR control: bytes 87-88 and 98 as read or about to be
    // written, byte 113, and the lane rate the module is known to run at.
@@ -447,5 +476,28 @@ class QsfpPlusCtrlSm::VyrXcvrConfigCli : public Vyr::NotifieeConst {
    bool live() const { return !isZombie() && owner_; }
    QsfpPlusCtrlSm * owner_;
 };
+
+// The scoped trace of the controller's handlers: "In  {} {} st:{}" on entry
+// and "Out {} {}" on exit, at level 9 both while the controller is in an
+// operating sub-state, else at 5 and 6. Nothing is formatted while the level
+// is off.
+class XcvrSmTrace {
+ public:
+   XcvrSmTrace( Vyr::TraceHandle const & tr, char const * fn, QsfpPlusCtrlSm const & sm )
+         : tr_( tr ), fn_( fn ), sm_( sm ), level_( isOperatingState( sm.ctrlState() ) ? 9 : 5 ) {
+      VTRACE( tr_, level_, "In  {} {} st:{}", fn_, sm_.name(), toString( sm_.ctrlState() ) );
+   }
+   ~XcvrSmTrace() { VTRACE( tr_, level_ == 9 ? 9 : 6, "Out {} {}", fn_, sm_.name() ); }
+   XcvrSmTrace( XcvrSmTrace const & ) = delete;
+   XcvrSmTrace & operator=( XcvrSmTrace const & ) = delete;
+
+ private:
+   Vyr::TraceHandle const & tr_;
+   char const * fn_;
+   QsfpPlusCtrlSm const & sm_;
+   int level_;
+};
+
+#define QSFP_SM_TRACE( fn ) ::Moduvar::XcvrSmTrace xcvrSmTrace_( tr, fn, *this )
 
 } // namespace Moduvar

@@ -33,7 +33,7 @@ inline bool isOperatingState( QsfpCtrlState s ) {
 
 // Why a module is reset. Every reason but goodSignal counts against the
 // fault budget.
-VYR_ENUM( QsfpResetReason, std::uint8_t, smbusFailure = 0, spontaneous = 1, checksumError = 2,
-          goodSignal = 3 )
+VYR_ENUM( QsfpResetReason, std::uint8_t, smbusFailure = 0, spontaneous = 1, goodSignal = 2,
+          checksumError = 3 )
 
 } // namespace Moduvar

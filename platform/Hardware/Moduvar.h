@@ -58,10 +58,12 @@ class ControllerConfig : public Vyr::Entity {
 VYR_ENTITY_CLASS( SfpPlusControllerConfig, ControllerConfig, SFP_PINS )
 
 // link: the interfaces of the slot by link number (the interface's first
-// lane + 1).
+// lane + 1). operationalMode: 0 normal, 1 diagnostics (the slot is lent to a
+// diagnostics tool and its controller stands aside).
 #define QSFP_PINS( A, P, C, E, O )                                                \
    A( bool, reset, false )                                                        \
    A( bool, lpMode, false )                                                       \
+   A( std::uint8_t, operationalMode, 0 )                                          \
    C( std::uint32_t, std::string, link )
 VYR_ENTITY_CLASS( QsfpPlusControllerConfig, ControllerConfig, QSFP_PINS )
 

@@ -98,6 +98,10 @@ void UbokRequest::stateIs( std::uint8_t s ) {
       }
       return;
    }
+   // Leaving a started request abandons it: its access object forgets it, so
+   // neither its remaining operations nor its completion reach the owner's
+   // next transaction on the same request.
+   if ( state_ == started && access_ ) access_->withdraw( this );
    state_ = s;
    notify( Attr::state );
 }

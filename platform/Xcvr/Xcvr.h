@@ -512,13 +512,20 @@ struct Sff8436PerformanceMonitoring {
    A( bool, eventStatsValid, false )                                              \
    A( std::string, overrideMediaType, "" )                                        \
    A( std::string, detectedMediaType, "" )                                        \
+   A( bool, swizzled, false )                                                     \
+   A( double, idEepromDumpTimestamp, 0.0 )                                        \
+   A( double, lastValidTime, 0.0 )                                                \
    O( XcvrStatsEnt, xcvrStatsEnt )                                                \
    C( LaneId, ::Vyr::Ptr< LaneEventStatsEnt >, laneStatsEnt )
 // Tuning: the module defaults (default*, read once per insertion), the values
 // a tuning exception gives (*Exception) and the values read back from the
 // module (cur*), per lane. cableConfigurationData: byte 113 (far-end and
 // near-end implementation). goodSignalResetCompleted: the module had the
-// extra reset some modules get once their signal is good.
+// extra reset some modules get once their signal is good. swizzled: an SFP
+// module behind a QSFP-to-SFP adapter is run in the slot.
+// idEepromDumpTimestamp: when the last ID EEPROM dump ended (0: none since
+// the module came); lastValidTime: when the published memory was last read
+// whole.
 class Sff8436IdEepromContents;
 class QsfpNewStatus : public XcvrNewStatus {
  public:

@@ -1,6 +1,5 @@
-// QSFP bring-up edge cases through the host: a bad ID EEPROM checksum on the
-// first read, a module that resets itself in service, a failed initial
-// control write.
+// QSFP bring-up edge cases through the host: a module that resets itself in
+// service, a failed initial control write.
 #include "tests/host/HostFixture.h"
 
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
@@ -31,25 +30,6 @@ class QsfpIdent : public HostTest {
    }
    QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
 };
-
-// An enabled module whose upper page 00h fails its base checksum on the first
-// read: the event is counted and published, and the bring-up goes on.
-TEST_F( QsfpIdent, BadChecksumOnTheFirstReadIsCountedAndBringUpGoesOn ) {
-   auto img = loadImage( exampleImage( "qsfp28-100g-sr4.hex" ) );
-   ASSERT_TRUE( img.page( 0, 0 ) );
-   img.pageMutable( 0, 0 )[ 191 - 128 ] ^= 0x5A;  // CC_BASE no longer matches bytes 128-190
-   startWith( writeImage( img, "qsfp28-bad-cc-base.hex" ) );
-   host().runFor( 12.0 );
-   EXPECT_EQ( state(), QsfpCtrlState::operating );
-   auto st = qstatus();
-   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
-   EXPECT_EQ( st->badEepromChecksumEvents(), 1u );
-   EXPECT_GT( st->lastBadEepromChecksumEvent(), 0.0 );
-   auto valid = st->idEepromChecksumValid( 1 );
-   ASSERT_TRUE( valid );
-   EXPECT_FALSE( *valid );
-   EXPECT_EQ( qsfp()->resetCount(), 0u );
-}
 
 // The reset line asserted by the module itself while operating counts as a
 // spontaneous reset: the module is reset and brought up again.

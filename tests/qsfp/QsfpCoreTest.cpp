@@ -1,0 +1,448 @@
+// The QSFP controller's core through the host: the init-complete wait, the
+// ID EEPROM dump, SMBus failures by state, a bus request abandoned when the
+// module goes, the power budget and its command-line override, the
+// diagnostics mode and the scoped handler traces.
+#include "tests/host/HostFixture.h"
+
+#include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Xcvr/Sff8436.h"
+#include "sim/QsfpModule.h"
+#include "sim/SlotAccess.h"
+#include "sim/SlotHardware.h"
+
+#include <numeric>
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::QsfpCtrlState;
+using VantrelHost::SlotKind;
+
+std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
+std::string const sr4 = exampleDir + "qsfp28-100g-sr4.hex";
+std::string const dwdm2 = exampleDir + "qsfp28-100g-dwdm2-enhanced-dom.hex";
+std::string const class8 = exampleDir + "qsfp28-class8-4w6.hex";
+
+// Upper page 00h with both checksums made good again after an edit.
+void fixChecksums( Sim::ModuleImage & img ) {
+   auto & p = img.pageMutable( 0, 0 );
+   auto sum = [ &p ]( unsigned from, unsigned to ) {
+      unsigned s = 0;
+      for ( unsigned o = from; o <= to; ++o ) s += p[ o - 128 ];
+      return static_cast< std::uint8_t >( s );
+   };
+   p[ 191 - 128 ] = sum( 128, 190 );
+   p[ 223 - 128 ] = sum( 192, 222 );
+}
+
+// An image of file with upper page 00h edited by edit (checksums kept good).
+template< class Edit >
+std::string edited( std::string const & file, std::string const & name, Edit edit ) {
+   auto img = loadImage( file );
+   EXPECT_TRUE( img.page( 0, 0 ) );
+   edit( img.pageMutable( 0, 0 ) );
+   fixChecksums( img );
+   return writeImage( img, name );
+}
+
+class QsfpCore : public HostTest {
+ protected:
+   VantrelHost::Host & startWith( std::string const & image, double maxPowerW = 0 ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsfp";
+      auto s = slot( "Ethernet1", SlotKind::qsfp );
+      if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ image };
+      s.lanes = 4;
+      s.maxPowerW = maxPowerW;
+      sw.slots.push_back( s );
+      return start( sw );
+   }
+   template< class T >
+   Vyr::Ptr< T > rootObject( std::string const & name ) {
+      auto const & v = host().rootObjects().at( name );
+      return Vyr::ptrCast< T >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( v ) );
+   }
+   Vyr::Ptr< Xcvr::XcvrConfigCli > attachCli() {
+      auto dir = rootObject< Vyr::Dir >( "xcvrConfigCliDir" );
+      EXPECT_TRUE( dir );
+      auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1/1" );
+      dir->entityIs( cli );
+      return cli;
+   }
+   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
+   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
+      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   }
+   Vyr::Ptr< Sim::QsfpModule > module() {
+      return Vyr::ptrCast< Sim::QsfpModule >( host().slotHardware( "Ethernet1" )->module() );
+   }
+   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
+   // Readiness reads (the 7-byte read of bytes 0-6) seen by the bus.
+   unsigned readinessReads() {
+      unsigned n = 0;
+      for ( auto const & e : accel().log() ) n += !e.write && e.offset == 0 && e.len == 7;
+      return n;
+   }
+   // Runs until pred holds, in small steps, at most for limit seconds.
+   template< class Pred >
+   bool runUntil( Pred pred, Vyr::Seconds limit ) {
+      for ( Vyr::Seconds t = 0; t < limit; t += 0.001 ) {
+         if ( pred() ) return true;
+         host().runFor( 0.001 );
+      }
+      return pred();
+   }
+};
+
+// ---------------------------------------------------------------- init complete
+
+// A module that implements Initialization Complete (byte 221 bit 4) but
+// never raises it is waited for 30 more warm-ups of 2.125 s, then assumed
+// ready with the timeout logged once; it is not reset for it.
+TEST_F( QsfpCore, InitCompleteNeverRaisedIsAwaitedThirtyWarmUpsThenAssumed ) {
+   auto img = edited( sr4, "qsfp28-init-complete.hex", []( auto & p ) { p[ 221 - 128 ] |= 0x10; } );
+   startWith( img );
+   module()->noInitCompleteInits( 100 );
+   // Reset 0.1 s, warm-up, first read and initial writes, second warm-up,
+   // then 31 readiness checks 2.125 s apart: about 68.3 s.
+   host().runFor( 60.0 );
+   EXPECT_TRUE( state() == QsfpCtrlState::warmupToo || state() == QsfpCtrlState::checkXcvrReady )
+      << toString( state() );
+   EXPECT_FALSE( qstatus()->initComplete() );
+   EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_INIT_COMPLETE_TIMEOUT" ), 0u );
+   host().runFor( 15.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_TRUE( qstatus()->initComplete() );
+   EXPECT_EQ( readinessReads(), 1u + 1u + 30u );
+   EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_INIT_COMPLETE_TIMEOUT" ), 1u );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+   EXPECT_EQ( qsfp()->warmupCount(), 0u );
+}
+
+// Raised late, it ends the wait at the next readiness check, without a log.
+TEST_F( QsfpCore, InitCompleteRaisedLateEndsTheWait ) {
+   auto img = edited( sr4, "qsfp28-init-complete.hex", []( auto & p ) { p[ 221 - 128 ] |= 0x10; } );
+   startWith( img );
+   module()->noInitCompleteInits( 100 );
+   host().runFor( 12.0 );
+   ASSERT_TRUE( state() == QsfpCtrlState::warmupToo || state() == QsfpCtrlState::checkXcvrReady );
+   module()->latch( Sim::QsfpModule::initFlagByte, Sim::QsfpModule::initCompleteBit );
+   host().runFor( 4.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_TRUE( qstatus()->initComplete() );
+   EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_INIT_COMPLETE_TIMEOUT" ), 0u );
+}
+
+// ---------------------------------------------------------------- checksum
+
+// A module never published present whose upper page 00h fails its checksum
+// is reset for it; the fifth such reset in a row makes it faulty with the
+// checksum error logged. It is never published present.
+TEST_F( QsfpCore, BadChecksumOfANewModuleResetsItUntilFaulty ) {
+   auto img = loadImage( sr4 );
+   img.pageMutable( 0, 0 )[ 191 - 128 ] ^= 0x5A;
+   startWith( writeImage( img, "qsfp28-bad-cc-base.hex" ) );
+   host().runFor( 40.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::faulty );
+   auto st = qstatus();
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( st->badEepromChecksumEvents(), 5u );
+   EXPECT_EQ( qsfp()->resetCount(), 5u );  // the fifth is asked for and refused
+   EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_EEPROM_CHECKSUM_ERROR" ), 1u );
+   // Still in the cage: the pages read stay published.
+   EXPECT_FALSE( st->sff8436IdEepromContents().byte( 148 ) == 0 && st->vendorInfo().vendorName.empty() );
+}
+
+// ---------------------------------------------------------------- dump
+
+struct DumpCase {
+   char const * name;
+   std::string image;
+   bool page20h;
+};
+std::ostream & operator<<( std::ostream & os, DumpCase const & c ) { return os << c.name; }
+
+class QsfpDump : public QsfpCore, public ::testing::WithParamInterface< DumpCase > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpDump,
+                          ::testing::Values( DumpCase{ "sr4", sr4, false }, DumpCase{ "dwdm2", dwdm2, true } ),
+                          []( auto const & i ) { return std::string( i.param.name ); } );
+
+// A dump requested of an operating module is served by the next poll, which
+// comes at once: lower page 00h, upper page 03h and, with enhanced DOM, page
+// 20h are published, the dump's time is stamped, and the module goes on.
+TEST_P( QsfpDump, OperatingModuleIsDumpedAtOnce ) {
+   auto const & c = GetParam();
+   startWith( c.image );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto cli = attachCli();
+   auto st = qstatus();
+   EXPECT_EQ( st->idEepromDumpTimestamp(), 0.0 );
+   accel().clearLog();
+   Vyr::Seconds const asked = Vyr::System::currentTime();
+   cli->idEepromDumpRequestIs( 1 );
+   host().runFor( 0.5 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_GT( st->idEepromDumpTimestamp(), asked );
+   EXPECT_LT( st->idEepromDumpTimestamp(), asked + 0.5 );
+   auto const & id = st->sff8436IdEepromContents();
+   EXPECT_TRUE( id.hasPage( Xcvr::Sff8436PageId::lowerPage00 ) );
+   EXPECT_TRUE( id.hasPage( Xcvr::Sff8436PageId::upperPage03 ) );
+   EXPECT_EQ( id.hasPage( Xcvr::Sff8436PageId::upperPage20 ), c.page20h );
+   // The lower page is read whole; the upper pages after selecting them,
+   // page 00h selected again in the same transaction.
+   bool lower = false;
+   std::vector< std::uint8_t > selects;
+   for ( auto const & e : accel().log() ) {
+      lower |= !e.write && e.offset == 0 && e.len == 128;
+      if ( e.write && e.offset == 127 && !e.data.empty() ) selects.push_back( e.data[ 0 ] );
+   }
+   EXPECT_TRUE( lower );
+   std::vector< std::uint8_t > want = { 3, 0 };
+   if ( c.page20h ) want.insert( want.end(), { 0x20, 0 } );
+   // Polls may select page 03h for thresholds too; the dump's selects come
+   // in this order among them.
+   auto it = std::search( selects.begin(), selects.end(), want.begin(), want.end() );
+   EXPECT_NE( it, selects.end() );
+   EXPECT_FALSE( qsfp()->pendingIdEepromDumpRequest() );
+}
+
+// A dump of a faulty module reads its pages and leaves it faulty, without
+// the cleanup of entering faulty again; a failed page read ends the dump.
+TEST_F( QsfpCore, FaultyModuleIsDumpedAndStaysFaulty ) {
+   startWith( sr4 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   // Five spontaneous resets in a row without reaching operating.
+   auto hw = host().hwStatusDir()->qsfpPlusControllerStatus( "Ethernet1" );
+   for ( int i = 0; i < 5 && state() != QsfpCtrlState::faulty; ++i ) {
+      hw->resetStatusIs( true );
+      hw->resetStatusIs( false );
+      host().runFor( 0.01 );
+      if ( state() == QsfpCtrlState::faulty ) break;
+      host().runFor( 2.5 );
+      hw->resetStatusIs( true );
+   }
+   ASSERT_EQ( state(), QsfpCtrlState::faulty );
+   auto cli = attachCli();
+   auto st = qstatus();
+   cli->idEepromDumpRequestIs( 1 );
+   EXPECT_EQ( state(), QsfpCtrlState::readingEepromPage00hLower );
+   host().runFor( 0.5 );
+   EXPECT_EQ( state(), QsfpCtrlState::faulty );
+   EXPECT_GT( st->idEepromDumpTimestamp(), 0.0 );
+   EXPECT_TRUE( st->sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::lowerPage00 ) );
+   EXPECT_FALSE( qsfp()->dumpRequestedFromFaulty() );
+   // A failing read ends the next dump there, back in faulty, time stamped.
+   Vyr::Seconds const before = st->idEepromDumpTimestamp();
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   cli->idEepromDumpRequestIs( 2 );
+   host().runFor( 0.5 );
+   EXPECT_EQ( state(), QsfpCtrlState::faulty );
+   EXPECT_GT( st->idEepromDumpTimestamp(), before );
+   EXPECT_FALSE( qsfp()->pendingIdEepromDumpRequest() );
+}
+
+// With no module the request is answered at once with nothing read.
+TEST_F( QsfpCore, DumpOfAnEmptySlotIsAnsweredAtOnce ) {
+   startWith( "" );
+   host().runFor( 1.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::notPresent );
+   auto cli = attachCli();
+   accel().clearLog();
+   cli->idEepromDumpRequestIs( 1 );
+   EXPECT_GT( qstatus()->idEepromDumpTimestamp(), 0.0 );
+   host().runFor( 1.0 );
+   EXPECT_TRUE( accel().log().empty() );
+}
+
+// ---------------------------------------------------------------- SMBus failures
+
+// Only failed status polls count as the module's SMBus failures: a failed
+// readiness read is retried once and counts nothing.
+TEST_F( QsfpCore, FailuresInBringUpAreNotCountedAsServiceFailures ) {
+   startWith( sr4 );
+   host().runFor( 2.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::warmup );
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->smbusFailCount(), 0u );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+   EXPECT_EQ( qstatus()->xcvrStats().smbusFailCount, 0u );
+   // Two failed polls in a row: counted, retried at the next period.
+   host().slotAccess( "Ethernet1" )->failNext( 2 );
+   host().runFor( 6.5 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->smbusFailCount(), 2u );
+   EXPECT_EQ( qsfp()->smbusConsecFailCount(), 0u );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+}
+
+// A failed write of the bring-up resets the module with the reset line of
+// the log; a failed read-only threshold read of a polled module as well.
+TEST_F( QsfpCore, FailedConfigurationWriteResetsTheModule ) {
+   QsfpLog::LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES.repeatStateClear();
+   startWith( sr4 );
+   ASSERT_TRUE( runUntil( [ this ] { return state() == QsfpCtrlState::writingConfiguration; }, 10.0 ) );
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   ASSERT_TRUE( runUntil( [ this ] { return state() == QsfpCtrlState::reset; }, 1.0 ) );
+   EXPECT_EQ( qsfp()->faultCount(), 1u );
+   EXPECT_EQ( qsfp()->smbusFailCount(), 0u );
+   EXPECT_EQ( Vyr::LogSink::instance().count( "LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES" ), 1u );
+   host().runFor( 12.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->faultCount(), 0u );
+}
+
+// ---------------------------------------------------------------- abandoned requests
+
+// A module forced out while a transaction of it is on the bus: the
+// transaction is withdrawn from the accelerator at once, none of its
+// remaining operations reaches the bus, and the module comes back cleanly.
+TEST_F( QsfpCore, RequestInFlightIsWithdrawnWhenTheModuleGoes ) {
+   startWith( sr4 );
+   ASSERT_TRUE( runUntil(
+      [ this ] {
+         return state() == QsfpCtrlState::readingWritableEeprom && accel().pending() == 1 &&
+                qsfp()->handles().smbusRequest->state() == Hardware::UbokRequest::started;
+      },
+      10.0 ) );
+   auto cli = attachCli();
+   accel().clearLog();
+   cli->forceModuleRemovedChangesIs( 1 );
+   cli->forceModuleRemovedIs( true );
+   EXPECT_EQ( state(), QsfpCtrlState::coolingOff );
+   EXPECT_EQ( accel().pending(), 0u );
+   host().runFor( 0.4 );
+   EXPECT_TRUE( accel().log().empty() );
+   cli->forceModuleRemovedChangesIs( 2 );
+   cli->forceModuleRemovedIs( false );
+   host().runFor( 12.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qstatus()->vendorInfo().vendorPn, "Q28-100G-SR4    " );
+}
+
+// ---------------------------------------------------------------- power
+
+struct BudgetCase {
+   char const * name;
+   double slotW;
+   bool ignore;
+   QsfpCtrlState end;
+   bool ignoredLogged;
+};
+std::ostream & operator<<( std::ostream & os, BudgetCase const & c ) { return os << c.name; }
+
+class QsfpBudget : public QsfpCore, public ::testing::WithParamInterface< BudgetCase > {};
+
+// The 4.6 W class-8 module as a 100G DWDM2 module (extended compliance
+// 0x1A): exempt in a slot that states no budget, not in one that does; with
+// the budget ignored from the command line it comes up anywhere, the
+// override logged.
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpBudget,
+   ::testing::Values( BudgetCase{ "ExemptWithoutBudget", 0, false, QsfpCtrlState::operating, false },
+                      BudgetCase{ "NotExemptWithBudget", 4.5, false, QsfpCtrlState::xcvrRejected, false },
+                      BudgetCase{ "IgnoredWithBudget", 4.5, true, QsfpCtrlState::operating, true } ),
+   []( auto const & i ) { return std::string( i.param.name ); } );
+
+TEST_P( QsfpBudget, Dwdm2ModuleAgainstTheSlot ) {
+   auto const & c = GetParam();
+   auto img = edited( class8, "qsfp28-dwdm2-4w6.hex", []( auto & p ) {
+      p[ 131 - 128 ] |= 0x80;
+      p[ 192 - 128 ] = 0x1A;
+   } );
+   VantrelHost::SwitchDesc sw;
+   startWith( img, c.slotW );
+   if ( c.ignore ) attachCli()->modulePowerIgnoreIs( true );
+   host().runFor( 14.0 );
+   EXPECT_EQ( state(), c.end );
+   EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_IGNORED" ) > 0, c.ignoredLogged );
+   EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" ) > 0,
+              c.end == QsfpCtrlState::xcvrRejected );
+}
+
+// Switching the override on lifts the power error-disable and brings the
+// refused module up; switching it off again takes a module that does not
+// fit down to refused, and one that fits is left alone.
+TEST_F( QsfpCore, PowerIgnoreOnAndOff ) {
+   startWith( class8 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   auto cause = rootObject< Errdisable::CauseStatus >( "xcvrPowerUnsupportedCause" );
+   ASSERT_TRUE( cause );
+   EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+   auto cli = attachCli();
+   cli->modulePowerIgnoreIs( true );
+   host().runFor( 14.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_FALSE( cause->intfStatus( "Ethernet1/1" ) );
+   EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_IGNORED" ) > 0, true );
+   cli->modulePowerIgnoreIs( false );
+   EXPECT_EQ( state(), QsfpCtrlState::coolingOff );
+   host().runFor( 14.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::xcvrRejected );
+}
+
+TEST_F( QsfpCore, PowerIgnoreOffLeavesAModuleThatFits ) {
+   startWith( sr4 );
+   host().runFor( 12.0 );
+   auto cli = attachCli();
+   cli->modulePowerIgnoreIs( true );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   cli->modulePowerIgnoreIs( false );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_IGNORED" ), 0u );
+}
+
+// ---------------------------------------------------------------- diagnostics
+
+// Diagnostics mode parks the controller in diags with the slot published
+// empty; its end brings the module up again as a new insertion.
+TEST_F( QsfpCore, DiagnosticsModeParksTheSlot ) {
+   startWith( sr4 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto rt = host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" );
+   rt->operationalModeIs( 1 );
+   EXPECT_EQ( state(), QsfpCtrlState::diags );
+   EXPECT_EQ( qstatus()->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   accel().clearLog();
+   host().runFor( 5.0 );
+   EXPECT_TRUE( accel().log().empty() );
+   rt->operationalModeIs( 0 );
+   host().runFor( 12.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+// ---------------------------------------------------------------- traces
+
+// Handlers trace their entry and exit, at 9 in the operating sub-states and
+// at 5 and 6 elsewhere.
+TEST_F( QsfpCore, HandlersTraceEntryAndExit ) {
+   Vyr::TraceSink::instance().levelIs( "Sff8436ControllerSm", 6 );
+   Vyr::TraceSink::instance().capture( true );
+   startWith( sr4 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto const & lines = Vyr::TraceSink::instance().captured();
+   auto has = [ &lines ]( std::string const & t ) {
+      return std::any_of( lines.begin(), lines.end(),
+                          [ &t ]( auto const & l ) { return l.find( t ) != std::string::npos; } );
+   };
+   EXPECT_TRUE( has( "In  handleModAbs Ethernet1 st:notPresent" ) );
+   EXPECT_TRUE( has( "Out handleModAbs Ethernet1" ) );
+   EXPECT_TRUE( has( "In  handleTimeout Ethernet1 st:warmup" ) );
+   // Polls in operating trace at 9: not seen at 6.
+   EXPECT_FALSE( has( "st:operating" ) );
+   Vyr::TraceSink::instance().clearCaptured();
+   Vyr::TraceSink::instance().levelIs( "Sff8436ControllerSm", 9 );
+   host().runFor( 2.5 );
+   EXPECT_TRUE( has( "In  handleTimeout Ethernet1 st:operating" ) );
+}
+
+} // namespace
