@@ -126,9 +126,8 @@ void QsfpPlusCtrlSm::handleLinkLocal( Quilo::IntfId const & intf ) {
 
 void QsfpPlusCtrlSm::handlePhySignalStatus( Quilo::IntfId const & intf ) {
    if ( !initialized() ) return;
-   VTRACE( tr, 5, "In  handlePhySignalStatus {} st:{}", name(), toString( ctrlState() ) );
+   QSFP_SM_TRACE( "handlePhySignalStatus" );
    handleEnabledStateLocal( intf );
-   VTRACE( tr, 6, "Out handlePhySignalStatus {}", name() );
 }
 
 Interface::PhySignalStatus QsfpPlusCtrlSm::extPhySignalStatus( Quilo::IntfId const & intf,

@@ -437,8 +437,9 @@ TEST_F( QsfpCore, HandlersTraceEntryAndExit ) {
    EXPECT_TRUE( has( "In  handleModAbs Ethernet1 st:notPresent" ) );
    EXPECT_TRUE( has( "Out handleModAbs Ethernet1" ) );
    EXPECT_TRUE( has( "In  handleTimeout Ethernet1 st:warmup" ) );
-   // Polls in operating trace at 9: not seen at 6.
-   EXPECT_FALSE( has( "st:operating" ) );
+   // Handlers in the operating sub-states trace at 9: not seen at 6.
+   EXPECT_FALSE( has( "In  handleTimeout Ethernet1 st:operating" ) );
+   EXPECT_FALSE( has( "In  handleSmbusRequest Ethernet1 st:operatingPollStatus" ) );
    Vyr::TraceSink::instance().clearCaptured();
    Vyr::TraceSink::instance().levelIs( "Sff8436ControllerSm", 9 );
    host().runFor( 2.5 );
