@@ -561,6 +561,8 @@ Host::SlotObjects Host::kindObjects( SlotDesc const & s ) {
       o.hwStatus = hwStatusDir_->qsfpPlusControllerStatusIs( s.name );
       o.hwCfg = hwConfigDir_->qsfpPlusControllerConfigIs( s.name );
       o.xcfg = cells_->qsfp->xcvrConfigIs( s.name );
+      // The slot's capabilities text ("tindlePort": a Tindle-capable port).
+      Vyr::ptrCast< Xcvr::QsfpConfig >( o.xcfg )->qsfpSlotCapabilitiesIs( s.capabilities );
       break;
     case SlotKind::mbo:
       o.hwStatus = hwStatusDir_->mboControllerStatusIs( s.name );

@@ -287,6 +287,8 @@ void ModuvarAgentSm::forEachHeld( F && f ) {
    f( "sfpEthtoolSm", notified | tornDown, sfpEthtoolSm_ );
    f( "qsfpPlusCtrlSm", notified | tornDown, qsfpPlusCtrlSm_ );
    f( "qsfpControllerStatus", reactor, statusReactors_[ int( SlotKind::qsfpPlus ) ] );
+   f( "qsfpPortControllerSelectorSm", notified | tornDown, qsfpPortControllerSelectorSm_ );
+   f( "tindlePortUpdater", tornDown, tindlePortUpdater_ );
    f( "mboControllerStatus", reactor, statusReactors_[ int( SlotKind::mbo ) ] );
    f( "cfp2ControllerStatus", reactor, statusReactors_[ int( SlotKind::cfp2 ) ] );
    f( "osfpCtrlSm", notified | tornDown, osfpCtrlSm_ );
@@ -651,6 +653,7 @@ void ModuvarAgentSm::handleQsfpSlot( std::string const & slot ) {
                                   : Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig >();
    if ( !cfg ) {
       VTRACE( tr, 5, "Removing QSFP {}", slot );
+      qsfpPortControllerSelectorSmDel( slot );
       doRetire( qsfpPlusCtrlSmDel( slot ) );
       doRetire( adapterCreatorSmDel( slot ) );
       if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->qsfpPlusControllerConfigDel( slot );
@@ -660,11 +663,16 @@ void ModuvarAgentSm::handleQsfpSlot( std::string const & slot ) {
                                  : Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus >();
    if ( !st || st->generationId() != cfg->generationId() ) {
       VTRACE( tr, 5, "handleQsfpPlus: removing stale qsfpSm for {}", slot );
+      qsfpPortControllerSelectorSmDel( slot );
       doRetire( qsfpPlusCtrlSmDel( slot ) );
       doRetire( adapterCreatorSmDel( slot ) );
       return;
    }
    if ( !h_.moduvarConfigRt ) return;
+   if ( tindlePortCapable( slot ) ) {
+      tindlePortEntryPoint( slot );
+      return;
+   }
    auto cfgRt = h_.moduvarConfigRt->qsfpPlusControllerConfigIs( slot );
    if ( qsfpPlusCtrlSm_.count( slot ) ) {
       VANTREL_ASSERT( cfgRt->generationId() == cfg->generationId(),
@@ -709,12 +717,139 @@ bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
       h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
    q.tuningExceptionData = h_.tuningExceptionData;
    q.sliceModelName = h_.xcvrConfigDir ? h_.xcvrConfigDir->sliceModelName() : std::string();
-   createAdapterCreatorSm( slot );
+   // A Tindle port gets no adapter creator.
+   if ( !tindlePortCapable( slot ) ) createAdapterCreatorSm( slot );
    auto sm = qsfpPlusCtrlSmIs( q );
    if ( sm && q.xcvrConfig && !q.xcvrConfig->intfNameMap().empty() ) {
       if ( auto cli = qsfpConfigCli( q.xcvrConfig->intfNameMap().begin()->second ) ) sm->xcvrConfigCliIs( cli );
    }
    return true;
+}
+
+// ---------------------------------------------------------------- Tindle ports
+bool ModuvarAgentSm::tindlePortCapable( std::string const & slot ) const {
+   auto x = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::QsfpConfig const >(
+                                  h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                             : Vyr::Ptr< Xcvr::QsfpConfig const >();
+   return x && Xcvr::QsfpSlotCapabilities( x->qsfpSlotCapabilities() ).tindlePortCapable();
+}
+
+// A Tindle-capable port, found by the QSFP dispatch with its input
+// configuration and status of one generation: its run-time configuration and
+// its selector, which makes the first choice of machine when started.
+void ModuvarAgentSm::tindlePortEntryPoint( std::string const & name ) {
+   VTRACE( tr, 5, "{} in tindlePortEntryPoint", name );
+   auto qsfpConfig = Vyr::ptrCast< Xcvr::QsfpConfig const >( h_.xcvrConfigDir->xcvrConfig( name ).value_or( nullptr ) );
+   VANTREL_ASSERT( qsfpConfig, "qsfpConfig" );
+   VANTREL_ASSERT( Xcvr::QsfpSlotCapabilities( qsfpConfig->qsfpSlotCapabilities() ).tindlePortCapable(),
+                   "qsfpConfig->qsfpSlotCapabilities().tindlePortCapable()" );
+   auto cfg = h_.moduvarConfigDir->qsfpPlusControllerConfig( name );
+   VANTREL_ASSERT( cfg, "cfg" );
+   auto sts = h_.moduvarStatusDir->qsfpPlusControllerStatus( name );
+   VANTREL_ASSERT( sts, "sts" );
+   VANTREL_ASSERT( cfg->generationId() == sts->generationId(), "cfg->generationId() == sts->generationId()" );
+   if ( !h_.moduvarConfigRt->qsfpPlusControllerConfig( name ) ) {
+      VTRACE( tr, 5, "tindlePortEntryPoint creating configRt for {}", name );
+      h_.moduvarConfigRt->qsfpPlusControllerConfigIs( name );
+   }
+   auto cfgRt = h_.moduvarConfigRt->qsfpPlusControllerConfig( name );
+   VANTREL_ASSERT( cfgRt, "cfgRt" );
+   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
+      VTRACE( tr, 5, "tindlePortEntryPoint: configRt for intf: {} reset: {}", name, sts->resetStatus() );
+      cfgRt->resetIs( sts->resetStatus() );
+   }
+   if ( qsfpPortControllerSelectorSm( name ) ) {
+      VTRACE( tr, 5, "tindlePortEntryPoint: qsfpPortControllerSelectorSm already exists for {}", name );
+      VANTREL_ASSERT( cfgRt->generationId() == cfg->generationId(), "cfgRt->generationId() == cfg->generationId()" );
+      return;
+   }
+   auto selector = qsfpPortControllerSelectorSmIs( name, this );
+   VTRACE( tr, 5, "qsfpPortControllerSelectorSm added for port: {}", name );
+   cfgRt->generationIdIs( cfg->generationId() );
+   auto const & names = qsfpConfig->intfNameMap();
+   auto it = names.find( 0 );
+   if ( auto cli = qsfpConfigCli( it == names.end() ? std::string() : it->second ) ) selector->xcvrConfigCliIs( cli );
+   selector->start();
+}
+
+Vyr::Ptr< QsfpPortControllerSelectorSm > ModuvarAgentSm::qsfpPortControllerSelectorSmIs( std::string const & name,
+                                                                                       ModuvarAgentSm * owner ) {
+   auto & s = qsfpPortControllerSelectorSm_[ name ];
+   if ( s ) {
+      if ( s->moduvarAgentSm() != owner ) throw Vyr::ReinstantiationError( "qsfpPortControllerSelectorSm " + name );
+      return s;
+   }
+   s = QsfpPortControllerSelectorSm::QsfpPortControllerSelectorSmIs( name, owner );
+   return s;
+}
+
+Vyr::Ptr< QsfpPortControllerSelectorSm > ModuvarAgentSm::qsfpPortControllerSelectorSm( std::string const & name ) const {
+   auto it = qsfpPortControllerSelectorSm_.find( name );
+   return it == qsfpPortControllerSelectorSm_.end() ? nullptr : it->second;
+}
+
+// The selector goes now: its destruction removes the port's machine.
+Vyr::Ptr< QsfpPortControllerSelectorSm > ModuvarAgentSm::qsfpPortControllerSelectorSmDel( std::string const & name ) {
+   auto it = qsfpPortControllerSelectorSm_.find( name );
+   if ( it == qsfpPortControllerSelectorSm_.end() ) return nullptr;
+   auto s = std::move( it->second );
+   qsfpPortControllerSelectorSm_.erase( it );
+   s->hasNotificationActiveIs( false );
+   s->cleanup();
+   return s;
+}
+
+void ModuvarAgentSm::qsfpPortControllerSelectorSmDelAll() { qsfpPortControllerSelectorSm_.clear(); }
+
+void ModuvarAgentSm::tindlePortUpdaterFactoryStub( std::string const & name ) {
+   VTRACE( tr, 5, "Adding tindlePortUpdater: {}", name );
+   auto cfgRt = h_.moduvarConfigRt ? h_.moduvarConfigRt->qsfpPlusControllerConfig( name )
+                                   : Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig >();
+   VANTREL_ASSERT( cfgRt, "cfgRt" );
+   auto qsfpStatus = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::QsfpNewStatus >( h_.xcvrStatusDir->entityPtr( name ) )
+                                      : Vyr::Ptr< Xcvr::QsfpNewStatus >();
+   VANTREL_ASSERT( qsfpStatus, "qsfpStatus" );
+   auto qsfpConfig = Vyr::ptrCast< Xcvr::QsfpConfig const >( h_.xcvrConfigDir->xcvrConfig( name ).value_or( nullptr ) );
+   VANTREL_ASSERT( qsfpConfig, "qsfpConfig" );
+   tindlePortUpdaterIs( name, cfgRt, qsfpStatus, qsfpConfig, h_.intfXcvrStatusDir, h_.capabilitiesDir );
+}
+
+Vyr::Ptr< TindlePortUpdater > ModuvarAgentSm::tindlePortUpdaterIs(
+   std::string const & name, Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > const & configRt,
+   Vyr::Ptr< Xcvr::QsfpNewStatus > const & xcvrStatus, Vyr::Ptr< Xcvr::QsfpConfig const > const & xcvrConfig,
+   Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > const & ethIntfXcvrStatusDir,
+   Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > const & capabilitiesDir ) {
+   auto & u = tindlePortUpdater_[ name ];
+   if ( u ) {
+      if ( u->configRt() != configRt || u->xcvrStatus() != xcvrStatus || u->xcvrConfig() != xcvrConfig ||
+           u->ethIntfXcvrStatusDir() != ethIntfXcvrStatusDir || u->capabilitiesDir() != capabilitiesDir ) {
+         throw Vyr::ReinstantiationError( "tindlePortUpdater " + name );
+      }
+      return u;
+   }
+   u = tindlePortUpdaterFactory( name, configRt, xcvrStatus, xcvrConfig, ethIntfXcvrStatusDir, capabilitiesDir );
+   return u;
+}
+
+Vyr::Ptr< TindlePortUpdater > ModuvarAgentSm::tindlePortUpdater( std::string const & name ) const {
+   auto it = tindlePortUpdater_.find( name );
+   return it == tindlePortUpdater_.end() ? nullptr : it->second;
+}
+
+Vyr::Ptr< TindlePortUpdater > ModuvarAgentSm::tindlePortUpdaterDel( std::string const & name ) {
+   auto it = tindlePortUpdater_.find( name );
+   if ( it == tindlePortUpdater_.end() ) return nullptr;
+   auto u = std::move( it->second );
+   tindlePortUpdater_.erase( it );
+   u->hasNotificationActiveIs( false );
+   return u;
+}
+
+void ModuvarAgentSm::tindlePortUpdaterDelAll() { tindlePortUpdater_.clear(); }
+
+void ModuvarAgentSm::qsfpPlusCtrlSmRemove( std::string const & name ) {
+   auto sm = qsfpPlusCtrlSmDel( name );
+   if ( sm ) sm->hasNotificationActiveIs( false );
 }
 
 // ---------------------------------------------------------------- SFP slots
@@ -862,6 +997,9 @@ void ModuvarAgentSm::doRenewCmisMachines() {
    // The QSFP and SFP controllers drive pins of the same run-time directory.
    while ( !sfpPlusCtrlSm_.empty() ) doRetire( sfpPlusCtrlSmDel( sfpPlusCtrlSm_.begin()->first ) );
    while ( !sfpEthtoolSm_.empty() ) doRetire( sfpEthtoolSmDel( sfpEthtoolSm_.begin()->first ) );
+   while ( !qsfpPortControllerSelectorSm_.empty() ) {
+      qsfpPortControllerSelectorSmDel( qsfpPortControllerSelectorSm_.begin()->first );
+   }
    while ( !qsfpPlusCtrlSm_.empty() ) {
       auto const slot = qsfpPlusCtrlSm_.begin()->first;
       doRetire( qsfpPlusCtrlSmDel( slot ) );
@@ -1226,6 +1364,16 @@ void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
       if ( !x || x->intfNameMap().empty() || x->intfNameMap().begin()->second != intf ) continue;
       sm->xcvrConfigCliIs( qsfpConfigCli( intf ) );
    }
+   // A Tindle port's selector chooses again (it may replace the controller
+   // above, so it goes after it).
+   std::vector< Vyr::Ptr< QsfpPortControllerSelectorSm > > selectors;
+   for ( auto const & [ port, sel ] : qsfpPortControllerSelectorSm_ ) {
+      auto x = Vyr::ptrCast< Xcvr::QsfpConfig const >( h_.xcvrConfigDir->xcvrConfig( port ).value_or( nullptr ) );
+      if ( !x ) continue;
+      auto it = x->intfNameMap().find( 0 );
+      if ( it != x->intfNameMap().end() && it->second == intf ) selectors.push_back( sel );
+   }
+   for ( auto const & sel : selectors ) sel->xcvrConfigCliIs( qsfpConfigCli( intf ) );
 }
 
 Vyr::Ptr< Xcvr::XcvrConfigCli const > ModuvarAgentSm::qsfpConfigCli( std::string const & intf ) const {

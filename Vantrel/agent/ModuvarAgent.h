@@ -20,7 +20,9 @@
 #include "Xcvr/Xcvr.h"
 #include "XcvrAgentProvider/XcvrAgentProvider.h"
 #include "Zumb/Zumb.h"
+#include "Vantrel/qsfp/QsfpPortControllerSelectorSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Vantrel/qsfp/TindlePortUpdater.h"
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Moduvar/SfpEthtool.h"
 #include "Vantrel/agent/AgentReactor.h"
@@ -200,6 +202,33 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
       return it == sfpEthtoolSm_.end() ? Vyr::Ptr< SfpEthtoolSm >() : it->second;
    }
    Vyr::Ptr< SfpEthtoolSm > sfpEthtoolSmDel( std::string const & slot );
+
+   // Tindle-capable QSFP ports: the port's run-time configuration and its
+   // port controller selector, which has the root create and remove either
+   // the port's QSFP controller or its Tindle port updater.
+   void tindlePortEntryPoint( std::string const & name );
+   Vyr::Ptr< QsfpPortControllerSelectorSm > qsfpPortControllerSelectorSmIs( std::string const & name,
+                                                                           ModuvarAgentSm * owner );
+   Vyr::Ptr< QsfpPortControllerSelectorSm > qsfpPortControllerSelectorSm( std::string const & name ) const;
+   Vyr::Ptr< QsfpPortControllerSelectorSm > qsfpPortControllerSelectorSmDel( std::string const & name );
+   void qsfpPortControllerSelectorSmDelAll();
+   void tindlePortUpdaterFactoryStub( std::string const & name );
+   Vyr::Ptr< TindlePortUpdater >
+   tindlePortUpdaterIs( std::string const & name,
+                        Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > const & configRt,
+                        Vyr::Ptr< Xcvr::QsfpNewStatus > const & xcvrStatus,
+                        Vyr::Ptr< Xcvr::QsfpConfig const > const & xcvrConfig,
+                        Vyr::Ptr< Interface::EthIntfXcvrStatusDirEntry > const & ethIntfXcvrStatusDir,
+                        Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > const & capabilitiesDir );
+   Vyr::Ptr< TindlePortUpdater > tindlePortUpdater( std::string const & name ) const;
+   // Removes the updater; its withdrawal of the port's publication happens
+   // now, before anything takes the port over.
+   Vyr::Ptr< TindlePortUpdater > tindlePortUpdaterDel( std::string const & name );
+   void tindlePortUpdaterDelAll();
+   // Removes the port's QSFP controller for a Tindle port updater that takes
+   // over: released at once, so that the controller's last words on the
+   // slot's status come before the updater's publication.
+   void qsfpPlusCtrlSmRemove( std::string const & name );
    void handleMbo( std::string const & slot );
    void handleCfp2( std::string const & slot );
    void handleCmis( std::string const & slot );
@@ -269,6 +298,8 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    template< class F >
    void forEachHeld( F && f );
    bool allWarm();
+   // The port's transceiver configuration declares it Tindle-port capable.
+   bool tindlePortCapable( std::string const & slot ) const;
 
    // The CMIS slot set-up in its steps (cmisCtrlSmFactoryStub): what they
    // gather, then the record filled from it.
@@ -323,6 +354,10 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
 
    // The ethtool-based SFP machines, keyed by slot name.
    std::map< std::string, Vyr::Ptr< SfpEthtoolSm > > sfpEthtoolSm_;
+   // Tindle-capable ports: their selectors and Tindle port updaters, by port
+   // name (no reflection: the host never reaches them by name).
+   std::map< std::string, Vyr::Ptr< QsfpPortControllerSelectorSm > > qsfpPortControllerSelectorSm_;
+   std::map< std::string, Vyr::Ptr< TindlePortUpdater > > tindlePortUpdater_;
    // Status reactors per slot kind, keyed by slot name.
    std::map< std::string, std::unique_ptr< VyrControllerStatus > > statusReactors_[ 6 ];
 };

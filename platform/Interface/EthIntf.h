@@ -44,7 +44,9 @@ class EthPhyIntfConfig : public Vyr::Entity {
    A( std::uint32_t, txFaultStatusChanges, 0 )                                    \
    A( LocalFaultStatus, localFaultStatus, LocalFaultStatus::localFaultUnknown )   \
    A( double, localFaultStatusChangeTime, 0.0 )                                   \
-   A( std::uint32_t, localFaultStatusChanges, 0 )
+   A( std::uint32_t, localFaultStatusChanges, 0 )                                 \
+   A( bool, fixed, false )
+// fixed: the interface's transceiver cannot be removed (a fixed connection).
 class EthIntfXcvrStatus : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
@@ -61,7 +63,9 @@ namespace Capabilities {
    A( bool, xcvrPresent, false )                                                  \
    A( std::string, mediaType, "" )                                                \
    A( std::uint8_t, xcvrLane, 0 )                                                 \
-   A( std::uint32_t, updates, 0 )
+   A( std::uint32_t, updates, 0 )                                                 \
+   A( bool, isSwappableXcvr, true )
+// isSwappableXcvr: the interface's transceiver is pluggable.
 VYR_ENTITY_CLASS( InputCapabilities, Vyr::Entity, INPUT_CAPABILITIES_FIELDS )
 
 // The interface's entry in the directory, created when absent.

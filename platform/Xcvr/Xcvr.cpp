@@ -66,4 +66,18 @@ Vyr::TypeRegistrar< CoherentCmis::CmisCoherentStatusDir > regCoherentCmisCmisCoh
    "Xcvr::CoherentCmis::CmisCoherentStatusDir" );
 } // namespace
 
+QsfpSlotCapabilities::QsfpSlotCapabilities( std::string const & text ) {
+   std::size_t pos = 0;
+   while ( pos <= text.size() ) {
+      auto end = text.find( ',', pos );
+      if ( end == std::string::npos ) end = text.size();
+      auto item = text.substr( pos, end - pos );
+      auto const b = item.find_first_not_of( " \t" );
+      auto const e = item.find_last_not_of( " \t" );
+      item = b == std::string::npos ? std::string() : item.substr( b, e - b + 1 );
+      if ( item == "tindlePort" ) tindlePort_ = true;
+      pos = end + 1;
+   }
+}
+
 } // namespace Xcvr

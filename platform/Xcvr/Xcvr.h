@@ -106,6 +106,15 @@ VYR_ENTITY_CLASS( SfpConfig, XcvrConfig, SFP_CONFIG_FIELDS )
    A( std::uint8_t, thirdPtyTuningPolicy, 0 )                                     \
    C( std::uint8_t, std::string, intfName )
 VYR_ENTITY_CLASS( QsfpConfig, XcvrConfig, QSFP_CONFIG_FIELDS )
+// What a QSFP slot's capabilities text (a comma-separated list) says: the
+// port can run as a Tindle port ("tindlePort").
+struct QsfpSlotCapabilities {
+   explicit QsfpSlotCapabilities( std::string const & text );
+   bool tindlePortCapable() const { return tindlePort_; }
+
+ private:
+   bool tindlePort_ = false;
+};
 #define RJ45_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, localMediaType, "" )
 VYR_ENTITY_CLASS( Rj45Config, XcvrConfig, RJ45_CONFIG_FIELDS )
 // intfName: which interface starts on which lane of the module.

@@ -43,7 +43,7 @@ TEST_F( RootLifetime, EachWalkTakesItsMembersInOneOrder ) {
    EXPECT_EQ( r.walkOrder( Vantrel::notified ),
               join( { single,
                       { "adapterCreatorSm", "sfpPlusCtrlSm", "sfpControllerStatus", "sfpEthtoolSm", "qsfpPlusCtrlSm",
-                        "qsfpControllerStatus",
+                        "qsfpControllerStatus", "qsfpPortControllerSelectorSm",
                         "mboControllerStatus", "cfp2ControllerStatus", "osfpCtrlSm",
                         "osfpControllerStatus", "sfpDdControllerStatus", "cmisKorvidAutoTuningSm",
                         "slotStatusXcvrCreator", "slotGeneration", "xcvrBusySmbusAccelStatus" } } ) );
@@ -51,7 +51,8 @@ TEST_F( RootLifetime, EachWalkTakesItsMembersInOneOrder ) {
               join( { single, statusReactors, { "slotGeneration", "xcvrBusySmbusAccelStatus" } } ) );
    EXPECT_EQ( r.walkOrder( Vantrel::ownerCleared ), join( { single, statusReactors } ) );
    EXPECT_EQ( r.walkOrder( Vantrel::tornDown ),
-              ( Names{ "adapterCreatorSm", "sfpPlusCtrlSm", "sfpEthtoolSm", "qsfpPlusCtrlSm", "osfpCtrlSm", "osfpCommonSmData", "cmisKorvidAutoTuningSm",
+              ( Names{ "adapterCreatorSm", "sfpPlusCtrlSm", "sfpEthtoolSm", "qsfpPlusCtrlSm",
+                       "qsfpPortControllerSelectorSm", "tindlePortUpdater", "osfpCtrlSm", "osfpCommonSmData", "cmisKorvidAutoTuningSm",
                        "slotStatusXcvrCreator", "xcvrBusySmbusAccelStatus" } ) );
 }
 
