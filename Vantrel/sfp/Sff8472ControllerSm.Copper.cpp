@@ -10,7 +10,9 @@
 // outcome through the callback object. Which table and step counts apply is
 // chosen by the media type (10GBASE-T or not); a module whose media type and
 // programming model disagree (possible with a media-type override) gets no
-// PHY handling at all.
+// PHY handling at all. Once the handling is under way the family is the
+// model's (the same, since they agreed when it began): a media type changed
+// in the middle cannot send a step into the other family's table.
 #include "Vantrel/agent/XcvrAssert.h"
 #include "Vantrel/cmis/CmisSmTrace.h"
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
@@ -172,6 +174,10 @@ Vyr::Ptr< SfpOpReactorCallback > sfpPlusCtrlPhyOpCallbackFactory( std::string co
 // ---------------------------------------------------------------- queries
 bool SfpPlusCtrlSm::baseT10GMedia() const { return h_.xcvrStatus && h_.xcvrStatus->mediaType() == media10GBaseT; }
 
+bool SfpPlusCtrlSm::tenGFamily() const {
+   return h_.xcvrStatus && h_.xcvrStatus->sfpPhyProgrammingModel() == Model::programmingModel2;
+}
+
 bool SfpPlusCtrlSm::programmableOnBoardPhy() const {
    if ( !h_.xcvrStatus ) return false;
    Model const m = h_.xcvrStatus->sfpPhyProgrammingModel();
@@ -277,7 +283,7 @@ void SfpPlusCtrlSm::readingSfpBaseTHandleTimeout() {
       getPhyReactorSm()->doReadPhy();
       return;
    }
-   bool const tenG = baseT10GMedia();
+   bool const tenG = tenGFamily();
    std::size_t const steps = tenG ? std::size( read10gBaseTRegs ) : std::size( read1gBaseTRegs );
    VANTREL_ASSERT( sfpProgramPhyIndex() < steps, "0" );
    h_.smbusRequest->stateIs( Hardware::UbokRequest::completed );
@@ -310,7 +316,7 @@ void SfpPlusCtrlSm::doCollectPhyReadWord() {
 }
 
 void SfpPlusCtrlSm::readingSfpBaseTHandleRequestSucceeded() {
-   bool const tenG = baseT10GMedia();
+   bool const tenG = tenGFamily();
    doCollectPhyReadWord();
    sfpProgramPhyIndexInc();
    if ( !tenG && sfpProgramPhyIndex() < std::size( read1gBaseTRegs ) ) {
@@ -390,7 +396,7 @@ void SfpPlusCtrlSm::doReprogramPhy() {
 }
 
 void SfpPlusCtrlSm::doResetPhy() {
-   VANTREL_ASSERT( programmableOnBoardPhy(), "programmableOnBoardPhy()" );
+   VANTREL_ASSERT( h_.xcvrStatus->sfpPhyProgrammingModel() != Model::none, "programmableOnBoardPhy()" );
    if ( !h_.configRt->txDisable() ) {
       resetCountInc();
       doUpdateEventStats();
@@ -426,7 +432,7 @@ void SfpPlusCtrlSm::handlePhyResetDone( SfpOpStatus::Result result, SfpPhyOpType
 
 // The PHY is out of reset: program it to the wanted state, if any.
 void SfpPlusCtrlSm::resetSfpPhyHandleTimeout() {
-   bool const tenG = baseT10GMedia();
+   bool const tenG = tenGFamily();
    std::size_t const steps = tenG ? table10G( sfpProgramPhyState() ).size() : table1G( sfpProgramPhyState() ).size();
    if ( sfpProgramPhyState() != 0 && steps == 0 ) {
       // A wanted state this PHY has no table for (a kept value from another
@@ -457,7 +463,7 @@ void SfpPlusCtrlSm::programmingSfpHandleRequest() {
 }
 
 void SfpPlusCtrlSm::programmingSfpHandleRequestSucceeded() {
-   bool const tenG = baseT10GMedia();
+   bool const tenG = tenGFamily();
    float delay = 0.0f;
    if ( tenG ) {
       auto const t = table10G( sfpProgramPhyState() );
@@ -481,7 +487,7 @@ void SfpPlusCtrlSm::programmingSfpHandleTimeout() {
       doResetPhy();
       return;
    }
-   bool const tenG = baseT10GMedia();
+   bool const tenG = tenGFamily();
    std::size_t const steps = tenG ? table10G( sfpProgramPhyState() ).size() : table1G( sfpProgramPhyState() ).size();
    if ( sfpProgramPhyIndex() < steps ) {
       h_.smbusRequest->stateIs( Hardware::UbokRequest::completed );
@@ -549,12 +555,12 @@ Vyr::Ptr< SfpOpReactorSm > SfpPlusCtrlSm::sfpPhyOpReactorSmIs(
 
 Vyr::Ptr< SfpOpReactorSm > SfpPlusCtrlSm::getPhyReactorSm() {
    if ( sfpPhyOpReactorSm_ ) {
-      VANTREL_ASSERT( programmableOnBoardPhy(), "programmableOnBoardPhy()" );
+      VANTREL_ASSERT( h_.xcvrStatus->sfpPhyProgrammingModel() != Model::none, "programmableOnBoardPhy()" );
       VANTREL_ASSERT( sfpPhyOpReactorSm_->pgmModel() == h_.xcvrStatus->sfpPhyProgrammingModel(),
                       "sfpPhyOpReactorSm()->pgmModel() == xcvrStatus()->sfpPhyProgrammingModel()" );
       return sfpPhyOpReactorSm_;
    }
-   Vyr::Seconds const ready = baseT10GMedia() ? warmupTimeout() + resetWaitTimeout() : warmupTimeout();
+   Vyr::Seconds const ready = tenGFamily() ? warmupTimeout() + resetWaitTimeout() : warmupTimeout();
    auto cb = phyOpCallbackIs( name(), this );
    return sfpPhyOpReactorSmIs( name(), cb, h_.xcvrStatus->sfpPhyProgrammingModel(), h_.smbusUbokDesc, h_.configRt,
                                ready );

@@ -236,6 +236,8 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    void doSfp10GBaseTRead( std::uint8_t mmd, std::uint16_t reg, PhyReadWord destination );
    void doCollectPhyReadWord();
    bool baseT10GMedia() const;
+   // The 10GBASE-T tables and step counts apply (a model-2 PHY).
+   bool tenGFamily() const;
    // Drops the PHY-operation reactor and its callback (cleanup, teardown).
    void doCleanupPhy();
 

@@ -307,8 +307,8 @@ TEST_F( SfpCopper, PhyThatDoesNotAnswerItsProgrammingIsResetAndProgrammedAgain )
 
 // Reprogramming: a model-1 PHY is always reset first (counted when the pin
 // was released); state 1 takes its 18 writes with two 1 s pauses, state 2
-// its 14; reprogramming to not-programmed resets the PHY and publishes 0
-// without a write.
+// its 14; reprogramming to not-programmed (or to a state the PHY has no
+// table for) resets the PHY and publishes 0 without a write.
 struct ReprogramCase {
    char const * name;
    std::uint8_t target;
@@ -321,7 +321,11 @@ INSTANTIATE_TEST_SUITE_P( Sfp, SfpCopperReprogram,
                           ::testing::Values( ReprogramCase{ "auto100M", 1, 18, 1 },
                                              ReprogramCase{ "forced100M", 2, 14, 2 },
                                              ReprogramCase{ "auto1G", 3, 8, 0 },
-                                             ReprogramCase{ "notProgrammed", 0, 0, 0 } ) );
+                                             ReprogramCase{ "notProgrammed", 0, 0, 0 },
+                                             // No 1000BASE-T table, or a kept value out of range:
+                                             // nothing is written, not programmed is published.
+                                             ReprogramCase{ "tenGOnThousandBaseT", 4, 0, 0 },
+                                             ReprogramCase{ "outOfRange", 200, 0, 0 } ) );
 
 TEST_P( SfpCopperReprogram, ResetThenTheTableOfTheWantedState ) {
    auto const & c = GetParam();
@@ -346,7 +350,7 @@ TEST_P( SfpCopperReprogram, ResetThenTheTableOfTheWantedState ) {
       }
       return w;
    };
-   if ( c.target == 0 ) {
+   if ( c.writes == 0 ) {
       // Published as not programmed, nothing written; the monitoring
       // decision then wants the media type's own programming again.
       EXPECT_TRUE( writes().empty() );
