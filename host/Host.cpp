@@ -332,6 +332,30 @@ bool Host::phySignalHeldNotReadyIs( std::string const & slot, bool held ) {
    return true;
 }
 
+// The one interface of an SFP slot, named like the slot: enabled, its PHY
+// signal ready, running the slot's speed over one lane when one is set.
+void Host::addSfpInterface( SlotDesc const & s ) {
+   auto const & name = s.name;
+   if ( auto x = cells_->sfp->xcvrConfig( s.name ) ) x->intfNameIs( 0, name );
+   std::uint8_t const mode = s.speedGbps ? linkModeFor( s.speedGbps, 1 ).value_or( 0 ) : 0;
+   if ( !ethIntfConfigDir_->entityPtr( name ) ) {
+      auto c = Vyr::make< Interface::EthPhyIntfConfig >( name );
+      c->enabledIs( true );
+      c->linkModeLocalIs( mode );
+      ethIntfConfigDir_->entityIs( c );
+   }
+   if ( !ethIntfStatusDir_->entityPtr( name ) ) {
+      auto st = Vyr::make< Interface::EthPhyIntfStatus >( name );
+      st->phySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
+      st->activeIs( true );
+      st->linkModeIs( mode );
+      ethIntfStatusDir_->entityIs( st );
+   }
+   if ( !intfXcvrStatusDir_->entityPtr( name ) ) {
+      intfXcvrStatusDir_->entityIs( Vyr::make< Interface::EthIntfXcvrStatus >( name ) );
+   }
+}
+
 bool Host::startLaneMgr( std::string * error ) {
    laneMgr_ = Vyr::ptrCast< Vyr::Entity >( create( "Vantrel::XcvrLaneMgr", "xcvrLaneMgr" ) );
    if ( !laneMgr_ ) return true;
@@ -545,6 +569,7 @@ void Host::buildSlot( SlotDesc const & s ) {
          addQsfpInterfaces( s, *q );
       }
    }
+   if ( s.kind == SlotKind::sfp ) addSfpInterface( s );
    slots_[ s.name ] = std::move( slot );
 }
 

@@ -153,6 +153,7 @@ class Host {
    void buildAgentObjects();
    bool createAgent( std::string * error );
    void addInterfaces( SlotDesc const & s );
+   void addSfpInterface( SlotDesc const & s );
    void addQsfpInterfaces( SlotDesc const & s, Hardware::Moduvar::QsfpPlusControllerConfig & cfg );
    bool startLaneMgr( std::string * error );
    void deleteAgent();

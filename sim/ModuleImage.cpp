@@ -104,6 +104,8 @@ class Parser {
    std::vector< std::uint8_t > flat_;
    std::map< ModuleImage::PageKey, ModuleImage::Page > pages_;
    std::optional< PageSection > section_;
+   // After an SFP A0h/A2h dump the page headers give upper pages of A2h.
+   bool a2Pages_ = false;
    // The last data line of the current section, when it was short: only the
    // last line of a section may be.
    std::size_t shortLine_ = 0;
@@ -139,7 +141,10 @@ std::optional< ModuleImage > Parser::run( std::string const & text ) {
    } else if ( n > 512 ) {
       for ( std::uint8_t p = 1; p <= 3; ++p ) copyPage( 128 * ( p + 1u ), img.pageMutable( 0, p ) );
    }
-   for ( auto const & [ key, page ] : pages_ ) img.pageMutable( key.first, key.second ) = page;
+   for ( auto const & [ key, page ] : pages_ ) {
+      if ( a2Pages_ ) img.a2PageMutable( key.second ) = page;
+      else img.pageMutable( key.first, key.second ) = page;
+   }
    img.flatBytesIs( n );
    return img;
 }
@@ -162,8 +167,11 @@ bool Parser::openPageSections() {
    if ( section_ ) return true;
    std::size_t const n = flat_.size();
    if ( n > 256 && n <= 512 ) {
-      return fail( lineNo_, "page headers do not apply after an SFP A0h/A2h dump of " +
-                               std::to_string( n ) + " bytes" );
+      // Upper pages of A2h (page select at A2h byte 127); page 00h is the
+      // dump's own.
+      a2Pages_ = true;
+      pages_[ { 0, 0 } ] = ModuleImage::Page{};
+      return true;
    }
    // Pages the flat section already holds may not be given again.
    ModuleImage::Page zero{};

@@ -26,7 +26,10 @@
 //    up to 256 bytes    lower page (0-127) and upper page 00h (128-255). For an
 //                       SFP this is A0h, bytes 0-255.
 //    257 to 512 bytes   SFP: A0h (0-255) then A2h (256-511), as ethtool prints
-//                       a module with diagnostics. Page headers do not apply.
+//                       a module with diagnostics. Page headers that follow
+//                       give further upper pages of A2h ("page 2": A2h
+//                       bytes 128-255 with page 02h selected); page 0 is the
+//                       dump's own and may not be given again.
 //    513 to 640 bytes   lower page, then upper pages 00h, 01h, 02h, 03h of
 //                       bank 0, 128 bytes each (the SFF-8636 and CMIS layout
 //                       of ethtool's 640-byte dump).
@@ -80,6 +83,9 @@ class ModuleImage {
    Page & lowerMutable() { return lower_; }
    Page & pageMutable( std::uint8_t bank, std::uint8_t page ) { return pages_[ { bank, page } ]; }
    void a2Is( std::optional< std::array< std::uint8_t, 256 > > const & a ) { a2_ = a; }
+   // SFP: upper pages of A2h other than 00h (bytes 128-255 by page select).
+   std::map< std::uint8_t, Page > const & a2Pages() const { return a2Pages_; }
+   Page & a2PageMutable( std::uint8_t page ) { return a2Pages_[ page ]; }
    void flatBytesIs( std::size_t n ) { flatBytes_ = n; }
    explicit ModuleImage( std::string name = {} ) : name_( std::move( name ) ) { lower_.fill( 0 ); }
 
@@ -89,6 +95,7 @@ class ModuleImage {
    Page lower_;
    std::map< PageKey, Page > pages_;
    std::optional< std::array< std::uint8_t, 256 > > a2_;
+   std::map< std::uint8_t, Page > a2Pages_;
 };
 
 } // namespace Sim

@@ -37,6 +37,7 @@ PagedModule::PagedModule( ModuleImage const & image, Map map )
       if ( hasA2_ ) {
          lower_[ deviceA2 ] = lo;
          upper_[ { deviceA2, 0, 0 } ] = hi;
+         for ( auto const & [ page, bytes ] : image.a2Pages() ) upper_[ { deviceA2, 0, page } ] = bytes;
       }
    }
 }

@@ -947,7 +947,30 @@ bool ModuvarAgentSm::sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::X
    q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
    q.slotType = slotType;
    q.smbusUbokDesc = desc;
-   sfpPlusCtrlSmIs( q );
+   // The slot's one interface, named in its configuration (the slot's own
+   // name otherwise).
+   std::string const intf = sfpIntfName( slot, q.xcvrConfig );
+   if ( h_.ethIntfConfigDir ) {
+      q.ethIntfConfig = Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( intf ) );
+   }
+   if ( h_.ethIntfStatusDir ) {
+      q.ethIntfStatus = Vyr::ptrCast< Interface::EthPhyIntfStatus const >( h_.ethIntfStatusDir->entityPtr( intf ) );
+   }
+   if ( h_.intfXcvrStatusDir ) {
+      q.ethIntfXcvrStatus = Vyr::ptrCast< Interface::EthIntfXcvrStatus >( h_.intfXcvrStatusDir->entityPtr( intf ) );
+   }
+   q.capabilitiesDir = h_.capabilitiesDir;
+   q.phyAutonegStatusDir = h_.phyAutonegStatusDir;
+   q.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
+   if ( q.ethIntfConfig ) {
+      Quilo::IntfId const id( intf );
+      if ( q.capabilitiesDir ) Interface::Capabilities::intfCapabilitiesIs( *q.capabilitiesDir, id, true );
+      if ( q.phyAutonegStatusDir ) Interface::Autoneg::phyAutonegStatusIs( *q.phyAutonegStatusDir, id );
+   }
+   auto sm = sfpPlusCtrlSmIs( q );
+   if ( sm ) {
+      if ( auto cli = qsfpConfigCli( intf ) ) sm->xcvrConfigCliIs( cli );
+   }
    return true;
 }
 
@@ -1356,9 +1379,21 @@ bool ModuvarAgentSm::allWarm() {
 
 // The command-line configuration of an interface reaches the QSFP controller
 // whose slot starts with that interface.
+std::string ModuvarAgentSm::sfpIntfName( std::string const & slot,
+                                         Vyr::Ptr< Xcvr::SfpConfig const > const & c ) const {
+   if ( c ) {
+      if ( auto n = c->intfName( 0 ); n && !n->empty() ) return *n;
+   }
+   return slot;
+}
+
 void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
    if ( !initialized_ ) return;
    VTRACE( tr, 9, "handleXcvrConfigCli {}", intf );
+   for ( auto const & [ slot, sm ] : sfpPlusCtrlSm_ ) {
+      if ( sfpIntfName( slot, sm->handles().xcvrConfig ) != intf ) continue;
+      sm->xcvrConfigCliIs( qsfpConfigCli( intf ) );
+   }
    for ( auto const & [ slot, sm ] : qsfpPlusCtrlSm_ ) {
       auto const & x = sm->handles().xcvrConfig;
       if ( !x || x->intfNameMap().empty() || x->intfNameMap().begin()->second != intf ) continue;

@@ -243,6 +243,9 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void handleXcvrConfigCli( std::string const & intf );
    // The command-line configuration kept for an interface, if any.
    Vyr::Ptr< Xcvr::XcvrConfigCli const > qsfpConfigCli( std::string const & intf ) const;
+   // The interface of an SFP slot: the one its configuration names on lane 0,
+   // else the slot's name.
+   std::string sfpIntfName( std::string const & slot, Vyr::Ptr< Xcvr::SfpConfig const > const & c ) const;
    void handleLineSystemCliConfig( std::string const & port );
    void handleXcvrCmisCdbConfigCli( std::string const & slot );
 

@@ -4,6 +4,7 @@
 #include "Vantrel/agent/XcvrAssert.h"
 #include "Vantrel/agent/XcvrLogCatalog.h"
 #include "Vantrel/sfp/SfpSignalModeUtils.h"
+#include "Vantrel/sfp/SfpSmTrace.h"
 #include "Vantrel/status/XcvrStatusHelper.h"
 #include "Vantrel/status/XcvrUtil.h"
 #include "Xcvr/Sff8436.h"
@@ -30,24 +31,13 @@ constexpr std::uint8_t domExternalFirst = 56;
 constexpr std::uint8_t domExternalLen = 50;
 constexpr std::uint8_t flagsFirst = 112;
 constexpr std::uint8_t flagsLen = 6;
+// A2h page 02h of a tunable module: capabilities 132-145, channel 144-145.
+constexpr std::uint8_t tuningPage = 2;
+constexpr std::uint8_t tuningCapabilitiesFirst = 132;
+constexpr std::uint8_t tuningCapabilitiesLen = 14;
+constexpr std::uint8_t tuningChannelFirst = 144;
 // Soft TX disable is written at most this many more times after a failure.
 constexpr std::uint8_t maxSwTxDisableRetries = 5;
-
-// The scoped trace of the controller's handlers: "In  ... st:..." on entry,
-// "Out ..." on exit.
-class XcvrSmTrace {
- public:
-   XcvrSmTrace( char const * fn, SfpPlusCtrlSm const & sm, int level )
-         : fn_( fn ), sm_( sm ), level_( level == 9 ? 9 : 5 ) {
-      VTRACE( tr, level_, "In  {} {} st:{}", fn_, sm_.name(), toString( sm_.ctrlState() ) );
-   }
-   ~XcvrSmTrace() { VTRACE( tr, level_ == 9 ? 9 : 6, "Out {} {}", fn_, sm_.name() ); }
-
- private:
-   char const * fn_;
-   SfpPlusCtrlSm const & sm_;
-   int level_;
-};
 
 bool pollingState( S s ) { return s == S::monitoring || s == S::readingSwSignalStatus; }
 
@@ -74,6 +64,36 @@ class XcvrStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Sfp
    void handle( std::string_view attr, std::string const & ) override {
       if ( attr == Attr::presence ) owner()->handleXcvrPresence();
       else if ( attr == Attr::xcvrState ) owner()->handleDisableEnabled();
+   }
+};
+
+class EthIntfConfigReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Interface::EthPhyIntfConfig > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      using A = Interface::EthPhyIntfConfig::Attr;
+      if ( attr == A::enabled ) owner()->handleDisableEnabled();
+      else if ( attr == A::linkModeLocal || attr == A::advertisedModesLocal ||
+                attr == A::advertisedModesConfiguredLocal || attr == A::parentConfig ) {
+         owner()->handleLinkModeLocal();
+      } else if ( attr == A::unidirectionalLinkMode ) {
+         owner()->handleUnidirectionalLinkMode();
+      }
+   }
+};
+
+class EthIntfStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Interface::EthPhyIntfStatus > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      using A = Interface::EthPhyIntfStatus::Attr;
+      if ( attr == A::phyLinkModeCapabilities ) owner()->handlePhyLinkModeCapabilities();
+      else if ( attr == A::phySignalStatus ) owner()->handlePhySignalStatus();
+      else if ( attr == A::linkMode || attr == A::active ) owner()->handleLinkModeLocal();
    }
 };
 
@@ -106,6 +126,8 @@ SfpPlusCtrlSm::SfpPlusCtrlSm( SfpPlusCtrlSmHandles h )
    }
    if ( h_.xcvrStatus ) vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
    if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
+   if ( h_.ethIntfConfig ) vyrEthIntfConfig_ = std::make_unique< EthIntfConfigReactor >( h_.ethIntfConfig, this );
+   if ( h_.ethIntfStatus ) vyrEthIntfStatus_ = std::make_unique< EthIntfStatusReactor >( h_.ethIntfStatus, this );
    if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
    handleInitialized();
 }
@@ -116,7 +138,10 @@ SfpPlusCtrlSm::~SfpPlusCtrlSm() {
    for ( auto * r : { static_cast< Vyr::NotifieeConst * >( vyrStatus_.get() ),
                       static_cast< Vyr::NotifieeConst * >( vyrSmbusRequest_.get() ),
                       static_cast< Vyr::NotifieeConst * >( vyrXcvrStatus_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrXgc_.get() ) } ) {
+                      static_cast< Vyr::NotifieeConst * >( vyrXgc_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrEthIntfConfig_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrEthIntfStatus_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrXcvrConfigCli_.get() ) } ) {
       if ( r ) r->isZombieIs( true );
    }
    if ( vyrClock_ ) vyrClock_->isZombieIs( true );
@@ -138,6 +163,9 @@ void SfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
    if ( vyrXcvrStatus_ ) vyrXcvrStatus_->hasNotificationActiveIs( on );
    if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
+   if ( vyrEthIntfConfig_ ) vyrEthIntfConfig_->hasNotificationActiveIs( on );
+   if ( vyrEthIntfStatus_ ) vyrEthIntfStatus_->hasNotificationActiveIs( on );
+   if ( vyrXcvrConfigCli_ ) vyrXcvrConfigCli_->hasNotificationActiveIs( on );
    if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( on );
    if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( on );
    if ( sfpPhyOpReactorSm_ ) sfpPhyOpReactorSm_->hasNotificationActiveIs( on );
@@ -237,6 +265,11 @@ void SfpPlusCtrlSm::doStateChange( SfpCtrlState newState ) {
     case S::readingSfpBaseT:
       domReadConfiguredIs( false );
       failedBaseTReadsIs( 0 );
+      break;
+    case S::readingEepromPageA2h:
+      domReadConfiguredIs( false );
+      doReadEepromPage( deviceA2 );
+      start();
       break;
     case S::monitoring:
       if ( !h_.relluReboot || st.warm() ) handleDisableEnabled();
@@ -367,6 +400,7 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       VTRACE( tr, 7, "{} read page 0xA2 Byte 110: 0x{:02x} read page 0xA2 Byte 118: 0x{:02x}", name(),
               statusOrControlBuf_[ 0 ], extStatusOrControlBuf_[ 0 ] );
       doProcessExtStatusOrControlData();
+      if ( rateSelectAllowed() ) doUpdateCurRateSelectSpeed();
       if ( doMaybeGoIntoSwTxDisableState() ) return;
       doDomPowerAndRateStep( true );
       break;
@@ -384,7 +418,7 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       break;
     case S::enableHighPowerClasses: {
       if ( !ok ) return doFault( true );
-      bool const prevent = false;  // no command-line configuration reaches this controller yet
+      bool const prevent = xcvrConfigCli() && xcvrConfigCli()->preventSfpHighPowerEnable();
       Xcvr::Sff8472PowerControl pc( powerControlByte() );
       pc.enableHighPowerClass( !prevent );
       powerControlByteIs( pc.value() );
@@ -399,8 +433,17 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       doMaybeGoIntoReadingDomThresholdsState();
       break;
     case S::readingTuningCapabilities:
+      if ( !ok ) return doFault( true );
+      tuningCapabilitiesBuf_ = result( ops_.tuningCapabilities );
+      doProcessTuningCapabilities();
+      doStateChange( S::writingTuningChannel );
+      doWriteTuningChannel();
+      break;
     case S::writingTuningChannel:
       if ( !ok ) return doFault( true );
+      tuningChannelBuf_ = result( ops_.tuningChannel );
+      tuningChannelBuf_.resize( 2, 0 );
+      h_.xcvrStatus->registerDataIs( 144, tuningChannelBuf_ );
       doStateChange( S::readingDomThresholds );
       doReadDomThresholds();
       break;
@@ -426,6 +469,18 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       break;
     case S::programmingSfp: programmingSfpHandleRequest(); break;
     case S::readingSfpBaseT: readingSfpBaseTHandleRequest(); break;
+    case S::readingEepromPageA2h:
+      if ( !ok ) {
+         pendingIdEepromDumpRequestIs( false );
+         dumpRequestedFromFaultyIs( false );
+         // Stamped all the same: whoever asked sees the dump finished.
+         h_.xcvrStatus->idEepromDumpTimestampIs( now() );
+         return doFault( false );
+      }
+      collectChunk();
+      if ( doMaybeReadNextChunk( deviceA2 ) ) return;
+      completeA2Dump();
+      break;
     case S::diags:
       if ( ok ) {
          doCollectPhyReadWord();
@@ -570,6 +625,9 @@ void SfpPlusCtrlSm::doConfigureDomRead() {
    ops_.dom = readOp( deviceA2, offset, len );
    ops_.domOffset = offset;
    ops_.flags = readOp( deviceA2, flagsFirst, flagsLen );
+   // A tunable module's channel rides along with every DOM read.
+   ops_.domChannelRead = h_.xcvrStatus->isTunable();
+   if ( ops_.domChannelRead ) ops_.domChannel = readOp( deviceA2, tuningChannelFirst, 2 );
    domReadConfiguredIs( true );
 }
 
@@ -586,6 +644,11 @@ void SfpPlusCtrlSm::doProcessDomData() {
    Xcvr::Sff8472StatusContents sc( domAlarmWarnFlagBuf_ );
    alarmFlagsIs( sc.alarmStatus() & 0xFFC0 );
    warnFlagsIs( sc.warnStatus() & 0xFFC0 );
+   if ( ops_.domChannelRead && st.isTunable() ) {
+      tuningChannelBuf_ = result( ops_.domChannel );
+      tuningChannelBuf_.resize( 2, 0 );
+      st.registerDataIs( tuningChannelFirst, tuningChannelBuf_ );
+   }
    st.lastDomUpdateTimeIs( now() );
 }
 
@@ -649,8 +712,9 @@ bool SfpPlusCtrlSm::highPowerClassEnableAllowed() const {
 }
 
 void SfpPlusCtrlSm::doEnableHighPowerClass() {
+   bool const enable = !( xcvrConfigCli() && xcvrConfigCli()->preventSfpHighPowerEnable() );
    Xcvr::Sff8472PowerControl pc( powerControlByte() );
-   pc.enableHighPowerClass( true );
+   pc.enableHighPowerClass( enable );
    begin();
    writeOp( deviceA2, Xcvr::Sff8472PowerControl::offset, pc.value() );
    start();
@@ -665,9 +729,49 @@ void SfpPlusCtrlSm::doLogErrdisablePowerClassUnsupported() {
              st.maxPowerSupportedCharacteristic(), st.powerCharacteristic() );
 }
 
-// Rate select follows the interface's link mode, which does not reach this
-// controller: no write is ever needed.
-bool SfpPlusCtrlSm::doCheckRateSelectNeeded() { return false; }
+bool SfpPlusCtrlSm::rateSelectAllowed() const {
+   auto const r = h_.xcvrStatus->rateSelectSupport();
+   return r.softRateSelect && ( r.rateSelectDeclared || r.rateIdentifier );
+}
+
+// A dual-rate module runs at the lane rate of the interface's link mode: the
+// soft RS(0) and RS(1) bits are prepared in the cached bytes 110 and 118
+// when that rate differs from the one the module is set to.
+bool SfpPlusCtrlSm::doCheckRateSelectNeeded() {
+   if ( !rateSelectAllowed() ) return false;
+   auto const & st = *h_.xcvrStatus;
+   Interface::EthLinkMode const l = h_.ethIntfStatus ? h_.ethIntfStatus->linkMode() : 0;
+   auto const speed = Interface::EthTypesApi::linkModeToEthSpeed( l );
+   auto const lanes = Interface::EthTypesApi::laneCountNumber( Interface::EthTypesApi::linkModeToEthLaneCount( l ) );
+   if ( speed == Interface::EthSpeed::speedUnknown || lanes != 1 ) {
+      VTRACE( tr, 7, "{} speed or laneCount unexpected => speed: {}, laneCount: {}", name(), toString( speed ),
+              unsigned( lanes ) );
+      return false;
+   }
+   bool const dual50 = st.is50GDualRateModule();
+   Xcvr::SerdesSpeed target = 0;
+   if ( dual50 ) {
+      if ( speed == Interface::EthSpeed::speed50Gbps ) target = 3;
+      else if ( speed == Interface::EthSpeed::speed25Gbps ) target = 2;
+   } else if ( st.is25GDualRateModule() ) {
+      if ( speed == Interface::EthSpeed::speed25Gbps ) target = 2;
+      else if ( speed == Interface::EthSpeed::speed10Gbps ) target = 1;
+   }
+   if ( target == 0 || target == curRateSelectSpeed() ) {
+      VTRACE( tr, 7, "{}. No update to configRateSelectSpeed {}", name(), unsigned( curRateSelectSpeed() ) );
+      return false;
+   }
+   VTRACE( tr, 5, "{}: curRateSelectSpeed will be updated from {} to {}", name(), unsigned( curRateSelectSpeed() ),
+           unsigned( target ) );
+   statusOrControlBuf_.resize( 1, 0 );
+   Xcvr::Sff8472StatusOrControl sc( statusOrControlBuf_[ 0 ] );
+   sc.rateSelect0SpeedIs( target, dual50 );
+   statusOrControlBuf_[ 0 ] = sc.value();
+   Xcvr::Sff8472ExtStatusOrControl ext( extStatusOrControlBuf_ );
+   ext.rateSelect1SpeedIs( target, dual50 );
+   extStatusOrControlBuf_ = ext.bytes();
+   return true;
+}
 
 void SfpPlusCtrlSm::doWriteRateSelect() {
    begin();
@@ -680,12 +784,89 @@ void SfpPlusCtrlSm::doWriteRateSelect() {
 void SfpPlusCtrlSm::doUpdateCurRateSelectSpeed() {
    if ( !statusOrControlBuf_.empty() ) rateSelectByteIs( statusOrControlBuf_[ 0 ] );
    if ( !extStatusOrControlBuf_.empty() ) powerControlByteIs( extStatusOrControlBuf_[ 0 ] );
+   curRateSelectSpeedIs( h_.xcvrStatus->rateSelectSpeedHelper( { rateSelectByte() }, { powerControlByte() } ) );
+}
+
+// ---------------------------------------------------------------- tunable channel
+void SfpPlusCtrlSm::doReadTuningCapabilities() {
+   begin();
+   writeOp( deviceA2, pageSelectAddr, tuningPage );
+   tuningCapabilitiesBuf_.assign( tuningCapabilitiesLen, 0 );
+   tuningCapabilitiesBufAllocatedIs( true );
+   ops_.tuningCapabilities = readOp( deviceA2, tuningCapabilitiesFirst, tuningCapabilitiesLen );
+   start();
+}
+
+void SfpPlusCtrlSm::doProcessTuningCapabilities() {
+   tuningCapabilitiesBuf_.resize( tuningCapabilitiesLen, 0 );
+   h_.xcvrStatus->registerDataIs( tuningCapabilitiesFirst, tuningCapabilitiesBuf_ );
+}
+
+// The wanted channel is written high byte first and read back; the channel
+// is read in any case. A module that reports no grid cannot be tuned.
+void SfpPlusCtrlSm::doWriteTuningChannel() {
+   begin();
+   auto & st = *h_.xcvrStatus;
+   auto const caps = st.tuningCapabilities();
+   VTRACE( tr, 7, "{} first frequency {} last frequency {} min grid {} channel {} grid {}", name(),
+           caps.firstFrequency, caps.lastFrequency, Xcvr::getMinGridSpacing( caps.grid ), st.channel(), st.grid() );
+   if ( caps.grid.gridSpacing == 0 && caps.grid.tuningRange == 0 ) {
+      VTRACE( tr, 1, "{} tunable module reports no grid spacing", name() );
+      doStateChange( S::faulty );
+      return;
+   }
+   std::uint32_t const want = st.wantedChannel();
+   if ( want != 0 && want != st.currentChannel() ) {
+      tuningWriteBuf_ = { static_cast< std::uint8_t >( want >> 8 ), static_cast< std::uint8_t >( want ) };
+      h_.smbusRequest->makeWriteOp( ubokAddr( deviceA2, tuningChannelFirst ), tuningWriteBuf_ );
+      readOp( deviceA2, tuningChannelFirst, 2 );
+   }
+   ops_.tuningChannel = readOp( deviceA2, tuningChannelFirst, 2 );
+   start();
+}
+
+void SfpPlusCtrlSm::doUpdateTuningStatus() {
+   auto & st = *h_.xcvrStatus;
+   if ( !st.isTunable() ) return;
+   VTRACE( tr, 7, "{} tuningChannelBuf= {}", name(), st.currentChannel() );
+   auto const caps = st.tuningCapabilities();
+   std::uint32_t const ch = st.currentChannel();
+   st.channelIs( ch );
+   st.gridIs( caps.grid.gridSpacing );
+   st.frequencyIs( ch ? caps.firstFrequency + ( ch - 1 ) * caps.grid.gridSpacing : 0 );
+   std::string intf;
+   if ( h_.xcvrConfig ) intf = h_.xcvrConfig->intfName( 0 ).value_or( std::string() );
+   std::optional< Xcvr::SfpTuningConfig > cfg;
+   if ( h_.xgc ) cfg = h_.xgc->sfpTuningConfig( intf );
+   st.resolvedTuningStatusIs( Xcvr::updateResolvedTuningStatus( cfg ? &*cfg : nullptr, st ) );
+}
+
+// ---------------------------------------------------------------- ID EEPROM dump
+void SfpPlusCtrlSm::doReadEepromPage( std::uint8_t device ) {
+   doReadEepromChunk( device, 0, eepromBlockReadSize() );
+}
+
+void SfpPlusCtrlSm::completeA2Dump() {
+   auto & st = *h_.xcvrStatus;
+   st.idEepromContentsIs( 1, eepromBuf_ );
+   st.idEepromDumpTimestampIs( now() );
+   st.updateLastValidTime( now() );
+   pendingIdEepromDumpRequestIs( false );
+   if ( dumpRequestedFromFaulty() ) {
+      dumpRequestedFromFaultyIs( false );
+      doStateChange( S::faulty );
+      armClock( faultRetryTimeout() );
+      return;
+   }
+   auto const * id = st.sff8472IdEepromContents();
+   if ( id && id->domSupported() && !domReadConfigured() ) doConfigureDomRead();
+   doMaybeGoIntoMonitoringState();
 }
 
 // After the extended-control read (and the TX-disable write that may follow
 // it): the power class, or rate select, then the thresholds decision.
 void SfpPlusCtrlSm::doDomPowerAndRateStep( bool disableOnReject ) {
-   if ( highPowerClassEnableRequired() ) {
+   if ( highPowerClassEnableRequired() && toggleSfpHighPowerEnabled() ) {
       if ( highPowerClassEnableAllowed() ) {
          doStateChange( S::enableHighPowerClasses );
       } else {
@@ -727,6 +908,11 @@ void SfpPlusCtrlSm::doMaybeGoIntoReadingDomThresholdsState() {
    auto valid = st.idEepromChecksumValid( 0 );
    auto const * id = st.sff8472IdEepromContents();
    if ( valid && *valid && id && id->domSupported() ) {
+      if ( st.isTunable() ) {
+         doStateChange( S::readingTuningCapabilities );
+         doReadTuningCapabilities();
+         return;
+      }
       doStateChange( S::readingDomThresholds );
       doReadDomThresholds();
       return;
@@ -755,7 +941,7 @@ void SfpPlusCtrlSm::doMaybeGoIntoMonitoringState() {
       } else {
          doStateChange( S::monitoring );
          elapsedStatusPollTimeIs( 0 );
-         h_.xcvrStatus->sfpPhyProgramStateIs( sfpProgramPhyState() );
+         doPublishPhyProgramState();
          handleLinkModeLocal();
          doUpdateLodestoreStatus( false, false );
          if ( ctrlState() == S::monitoring ) armClock( 0.0 );
@@ -764,14 +950,39 @@ void SfpPlusCtrlSm::doMaybeGoIntoMonitoringState() {
    }
    doStateChange( S::monitoring );
    armClock( updateStatusTimeout() );
-   h_.xcvrStatus->sfpPhyProgramStateIs( sfpProgramPhyState() );
+   doPublishPhyProgramState();
    handleLinkModeLocal();
    doUpdateLodestoreStatus( false, false );
 }
 
-// Nothing waits for a monitored module that this controller serves yet (ID
-// EEPROM dumps and frequency tuning arrive with the command line).
-bool SfpPlusCtrlSm::doProcessOutstandingEvents() { return false; }
+// A PHY target chosen while a rate-select write went first has not been
+// programmed yet: it is programmed now, and published once it is, not here.
+void SfpPlusCtrlSm::doPublishPhyProgramState() {
+   if ( pendingPhyReprogram() ) {
+      pendingPhyReprogramIs( false );
+      if ( phyProgrammingModel() != 0 ) {
+         requestPhyProgramming();
+         return;
+      }
+   }
+   h_.xcvrStatus->sfpPhyProgramStateIs( sfpProgramPhyState() );
+}
+
+// A dump of A2h asked for, or a tunable module whose channel is not the
+// wanted one, takes the controller out of monitoring.
+bool SfpPlusCtrlSm::doProcessOutstandingEvents() {
+   doUpdateTuningStatus();
+   if ( pendingIdEepromDumpRequest() ) {
+      doStateChange( S::readingEepromPageA2h );
+      return true;
+   }
+   if ( h_.xcvrStatus->isFreqTuningPending() ) {
+      doStateChange( S::readingTuningCapabilities );
+      doReadTuningCapabilities();
+      return true;
+   }
+   return false;
+}
 
 // ---------------------------------------------------------------- software TX disable
 void SfpPlusCtrlSm::doSwTxDisable() {
@@ -878,70 +1089,12 @@ void SfpPlusCtrlSm::handleRxLosPinStatus() {
    if ( ctrlState() == S::monitoring ) doUpdateLodestoreStatus( true, false );
 }
 
-// ---------------------------------------------------------------- transmit enable
-// The module may transmit while its transceiver state is enabled (a module
-// present with a good checksum); the interface's own enable does not reach
-// this controller.
-void SfpPlusCtrlSm::handleDisableEnabled() {
-   if ( ctrlState() == S::init ) return;
-   XcvrSmTrace t( "handleDisableEnabled", *this, pollingState( ctrlState() ) ? 9 : 5 );
-   bool const xmitEnabled = h_.xcvrStatus->xcvrState().state != 0;
-   auto const mode = h_.xcvrStatus->resolvedSignalModes().txDisable;
-   switch ( ctrlState() ) {
-    case S::monitoring:
-      // A copper PHY held off by the pin is programmed (or reprogrammed)
-      // once the module may transmit; the PHY reset releases the pin.
-      if ( h_.configRt->txDisable() && xmitEnabled && programmableOnBoardPhy() ) {
-         if ( h_.xcvrStatus->sfpPhyProgramState() == 0 ) {
-            handleLinkModeLocal();
-         } else {
-            doReprogramPhy();
-         }
-         break;
-      }
-      if ( mode == Mode::sfpSignalModeUnsupported ) break;
-      if ( mode == Mode::sfpSignalModeHw ) {
-         h_.configRt->txDisableIs( !xmitEnabled );
-      } else if ( swTxDisableSupported() && desiredSwTxDisable() == xmitEnabled ) {
-         desiredSwTxDisableIs( !xmitEnabled );
-      }
-      break;
-    case S::diags:
-    case S::enableHighPowerClasses:
-    case S::resetSfpPhy:
-    case S::programmingSfp:
-    case S::disabled:
-    case S::xcvrRejected: break;
-    default:
-      if ( mode == Mode::sfpSignalModeSw ) {
-         if ( swTxDisableSupported() ) desiredSwTxDisableIs( !xmitEnabled );
-      } else {
-         h_.configRt->txDisableIs( !xmitEnabled );
-      }
-      break;
-   }
-}
-
-// The interface's link mode does not reach this controller yet: a copper
-// PHY is programmed for its media type's own speed with auto-negotiation.
-void SfpPlusCtrlSm::handleLinkModeLocal() {
-   if ( ctrlState() != S::monitoring ) return;
-   auto const & st = *h_.xcvrStatus;
-   std::uint8_t const published = st.sfpPhyProgramState();
-   if ( st.sfpPhyProgrammingModel() == Xcvr::XcvrBaseTProgrammingModel::none ) {
-      if ( published != 0 ) sfpProgramPhyStateIs( 0 );
-      return;
-   }
-   std::uint8_t target = 0;
-   if ( st.mediaType() == "1000BASE-T" ) target = static_cast< std::uint8_t >( Xcvr::XcvrBaseTProgramState::auto1G );
-   if ( st.mediaType() == "10GBASE-T" ) target = static_cast< std::uint8_t >( Xcvr::XcvrBaseTProgramState::auto10G );
-   if ( target == 0 || published == target ) return;
-   sfpProgramPhyStateIs( target );
-   doReprogramPhy();
-}
-
 // ---------------------------------------------------------------- presence
 void SfpPlusCtrlSm::handleHwModulePresentChanged() {
+   if ( xcvrConfigCli() && xcvrConfigCli()->forceModuleRemoved() ) {
+      VTRACE( tr, 7, "{} ignore hw module presence change (virtual removed is set) ", name() );
+      return;
+   }
    VTRACE( tr, 7, "hw module presence change - call handleModAbs() {}", name() );
    handleModAbs();
 }
@@ -951,7 +1104,7 @@ void SfpPlusCtrlSm::handleModAbs() {
    XcvrSmTrace t( "handleModAbs", *this, 5 );
    presenceCountInc();
    lastPresenceChangeIs( now() );
-   hwPresenceIs( h_.status->modulePresent() );
+   hwPresenceIs( h_.status->modulePresent() && !( xcvrConfigCli() && xcvrConfigCli()->forceModuleRemoved() ) );
    VTRACE( tr, 3, "{}: update module hw presence to {}", name(), hwPresence() );
    auto & st = *h_.xcvrStatus;
    S const s = ctrlState();
@@ -987,68 +1140,6 @@ void SfpPlusCtrlSm::handleXcvrPresence() {
    if ( h_.xcvrStatus->presence() != Xcvr::XcvrPresence::xcvrPresent ) {
       h_.xcvrStatus->lastDomThresholdsUpdateTimeIs( 0 );
    }
-}
-
-// ---------------------------------------------------------------- publishing
-void SfpPlusCtrlSm::doUpdateLodestoreStatus( bool forceLocalFaultUpdate, bool forceTxFaultUpdate ) {
-   if ( ctrlState() == S::init ) return;
-   doUpdateEventStats();
-   auto & st = *h_.xcvrStatus;
-   switch ( ctrlState() ) {
-    case S::diags:
-    case S::notPresent:
-    case S::coolingOff:
-      if ( st.presence() == Xcvr::XcvrPresence::xcvrNotPresent ) break;
-      VTRACE( tr, 1, "Updating- xcvr not present for {}", name() );
-      st.presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
-      st.presenceChangesInc();
-      st.lastPresenceChangeIs( now() );
-      st.idEepromContentsIs( 0, {} );
-      st.registerDataDelAll();
-      st.sfpPhyProgramStateIs( 0 );
-      st.generationIdInc();
-      break;
-    case S::monitoring: {
-      bool becamePresent = false;
-      if ( st.presence() != Xcvr::XcvrPresence::xcvrPresent ) {
-         auto valid = st.idEepromChecksumValid( 0 );
-         if ( ( valid && *valid ) || st.isWnc25GLoopback() ) {
-            VTRACE( tr, 1, "Updating- xcvr present for {}", name() );
-            st.presenceIs( Xcvr::XcvrPresence::xcvrPresent );
-            st.presenceChangesInc();
-            st.lastPresenceChangeIs( now() );
-            h_.configRt->as0Is( st.assertRateSelect0() );
-            h_.configRt->as1Is( st.assertRateSelect1() );
-            becamePresent = true;
-         } else {
-            badEepromChecksumEventsInc();
-            lastBadEepromChecksumEventIs( now() );
-            VTRACE( tr, 9, "Xcvr {} has bad EEPROM checksum.", name() );
-         }
-      }
-      auto const * id = st.sff8472IdEepromContents();
-      if ( id && id->domSupported() && !domReadConfigured() ) {
-         VTRACE( tr, 7, "Starting DOM on {}", name() );
-         doConfigureDomRead();
-      }
-      if ( becamePresent ) st.generationIdInc();
-      if ( st.resolvedSignalModes().rxLos == Mode::sfpSignalModeHw ) rxLosStateIs( h_.status->rxLos() );
-      (void)forceLocalFaultUpdate;
-      (void)forceTxFaultUpdate;
-      break;
-    }
-    case S::xcvrRejected:
-      // Present, as a module that is there but not allowed to run; the
-      // change is counted like any other, so that readers see it.
-      if ( st.presence() != Xcvr::XcvrPresence::xcvrPresent ) {
-         st.presenceIs( Xcvr::XcvrPresence::xcvrPresent );
-         st.presenceChangesInc();
-         st.lastPresenceChangeIs( now() );
-      }
-      break;
-    default: break;
-   }
-   st.xcvrStateIs( Xcvr::sfpXcvrState( h_.xcvrStatus ) );
 }
 
 // The event state and counters, copied whole into the status: the module's
@@ -1116,6 +1207,12 @@ void SfpPlusCtrlSm::doCleanup() {
    domThresholdBuf_.clear();
    extStatusOrControlBuf_.clear();
    domAlarmWarnFlagBuf_.assign( flagsLen, 0 );
+   tuningCapabilitiesBuf_.clear();
+   tuningCapabilitiesBufAllocatedIs( false );
+   pendingPhyReprogramIs( false );
+   tuningWriteBuf_.clear();
+   tuningChannelBuf_.clear();
+   curRateSelectSpeedIs( 0 );
    resetCountIs( 0 );
    sfpProgramPhyStateIs( 0 );
    doCleanupPhy();

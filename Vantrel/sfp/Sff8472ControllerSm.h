@@ -31,6 +31,8 @@
 #include "Errdisable/Errdisable.h"
 #include "Hardware/Moduvar.h"
 #include "Vantrel/sfp/SfpOpReactorSm.h"
+#include "Interface/EthIntf.h"
+#include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 #include "Vyr/Clock.h"
 #include "Xcvr/Sff8472.h"
 #include "Xcvr/Xcvr.h"
@@ -64,6 +66,15 @@ struct SfpPlusCtrlSmHandles {
    Xcvr::XcvrType slotType = Xcvr::XcvrType::sfpPlus;
    // The slot's SMBus access descriptor, handed to the PHY operations.
    Vyr::Ptr< SmbusUbok::UbokDesc const > smbusUbokDesc;
+   // The slot's interface: its configuration and PHY status (watched), its
+   // transceiver status (published), the capability and auto-negotiation
+   // directories and the external-PHY callback registry.
+   Vyr::Ptr< Interface::EthPhyIntfConfig const > ethIntfConfig;
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > ethIntfStatus;
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > ethIntfXcvrStatus;
+   Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > capabilitiesDir;
+   Vyr::Ptr< Interface::Autoneg::PhyAutonegStatusDir > phyAutonegStatusDir;
+   Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > xcvrEthPhyIntfSeqStatusCbDir;
    bool operator==( SfpPlusCtrlSmHandles const & ) const = default;
 };
 
@@ -130,7 +141,12 @@ struct SfpPlusCtrlSmHandles {
    A( std::uint8_t, faultCount, 0, Vyr::hidden )                                  \
    A( std::uint8_t, maxConsecutiveFaultCount, 20, Vyr::hidden )                   \
    A( std::uint16_t, alarmFlags, 0, Vyr::hidden )                                 \
-   A( std::uint16_t, warnFlags, 0, Vyr::hidden )
+   A( std::uint16_t, warnFlags, 0, Vyr::hidden )                                  \
+   A( std::uint8_t, curRateSelectSpeed, 0, Vyr::hidden )                          \
+   A( bool, pendingIdEepromDumpRequest, false, Vyr::hidden )                      \
+   A( bool, dumpRequestedFromFaulty, false, Vyr::hidden )                         \
+   A( bool, tuningCapabilitiesBufAllocated, false, Vyr::hidden )                  \
+   A( bool, pendingPhyReprogram, false, Vyr::hidden )
 
 class SfpPlusCtrlSm : public Vyr::Entity {
  public:
@@ -174,7 +190,23 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    void handleRxLosPinStatus();
    void handleDisableEnabled();
    void handleLinkModeLocal();
+   void handleUnidirectionalLinkMode();
+   void handlePhySignalStatus();
+   void handleExtPhySignalStatus();
+   void handlePhyLinkModeCapabilities();
+   Interface::PhySignalStatus extPhySignalStatus( Quilo::IntfId const & intf, bool extPhyPresent ) const;
+   // The interface the controller serves (empty when none is watched).
+   Quilo::IntfId intfId() const;
    void handleDomThresholdOverrideEnabled();
+   // ---------------------------------------------------------------- command line
+   void xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > const & cli );
+   Vyr::Ptr< Xcvr::XcvrConfigCli const > xcvrConfigCliDel();
+   Xcvr::XcvrConfigCli const * xcvrConfigCli() const;
+   void handleXcvrConfigCli();
+   void handleOverrideMediaType();
+   void handleForceModuleRemovedChanged();
+   void handlePreventSfpHighPowerEnable();
+   void handleIdEepromDumpRequest();
    // ---------------------------------------------------------------- signal modes
    void resolveSignalModes();
    bool requiresSwSignalPolling() const;
@@ -204,6 +236,11 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    // diagReadWord.
    void doSfp10GBaseTDiagWrite( std::uint8_t mmd, std::uint16_t reg, std::uint16_t data );
    void doSfp10GBaseTDiagRead( std::uint8_t mmd, std::uint16_t reg );
+   bool rateSelectAllowed() const;
+   // The programming model of the module's copper PHY (0: none to program),
+   // and the request to program it to sfpProgramPhyState.
+   std::uint8_t phyProgrammingModel() const;
+   void requestPhyProgramming();
 
  private:
    void readingSfpBaseTHandleTimeout();
@@ -275,6 +312,14 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    bool doCheckRateSelectNeeded();
    void doWriteRateSelect();
    void doUpdateCurRateSelectSpeed();
+   void doReadEepromPage( std::uint8_t device );
+   void completeA2Dump();
+   void doReadTuningCapabilities();
+   void doProcessTuningCapabilities();
+   void doWriteTuningChannel();
+   void doUpdateTuningStatus();
+   void doPublishIntfRemoval();
+   void doPublishPhyProgramState();
    void doDomPowerAndRateStep( bool disableOnReject );
    void completeSwTxDisable( bool ok );
    void doResumeAfterSwTxDisable();
@@ -294,6 +339,10 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    std::unique_ptr< Vyr::ClockReactor< SfpPlusCtrlSm > > vyrClock_;
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::SfpNewStatus > > vyrXcvrStatus_;
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Xgc > > vyrXgc_;
+   std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Interface::EthPhyIntfConfig > > vyrEthIntfConfig_;
+   std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Interface::EthPhyIntfStatus > > vyrEthIntfStatus_;
+   class VyrXcvrConfigCli;
+   std::unique_ptr< VyrXcvrConfigCli > vyrXcvrConfigCli_;
    Vyr::Ptr< Xcvr::SfpMediaTypeSm > mediaTypeSm_;
    Vyr::Ptr< Xcvr::SfpVendorInfoSm > vendorInfoSm_;
    Vyr::Ptr< SfpOpReactorCallback > phyOpCallback_;
@@ -306,12 +355,51 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    std::vector< std::uint8_t > eepromBuf_;
    std::vector< std::uint8_t > statusOrControlBuf_, extStatusOrControlBuf_;
    std::vector< std::uint8_t > domDataBuf_, domAlarmWarnFlagBuf_, domThresholdBuf_;
+   std::vector< std::uint8_t > tuningCapabilitiesBuf_, tuningWriteBuf_, tuningChannelBuf_;
    struct Reads {
       std::size_t chunk = 0, statusOrControl = 0, extStatusOrControl = 0, dom = 0, flags = 0,
-                  thresholds = 0;
+                  thresholds = 0, tuningCapabilities = 0, tuningChannel = 0, domChannel = 0;
       std::size_t phyRead = 0;
+      bool domChannelRead = false;
       std::uint16_t chunkOffset = 0, domOffset = 0;
    } ops_;
 };
+
+// Watches the slot's command-line configuration for its controller.
+class SfpPlusCtrlSm::VyrXcvrConfigCli : public Vyr::NotifieeConst {
+ public:
+   explicit VyrXcvrConfigCli( SfpPlusCtrlSm * owner ) : owner_( owner ) {}
+   ~VyrXcvrConfigCli() override { isZombieIs( true ); }
+   void ownerIs( SfpPlusCtrlSm * o ) { owner_ = o; }
+   Xcvr::XcvrConfigCli const * config() const {
+      return static_cast< Xcvr::XcvrConfigCli const * >( notifierRaw() );
+   }
+   // A new configuration runs the four handlers, virtual removal first.
+   void notifierIs( Xcvr::XcvrConfigCli const * c ) {
+      if ( c == config() ) return;
+      Vyr::NotifieeConst::notifierIs( c );
+      if ( !c ) return;
+      if ( live() ) owner_->handleForceModuleRemovedChanged();
+      if ( live() ) owner_->handleOverrideMediaType();
+      if ( live() ) owner_->handleIdEepromDumpRequest();
+      if ( live() ) owner_->handlePreventSfpHighPowerEnable();
+   }
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      if ( !live() ) return;
+      Vyr::SideScope side( Vyr::ExecSide::agent );
+      using A = Xcvr::XcvrConfigCli::Attr;
+      if ( attr == A::overrideMediaType ) owner_->handleOverrideMediaType();
+      else if ( attr == A::idEepromDumpRequest ) owner_->handleIdEepromDumpRequest();
+      else if ( attr == A::forceModuleRemoved ) owner_->handleForceModuleRemovedChanged();
+      else if ( attr == A::preventSfpHighPowerEnable ) owner_->handlePreventSfpHighPowerEnable();
+   }
+
+ private:
+   bool live() const { return !isZombie() && owner_; }
+   SfpPlusCtrlSm * owner_;
+};
+
+// The feature toggle "SfpHighPower": read once per process.
+bool toggleSfpHighPowerEnabled();
 
 } // namespace Moduvar

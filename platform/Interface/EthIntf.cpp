@@ -15,6 +15,18 @@ EthLinkMode EthPhyIntfConfig::linkMode() const {
    return 0;
 }
 
+EthLinkModeSet EthPhyIntfConfig::advertisedModes() const {
+   if ( !advertisedModesLocal().empty() ) return advertisedModesLocal();
+   auto const & p = parentConfig();
+   return p ? p->advertisedModesLocal() : EthLinkModeSet{};
+}
+
+bool EthPhyIntfConfig::advertisedModesConfigured() const {
+   if ( advertisedModesConfiguredLocal() ) return true;
+   auto const & p = parentConfig();
+   return p && p->advertisedModesConfiguredLocal();
+}
+
 namespace Capabilities {
 Vyr::Ptr< InputCapabilities > intfCapabilitiesIs( InputCapabilitiesDir & dir,
                                                   Quilo::IntfId const & intfId, bool valid ) {

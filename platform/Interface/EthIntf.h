@@ -17,11 +17,61 @@ VYR_ENUM( TxFaultStatus, std::uint8_t, txFaultUnknown = 0, txFaultDetected = 1,
 VYR_ENUM( LocalFaultStatus, std::uint8_t, localFaultUnknown = 0, localFaultDetected = 1,
           localFaultNotDetected = 2 )
 
+// The link modes an auto-negotiating interface advertises: one flag byte
+// per link mode, 28 bytes held as seven 32-bit words (byte n is bits
+// 8*(n%4).. of word n/4). Byte 3 is a 100-Mbit/s mode, byte 5 a 1-Gbit/s mode.
+struct EthLinkModeSet {
+#define ETH_LINK_MODE_SET_FIELDS( A )                                             \
+   A( std::uint32_t, w0, 0 )                                                      \
+   A( std::uint32_t, w1, 0 )                                                      \
+   A( std::uint32_t, w2, 0 )                                                      \
+   A( std::uint32_t, w3, 0 )                                                      \
+   A( std::uint32_t, w4, 0 )                                                      \
+   A( std::uint32_t, w5, 0 )                                                      \
+   A( std::uint32_t, w6, 0 )
+   VYR_STRUCT_FIELDS( EthLinkModeSet, ETH_LINK_MODE_SET_FIELDS )
+   static constexpr unsigned bytes = 28;
+   static constexpr unsigned mode100Mbps = 3;
+   static constexpr unsigned mode1Gbps = 5;
+   std::uint8_t byte( unsigned n ) const {
+      if ( n >= bytes ) return 0;
+      return static_cast< std::uint8_t >( word( n / 4 ) >> ( 8 * ( n % 4 ) ) );
+   }
+   void byteIs( unsigned n, std::uint8_t v ) {
+      if ( n >= bytes ) return;
+      std::uint32_t & w = wordRef( n / 4 );
+      unsigned const sh = 8 * ( n % 4 );
+      w = ( w & ~( 0xFFu << sh ) ) | ( std::uint32_t( v ) << sh );
+   }
+   bool empty() const { return *this == EthLinkModeSet{}; }
+
+ private:
+   std::uint32_t word( unsigned i ) const { return const_cast< EthLinkModeSet * >( this )->wordRef( i ); }
+   std::uint32_t & wordRef( unsigned i ) {
+      switch ( i ) {
+       case 0: return w0;
+       case 1: return w1;
+       case 2: return w2;
+       case 3: return w3;
+       case 4: return w4;
+       case 5: return w5;
+       default: return w6;
+      }
+   }
+};
+
+// The mode in which a unidirectional port keeps its transmitter off.
+constexpr std::uint8_t unidirectionalLinkModeRxOnly = 2;
+
 // Named by its interface. A sub-interface of a breakout may leave its own link
-// mode unknown (0) and inherit the parent's.
+// mode unknown (0), its advertised set empty and its flag false, and inherit
+// the parent's.
 #define ETH_PHY_INTF_CONFIG_FIELDS( A, P, C, E, O )                               \
    A( bool, enabled, false )                                                      \
    A( EthLinkMode, linkModeLocal, 0 )                                             \
+   A( EthLinkModeSet, advertisedModesLocal, {} )                                  \
+   A( bool, advertisedModesConfiguredLocal, false )                               \
+   A( std::uint8_t, unidirectionalLinkMode, 0 )                                   \
    P( EthPhyIntfConfig const, parentConfig )
 class EthPhyIntfConfig : public Vyr::Entity {
  public:
@@ -31,6 +81,10 @@ class EthPhyIntfConfig : public Vyr::Entity {
    Quilo::IntfId intfId() const { return Quilo::IntfId( name() ); }
    // The configured link mode, falling back along the parents.
    EthLinkMode linkMode() const;
+   // The entity's own set when not empty, else its parent's own set.
+   EthLinkModeSet advertisedModes() const;
+   // The entity's own flag when set, else its parent's own flag.
+   bool advertisedModesConfigured() const;
 };
 
 // Named by its interface.

@@ -256,6 +256,89 @@ bool SfpNewStatus::assertRateSelect0() const {
 
 bool SfpNewStatus::assertRateSelect1() const { return assertRateSelect0(); }
 
+bool SfpNewStatus::isSupportedMediaType( std::string const & m ) {
+   static constexpr std::string_view known[] = {
+      "25GBASE-SR", "25GBASE-LR",  "25GBASE-ER",  "25GBASE-CR", "10GBASE-T",   "10GBASE-ER",
+      "10GBASE-LRM", "10GBASE-LR", "10GBASE-SR",  "10GBASE-CR", "10GBASE-CRA", "1000BASE-T",
+      "1000BASE-CX", "1000BASE-LX", "1000BASE-SX", "100BASE-FX" };
+   return std::find( std::begin( known ), std::end( known ), m ) != std::end( known );
+}
+
+void SfpNewStatus::applyMediaType() {
+   mediaTypeIs( overrideMediaType().empty() || detectedMediaType().empty() ? detectedMediaType()
+                                                                           : overrideMediaType() );
+}
+
+SfpRateSelectSupport SfpNewStatus::rateSelectSupport() const {
+   auto const * c = sff8472IdEepromContents();
+   if ( !c || !c->hasContents() ) return {};
+   return { c->rateSelectImplemented(), ( c->enhancedOptions() & 0x08 ) != 0, c->byte( 13 ) != 0 };
+}
+
+bool SfpNewStatus::is50GDualRateModule() const {
+   auto const * c = sff8472IdEepromContents();
+   return c && c->byte( 13 ) == 0x20;
+}
+
+bool SfpNewStatus::is25GDualRateModule() const {
+   auto const * c = sff8472IdEepromContents();
+   if ( !c || c->byte( 13 ) == 0 || is50GDualRateModule() ) return false;
+   switch ( c->byte( 36 ) ) {
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D: return true;
+    default: return false;
+   }
+}
+
+SerdesSpeed SfpNewStatus::rateSelectSpeedHelper( std::vector< std::uint8_t > const & byte110,
+                                                 std::vector< std::uint8_t > const & byte118 ) const {
+   bool const rs0 = !byte110.empty() && ( byte110[ 0 ] & 0x08 );
+   bool const rs1 = !byte118.empty() && ( byte118[ 0 ] & 0x08 );
+   if ( rs0 != rs1 ) return 0;
+   if ( is50GDualRateModule() ) return rs0 ? 3 : 2;
+   if ( is25GDualRateModule() ) return rs0 ? 2 : 1;
+   return 0;
+}
+
+bool SfpNewStatus::isTunable() const {
+   auto const * c = sff8472IdEepromContents();
+   return c && ( c->byte( 65 ) & 0x40 );
+}
+
+SfpTuningCapabilities SfpNewStatus::tuningCapabilities() const {
+   auto word = [ this ]( unsigned off ) -> std::uint32_t {
+      return std::uint32_t( registerData( sff8472RegisterKey( off ) ).value_or( 0 ) ) << 8 |
+             registerData( sff8472RegisterKey( off + 1 ) ).value_or( 0 );
+   };
+   SfpTuningCapabilities t;
+   t.firstFrequency = word( 132 ) * 10000 + word( 134 );
+   t.lastFrequency = word( 136 ) * 10000 + word( 138 );
+   t.grid.gridSpacing = word( 140 );
+   t.grid.tuningRange = t.lastFrequency > t.firstFrequency ? t.lastFrequency - t.firstFrequency : 0;
+   return t;
+}
+
+std::uint32_t getMinGridSpacing( GridSpacingCapabilities const & g ) { return g.gridSpacing; }
+
+std::uint32_t SfpNewStatus::currentChannel() const {
+   return std::uint32_t( registerData( sff8472RegisterKey( 144 ) ).value_or( 0 ) ) << 8 |
+          registerData( sff8472RegisterKey( 145 ) ).value_or( 0 );
+}
+
+bool SfpNewStatus::isFreqTuningPending() const {
+   return isTunable() && wantedChannel() != 0 && wantedChannel() != currentChannel();
+}
+
+SfpResolvedTuningStatus updateResolvedTuningStatus( SfpTuningConfig const * config, SfpNewStatus & status ) {
+   std::uint32_t const want = config ? config->channel : 0;
+   status.wantedChannelIs( want );
+   return { want != 0, want, want != 0 && status.currentChannel() == want };
+}
+
 // ---------------------------------------------------------------- detectors
 struct SfpVendorInfoSm::Watcher : Vyr::NotifieeConst {
    explicit Watcher( SfpVendorInfoSm * o ) : owner( o ) {}
@@ -328,7 +411,7 @@ void SfpMediaTypeSm::update() {
    auto const * c = status_->sff8472IdEepromContents();
    std::string m = c && c->hasContents() ? sff8472MediaType( *c ) : std::string();
    status_->detectedMediaTypeIs( m );
-   status_->mediaTypeIs( m );
+   status_->applyMediaType();
 }
 
 } // namespace Xcvr

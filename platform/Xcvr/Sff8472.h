@@ -67,6 +67,11 @@ class Sff8472StatusOrControl {
    bool rxLosState() const { return v_ & 0x02; }
    void softTxDisableSelectIs( bool on ) { bit( 0x40, on ); }
    void softRateSelect0Is( bool on ) { bit( 0x08, on ); }
+   // Soft RS(0) for a lane rate: set for the higher rate of the module's
+   // family (25G of a 10G/25G module, 50G of a 25G/50G one), clear otherwise.
+   void rateSelect0SpeedIs( SerdesSpeed speed, bool dualRate50G ) {
+      softRateSelect0Is( speed == ( dualRate50G ? 3 : 2 ) );
+   }
 
  private:
    void bit( std::uint8_t m, bool on ) { v_ = static_cast< std::uint8_t >( on ? v_ | m : v_ & ~m ); }
@@ -87,6 +92,25 @@ class Sff8472PowerControl {
 
  private:
    std::uint8_t v_;
+};
+
+// A2h bytes 118-119, extended status/control; byte 118 bit 3 is the soft
+// RS(1) select, bit 0 the power level select.
+class Sff8472ExtStatusOrControl {
+ public:
+   static constexpr std::uint8_t offset = 118;
+   explicit Sff8472ExtStatusOrControl( std::vector< std::uint8_t > b ) : b_( std::move( b ) ) {
+      b_.resize( 2, 0 );
+   }
+   std::vector< std::uint8_t > const & bytes() const { return b_; }
+   // Soft RS(1) for a lane rate, as rateSelect0SpeedIs.
+   void rateSelect1SpeedIs( SerdesSpeed speed, bool dualRate50G ) {
+      bool const on = speed == ( dualRate50G ? 3 : 2 );
+      b_[ 0 ] = static_cast< std::uint8_t >( on ? b_[ 0 ] | 0x08 : b_[ 0 ] & ~0x08 );
+   }
+
+ private:
+   std::vector< std::uint8_t > b_;
 };
 
 // One monitor's four thresholds, in the monitor's unit.

@@ -46,6 +46,8 @@ struct VendorInfo {
 
 // Lane of a module, counted from 0.
 using LaneId = std::uint8_t;
+// Lane rate: 0 unknown, then 1, 2, 3 in rising order (10G, 25G, 50G).
+using SerdesSpeed = std::uint8_t;
 
 // Which signal-tuning controls a QSFP module implements.
 struct TuningParamCapabilities {
@@ -56,6 +58,13 @@ struct TuningParamCapabilities {
    VYR_STRUCT_FIELDS( TuningParamCapabilities, TUNING_PARAM_CAPABILITIES_FIELDS )
 };
 
+// The operator's wavelength tuning of a tunable module, by the interface
+// that starts on the module's lane 0: the channel to tune to (0: none).
+struct SfpTuningConfig {
+#define SFP_TUNING_CONFIG_FIELDS( A ) A( std::uint32_t, channel, 0 )
+   VYR_STRUCT_FIELDS( SfpTuningConfig, SFP_TUNING_CONFIG_FIELDS )
+};
+
 // Global transceiver configuration. domThresholdOverride: the operator's
 // DOM threshold overrides by name, applied while domThresholdOverrideEnabled.
 #define XGC_FIELDS( A, P, C, E, O )                                               \
@@ -64,7 +73,8 @@ struct TuningParamCapabilities {
    A( std::uint32_t, performanceMonitoringPeriod, 900 )                           \
    A( bool, domThresholdOverrideEnabled, false )                                  \
    E( DomThresholdOverride, domThresholdOverride )                                \
-   A( std::string, tuningExceptionOverrideSrc, "" )
+   A( std::string, tuningExceptionOverrideSrc, "" )                               \
+   C( std::string, SfpTuningConfig, sfpTuningConfig )
 // tuningExceptionOverrideSrc: the file name of the tuning exceptions that
 // replace the default ones (empty: the default ones apply).
 VYR_ENTITY_CLASS( Xgc, Vyr::Entity, XGC_FIELDS )
@@ -90,9 +100,11 @@ struct SfpSlotCapabilities {
    A( bool, ethtoolSupported, false )
    VYR_STRUCT_FIELDS( SfpSlotCapabilities, SFP_SLOT_CAPABILITIES_FIELDS )
 };
+// intfName: the interface on the module's lane 0 (the slot's one interface).
 #define SFP_CONFIG_FIELDS( A, P, C, E, O )                                        \
    A( SfpSlotCapabilities, sfpSlotCapabilities, {} )                              \
-   A( double, updateStatusPeriod, 2.0 )
+   A( double, updateStatusPeriod, 2.0 )                                           \
+   C( std::uint8_t, std::string, intfName )
 VYR_ENTITY_CLASS( SfpConfig, XcvrConfig, SFP_CONFIG_FIELDS )
 // The slot's configured tuning values per lane, and the tuning policy for
 // modules of other vendors (1: they keep their defaults unless the command
@@ -355,6 +367,45 @@ struct XcvrModuleConditionStats {
    A( Zumb::ConditionStat, voltageLoWarn, {} )
    VYR_STRUCT_FIELDS( XcvrModuleConditionStats, XCVR_MODULE_CONDITION_STATS_FIELDS )
 };
+// What a module's A0h says of rate select (SFF-8472 byte 13 rate identifier,
+// byte 65 bit 5 rate select declared, byte 93 bit 3 soft rate select): laid
+// out as the bytes of one record, declared (byte 8), soft (byte 9) and a
+// non-zero rate identifier (byte 12).
+struct SfpRateSelectSupport {
+#define SFP_RATE_SELECT_SUPPORT_FIELDS( A )                                       \
+   A( bool, rateSelectDeclared, false )                                           \
+   A( bool, softRateSelect, false )                                               \
+   A( bool, rateIdentifier, false )
+   VYR_STRUCT_FIELDS( SfpRateSelectSupport, SFP_RATE_SELECT_SUPPORT_FIELDS )
+};
+// A tunable module's grid: its laser's grid spacing (A2h page 02h bytes
+// 140-141, 0.1 GHz units) and its tuning range (last minus first frequency,
+// 0.1 GHz units). Both 0: no grid, not tunable in practice.
+struct GridSpacingCapabilities {
+#define GRID_SPACING_CAPABILITIES_FIELDS( A )                                     \
+   A( std::uint32_t, gridSpacing, 0 )                                             \
+   A( std::uint32_t, tuningRange, 0 )
+   VYR_STRUCT_FIELDS( GridSpacingCapabilities, GRID_SPACING_CAPABILITIES_FIELDS )
+};
+// A tunable module's capabilities (A2h page 02h bytes 132-141): first and last
+// frequency in 0.1 GHz units (THz part * 10000 + 0.1 GHz part) and the grid.
+struct SfpTuningCapabilities {
+   std::uint32_t firstFrequency = 0, lastFrequency = 0;
+   GridSpacingCapabilities grid;
+   bool operator==( SfpTuningCapabilities const & ) const = default;
+};
+std::uint32_t getMinGridSpacing( GridSpacingCapabilities const & g );
+// The tuning in force against the configured one: configured (a tuning
+// configuration names a channel), the configured channel and whether the
+// module runs it.
+struct SfpResolvedTuningStatus {
+#define SFP_RESOLVED_TUNING_STATUS_FIELDS( A )                                        \
+   A( bool, configured, false )                                                   \
+   A( std::uint32_t, configuredChannel, 0 )                                       \
+   A( bool, inSync, false )
+   VYR_STRUCT_FIELDS( SfpResolvedTuningStatus, SFP_RESOLVED_TUNING_STATUS_FIELDS )
+};
+
 // The published status of an SFP slot. Page A0h is kept as read
 // (idEepromContentsIs page 0) and decoded into its checksum verdict here; the
 // vendor information and media type are published by the platform's
@@ -385,7 +436,19 @@ struct XcvrModuleConditionStats {
    A( double, lastDomThresholdsUpdateTime, 0.0 )                                  \
    A( bool, domThresholdOverridden, false )                                       \
    A( XcvrEventStats, xcvrStats, {} )                                             \
-   A( XcvrModuleConditionStats, moduleConditionStats, {} )
+   A( XcvrModuleConditionStats, moduleConditionStats, {} )                        \
+   A( std::string, overrideMediaType, "" )                                        \
+   A( std::uint32_t, wantedChannel, 0 )                                           \
+   A( std::uint32_t, channel, 0 )                                                 \
+   A( std::uint32_t, grid, 0 )                                                    \
+   A( std::uint32_t, frequency, 0 )                                               \
+   A( SfpResolvedTuningStatus, resolvedTuningStatus, {} )                            \
+   A( double, idEepromDumpTimestamp, 0.0 )                                        \
+   A( double, lastValidTime, 0.0 )
+// overrideMediaType: the operator's media type in force ("" none); mediaType
+// is it when set, else detectedMediaType. wantedChannel: the channel the
+// configured tuning asks for (0 none). channel, grid (0.1 GHz) and frequency
+// (0.1 GHz): the tuning the module reports.
 #define SFP_STATUS_EVENTS( N ) N( idEepromContents )
 class SfpNewStatus : public XcvrNewStatus {
  public:
@@ -421,6 +484,27 @@ class SfpNewStatus : public XcvrNewStatus {
    // implements rate select.
    bool assertRateSelect0() const;
    bool assertRateSelect1() const;
+   // Whether the module can be run as the named media type.
+   static bool isSupportedMediaType( std::string const & mediaType );
+   // mediaType from the override in force, else the detected one.
+   void applyMediaType();
+   // Rate select: what A0h declares; the dual-rate families (10G/25G: a
+   // 25G Ethernet compliance with a rate identifier; 25G/50G: the rate
+   // identifier 0x20, PAM4 and NRZ); the lane rate the soft rate-select bits
+   // of bytes 110 and 118 select (both set: the higher rate of the family,
+   // both clear: the lower; mixed or no family: 0).
+   SfpRateSelectSupport rateSelectSupport() const;
+   bool is25GDualRateModule() const;
+   bool is50GDualRateModule() const;
+   SerdesSpeed rateSelectSpeedHelper( std::vector< std::uint8_t > const & byte110,
+                                      std::vector< std::uint8_t > const & byte118 ) const;
+   // A tunable transmitter (A0h byte 65 bit 6).
+   bool isTunable() const;
+   // From the register data of A2h page 02h (0xA284-0xA291).
+   SfpTuningCapabilities tuningCapabilities() const;
+   std::uint32_t currentChannel() const;
+   bool isFreqTuningPending() const;
+   void updateLastValidTime( double t ) { lastValidTimeIs( t ); }
 
  private:
    void decodeMonitors( std::uint8_t first, std::vector< std::uint8_t > const & bytes );
@@ -725,14 +809,21 @@ VYR_ENTITY_CLASS( CfpxTuneConfigDirEntry, Vyr::Dir, VYR_NO_FIELDS )
    A( bool, forceModuleRemoved, false )                                           \
    A( std::uint32_t, forceModuleRemovedChanges, 0 )                               \
    A( std::uint32_t, idEepromDumpRequest, 0 )                                     \
-   A( bool, modulePowerIgnore, false )
+   A( bool, modulePowerIgnore, false )                                            \
+   A( bool, preventSfpHighPowerEnable, false )
 // overrideMediaType: the media type to publish instead of the one the
 // module declares, by its name ("" for none). forceModuleRemoved: the module
 // is taken as removed; forceModuleRemovedChanges counts the operator's
 // settings of it (0: the entity was only created). idEepromDumpRequest:
 // raised to ask for a dump of the identification pages. modulePowerIgnore:
 // the slot's power budget is not applied to the module.
+// preventSfpHighPowerEnable: an SFP module is not switched to its high power
+// class.
 VYR_ENTITY_CLASS( XcvrConfigCli, Vyr::Entity, XCVR_CONFIG_CLI_FIELDS )
+// The tuning status that a tuning configuration (none: null) gives the
+// module: what the status publishes as resolvedTuningStatus; it also sets the
+// status's wantedChannel.
+SfpResolvedTuningStatus updateResolvedTuningStatus( SfpTuningConfig const * config, SfpNewStatus & status );
 // Sanitized command-line values of a CMIS slot, as the sanitizer writes them
 // into the slot's CmisCliConfig. States: 1 is a valid (resolved) setting.
 struct CmisFrequencyTuningCliConfig {

@@ -163,7 +163,7 @@ TEST( SimModuleImage, MalformedTextIsRefusedWithFileAndLine ) {
       { "over 640 bytes", dump( 656, pattern ), 43, "too many bytes: a flat dump holds at most 640" },
       { "unknown line", head + line0 + "hello world\n", 4, "unrecognised line \"hello world\"" },
       { "binary junk", head + std::string( "\x01\xff\0zz", 5 ), 3, "unrecognised line" },
-      { "page after SFP A0h/A2h", dump( 512, pattern ) + "page 1\n", 35, "do not apply" },
+      { "A2h page 00h again after SFP A0h/A2h", dump( 512, pattern ) + "page 0\n", 35, "given twice" },
       { "bad page header", dump( 256, pattern ) + "bank 1\n", 19, "expected a page header" },
       { "page out of range", dump( 256, pattern ) + "page 0x100\n", 19, "numbers from 0 to 255" },
       { "bank not a number", dump( 256, pattern ) + "bank x page 1\n", 19, "numbers from 0 to 255" },
