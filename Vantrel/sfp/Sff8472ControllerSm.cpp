@@ -207,6 +207,7 @@ void SfpPlusCtrlSm::handleInitialized() {
    std::uint16_t block = st.sfpSlotCapabilities().eepromBlockReadSize;
    eepromBlockReadSizeIs( block == 0 || block > 256 ? 256 : block );
    initializedIs( true );
+   doRegisterExtPhyCallback();
    st.eventStatsValidIs( true );
    st.xcvrMgrCapabilitiesIs( 0x0101 );
    doReadEepromChunk( deviceA0, 0, eepromBlockReadSize() );
@@ -1239,6 +1240,32 @@ void SfpPlusCtrlSm::doCleanup() {
    if ( !hwPresence() ) h_.xcvrStatus->clearIdEepromContents();
 }
 
-void SfpPlusCtrlSm::doPrepareToDie() {}
+// The interface is registered for its external PHY's signal status, unless
+// another kind of owner (the QSFP controller of an adapter's cage) holds it;
+// a controller of the slot's previous generation, retired but not yet
+// released, gives it up to this one.
+void SfpPlusCtrlSm::doRegisterExtPhyCallback() {
+   auto const & dir = h_.xcvrEthPhyIntfSeqStatusCbDir;
+   if ( !dir || !h_.ethIntfConfig ) return;
+   auto held = dir->xcvrEthPhyIntfSeqStatusCb( intfId() );
+   if ( held && held->parentReactor() != this ) {
+      if ( held->xcvrType() != MultiLaneXcvrType::sff8472 ) {
+         VTRACE( tr, 5, "{} interface {} is held by a {} owner", name(), intfId().toString(),
+                 unsigned( held->xcvrType() ) );
+         return;
+      }
+      doCleanupXcvrEpssCb( dir, intfId() );
+   }
+   dir->xcvrEthPhyIntfSeqStatusCbIs( intfId(), MultiLaneXcvrType::sff8472, this );
+}
+
+// Only this controller's own registration is withdrawn: behind an adapter
+// the interface may be registered by the QSFP controller that owns the cage.
+void SfpPlusCtrlSm::doPrepareToDie() {
+   auto const & dir = h_.xcvrEthPhyIntfSeqStatusCbDir;
+   if ( !dir || !h_.ethIntfConfig ) return;
+   auto held = dir->xcvrEthPhyIntfSeqStatusCb( intfId() );
+   if ( held && held->parentReactor() == this ) doCleanupXcvrEpssCb( dir, intfId() );
+}
 
 } // namespace Moduvar

@@ -285,6 +285,7 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    void doFault( bool publish );
    void doCleanup();
    void doPrepareToDie();
+   void doRegisterExtPhyCallback();
 
    // Transactions: begin() clears the request, start() hands it to the bus.
    Hardware::UbokRequest & begin();

@@ -414,3 +414,31 @@ TEST_F( SfpIntf, IdEepromDumpOfAnEmptyCageIsAnsweredAtOnce ) {
 }
 
 } // namespace
+
+namespace {
+
+// The external PHY's signal, registered for the slot's interface: not ready
+// holds the transmitter off; ready or unknown lets it on.
+TEST_F( SfpIntf, ExternalPhyNotReadyHoldsTheTransmitterOff ) {
+   startWith( sr10g );
+   auto cfg = Vyr::ptrCast< Xcvr::XcvrConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+   ASSERT_TRUE( cfg );
+   cfg->extPhyPresentIs( true );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_FALSE( rt()->txDisable() ) << "no status from the external PHY yet: unknown";
+   auto dir = rootObject< Moduvar::XcvrEthPhyIntfSeqStatusCbDir >( "xcvrEthPhyIntfSeqStatusCbDir" );
+   ASSERT_TRUE( dir );
+   auto cb = dir->xcvrEthPhyIntfSeqStatusCb( Quilo::IntfId( "Ethernet1" ) );
+   ASSERT_TRUE( cb );
+   EXPECT_EQ( cb->xcvrType(), Moduvar::MultiLaneXcvrType::sff8472 );
+   cb->ethPhyIntfSeqStatusCopyIs( Quilo::IntfId( "Ethernet1" ) )
+      ->extPhySignalStatusIs( Interface::PhySignalStatus::phySignalNotReady );
+   sfp()->handleExtPhySignalStatus();
+   EXPECT_TRUE( rt()->txDisable() );
+   cb->ethPhyIntfSeqStatusCopy()->extPhySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
+   sfp()->handleExtPhySignalStatus();
+   EXPECT_FALSE( rt()->txDisable() );
+}
+
+} // namespace
