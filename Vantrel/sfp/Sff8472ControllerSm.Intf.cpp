@@ -57,7 +57,7 @@ Quilo::IntfId SfpPlusCtrlSm::intfId() const {
 // ready, and the interface is not a receive-only unidirectional port.
 void SfpPlusCtrlSm::handleDisableEnabled() {
    if ( ctrlState() == S::init ) return;
-   XcvrSmTrace t( "handleDisableEnabled", *this, pollingState( ctrlState() ) ? 9 : 5 );
+   SfpSmTrace t( "handleDisableEnabled", *this, pollingState( ctrlState() ) ? 9 : 5 );
    using P = Interface::PhySignalStatus;
    bool const extPhyPresent = h_.xcvrConfig && h_.xcvrConfig->extPhyPresent();
    P const ext = extPhySignalStatus( intfId(), extPhyPresent );
@@ -106,7 +106,7 @@ void SfpPlusCtrlSm::handleDisableEnabled() {
 // the bring-up after it reach monitoring again.
 void SfpPlusCtrlSm::handleLinkModeLocal() {
    if ( ctrlState() == S::init ) return;
-   XcvrSmTrace t( "handleLinkModeLocal", *this, pollingState( ctrlState() ) ? 9 : 5 );
+   SfpSmTrace t( "handleLinkModeLocal", *this, pollingState( ctrlState() ) ? 9 : 5 );
    if ( ctrlState() != S::monitoring ) return;
    if ( h_.ethIntfConfig && !h_.ethIntfConfig->enabled() ) {
       VTRACE( tr, 7, "{} The speed will not change in shut down mode.", name() );
@@ -125,9 +125,9 @@ void SfpPlusCtrlSm::handleLinkModeLocal() {
       target = model == programmingModel3 ? phy100MAutoneg : phy100MForced;
    } else if ( l == 1 && advConfigured && adv.byte( Interface::EthLinkModeSet::mode100Mbps ) ) {
       target = phy100MAutoneg;
-   } else if ( st.isBaseT1000() ) {
+   } else if ( st.mediaType() == "1000BASE-T" ) {
       target = phy1GAutoneg;
-   } else if ( st.isBaseT10G() ) {
+   } else if ( st.mediaType() == baseT10G ) {
       bool const oneG = l == 8 || ( l == 1 && advConfigured && adv.byte( Interface::EthLinkModeSet::mode1Gbps ) );
       target = oneG ? phy1GAutoneg : phy10GAutoneg;
    }

@@ -289,7 +289,7 @@ void SfpPlusCtrlSm::doFault( bool publish ) {
 
 void SfpPlusCtrlSm::handleTimeout() {
    if ( ctrlState() == S::init ) return;
-   XcvrSmTrace t( "handleTimeout", *this, pollingState( ctrlState() ) ? 9 : 5 );
+   SfpSmTrace t( "handleTimeout", *this, pollingState( ctrlState() ) ? 9 : 5 );
    switch ( ctrlState() ) {
     case S::warmup:
       start();
@@ -380,7 +380,7 @@ std::vector< std::uint8_t > SfpPlusCtrlSm::result( std::size_t op ) const {
 // ---------------------------------------------------------------- completion
 void SfpPlusCtrlSm::handleSmbusRequest() {
    if ( ctrlState() == S::init ) return;
-   XcvrSmTrace t( "handleSmbusRequest", *this, ctrlState() == S::monitoring ? 9 : 5 );
+   SfpSmTrace t( "handleSmbusRequest", *this, ctrlState() == S::monitoring ? 9 : 5 );
    auto const status = h_.smbusRequest->status();
    VTRACE( tr, 7, "Smbus status: {}", unsigned( status ) );
    bool const ok = status == Hardware::UbokRequest::statusSuccess;
@@ -922,7 +922,7 @@ void SfpPlusCtrlSm::doMaybeGoIntoReadingDomThresholdsState() {
 }
 
 void SfpPlusCtrlSm::doMaybeGoIntoMonitoringState() {
-   XcvrSmTrace t( "doMaybeGoIntoMonitoringState", *this, 9 );
+   SfpSmTrace t( "doMaybeGoIntoMonitoringState", *this, 9 );
    // A copper PHY whose programming is not known yet is read first, once
    // per controller, while its transmitter is on.
    if ( programmableOnBoardPhy() && !h_.configRt->txDisable() && !sfp1gBaseTModeInitialized() ) {
@@ -1102,7 +1102,7 @@ void SfpPlusCtrlSm::handleHwModulePresentChanged() {
 
 void SfpPlusCtrlSm::handleModAbs() {
    if ( ctrlState() == S::init ) return;
-   XcvrSmTrace t( "handleModAbs", *this, 5 );
+   SfpSmTrace t( "handleModAbs", *this, 5 );
    presenceCountInc();
    lastPresenceChangeIs( now() );
    hwPresenceIs( h_.status->modulePresent() && !( xcvrConfigCli() && xcvrConfigCli()->forceModuleRemoved() ) );

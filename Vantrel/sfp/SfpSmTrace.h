@@ -10,13 +10,13 @@ inline Vyr::TraceHandle const & sfpTrace() {
    return t;
 }
 
-class XcvrSmTrace {
+class SfpSmTrace {
  public:
-   XcvrSmTrace( char const * fn, SfpPlusCtrlSm const & sm, int level )
+   SfpSmTrace( char const * fn, SfpPlusCtrlSm const & sm, int level )
          : fn_( fn ), sm_( sm ), level_( level == 9 ? 9 : 5 ) {
       VTRACE( sfpTrace(), level_, "In  {} {} st:{}", fn_, sm_.name(), toString( sm_.ctrlState() ) );
    }
-   ~XcvrSmTrace() { VTRACE( sfpTrace(), level_ == 9 ? 9 : 6, "Out {} {}", fn_, sm_.name() ); }
+   ~SfpSmTrace() { VTRACE( sfpTrace(), level_ == 9 ? 9 : 6, "Out {} {}", fn_, sm_.name() ); }
 
  private:
    char const * fn_;
