@@ -421,6 +421,38 @@ TEST_F( SfpCopper, RemovalInMonitoringPublishesNotProgrammed ) {
    EXPECT_TRUE( rt()->txDisable() );
 }
 
+// After a hitless restart the new controller finds the copper module
+// running with its transmitter on: it reads the PHY's programming back
+// (two page writes and one read, nothing else), publishes what it found and
+// leaves the PHY alone: no reset, the pin never asserted.
+TEST_F( SfpCopper, HitlessRestartReadsThePhyBackWithoutResettingIt ) {
+   startWith( exampleImage( own1g ) );
+   host().runFor( 6.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   ASSERT_EQ( sstatus()->sfpPhyProgramState(), 3 );
+   unsigned const resets = module()->phyResets();
+   accel().clearLog();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   bool pinSeen = false;
+   for ( Vyr::Seconds t = 0; t < 6.0; t += 0.01 ) {
+      host().runFor( 0.01 );
+      pinSeen = pinSeen || rt()->txDisable();
+   }
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_FALSE( pinSeen );
+   EXPECT_EQ( module()->phyResets(), resets );
+   EXPECT_TRUE( sfp()->sfp1gBaseTModeInitialized() );
+   EXPECT_EQ( sstatus()->sfpPhyProgramState(), 3 );
+   EXPECT_EQ( sstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   std::vector< std::pair< std::uint32_t, std::uint8_t > > want = { { 22, 0x00 }, { 22, 0x00 } };
+   auto ops = phyOps();
+   EXPECT_EQ( byteWrites( ops ), want );
+   ASSERT_EQ( ops.size(), 3u );
+   EXPECT_FALSE( ops[ 2 ].write );
+   EXPECT_EQ( module()->mode(), 3 );
+}
+
 // Every real copper SFP capture: identified as the index says; the
 // 1000BASE-T one (44) gets its PHY programmed, the cables (no PHY) never see
 // a transfer at 0x56; the shifted captures are never published.
