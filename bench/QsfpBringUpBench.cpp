@@ -3,12 +3,16 @@
 // writes, ID EEPROM, thresholds, port enable), and per status poll in
 // operation, with the simulator's and the host's CPU time beside it; the
 // bus transactions and data bytes per poll against the read plan (bytes
-// 2-14 every poll, bytes 22-57 once they are 6 s old: with the 2 s period,
-// every third poll). The event loop charges every event to the side it runs
+// 2-14 every poll; bytes 22-57 once they are 6 s old, with the 2 s period
+// every third poll, each with the read-back of the tuning in the module: on
+// a QSFP28 optical module byte 127 <- 3, bytes 234-239 of page 03h and byte
+// 127 <- 0, elsewhere byte 127 <- 0 alone; a line-system amplifier adds byte
+// 127 <- 0 and byte 230 to every poll). The event loop charges every event to the side it runs
 // as, so the timed figure (manual time) is the agent's alone.
 #include "host/Host.h"
 #include "sim/SmbusAccelerator.h"
 #include "Xcvr/Sff8436.h"
+#include "Xcvr/Sff8436Control.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,7 @@ ModuleKind const kinds[] = {
    { "100G LR4 class 6 QSFP28", "qsfp28-100g-lr4-class6.hex" },
    { "real 40G copper, flat memory", "sff-db/06-amphenol-603020003.hex" },
    { "real 100G SR4 capture", "sff-db/45-innolight-tr-vc13t-n00.hex" },
+   { "line-system amplifier", "qsfp28-line-system-amplifier.hex" },
 };
 
 std::string imagePath( ModuleKind const & k ) {
@@ -78,6 +83,23 @@ void report( benchmark::State & state, Figures const & sum, std::uint64_t runs, 
    state.counters[ "hostCpuUs" ] = sum.host / n * 1e6;
    state.counters[ "busTransactions" ] = sum.transactions / n;
    state.counters[ "busBytes" ] = sum.bytes / n;
+}
+
+// The read plan of one poll, in data bytes on the bus (reads and writes).
+double planBytesPerPoll( ModuleKind const & k ) {
+   auto sw = oneSlot();
+   sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ imagePath( k ) };
+   VantrelHost::Host h( sw );
+   std::string err;
+   if ( !h.start( &err ) ) return 0;
+   h.runFor( 20 );
+   auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   if ( !st ) return 0;
+   auto const & id = st->sff8436IdEepromContents();
+   // Three tuning controls of two bytes each between the page selects.
+   double const tuningReadBack = id.identifier() == 0x11 && Xcvr::isOpticalModule( id ) ? 1 + 3 * 2 + 1 : 1;
+   double const lineSystem = st->mediaTypeCode() == Xcvr::qsfpMediaTypeLineSystem ? 1 + 1 : 0;
+   return 13.0 + lineSystem + ( 36.0 + tuningReadBack ) / 3.0;
 }
 
 void BM_QsfpBringUp( benchmark::State & state ) {
@@ -161,9 +183,14 @@ void BM_QsfpPoll( benchmark::State & state ) {
    }
    if ( !runs ) return;
    report( state, sum, runs, polls );
-   // The read plan: 13 status bytes every poll, 36 monitor bytes every third.
-   state.counters[ "planBytes" ] = 13.0 + 36.0 / 3.0;
+   double const plan = planBytesPerPoll( k );
+   state.counters[ "planBytes" ] = plan;
    state.counters[ "planTransactions" ] = 1.0;
+   // A read the plan does not know of shows here (the DOM cadence may land
+   // a poll either side of the 6 s, hence the margin).
+   if ( sum.bytes / ( static_cast< double >( runs ) * polls ) > plan + 1.0 ) {
+      state.SkipWithError( "more bytes per poll than the read plan" );
+   }
 }
 BENCHMARK( BM_QsfpPoll )
    ->DenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1 )

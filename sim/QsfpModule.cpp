@@ -31,6 +31,13 @@ constexpr int temperatureUnit = 32;  // 1/8 degree C
 constexpr int vccUnit = 10;          // 1 mV
 constexpr int laneUnit = 20;         // 2 uW, 40 uA
 
+// A line-system amplifier, and the data-path state codes of its stages.
+constexpr unsigned lsComplianceByte = 131;
+constexpr std::uint8_t lsExtendedBit = 0x80;
+constexpr unsigned lsExtendedComplianceByte = 192;
+constexpr std::uint8_t lsExtendedCode = 0x80;
+constexpr std::uint8_t dataPathActivated = 4, dataPathDeactivated = 1;
+
 std::uint16_t word( ModuleImage::Page const & p, unsigned off ) {
    return static_cast< std::uint16_t >( ( p[ off ] << 8 ) | p[ off + 1 ] );
 }
@@ -53,6 +60,8 @@ bool QsfpModule::isQsfpIdentifier( std::uint8_t id ) {
 QsfpModule::QsfpModule( ModuleImage const & image )
       : PagedModule( image, Map::paged ), image_( image ) {
    flat_ = image.byte( statusByte ) & flatMemoryBit;
+   lineSystem_ = !flat_ && ( image.byte( lsComplianceByte ) & lsExtendedBit ) &&
+                 image.byte( lsExtendedComplianceByte ) == lsExtendedCode;
    restoreDefaults();
    startInit();  // power on
 }
@@ -75,6 +84,20 @@ void QsfpModule::restoreDefaults() {
    }
    poke( deviceA0, 0, 0, pageSelect, 0 );
    domStep_ = 0;
+   updateDataPathStates();
+}
+
+void QsfpModule::dataPathStatesHold( std::uint8_t value ) {
+   dataPathHeld_ = true;
+   poke( deviceA0, 0, 0, lsDataPathByte, value );
+}
+
+void QsfpModule::updateDataPathStates() {
+   if ( !lineSystem_ || dataPathHeld_ ) return;
+   std::uint8_t const tx = peek( deviceA0, 0, 0, txDisableByte );
+   auto code = []( bool off ) { return off ? dataPathDeactivated : dataPathActivated; };
+   poke( deviceA0, 0, 0, lsDataPathByte,
+         static_cast< std::uint8_t >( ( code( tx & 0x01 ) << 4 ) | code( tx & 0x02 ) ) );
 }
 
 void QsfpModule::startInit() {
@@ -172,6 +195,7 @@ bool QsfpModule::write( std::uint8_t device, std::uint8_t offset, std::uint8_t c
                            len } );
    }
    updateInterrupt();  // a mask may have changed
+   if ( offset <= txDisableByte && offset + len > txDisableByte ) updateDataPathStates();
    return true;
 }
 

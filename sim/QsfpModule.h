@@ -44,6 +44,13 @@
 // transmit power by a small amount up and down around the image's values, so
 // pollers see values that change between reads.
 //
+// A line-system amplifier (extended compliance, byte 131 bit 7, with code
+// 0x80 in byte 192) runs its booster (lane 0) and pre-amplifier (lane 1) as
+// byte 86 lets it: upper page 00h byte 230 reports the booster's data-path
+// state in bits 7-4 and the pre-amplifier's in bits 3-0 (CMIS codes:
+// activated 4 while its transmitter is enabled, deactivated 1 otherwise),
+// unless a test holds the byte (dataPathStatesHold).
+//
 // Timers run on Vyr::EventLoop::current() and are cancelled by a reset and by
 // the destructor. Without an event loop initialisation completes at once.
 #include "sim/PagedModule.h"
@@ -96,6 +103,10 @@ class QsfpModule : public PagedModule {
    bool lowPowerMode() const;
    // Byte 86 as last written: a set bit disables that lane's transmitter.
    std::uint8_t txDisabled() const { return peek( deviceA0, 0, 0, txDisableByte ); }
+   bool lineSystem() const { return lineSystem_; }
+   static constexpr std::uint8_t lsDataPathByte = 230;
+   // Holds byte 230 at the value given, whatever byte 86 says.
+   void dataPathStatesHold( std::uint8_t value );
 
    // Every acknowledged write of device 0x50, byte by byte in bus order: the
    // page of an upper-half byte (the page selected when the write began; 0
@@ -137,9 +148,12 @@ class QsfpModule : public PagedModule {
    void disarm();
    void updateInterrupt();
    void stepDom();
+   void updateDataPathStates();
 
    ModuleImage image_;  // the power-on values of the writable bytes and DOM
    bool flat_ = false;
+   bool lineSystem_ = false;
+   bool dataPathHeld_ = false;
    Phase phase_ = Phase::held;
    unsigned notReadyInits_ = 0;
    unsigned noInitCompleteInits_ = 0;

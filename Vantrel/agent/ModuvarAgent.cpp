@@ -713,6 +713,7 @@ bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
    q.capabilitiesDir = h_.capabilitiesDir;
    q.phyAutonegStatusDir = h_.phyAutonegStatusDir;
    q.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
+   q.lineSystemStatusDir = h_.lineSystemStatusDir;
    q.relluReloadUnderway =
       h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
    q.tuningExceptionData = h_.tuningExceptionData;
@@ -722,6 +723,12 @@ bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
    auto sm = qsfpPlusCtrlSmIs( q );
    if ( sm && q.xcvrConfig && !q.xcvrConfig->intfNameMap().empty() ) {
       if ( auto cli = qsfpConfigCli( q.xcvrConfig->intfNameMap().begin()->second ) ) sm->xcvrConfigCliIs( cli );
+   }
+   if ( sm && h_.lineSystemCliConfigDir ) {
+      if ( auto ls = Vyr::ptrCast< LineSystem::LineSystemCliConfig const >(
+              h_.lineSystemCliConfigDir->entityPtr( xcvrSlotToPortName( slot ) ) ) ) {
+         sm->lineSystemCliConfigIs( ls );
+      }
    }
    return true;
 }
@@ -1417,7 +1424,14 @@ Vyr::Ptr< Xcvr::XcvrConfigCli const > ModuvarAgentSm::qsfpConfigCli( std::string
 }
 void ModuvarAgentSm::handleLineSystemCliConfig( std::string const & port ) {
    if ( !initialized_ ) return;
-   VTRACE( tr, 9, "handleLineSystemCliConfig {}", port );
+   VTRACE( tr, 9, "Handle LineSystemCliConfig presence, portName={}", port );
+   Vyr::Ptr< LineSystem::LineSystemCliConfig const > ls;
+   if ( h_.lineSystemCliConfigDir ) {
+      ls = Vyr::ptrCast< LineSystem::LineSystemCliConfig const >( h_.lineSystemCliConfigDir->entityPtr( port ) );
+   }
+   std::string const slot = portToXcvrSlotName( port );
+   VTRACE( tr, 9, "Converted portName to xcvrName={}", slot );
+   if ( auto sm = qsfpPlusCtrlSm( slot ) ) sm->lineSystemCliConfigIs( ls );
 }
 void ModuvarAgentSm::handleXcvrCmisCdbConfigCli( std::string const & slot ) {
    if ( !initialized_ ) return;

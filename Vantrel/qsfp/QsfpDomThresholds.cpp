@@ -88,6 +88,7 @@ void QsfpPlusCtrlSm::doUpdateDomThresholdData() {
    }
    st.domThresholdRegisterDataIs( block );
    st.lastDomThresholdsUpdateTimeIs( now() );
+   if ( lineSystemModule() ) doUpdateQsfpLsLaserTempThresholds( block );
 }
 
 std::vector< std::uint8_t > QsfpPlusCtrlSm::maybeUseFallbackThresholdData() const {

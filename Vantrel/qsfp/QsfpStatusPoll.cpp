@@ -126,6 +126,7 @@ void QsfpPlusCtrlSm::doReadStatus() {
          writeOp( pageSelectAddr, pageSelectZero() );
       }
    }
+   if ( lineSystemModule() ) doSetupQsfpLsDataPathRead();
    start();
    VTRACE( tr, 9, "Out {} doReadStatus", name() );
 }
@@ -324,6 +325,7 @@ void QsfpPlusCtrlSm::doProcessDomData() {
          break;
       }
    }
+   if ( lineSystemModule() ) doProcessQsfpLsLaserTemperature();
 }
 
 } // namespace Moduvar

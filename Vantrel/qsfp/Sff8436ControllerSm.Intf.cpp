@@ -94,8 +94,8 @@ IntfStatusReactor * QsfpPlusCtrlSm::intfStatusReactor( Quilo::IntfId const & id 
 // ---------------------------------------------------------------- lane enable
 void QsfpPlusCtrlSm::handleEnabledStateLocal( Quilo::IntfId const & intf ) {
    if ( !initialized() ) return;
-   // A module owed its reset after a good signal is reset now, once the
-   // signal is good in operating; nothing else is left to do then.
+   // A module owed its extra reset after a good signal is reset instead; the
+   // reset's bring-up writes the map.
    if ( qsfpResetCtrlSm_ && qsfpResetCtrlSm_->doMaybeQsfpReset() ) return;
    VTRACE( tr, 5, "handleEnabledStateLocal intf: {} has laneEnabledMap {} and configuredLaneMap {}",
            intf.toString(), unsigned( laneEnabledMap() ), unsigned( configuredLaneMap() ) );
@@ -111,9 +111,7 @@ void QsfpPlusCtrlSm::handleEnabledStateLocal( Quilo::IntfId const & intf ) {
       laneEnabledMapIs( configuredLaneMap() );
       doWriteEnablePorts();
       break;
-    case S::doWriteEnableExtension:
-      VTRACE( tr, 5, "{} handleEnabledStateLocal ignored by the transmitter-disable extension", name() );
-      break;
+    case S::doWriteEnableExtension: qsfpTxDisableExtensionIgnore( "handleEnabledStateLocal" ); break;
     default: break;  // written once the controller is back in operating
    }
 }
@@ -167,14 +165,20 @@ Interface::PhySignalStatus QsfpPlusCtrlSm::extPhySignalStatus( Quilo::IntfId con
 std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
    using P = Interface::PhySignalStatus;
    constexpr std::uint8_t allOff = 0x0F;
+   // A line-system module's stages follow the line-system configuration.
+   if ( lineSystemModule() ) return generateQsfpLsLaneEnabledMap();
    if ( goodSignalResetPending() ) {
       auto first = ethName( 0 );
       VTRACE( tr, 5, "{} is waiting for extra reset", first ? *first : std::string() );
       return allOff;
    }
    bool const epPresent = h_.xcvrConfig && h_.xcvrConfig->extPhyPresent();
-   // Unknown PHY signal passes; only "not ready" holds a transmitter back.
-   bool const treatUnknownAsNotReady = false;
+   // Unknown PHY signal passes, only "not ready" holds a transmitter back;
+   // with the slot configured to treat unknown as not ready both signals
+   // must be ready, but never during a hitless reload (the PHYs have not
+   // reported yet and the transmitters already run).
+   bool const treatUnknownAsNotReady =
+      !h_.relluReloadUnderway && h_.xcvrConfig && h_.xcvrConfig->treatPssUnknownAsNotReady();
    // The interfaces by their first lane: those with reactors, and those the
    // configuration names without (their lanes stay off).
    std::map< unsigned, std::string > starts;

@@ -157,6 +157,10 @@ QsfpPlusCtrlSm::~QsfpPlusCtrlSm() {
       vyrXcvrConfigCli_->isZombieIs( true );
       vyrXcvrConfigCli_->ownerIs( nullptr );
    }
+   if ( vyrLineSystemCliConfig_ ) {
+      vyrLineSystemCliConfig_->isZombieIs( true );
+      vyrLineSystemCliConfig_->ownerIs( nullptr );
+   }
    if ( vyrXcvrStatus_ ) vyrXcvrStatus_->ownerIs( nullptr );
    if ( vyrStatus_ ) vyrStatus_->ownerIs( nullptr );
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->ownerIs( nullptr );
@@ -178,6 +182,9 @@ void QsfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    if ( vyrXcvrConfigCli_ && !vyrXcvrConfigCli_->isZombie() ) vyrXcvrConfigCli_->hasNotificationActiveIs( on );
    for ( auto & [ id, r ] : intfConfigReactor_ ) r->hasNotificationActiveIs( on );
    for ( auto & [ id, r ] : intfStatusReactor_ ) r->hasNotificationActiveIs( on );
+   if ( vyrLineSystemCliConfig_ && !vyrLineSystemCliConfig_->isZombie() ) {
+      vyrLineSystemCliConfig_->hasNotificationActiveIs( on );
+   }
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
    if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
    if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
@@ -729,6 +736,7 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
               fmt::join( eepromPage_, " " ) );
       h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage02 ),
                                          eepromPage_ );
+      doUpdateAltDomThresholdData();
       doChangeState( S::readingDomThresholdsWritable );
       doReadDomThresholds();
       break;
@@ -1057,6 +1065,9 @@ void QsfpPlusCtrlSm::completeStatusPoll() {
       doProcessEnhancedDomData();
       doUpdatePerformanceMonitoring();
    }
+   // Byte 230 is read by every poll of a line-system module, so every poll
+   // publishes it, a DOM read in the same poll or not.
+   if ( lineSystemModule() ) doUpdateQsfpLsStatus();
    doChangeState( S::operating );
    doProcessOutstandingEvents();
 }

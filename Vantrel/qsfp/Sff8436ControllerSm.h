@@ -32,6 +32,7 @@
 
 #include "Errdisable/Errdisable.h"
 #include "Hardware/Moduvar.h"
+#include "LineSystem/LineSystem.h"
 #include "Interface/EthIntf.h"
 #include "Vyr/Clock.h"
 #include "Xcvr/Sff8436.h"
@@ -72,6 +73,8 @@ struct QsfpPlusCtrlSmHandles {
    Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > capabilitiesDir;
    Vyr::Ptr< Interface::Autoneg::PhyAutonegStatusDir > phyAutonegStatusDir;
    Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > xcvrEthPhyIntfSeqStatusCbDir;
+   // The ports' line-system status entries (line-system modules only).
+   Vyr::Ptr< LineSystem::LineSystemStatusDir > lineSystemStatusDir;
    bool relluReloadUnderway = false;
    // The rules of the tuning-exception reader, shared by every QSFP slot, and
    // the model name of the slice they are matched against.
@@ -246,6 +249,20 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // The command line has the module taken as removed.
    bool forcedRemoved() const;
 
+   // ---------------------------------------------------------------- line system
+   // (QsfpLineSystem.cpp) Line-system amplifier modules (media type 14): the
+   // operator's booster and pre-amplifier configuration drives the
+   // transmitter map, each poll reads the stages' data-path states.
+   void lineSystemCliConfigIs( Vyr::Ptr< LineSystem::LineSystemCliConfig const > const & cfg );
+   Vyr::Ptr< LineSystem::LineSystemCliConfig const > lineSystemCliConfigDel();
+   LineSystem::LineSystemCliConfig const * lineSystemCliConfig() const;
+   void handleLineSystemCliConfig();
+   // The port's line-system status, created when missing (none without a
+   // directory).
+   Vyr::Ptr< LineSystem::LineSystemStatus > lineSystemStatus() const;
+   std::uint8_t generateQsfpLsLaneEnabledMap() const;
+   bool lineSystemModule() const { return mediaTypeCode() == Xcvr::qsfpMediaTypeLineSystem; }
+
    // ---------------------------------------------------------------- statistics
    // (Sff8436ControllerSm.Stats.cpp)
    void doUpdateEventStats();
@@ -338,6 +355,11 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void doReturnToOperatingOrFaultyState();
    void doFailDumpRead();
    void doReadDomThresholds();
+   void doUpdateAltDomThresholdData();
+   void doSetupQsfpLsDataPathRead();
+   void doUpdateQsfpLsStatus();
+   void doProcessQsfpLsLaserTemperature();
+   void doUpdateQsfpLsLaserTempThresholds( std::vector< std::uint8_t > const & block );
    void doReadStatus();
    void domReadUpdateInterval();
    void doProcessStatus();
@@ -411,6 +433,8 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
       vyrConfigRt_;
    class VyrXcvrConfigCli;
    std::unique_ptr< VyrXcvrConfigCli > vyrXcvrConfigCli_;
+   class VyrLineSystemCliConfig;
+   std::unique_ptr< VyrLineSystemCliConfig > vyrLineSystemCliConfig_;
    IntfConfigReactorMap intfConfigReactor_;
    IntfStatusReactorMap intfStatusReactor_;
 
@@ -418,13 +442,13 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    std::vector< std::uint8_t > moduleInfo_, enhancedOptions_, firstReadBuf_, powerClass8Buf_;
    std::vector< std::uint8_t > eepromPage_, eepromByte_, faultCause_, domData_, domThresholdData_;
    std::vector< std::uint8_t > enhancedDomData_, enhancedDomThresholdData_, enhancedDomParamConfigData_;
-   std::vector< std::uint8_t > swizzlerTypeData_;
+   std::vector< std::uint8_t > swizzlerTypeData_, qsfpLsDataPathBuffer_;
    std::vector< std::uint8_t > eepromPage20hRegion1_, eepromPage20hRegion4_;
    struct Reads {
       std::size_t moduleInfo = 0, enhancedOptions = 0, ext129 = 0, power107 = 0, comp131 = 0,
                   len142 = 0, ext192 = 0, page = 0, byte = 0, status = 0, dom = 0, enhancedDom = 0,
                   enhancedDomParamConfig = 0, rateSelect = 0, cdrControl = 0, cableConfiguration = 0,
-                  region1 = 0, region4 = 0;
+                  region1 = 0, region4 = 0, qsfpLsDataPath = 0;
    } ops_;
    // Rate select and CDR control: bytes 87-88 and 98 as read or about to be
    // written, byte 113, and the lane rate the module is known to run at.
@@ -499,5 +523,34 @@ class XcvrSmTrace {
 };
 
 #define QSFP_SM_TRACE( fn ) ::Moduvar::XcvrSmTrace xcvrSmTrace_( tr, fn, *this )
+
+
+// The reactor on the line-system configuration: a new configuration, and a
+// change of its booster or pre-amplifier, run handleLineSystemCliConfig.
+class QsfpPlusCtrlSm::VyrLineSystemCliConfig : public Vyr::NotifieeConst {
+ public:
+   explicit VyrLineSystemCliConfig( QsfpPlusCtrlSm * owner ) : owner_( owner ) {}
+   ~VyrLineSystemCliConfig() override { isZombieIs( true ); }
+   void ownerIs( QsfpPlusCtrlSm * o ) { owner_ = o; }
+   LineSystem::LineSystemCliConfig const * config() const {
+      return static_cast< LineSystem::LineSystemCliConfig const * >( notifierRaw() );
+   }
+   void notifierIs( Vyr::PtrInterface const * entity ) {
+      auto const * c = dynamic_cast< LineSystem::LineSystemCliConfig const * >( entity );
+      if ( c == config() ) return;
+      Vyr::NotifieeConst::notifierIs( c );
+      if ( c && live() ) owner_->handleLineSystemCliConfig();
+   }
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      if ( !live() ) return;
+      Vyr::SideScope side( Vyr::ExecSide::agent );
+      using A = LineSystem::LineSystemCliConfig::Attr;
+      if ( attr == A::booster || attr == A::preAmp ) owner_->handleLineSystemCliConfig();
+   }
+
+ private:
+   bool live() const { return !isZombie() && owner_; }
+   QsfpPlusCtrlSm * owner_;
+};
 
 } // namespace Moduvar

@@ -1,6 +1,9 @@
 #pragma once
-// The line-system library: its command-line configuration and status directories.
+// The line-system library: its command-line configuration and status
+// directories.
 #include "Vyr/Vyr.h"
+#include "Xcvr/CmisStatusTypes.h"
+#include "Zumb/Zumb.h"
 
 namespace LineSystem {
 
@@ -20,5 +23,20 @@ struct ControlPathConfig {
    A( ControlPathConfig, preAmp, {} )
 VYR_ENTITY_CLASS( LineSystemCliConfig, Vyr::Entity, LINE_SYSTEM_CLI_CONFIG_FIELDS )
 VYR_ENTITY_CLASS( LineSystemCliConfigDir, Vyr::Dir, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( LineSystemStatusDir, Vyr::Dir, VYR_NO_FIELDS )
+
+// What a port's line-system module reports: the data-path state of each
+// amplifier with its change statistics, and the amplifiers' laser
+// temperatures (aux1 the pre-amplifier's, aux2 the booster's, degrees C) with
+// their thresholds in the same order.
+#define LINE_SYSTEM_STATUS_FIELDS( A, P, C, E, O )                                \
+   A( ::Xcvr::DataPathState, boosterState, ::Xcvr::DataPathState::dataPathStateUnknown ) \
+   A( ::Xcvr::DataPathState, preAmpState, ::Xcvr::DataPathState::dataPathStateUnknown )  \
+   A( ::Zumb::EventStat, boosterStateChange, {} )                                 \
+   A( ::Zumb::EventStat, preAmpStateChange, {} )                                  \
+   A( ::Xcvr::CmisAuxInfo, ampLaserTemperature, {} )                              \
+   A( ::Xcvr::XcvrAuxThreshold, ampLaserTempThresholds, {} )
+VYR_ENTITY_CLASS( LineSystemStatus, Vyr::Entity, LINE_SYSTEM_STATUS_FIELDS )
+// Keyed by port name; statusIs( port ) creates the entry when absent.
+#define LINE_SYSTEM_STATUS_DIR_FIELDS( A, P, C, E, O ) E( LineSystemStatus, status )
+VYR_ENTITY_CLASS( LineSystemStatusDir, Vyr::Dir, LINE_SYSTEM_STATUS_DIR_FIELDS )
 } // namespace LineSystem

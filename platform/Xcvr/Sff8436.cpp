@@ -154,6 +154,7 @@ std::string extendedMediaName( std::uint8_t code ) {
     case 0x20: return "100GBASE-SWDM4";
     case 0x21: return "100G-PAM4-BIDI";
     case 0x40: return "40GBASE-LM4";
+    case qsfpLsExtendedCompliance: return "QSFP-LS";
     default: return {};
    }
 }
@@ -300,6 +301,7 @@ std::uint8_t sff8436MediaTypeCode( Sff8436IdEepromContents const & c ) {
    if ( name == "100GE-DWDM2" ) return qsfpMediaType100gDwdm2;
    if ( name == "100G-PSM4" ) return qsfpMediaTypePsm4;
    if ( name == "100GBASE-CR4" ) return qsfpMediaType100gCr4;
+   if ( name == "QSFP-LS" ) return qsfpMediaTypeLineSystem;
    // Known, without handling of its own; 0 stays "not determined".
    if ( !name.empty() && name != "Unknown" ) return qsfpMediaTypeOther;
    return 0;
@@ -309,6 +311,22 @@ double decodeDomICPower( std::uint16_t raw ) {
    if ( raw == 0 ) return -std::numeric_limits< double >::infinity();
    return 10.0 * std::log10( raw * 0.0001 );
 }
+
+double decodeDomICTxBias( std::uint16_t raw ) { return raw * 0.002; }
+
+namespace {
+std::uint16_t be16At( std::vector< std::uint8_t > const & b, unsigned i ) {
+   if ( i + 1 >= b.size() ) return 0;
+   return static_cast< std::uint16_t >( ( b[ i ] << 8 ) | b[ i + 1 ] );
+}
+Sff8436RawThresholds groupAt( std::vector< std::uint8_t > const & b, unsigned i ) {
+   return { be16At( b, i ), be16At( b, i + 2 ), be16At( b, i + 4 ), be16At( b, i + 6 ) };
+}
+} // namespace
+
+std::uint16_t QsfpLsLaserTemperatureMonitoringContents::word( unsigned i ) const { return be16At( b_, i ); }
+Sff8436RawThresholds QsfpLsLaserTemperatureThresholdContents::group( unsigned i ) const { return groupAt( b_, i ); }
+Sff8436RawThresholds Sff8436AltDomThresholdContents::group( unsigned i ) const { return groupAt( b_, i ); }
 
 double decodeDomICTemperature( std::uint16_t raw ) { return static_cast< std::int16_t >( raw ) / 256.0; }
 

@@ -227,10 +227,13 @@ class Sff8436ThresholdContents {
 
 // Numeric media types of QSFP modules (the status's mediaTypeCode) that the
 // controller acts on: 40GBASE-LR4 compliance (66), 100GE-DWDM2 (106), and
-// the line-system amplifier modules (14, as for CMIS).
+// the line-system amplifier modules (14, as for CMIS). A line-system module
+// ("QSFP-LS") declares extended compliance (byte 131 bit 7) with the code
+// qsfpLsExtendedCompliance in byte 192, one SFF-8024 leaves unassigned.
 inline constexpr std::uint8_t qsfpMediaType40gLr4 = 66;
 inline constexpr std::uint8_t qsfpMediaType100gDwdm2 = 106;
 inline constexpr std::uint8_t qsfpMediaTypeLineSystem = 14;
+inline constexpr std::uint8_t qsfpLsExtendedCompliance = 0x80;
 // 100G PSM4 (88), 100GBASE-CR4 (84); every other named media type is 1 (0:
 // none determined).
 inline constexpr std::uint8_t qsfpMediaTypePsm4 = 88;
@@ -275,6 +278,84 @@ void updateQsfpDomThresholdBytes( std::vector< std::uint8_t > & block,
                                   std::array< std::uint16_t, 8 > const & raw );
 void updateQsfpDomThresholdWithTorlexData( std::vector< std::uint8_t > & block,
                                            std::array< double, 8 > const & dBm );
+// ---------------------------------------------------------------- line system
+// A line-system module (media type 14) is an optical amplifier with a booster
+// and a pre-amplifier stage:
+//    lower bytes 30-33     laser temperatures (signed, 1/256 degree C):
+//                          booster 30-31, pre-amplifier 32-33
+//    page 00h byte 230     data-path states (CMIS codes): booster bits 7-4,
+//                          pre-amplifier bits 3-0
+//    page 00h byte 237     power scaling exponent (signed): the module's
+//                          power values and power thresholds are 10^exp
+//                          times what their 0.1 uW encoding says
+//    page 02h 230-253      alternative thresholds (high alarm, low alarm,
+//                          high warning, low warning, 16 bits each):
+//                          transmit bias 230-237, receive power 238-245,
+//                          transmit power 246-253
+//    page 03h 160-175      laser temperature thresholds (same order):
+//                          booster 160-167, pre-amplifier 168-175
+inline constexpr std::uint8_t qsfpLsDataPathByte = 230;
+inline constexpr std::uint8_t qsfpLsScalingExponentByte = 237;
+
+// Lower bytes 30-33 (the DOM block's offsets 8-11).
+class QsfpLsLaserTemperatureMonitoringContents {
+ public:
+   static constexpr unsigned first = 30;
+   static constexpr std::size_t size = 4;
+   // b: the block from byte 30 on.
+   explicit QsfpLsLaserTemperatureMonitoringContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   std::uint16_t boosterLaserTemperature() const { return word( 0 ); }
+   std::uint16_t preAmpLaserTemperature() const { return word( 2 ); }
+
+ private:
+   std::uint16_t word( unsigned i ) const;
+   std::vector< std::uint8_t > b_;
+};
+
+// Four raw thresholds: high alarm, low alarm, high warning, low warning.
+using Sff8436RawThresholds = std::array< std::uint16_t, 4 >;
+
+// Page 03h bytes 160-175 (the threshold block's offsets 32-47).
+class QsfpLsLaserTemperatureThresholdContents {
+ public:
+   static constexpr unsigned first = 160;
+   static constexpr std::size_t size = 16;
+   // b: the block from byte 160 on.
+   explicit QsfpLsLaserTemperatureThresholdContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   Sff8436RawThresholds booster() const { return group( 0 ); }
+   Sff8436RawThresholds preAmp() const { return group( 8 ); }
+
+ private:
+   Sff8436RawThresholds group( unsigned i ) const;
+   std::vector< std::uint8_t > b_;
+};
+
+// Page 02h bytes 230-253.
+class Sff8436AltDomThresholdContents {
+ public:
+   static constexpr unsigned first = 230;
+   static constexpr std::size_t size = 24;
+   // b: the block from byte 230 on.
+   explicit Sff8436AltDomThresholdContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   Sff8436RawThresholds txBias() const { return group( 0 ); }
+   Sff8436RawThresholds rxPower() const { return group( 8 ); }
+   Sff8436RawThresholds txPower() const { return group( 16 ); }
+
+ private:
+   Sff8436RawThresholds group( unsigned i ) const;
+   std::vector< std::uint8_t > b_;
+};
+
+// The power scaling exponent of a line-system module (page 00h byte 237).
+struct HalQsfpLsDomScalingFactorExponent {
+   std::int8_t exponent = 0;
+   // A power decoded from the 0.1 uW encoding, scaled by 10^exponent (dBm).
+   double addPowerScalar( double dBm ) const { return dBm + 10.0 * exponent; }
+};
+
+// A raw transmit bias (2 uA) in mA.
+double decodeDomICTxBias( std::uint16_t raw );
+
 // The eight values of an override or fallback record in the writers' order.
 std::array< double, 8 > domThresholdOverrideValues( DomThresholdOverride const & o );
 // The record's vendor criteria hold for the module.

@@ -85,7 +85,10 @@ VYR_ENTITY_CLASS( ModelToAttenuation, Vyr::Entity, VYR_NO_FIELDS )
 #define XCVR_CONFIG_FIELDS( A, P, C, E, O )                                       \
    A( std::string, xum, "" )                                                      \
    A( std::uint32_t, maxChannels, 1 )                                             \
-   A( bool, extPhyPresent, false )
+   A( bool, extPhyPresent, false )                                                \
+   A( bool, treatPssUnknownAsNotReady, false )
+// treatPssUnknownAsNotReady: a lane's transmitter waits for its PHY (and
+// external PHY) to report ready; otherwise only "not ready" holds it back.
 VYR_ENTITY_CLASS( XcvrConfig, Vyr::Entity, XCVR_CONFIG_FIELDS )
 // What an SFP slot offers its module: which of the three low-speed signals
 // it carries on a pin (not 0: a pin), how many bytes one read of the module
@@ -584,6 +587,7 @@ struct Sff8436PerformanceMonitoring {
    A( std::uint8_t, mediaTypeCode, 0 )                                            \
    A( XcvrDomThreshold, domThreshold, {} )                                        \
    A( bool, domThresholdOverridden, false )                                       \
+   A( XcvrDomThreshold, altDomThreshold, {} )                                     \
    A( double, lastDomThresholdsUpdateTime, 0.0 )                                  \
    A( bool, enhancedDomValuesAvailable, false )                                   \
    A( double, lastEnhancedDomThresholdsUpdateTime, 0.0 )                          \
@@ -610,6 +614,8 @@ struct Sff8436PerformanceMonitoring {
    A( double, lastValidTime, 0.0 )                                                \
    O( XcvrStatsEnt, xcvrStatsEnt )                                                \
    C( LaneId, ::Vyr::Ptr< LaneEventStatsEnt >, laneStatsEnt )
+// altDomThreshold: the alternative thresholds of a line-system module (page
+// 02h; transmit bias in mA, powers in dBm, the rest unset).
 // Tuning: the module defaults (default*, read once per insertion), the values
 // a tuning exception gives (*Exception) and the values read back from the
 // module (cur*), per lane. cableConfigurationData: byte 113 (far-end and

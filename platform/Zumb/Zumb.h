@@ -29,6 +29,21 @@ struct ConditionStat {
    }
 };
 
+// How often something changed and when it last did: an event whose value
+// says "changed" counts, one that says "unchanged" leaves the statistic as
+// it was.
+struct EventStat {
+#define EVENT_STAT_FIELDS( A )                                                    \
+   A( std::uint32_t, count, 0 )                                                   \
+   A( double, lastChange, 0.0 )
+   VYR_STRUCT_FIELDS( EventStat, EVENT_STAT_FIELDS )
+   void updateIs( Event const & e ) {
+      if ( !e.value ) return;
+      ++count;
+      lastChange = e.time;
+   }
+};
+
 // How often something happened and when it last did.
 struct CountStat {
 #define COUNT_STAT_FIELDS( A )                                                    \

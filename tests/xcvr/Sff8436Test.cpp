@@ -219,6 +219,7 @@ TEST( Sff8436, OurOwnImages ) {
       { "qsfp28-100g-er4-class7.hex", "Q28-100G-ER4    ", 7, 5.0 },
       { "qsfp28-class8-4w6.hex", "Q28-100G-LR4-P8 ", 8, 4.6 },
       { "qsfp28-100g-dwdm2-enhanced-dom.hex", "Q28-100G-DWDM2  ", 4, 3.5 },
+      { "qsfp28-line-system-amplifier.hex", "QSFP-LS-AMP     ", 4, 3.5 },
    };
    std::size_t files = 0;
    for ( auto const & e : std::filesystem::directory_iterator( dir ) ) {

@@ -1,0 +1,162 @@
+// A QSFP slot's operational mode and the signals its transmitters wait for,
+// through the host: diagnostics mode leaves an adapter alone; with the slot configured to treat an
+// unknown PHY signal as not ready a lane waits for a ready one; an interface
+// change owed the extra reset after a good signal starts it at once; a lane
+// change during a transmitter-disable write is counted as ignored.
+#include "tests/host/HostFixture.h"
+
+#include "Vantrel/qsfp/QsfpResetCtrlSm.h"
+#include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "sim/QsfpModule.h"
+#include "sim/SlotHardware.h"
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::QsfpCtrlState;
+using PSS = Interface::PhySignalStatus;
+
+// Operational modes of the run-time configuration.
+constexpr std::uint8_t normalMode = 0, diagsMode = 1;
+
+std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
+
+class QsfpIntfMode : public HostTest {
+ protected:
+   void startWith( std::string const & image ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsfp";
+      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+      s.module = VantrelHost::ModuleDesc{ exampleDir + image };
+      s.lanes = 4;
+      sw.slots.push_back( s );
+      start( sw );
+   }
+   template< class T >
+   Vyr::Ptr< T > intfEntity( std::string const & dir, std::string const & intf = "Ethernet1/1" ) {
+      auto d = Vyr::ptrCast< Vyr::Dir >(
+         std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( dir ) ) );
+      return d ? Vyr::ptrCast< T >( d->entityPtr( intf ) ) : Vyr::Ptr< T >();
+   }
+   Vyr::Ptr< Interface::EthPhyIntfStatus > phy() { return intfEntity< Interface::EthPhyIntfStatus >( "ethIntfStatusDir" ); }
+   Vyr::Ptr< Interface::EthPhyIntfConfig > intfConfig() {
+      return intfEntity< Interface::EthPhyIntfConfig >( "ethIntfConfigDir" );
+   }
+   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
+   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
+      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   }
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > configRt() {
+      return host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" );
+   }
+   Vyr::Ptr< Xcvr::XcvrConfig > xcvrConfig() {
+      return Vyr::ptrCast< Xcvr::XcvrConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+   }
+   Sim::QsfpModule * module() {
+      return dynamic_cast< Sim::QsfpModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
+   }
+   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
+   void bringUp() {
+      host().runFor( 12.0 );
+      ASSERT_EQ( state(), QsfpCtrlState::operating );
+   }
+};
+
+// Diagnostics mode with an adapter in the slot leaves it alone; normal mode
+// outside diags changes nothing.
+TEST_F( QsfpIntfMode, DiagnosticsModeLeavesAnAdapterAloneAndNormalModeOutsideDiagsDoesNothing ) {
+   startWith( "qsfp28-100g-sr4.hex" );
+   bringUp();
+   qstatus()->adapterPresentIs( true );
+   configRt()->operationalModeIs( diagsMode );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   qstatus()->adapterPresentIs( false );
+   configRt()->operationalModeIs( normalMode );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   host().runFor( 6.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+}
+
+// Unknown passes without the setting; with it only ready does, both of the
+// PHY and of the external PHY (none here: ready).
+struct SignalCase {
+   char const * name;
+   bool treatUnknown;
+   PSS pss;
+   std::uint8_t map;
+};
+
+class QsfpSignalWait : public QsfpIntfMode, public ::testing::WithParamInterface< SignalCase > {};
+
+TEST_P( QsfpSignalWait, TheLaneMapFollowsTheSignalAsConfigured ) {
+   auto const & c = GetParam();
+   startWith( "qsfp28-100g-sr4.hex" );
+   xcvrConfig()->treatPssUnknownAsNotReadyIs( c.treatUnknown );
+   phy()->phySignalStatusIs( c.pss );
+   bringUp();
+   host().runFor( 3.0 );
+   EXPECT_EQ( qsfp()->laneEnabledMap(), c.map );
+   EXPECT_EQ( module()->txDisabled(), c.map );
+}
+
+SignalCase const signalCases[] = {
+   { "UnknownPasses", false, PSS::phySignalStatusUnknown, 0x00 },
+   { "NotReadyHolds", false, PSS::phySignalNotReady, 0x0F },
+   { "UnknownHoldsWhenTreatedAsNotReady", true, PSS::phySignalStatusUnknown, 0x0F },
+   { "ReadyPassesWhenTreatedAsNotReady", true, PSS::phySignalReady, 0x00 },
+};
+INSTANTIATE_TEST_SUITE_P( Cases, QsfpSignalWait, ::testing::ValuesIn( signalCases ),
+                          []( auto const & i ) { return std::string( i.param.name ); } );
+
+TEST_F( QsfpIntfMode, UnknownSignalTreatedAsNotReadyEnablesTheLaneOnceReady ) {
+   startWith( "qsfp28-100g-sr4.hex" );
+   xcvrConfig()->treatPssUnknownAsNotReadyIs( true );
+   phy()->phySignalStatusIs( PSS::phySignalStatusUnknown );
+   bringUp();
+   ASSERT_EQ( module()->txDisabled(), 0x0F );
+   phy()->phySignalStatusIs( PSS::phySignalReady );
+   host().runFor( 1.0 );
+   EXPECT_EQ( module()->txDisabled(), 0x00 );
+}
+
+// A PSM4 at 100G owed its extra reset: the PHY reporting ready starts the
+// reset at once, before the next poll, and no map is computed for it.
+TEST_F( QsfpIntfMode, AnInterfaceChangeOwedTheExtraResetStartsItAtOnce ) {
+   startWith( "qsfp28-100g-psm4.hex" );
+   phy()->speedIs( 10 );
+   phy()->phySignalStatusIs( PSS::phySignalNotReady );
+   host().runFor( 15.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   ASSERT_TRUE( qsfp()->goodSignalResetPending() );
+   auto const mapBefore = qsfp()->configuredLaneMap();
+   phy()->phySignalStatusIs( PSS::phySignalReady );
+   EXPECT_EQ( state(), QsfpCtrlState::reset );
+   EXPECT_EQ( qsfp()->qsfpResetCtrlSm()->substate(), Moduvar::QsfpResetSubstate::resetInProgress );
+   EXPECT_EQ( qsfp()->configuredLaneMap(), mapBefore );
+   host().runFor( 20.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->resetCount(), 1u );
+   EXPECT_EQ( module()->txDisabled(), 0x00 );
+}
+
+// A lane change while a byte-86 write settles is not written; the
+// extension counts it as ignored, and the map is written once the
+// controller is back in operating.
+TEST_F( QsfpIntfMode, LaneChangeDuringTheTransmitterDisableWriteIsCountedIgnored ) {
+   startWith( "qsfp28-100g-psm4.hex" );
+   bringUp();
+   ASSERT_EQ( module()->txDisabled(), 0x00 );
+   intfConfig()->enabledIs( false );
+   ASSERT_EQ( state(), QsfpCtrlState::doWriteEnableExtension );
+   auto const ignored = qsfp()->qsfpTxDisableCtrlSm()->ignoredEventCount();
+   intfConfig()->enabledIs( true );
+   EXPECT_EQ( qsfp()->qsfpTxDisableCtrlSm()->ignoredEventCount(), ignored + 1 );
+   EXPECT_EQ( qsfp()->configuredLaneMap(), 0x00 );
+   host().runFor( 4.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( module()->txDisabled(), 0x00 );
+}
+
+} // namespace
