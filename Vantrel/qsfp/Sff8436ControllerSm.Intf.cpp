@@ -319,7 +319,7 @@ void QsfpPlusCtrlSm::doUpdateEthIntfStatus( bool present ) {
       if ( h_.phyAutonegStatusDir ) an = Interface::Autoneg::phyAutonegStatus( *h_.phyAutonegStatusDir, id );
       bool const los = present && ( rxLos() & ( 1u << qsfpLane( intfName ).value_or( 0 ) ) );
       Vyr::Ptr< Interface::EthPhyIntfConfig const > cfg( cr ? cr->ethPhyIntfConfigInput() : nullptr );
-      doUpdateAutonegState( 0, los, 0, cfg, sr->ethPhyIntfStatus(), an );
+      doUpdateAutonegState( st.mediaTypeCode(), los, 0, cfg, sr->ethPhyIntfStatus(), an );
       if ( present && eixs ) eixs->xcvrPresenceIs( Interface::XcvrPresence::xcvrPresent );
    }
 }

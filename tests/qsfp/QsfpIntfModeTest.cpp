@@ -10,6 +10,8 @@
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "sim/QsfpModule.h"
 #include "sim/SlotHardware.h"
+#include "Interface/EthIntf.h"
+#include "Xcvr/Sff8436.h"
 
 namespace {
 
@@ -79,8 +81,10 @@ TEST_F( QsfpIntfMode, DiagnosticsModeLeavesAnAdapterAloneAndNormalModeOutsideDia
    EXPECT_EQ( qsfp()->resetCount(), 0u );
 }
 
-// Unknown passes without the setting; with it only ready does, both of the
-// PHY and of the external PHY (none here: ready).
+// The host's PHYs report ready a little after the module is in service;
+// the test then makes the PHY report what the case says. Unknown passes
+// without the setting, only ready passes with it (the external PHY: none
+// here, so ready).
 struct SignalCase {
    char const * name;
    bool treatUnknown;
@@ -94,44 +98,39 @@ TEST_P( QsfpSignalWait, TheLaneMapFollowsTheSignalAsConfigured ) {
    auto const & c = GetParam();
    startWith( "qsfp28-100g-sr4.hex" );
    xcvrConfig()->treatPssUnknownAsNotReadyIs( c.treatUnknown );
-   phy()->phySignalStatusIs( c.pss );
    bringUp();
+   host().runFor( 1.0 );
+   ASSERT_EQ( phy()->phySignalStatus(), PSS::phySignalReady );
+   ASSERT_EQ( module()->txDisabled(), 0x00 );
+   phy()->phySignalStatusIs( c.pss );
    host().runFor( 3.0 );
    EXPECT_EQ( qsfp()->laneEnabledMap(), c.map );
    EXPECT_EQ( module()->txDisabled(), c.map );
+   // Ready again: on in every case.
+   phy()->phySignalStatusIs( PSS::phySignalReady );
+   host().runFor( 3.0 );
+   EXPECT_EQ( module()->txDisabled(), 0x00 );
 }
 
 SignalCase const signalCases[] = {
    { "UnknownPasses", false, PSS::phySignalStatusUnknown, 0x00 },
    { "NotReadyHolds", false, PSS::phySignalNotReady, 0x0F },
    { "UnknownHoldsWhenTreatedAsNotReady", true, PSS::phySignalStatusUnknown, 0x0F },
-   { "ReadyPassesWhenTreatedAsNotReady", true, PSS::phySignalReady, 0x00 },
+   { "NotReadyHoldsWhenTreatedAsNotReady", true, PSS::phySignalNotReady, 0x0F },
 };
 INSTANTIATE_TEST_SUITE_P( Cases, QsfpSignalWait, ::testing::ValuesIn( signalCases ),
                           []( auto const & i ) { return std::string( i.param.name ); } );
-
-TEST_F( QsfpIntfMode, UnknownSignalTreatedAsNotReadyEnablesTheLaneOnceReady ) {
-   startWith( "qsfp28-100g-sr4.hex" );
-   xcvrConfig()->treatPssUnknownAsNotReadyIs( true );
-   phy()->phySignalStatusIs( PSS::phySignalStatusUnknown );
-   bringUp();
-   ASSERT_EQ( module()->txDisabled(), 0x0F );
-   phy()->phySignalStatusIs( PSS::phySignalReady );
-   host().runFor( 1.0 );
-   EXPECT_EQ( module()->txDisabled(), 0x00 );
-}
 
 // A PSM4 at 100G owed its extra reset: the PHY reporting ready starts the
 // reset at once, before the next poll, and no map is computed for it.
 TEST_F( QsfpIntfMode, AnInterfaceChangeOwedTheExtraResetStartsItAtOnce ) {
    startWith( "qsfp28-100g-psm4.hex" );
-   phy()->speedIs( 10 );
-   phy()->phySignalStatusIs( PSS::phySignalNotReady );
+   ASSERT_TRUE( host().phySignalHeldNotReadyIs( "Ethernet1", true ) );
    host().runFor( 15.0 );
    ASSERT_EQ( state(), QsfpCtrlState::operating );
    ASSERT_TRUE( qsfp()->goodSignalResetPending() );
    auto const mapBefore = qsfp()->configuredLaneMap();
-   phy()->phySignalStatusIs( PSS::phySignalReady );
+   host().phySignalHeldNotReadyIs( "Ethernet1", false );
    EXPECT_EQ( state(), QsfpCtrlState::reset );
    EXPECT_EQ( qsfp()->qsfpResetCtrlSm()->substate(), Moduvar::QsfpResetSubstate::resetInProgress );
    EXPECT_EQ( qsfp()->configuredLaneMap(), mapBefore );
@@ -141,12 +140,13 @@ TEST_F( QsfpIntfMode, AnInterfaceChangeOwedTheExtraResetStartsItAtOnce ) {
    EXPECT_EQ( module()->txDisabled(), 0x00 );
 }
 
-// A lane change while a byte-86 write settles is not written; the
-// extension counts it as ignored, and the map is written once the
-// controller is back in operating.
+// A lane change while a byte-86 write settles (a PSM4: 0.55 s after a write
+// that disables a lane) is not written; the extension counts it as
+// ignored, and the map is written once the controller is back in operating.
 TEST_F( QsfpIntfMode, LaneChangeDuringTheTransmitterDisableWriteIsCountedIgnored ) {
    startWith( "qsfp28-100g-psm4.hex" );
-   bringUp();
+   host().runFor( 30.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
    ASSERT_EQ( module()->txDisabled(), 0x00 );
    intfConfig()->enabledIs( false );
    ASSERT_EQ( state(), QsfpCtrlState::doWriteEnableExtension );
@@ -157,6 +157,20 @@ TEST_F( QsfpIntfMode, LaneChangeDuringTheTransmitterDisableWriteIsCountedIgnored
    host().runFor( 4.0 );
    EXPECT_EQ( state(), QsfpCtrlState::operating );
    EXPECT_EQ( module()->txDisabled(), 0x00 );
+}
+
+// The interface's auto-negotiation status carries the module's media type
+// once the module is present.
+TEST_F( QsfpIntfMode, AutonegStatusCarriesTheMediaTypeOfThePresentModule ) {
+   startWith( "qsfp28-line-system-amplifier.hex" );
+   bringUp();
+   auto dir = Vyr::ptrCast< Interface::Autoneg::PhyAutonegStatusDir >(
+      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "phyAutonegStatusDir" ) ) );
+   ASSERT_TRUE( dir );
+   auto an = Interface::Autoneg::phyAutonegStatus( *dir, Quilo::IntfId( "Ethernet1/1" ) );
+   ASSERT_TRUE( an );
+   EXPECT_EQ( an->mediaType(), Xcvr::qsfpMediaTypeLineSystem );
+   EXPECT_EQ( an->mediaType(), qstatus()->mediaTypeCode() );
 }
 
 } // namespace
