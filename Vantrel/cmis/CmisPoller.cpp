@@ -24,8 +24,12 @@ void cmisSpliceArea( OsfpCtrlSm * ctrlSm, Xcvr::CmisRegAddr const & area, Hal::B
       raw->memoryIs( area.bankAndPage(), Pelin::Bytes( 128, 0 ) );
    }
    auto const & d = buf.data();
-   std::size_t const n = std::min< std::size_t >( area.size(), d.size() );
-   Pelin::Bytes bytes( d.begin(), d.begin() + static_cast< std::ptrdiff_t >( n ) );
+   if ( d.size() >= area.size() ) {
+      ctrlSm->doReplaceSubpage( area, std::span< std::uint8_t const >( d.data(), area.size() ) );
+      return;
+   }
+   // A short buffer is padded with zeros to the area's size.
+   Pelin::Bytes bytes( d.begin(), d.end() );
    bytes.resize( area.size(), 0 );
    ctrlSm->doReplaceSubpage( area, bytes );
 }

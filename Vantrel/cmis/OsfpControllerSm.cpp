@@ -410,9 +410,11 @@ void OsfpCtrlSm::qBlockMultibyteRead( Request const & req, std::uint8_t addr, st
    VANTREL_ASSERT( buf, "buf" );
    traceSmbus( "read ", addr, "" );
    std::size_t const op = req->makeReadOp( wireAddr( addr ), size, accessSize );
-   // The bytes land in the caller's buffer before the completion is reported.
-   Vyr::Ptr< Hal::Buf > target = buf;
-   req->readSinkIs( op, [ target ]( Pelin::Bytes const & bytes ) { target->dataIs( 0, bytes ); } );
+   // The bytes land in the caller's buffer before the completion is reported;
+   // the request keeps the buffer while the sink may write into it.
+   Hal::Buf * const target = buf.ptr();
+   req->readSinkIs(
+      op, [ target ]( Pelin::Bytes const & bytes ) { target->dataIs( 0, bytes ); }, buf );
 }
 
 void OsfpCtrlSm::qWrite( Request const & req, std::uint8_t addr, std::uint8_t value ) {
@@ -534,7 +536,8 @@ void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area
    qBlockMultibyteRead( req, area.addr(), area.size(), access, buf );
 }
 
-void OsfpCtrlSm::doReplaceSubpage( Xcvr::CmisRegAddr const & reg, Pelin::Bytes const & bytes ) {
+void OsfpCtrlSm::doReplaceSubpage( Xcvr::CmisRegAddr const & reg,
+                                   std::span< std::uint8_t const > bytes ) {
    auto const raw = rawEeprom();
    if ( !raw ) {
       VTRACE( moduvarSmTrace(), 0, "{} no raw EEPROM contents, poll of page {} dropped", name(),
@@ -542,6 +545,8 @@ void OsfpCtrlSm::doReplaceSubpage( Xcvr::CmisRegAddr const & reg, Pelin::Bytes c
       return;
    }
    std::size_t const start = reg.addr() >= 128 ? reg.addr() - 128u : reg.addr();
+   // The usual case: the bytes fall within the kept page, written in place.
+   if ( raw->memorySpliceIs( reg.bankAndPage(), start, bytes ) ) return;
    // The page as kept (no copy): it is only read before the new one is stored.
    static Pelin::Bytes const none;
    Pelin::Bytes const * const kept = raw->memoryPtr( reg.bankAndPage() );
@@ -1151,7 +1156,9 @@ void OsfpCtrlSm::dataPathStateParse(
    VANTREL_ASSERT( eepromParser, "eepromParser" );
    auto const st = xcvrStatus();
    VANTREL_ASSERT( st, "xcvrStatus()" );
-   eepromParser->parseUpperPage( Xcvr::CmisBankAndPage::upper( 0, configStatusPage ) );
+   // Only the states were read: the rest of the page is decoded by its own
+   // readers.
+   eepromParser->parseDataPathStates();
    auto const & decoded = eepromParser->decoded();
    // The bound is read on every pass: a watcher of dataPathState may change
    // the capabilities under us.

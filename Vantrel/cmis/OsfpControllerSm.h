@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 
 namespace Moduvar {
 
@@ -241,7 +242,10 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    void doReadArea( Request const & req, Xcvr::CmisRegAddr const & area,
                     Vyr::Ptr< Hal::Buf > const & buf );
    // Splices freshly polled bytes into the cached page of reg.
-   void doReplaceSubpage( Xcvr::CmisRegAddr const & reg, Pelin::Bytes const & bytes );
+   void doReplaceSubpage( Xcvr::CmisRegAddr const & reg, std::span< std::uint8_t const > bytes );
+   void doReplaceSubpage( Xcvr::CmisRegAddr const & reg, Pelin::Bytes const & bytes ) {
+      doReplaceSubpage( reg, std::span< std::uint8_t const >( bytes ) );
+   }
    bool isZrModule() const;
 
    // ---------------------------------------------------------------- SMBus outcomes

@@ -5,11 +5,22 @@
 namespace Hardware {
 
 void UbokRequest::clear() {
+   for ( auto & op : ops_ ) {
+      op.data.clear();
+      spare_.push_back( std::move( op.data ) );
+   }
    ops_.clear();
    readSinks_.clear();
    state_ = idle;
    status_ = statusNone;
    failedOp_ = 0;
+}
+
+Pelin::Bytes UbokRequest::spareData() {
+   if ( spare_.empty() ) return {};
+   Pelin::Bytes b = std::move( spare_.back() );
+   spare_.pop_back();
+   return b;
 }
 
 std::uint32_t UbokOp::accesses() const {
@@ -18,31 +29,35 @@ std::uint32_t UbokOp::accesses() const {
 }
 
 std::size_t UbokRequest::makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize ) {
-   ops_.push_back( { UbokOp::Kind::read, addr, len, {}, false, accessSize ? accessSize : len } );
+   ops_.push_back( { UbokOp::Kind::read, addr, len, spareData(), false, accessSize ? accessSize : len } );
    return ops_.size() - 1;
 }
 
 std::size_t UbokRequest::makeReadOp16( std::uint64_t addr ) {
-   ops_.push_back( { UbokOp::Kind::read, addr, 2, {}, true, 2 } );
+   ops_.push_back( { UbokOp::Kind::read, addr, 2, spareData(), true, 2 } );
    return ops_.size() - 1;
 }
 
 std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, std::uint8_t byte ) {
-   ops_.push_back( { UbokOp::Kind::write, addr, 1, { byte }, false, 1 } );
+   Pelin::Bytes data = spareData();
+   data.push_back( byte );
+   ops_.push_back( { UbokOp::Kind::write, addr, 1, std::move( data ), false, 1 } );
    return ops_.size() - 1;
 }
 
 std::size_t UbokRequest::makeWriteOp16( std::uint64_t addr, std::uint16_t word ) {
-   ops_.push_back( { UbokOp::Kind::write, addr, 2,
-                     { static_cast< std::uint8_t >( word >> 8 ),
-                       static_cast< std::uint8_t >( word & 0xff ) },
-                     true, 2 } );
+   Pelin::Bytes data = spareData();
+   data.push_back( static_cast< std::uint8_t >( word >> 8 ) );
+   data.push_back( static_cast< std::uint8_t >( word & 0xff ) );
+   ops_.push_back( { UbokOp::Kind::write, addr, 2, std::move( data ), true, 2 } );
    return ops_.size() - 1;
 }
 
 std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes ) {
+   Pelin::Bytes data = spareData();
+   data.assign( bytes.begin(), bytes.end() );
    ops_.push_back( { UbokOp::Kind::write, addr, static_cast< std::uint32_t >( bytes.size() ),
-                     bytes, false, static_cast< std::uint32_t >( bytes.size() ) } );
+                     std::move( data ), false, static_cast< std::uint32_t >( bytes.size() ) } );
    return ops_.size() - 1;
 }
 
@@ -112,8 +127,8 @@ void UbokRequest::complete( bool ok, std::size_t failedOp ) {
    failedOp_ = failedOp;
    state_ = completed;
    if ( ok ) {
-      for ( auto const & [ op, sink ] : readSinks_ ) {
-         if ( op < ops_.size() && sink ) sink( ops_[ op ].data );
+      for ( auto const & sink : readSinks_ ) {
+         if ( sink.op < ops_.size() && sink.fn ) sink.fn( ops_[ sink.op ].data );
       }
    }
    notify( Attr::state );

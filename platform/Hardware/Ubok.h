@@ -85,10 +85,13 @@ class UbokRequest : public Vyr::PtrInterface {
       return makeReadOp( addr, len, len );
    }
    // Hands the bytes of read operation op to sink when the request succeeds,
-   // before the completion is reported. clear() drops the sinks.
+   // before the completion is reported. keep is held with the sink: what the
+   // sink writes into, so that a sink capturing a plain pointer to it stays
+   // valid (and small enough to be stored without an allocation). clear()
+   // drops the sinks and what they keep.
    using ReadSink = std::function< void( Pelin::Bytes const & ) >;
-   void readSinkIs( std::size_t op, ReadSink sink ) {
-      readSinks_.emplace_back( op, std::move( sink ) );
+   void readSinkIs( std::size_t op, ReadSink sink, Vyr::Ptr< Vyr::PtrInterface const > keep = {} ) {
+      readSinks_.push_back( { op, std::move( sink ), std::move( keep ) } );
    }
    std::size_t makeReadOp8( std::uint64_t addr ) { return makeReadOp( addr, 1 ); }
    std::size_t makeReadOp16( std::uint64_t addr );
@@ -124,8 +127,19 @@ class UbokRequest : public Vyr::PtrInterface {
 
  private:
    UbokAccess * access_;
+   // A buffer for a new operation: one an earlier operation left behind
+   // (empty, its storage kept), so a request refilled for every poll moves
+   // its bytes without allocating.
+   Pelin::Bytes spareData();
+
    std::vector< UbokOp > ops_;
-   std::vector< std::pair< std::size_t, ReadSink > > readSinks_;
+   std::vector< Pelin::Bytes > spare_;
+   struct Sink {
+      std::size_t op;
+      ReadSink fn;
+      Vyr::Ptr< Vyr::PtrInterface const > keep;
+   };
+   std::vector< Sink > readSinks_;
    Vyr::Seconds writeDelay_ = 0.0;
    std::uint8_t state_ = idle;
    std::uint8_t status_ = statusNone;

@@ -1,5 +1,6 @@
 #include "Xcvr/Cmis.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -61,6 +62,21 @@ void CmisRawEepromContents::memoryIs( CmisBankAndPage const & bp, Pelin::Bytes c
    memory_[ k ] = bytes;
    // The key's text only for someone listening.
    if ( hasNotifiees() ) notify( Attr::memory, k.toString() );
+}
+
+bool CmisRawEepromContents::memorySpliceIs( CmisBankAndPage const & bp, std::size_t from,
+                                            std::span< std::uint8_t const > bytes ) {
+   CmisBankAndPage const k = key( bp );
+   auto it = memory_.find( k );
+   if ( it == memory_.end() || from > it->second.size() ||
+        bytes.size() > it->second.size() - from ) {
+      return false;
+   }
+   auto const at = it->second.begin() + static_cast< std::ptrdiff_t >( from );
+   if ( std::equal( bytes.begin(), bytes.end(), at ) ) return true;
+   std::copy( bytes.begin(), bytes.end(), at );
+   if ( hasNotifiees() ) notify( Attr::memory, k.toString() );
+   return true;
 }
 
 void CmisRawEepromContents::memoryDel( CmisBankAndPage const & bp ) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // ---------------------------------------------------------------- buffers
@@ -257,6 +258,11 @@ class CmisRawEepromContents : public Vyr::Entity {
    // the page is next written or removed.
    Pelin::Bytes const * memoryPtr( CmisBankAndPage const & bp ) const;
    void memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes );
+   // Writes bytes into the kept page from page-relative offset from, in
+   // place; notifies only when a byte changed. False, and nothing written,
+   // when the page is absent or the bytes run past its end.
+   bool memorySpliceIs( CmisBankAndPage const & bp, std::size_t from,
+                        std::span< std::uint8_t const > bytes );
    void memoryDel( CmisBankAndPage const & bp );
    void memoryDelAll();
    // Hand-reflected (pages as hexadecimal strings, one place per page): a declared collection keeps any key it is given.

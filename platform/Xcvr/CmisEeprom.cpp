@@ -1346,6 +1346,25 @@ void CmisBaseEepromParser::parseUpperPage11h() {
    updateValid();
 }
 
+void CmisBaseEepromParser::parseDataPathStates() {
+   auto & d = *decoded_;
+   CmisBankAndPage const bp{ 0, 0x11 };
+   Pelin::Bytes const * const p = raw() ? raw()->memoryPtr( bp ) : nullptr;
+   std::string const prefix = "page11h.";
+   auto const note = d.invalidFieldMap().lower_bound( prefix );
+   bool const noted = note != d.invalidFieldMap().end() &&
+                      note->first.compare( 0, prefix.size(), prefix ) == 0;
+   if ( !p || p->size() < pageSize || noted ) {
+      parseUpperPage11h();
+      return;
+   }
+   for ( LaneId lane = 0; lane < maxLanes(); ++lane ) {
+      std::uint8_t const b = up( *p, 128 + lane / 2 );
+      d.dataPathStateIs( lane, lane % 2 ? b >> 4 : b & 0x0f );
+   }
+   updateValid();
+}
+
 void CmisBaseEepromParser::parseUpperPage12h() {
    auto & d = *decoded_;
    clearNotes( d, "page12h." );

@@ -797,6 +797,10 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    void parseMonitors();
    // Page 11h 202-205 into configErrorCode.
    void parseConfigErrorCodes();
+   // Page 11h 128-131 into dataPathState, the rest of the page as decoded
+   // before: what a poll of the data-path states alone changed. A page not
+   // (fully) held, or with notes of its own, is decoded whole instead.
+   void parseDataPathStates();
 
    // The media type the memory names; unknown when it does not tell.
    MediaType computeMediaType() const;
