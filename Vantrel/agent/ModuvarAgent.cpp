@@ -598,8 +598,9 @@ ModuvarAgentSm::hwStatus( SlotKind kind, std::string const & slot ) const {
 void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
    if ( !initialized_ ) return;
    if ( !xcvrConfigReady() ) {
-      if ( kind == SlotKind::osfp ) {
-         VTRACE( tr, 5, "{} handleCmis xcvrConfigDir {} not ready", slot,
+      if ( kind == SlotKind::osfp || kind == SlotKind::sfpDd || kind == SlotKind::sfpPlus ) {
+         VTRACE( tr, 5, "{} {} xcvrConfigDir {} not ready", slot,
+                 kindHandler[ static_cast< int >( kind ) ],
                  h_.xcvrConfigDir ? h_.xcvrConfigDir->name() : std::string() );
       }
       return;
@@ -618,6 +619,10 @@ void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
    }
    if ( kind == SlotKind::sfpPlus ) {
       handleSfpSlot( slot );
+      return;
+   }
+   if ( kind == SlotKind::sfpDd ) {
+      handleSfpDdSlot( slot );
       return;
    }
    VTRACE( tr, 9, "{} {}", kindHandler[ static_cast< int >( kind ) ], slot );
@@ -895,6 +900,7 @@ void ModuvarAgentSm::handleSfpSlot( std::string const & slot ) {
       return;
    }
    VTRACE( tr, 5, "Adding XcvrAdapterStatus for SFP slot {}", slot );
+   if ( h_.adapterStatusDir ) h_.adapterStatusDir->adapterStatusIs( slot, pS->xcvrType() );
    auto cfgRt = h_.moduvarConfigRt->sfpPlusControllerConfigIs( slot );
    if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
       VTRACE( tr, 9, "Setting {} xcvr controller based on status txDisable: {}", slot, st->txDisable() );
@@ -915,7 +921,12 @@ void ModuvarAgentSm::handleSfpSlot( std::string const & slot ) {
          return;
       }
       createSfpEthtoolSm( slot );
-      if ( auto m = sfpEthtoolSm( slot ) ) m->start();
+      if ( auto m = sfpEthtoolSm( slot ) ) {
+         // The machine starts with the command-line configuration of the
+         // slot's interface (named like the slot), when there is one.
+         if ( auto cli = qsfpConfigCli( slot ) ) m->xcvrConfigCliIs( cli );
+         m->start();
+      }
       return;
    }
    if ( sfpEthtoolSm_.count( slot ) ) {
@@ -1035,7 +1046,10 @@ void ModuvarAgentSm::doRenewCmisMachines() {
       doRetire( qsfpPlusCtrlSmDel( slot ) );
       doRetire( adapterCreatorSmDel( slot ) );
    }
-   for ( auto const & slot : inputConfigSlots( SlotKind::osfp ) ) {
+   auto cmisSlots = inputConfigSlots( SlotKind::osfp );
+   auto const sfpDdSlots = inputConfigSlots( SlotKind::sfpDd );
+   cmisSlots.insert( cmisSlots.end(), sfpDdSlots.begin(), sfpDdSlots.end() );
+   for ( auto const & slot : cmisSlots ) {
       doRetire( osfpCtrlSmDel( slot ) );
       doRetire( adapterCreatorSmDel( slot ) );
       doRetire( cmisKorvidAutoTuningSmDel( slot ) );
@@ -1101,6 +1115,81 @@ void ModuvarAgentSm::handleCmisSlot( std::string const & slot ) {
    if ( !cmisCtrlSmFactoryStub( slot, pS->xcvrType() ) ) return;
    cfgRt->generationIdIs( cfg->generationId() );
    VTRACE( tr, 5, "CMIS Added: {}", slot );
+}
+
+// ---------------------------------------------------------------- SFP-DD slots
+// An SFP-DD slot is run by the CMIS controller over the slot's own input
+// configuration, status and eight-pin run-time configuration. Its machines
+// follow the two generations as a CMIS slot's do; the auto-tuning machine
+// goes with the controller, so that the next set-up can make a fresh one.
+void ModuvarAgentSm::handleSfpDdSlot( std::string const & slot ) {
+   auto cfg = h_.moduvarConfigDir ? h_.moduvarConfigDir->sfpDdControllerInputConfig( slot )
+                                  : Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig >();
+   if ( !cfg ) {
+      VTRACE( tr, 5, "Removing SFP-DD {}", slot );
+      doRetire( osfpCtrlSmDel( slot ) );
+      VTRACE( tr, 5, "Removing adapterCreatorSm {}", slot );
+      doRetire( adapterCreatorSmDel( slot ) );
+      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      VTRACE( tr, 3, "handleSfpDd: Deleting configRt for intf: {}", slot );
+      if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->sfpDdControllerConfigDel( slot );
+      return;
+   }
+   VTRACE( tr, 5, "Adding SFP-DD {}", slot );
+   auto st = h_.moduvarStatusDir ? h_.moduvarStatusDir->sfpDdControllerStatus( slot )
+                                 : Vyr::Ptr< Hardware::Moduvar::SfpDdControllerStatus >();
+   if ( !st || st->generationId() != cfg->generationId() ) {
+      VTRACE( tr, 5, "handleSfpDd: removing stale cmisSm for {}", slot );
+      doRetire( osfpCtrlSmDel( slot ) );
+      VTRACE( tr, 5, "handleSfpDd: removing stale adapterCreatorSm for {}", slot );
+      doRetire( adapterCreatorSmDel( slot ) );
+      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      return;
+   }
+   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
+                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                              : Vyr::Ptr< Xcvr::CmisConfig const >();
+   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                              : Vyr::Ptr< Xcvr::CmisStatus >();
+   // Both come from the platform's configuration: a slot without them is
+   // refused, not fatal.
+   if ( !pC || !pS ) {
+      VTRACE( tr, 0, "handleSfpDd: {} has no CMIS {}; slot skipped", slot,
+              !pC ? "transceiver configuration" : "status entity" );
+      return;
+   }
+   if ( auto missing = missingCmisSlotHandle() ) {
+      VTRACE( tr, 0, "handleSfpDd: {} has no {} to run on; slot skipped", slot, missing );
+      return;
+   }
+   auto cfgRt = h_.moduvarConfigRt->sfpDdControllerConfigIs( slot );
+   if ( osfpCtrlSm_.count( slot ) ) {
+      VTRACE( tr, 5, "handleSfpDd: cmisSm already present for {}", slot );
+      VANTREL_ASSERT( cfgRt->generationId() == cfg->generationId(),
+                      "cfgRt->generationId() == cfg->generationId()" );
+      return;
+   }
+   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
+      // Take the module over as it runs: all eight pins as the cage shows
+      // them, once, before the controller that will own them exists.
+      VTRACE( tr, 7,
+              "handleSfpDd: configRt for intf: {} reset: {}, lowPower: {}, txDisable: {}, "
+              "txDisableDd: {}, speed1: {}, speed1Dd: {}, speed2: {}, speed2Dd: {}",
+              slot, unsigned( st->resetStatus() ), unsigned( st->lowPowerStatus() ),
+              unsigned( st->txDisable() ), unsigned( st->txDisableDd() ), unsigned( st->speed1() ),
+              unsigned( st->speed1Dd() ), unsigned( st->speed2() ), unsigned( st->speed2Dd() ) );
+      cfgRt->resetIs( st->resetStatus() );
+      cfgRt->lowPowerIs( st->lowPowerStatus() );
+      cfgRt->txDisableIs( st->txDisable() );
+      cfgRt->txDisableDdIs( st->txDisableDd() );
+      cfgRt->speed1Is( st->speed1() );
+      cfgRt->speed1DdIs( st->speed1Dd() );
+      cfgRt->speed2Is( st->speed2() );
+      cfgRt->speed2DdIs( st->speed2Dd() );
+   }
+   if ( !cmisCtrlSmFactoryStub( slot, pS->xcvrType() ) ) return;
+   cfgRt->generationIdIs( cfg->generationId() );
+   VTRACE( tr, 5, "SFP-DD Added: {}", slot );
 }
 
 // The controller and its machines keep the slot's pins, lane entries, error
@@ -1271,6 +1360,7 @@ void ModuvarAgentSm::doCreateCmisPinLayer( std::string const & slot, CmisSlotPar
    p.holder = Vyr::make< CmisHwSpecificControllerHolder >( slot );
    if ( p.sfpDd ) {
       p.holder->hwStatusIs( p.sfpDdSts );
+      p.holder->sfpDdHwConfigIs( p.sfpDdCfgRt );
    } else {
       p.holder->hwStatusIs( p.cmisSts );
       p.holder->hwConfigIs( p.cmisCfgRt );

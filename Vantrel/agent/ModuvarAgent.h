@@ -292,6 +292,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void handleCmisSlot( std::string const & slot );
    void handleQsfpSlot( std::string const & slot );
    void handleSfpSlot( std::string const & slot );
+   void handleSfpDdSlot( std::string const & slot );
    char const * missingCmisSlotHandle() const;
    // Machines leave through the loop: none is destroyed inside a callback
    // that may run on its own stack.

@@ -35,7 +35,17 @@ VYR_ENTITY_CLASS( QsfpPlusControllerStatus, ControllerStatus, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( MboControllerStatus, ControllerStatus, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( Cfp2ControllerStatus, ControllerStatus, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( OsfpControllerStatus, ControllerStatus, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( SfpDdControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+// An SFP-DD slot reports reset and low power as every slot does, and the
+// other six of its eight pins as it applies them: transmitter disable and the
+// two speed pins of the first row, each with its second-row ("Dd") twin.
+#define SFPDD_STATUS_PINS( A, P, C, E, O )                                        \
+   A( bool, txDisable, false )                                                    \
+   A( bool, txDisableDd, false )                                                  \
+   A( bool, speed1, false )                                                       \
+   A( bool, speed1Dd, false )                                                     \
+   A( bool, speed2, false )                                                       \
+   A( bool, speed2Dd, false )
+VYR_ENTITY_CLASS( SfpDdControllerStatus, ControllerStatus, SFPDD_STATUS_PINS )
 
 // Common slot configuration: the input form carries the access descriptor and
 // the generation; the run-time form carries the pins the agent drives.
@@ -87,15 +97,16 @@ VYR_ENTITY_CLASS( XcvrHwInputConfig, ControllerConfig, VYR_NO_FIELDS )
    A( bool, lowPower, false )
 VYR_ENTITY_CLASS( OsfpControllerConfig, ControllerConfig, OSFP_PINS )
 
+// The eight pins of an SFP-DD slot.
 #define SFPDD_PINS( A, P, C, E, O )                                               \
    A( bool, reset, false )                                                        \
    A( bool, lowPower, false )                                                     \
-   A( bool, txDisable1, false )                                                   \
-   A( bool, txDisable2, false )                                                   \
-   A( bool, rs0, false )                                                          \
-   A( bool, rs1, false )                                                          \
-   A( bool, as0, false )                                                          \
-   A( bool, as1, false )
+   A( bool, txDisable, false )                                                    \
+   A( bool, txDisableDd, false )                                                  \
+   A( bool, speed1, false )                                                       \
+   A( bool, speed1Dd, false )                                                     \
+   A( bool, speed2, false )                                                       \
+   A( bool, speed2Dd, false )
 VYR_ENTITY_CLASS( SfpDdControllerConfig, ControllerConfig, SFPDD_PINS )
 
 #define ALL_STATUS_FIELDS( A, P, C, E, O )                                        \

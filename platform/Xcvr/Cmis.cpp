@@ -217,10 +217,14 @@ CmisHwPinManagerCreatorSm::CmisHwPinManagerCreatorSm(
    // The pins may be driven already (a restarted agent taking a slot over
    // finds them as its predecessor or the take-over left them): a fresh pin
    // configuration starts from them rather than driving its defaults.
-   auto const hwConfig = holder_ ? holder_->hwConfig() : nullptr;
-   if ( config_ && hwConfig ) {
-      config_->resetIs( hwConfig->reset() );
-      config_->lowPowerIs( hwConfig->lowPower() );
+   if ( config_ && holder_ ) {
+      if ( auto const & hw = holder_->hwConfig() ) {
+         config_->resetIs( hw->reset() );
+         config_->lowPowerIs( hw->lowPower() );
+      } else if ( auto const & dd = holder_->sfpDdHwConfig() ) {
+         config_->resetIs( dd->reset() );
+         config_->lowPowerIs( dd->lowPower() );
+      }
    }
    if ( config_ ) {
       configWatcher_ = std::make_unique< Watcher >( config_.ptr(), this,
@@ -255,10 +259,15 @@ void CmisHwPinManagerCreatorSm::hasNotificationActiveIs( bool on ) {
 
 void CmisHwPinManagerCreatorSm::handleConfig() {
    if ( !config_ ) return;
-   auto hwConfig = holder_ ? holder_->hwConfig() : nullptr;
-   if ( hwConfig ) {
-      hwConfig->resetIs( config_->reset() );
-      hwConfig->lowPowerIs( config_->lowPower() );
+   // The controller drives reset and low power; the other pins of an SFP-DD
+   // slot stay as its run-time configuration holds them.
+   if ( auto const hw = holder_ ? holder_->hwConfig() : nullptr ) {
+      hw->resetIs( config_->reset() );
+      hw->lowPowerIs( config_->lowPower() );
+   }
+   if ( auto const dd = holder_ ? holder_->sfpDdHwConfig() : nullptr ) {
+      dd->resetIs( config_->reset() );
+      dd->lowPowerIs( config_->lowPower() );
    }
    bool const hwReports = holder_ && holder_->hwStatus();
    if ( status_ && !hwReports ) {

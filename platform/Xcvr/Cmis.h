@@ -351,10 +351,12 @@ VYR_ENTITY_CLASS( CmisHwAgnosticControllerConfig, Vyr::Entity,
 VYR_ENTITY_CLASS( CmisHwAgnosticControllerStatus, Vyr::Entity,
                   CMIS_HW_AGNOSTIC_STATUS_FIELDS )
 
-// The hardware-specific side of a slot's pins; either may be absent.
+// The hardware-specific side of a slot's pins; any may be absent. A CMIS
+// slot drives its pins through hwConfig, an SFP-DD slot through sfpDdHwConfig.
 #define CMIS_HW_SPECIFIC_HOLDER_FIELDS( A, P, C, E, O )                           \
    P( Hardware::Moduvar::ControllerStatus const, hwStatus )                       \
-   P( Hardware::Moduvar::OsfpControllerConfig, hwConfig )
+   P( Hardware::Moduvar::OsfpControllerConfig, hwConfig )                         \
+   P( Hardware::Moduvar::SfpDdControllerConfig, sfpDdHwConfig )
 VYR_ENTITY_CLASS( CmisHwSpecificControllerHolder, Vyr::Entity,
                   CMIS_HW_SPECIFIC_HOLDER_FIELDS )
 

@@ -434,6 +434,7 @@ TEST_F( SimCmis, OurImagesLoadWithValidChecksums ) {
       { "400zr-coherent.hex", 0x18, false, 8, 10.0 },
       { "osfp-pols-amplifier.hex", 0x19, false, 1, 1.0 },
       { "qsfpdd-pols-amplifier-cmis3.hex", 0x18, false, 1, 1.0, true },
+      { "sfpdd-100g-dr.hex", 0x1a, false, 2, 1.0 },
    };
    // Every CMIS image of ours has its case (the QSFP ones are the SFF-8636
    // decoder's).

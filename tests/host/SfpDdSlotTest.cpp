@@ -1,0 +1,198 @@
+// SFP-DD slots under the root: the CMIS controller over the slot's own input
+// configuration, status and eight-pin run-time configuration; new
+// generations, removal, the hitless take-over of the pins, and the slot's
+// auto-tuning machine going with its controller.
+#include "HostFixture.h"
+#include "ImageFiles.h"
+
+#include "Vantrel/agent/ModuvarAgent.h"
+#include "Xcvr/Tuning.h"
+
+namespace VantrelTest {
+namespace {
+
+using K = VantrelHost::SlotKind;
+using Hardware::Moduvar::SfpDdControllerConfig;
+using Hardware::Moduvar::SfpDdControllerStatus;
+
+class SfpDdSlot : public HostTest {
+ protected:
+   VantrelHost::SwitchDesc oneSfpDd( bool withModule = true ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "sfpdd";
+      sw.slots.push_back( slot( "Ethernet1", K::sfpDd ) );
+      sw.slots.back().lanes = 2;
+      sw.slots.back().maxPowerW = 20;
+      if ( withModule ) sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( "sfpdd-100g-dr.hex" ) };
+      return sw;
+   }
+   Vyr::Ptr< SfpDdControllerConfig > rt() { return host().hwConfigRt()->sfpDdControllerConfig( "Ethernet1" ); }
+   Vyr::Ptr< SfpDdControllerStatus > hw() { return host().hwStatusDir()->sfpDdControllerStatus( "Ethernet1" ); }
+   void handleSfpDd() { host().invoke( root(), "handleSfpDd", { std::string( "Ethernet1" ) } ); }
+};
+
+// The module in the SFP-DD cage comes up through the CMIS controller, which
+// drives the slot's SFP-DD pins (and nothing of the CMIS collections).
+TEST_F( SfpDdSlot, ModuleComesUpThroughTheCmisControllerOnTheSlotsOwnPins ) {
+   start( oneSfpDd() );
+   host().runFor( 10 );
+   auto & r = agentRoot();
+   auto c = r.osfpCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( c );
+   EXPECT_TRUE( r.adapterCreatorSm( "Ethernet1" ) );
+   ASSERT_TRUE( rt() );
+   EXPECT_EQ( rt()->generationId(), 1u );
+   EXPECT_FALSE( host().hwConfigRt()->osfpControllerConfig( "Ethernet1" ) );
+   auto holder = c->ocsd()->cmisHwControllerHolder();
+   ASSERT_TRUE( holder );
+   EXPECT_EQ( holder->sfpDdHwConfig(), rt() );
+   EXPECT_EQ( holder->hwStatus().ptr(), hw().ptr() );
+   EXPECT_FALSE( holder->hwConfig() );
+
+   auto s = status();
+   ASSERT_TRUE( s );
+   EXPECT_EQ( s->xcvrType(), Xcvr::XcvrType::sfpDd );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( s->vendorInfo().vendorPn, "VTVS-SDD100-DR" );
+   // Out of reset, and the controller's pins reached the cage.
+   EXPECT_FALSE( rt()->reset() );
+   EXPECT_FALSE( hw()->resetStatus() );
+   EXPECT_EQ( hw()->lowPowerStatus(), rt()->lowPower() );
+   EXPECT_EQ( c->ocsd()->configRt()->lowPower(), rt()->lowPower() );
+   EXPECT_TRUE( host().xcvrWarmAt() );
+
+   // Nothing changed: a further pass keeps the controller.
+   handleSfpDd();
+   EXPECT_EQ( r.osfpCtrlSm( "Ethernet1" ), c );
+}
+
+TEST_F( SfpDdSlot, NewGenerationRebuildsTheControllerAndKeepsTheRuntimeConfiguration ) {
+   start( oneSfpDd() );
+   host().runFor( 5 );
+   auto & r = agentRoot();
+   auto first = r.osfpCtrlSm( "Ethernet1" );
+   auto const keptRt = rt();
+   ASSERT_TRUE( first && keptRt );
+
+   hw()->generationIdIs( 2 );  // the status moves ahead: stale
+   EXPECT_FALSE( r.osfpCtrlSm( "Ethernet1" ) );
+   EXPECT_FALSE( r.adapterCreatorSm( "Ethernet1" ) );
+   EXPECT_EQ( rt(), keptRt );
+   EXPECT_EQ( keptRt->generationId(), 1u );
+   host().runFor( 1 );
+
+   host().hwConfigDir()->sfpDdControllerInputConfig( "Ethernet1" )->generationIdIs( 2 );
+   handleSfpDd();
+   auto second = r.osfpCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( second );
+   EXPECT_NE( second, first );
+   EXPECT_EQ( rt(), keptRt );
+   EXPECT_EQ( keptRt->generationId(), 2u );
+   host().runFor( 10 );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+TEST_F( SfpDdSlot, SlotLeavingTheInputConfigurationLosesItsMachinesAndRuntimeConfiguration ) {
+   start( oneSfpDd() );
+   host().runFor( 5 );
+   auto & r = agentRoot();
+   ASSERT_TRUE( r.osfpCtrlSm( "Ethernet1" ) );
+   host().hwConfigDir()->sfpDdControllerInputConfigDel( "Ethernet1" );
+   EXPECT_FALSE( r.osfpCtrlSm( "Ethernet1" ) );
+   EXPECT_FALSE( r.adapterCreatorSm( "Ethernet1" ) );
+   EXPECT_FALSE( rt() );
+   EXPECT_TRUE( r.osfpCommonSmData( "Ethernet1" ) );  // the record stays
+   host().runFor( 5 );
+}
+
+// After a hitless upgrade all eight pins are taken from what the cage shows,
+// before the controller exists; a cold start leaves the fresh run-time
+// configuration as it is.
+struct TakeOver {
+   unsigned startupMode;
+   bool copied;
+};
+class SfpDdTakeOver : public SfpDdSlot, public ::testing::WithParamInterface< TakeOver > {};
+INSTANTIATE_TEST_SUITE_P( Modes, SfpDdTakeOver,
+                          ::testing::Values( TakeOver{ 2, true }, TakeOver{ 0, false } ),
+                          []( auto const & i ) { return "mode" + std::to_string( i.param.startupMode ); } );
+
+TEST_P( SfpDdTakeOver, PinsOfTheCageAreCopiedOnlyAfterAHitlessUpgrade ) {
+   start( oneSfpDd() );
+   host().runFor( 10 );
+   auto const before = status()->presence();
+   ASSERT_EQ( before, Xcvr::XcvrPresence::xcvrPresent );
+   std::string err;
+   // While the agent is away its run-time configuration is lost; the cage
+   // keeps showing the pins as they were driven.
+   ASSERT_TRUE( host().restartAgent( GetParam().startupMode, &err, [ this ] {
+      host().hwConfigRt()->sfpDdControllerConfigDel( "Ethernet1" );
+      hw()->txDisableIs( true );
+      hw()->txDisableDdIs( false );
+      hw()->speed1Is( true );
+      hw()->speed1DdIs( true );
+      hw()->speed2Is( false );
+      hw()->speed2DdIs( true );
+   } ) ) << err;
+   ASSERT_TRUE( agentRoot().osfpCtrlSm( "Ethernet1" ) );
+   ASSERT_TRUE( rt() );
+   bool const c = GetParam().copied;
+   EXPECT_EQ( rt()->txDisable(), c );
+   EXPECT_FALSE( rt()->txDisableDd() );
+   EXPECT_EQ( rt()->speed1(), c );
+   EXPECT_EQ( rt()->speed1Dd(), c );
+   EXPECT_FALSE( rt()->speed2() );
+   EXPECT_EQ( rt()->speed2Dd(), c );
+   EXPECT_EQ( rt()->reset(), hw()->resetStatus() && c );
+   EXPECT_EQ( rt()->generationId(), 1u );
+   if ( c ) {
+      // Taken over running: the module was never put back into reset.
+      EXPECT_FALSE( rt()->reset() );
+      host().runFor( 5 );
+      EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      EXPECT_TRUE( rt()->speed2Dd() );
+   }
+}
+
+// A slot that auto-tunes gets its auto-tuning machine at every set-up: the
+// machine of the previous set-up goes with the controller, so a new
+// generation or a removal followed by a new input configuration sets the
+// slot up again without a re-instantiation error.
+TEST_F( SfpDdSlot, AutoTuningMachineGoesWithTheControllerAndIsMadeAgain ) {
+   start( oneSfpDd() );
+   host().runFor( 2 );
+   auto & r = agentRoot();
+   auto cfg = Vyr::ptrCast< Xcvr::CmisConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+   ASSERT_TRUE( cfg );
+   cfg->korvidAutoTuningIs( true );
+   auto korvid = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->createEntity(
+      "Xcvr::CmisStatus", Xcvr::korvidXcvrNameFromParentXcvrName( "Ethernet1" ) ) );
+   ASSERT_TRUE( korvid );
+
+   for ( std::uint32_t gen : { 2u, 3u } ) {
+      hw()->generationIdIs( gen );
+      EXPECT_FALSE( r.osfpCtrlSm( "Ethernet1" ) );
+      EXPECT_FALSE( r.cmisKorvidAutoTuningSm( "Ethernet1" ) ) << "generation " << gen;
+      host().runFor( 1 );
+      host().hwConfigDir()->sfpDdControllerInputConfig( "Ethernet1" )->generationIdIs( gen );
+      EXPECT_NO_THROW( handleSfpDd() );
+      EXPECT_TRUE( r.osfpCtrlSm( "Ethernet1" ) );
+      EXPECT_TRUE( r.cmisKorvidAutoTuningSm( "Ethernet1" ) ) << "generation " << gen;
+   }
+
+   auto in = host().hwConfigDir()->sfpDdControllerInputConfig( "Ethernet1" );
+   host().hwConfigDir()->sfpDdControllerInputConfigDel( "Ethernet1" );
+   EXPECT_FALSE( r.cmisKorvidAutoTuningSm( "Ethernet1" ) );
+   host().runFor( 1 );
+   EXPECT_NO_THROW( {
+      auto fresh = host().hwConfigDir()->sfpDdControllerInputConfigIs( "Ethernet1" );
+      fresh->ubokDescIs( in->ubokDesc() );
+      fresh->generationIdIs( in->generationId() );
+      handleSfpDd();
+   } );
+   EXPECT_TRUE( r.osfpCtrlSm( "Ethernet1" ) );
+   EXPECT_TRUE( r.cmisKorvidAutoTuningSm( "Ethernet1" ) );
+}
+
+} // namespace
+} // namespace VantrelTest
