@@ -104,7 +104,7 @@ void QsfpModule::startInit() {
    disarm();
    phase_ = Phase::initialising;
    std::uint8_t st = peek( deviceA0, 0, 0, statusByte );
-   poke( deviceA0, 0, 0, statusByte, static_cast< std::uint8_t >( st | dataNotReadyBit ) );
+   if ( !sfpBehindAdapter() ) poke( deviceA0, 0, 0, statusByte, static_cast< std::uint8_t >( st | dataNotReadyBit ) );
    updateInterrupt();
    loop_ = Vyr::EventLoop::current();
    if ( !loop_ ) {
@@ -124,7 +124,7 @@ void QsfpModule::finishInit() {
       return;  // Data_Not_Ready stays set until the next reset
    }
    std::uint8_t st = peek( deviceA0, 0, 0, statusByte );
-   poke( deviceA0, 0, 0, statusByte, static_cast< std::uint8_t >( st & ~dataNotReadyBit ) );
+   if ( !sfpBehindAdapter() ) poke( deviceA0, 0, 0, statusByte, static_cast< std::uint8_t >( st & ~dataNotReadyBit ) );
    if ( noInitCompleteInits_ ) {
       --noInitCompleteInits_;
       return;  // ready, but Initialization Complete never latches
@@ -150,10 +150,14 @@ void QsfpModule::handleReset() {
 
 // A QSFP-to-SFP adapter (identifier 0x03 or 0x0B in byte 0) answers its
 // identification even while held in reset: the adapter's memory is passive.
+bool QsfpModule::sfpBehindAdapter() const {
+   std::uint8_t const id = peek( deviceA0, 0, 0, 0 );
+   return id == 0x03 || id == 0x0B;
+}
+
 bool QsfpModule::acknowledges( std::uint8_t device ) const {
    if ( device != deviceA0 ) return false;
-   std::uint8_t const id = peek( deviceA0, 0, 0, 0 );
-   if ( id == 0x03 || id == 0x0B ) return true;
+   if ( sfpBehindAdapter() ) return true;
    return phase_ != Phase::held && !reset();
 }
 
@@ -178,7 +182,11 @@ bool QsfpModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * 
                        std::size_t len ) {
    if ( !acknowledges( device ) ) return false;
    if ( offset <= lastLaneMonitor && offset + len > temperatureMsb ) stepDom();
-   return PagedModule::read( device, offset, out, len );
+   if ( !PagedModule::read( device, offset, out, len ) ) return false;
+   if ( reset() ) {
+      for ( std::size_t i = 0; i < len && offset + i < inResetId_.size(); ++i ) out[ i ] = inResetId_[ offset + i ];
+   }
+   return true;
 }
 
 bool QsfpModule::write( std::uint8_t device, std::uint8_t offset, std::uint8_t const * data,
@@ -237,8 +245,9 @@ void QsfpModule::updateInterrupt() {
       if ( flags & ~mask ) on = true;
    }
    std::uint8_t st = peek( deviceA0, 0, 0, statusByte );
-   poke( deviceA0, 0, 0, statusByte,
-         static_cast< std::uint8_t >( on ? ( st & ~intLBit ) : ( st | intLBit ) ) );
+   if ( !sfpBehindAdapter() ) {
+      poke( deviceA0, 0, 0, statusByte, static_cast< std::uint8_t >( on ? ( st & ~intLBit ) : ( st | intLBit ) ) );
+   }
    interruptIs( on );
 }
 

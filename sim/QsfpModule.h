@@ -121,6 +121,10 @@ class QsfpModule : public PagedModule {
    std::vector< Write > const & writes() const { return writes_; }
    void writesClear() { writes_.clear(); }
 
+   // A QSFP28-to-SFP28 adapter: while the module is held in reset, the
+   // first bytes of device 0x50 read as the adapter's own identification.
+   void identificationInResetIs( std::vector< std::uint8_t > bytes ) { inResetId_ = std::move( bytes ); }
+
    // Faults on demand.
    // Data_Not_Ready stays set through the next n initialisations.
    void notReadyInits( unsigned n ) { notReadyInits_ = n; }
@@ -160,6 +164,10 @@ class QsfpModule : public PagedModule {
    std::array< std::uint8_t, lastFlagByte + 1 > conditions_{};
    unsigned domStep_ = 0;
    std::vector< Write > writes_;
+   std::vector< std::uint8_t > inResetId_;
+   // An SFP behind a passive adapter: byte 2 is the SFP's own (its
+   // connector), no QSFP status byte.
+   bool sfpBehindAdapter() const;
    Vyr::EventLoop * loop_ = nullptr;
    Vyr::EventLoop::TimerId timer_ = 0;
 };

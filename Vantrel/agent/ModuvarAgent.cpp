@@ -1449,10 +1449,22 @@ bool ModuvarAgentSm::allWarm() {
       VTRACE( tr, 5, "SFP {} warm: {}", n, warm );
       if ( !warm ) return false;
    }
-   // An empty QSFP cage does not hold start-up back.
+   // An empty QSFP cage does not hold start-up back; an SFP behind an
+   // adapter counts by its own status.
    for ( auto const & [ n, c ] : qsfpPlusCtrlSm_ ) {
-      bool warm = !c->hwPresence() || ( c->handles().xcvrStatus && c->handles().xcvrStatus->warm() );
-      VTRACE( tr, 5, "QSFP {} warm: {}", n, warm );
+      auto const & st = c->handles().xcvrStatus;
+      if ( !st ) continue;
+      auto const typeInUse = st->typeInUse();
+      bool warm = false;
+      if ( typeInUse == Xcvr::XcvrType::sfpPlus ) {
+         auto const & inUse = st->statusInUse();
+         warm = inUse ? inUse->warm() : st->warm();
+         VTRACE( tr, 5, "Swizzled SFP {} warm: {}", n, warm );
+      } else {
+         VANTREL_ASSERT( typeInUse == Xcvr::XcvrType::qsfpPlus, "typeInUse == Xcvr::qsfpPlus_" );
+         warm = !c->hwPresence() || st->warm();
+         VTRACE( tr, 5, "QSFP {} warm: {}", n, warm );
+      }
       if ( !warm ) return false;
    }
    for ( auto const & [ n, c ] : osfpCtrlSm_ ) {

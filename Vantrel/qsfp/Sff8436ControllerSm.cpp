@@ -1464,6 +1464,7 @@ void QsfpPlusCtrlSm::doCleanup( bool renewStats ) {
    curRateSelectSpeed_ = 0;
    rateSelect_.clear();
    cdrControl_.clear();
+   doSwizzlerStatusCleanup();
    // What the enhanced DOM of the module published (values, index,
    // performance periods) is the module's: a new module starts without it.
    st.clearEnhancedDom();

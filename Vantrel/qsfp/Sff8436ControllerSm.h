@@ -329,7 +329,8 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // QSFP-to-SFP adapter (Sff8436ControllerSm.Adapter.cpp).
    void doReadSwizzlerType();
    void doStartSwizzlerSm();
-   void doSwizzlerCleanup();
+   // The nested SFP status and the form factor in use back to the QSFP's.
+   void doSwizzlerStatusCleanup();
    void handleInitialized();
    void armClock( Vyr::Seconds delay );
    void disarmClock();

@@ -53,6 +53,19 @@ inline constexpr std::uint8_t sffIdQsfp = 0x0C;
 bool isSff8436Identifier( std::uint8_t id );
 bool isSfpIdentifier( std::uint8_t id );
 
+// The first bytes of a QSFP-to-SFP adapter's memory as read while the SFP
+// behind it is held in reset. A QSFP28-to-SFP28 adapter (QSA28) answers with
+// its own identification then (a QSFP identifier), where a passive adapter
+// lets the SFP's own (0x03, 0x0B) through.
+class Qsa28IdEepromContents {
+ public:
+   explicit Qsa28IdEepromContents( std::vector< std::uint8_t > bytes ) : bytes_( std::move( bytes ) ) {}
+   bool qsa28() const { return !bytes_.empty() && isSff8436Identifier( bytes_[ 0 ] ); }
+
+ private:
+   std::vector< std::uint8_t > bytes_;
+};
+
 // Bytes 0-6 of the lower page: identifier, revision, status and the first
 // latched flags.
 class Sff8436ModuleInfoContents {

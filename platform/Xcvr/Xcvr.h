@@ -447,11 +447,14 @@ struct SfpResolvedTuningStatus {
    A( std::uint32_t, frequency, 0 )                                               \
    A( SfpResolvedTuningStatus, resolvedTuningStatus, {} )                            \
    A( double, idEepromDumpTimestamp, 0.0 )                                        \
-   A( double, lastValidTime, 0.0 )
+   A( double, lastValidTime, 0.0 )                                                \
+   A( bool, swizzled, false )                                                     \
+   A( bool, inAdapter, false )
 // overrideMediaType: the operator's media type in force ("" none); mediaType
 // is it when set, else detectedMediaType. wantedChannel: the channel the
 // configured tuning asks for (0 none). channel, grid (0.1 GHz) and frequency
-// (0.1 GHz): the tuning the module reports.
+// (0.1 GHz): the tuning the module reports. swizzled, inAdapter: the SFP
+// module sits in a QSFP cage behind an adapter.
 #define SFP_STATUS_EVENTS( N ) N( idEepromContents )
 class SfpNewStatus : public XcvrNewStatus {
  public:
@@ -605,6 +608,8 @@ struct Sff8436PerformanceMonitoring {
    A( std::uint8_t, cableConfigurationData, 0 )                                   \
    A( bool, goodSignalResetCompleted, false )                                     \
    A( bool, tindleConnectorMode, false )                                          \
+   O( SfpConfig, sfpConfig )                                                      \
+   O( SfpNewStatus, sfpStatus )                                                   \
    A( XcvrEventStats, xcvrStats, {} )                                             \
    A( bool, eventStatsValid, false )                                              \
    A( std::string, overrideMediaType, "" )                                        \
@@ -621,7 +626,8 @@ struct Sff8436PerformanceMonitoring {
 // module (cur*), per lane. cableConfigurationData: byte 113 (far-end and
 // near-end implementation). goodSignalResetCompleted: the module had the
 // extra reset some modules get once their signal is good. swizzled: an SFP
-// module behind a QSFP-to-SFP adapter is run in the slot.
+// module behind a QSFP-to-SFP adapter is run in the slot, with the nested SFP
+// configuration and status sfpConfig and sfpStatus.
 // idEepromDumpTimestamp: when the last ID EEPROM dump ended (0: none since
 // the module came); lastValidTime: when the published memory was last read
 // whole.

@@ -468,6 +468,90 @@ TEST_F( QsfpIntf, SfpBehindAnAdapterIsReadInResetAndHandedToTheAdapter ) {
    EXPECT_EQ( state(), QsfpCtrlState::operating );
 }
 
+// What the adapter's bytes in reset say of the adapter: a passive one shows
+// the SFP's identification in and out of reset; a QSA28 shows its own (a
+// QSFP identifier) or something else in reset, and cannot pass the SFP's
+// TX_DISABLE pin on.
+struct AdapterCase {
+   char const * what;
+   std::vector< std::uint8_t > inReset;  // empty: as after the release
+   bool qsa28;
+};
+std::ostream & operator<<( std::ostream & os, AdapterCase const & c ) { return os << c.what; }
+
+class QsfpAdapter : public QsfpIntf, public ::testing::WithParamInterface< AdapterCase > {
+ protected:
+   void startAdapter( std::vector< std::uint8_t > const & inReset ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsa";
+      auto s = slot( "Ethernet1", SlotKind::qsfp );
+      s.module = VantrelHost::ModuleDesc{ exampleDir + "qsfp-to-sfp-adapter.hex" };
+      s.lanes = 4;
+      sw.slots.push_back( s );
+      start( sw, {}, false );
+      module()->identificationInResetIs( inReset );
+      Vyr::attributeSet( root(), "resetReady", true );
+      invokeRoot( "handleReady" );
+   }
+   void expectNested( bool qsa28 ) {
+      auto st = qstatus();
+      ASSERT_EQ( state(), QsfpCtrlState::sfpMode );
+      EXPECT_TRUE( st->adapterPresent() );
+      EXPECT_TRUE( st->swizzled() );
+      EXPECT_EQ( st->qsa28(), qsa28 );
+      EXPECT_EQ( st->typeInUse(), Xcvr::XcvrType::sfpPlus );
+      auto sfp = st->sfpStatus();
+      ASSERT_TRUE( sfp );
+      EXPECT_EQ( st->statusInUse(), sfp );
+      EXPECT_TRUE( sfp->swizzled() );
+      EXPECT_TRUE( sfp->inAdapter() );
+      EXPECT_TRUE( sfp->ready() );
+      EXPECT_EQ( sfp->qsa28(), qsa28 );
+      EXPECT_EQ( sfp->swappability(), Xcvr::XcvrSwappability::pluggable );
+      auto cfg = st->sfpConfig();
+      ASSERT_TRUE( cfg );
+      EXPECT_EQ( sfp->xcvrConfig(), cfg );
+      EXPECT_EQ( cfg->sfpSlotCapabilities().txDisablePin, qsa28 ? 0 : 1 );
+      EXPECT_EQ( cfg->sfpSlotCapabilities().txFaultPin, 1 );
+      EXPECT_EQ( cfg->sfpSlotCapabilities().rxLosPin, 1 );
+   }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpAdapter,
+   ::testing::Values( AdapterCase{ "passive", {}, false },
+                      AdapterCase{ "ownIdentificationInReset", { 0x11, 0x00, 0x07, 0x00 }, true },
+                      AdapterCase{ "otherBytesInReset", { 0x03, 0xA5, 0xA5, 0xA5 }, true } ),
+   []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( QsfpAdapter, KindDecidesTheNestedTxDisablePin ) {
+   startAdapter( GetParam().inReset );
+   host().runFor( 10.0 );
+   expectNested( GetParam().qsa28 );
+   // The slot handed to the adapter does not hold start-up back.
+   EXPECT_TRUE( host().startupComplete() );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.1 );
+   auto st = qstatus();
+   EXPECT_FALSE( st->swizzled() );
+   EXPECT_FALSE( st->qsa28() );
+   EXPECT_FALSE( st->sfpStatus() );
+   EXPECT_FALSE( st->sfpConfig() );
+   EXPECT_EQ( st->typeInUse(), Xcvr::XcvrType::qsfpPlus );
+}
+
+// A hitless reload takes the adapter over without identifying it again: the
+// kept status says QSA28, so the nested TX_DISABLE pin stays unusable.
+TEST_F( QsfpAdapter, HitlessReloadKeepsAQsa28sTxDisablePinUnusable ) {
+   startAdapter( { 0x11, 0x00, 0x07, 0x00 } );
+   host().runFor( 10.0 );
+   expectNested( true );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 10.0 );
+   expectNested( true );
+}
+
 // ---------------------------------------------------------------- command line
 
 class QsfpCli : public QsfpIntf {
