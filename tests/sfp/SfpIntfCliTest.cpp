@@ -442,3 +442,51 @@ TEST_F( SfpIntf, ExternalPhyNotReadyHoldsTheTransmitterOff ) {
 }
 
 } // namespace
+
+namespace {
+
+// A link-mode change a moment before the monitoring deadline: the thresholds
+// read after the rate-select write are processed as thresholds, and
+// monitoring resumes with its own period.
+TEST_F( SfpIntf, LinkModeChangeJustBeforeTheMonitoringDeadline ) {
+   startWith( examples + dualRate, {}, 0, 25 );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   auto st = sstatus();
+   double const last = st->lastDomUpdateTime();
+   while ( st->lastDomUpdateTime() == last ) host().runFor( 0.001 );
+   host().runFor( 2.0 - 0.004 );  // a few milliseconds before the next deadline
+   double const t0 = st->lastDomThresholdsUpdateTime();
+   intfStatus()->linkModeIs( 9 );
+   host().runFor( 0.5 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_GT( st->lastDomThresholdsUpdateTime(), t0 );
+   EXPECT_EQ( sfp()->curRateSelectSpeed(), 1 );
+   double const dom = st->lastDomUpdateTime();
+   host().runFor( 3.0 );
+   EXPECT_GT( st->lastDomUpdateTime(), dom ) << "DOM reads go on";
+}
+
+// Behind an adapter the interface may be registered by another kind of
+// owner: the SFP controller's teardown leaves that registration alone.
+TEST_F( SfpIntf, TeardownLeavesAnotherOwnersRegistration ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   auto dir = rootObject< Moduvar::XcvrEthPhyIntfSeqStatusCbDir >( "xcvrEthPhyIntfSeqStatusCbDir" );
+   Quilo::IntfId const id( "Ethernet1" );
+   ASSERT_TRUE( dir->xcvrEthPhyIntfSeqStatusCb( id ) );
+   Moduvar::doCleanupXcvrEpssCb( dir, id );
+   auto other = Vyr::make< Xcvr::XcvrConfigCli >( "otherOwner" );
+   dir->xcvrEthPhyIntfSeqStatusCbIs( id, Moduvar::MultiLaneXcvrType::sff8436, other.ptr() );
+   auto sm = agentRoot().sfpPlusCtrlSmDel( "Ethernet1" );
+   ASSERT_TRUE( sm );
+   sm->hasNotificationActiveIs( false );
+   sm = nullptr;
+   host().runFor( 0.1 );
+   auto held = dir->xcvrEthPhyIntfSeqStatusCb( id );
+   ASSERT_TRUE( held );
+   EXPECT_EQ( held->xcvrType(), Moduvar::MultiLaneXcvrType::sff8436 );
+   Moduvar::doCleanupXcvrEpssCb( dir, id );
+}
+
+} // namespace
