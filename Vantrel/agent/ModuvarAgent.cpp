@@ -598,7 +598,8 @@ ModuvarAgentSm::hwStatus( SlotKind kind, std::string const & slot ) const {
 void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
    if ( !initialized_ ) return;
    if ( !xcvrConfigReady() ) {
-      if ( kind == SlotKind::osfp || kind == SlotKind::sfpDd || kind == SlotKind::sfpPlus ) {
+      if ( kind == SlotKind::osfp || kind == SlotKind::sfpDd || kind == SlotKind::sfpPlus ||
+           kind == SlotKind::qsfpPlus ) {
          VTRACE( tr, 5, "{} {} xcvrConfigDir {} not ready", slot,
                  kindHandler[ static_cast< int >( kind ) ],
                  h_.xcvrConfigDir ? h_.xcvrConfigDir->name() : std::string() );
@@ -657,19 +658,23 @@ void ModuvarAgentSm::handleQsfpSlot( std::string const & slot ) {
    auto cfg = h_.moduvarConfigDir ? h_.moduvarConfigDir->qsfpPlusControllerConfig( slot )
                                   : Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig >();
    if ( !cfg ) {
-      VTRACE( tr, 5, "Removing QSFP {}", slot );
+      VTRACE( tr, 5, "Removing qsfp {}", slot );
       qsfpPortControllerSelectorSmDel( slot );
       doRetire( qsfpPlusCtrlSmDel( slot ) );
+      VTRACE( tr, 5, "Removing adapterCreatorSm {}", slot );
       doRetire( adapterCreatorSmDel( slot ) );
+      VTRACE( tr, 5, "handleQsfpPlus: Deleting configRt for intf: {}", slot );
       if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->qsfpPlusControllerConfigDel( slot );
       return;
    }
+   VTRACE( tr, 5, "Adding qsfp {}", slot );
    auto st = h_.moduvarStatusDir ? h_.moduvarStatusDir->qsfpPlusControllerStatus( slot )
                                  : Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus >();
    if ( !st || st->generationId() != cfg->generationId() ) {
-      VTRACE( tr, 5, "handleQsfpPlus: removing stale qsfpSm for {}", slot );
+      VTRACE( tr, 5, "handleQsfpPlus: removing stale qsfpPlusSm for {}", slot );
       qsfpPortControllerSelectorSmDel( slot );
       doRetire( qsfpPlusCtrlSmDel( slot ) );
+      VTRACE( tr, 5, "handleQsfpPlus: removing stale adapterCreatorSm for {}", slot );
       doRetire( adapterCreatorSmDel( slot ) );
       return;
    }
@@ -679,19 +684,29 @@ void ModuvarAgentSm::handleQsfpSlot( std::string const & slot ) {
       return;
    }
    auto cfgRt = h_.moduvarConfigRt->qsfpPlusControllerConfigIs( slot );
+   // After a hitless restart the pin follows the level the hardware holds,
+   // on every pass, so the controller takes the module over without a reset.
+   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
+      VTRACE( tr, 5, "handleQsfpPlus: configRt for intf: {} reset: {}", slot, st->resetStatus() );
+      cfgRt->resetIs( st->resetStatus() );
+   }
    if ( qsfpPlusCtrlSm_.count( slot ) ) {
+      VTRACE( tr, 5, "handleQsfpPlus: qsfpPlusCtrlSm already present for {}", slot );
       VANTREL_ASSERT( cfgRt->generationId() == cfg->generationId(),
                       "cfgRt->generationId() == cfg->generationId()" );
       return;
    }
+   // The factory stub makes the adapter creator (none for a Tindle port) and
+   // hands the new controller the command-line configuration of the slot's
+   // first interface, for the Tindle port's selector as well.
+   VTRACE( tr, 5, "Adding XcvrAdapterCreatorSm for QSFP slot {}", slot );
+   if ( !qsfpPlusCtrlSmFactoryStub( slot ) ) return;
    cfgRt->generationIdIs( cfg->generationId() );
-   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
-      cfgRt->resetIs( st->resetStatus() );
-   }
-   if ( qsfpPlusCtrlSmFactoryStub( slot ) ) VTRACE( tr, 5, "QSFP Added: {}", slot );
+   VTRACE( tr, 5, "qsfp Added: {}", slot );
 }
 
 bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
+   VTRACE( tr, 5, "Adding qsfpPlusCtrlSm: {}", slot );
    QsfpPlusCtrlSmHandles q;
    q.status = h_.moduvarStatusDir->qsfpPlusControllerStatus( slot );
    q.config = h_.moduvarConfigDir->qsfpPlusControllerConfig( slot );

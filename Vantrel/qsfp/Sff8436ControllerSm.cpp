@@ -1583,6 +1583,7 @@ void QsfpPlusCtrlSm::doMaybeUpdateTuningExceptions() {
 // ---------------------------------------------------------------- reset
 void QsfpPlusCtrlSm::handleResetStatus() {
    if ( !initialized() ) return;
+   QSFP_SM_TRACE( "handleResetStatus" );
    bool const line = h_.status->resetStatus();
    switch ( ctrlState() ) {
     case S::init:
@@ -1621,6 +1622,7 @@ void QsfpPlusCtrlSm::handleResetStatus() {
 }
 
 void QsfpPlusCtrlSm::doResetQsfp( QsfpResetReason reason ) {
+   QSFP_SM_TRACE( "doResetQsfp" );
    resetCountIs( static_cast< std::uint8_t >( resetCount() + 1 ) );
    lastResetIs( now() );
    warmupCountIs( 0 );

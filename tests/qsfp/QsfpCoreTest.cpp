@@ -447,3 +447,38 @@ TEST_F( QsfpCore, HandlersTraceEntryAndExit ) {
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- dispatch
+
+// The slot's machines come with the dispatch traces, and a command-line
+// configuration that exists when a controller is made is handed to it.
+TEST_F( QsfpCore, DispatchTracesAndHandsTheConfigurationToANewController ) {
+   startWith( sr4 );
+   host().runFor( 12.0 );
+   auto cli = attachCli();
+   ASSERT_EQ( qsfp()->xcvrConfigCli(), cli.ptr() );
+   Vyr::TraceSink::instance().levelIs( "ModuvarSm", 5 );
+   Vyr::TraceSink::instance().capture( true );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 0.1 );
+   EXPECT_EQ( qsfp()->xcvrConfigCli(), cli.ptr() );
+   auto const & lines = Vyr::TraceSink::instance().captured();
+   auto has = [ &lines ]( std::string const & t ) {
+      return std::any_of( lines.begin(), lines.end(),
+                          [ &t ]( auto const & l ) { return l.find( t ) != std::string::npos; } );
+   };
+   EXPECT_TRUE( has( "Adding qsfp Ethernet1" ) );
+   EXPECT_TRUE( has( "handleQsfpPlus: configRt for intf: Ethernet1 reset: false" ) );
+   EXPECT_TRUE( has( "Adding XcvrAdapterCreatorSm for QSFP slot Ethernet1" ) );
+   EXPECT_TRUE( has( "Adding qsfpPlusCtrlSm: Ethernet1" ) );
+   EXPECT_TRUE( has( "qsfp Added: Ethernet1" ) );
+   // Taken over warm, without a reset.
+   host().runFor( 5.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+}
+
+} // namespace
