@@ -2,6 +2,7 @@
 // the A2h bring-up reads, thresholds and DOM, software signal polling,
 // removal, the fault budget, and every real SFP capture.
 #include "tests/host/HostFixture.h"
+#include "tests/sfp/SfpSlotTest.h"
 
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Xcvr/Sff8472.h"
@@ -28,7 +29,7 @@ std::string const dac = "07-fiberstore-10gsfp-pc-30-1.hex";
 std::string const level2 = "08-finisar-corp-ftlx1871m3bcl.hex";
 std::string const shifted = "15-3m-1410-p17-00-3-00.hex";
 
-class SfpSlot : public HostTest {
+class SfpSlot : public SfpSlotTest< Sim::SfpModule > {
  protected:
    VantrelHost::Host & startWith( std::string const & file, std::string const & caps = {},
                                   double maxPowerW = 0 ) {
@@ -40,17 +41,6 @@ class SfpSlot : public HostTest {
       sw.slots.push_back( s );
       return start( sw );
    }
-   Vyr::Ptr< Moduvar::SfpPlusCtrlSm > sfp() { return agentRoot().sfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::SfpNewStatus > sstatus() {
-      return Vyr::ptrCast< Xcvr::SfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > rt() {
-      return host().hwConfigRt()->sfpPlusControllerConfig( "Ethernet1" );
-   }
-   Vyr::Ptr< Sim::SfpModule > module() {
-      return Vyr::ptrCast< Sim::SfpModule >( host().slotHardware( "Ethernet1" )->module() );
-   }
-   SfpCtrlState state() { return sfp() ? sfp()->ctrlState() : SfpCtrlState::init; }
    std::vector< Sim::SmbusAccelerator::LogEntry > ops() { return { accel().log().begin(), accel().log().end() }; }
    // Reads of a device as (offset, length), in order.
    std::vector< std::pair< std::uint32_t, std::uint32_t > > reads( std::uint8_t device ) {

@@ -4,6 +4,7 @@
 // the program state is published, and a PHY that does not answer costs
 // retries but never the module. Also every real copper capture.
 #include "tests/host/HostFixture.h"
+#include "tests/sfp/SfpSlotTest.h"
 
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Xcvr/Sff8472.h"
@@ -24,7 +25,7 @@ std::string const own1g = "sfp-1000base-t.hex";
 std::string const own10g = "sfp-10gbase-t.hex";
 std::string const finisar1g = "44-finisar-corp-fclf8522p2btl-dl.hex";
 
-class SfpCopper : public HostTest {
+class SfpCopper : public SfpSlotTest< Sim::SfpBaseTModule > {
  protected:
    VantrelHost::Host & startWith( std::string const & path, std::string const & caps = {} ) {
       VantrelHost::SwitchDesc sw;
@@ -37,17 +38,6 @@ class SfpCopper : public HostTest {
       sw.slots.push_back( s );
       return start( sw );
    }
-   Vyr::Ptr< Moduvar::SfpPlusCtrlSm > sfp() { return agentRoot().sfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::SfpNewStatus > sstatus() {
-      return Vyr::ptrCast< Xcvr::SfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > rt() {
-      return host().hwConfigRt()->sfpPlusControllerConfig( "Ethernet1" );
-   }
-   Vyr::Ptr< Sim::SfpBaseTModule > module() {
-      return Vyr::ptrCast< Sim::SfpBaseTModule >( host().slotHardware( "Ethernet1" )->module() );
-   }
-   SfpCtrlState state() { return sfp() ? sfp()->ctrlState() : SfpCtrlState::init; }
    std::vector< Sim::SmbusAccelerator::LogEntry > phyOps() {
       std::vector< Sim::SmbusAccelerator::LogEntry > out;
       for ( auto const & e : accel().log() ) {

@@ -4,6 +4,7 @@
 // the link mode, the tunable channel, and the command line (virtual removal,
 // media-type override, high-power prevention, ID EEPROM dump).
 #include "tests/host/HostFixture.h"
+#include "tests/sfp/SfpSlotTest.h"
 #include "tests/host/ImageFiles.h"
 
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
@@ -24,7 +25,7 @@ std::string const dualRate = "sfp28-25g-dual-rate-sr.hex";
 std::string const tunable = "sfp-10g-tunable-dwdm.hex";
 std::string const examples = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 
-class SfpIntf : public HostTest {
+class SfpIntf : public SfpSlotTest< Sim::SfpModule > {
  protected:
    // image: a file of the sff-db collection, or a path.
    VantrelHost::Host & startWith( std::string const & image, std::string const & caps = {}, double maxPowerW = 0,
@@ -40,17 +41,6 @@ class SfpIntf : public HostTest {
       s.speedGbps = speedGbps;
       sw.slots.push_back( s );
       return start( sw );
-   }
-   Vyr::Ptr< Moduvar::SfpPlusCtrlSm > sfp() { return agentRoot().sfpPlusCtrlSm( "Ethernet1" ); }
-   SfpCtrlState state() { return sfp() ? sfp()->ctrlState() : SfpCtrlState::init; }
-   Vyr::Ptr< Xcvr::SfpNewStatus > sstatus() {
-      return Vyr::ptrCast< Xcvr::SfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > rt() {
-      return host().hwConfigRt()->sfpPlusControllerConfig( "Ethernet1" );
-   }
-   Vyr::Ptr< Sim::SfpModule > module() {
-      return Vyr::ptrCast< Sim::SfpModule >( host().slotHardware( "Ethernet1" )->module() );
    }
    Vyr::Ptr< Interface::EthIntfXcvrStatus > intfXcvr() {
       return Vyr::ptrCast< Interface::EthIntfXcvrStatus >( host().intfXcvrStatusDir()->entityPtr( "Ethernet1" ) );
