@@ -27,6 +27,36 @@ TEST( Platform, AttributesNotifyOnlyOnChange ) {
                                                     "idEepromChecksumValid[0]" } ) );
 }
 
+// A condition with its value: a raise or a change of the value counts, a
+// fall alone only moves the time, a repeated pair changes nothing.
+TEST( Platform, ConditionOrChangedStatCountsRaisesAndValueChanges ) {
+   struct Step {
+      bool condition;
+      std::uint32_t value;
+      std::uint32_t count;
+      double lastChange;
+   };
+   Zumb::ConditionOrChangedStat s;
+   Step const steps[] = {
+      { false, 0, 0, 0.0 },  // as it starts: nothing
+      { true, 0, 1, 2.0 },   // raised
+      { true, 0, 1, 2.0 },   // held
+      { true, 3, 2, 4.0 },   // value changed while raised
+      { false, 3, 2, 5.0 },  // fell, same value
+      { false, 1, 3, 6.0 },  // value changed while down
+      { true, 0, 4, 7.0 },   // raised with a new value: one count
+   };
+   double t = 1.0;
+   for ( auto const & step : steps ) {
+      s.updateIs( { step.condition, step.value, t } );
+      EXPECT_EQ( s.state, step.condition ) << "at " << t;
+      EXPECT_EQ( s.value, step.value ) << "at " << t;
+      EXPECT_EQ( s.count, step.count ) << "at " << t;
+      EXPECT_DOUBLE_EQ( s.lastChange, step.lastChange ) << "at " << t;
+      t += 1.0;
+   }
+}
+
 TEST( Platform, WatcherRemovedDuringDeliveryIsSkipped ) {
    auto g = Vyr::make< Zumb::GenerationEntity >( "g" );
    struct Remover : Vyr::NotifieeConst {

@@ -28,10 +28,8 @@ Vyr::Ptr< Xcvr::CmisDecodedEepromContents > CmisMonitorPollerBase::parsedEeprom(
 
 std::uint32_t CmisMonitorPollerBase::laneBound( std::uint32_t limit ) const {
    std::uint32_t const lanes = xcvrStatus_ ? xcvrStatus_->capabilities().maxChannels : 0;
-   if ( lanes <= limit ) return lanes;
-   VTRACE( moduvarSmTrace(), 0, "{} module gives {} lanes, beyond the lane range; lanes {} and up "
-           "not published", name(), lanes, limit );
-   return limit;
+   if ( lanes > Xcvr::cmisMaxChannels && ctrlSm() ) ctrlSm()->traceLaneCountCut( lanes );
+   return std::min( lanes, limit );
 }
 
 void CmisMonitorPollerBase::sizeBuf( Vyr::Ptr< Hal::Buf > & buf, Xcvr::CmisRegAddr const & area ) {
@@ -167,7 +165,7 @@ void OsfpFlagsPoller::populateOutputSignalStats() {
                                                            Xcvr::cmisMaxChannels );
    for ( std::uint32_t n = 0; n < channels; ++n ) {
       auto const ch = static_cast< Xcvr::ChannelId >( n );
-      auto s = oss->cmisTxOutputSignalStats( ch ).value_or( Xcvr::CmisOutputSignalStats{} );
+      auto s = oss->cmisTxOutputSignalStats( ch ).value_or( Xcvr::CmisTxOutputSignalStats{} );
       s.outputSignalValid.updateIs(
          { d->txOutputStatus( ch ).value_or( 0 ) == Xcvr::cmisOutputStatusValid, now } );
       oss->cmisTxOutputSignalStatsIs( ch, s );
@@ -175,9 +173,11 @@ void OsfpFlagsPoller::populateOutputSignalStats() {
    std::uint32_t const lanes = laneBound();
    for ( std::uint32_t n = 0; n < lanes; ++n ) {
       auto const lane = static_cast< Xcvr::LaneId >( n );
-      auto s = oss->cmisRxOutputSignalStats( lane ).value_or( Xcvr::CmisOutputSignalStats{} );
+      auto s = oss->cmisRxOutputSignalStats( lane ).value_or( Xcvr::CmisRxOutputSignalStats{} );
+      std::uint8_t const value = d->rxOutputValue( lane ).value_or( Xcvr::cmisRxOutputSignal );
       s.outputSignalValid.updateIs(
-         { d->rxOutputStatus( lane ).value_or( 0 ) == Xcvr::cmisOutputStatusValid, now } );
+         { d->rxOutputStatus( lane ).value_or( 0 ) == Xcvr::cmisOutputStatusValid, value, now } );
+      s.outputSignalSquelched.updateIs( { value == Xcvr::cmisRxOutputSquelched, now } );
       oss->cmisRxOutputSignalStatsIs( lane, s );
    }
 }

@@ -38,8 +38,8 @@ class CmisMonitorPollerBase : public CmisPollerBase {
    }
 
  protected:
-   // The module's lane count as far as the lane ids go (0-23): a larger
-   // count from the module is cut there, with a trace.
+   // The module's lane count, cut at limit. A count beyond the lane ids
+   // (0-23) is traced, once per module read (OsfpCtrlSm::traceLaneCountCut).
    std::uint32_t laneBound( std::uint32_t limit = Xcvr::cmisMaxChannels ) const;
    // A buffer sized for area, created when absent.
    static void sizeBuf( Vyr::Ptr< Hal::Buf > & buf, Xcvr::CmisRegAddr const & area );

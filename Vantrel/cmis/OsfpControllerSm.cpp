@@ -1110,6 +1110,13 @@ std::uint8_t OsfpCtrlSm::getDesiredApplyDataPathInit() const {
    return n >= 8 ? 0xFF : static_cast< std::uint8_t >( ( 1u << n ) - 1 );
 }
 
+void OsfpCtrlSm::traceLaneCountCut( std::uint32_t lanes ) {
+   if ( laneCountCutTraced() ) return;
+   laneCountCutTracedIs( true );
+   VTRACE( moduvarSmTrace(), 0, "{} module gives {} lanes, beyond the lane range; lanes {} and up "
+           "not published", name(), lanes, Xcvr::cmisMaxChannels );
+}
+
 // ---------------------------------------------------------------- data path
 // What the controller publishes per lane about the data path: the data-path
 // state of each host lane, the active application and its configuration
@@ -1164,9 +1171,7 @@ void OsfpCtrlSm::dataPathStateParse(
    // the capabilities under us.
    for ( std::uint32_t n = 0; n < st->capabilities().maxChannels; ++n ) {
       if ( n >= Xcvr::cmisMaxChannels ) {
-         VTRACE( moduvarSmTrace(), 0, "{} maxChannels {} beyond the lane range; data-path "
-                 "state of lanes {} and up not published", name(),
-                 st->capabilities().maxChannels, Xcvr::cmisMaxChannels );
+         traceLaneCountCut( st->capabilities().maxChannels );
          break;
       }
       auto const lane = static_cast< Xcvr::LaneId >( n );

@@ -90,6 +90,7 @@ class OsfpConfigReadySm : public Vyr::PtrInterface {
    A( bool, pendingTxConfigEvent, false, Vyr::hidden )                            \
    A( bool, pendingOutputPowerConfigEvent, false, Vyr::hidden )                   \
    A( bool, activeControlSetMatchesConfig, false, Vyr::hidden )                   \
+   A( bool, laneCountCutTraced, false, Vyr::hidden )                              \
    P( CmisHwPinManagerCreatorSm, pinManagerCreatorSm, Vyr::hidden | Vyr::sameOrReplace ) \
    P( OsfpConfigReadySm, configReadySm, Vyr::hidden | Vyr::sameOrReplace )        \
    P( CmisLowPowerSignal, lowPowerHelper, Vyr::hidden | Vyr::createIfAbsent )     \
@@ -318,6 +319,10 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    // Data-path, application and lane-mapping status.
    // The module's per-lane data-path states, re-decoded by the parser.
    void dataPathStateParse( Vyr::Ptr< Xcvr::CmisBaseEepromParser > const & eepromParser );
+   // A lane count beyond the lane ids (0-23) is cut there by everything
+   // that publishes per lane; the cut is traced once per module read
+   // (laneCountCutTraced, cleared when the capabilities are set up anew).
+   void traceLaneCountCut( std::uint32_t lanes );
    // Per lane the active application of the control set and the configuration
    // status the module reports; then the slot's configuration state.
    // Publishes the slot's configuration state on its error status.

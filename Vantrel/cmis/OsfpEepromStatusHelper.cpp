@@ -200,6 +200,8 @@ void OsfpEepromStatusHelper::setupCapabilities() {
    }
    cap.maxChannels = laneCount;
    st->capabilitiesIs( cap );
+   // A module read anew: a lane count cut is traced again.
+   if ( ctrlSm_ ) ctrlSm_->laneCountCutTracedIs( false );
 }
 
 // ---------------------------------------------------------------- lanes

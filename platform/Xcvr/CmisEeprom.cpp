@@ -881,6 +881,8 @@ void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
       f.rxPowerLowWarn = bit( 152 );
       d.laneFlagsIs( lane, f );
       d.rxOutputStatusIs( lane, bit( 132 ) ? cmisOutputStatusValid : cmisOutputStatusInvalid );
+      bool const squelched = !bit( 132 ) && !d.rxAutoSquelchDisable( lane ).value_or( false );
+      d.rxOutputValueIs( lane, squelched ? cmisRxOutputSquelched : cmisRxOutputSignal );
       d.txOutputStatusIs( lane, bit( 133 ) ? cmisOutputStatusValid : cmisOutputStatusInvalid );
    }
 }

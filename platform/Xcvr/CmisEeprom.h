@@ -518,6 +518,11 @@ struct CmisModuleFlags {
 // or not valid (1); 0 while not read.
 inline constexpr std::uint8_t cmisOutputStatusInvalid = 1;
 inline constexpr std::uint8_t cmisOutputStatusValid = 2;
+// What a lane's receiver output carries, decoded with its output status: the
+// signal, or nothing because the module squelches it (the output is not
+// valid while the lane's auto squelch, page 10h byte 139, is on).
+inline constexpr std::uint8_t cmisRxOutputSignal = 0;
+inline constexpr std::uint8_t cmisRxOutputSquelched = 1;
 
 // ---------------------------------------------------------------- decoded
 #define CMIS_DECODED_EEPROM_FIELDS( A, P, C, E, O )                               \
@@ -587,6 +592,7 @@ inline constexpr std::uint8_t cmisOutputStatusValid = 2;
    A( CmisAuxInfo, auxInfo, {} )                                                  \
    C( LaneId, LaneFlags, laneFlags )                                              \
    C( LaneId, std::uint8_t, rxOutputStatus )                                      \
+   C( LaneId, std::uint8_t, rxOutputValue )                                       \
    C( ChannelId, std::uint8_t, txOutputStatus )                                   \
    C( LaneId, DomInfo, laneDomInfo )                                              \
    /* the active control set's tuning per channel (page 11h 214-234) */         \

@@ -375,17 +375,25 @@ struct CmisCoherentFecCapabilities {
    VYR_STRUCT_FIELDS( CmisCoherentFecCapabilities, CMIS_COHERENT_FEC_CAPABILITIES_FIELDS )
 };
 
-// Output signal statistics of CMIS 5.0 modules, per host lane (Rx) and media
-// channel (Tx).
-struct CmisOutputSignalStats {
-#define CMIS_OUTPUT_SIGNAL_STATS_FIELDS( A )                                      \
-   A( Zumb::ConditionStat, outputSignalValid, {} )                                \
+// Output signal statistics of CMIS 5.0 modules. Transmitter, per media
+// channel: whether the output is valid. Receiver, per host lane: whether the
+// output is valid together with what it carries (cmisRxOutputSignal or
+// cmisRxOutputSquelched, counted when the output turns valid or what it
+// carries changes), and whether the module squelches it.
+struct CmisTxOutputSignalStats {
+#define CMIS_TX_OUTPUT_SIGNAL_STATS_FIELDS( A )                                   \
+   A( Zumb::ConditionStat, outputSignalValid, {} )
+   VYR_STRUCT_FIELDS( CmisTxOutputSignalStats, CMIS_TX_OUTPUT_SIGNAL_STATS_FIELDS )
+};
+struct CmisRxOutputSignalStats {
+#define CMIS_RX_OUTPUT_SIGNAL_STATS_FIELDS( A )                                   \
+   A( Zumb::ConditionOrChangedStat, outputSignalValid, {} )                       \
    A( Zumb::ConditionStat, outputSignalSquelched, {} )
-   VYR_STRUCT_FIELDS( CmisOutputSignalStats, CMIS_OUTPUT_SIGNAL_STATS_FIELDS )
+   VYR_STRUCT_FIELDS( CmisRxOutputSignalStats, CMIS_RX_OUTPUT_SIGNAL_STATS_FIELDS )
 };
 #define CMIS_OUTPUT_SIGNAL_STATE_FIELDS( A, P, C, E, O )                          \
-   C( LaneId, CmisOutputSignalStats, cmisRxOutputSignalStats )                    \
-   C( ChannelId, CmisOutputSignalStats, cmisTxOutputSignalStats )
+   C( LaneId, CmisRxOutputSignalStats, cmisRxOutputSignalStats )                  \
+   C( ChannelId, CmisTxOutputSignalStats, cmisTxOutputSignalStats )
 VYR_ENTITY_CLASS( CmisOutputSignalState, Vyr::Entity, CMIS_OUTPUT_SIGNAL_STATE_FIELDS )
 
 // Statistics of the module's own state machine and firmware:

@@ -44,6 +44,35 @@ struct EventStat {
    }
 };
 
+// One observation of a condition together with a value that goes with it.
+struct ConditionValueEvent {
+   bool condition = false;
+   std::uint32_t value = 0;
+   Vyr::Seconds time = 0.0;
+};
+
+// A condition and its value: counts each time the condition is raised or
+// the value changes, and keeps when either last changed. Repeated
+// observations of the same pair change nothing; the condition falling with
+// its value unchanged moves the time but not the count.
+struct ConditionOrChangedStat {
+#define CONDITION_OR_CHANGED_STAT_FIELDS( A )                                     \
+   A( bool, state, false )                                                        \
+   A( std::uint32_t, value, 0 )                                                   \
+   A( std::uint32_t, count, 0 )                                                   \
+   A( double, lastChange, 0.0 )
+   VYR_STRUCT_FIELDS( ConditionOrChangedStat, CONDITION_OR_CHANGED_STAT_FIELDS )
+   void updateIs( ConditionValueEvent const & e ) {
+      bool const raised = e.condition && !state;
+      bool const changed = e.value != value;
+      if ( !raised && !changed && e.condition == state ) return;
+      state = e.condition;
+      value = e.value;
+      if ( raised || changed ) ++count;
+      lastChange = e.time;
+   }
+};
+
 // How often something happened and when it last did.
 struct CountStat {
 #define COUNT_STAT_FIELDS( A )                                                    \

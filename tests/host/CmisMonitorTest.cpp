@@ -540,6 +540,61 @@ TEST_F( CmisMonitor, TheFirmwareUpdateSlowDownTriplesEveryPollerInterval ) {
    EXPECT_DOUBLE_EQ( m->domPoller()->pollInterval(), 2.0 );
 }
 
+// A lane's receiver output that the module squelches and then drives again:
+// the output signal statistic counts and times each turn (valid with the
+// signal, not valid and squelched), the squelch has its own count, and a
+// held state adds nothing poll after poll.
+TEST_F( CmisMonitor, AReceiverOutputSquelchedAndBackIsCountedAndTimed ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st );
+   host().runFor( 3 );
+   auto const oss = st->cmisOutputSignalState();
+   ASSERT_TRUE( oss );
+   auto const rx = [ & ]( Xcvr::LaneId lane ) {
+      auto const s = oss->cmisRxOutputSignalStats( lane );
+      EXPECT_TRUE( s ) << "lane " << unsigned( lane );
+      return s.value_or( Xcvr::CmisRxOutputSignalStats{} );
+   };
+   auto const start = rx( 1 );
+   EXPECT_TRUE( start.outputSignalValid.state );
+   EXPECT_EQ( start.outputSignalValid.value, Xcvr::cmisRxOutputSignal );
+   EXPECT_EQ( start.outputSignalValid.count, 1u ) << "valid from the first poll on";
+   EXPECT_FALSE( start.outputSignalSquelched.state );
+   EXPECT_EQ( start.outputSignalSquelched.count, 0u );
+   auto const lane0 = rx( 0 );
+
+   Vyr::Seconds const lost = host().now();
+   module()->laneConditionIs( Sim::CmisModule::laneRxLosByte, 0x02 );
+   host().runFor( 2 );
+   auto const down = rx( 1 );
+   EXPECT_FALSE( down.outputSignalValid.state );
+   EXPECT_EQ( down.outputSignalValid.value, Xcvr::cmisRxOutputSquelched );
+   EXPECT_EQ( down.outputSignalValid.count, 2u ) << "what the output carries changed";
+   EXPECT_GT( down.outputSignalValid.lastChange, lost );
+   EXPECT_LE( down.outputSignalValid.lastChange, lost + 2 );
+   EXPECT_TRUE( down.outputSignalSquelched.state );
+   EXPECT_EQ( down.outputSignalSquelched.count, 1u );
+   EXPECT_DOUBLE_EQ( down.outputSignalSquelched.lastChange, down.outputSignalValid.lastChange );
+   EXPECT_EQ( rx( 0 ), lane0 ) << "the neighbour lane is untouched";
+   host().runFor( 5 );
+   EXPECT_EQ( rx( 1 ), down ) << "a held state adds nothing";
+
+   Vyr::Seconds const back = host().now();
+   module()->laneConditionIs( Sim::CmisModule::laneRxLosByte, 0 );
+   host().runFor( 2 );
+   auto const up = rx( 1 );
+   EXPECT_TRUE( up.outputSignalValid.state );
+   EXPECT_EQ( up.outputSignalValid.value, Xcvr::cmisRxOutputSignal );
+   EXPECT_EQ( up.outputSignalValid.count, 3u );
+   EXPECT_GT( up.outputSignalValid.lastChange, back );
+   EXPECT_LE( up.outputSignalValid.lastChange, back + 2 );
+   EXPECT_FALSE( up.outputSignalSquelched.state );
+   EXPECT_EQ( up.outputSignalSquelched.count, 1u );
+   EXPECT_DOUBLE_EQ( up.outputSignalSquelched.lastChange, up.outputSignalValid.lastChange );
+}
+
 TEST_F( CmisMonitor, ConfigErrorCodesOnlyWhileTheActiveControlSetMatches ) {
    startSlot( example( "qsfpdd-400g-dr4.hex" ) );
    bringUp();
@@ -560,11 +615,24 @@ TEST_F( CmisMonitor, ALaneCountBeyondTheIdRangeIsCutNotFatal ) {
    startSlot( example( "qsfpdd-400g-dr4.hex" ) );
    bringUp();
    auto const st = status();
+   auto & traces = Vyr::TraceSink::instance();
+   traces.levelIs( "ModuvarSm", 9 );
+   traces.capture( true );
+   auto const cuts = [ & ] {
+      std::size_t n = 0;
+      for ( auto const & l : traces.captured() ) {
+         n += l.find( "Ethernet1 module gives 30 lanes, beyond the lane range; lanes 24 and up "
+                      "not published" ) != std::string::npos;
+      }
+      return n;
+   };
    auto cap = st->capabilities();
    cap.maxChannels = 30;
    st->capabilitiesIs( cap );
    host().runFor( 5 );
    EXPECT_TRUE( st->warm() );
+   // Traced once for the module, not on every poll.
+   EXPECT_EQ( cuts(), 1u );
    EXPECT_FALSE( st->domInfo( 24 ) );
    // Lanes the module has no monitors for read "no reading", not zero.
    auto const far = st->domInfo( 12 );
@@ -574,6 +642,23 @@ TEST_F( CmisMonitor, ALaneCountBeyondTheIdRangeIsCutNotFatal ) {
    EXPECT_TRUE( std::isfinite( st->domInfo( 7 )->rxPower ) );
    ASSERT_TRUE( st->applicationStatus() );
    EXPECT_FALSE( st->applicationStatus()->configErrorCodes( 8 ) );
+   host().runFor( 10 );
+   EXPECT_EQ( cuts(), 1u );
+
+   // The module read anew: its own lane count again, then a cut traced anew.
+   host().removeModule( "Ethernet1" );
+   host().runFor( 5 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", example( "qsfpdd-400g-dr4.hex" ), &err ) ) << err;
+   bringUp();
+   ASSERT_TRUE( st->warm() );
+   EXPECT_EQ( st->capabilities().maxChannels, 8u );
+   EXPECT_EQ( cuts(), 1u );
+   cap = st->capabilities();
+   cap.maxChannels = 30;
+   st->capabilitiesIs( cap );
+   host().runFor( 10 );
+   EXPECT_EQ( cuts(), 2u );
 }
 
 TEST_F( CmisMonitor, VdmValuesArePublishedAndMove ) {

@@ -172,6 +172,33 @@ TEST( CmisParserPage11h, ConfigStatusAndActiveSetTuningFollowSplicedBytes ) {
    EXPECT_EQ( d->txInputAdaptiveEqEnable( 0 ), false );
 }
 
+// A lane whose receiver output is not valid is squelched while its auto
+// squelch is on; with auto squelch disabled it is not valid but not
+// squelched. A valid output carries the signal.
+TEST( CmisParserPage11h, ReceiverOutputValueFollowsOutputStatusAndAutoSquelch ) {
+   Pelin::Bytes page11( 128, 0 );
+   page11[ 132 - 128 ] = 0xF9;  // lanes 1 and 2 not valid
+   auto raw = rawWithPage11( page11 );
+   Pelin::Bytes page10( 128, 0 );
+   page10[ 139 - 128 ] = 0x04;  // lane 2: auto squelch disabled
+   raw->memoryIs( { 0, 0x10 }, page10 );
+   auto d = cmisDecodedEepromContentsFactory( "slot" );
+   auto parser = cmisEepromParserFactory( raw, d );
+   parser->parseAll();
+   parser->parseLaneFlags( 0 );
+   EXPECT_EQ( d->rxOutputStatus( 0 ), cmisOutputStatusValid );
+   EXPECT_EQ( d->rxOutputValue( 0 ), cmisRxOutputSignal );
+   EXPECT_EQ( d->rxOutputStatus( 1 ), cmisOutputStatusInvalid );
+   EXPECT_EQ( d->rxOutputValue( 1 ), cmisRxOutputSquelched );
+   EXPECT_EQ( d->rxOutputStatus( 2 ), cmisOutputStatusInvalid );
+   EXPECT_EQ( d->rxOutputValue( 2 ), cmisRxOutputSignal );
+
+   page11[ 132 - 128 ] = 0xFF;
+   raw->memoryIs( { 0, 0x11 }, page11 );
+   parser->parseLaneFlags( 0 );
+   EXPECT_EQ( d->rxOutputValue( 1 ), cmisRxOutputSignal );
+}
+
 TEST( CmisParserLower, ModuleStateFollowsSplicedByte ) {
    auto raw = rawWithPage11( Pelin::Bytes( 128, 0 ) );
    auto d = cmisDecodedEepromContentsFactory( "slot" );
