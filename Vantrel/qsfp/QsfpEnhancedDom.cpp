@@ -73,18 +73,17 @@ void raise( Xcvr::Sff8436PerformanceMonitorPeriod & period, std::string const & 
 } // namespace
 
 void QsfpPlusCtrlSm::doReadEnhancedDomThresholds() {
-   VTRACE( tr, 9, "In  {} doReadEnhancedDomThresholds st:{}", name(), toString( ctrlState() ) );
+   QSFP_SM_TRACE( "doReadEnhancedDomThresholds" );
    begin();
    pageSelectIs( enhancedDomThresholdPage );
    writeOp( pageSelectAddr, enhancedDomThresholdPage );
    ops_.page = readOp( 128, 128 );
    // The next request selects its own page.
    start();
-   VTRACE( tr, 9, "Out {} doReadEnhancedDomThresholds", name() );
 }
 
 void QsfpPlusCtrlSm::doReadEnhancedDomParamConfig() {
-   VTRACE( tr, 9, "In  {} doReadEnhancedDomParamConfig st:{}", name(), toString( ctrlState() ) );
+   QSFP_SM_TRACE( "doReadEnhancedDomParamConfig" );
    begin();
    pageSelectIs( enhancedDomPage );
    writeOp( pageSelectAddr, enhancedDomPage );
@@ -95,7 +94,6 @@ void QsfpPlusCtrlSm::doReadEnhancedDomParamConfig() {
    if ( enhancedDomSupported() ) writeOp( counterReset, resetEnhancedDomCountersValue() );
    writeOp( pageSelectAddr, pageSelectZero() );
    start();
-   VTRACE( tr, 9, "Out {} doReadEnhancedDomParamConfig", name() );
 }
 
 void QsfpPlusCtrlSm::doProcessEnhancedDomThresholdData() {

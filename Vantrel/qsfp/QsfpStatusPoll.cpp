@@ -92,7 +92,7 @@ void QsfpPlusCtrlSm::domReadUpdateInterval() {
 // the enhanced DOM is that old; the close of a performance-monitoring period
 // with the module's counter reset, after the value read.
 void QsfpPlusCtrlSm::doReadStatus() {
-   VTRACE( tr, 9, "In  {} doReadStatus st:{}", name(), toString( ctrlState() ) );
+   QSFP_SM_TRACE( "doReadStatus" );
    auto & st = *h_.xcvrStatus;
    begin();
    ops_.status = readOp( Xcvr::Sff8436StatusContents::first, Xcvr::Sff8436StatusContents::size );
@@ -128,7 +128,6 @@ void QsfpPlusCtrlSm::doReadStatus() {
    }
    if ( lineSystemModule() ) doSetupQsfpLsDataPathRead();
    start();
-   VTRACE( tr, 9, "Out {} doReadStatus", name() );
 }
 
 void QsfpPlusCtrlSm::doProcessStatus() {
@@ -301,6 +300,7 @@ bool QsfpPlusCtrlSm::doMaybeWriteIntMasks() {
 // receive LOS bits 3-0) and 101 (transmit adaptive equalisation fault bits
 // 7-4, kept unmasked; transmitter fault bits 3-0).
 void QsfpPlusCtrlSm::doWriteIntMasks() {
+   QSFP_SM_TRACE( "doWriteIntMasks" );
    auto & r = begin();
    Pelin::Bytes masks = { static_cast< std::uint8_t >( txLosMasked | ( rxLosIntMask() & 0x0F ) ),
                           static_cast< std::uint8_t >( txFaultIntMask() & 0x0F ) };

@@ -261,6 +261,7 @@ void QsfpPlusCtrlSm::doConfigureLaneMap() {
 // ---------------------------------------------------------------- enable, publishing
 void QsfpPlusCtrlSm::handleDisableEnabled() {
    if ( !initialized() ) return;
+   QSFP_SM_TRACE( "handleDisableEnabled" );
    auto const & st = *h_.xcvrStatus;
    VTRACE( tr, 7, "{} Status:genId={} Status:xcvrEn={}", name(), st.generationId(),
            unsigned( st.xcvrState().state ) );

@@ -490,6 +490,7 @@ void QsfpPlusCtrlSm::doReadEepromPage20hUpper() {
 }
 
 void QsfpPlusCtrlSm::doReadDomThresholds() {
+   QSFP_SM_TRACE( "doReadDomThresholds" );
    begin();
    pageSelectIs( 3 );
    writeOp( pageSelectAddr, 3 );
@@ -504,6 +505,7 @@ void QsfpPlusCtrlSm::doReadDomThresholds() {
 // Transmitters off, the low-power pin released and the power control byte
 // taking over, in one request, byte 86 first.
 void QsfpPlusCtrlSm::doWriteInitialState() {
+   QSFP_SM_TRACE( "doWriteInitialState" );
    begin();
    laneEnabledMapIs( 0x0F );
    doMaybeQsfpTxDisableExtensionActivate();
@@ -519,6 +521,7 @@ void QsfpPlusCtrlSm::doWriteInitialState() {
 }
 
 void QsfpPlusCtrlSm::doWriteEnablePorts() {
+   QSFP_SM_TRACE( "doWriteEnablePorts" );
    begin();
    if ( ctrlState() == S::writingPortEnable ) {
       tuning_.doMaybeUpdateSignalConditioning( *h_.smbusRequest, tuningSources(), false, pageSelectZero() );
@@ -530,6 +533,7 @@ void QsfpPlusCtrlSm::doWriteEnablePorts() {
 }
 
 void QsfpPlusCtrlSm::doWriteConfiguration() {
+   QSFP_SM_TRACE( "doWriteConfiguration" );
    auto & r = begin();
    rxLosIntMaskIs( 0 );
    txFaultIntMaskIs( 0 );
@@ -538,6 +542,7 @@ void QsfpPlusCtrlSm::doWriteConfiguration() {
 }
 
 void QsfpPlusCtrlSm::doWritePage3Configuration() {
+   QSFP_SM_TRACE( "doWritePage3Configuration" );
    auto & r = begin();
    pageSelectIs( 3 );
    writeOp( pageSelectAddr, 3 );
@@ -760,8 +765,9 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
       doProcessDomThresholdData();
       bool const writable = ctrlState() == S::readingDomThresholdsWritable;
       if ( h_.xcvrStatus->isEnhancedDomSupported() ) {
-         doChangeState( writable ? S::readingEnhDomThresholdsWritable : S::readingEnhDomThresholds );
+         // The next read is started before the state that awaits it.
          doReadEnhancedDomThresholds();
+         doChangeState( writable ? S::readingEnhDomThresholdsWritable : S::readingEnhDomThresholds );
       } else {
          doEndDomThresholds( writable );
       }
@@ -774,8 +780,8 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
       h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage21 ),
                                          enhancedDomThresholdData_ );
       bool const writable = ctrlState() == S::readingEnhDomThresholdsWritable;
-      doChangeState( writable ? S::readingEnhDomParamConfigWritable : S::readingEnhDomParamConfig );
       doReadEnhancedDomParamConfig();
+      doChangeState( writable ? S::readingEnhDomParamConfigWritable : S::readingEnhDomParamConfig );
       break;
     }
     case S::readingEnhDomParamConfig:
@@ -1660,6 +1666,7 @@ void QsfpPlusCtrlSm::doResetQsfp( QsfpResetReason reason ) {
 
 void QsfpPlusCtrlSm::handleIntL() {
    if ( !initialized() ) return;
+   QSFP_SM_TRACE( "handleIntL" );
    if ( !h_.status->intL() ) {  // asserted (IntL low)
       interruptCountIs( interruptCount() + 1 );
       lastInterruptIs( now() );

@@ -444,6 +444,33 @@ TEST_F( QsfpCore, HandlersTraceEntryAndExit ) {
    Vyr::TraceSink::instance().levelIs( "Sff8436ControllerSm", 9 );
    host().runFor( 2.5 );
    EXPECT_TRUE( has( "In  handleTimeout Ethernet1 st:operating" ) );
+   EXPECT_TRUE( has( "In  doReadStatus Ethernet1 st:operatingPollStatus" ) );
+   EXPECT_TRUE( has( "Out doReadStatus Ethernet1" ) );
+}
+
+// The reads and writes of the bring-up trace through the same record, each
+// opened in the state that issues the transaction.
+TEST_F( QsfpCore, BringUpTransactionsTraceEntryAndExit ) {
+   Vyr::TraceSink::instance().levelIs( "Sff8436ControllerSm", 6 );
+   Vyr::TraceSink::instance().capture( true );
+   startWith( dwdm2, 5.0 );
+   host().runFor( 15.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto const & lines = Vyr::TraceSink::instance().captured();
+   auto has = [ &lines ]( std::string const & t ) {
+      return std::any_of( lines.begin(), lines.end(),
+                          [ &t ]( auto const & l ) { return l.find( t ) != std::string::npos; } );
+   };
+   for ( char const * t : { "In  doWriteInitialState Ethernet1 st:writingInitialState",
+                            "In  doWriteEnablePorts Ethernet1 st:writingPortDisable",
+                            "In  doWriteConfiguration Ethernet1 st:writingConfiguration",
+                            "In  doWritePage3Configuration Ethernet1 st:writingPage3Configuration",
+                            "In  doReadDomThresholds Ethernet1 st:readingDomThresholdsWritable",
+                            "In  doReadEnhancedDomThresholds Ethernet1 st:readingDomThresholdsWritable",
+                            "In  doReadEnhancedDomParamConfig Ethernet1 st:readingEnhDomThresholdsWritable",
+                            "Out doReadEnhancedDomParamConfig Ethernet1", "In  handleDisableEnabled Ethernet1" } ) {
+      EXPECT_TRUE( has( t ) ) << t;
+   }
 }
 
 } // namespace
