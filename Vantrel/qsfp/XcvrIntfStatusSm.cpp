@@ -78,8 +78,13 @@ bool IntfStatusReactor::sameInputs( IntfStatusReactor const & o ) const {
 
 namespace {
 // A QSFP slot whose module sits behind a QSFP-to-SFP adapter is the
-// adapter's business.
-bool behindAdapter( Xcvr::XcvrNewStatus const & s ) { return s.adapterPresent(); }
+// adapter's business: it says so, or it still holds the nested SFP status
+// of the module behind one.
+bool behindAdapter( Xcvr::XcvrNewStatus const & s ) {
+   if ( s.adapterPresent() ) return true;
+   auto const * q = dynamic_cast< Xcvr::QsfpNewStatus const * >( &s );
+   return q && q->sfpStatus();
+}
 } // namespace
 
 void IntfStatusReactor::handlePhySignalStatus() {

@@ -284,6 +284,35 @@ TEST_F( QsfpIntf, CapabilityChangePublishesOnlyForAPresentModule ) {
    EXPECT_TRUE( caps->xcvrPresent() );
 }
 
+// A slot that still holds the nested SFP status of a module behind an
+// adapter is the adapter's business, whether or not the adapter flag says
+// so: neither a PHY signal change nor a capabilities change reaches the
+// QSFP controller there. Without the nested status both do.
+TEST_F( QsfpIntf, SlotHoldingANestedSfpStatusLeavesInterfaceChangesToTheAdapter ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   ASSERT_EQ( qsfp()->configuredLaneMap(), 0x00 );
+   auto caps = intfEntity< Interface::Capabilities::InputCapabilities >( "capabilitiesDir", "Ethernet1/1" );
+   ASSERT_TRUE( caps );
+   auto phy = phyStatus( "Ethernet1/1" );
+
+   qstatus()->sfpStatusIs();
+   ASSERT_FALSE( qstatus()->adapterPresent() );
+   auto const held = caps->updates();
+   phy->phySignalStatusIs( Interface::PhySignalStatus::phySignalNotReady );
+   phy->phyLinkModeCapabilitiesIs( 0x30 );
+   EXPECT_EQ( qsfp()->configuredLaneMap(), 0x00 );
+   EXPECT_EQ( caps->updates(), held );
+
+   qstatus()->sfpStatusDel();
+   phy->phySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
+   phy->phySignalStatusIs( Interface::PhySignalStatus::phySignalNotReady );
+   phy->phyLinkModeCapabilitiesIs( 0x10 );
+   EXPECT_EQ( qsfp()->configuredLaneMap(), 0x0F );
+   EXPECT_EQ( caps->updates(), held + 1 );
+}
+
 // ---------------------------------------------------------------- event statistics
 
 TEST_F( QsfpIntf, OneRemovalAndOneInsertionCountTwoPresenceChangesEverywhere ) {
