@@ -36,11 +36,13 @@ void QsfpPlusCtrlSm::doProcessOutstandingEvents() {
       disarmClock();
       doChangeState( S::operatingWriteRateSelectAndCdrControl );
       doWriteRateSelectAndCdrControl();
+      VTRACE( tr, 9, "{} Pending rate select and CDR control configuration.", name() );
       return;
    }
    // Tuning values.
    if ( tuning_.tuningParamsOutdated( tuningSources() ) ) {
       doChangeState( S::operatingWriteTuningValue );
+      VTRACE( tr, 9, "{} Writing tuning values into EEprom", name() );
       doWriteTuningValues();
       tuning_.doUpdateLastSlotTuningParams( tuningSources() );
       return;

@@ -135,10 +135,16 @@ TEST_F( QsfpTuning, CommandLineValuesInRangeAreWritten ) {
    lane1.rxOutputAmplitude = v( 2 );
    cli->slotTuningParamsIs( 0, lane0 );
    cli->slotTuningParamsIs( 1, lane1 );
+   Vyr::TraceSink::instance().levelIs( "Sff8436ControllerSm", 9 );
+   Vyr::TraceSink::instance().capture( true );
    qsfp()->xcvrConfigCliIs( cli );
    module()->writesClear();
    host().runFor( 5.0 );
    EXPECT_FALSE( tuningWrites().empty() );
+   auto const & lines = Vyr::TraceSink::instance().captured();
+   EXPECT_TRUE( std::any_of( lines.begin(), lines.end(), []( auto const & l ) {
+      return l.find( "Ethernet1 Writing tuning values into EEprom" ) != std::string::npos;
+   } ) );
    EXPECT_EQ( reg( 234 ), 0x72 );  // lane 1 keeps its default 2
    EXPECT_EQ( reg( 238 ), 0x12 );
    // Unchanged, nothing more is written.
