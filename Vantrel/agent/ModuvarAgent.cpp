@@ -744,7 +744,8 @@ bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
    if ( sm && q.xcvrConfig && !q.xcvrConfig->intfNameMap().empty() ) {
       if ( auto cli = qsfpConfigCli( q.xcvrConfig->intfNameMap().begin()->second ) ) sm->xcvrConfigCliIs( cli );
    }
-   if ( sm && h_.lineSystemCliConfigDir ) {
+   // A Tindle port's controller starts without a line-system configuration.
+   if ( sm && h_.lineSystemCliConfigDir && !tindlePortCapable( slot ) ) {
       if ( auto ls = Vyr::ptrCast< LineSystem::LineSystemCliConfig const >(
               h_.lineSystemCliConfigDir->entityPtr( xcvrSlotToPortName( slot ) ) ) ) {
          sm->lineSystemCliConfigIs( ls );

@@ -231,4 +231,27 @@ TEST_F( QsfpExtensions, Sr4At100GGetsNoExtraReset ) {
    EXPECT_FALSE( qsfp()->goodSignalResetPending() );
 }
 
+// A PSM4 module whose first interface has no PHY status: its speed is not
+// known, so the module is not owed the extra reset; the interface's lanes
+// stay off.
+TEST_F( QsfpExtensions, Psm4WithoutThePhyStatusOfItsFirstInterfaceIsNotOwedTheReset ) {
+   VantrelHost::SwitchDesc sw;
+   sw.name = "qsfp";
+   auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+   s.module = VantrelHost::ModuleDesc{ exampleDir + "qsfp28-100g-psm4.hex" };
+   s.lanes = 4;
+   sw.slots.push_back( s );
+   start( sw, {}, false );
+   auto dir = Vyr::ptrCast< Vyr::Dir >(
+      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "ethIntfStatusDir" ) ) );
+   dir->entityDel( "Ethernet1/1" );
+   Vyr::attributeSet( root(), "resetReady", true );
+   invokeRoot( "handleReady" );
+   host().runFor( 40.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   EXPECT_FALSE( qsfp()->goodSignalResetPending() );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+   EXPECT_EQ( module()->txDisabled(), 0x0F );
+}
+
 } // namespace

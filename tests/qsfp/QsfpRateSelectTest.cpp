@@ -110,4 +110,30 @@ TEST_F( QsfpRateSelect, ModuleWithoutExtendedRateSelectGetsOnlyTheCdrByte ) {
    EXPECT_EQ( qsfp()->curRateSelectSpeed(), 2 );
 }
 
+// The first interface without a PHY status: no lane rate can be chosen, so
+// the module's rate select is left as it is (the CDR correction of the
+// bring-up still runs), and nothing is retried in operation.
+TEST_F( QsfpRateSelect, FirstInterfaceWithoutPhyStatusLeavesTheRateAlone ) {
+   VantrelHost::SwitchDesc sw;
+   sw.name = "qsfp";
+   auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+   s.module = VantrelHost::ModuleDesc{ exampleDir + "qsfp28-100g-sr4-rate-select.hex" };
+   s.lanes = 4;
+   sw.slots.push_back( s );
+   start( sw, {}, false );
+   auto stDir = Vyr::ptrCast< Vyr::Dir >(
+      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "ethIntfStatusDir" ) ) );
+   stDir->entityDel( "Ethernet1/1" );
+   Vyr::attributeSet( root(), "resetReady", true );
+   invokeRoot( "handleReady" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   EXPECT_EQ( controlWrites(), ( std::vector< std::pair< unsigned, unsigned > >{ { 98, 0xFF } } ) );
+   EXPECT_EQ( lower( 87 ), 0x00 );
+   module()->writesClear();
+   host().runFor( 10.0 );
+   EXPECT_TRUE( controlWrites().empty() );
+   EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+}
+
 } // namespace

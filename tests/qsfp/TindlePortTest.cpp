@@ -23,7 +23,7 @@ class TindlePort : public HostTest {
    // A Tindle-capable QSFP slot "Ethernet1" with two interfaces, holding an
    // SR4 module; cliForced: the first interface's command line exists from
    // the start and forces QSFP management.
-   void startPort( std::optional< bool > cliForced = std::nullopt ) {
+   void startPort( std::optional< bool > cliForced = std::nullopt, bool lineSystemConfig = false ) {
       VantrelHost::SwitchDesc sw;
       sw.name = "tindle";
       auto s = slot( "Ethernet1", SlotKind::qsfp );
@@ -36,6 +36,9 @@ class TindlePort : public HostTest {
       if ( cliForced ) {
          cli_ = attachCli();
          cli_->forceQsfpManagementModeIs( *cliForced );
+      }
+      if ( lineSystemConfig ) {
+         agentRoot().lineSystemCliConfigDir()->createEntity( "LineSystem::LineSystemCliConfig", "Port1" );
       }
       Vyr::attributeSet( root(), "resetReady", true );
       invokeRoot( "handleReady" );
@@ -111,12 +114,15 @@ TEST_F( TindlePort, WithoutCommandLineTheUpdaterPublishesAFixedConnection ) {
    EXPECT_TRUE( host().startupComplete() );
 }
 
+// The controller of a Tindle port is not handed the port's line-system
+// configuration when it is made.
 TEST_F( TindlePort, ForcedManagementAtSetUpRunsTheController ) {
-   startPort( true );
+   startPort( true, true );
    host().runFor( 15.0 );
    EXPECT_FALSE( updater() );
    ASSERT_TRUE( qsfp() );
    EXPECT_EQ( qsfp()->xcvrConfigCli(), cli_.ptr() );
+   EXPECT_FALSE( qsfp()->lineSystemCliConfig() );
    EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
    EXPECT_EQ( qstatus()->mediaType(), "100GBASE-SR4" );
    EXPECT_FALSE( qstatus()->tindleConnectorMode() );
