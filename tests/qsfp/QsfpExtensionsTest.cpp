@@ -254,4 +254,37 @@ TEST_F( QsfpExtensions, Psm4WithoutThePhyStatusOfItsFirstInterfaceIsNotOwedTheRe
    EXPECT_EQ( module()->txDisabled(), 0x0F );
 }
 
+// An agent restarted over a module that already had its extra reset (the
+// kept status records it) owes the module nothing; nor does one restarted
+// hitlessly, whatever the kept status says: here the reset was still owed,
+// the PHYs being held not ready.
+TEST_F( QsfpPsm4, RestartedAgentDoesNotResetTheModuleAgain ) {
+   for ( unsigned mode : { 1u, 2u } ) {
+      SCOPED_TRACE( mode );
+      std::vector< VantrelHost::EventDesc > events;
+      if ( mode == 2 ) {
+         VantrelHost::EventDesc hold;
+         hold.at = 0;
+         hold.action = VantrelHost::EventDesc::Action::phyNotReady;
+         hold.slot = "Ethernet1";
+         events.push_back( hold );
+      }
+      startPsm4( Psm4Case{ "default100G", 0, 4, true }, events );
+      host().runFor( 40.0 );
+      auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+      ASSERT_EQ( st->goodSignalResetCompleted(), mode == 1 );
+      std::string err;
+      ASSERT_TRUE( host().restartAgent( mode, &err ) ) << err;
+      EXPECT_EQ( qsfp()->qsfpResetCtrlSm()->substate(), Moduvar::QsfpResetSubstate::initial );
+      EXPECT_FALSE( qsfp()->qsfpResetCtrlSm()->waitForGoodSignal() );
+      if ( mode == 2 ) {
+         ASSERT_TRUE( host().phySignalHeldNotReadyIs( "Ethernet1", false ) );
+      }
+      host().runFor( 40.0 );
+      EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+      EXPECT_EQ( qsfp()->qsfpResetCtrlSm()->substate(), Moduvar::QsfpResetSubstate::initial );
+      EXPECT_FALSE( qsfp()->goodSignalResetPending() );
+   }
+}
+
 } // namespace
