@@ -170,4 +170,24 @@ TEST_F( QsfpTuning, TuningExceptionsChangeTheModuleAndGoAway ) {
    EXPECT_EQ( reg( 239 ), 0x32 );
 }
 
+// A QSFP+ optical module (identifier 0x0D) is neither read for its tuning
+// defaults nor written: no access to bytes 234-239 at all.
+TEST_F( HostTest, QsfpPlusModuleGetsNoTuning ) {
+   VantrelHost::SwitchDesc sw;
+   sw.name = "qsfp";
+   auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp, "16-edge-core-m0oec6401t00z.hex" );
+   s.lanes = 4;
+   sw.slots.push_back( s );
+   start( sw );
+   host().runFor( 20.0 );
+   ASSERT_EQ( agentRoot().qsfpPlusCtrlSm( "Ethernet1" )->ctrlState(), QsfpCtrlState::operating );
+   auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_NE( st->sff8436IdEepromContents().identifier(), 0x11 );
+   EXPECT_FALSE( st->defaultTuningValuesRead() );
+   for ( auto const & e : accel().log() ) {
+      EXPECT_FALSE( e.device == 0x50 && e.offset >= 234 && e.offset <= 239 && e.len == 1 )
+         << ( e.write ? "write " : "read " ) << unsigned( e.offset );
+   }
+}
+
 } // namespace
