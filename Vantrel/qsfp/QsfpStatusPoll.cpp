@@ -24,9 +24,6 @@ constexpr std::uint8_t enhancedDomCounterReset = 250;
 constexpr std::uint8_t speed40g = 8, speed50g = 9, speed100g = 10, speed200g = 11;
 constexpr std::uint8_t firstNonIeeeSpeed = 14, lastNonIeeeSpeed = 19;
 
-// Byte 100 bits 7-4: transmit loss of signal masked on all lanes.
-constexpr std::uint8_t txLosMasked = 0xF0;
-
 // Transmit power at or above this is power seen (dBm).
 constexpr double txPowerSeenDbm = -30.0;
 
@@ -296,15 +293,18 @@ bool QsfpPlusCtrlSm::doMaybeWriteIntMasks() {
    return true;
 }
 
-// Bytes 100 (transmit LOS masks bits 7-4, kept masked as at bring-up;
-// receive LOS bits 3-0) and 101 (transmit adaptive equalisation fault bits
-// 7-4, kept unmasked; transmitter fault bits 3-0).
+// The receive LOS and transmitter fault masks go into the image of bytes
+// 100-104, so the bring-up write of a module brought up again carries them;
+// only bytes 100 and 101 are written (the other masks of those bytes as the
+// image holds them).
 void QsfpPlusCtrlSm::doWriteIntMasks() {
    QSFP_SM_TRACE( "doWriteIntMasks" );
    auto & r = begin();
-   Pelin::Bytes masks = { static_cast< std::uint8_t >( txLosMasked | ( rxLosIntMask() & 0x0F ) ),
-                          static_cast< std::uint8_t >( txFaultIntMask() & 0x0F ) };
-   r.makeWriteOp( Hardware::ubokAddr( deviceA0, 100 ), masks );
+   Xcvr::Sff8436AlarmMaskContents m( alarmMasking_ );
+   m.rxLosAlarmsMaskIs( { rxLosIntMask() } );
+   m.txFaultAlarmsMaskIs( { txFaultIntMask() } );
+   alarmMasking_ = m.bytes();
+   r.makeWriteOp( Hardware::ubokAddr( deviceA0, 100 ), Pelin::Bytes( alarmMasking_.begin(), alarmMasking_.begin() + 2 ) );
    start();
 }
 

@@ -27,12 +27,6 @@ constexpr std::uint8_t powerOverride = 0x01;
 constexpr std::uint8_t highPowerClassEnable = 0x04;
 constexpr std::uint8_t powerClass8Enable = 0x08;
 
-// Interrupt masks written at bring-up: bytes 100-104 (Tx LOS masked on all
-// four lanes, temperature and supply-voltage alarms masked) and page 03h
-// bytes 242-245 (receive power and transmit bias alarms of all lanes).
-std::vector< std::uint8_t > const alarmMasking = { 0xF0, 0x00, 0x00, 0xF0, 0xF0 };
-std::vector< std::uint8_t > const alarmMaskingPage3 = { 0xFF, 0xFF, 0xFF, 0xFF };
-
 // Power of classes 1-7 in watts, by the class.
 constexpr double classPower[] = { 0, 1.5, 2.0, 2.5, 3.5, 4.0, 4.5, 5.0 };
 
@@ -208,6 +202,7 @@ void QsfpPlusCtrlSm::disarmClock() {
 void QsfpPlusCtrlSm::handleInitialized() {
    VTRACE( tr, 0, "{} handleInitialized, relluReloadUnderway: {}", name(), h_.relluReloadUnderway );
    faultCause_.assign( Xcvr::Sff8436StatusContents::size, 0 );
+   doInitAlarmMasking();
    doBuildIntfMaps();
    if ( !h_.status || !h_.configRt || !h_.smbusRequest || !h_.xcvrStatus ) {
       VTRACE( tr, 0, "{} has no slot hardware to run on; controller idle", name() );
@@ -524,7 +519,11 @@ void QsfpPlusCtrlSm::doWriteEnablePorts() {
    QSFP_SM_TRACE( "doWriteEnablePorts" );
    begin();
    if ( ctrlState() == S::writingPortEnable ) {
+      // The tuning as it stands goes with the port enable and is recorded as
+      // written, so operation does not write the same values again; a failed
+      // write resets the module, which forgets the record.
       tuning_.doMaybeUpdateSignalConditioning( *h_.smbusRequest, tuningSources(), false, pageSelectZero() );
+      tuning_.tuningWritten( tuningSources() );
    }
    VTRACE( tr, 7, "{} write to port disable: 0x{:02x}", name(), laneEnabledMap() );
    doMaybeQsfpTxDisableExtensionActivate();
@@ -532,12 +531,33 @@ void QsfpPlusCtrlSm::doWriteEnablePorts() {
    start();
 }
 
+// The interrupt masks a module starts with: bytes 100-104 with transmit LOS
+// masked on all four lanes and the temperature and supply-voltage flags
+// masked; page 03h bytes 242-245 with the receive power and transmit bias
+// alarms of every lane masked (their warnings are not).
+void QsfpPlusCtrlSm::doInitAlarmMasking() {
+   Xcvr::Sff8436AlarmMaskContents m;
+   m.txLosAlarmsMaskIs( { 0x0F } );
+   m.tempAlarmsMaskIs( 0xF0 );
+   m.vccAlarmsMaskIs( 0xF0 );
+   alarmMasking_ = m.bytes();
+   Xcvr::Sff8436Page03AlarmMaskContents p3;
+   p3.rxPwrAlarmsMaskIs( { 0x0F } );
+   p3.txBiasAlarmsMaskIs( { 0x0F } );
+   alarmMaskingPage3_ = p3.bytes();
+}
+
+// Bytes 100-104 as last set: a module brought up again (after a reset)
+// gets the receive LOS and transmitter fault masks of its last operating
+// period back, and the masks the controller compares the flags with are
+// those the module is given.
 void QsfpPlusCtrlSm::doWriteConfiguration() {
    QSFP_SM_TRACE( "doWriteConfiguration" );
    auto & r = begin();
-   rxLosIntMaskIs( 0 );
-   txFaultIntMaskIs( 0 );
-   r.makeWriteOp( ubokAddr( deviceA0, 100 ), Pelin::Bytes( alarmMasking.begin(), alarmMasking.end() ) );
+   Xcvr::Sff8436AlarmMaskContents const m( alarmMasking_ );
+   rxLosIntMaskIs( m.rxLosAlarmsMask().lanes );
+   txFaultIntMaskIs( m.txFaultAlarmsMask().lanes );
+   r.makeWriteOp( ubokAddr( deviceA0, 100 ), Pelin::Bytes( alarmMasking_.begin(), alarmMasking_.end() ) );
    start();
 }
 
@@ -547,7 +567,7 @@ void QsfpPlusCtrlSm::doWritePage3Configuration() {
    pageSelectIs( 3 );
    writeOp( pageSelectAddr, 3 );
    r.makeWriteOp( ubokAddr( deviceA0, 242 ),
-                  Pelin::Bytes( alarmMaskingPage3.begin(), alarmMaskingPage3.end() ) );
+                  Pelin::Bytes( alarmMaskingPage3_.begin(), alarmMaskingPage3_.end() ) );
    writeOp( pageSelectAddr, pageSelectZero() );
    start();
 }
@@ -1319,6 +1339,9 @@ void QsfpPlusCtrlSm::handleModAbs() {
       presenceCountIs( presenceCount() + 1 );
       lastPresenceChangeIs( now() );
    }
+   // The masks of the last operating period belong to the module that left:
+   // the next one starts from the initial masks.
+   if ( was && !hwPresence() ) doInitAlarmMasking();
    VTRACE( tr, 1, "{}: update module hw presence to  {}", name(), hwPresence() );
    switch ( ctrlState() ) {
     case S::init:

@@ -297,6 +297,9 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // ---------------------------------------------------------------- signal tuning
    QsfpSignalTuning const & signalTuning() const { return tuning_; }
    Xcvr::SerdesSpeed curRateSelectSpeed() const { return curRateSelectSpeed_; }
+   // Images of the interrupt masks: bytes 100-104 and page 03h 242-245.
+   Pelin::Bytes const & alarmMasking() const { return alarmMasking_; }
+   Pelin::Bytes const & alarmMaskingPage3() const { return alarmMaskingPage3_; }
    // Tuning exceptions: the slot's status and matcher (both absent with the
    // toggle "QsfpTuningException" off).
    Vyr::Ptr< Xcvr::TuningExceptionStatus > tuningExceptionStatus() const;
@@ -386,6 +389,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void doEndDomThresholds( bool writable );
    void doWriteInitialState();
    void doWriteEnablePorts();
+   void doInitAlarmMasking();
    void doWriteConfiguration();
    void doWritePage3Configuration();
    void doEnableHigherPowerClass();
@@ -454,6 +458,10 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // Rate select and CDR control: bytes 87-88 and 98 as read or about to be
    // written, byte 113, and the lane rate the module is known to run at.
    std::vector< std::uint8_t > rateSelect_, cdrControl_, cableConfiguration_;
+   // Images of the interrupt masks: bytes 100-104 (the receive LOS and
+   // transmitter fault masks follow the flags in operation) and page 03h
+   // bytes 242-245.
+   std::vector< std::uint8_t > alarmMasking_, alarmMaskingPage3_;
    Xcvr::SerdesSpeed curRateSelectSpeed_ = 0;
    QsfpSignalTuning tuning_;
    Vyr::Ptr< QsfpResetCtrlSm > qsfpResetCtrlSm_;

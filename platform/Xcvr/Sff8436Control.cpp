@@ -72,4 +72,31 @@ Sff8436TuningPtr sff8436TuningFactory( TuningType t, Sff8436TuningEntry e ) {
    }
 }
 
+Sff8436AlarmMaskContents::Sff8436AlarmMaskContents( std::vector< std::uint8_t > const & b ) {
+   for ( std::size_t i = 0; i < size && i < b.size(); ++i ) b_[ i ] = b[ i ];
+}
+
+Sff8436Page03AlarmMaskContents::Sff8436Page03AlarmMaskContents( std::vector< std::uint8_t > const & b ) {
+   for ( std::size_t i = 0; i < size && i < b.size(); ++i ) b_[ i ] = b[ i ];
+}
+
+// Lane l's nibble: byte first + l / 2, the high nibble for even lanes.
+void Sff8436Page03AlarmMaskContents::alarms( std::size_t first, Sff8436LaneBasedMask m ) {
+   for ( unsigned l = 0; l < 4; ++l ) {
+      std::uint8_t & byte = b_[ first + l / 2 ];
+      unsigned const shift = ( l % 2 ) ? 0 : 4;
+      std::uint8_t const bits = static_cast< std::uint8_t >( alarmBits << shift );
+      byte = static_cast< std::uint8_t >( ( m.lanes & ( 1u << l ) ) ? ( byte | bits ) : ( byte & ~bits ) );
+   }
+}
+
+Sff8436LaneBasedMask Sff8436Page03AlarmMaskContents::alarmsOf( std::size_t first ) const {
+   std::uint8_t lanes = 0;
+   for ( unsigned l = 0; l < 4; ++l ) {
+      unsigned const shift = ( l % 2 ) ? 0 : 4;
+      if ( ( ( b_[ first + l / 2 ] >> shift ) & alarmBits ) == alarmBits ) lanes = std::uint8_t( lanes | ( 1u << l ) );
+   }
+   return { lanes };
+}
+
 } // namespace Xcvr

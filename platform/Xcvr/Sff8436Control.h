@@ -12,6 +12,8 @@
 //                  236-237 Rx output emphasis: one 4-bit code a lane, the
 //                  first byte lane 1 in bits 7-4 and lane 2 in bits 3-0, the
 //                  second lanes 3 and 4
+//    lower 100-104 interrupt masks of flag bytes 3-7; page 03h 242-245 the
+//                  masks of the receive power and transmit bias flags
 //    page 00h 129  extended identifier: bit 3 Tx CDR present, bit 2 Rx CDR
 //                  present
 //    page 00h 193  bit 2 programmable Tx input equalization, bit 1
@@ -23,6 +25,7 @@
 #include "Xcvr/Sff8436.h"
 #include "Xcvr/TuningException.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -113,6 +116,71 @@ Sff8436TuningPtr sff8436OutputEmphasisControlFactory( Sff8436TuningEntry e );
 Sff8436TuningPtr sff8436OutputDiffAmpControlFactory( Sff8436TuningEntry e );
 // The control of a QSFP tuning type (0-2); null for the others.
 Sff8436TuningPtr sff8436TuningFactory( TuningType t, Sff8436TuningEntry e );
+
+// Interrupt masks (a set bit keeps the flag from asserting IntL).
+//
+// A lane-based mask: bit n for lane n (lanes 0-3, channels 1-4).
+struct Sff8436LaneBasedMask {
+   std::uint8_t lanes = 0;
+   bool operator==( Sff8436LaneBasedMask const & ) const = default;
+};
+
+// Lower bytes 100-104, the masks of flag bytes 3-7:
+//    100  Tx LOS of lanes 4-1 in bits 7-4, Rx LOS of lanes 4-1 in bits 3-0
+//    101  Tx adaptive equalization fault bits 7-4, Tx fault bits 3-0
+//    102  Tx CDR loss of lock bits 7-4, Rx CDR loss of lock bits 3-0
+//    103  temperature: high alarm, low alarm, high warning, low warning in
+//         bits 7-4
+//    104  supply voltage: the same
+class Sff8436AlarmMaskContents {
+ public:
+   static constexpr std::size_t size = 5;
+   Sff8436AlarmMaskContents() = default;
+   // Missing bytes read as 0.
+   explicit Sff8436AlarmMaskContents( std::vector< std::uint8_t > const & b );
+   Sff8436LaneBasedMask txLosAlarmsMask() const { return { std::uint8_t( b_[ 0 ] >> 4 ) }; }
+   Sff8436LaneBasedMask rxLosAlarmsMask() const { return { std::uint8_t( b_[ 0 ] & 0x0F ) }; }
+   Sff8436LaneBasedMask txFaultAlarmsMask() const { return { std::uint8_t( b_[ 1 ] & 0x0F ) }; }
+   void txLosAlarmsMaskIs( Sff8436LaneBasedMask m ) { high( 0, m ); }
+   void rxLosAlarmsMaskIs( Sff8436LaneBasedMask m ) { low( 0, m ); }
+   void txFaultAlarmsMaskIs( Sff8436LaneBasedMask m ) { low( 1, m ); }
+   // The mask bits 7-4 of byte 103 or 104 as given (0xF0: all four).
+   void tempAlarmsMaskIs( std::uint8_t bits ) { b_[ 3 ] = std::uint8_t( ( b_[ 3 ] & 0x0F ) | ( bits & 0xF0 ) ); }
+   void vccAlarmsMaskIs( std::uint8_t bits ) { b_[ 4 ] = std::uint8_t( ( b_[ 4 ] & 0x0F ) | ( bits & 0xF0 ) ); }
+   std::vector< std::uint8_t > bytes() const { return { b_.begin(), b_.end() }; }
+
+ private:
+   void high( std::size_t i, Sff8436LaneBasedMask m ) {
+      b_[ i ] = std::uint8_t( ( b_[ i ] & 0x0F ) | ( ( m.lanes & 0x0F ) << 4 ) );
+   }
+   void low( std::size_t i, Sff8436LaneBasedMask m ) {
+      b_[ i ] = std::uint8_t( ( b_[ i ] & 0xF0 ) | ( m.lanes & 0x0F ) );
+   }
+   std::array< std::uint8_t, size > b_{};
+};
+
+// Upper page 03h bytes 242-245: per lane a nibble of high alarm (bit 3),
+// low alarm (bit 2), high warning (bit 1) and low warning (bit 0) masks;
+// 242 receive power of lane 1 (bits 7-4) and lane 2 (bits 3-0), 243 lanes 3
+// and 4; 244-245 the same for transmit bias. The alarm masks set both alarms
+// of the lanes given and leave the warnings as they are.
+class Sff8436Page03AlarmMaskContents {
+ public:
+   static constexpr std::size_t size = 4;
+   Sff8436Page03AlarmMaskContents() = default;
+   explicit Sff8436Page03AlarmMaskContents( std::vector< std::uint8_t > const & b );
+   void rxPwrAlarmsMaskIs( Sff8436LaneBasedMask m ) { alarms( 0, m ); }
+   void txBiasAlarmsMaskIs( Sff8436LaneBasedMask m ) { alarms( 2, m ); }
+   Sff8436LaneBasedMask rxPwrAlarmsMask() const { return alarmsOf( 0 ); }
+   Sff8436LaneBasedMask txBiasAlarmsMask() const { return alarmsOf( 2 ); }
+   std::vector< std::uint8_t > bytes() const { return { b_.begin(), b_.end() }; }
+
+ private:
+   static constexpr std::uint8_t alarmBits = 0x0C;  // of a lane's nibble
+   void alarms( std::size_t first, Sff8436LaneBasedMask m );
+   Sff8436LaneBasedMask alarmsOf( std::size_t first ) const;
+   std::array< std::uint8_t, size > b_{};
+};
 
 // What the identification memory (upper page 00h) says of these controls.
 inline bool txInputEqualizationFixedSupported( Sff8436IdEepromContents const & c ) {

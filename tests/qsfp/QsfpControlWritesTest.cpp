@@ -1,0 +1,283 @@
+// The QSFP bring-up control writes as the module sees them: the interrupt
+// masks of the lower page and of page 03h, the masks of the last operating
+// period written back after a reset (a new module starts afresh), the signal
+// tuning written once per change, and a hitless reload that keeps the rate
+// select and CDR setting the module already runs with.
+#include "tests/host/HostFixture.h"
+
+#include "CaseName.h"
+
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Xcvr/Sff8436Control.h"
+#include "sim/QsfpModule.h"
+#include "sim/SlotHardware.h"
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::QsfpCtrlState;
+
+std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
+std::string const sr4 = exampleDir + "qsfp28-100g-sr4.hex";
+
+// Flag bytes of the lower page: 3 LOS (Rx bits 3-0), 4 Tx fault (bits 3-0).
+constexpr std::uint8_t losByte = 3, faultByte = 4;
+
+class QsfpControlWrites : public HostTest {
+ protected:
+   VantrelHost::Host & startWith( std::string const & image ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsfp";
+      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+      s.module = VantrelHost::ModuleDesc{ image };
+      s.lanes = 4;
+      sw.slots.push_back( s );
+      return start( sw );
+   }
+   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
+   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
+   Sim::QsfpModule & module() {
+      auto m = Vyr::ptrCast< Sim::QsfpModule >( host().slotHardware( "Ethernet1" )->module() );
+      EXPECT_TRUE( m );
+      return *m;
+   }
+   void bringUp( double seconds = 12.0 ) {
+      host().runFor( seconds );
+      ASSERT_EQ( state(), QsfpCtrlState::operating );
+   }
+   // The bytes of every write that began at the offset of the page, each
+   // write as one byte string, in bus order.
+   std::vector< Pelin::Bytes > writesAt( std::uint8_t page, std::uint8_t offset ) {
+      std::vector< Pelin::Bytes > out;
+      auto const & w = module().writes();
+      for ( std::size_t i = 0; i < w.size(); ++i ) {
+         if ( w[ i ].page != page || w[ i ].offset != offset ) continue;
+         Pelin::Bytes b;
+         for ( std::size_t j = i; j < w.size() && j < i + w[ i ].len; ++j ) b.push_back( w[ j ].value );
+         out.push_back( b );
+      }
+      return out;
+   }
+   // Writes of page 03h bytes 234-239 (the tuning controls).
+   std::size_t tuningWriteCount() {
+      std::size_t n = 0;
+      for ( auto const & w : module().writes() ) n += w.page == 3 && w.offset >= 234 && w.offset <= 239;
+      return n;
+   }
+   // Five failed polls in a row: the fifth resets the module.
+   void resetThroughFailedPolls() {
+      auto const before = qsfp()->resetCount();
+      accel().failNext( 5 );
+      host().runFor( 12.0 );
+      ASSERT_EQ( qsfp()->resetCount(), before + 1 );
+      bringUp( 12.0 );
+   }
+};
+
+// ---------------------------------------------------------------- the masks
+
+// SFF-8636 layout: byte 100 Tx LOS bits 7-4 / Rx LOS bits 3-0, 101 Tx fault
+// bits 3-0, 103-104 temperature and supply voltage bits 7-4; page 03h
+// 242-245 a nibble a lane of high alarm, low alarm, high and low warning.
+TEST( QsfpAlarmMaskContents, LanesAndAlarmsWhereTheStandardPutsThem ) {
+   Xcvr::Sff8436AlarmMaskContents m;
+   m.txLosAlarmsMaskIs( { 0x0F } );
+   m.tempAlarmsMaskIs( 0xF0 );
+   m.vccAlarmsMaskIs( 0xF0 );
+   EXPECT_EQ( m.bytes(), ( Pelin::Bytes{ 0xF0, 0x00, 0x00, 0xF0, 0xF0 } ) );
+   m.rxLosAlarmsMaskIs( { 0x05 } );
+   m.txFaultAlarmsMaskIs( { 0x02 } );
+   EXPECT_EQ( m.bytes(), ( Pelin::Bytes{ 0xF5, 0x02, 0x00, 0xF0, 0xF0 } ) );
+   Xcvr::Sff8436AlarmMaskContents const back( m.bytes() );
+   EXPECT_EQ( back.rxLosAlarmsMask().lanes, 0x05 );
+   EXPECT_EQ( back.txFaultAlarmsMask().lanes, 0x02 );
+   EXPECT_EQ( back.txLosAlarmsMask().lanes, 0x0F );
+   // A short image reads as unmasked.
+   EXPECT_EQ( Xcvr::Sff8436AlarmMaskContents( Pelin::Bytes{ 0x03 } ).bytes(),
+              ( Pelin::Bytes{ 0x03, 0, 0, 0, 0 } ) );
+
+   Xcvr::Sff8436Page03AlarmMaskContents p;
+   p.rxPwrAlarmsMaskIs( { 0x0F } );
+   p.txBiasAlarmsMaskIs( { 0x0F } );
+   EXPECT_EQ( p.bytes(), ( Pelin::Bytes{ 0xCC, 0xCC, 0xCC, 0xCC } ) );
+   // Lane 0 in the high nibble of the first byte; warnings left as they are.
+   Xcvr::Sff8436Page03AlarmMaskContents q( Pelin::Bytes{ 0x33, 0x33, 0x00, 0x00 } );
+   q.rxPwrAlarmsMaskIs( { 0x09 } );
+   q.txBiasAlarmsMaskIs( { 0x02 } );
+   EXPECT_EQ( q.bytes(), ( Pelin::Bytes{ 0xF3, 0x3F, 0x0C, 0x00 } ) );
+   EXPECT_EQ( q.rxPwrAlarmsMask().lanes, 0x09 );
+   EXPECT_EQ( q.txBiasAlarmsMask().lanes, 0x02 );
+}
+
+// A new module: bytes 100-104 in one block, then page 03h 242-245 between
+// the page selects, the receive power and transmit bias alarms masked and
+// their warnings not.
+TEST_F( QsfpControlWrites, NewModuleGetsTheInitialMasks ) {
+   startWith( sr4 );
+   bringUp();
+   EXPECT_EQ( writesAt( 0, 100 ), ( std::vector< Pelin::Bytes >{ { 0xF0, 0x00, 0x00, 0xF0, 0xF0 } } ) );
+   EXPECT_EQ( writesAt( 3, 242 ), ( std::vector< Pelin::Bytes >{ { 0xCC, 0xCC, 0xCC, 0xCC } } ) );
+   auto const & w = module().writes();
+   auto at = std::find_if( w.begin(), w.end(), []( auto const & e ) { return e.page == 3 && e.offset == 242; } );
+   ASSERT_NE( at, w.end() );
+   ASSERT_NE( at, w.begin() );
+   EXPECT_EQ( ( at - 1 )->offset, 127 );
+   EXPECT_EQ( ( at - 1 )->value, 3 );
+   ASSERT_LT( at + 4, w.end() );
+   EXPECT_EQ( ( at + 4 )->offset, 127 );
+   EXPECT_EQ( ( at + 4 )->value, 0 );
+   EXPECT_EQ( module().peek( 0x50, 0, 3, 245 ), 0xCC );
+   EXPECT_EQ( qsfp()->rxLosIntMask(), 0x00 );
+   EXPECT_EQ( qsfp()->txFaultIntMask(), 0x00 );
+}
+
+// The masks set in operation are written back by the bring-up after a
+// reset: flags that persist through it are not unmasked and masked again.
+TEST_F( QsfpControlWrites, MasksOfTheLastOperatingPeriodComeBackAfterAReset ) {
+   startWith( sr4 );
+   bringUp();
+   module().conditionIs( losByte, 0x05, true );  // lanes 0 and 2
+   module().conditionIs( faultByte, 0x02, true );
+   host().runFor( 2.5 );
+   ASSERT_EQ( qsfp()->rxLosIntMask(), 0x05 );
+   EXPECT_EQ( qsfp()->alarmMasking(), ( Pelin::Bytes{ 0xF5, 0x02, 0x00, 0xF0, 0xF0 } ) );
+   module().writesClear();
+   resetThroughFailedPolls();
+   // The reset returned the module's masks to its own; the bring-up wrote
+   // the controller's image, and operation had nothing to change.
+   EXPECT_EQ( writesAt( 0, 100 ), ( std::vector< Pelin::Bytes >{ { 0xF5, 0x02, 0x00, 0xF0, 0xF0 } } ) );
+   EXPECT_EQ( module().peek( 0x50, 0, 0, 100 ), 0xF5 );
+   EXPECT_EQ( module().peek( 0x50, 0, 0, 101 ), 0x02 );
+   EXPECT_EQ( qsfp()->rxLosIntMask(), 0x05 );
+   EXPECT_EQ( qsfp()->txFaultIntMask(), 0x02 );
+   // The flags clear: unmasked in operation, and the image follows.
+   module().conditionIs( losByte, 0x05, false );
+   module().conditionIs( faultByte, 0x02, false );
+   host().runFor( 4.5 );
+   EXPECT_EQ( writesAt( 0, 100 ).back(), ( Pelin::Bytes{ 0xF0, 0x00 } ) );
+   EXPECT_EQ( qsfp()->alarmMasking(), ( Pelin::Bytes{ 0xF0, 0x00, 0x00, 0xF0, 0xF0 } ) );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+}
+
+// The masks belong to the module: the next one inserted starts from the
+// initial masks.
+TEST_F( QsfpControlWrites, NextModuleStartsFromTheInitialMasks ) {
+   startWith( sr4 );
+   bringUp();
+   module().conditionIs( losByte, 0x08, true );
+   host().runFor( 2.5 );
+   ASSERT_EQ( qsfp()->rxLosIntMask(), 0x08 );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 1.0 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", sr4, &err ) ) << err;
+   bringUp();
+   EXPECT_EQ( writesAt( 0, 100 ), ( std::vector< Pelin::Bytes >{ { 0xF0, 0x00, 0x00, 0xF0, 0xF0 } } ) );
+   EXPECT_EQ( qsfp()->rxLosIntMask(), 0x00 );
+   host().runFor( 6.0 );
+   EXPECT_EQ( writesAt( 0, 100 ).size(), 1u );
+}
+
+// ---------------------------------------------------------------- tuning once
+
+// The port enable of the bring-up carries the tuning; operation does not
+// write the same values again, neither after insertion nor after a reset,
+// also when a tuning exception matched at bring-up.
+struct OnceCase {
+   char const * name;
+   char const * overrideFile;  // tuning-exception override, or none
+   std::uint8_t reg234, reg238;
+};
+class QsfpTuningOnce : public QsfpControlWrites, public ::testing::WithParamInterface< OnceCase > {};
+
+TEST_P( QsfpTuningOnce, OneWritePerChange ) {
+   auto const & c = GetParam();
+   startWith( exampleDir + "qsfp28-100g-sr4-tuning.hex" );
+   if ( *c.overrideFile ) host().xgc()->tuningExceptionOverrideSrcIs( c.overrideFile );
+   bringUp();
+   host().runFor( 10.0 );
+   EXPECT_EQ( tuningWriteCount(), 6u );
+   EXPECT_EQ( module().peek( 0x50, 0, 3, 234 ), c.reg234 );
+   EXPECT_EQ( module().peek( 0x50, 0, 3, 238 ), c.reg238 );
+   module().writesClear();
+   resetThroughFailedPolls();
+   host().runFor( 10.0 );
+   EXPECT_EQ( tuningWriteCount(), 6u );
+   EXPECT_EQ( module().peek( 0x50, 0, 3, 234 ), c.reg234 );
+   // A change is written once.
+   auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1" );
+   Xcvr::LaneTuningParameter lane0;
+   lane0.txInputEqualization = Xcvr::TuningValue::of( 7 );
+   cli->slotTuningParamsIs( 0, lane0 );
+   module().writesClear();
+   qsfp()->xcvrConfigCliIs( cli );
+   host().runFor( 10.0 );
+   EXPECT_EQ( tuningWriteCount(), 6u );
+   EXPECT_EQ( module().peek( 0x50, 0, 3, 234 ) >> 4, 7 );
+}
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpTuningOnce,
+                          ::testing::Values( OnceCase{ "module defaults", "", 0x12, 0x10 },
+                                             OnceCase{ "exception matched at bring-up", "override-all.csv", 0x33,
+                                                       0x11 } ),
+                          VantrelTest::caseName< OnceCase > );
+
+// ---------------------------------------------------------------- hitless
+
+// A hitless reload takes over a module that runs at the lane rate wanted:
+// the rate select and CDR state read back is kept (no write of 87-88 or 98,
+// not even the CDR correction of a 100G optic with its CDRs off), and the
+// port enable writes the transmitter map read back, not 0x0F.
+struct HitlessCase {
+   char const * name;
+   Interface::EthLinkMode mode;
+   Xcvr::SerdesSpeed speed;
+   std::uint8_t byte98;
+};
+class QsfpHitlessRateSelect : public QsfpControlWrites, public ::testing::WithParamInterface< HitlessCase > {
+ protected:
+   Vyr::Ptr< Vyr::Dir > dir( char const * n ) {
+      return Vyr::ptrCast< Vyr::Dir >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( n ) ) );
+   }
+   void linkModeIs( Interface::EthLinkMode mode ) {
+      auto cfg = Vyr::ptrCast< Interface::EthPhyIntfConfig >( dir( "ethIntfConfigDir" )->entityPtr( "Ethernet1/1" ) );
+      auto st = Vyr::ptrCast< Interface::EthPhyIntfStatus >( dir( "ethIntfStatusDir" )->entityPtr( "Ethernet1/1" ) );
+      ASSERT_TRUE( cfg && st );
+      cfg->linkModeLocalIs( mode );
+      st->phyLinkModeCapabilitiesIs( std::uint64_t( 1 ) << 14 );
+   }
+};
+
+TEST_P( QsfpHitlessRateSelect, ReloadKeepsTheModulesSetting ) {
+   auto const & c = GetParam();
+   startWith( exampleDir + "qsfp28-100g-sr4-rate-select.hex" );
+   linkModeIs( c.mode );
+   bringUp();
+   host().runFor( 4.0 );
+   ASSERT_EQ( qsfp()->curRateSelectSpeed(), c.speed );
+   ASSERT_EQ( module().peek( 0x50, 0, 0, 98 ), c.byte98 );
+   ASSERT_EQ( module().txDisabled(), 0x00 );
+   module().writesClear();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   linkModeIs( c.mode );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+   EXPECT_EQ( qsfp()->curRateSelectSpeed(), c.speed );
+   for ( std::uint8_t off : { 87, 88, 98 } ) {
+      EXPECT_TRUE( writesAt( 0, off ).empty() ) << "byte " << unsigned( off ) << " written";
+   }
+   EXPECT_EQ( module().peek( 0x50, 0, 0, 98 ), c.byte98 );
+   auto const port = writesAt( 0, 86 );
+   ASSERT_FALSE( port.empty() );
+   for ( auto const & b : port ) EXPECT_EQ( b, Pelin::Bytes{ 0x00 } );
+   EXPECT_EQ( qsfp()->laneEnabledMap(), 0x00 );
+}
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpHitlessRateSelect,
+                          ::testing::Values( HitlessCase{ "forced 100G, lane rate 2, CDRs on", 14, 2, 0xFF },
+                                             HitlessCase{ "auto-negotiation, lane rate 1, CDRs off", 1, 1, 0x00 } ),
+                          VantrelTest::caseName< HitlessCase > );
+
+} // namespace
