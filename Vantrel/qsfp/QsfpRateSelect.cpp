@@ -135,6 +135,12 @@ void QsfpPlusCtrlSm::doConfigureRateSelectAndEnablePorts() {
       doWriteRateSelectAndCdrControl();
       return;
    }
+   // A transmitter-disable write in flight keeps the controller: the event
+   // is left to that machine.
+   if ( ctrlState() == S::doWriteEnableExtension ) {
+      qsfpTxDisableExtensionIgnore( "doConfigureRateSelectAndEnablePorts" );
+      return;
+   }
    doEnablePortsAtBringUp();
 }
 

@@ -304,7 +304,8 @@ void QsfpPlusCtrlSm::doWriteIntMasks() {
    m.rxLosAlarmsMaskIs( { rxLosIntMask() } );
    m.txFaultAlarmsMaskIs( { txFaultIntMask() } );
    alarmMasking_ = m.bytes();
-   r.makeWriteOp( Hardware::ubokAddr( deviceA0, 100 ), Pelin::Bytes( alarmMasking_.begin(), alarmMasking_.begin() + 2 ) );
+   r.makeWriteOp( Hardware::ubokAddr( deviceA0, 100 ),
+                  Pelin::Bytes( alarmMasking_.begin(), alarmMasking_.begin() + 2 ) );
    start();
 }
 

@@ -7,9 +7,11 @@
 
 #include "CaseName.h"
 
+#include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Xcvr/Sff8436Control.h"
 #include "sim/QsfpModule.h"
+#include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
 
 namespace {
@@ -63,6 +65,15 @@ class QsfpControlWrites : public HostTest {
       std::size_t n = 0;
       for ( auto const & w : module().writes() ) n += w.page == 3 && w.offset >= 234 && w.offset <= 239;
       return n;
+   }
+   // Runs in steps of 1 ms until pred holds (at most limit seconds).
+   template < typename P >
+   bool runUntil( P pred, Vyr::Seconds limit ) {
+      for ( Vyr::Seconds t = 0; t < limit; t += 0.001 ) {
+         if ( pred() ) return true;
+         host().runFor( 0.001 );
+      }
+      return pred();
    }
    // Five failed polls in a row: the fifth resets the module.
    void resetThroughFailedPolls() {
@@ -129,7 +140,70 @@ TEST_F( QsfpControlWrites, NewModuleGetsTheInitialMasks ) {
    EXPECT_EQ( module().peek( 0x50, 0, 3, 245 ), 0xCC );
    EXPECT_EQ( qsfp()->rxLosIntMask(), 0x00 );
    EXPECT_EQ( qsfp()->txFaultIntMask(), 0x00 );
+   // The transmitters stay off through the bring-up (initial write, port
+   // disable, port enable); operation writes the map of the interfaces.
+   EXPECT_EQ( writesAt( 0, 86 ), ( std::vector< Pelin::Bytes >{ { 0x0F }, { 0x0F }, { 0x0F }, { 0x00 } } ) );
 }
+
+// What a failed bring-up write leads to: the initial write is passed over,
+// a failed port disable continues on the read-only road (identified, not
+// configured, monitored; its polls then return it to operating), the other
+// writes reset the module.
+struct FailedWriteCase {
+   char const * name;
+   QsfpCtrlState before;  // the state whose transaction is the last to pass
+   unsigned pass;         // transactions that pass from when it is seen
+   QsfpCtrlState failing, next, end;
+   unsigned resets;
+   bool configured;
+};
+class QsfpFailedWrite : public QsfpControlWrites, public ::testing::WithParamInterface< FailedWriteCase > {};
+
+TEST_P( QsfpFailedWrite, OutcomeOfTheState ) {
+   auto const & c = GetParam();
+   startWith( sr4 );
+   // A write of byte 86 parks the state in the transmitter-disable machine
+   // while it runs.
+   auto effective = [ this ] {
+      auto const & tx = qsfp()->qsfpTxDisableCtrlSm();
+      if ( state() == QsfpCtrlState::doWriteEnableExtension && tx ) {
+         return tx->savedCtrlState();
+      }
+      return state();
+   };
+   // The write goes on the bus right after the transaction of the state
+   // before it (started at once, or once a timer fires): the write fails.
+   ASSERT_TRUE( runUntil( [ & ] { return effective() == c.before; }, 12.0 ) ) << toString( state() );
+   host().slotAccess( "Ethernet1" )->failNext( 1, c.pass );
+   ASSERT_TRUE( runUntil( [ & ] { return effective() == c.next; }, 3.0 ) )
+      << "after the failed write of " << toString( c.failing ) << ": " << toString( effective() );
+   EXPECT_EQ( host().slotAccess( "Ethernet1" )->failNextCount(), 0u );
+   host().runFor( 15.0 );
+   EXPECT_EQ( state(), c.end ) << toString( state() );
+   EXPECT_EQ( qsfp()->resetCount(), c.resets );
+   // The bring-up's masks: written unless the module went the read-only road.
+   bool const masked = std::any_of( module().writes().begin(), module().writes().end(),
+                                    []( auto const & w ) { return w.offset == 100 && w.len == 5; } );
+   EXPECT_EQ( masked, c.configured );
+   auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "Q28-100G-SR4    " );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpFailedWrite,
+   ::testing::Values(
+      FailedWriteCase{ "initial state", QsfpCtrlState::warmup, 1, QsfpCtrlState::writingInitialState,
+                       QsfpCtrlState::warmupToo, QsfpCtrlState::operating, 0, true },
+      FailedWriteCase{ "port disable", QsfpCtrlState::warmupToo, 1, QsfpCtrlState::writingPortDisable,
+                       QsfpCtrlState::readingEeprom, QsfpCtrlState::operating, 0, false },
+      FailedWriteCase{ "page 03h masks", QsfpCtrlState::writingConfiguration, 1,
+                       QsfpCtrlState::writingPage3Configuration, QsfpCtrlState::reset,
+                       QsfpCtrlState::operating, 1, true },
+      FailedWriteCase{ "port enable", QsfpCtrlState::writingRateSelectAndCdrControl, 0,
+                       QsfpCtrlState::writingPortEnable, QsfpCtrlState::reset,
+                       QsfpCtrlState::operating, 1, true } ),
+   VantrelTest::caseName< FailedWriteCase > );
 
 // The masks set in operation are written back by the bring-up after a
 // reset: flags that persist through it are not unmasked and masked again.
