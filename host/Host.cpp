@@ -1,5 +1,8 @@
 #include "host/Host.h"
 
+#include "Cell/Cell.h"
+#include "XcvrAgentProvider/XcvrAgentProvider.h"
+
 #include "sim/CmisModule.h"
 #include "sim/ModuleFactory.h"
 #include "sim/ModuleImage.h"
@@ -385,6 +388,10 @@ bool Host::restartAgent( unsigned startupMode, std::string * error,
          Vyr::attributeSet( *r, "relluReloadUnderway", startupMode == 2 );
       }
    }
+   auto rellu = rootObjects_.find( "relluStatus" );
+   if ( rellu != rootObjects_.end() ) {
+      if ( auto r = objectOf( rellu->second ) ) Vyr::attributeSet( *r, "hitlessReloadInProgress", startupMode == 2 );
+   }
    if ( !createAgent( error ) ) return false;
    auto root = rootSm();
    if ( !root ) {
@@ -526,6 +533,7 @@ void Host::buildDirectories() {
    startupModeConfig_ = Vyr::make< Agent::StartupModeConfig >( "startupModeConfig" );
    startupModeStatus_ = Vyr::make< Agent::StartupModeStatus >( "startupModeStatus" );
    startupModeStatus_->startupModeIs( static_cast< std::uint8_t >( desc_.startupMode ) );
+   Cell::productIs( desc_.product );
 
    ethIntfStatusDir_ = Vyr::make< Interface::EthPhyIntfStatusDir >( "ethIntfStatus" );
    ethIntfConfigDir_ = Vyr::make< Interface::EthPhyIntfConfigDir >( "ethIntfConfig" );
@@ -737,11 +745,28 @@ bool Host::createStatusHelper( std::string const & lib, std::string * error ) {
    return true;
 }
 
+// The platform's provider: for each SFP slot, the object that makes the
+// slot's EEPROM reader for when the slot is read through the driver (here
+// it reads the simulated module through the slot's access object).
+Vyr::Ptr< Vyr::PtrInterface > Host::ethtoolProvider() {
+   auto p = Vyr::ptrCast< XcvrAgentProvider::Provider >( create( "XcvrAgentProvider::Provider", "provider" ) );
+   if ( !p ) return {};
+   auto coll = p->sfpEthtoolProviderCollectionIs();
+   for ( auto const & [ name, slot ] : slots_ ) {
+      if ( slot->desc.kind != SlotKind::sfp || !slot->access ) continue;
+      coll->sfpEthtoolProviderIs( name )->accessIs( slot->access );
+   }
+   return p;
+}
+
 // The objects the agent's children take, by the names of their parameters.
 // The host does not know their order: each operation publishes it.
 void Host::buildAgentObjects() {
    auto mk = [ this ]( char const * type, char const * name ) { return v( create( type, name ) ); };
    auto cause = [ this ]( char const * name ) { return v( create( "Errdisable::CauseStatus", name ) ); };
+   // A hitless reload is in progress while the agent restarts in its mode 2.
+   auto relluStatus = create( "Rellu::RelluStatus", "relluStatus" );
+   if ( relluStatus && desc_.startupMode == 2 ) Vyr::attributeSet( *relluStatus, "hitlessReloadInProgress", true );
    auto reloadStatus = create( "XcvrAgentRelluReloadStatus", "xcvrAgentRelluReloadStatus" );
    if ( reloadStatus && desc_.startupMode == 2 ) {
       Vyr::attributeSet( *reloadStatus, "relluReloadUnderway", true );
@@ -759,7 +784,7 @@ void Host::buildAgentObjects() {
       { "ethIntfConfigDir", v( ethIntfConfigDir_ ) },
       { "intfXcvrStatusDir", v( intfXcvrStatusDir_ ) },
       { "xgc", v( xgc_ ) },
-      { "relluStatus", mk( "Rellu::RelluStatus", "relluStatus" ) },
+      { "relluStatus", v( relluStatus ) },
       { "bootCompletionStatusDir", v( completion_ ) },
       { "redundancyStatus", mk( "Redundancy::RedundancyStatus", "redundancyStatus" ) },
       { "bootStagesHelper", v( stages_ ) },
@@ -768,7 +793,7 @@ void Host::buildAgentObjects() {
       { "startupModeConfig", v( startupModeConfig_ ) },
       { "startupModeStatus", v( startupModeStatus_ ) },
       { "xcvrAgentRelluReloadStatus", v( reloadStatus ) },
-      { "provider", mk( "XcvrAgentProvider::Provider", "provider" ) },
+      { "provider", v( ethtoolProvider() ) },
       { "xcvrDisableCause", cause( "xcvrDisable" ) },
       { "capabilitiesDir", mk( "Interface::Capabilities::InputCapabilitiesDir", "capabilities" ) },
       { "phyAutonegStatusDir", mk( "Interface::Autoneg::PhyAutonegStatusDir", "phyAutonegStatus" ) },

@@ -194,6 +194,7 @@ class Host {
    Vyr::Ptr< Vyr::Entity > agent_;
    Vyr::Ptr< Vyr::PtrInterface > tuningExceptionReader_;
    Objects rootObjects_;
+   Vyr::Ptr< Vyr::PtrInterface > ethtoolProvider();
    Objects tempSensorObjects_;
    std::vector< Vyr::Ptr< Vyr::PtrInterface > > keep_;
    std::unique_ptr< Cells > cells_;

@@ -372,6 +372,9 @@ class Reader {
          if ( k == "name" ) {
             if ( !expect( m, JsonValue::Type::string, "\"name\"" ) ) return false;
             sw.name = m.str;
+         } else if ( k == "product" ) {
+            if ( !expect( m, JsonValue::Type::string, "\"product\"" ) ) return false;
+            sw.product = m.str;
          } else if ( k == "startupMode" ) {
             if ( !startupMode( m, "\"startupMode\"", sw.startupMode ) ) return false;
          } else if ( k == "keptStateDir" ) {

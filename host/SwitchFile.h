@@ -73,6 +73,8 @@ struct SwitchDesc {
    std::vector< SlotDesc > slots;
    std::vector< EventDesc > events;
    unsigned startupMode = 0;
+   // The product the switch is (the platform's product name); empty: none.
+   std::string product;
    // Folder of the state kept across a hitless upgrade (<dir>/Vantrel.json).
    std::string keptStateDir;
    // The default tuning-exception file (an override names a file in its

@@ -1,4 +1,5 @@
 #include "Vantrel/agent/ModuvarAgent.h"
+#include "Cell/Cell.h"
 
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/agent/VantrelRelluPStoreHelper.h"
@@ -927,6 +928,9 @@ void ModuvarAgentSm::handleSfpSlot( std::string const & slot ) {
    cfgRt->generationIdIs( cfg->generationId() );
    // One machine drives the slot's pins: a change of the slot capabilities
    // within a generation retires the machine of the other kind.
+   // The command-line configuration a new machine starts with is the one of
+   // the interface the slot's configuration names on lane 0.
+   auto const laneZeroIntf = pC->intfName( 0 ).value_or( std::string() );
    if ( pC->sfpSlotCapabilities().ethtoolSupported ) {
       if ( sfpPlusCtrlSm_.count( slot ) ) {
          VTRACE( tr, 5, "handleSfpPlus: {} is read through the driver now; removing its sfpPlusCtrlSm", slot );
@@ -938,9 +942,7 @@ void ModuvarAgentSm::handleSfpSlot( std::string const & slot ) {
       }
       createSfpEthtoolSm( slot );
       if ( auto m = sfpEthtoolSm( slot ) ) {
-         // The machine starts with the command-line configuration of the
-         // slot's interface (named like the slot), when there is one.
-         if ( auto cli = qsfpConfigCli( slot ) ) m->xcvrConfigCliIs( cli );
+         if ( auto cli = qsfpConfigCli( laneZeroIntf ) ) m->xcvrConfigCliIs( cli );
          m->start();
       }
       return;
@@ -953,21 +955,45 @@ void ModuvarAgentSm::handleSfpSlot( std::string const & slot ) {
       VTRACE( tr, 9, "handleSfpPlus: sfpPlusCtrlSm already present for {}", slot );
       return;
    }
-   sfpPlusCtrlSmFactoryStub( slot, pS->xcvrType() );
+   if ( !sfpPlusCtrlSmFactoryStub( slot, pS->xcvrType() ) ) return;
+   if ( auto sm = sfpPlusCtrlSm( slot ) ) {
+      if ( auto cli = qsfpConfigCli( laneZeroIntf ) ) sm->xcvrConfigCliIs( cli );
+   }
 }
 
 bool ModuvarAgentSm::sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType slotType ) {
-   VTRACE( tr, 5, "sfpPlusCtrlSmFactoryStub {} slotType: {}", slot, toString( slotType ) );
+   VTRACE( tr, 5, "void Moduvar::ModuvarAgentSm::sfpPlusCtrlSmFactoryStub(const String&, Xcvr::XcvrType) {} "
+           "slotType: {}", slot, toString( slotType ) );
+   // The slot's type comes from its status entity, which the platform's
+   // configuration shapes: a slot of another kind is refused, not fatal.
+   if ( !Xcvr::isCmisType( slotType ) && slotType != Xcvr::XcvrType::sfpPlus ) {
+      VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} is of type {}, not an SFP slot; slot skipped", slot,
+              toString( slotType ) );
+      return false;
+   }
+   if ( Xcvr::isCmisType( slotType ) ) {
+      // An SFP module behind an adapter in a CMIS cage is set up by the
+      // cage's adapter creator, which this agent does not build yet.
+      VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} is a CMIS cage; SFP modules behind an adapter are not run",
+              slot );
+      return false;
+   }
    SfpPlusCtrlSmHandles q;
    q.status = h_.moduvarStatusDir->sfpPlusControllerStatus( slot );
+   VANTREL_ASSERT( q.status, "sfpHwStatus" );
+   q.configRt = h_.moduvarConfigRt->sfpPlusControllerConfig( slot );
+   VANTREL_ASSERT( q.configRt, "sfpHwConfigRt" );
    auto cfg = h_.moduvarConfigDir->sfpPlusControllerConfig( slot );
-   q.configRt = h_.moduvarConfigRt->sfpPlusControllerConfigIs( slot );
-   q.xcvrStatus = Vyr::ptrCast< Xcvr::SfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) );
+   VANTREL_ASSERT( cfg, "moduvarConfigDir()->sfpPlusControllerConfig( name )" );
    q.xcvrConfig = Vyr::ptrCast< Xcvr::SfpConfig const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
-   auto desc = cfg ? cfg->ubokDesc() : Vyr::Ptr< SmbusUbok::UbokDesc >();
-   if ( !q.status || !q.xcvrStatus || !desc || !desc->ubok() ) {
-      VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} has no {}; slot skipped", slot,
-              !q.xcvrStatus ? "SFP status entity" : "SMBus access" );
+   q.xcvrStatus = Vyr::ptrCast< Xcvr::SfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) );
+   VANTREL_ASSERT( q.xcvrStatus, "sfpStatus" );
+   VANTREL_ASSERT( q.xcvrConfig, "sfpConfig" );
+   // The access descriptor comes with the platform's input configuration:
+   // without one there is no bus to reach the module on.
+   auto desc = cfg->ubokDesc();
+   if ( !desc || !desc->ubok() ) {
+      VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} has no SMBus access; slot skipped", slot );
       return false;
    }
    // What the slot can feed its module.
@@ -975,15 +1001,18 @@ bool ModuvarAgentSm::sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::X
    q.smbusRequest = desc->ubok()->newRequest();
    q.clock = Vyr::activityManager().clock;
    q.xgc = h_.xgc;
-   q.relluReboot = h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
+   q.relluReboot = Stage::relluCompletionDetectorFactory( h_.relluStatus, h_.bootCompletionStatusDir,
+                                                           h_.redundancyStatus )
+                      ->isHitlessReloadInProgress();
    q.swizzled = Xcvr::isCmisType( slotType );
    q.qsa28 = false;
    q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
    q.slotType = slotType;
    q.smbusUbokDesc = desc;
-   // The slot's one interface, named in its configuration (the slot's own
-   // name otherwise).
-   std::string const intf = sfpIntfName( slot, q.xcvrConfig );
+   if ( h_.adapterStatusDir ) q.adapterStatus = h_.adapterStatusDir->adapterStatus( slot );
+   // The interface named like the slot.
+   Quilo::IntfId const intfId( slot );
+   std::string const & intf = intfId.toString();
    if ( h_.ethIntfConfigDir ) {
       q.ethIntfConfig = Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( intf ) );
    }
@@ -997,42 +1026,93 @@ bool ModuvarAgentSm::sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::X
    q.phyAutonegStatusDir = h_.phyAutonegStatusDir;
    q.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
    if ( q.ethIntfConfig ) {
-      Quilo::IntfId const id( intf );
-      if ( q.capabilitiesDir ) Interface::Capabilities::intfCapabilitiesIs( *q.capabilitiesDir, id, true );
-      if ( q.phyAutonegStatusDir ) Interface::Autoneg::phyAutonegStatusIs( *q.phyAutonegStatusDir, id );
+      if ( q.capabilitiesDir ) Interface::Capabilities::intfCapabilitiesIs( *q.capabilitiesDir, intfId, true );
+      if ( q.phyAutonegStatusDir ) Interface::Autoneg::phyAutonegStatusIs( *q.phyAutonegStatusDir, intfId );
    }
-   auto sm = sfpPlusCtrlSmIs( q );
-   if ( sm ) {
-      if ( auto cli = qsfpConfigCli( intf ) ) sm->xcvrConfigCliIs( cli );
-   }
+   sfpPlusCtrlSmIs( q );
    return true;
 }
 
 void ModuvarAgentSm::createSfpEthtoolSm( std::string const & slot ) {
    VTRACE( tr, 5, "void Moduvar::ModuvarAgentSm::createSfpEthtoolSm(const String&) {}", slot );
-   auto st = h_.moduvarStatusDir->sfpPlusControllerStatus( slot );
-   auto cfgRt = h_.moduvarConfigRt->sfpPlusControllerConfig( slot );
-   auto pS = Vyr::ptrCast< Xcvr::SfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) );
-   auto pC = Vyr::ptrCast< Xcvr::SfpConfig const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
+   Quilo::IntfId const intfId( slot );
+   auto st = h_.moduvarStatusDir ? h_.moduvarStatusDir->sfpPlusControllerStatus( slot )
+                                 : Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus >();
    VANTREL_ASSERT( st, "sfpHwStatus" );
+   auto cfgRt = h_.moduvarConfigRt ? h_.moduvarConfigRt->sfpPlusControllerConfig( slot )
+                                   : Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig >();
    VANTREL_ASSERT( cfgRt, "configRt" );
+   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::SfpConfig const >(
+                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                              : Vyr::Ptr< Xcvr::SfpConfig const >();
+   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::SfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                              : Vyr::Ptr< Xcvr::SfpNewStatus >();
    VANTREL_ASSERT( pS, "sfpStatus" );
    VANTREL_ASSERT( pC, "sfpConfig" );
    // Each machine runs on the wheel made for it; the root keeps the latest.
-   timerWheelIs( Vyr::make< Zumb::TimerWheel >( "timerWheel" ) );
-   auto m = SfpEthtoolSm::SfpEthtoolSmIs( st, cfgRt, timerWheel(), pS, pC, h_.xgc, h_.xcvrPowerUnsupportedCause,
-                                          createSfpEthtoolEepromReader( slot ) );
-   sfpEthtoolSm_[ slot ] = m;
+   timerWheelIs( Zumb::TimerWheel::TimerWheelIs( Vyr::activityManager().clock, 10, 30000, true, 1024 ) );
+   auto reader = createSfpEthtoolEepromReader( slot );
+   if ( !reader ) return;
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > ethIntfStatus;
+   Vyr::Ptr< Interface::EthPhyIntfConfig const > ethIntfConfig;
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > ethIntfXcvrStatus;
+   if ( h_.ethIntfStatusDir ) {
+      ethIntfStatus = Vyr::ptrCast< Interface::EthPhyIntfStatus const >(
+         h_.ethIntfStatusDir->entityPtr( intfId.toString() ) );
+   }
+   if ( h_.ethIntfConfigDir ) {
+      ethIntfConfig = Vyr::ptrCast< Interface::EthPhyIntfConfig const >(
+         h_.ethIntfConfigDir->entityPtr( intfId.toString() ) );
+   }
+   if ( h_.intfXcvrStatusDir ) {
+      ethIntfXcvrStatus = Vyr::ptrCast< Interface::EthIntfXcvrStatus >(
+         h_.intfXcvrStatusDir->entityPtr( intfId.toString() ) );
+   }
+   sfpEthtoolSmIs( st, cfgRt, timerWheel(), pS, pC, ethIntfStatus, ethIntfConfig, ethIntfXcvrStatus, h_.xgc,
+                   h_.capabilitiesDir, h_.phyAutonegStatusDir, h_.xcvrPowerUnsupportedCause, reader );
 }
 
-// The reader of a slot read through the driver: here, the slot's own access
-// object stands in for the driver.
-Vyr::Ptr< SfpEepromReader > ModuvarAgentSm::createSfpEthtoolEepromReader( std::string const & slot ) const {
+// The reader of a slot read through the driver comes from the platform's
+// ethtool provider of the slot. A slot the platform gave no provider gets
+// no machine: there is nothing that could read its module.
+Vyr::Ptr< SfpEepromReader const > ModuvarAgentSm::createSfpEthtoolEepromReader( std::string const & slot ) const {
    VTRACE( tr, 5, "{}", slot );
-   auto cfg = h_.moduvarConfigDir ? h_.moduvarConfigDir->sfpPlusControllerConfig( slot )
-                                  : Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig >();
-   auto desc = cfg ? cfg->ubokDesc() : Vyr::Ptr< SmbusUbok::UbokDesc >();
-   return Vyr::make< SfpEepromReader >( desc ? desc->ubok() : Vyr::Ptr< Hardware::UbokAccess >() );
+   auto const coll = h_.provider ? h_.provider->sfpEthtoolProviderCollection()
+                                 : Vyr::Ptr< XcvrAgentProvider::SfpEthtoolProviderCollection >();
+   auto const p = coll ? coll->sfpEthtoolProvider( slot ) : Vyr::Ptr< XcvrAgentProvider::SfpEthtoolProvider >();
+   if ( !p ) {
+      VTRACE( tr, 0, "createSfpEthtoolEepromReader: {} has no ethtool provider; slot skipped", slot );
+      return {};
+   }
+   return p->newSfpEepromReader();
+}
+
+Vyr::Ptr< SfpEthtoolSm > ModuvarAgentSm::sfpEthtoolSmIs(
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > const & status,
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > const & configRt,
+   Vyr::Ptr< Zumb::TimerWheel const > const & timerWheel, Vyr::Ptr< Xcvr::SfpNewStatus > const & xcvrStatus,
+   Vyr::Ptr< Xcvr::SfpConfig const > const & xcvrConfig,
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > const & ethIntfStatus,
+   Vyr::Ptr< Interface::EthPhyIntfConfig const > const & ethIntfConfig,
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > const & ethIntfXcvrStatus, Vyr::Ptr< Xcvr::Xgc const > const & xgc,
+   Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > const & capabilitiesDir,
+   Vyr::Ptr< Interface::Autoneg::PhyAutonegStatusDir > const & phyAutonegStatusDir,
+   Vyr::Ptr< Errdisable::CauseStatus > const & xcvrPowerUnsupportedCause,
+   Vyr::Ptr< SfpEepromReader const > const & eepromReader ) {
+   if ( !status ) throw Vyr::NullArgumentError( "sfpEthtoolSmIs: status" );
+   SfpEthtoolSmArgs const a{ status,     configRt,      timerWheel,        xcvrStatus,
+                             xcvrConfig, ethIntfStatus, ethIntfConfig,     ethIntfXcvrStatus,
+                             xgc,        capabilitiesDir, phyAutonegStatusDir, xcvrPowerUnsupportedCause,
+                             eepromReader };
+   auto & m = sfpEthtoolSm_[ status->name() ];
+   if ( m ) {
+      if ( m->args() == a ) return m;
+      throw Vyr::ReinstantiationError( "sfpEthtoolSm " + status->name() + " exists with other inputs" );
+   }
+   m = SfpEthtoolSm::SfpEthtoolSmIs( status, configRt, timerWheel, xcvrStatus, xcvrConfig, ethIntfStatus,
+                                     ethIntfConfig, ethIntfXcvrStatus, xgc, capabilitiesDir, phyAutonegStatusDir,
+                                     xcvrPowerUnsupportedCause, eepromReader );
+   return m;
 }
 
 Vyr::Ptr< SfpEthtoolSm > ModuvarAgentSm::sfpEthtoolSmDel( std::string const & slot ) {
@@ -1040,7 +1120,27 @@ Vyr::Ptr< SfpEthtoolSm > ModuvarAgentSm::sfpEthtoolSmDel( std::string const & sl
    if ( it == sfpEthtoolSm_.end() ) return {};
    auto m = it->second;
    sfpEthtoolSm_.erase( it );
+   m->hasNotificationActiveIs( false );
    return m;
+}
+
+void ModuvarAgentSm::sfpEthtoolSmDelAll() {
+   while ( !sfpEthtoolSm_.empty() ) doRetire( sfpEthtoolSmDel( sfpEthtoolSm_.begin()->first ) );
+}
+
+// ---------------------------------------------------------------- manufacturing
+void ModuvarAgentSm::enable1GOnQuorrelSfpPorts_ManufacturingHook() {
+   if ( Cell::product() != "quorrelfen" ) return;
+   if ( !h_.capabilitiesDir ) return;
+   for ( auto const & [ name, e ] : h_.capabilitiesDir->entities() ) {
+      auto caps = Vyr::ptrCast< Interface::Capabilities::InputCapabilities >( e );
+      if ( !caps ) continue;
+      auto const port = Quilo::EthIntfId( Quilo::IntfId( name ) ).port();
+      if ( port < 1 || port > 48 ) continue;
+      auto modes = caps->linkModeCapabilities();
+      modes.byteIs( Interface::EthLinkModeSet::mode1Gbps, 1 );
+      caps->linkModeCapabilitiesIs( modes );
+   }
 }
 
 // ---------------------------------------------------------------- CMIS slots
@@ -1179,13 +1279,22 @@ void ModuvarAgentSm::handleSfpDdSlot( std::string const & slot ) {
       return;
    }
    auto cfgRt = h_.moduvarConfigRt->sfpDdControllerConfigIs( slot );
+   bool const hitless = h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2;
+   if ( osfpCtrlSm_.count( slot ) && cfgRt->generationId() != cfg->generationId() ) {
+      // Both generations moved on while no pass ran (the configuration
+      // directory was not ready meanwhile): the controller belongs to the
+      // slot's previous generation and is renewed.
+      VTRACE( tr, 0, "handleSfpDd: cmisSm of {} is of generation {}, the slot of {}; renewed", slot,
+              cfgRt->generationId(), cfg->generationId() );
+      doRetire( osfpCtrlSmDel( slot ) );
+      doRetire( adapterCreatorSmDel( slot ) );
+      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+   }
    if ( osfpCtrlSm_.count( slot ) ) {
       VTRACE( tr, 5, "handleSfpDd: cmisSm already present for {}", slot );
-      VANTREL_ASSERT( cfgRt->generationId() == cfg->generationId(),
-                      "cfgRt->generationId() == cfg->generationId()" );
       return;
    }
-   if ( h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2 ) {
+   if ( hitless ) {
       // Take the module over as it runs: all eight pins as the cage shows
       // them, once, before the controller that will own them exists.
       VTRACE( tr, 7,
@@ -1673,7 +1782,9 @@ struct Registration {
                { "handleCfpxTuneConfig", &ModuvarAgentSm::handleCfpxTuneConfig },
                { "handlePerformanceMonitoringPeriodConfig",
                  &ModuvarAgentSm::handlePerformanceMonitoringPeriodConfig },
-               { "handleSubdomainStatusDir", &ModuvarAgentSm::handleSubdomainStatusDir } } ) {
+               { "handleSubdomainStatusDir", &ModuvarAgentSm::handleSubdomainStatusDir },
+               { "enable1GOnQuorrelSfpPorts_ManufacturingHook",
+                 &ModuvarAgentSm::enable1GOnQuorrelSfpPorts_ManufacturingHook } } ) {
          Handler h = p.h;
          root.op( p.name, [ h ]( ModuvarAgentSm & s, Vyr::Args const & ) { ( s.*h )(); } );
       }

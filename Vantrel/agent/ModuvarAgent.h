@@ -196,7 +196,27 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    // The platform's ethtool-based machine of an SFP slot read through the
    // driver: built (not started) on a timer wheel of its own and filed.
    void createSfpEthtoolSm( std::string const & slot );
-   Vyr::Ptr< SfpEepromReader > createSfpEthtoolEepromReader( std::string const & slot ) const;
+   // The slot's reader from the platform's ethtool provider of the slot;
+   // empty (traced) when the provider has none for it.
+   Vyr::Ptr< SfpEepromReader const > createSfpEthtoolEepromReader( std::string const & slot ) const;
+   // Files the slot's machine, keyed by its hardware status; one held with
+   // other inputs is refused.
+   Vyr::Ptr< SfpEthtoolSm > sfpEthtoolSmIs(
+      Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > const & status,
+      Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > const & configRt,
+      Vyr::Ptr< Zumb::TimerWheel const > const & timerWheel, Vyr::Ptr< Xcvr::SfpNewStatus > const & xcvrStatus,
+      Vyr::Ptr< Xcvr::SfpConfig const > const & xcvrConfig,
+      Vyr::Ptr< Interface::EthPhyIntfStatus const > const & ethIntfStatus,
+      Vyr::Ptr< Interface::EthPhyIntfConfig const > const & ethIntfConfig,
+      Vyr::Ptr< Interface::EthIntfXcvrStatus > const & ethIntfXcvrStatus, Vyr::Ptr< Xcvr::Xgc const > const & xgc,
+      Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > const & capabilitiesDir,
+      Vyr::Ptr< Interface::Autoneg::PhyAutonegStatusDir > const & phyAutonegStatusDir,
+      Vyr::Ptr< Errdisable::CauseStatus > const & xcvrPowerUnsupportedCause,
+      Vyr::Ptr< SfpEepromReader const > const & eepromReader );
+   void sfpEthtoolSmDelAll();
+   // Manufacturing: on the product "quorrelfen" the interfaces of ports 1 to
+   // 48 get the 1G link mode added to their link-mode capabilities.
+   void enable1GOnQuorrelSfpPorts_ManufacturingHook();
    Vyr::Ptr< SfpEthtoolSm > sfpEthtoolSm( std::string const & slot ) const {
       auto it = sfpEthtoolSm_.find( slot );
       return it == sfpEthtoolSm_.end() ? Vyr::Ptr< SfpEthtoolSm >() : it->second;

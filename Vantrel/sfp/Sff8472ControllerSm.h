@@ -64,6 +64,8 @@ struct SfpPlusCtrlSmHandles {
    bool qsa28 = false;
    Vyr::Ptr< Errdisable::CauseStatus > xcvrPowerUnsupportedCause;
    Xcvr::XcvrType slotType = Xcvr::XcvrType::sfpPlus;
+   // What the slot's adapter carries (may be empty).
+   Vyr::Ptr< Xcvr::XcvrAdapterStatus const > adapterStatus;
    // The slot's SMBus access descriptor, handed to the PHY operations.
    Vyr::Ptr< SmbusUbok::UbokDesc const > smbusUbokDesc;
    // The slot's interface: its configuration and PHY status (watched), its

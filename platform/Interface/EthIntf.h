@@ -118,8 +118,10 @@ namespace Capabilities {
    A( std::string, mediaType, "" )                                                \
    A( std::uint8_t, xcvrLane, 0 )                                                 \
    A( std::uint32_t, updates, 0 )                                                 \
-   A( bool, isSwappableXcvr, true )
+   A( bool, isSwappableXcvr, true )                                               \
+   A( EthLinkModeSet, linkModeCapabilities, {} )
 // isSwappableXcvr: the interface's transceiver is pluggable.
+// linkModeCapabilities: the link modes the interface is capable of.
 VYR_ENTITY_CLASS( InputCapabilities, Vyr::Entity, INPUT_CAPABILITIES_FIELDS )
 
 // The interface's entry in the directory, created when absent.

@@ -28,7 +28,7 @@ SfpEepromReader::~SfpEepromReader() {
    cancel();
 }
 
-void SfpEepromReader::cancel() {
+void SfpEepromReader::cancel() const {
    done_ = nullptr;
    if ( !request_ ) return;
    if ( request_->state() == Hardware::UbokRequest::started && request_->access() ) {
@@ -37,7 +37,7 @@ void SfpEepromReader::cancel() {
    request_->stateIs( Hardware::UbokRequest::completed );
 }
 
-void SfpEepromReader::readA0( Done done ) {
+void SfpEepromReader::readA0( Done done ) const {
    if ( !request_ ) {
       if ( auto l = Vyr::EventLoop::current() ) {
          l->post( [ d = std::move( done ) ] { d( false, {} ); } );
@@ -52,7 +52,7 @@ void SfpEepromReader::readA0( Done done ) {
    request_->stateIs( Hardware::UbokRequest::started );
 }
 
-void SfpEepromReader::completed() {
+void SfpEepromReader::completed() const {
    if ( request_->state() != Hardware::UbokRequest::completed || !done_ ) return;
    auto done = std::move( done_ );
    done_ = nullptr;
@@ -70,17 +70,8 @@ struct SfpEthtoolSm::Watcher : Vyr::NotifieeConst {
    SfpEthtoolSm * owner;
 };
 
-SfpEthtoolSm::SfpEthtoolSm( Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > status,
-                            Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > configRt,
-                            Vyr::Ptr< Zumb::TimerWheel const > timerWheel,
-                            Vyr::Ptr< Xcvr::SfpNewStatus > xcvrStatus, Vyr::Ptr< Xcvr::SfpConfig const > xcvrConfig,
-                            Vyr::Ptr< Xcvr::Xgc const > xgc,
-                            Vyr::Ptr< Errdisable::CauseStatus > xcvrPowerUnsupportedCause,
-                            Vyr::Ptr< SfpEepromReader > eepromReader )
-      : status_( std::move( status ) ), configRt_( std::move( configRt ) ), timerWheel_( std::move( timerWheel ) ),
-        xcvrStatus_( std::move( xcvrStatus ) ), xcvrConfig_( std::move( xcvrConfig ) ), xgc_( std::move( xgc ) ),
-        cause_( std::move( xcvrPowerUnsupportedCause ) ), reader_( std::move( eepromReader ) ),
-        watcher_( std::make_unique< Watcher >( this ) ) {
+SfpEthtoolSm::SfpEthtoolSm( SfpEthtoolSmArgs a )
+      : a_( std::move( a ) ), watcher_( std::make_unique< Watcher >( this ) ) {
    if ( xcvrStatus_ ) {
       vendorInfoSm_ = Xcvr::SfpVendorInfoSm::SfpVendorInfoSmIs( xcvrStatus_ );
       mediaTypeSm_ = Xcvr::SfpMediaTypeSm::SfpMediaTypeSmIs( xcvrStatus_ );
@@ -101,11 +92,17 @@ Vyr::Ptr< SfpEthtoolSm > SfpEthtoolSm::SfpEthtoolSmIs(
    Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > status,
    Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > configRt, Vyr::Ptr< Zumb::TimerWheel const > timerWheel,
    Vyr::Ptr< Xcvr::SfpNewStatus > xcvrStatus, Vyr::Ptr< Xcvr::SfpConfig const > xcvrConfig,
-   Vyr::Ptr< Xcvr::Xgc const > xgc, Vyr::Ptr< Errdisable::CauseStatus > xcvrPowerUnsupportedCause,
-   Vyr::Ptr< SfpEepromReader > eepromReader ) {
-   auto sm = Vyr::make< SfpEthtoolSm >( std::move( status ), std::move( configRt ), std::move( timerWheel ),
-                                        std::move( xcvrStatus ), std::move( xcvrConfig ), std::move( xgc ),
-                                        std::move( xcvrPowerUnsupportedCause ), std::move( eepromReader ) );
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > ethIntfStatus,
+   Vyr::Ptr< Interface::EthPhyIntfConfig const > ethIntfConfig,
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > ethIntfXcvrStatus, Vyr::Ptr< Xcvr::Xgc const > xgc,
+   Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > capabilitiesDir,
+   Vyr::Ptr< Interface::Autoneg::PhyAutonegStatusDir > phyAutonegStatusDir,
+   Vyr::Ptr< Errdisable::CauseStatus > xcvrPowerUnsupportedCause, Vyr::Ptr< SfpEepromReader const > eepromReader ) {
+   auto sm = Vyr::make< SfpEthtoolSm >( SfpEthtoolSmArgs{
+      std::move( status ), std::move( configRt ), std::move( timerWheel ), std::move( xcvrStatus ),
+      std::move( xcvrConfig ), std::move( ethIntfStatus ), std::move( ethIntfConfig ), std::move( ethIntfXcvrStatus ),
+      std::move( xgc ), std::move( capabilitiesDir ), std::move( phyAutonegStatusDir ),
+      std::move( xcvrPowerUnsupportedCause ), std::move( eepromReader ) } );
    sm->hasNotificationActiveIs( true );
    return sm;
 }

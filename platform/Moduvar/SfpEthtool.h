@@ -8,6 +8,7 @@
 // the transmitter let on while the module is published present.
 #include "Errdisable/Errdisable.h"
 #include "Hardware/Moduvar.h"
+#include "Interface/EthIntf.h"
 #include "Vyr/Clock.h"
 #include "Xcvr/Sff8472.h"
 #include "Xcvr/Xcvr.h"
@@ -25,16 +26,35 @@ class SfpEepromReader : public Vyr::PtrInterface {
    ~SfpEepromReader() override;
    // Reads A0h (256 bytes at 0x50) and reports once through done, from the
    // loop. A read still running is abandoned.
-   void readA0( Done done );
-   void cancel();
+   void readA0( Done done ) const;
+   void cancel() const;
 
  private:
    struct Watcher;
-   void completed();
+   void completed() const;
    Vyr::Ptr< Hardware::UbokAccess > access_;
    Vyr::Ptr< Hardware::UbokRequest > request_;
    std::unique_ptr< Watcher > watcher_;
-   Done done_;
+   // The read under way belongs to whoever asked for it, not to the reader.
+   mutable Done done_;
+};
+
+// The construction inputs of the machine, in the order of its factory.
+struct SfpEthtoolSmArgs {
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > status;
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > configRt;
+   Vyr::Ptr< Zumb::TimerWheel const > timerWheel;
+   Vyr::Ptr< Xcvr::SfpNewStatus > xcvrStatus;
+   Vyr::Ptr< Xcvr::SfpConfig const > xcvrConfig;
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > ethIntfStatus;
+   Vyr::Ptr< Interface::EthPhyIntfConfig const > ethIntfConfig;
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > ethIntfXcvrStatus;
+   Vyr::Ptr< Xcvr::Xgc const > xgc;
+   Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > capabilitiesDir;
+   Vyr::Ptr< Interface::Autoneg::PhyAutonegStatusDir > phyAutonegStatusDir;
+   Vyr::Ptr< Errdisable::CauseStatus > xcvrPowerUnsupportedCause;
+   Vyr::Ptr< SfpEepromReader const > eepromReader;
+   bool operator==( SfpEthtoolSmArgs const & ) const = default;
 };
 
 class SfpEthtoolSm : public Vyr::PtrInterface {
@@ -42,20 +62,21 @@ class SfpEthtoolSm : public Vyr::PtrInterface {
    // Time from a module seen to its memory read.
    static constexpr Vyr::Seconds settleTime = 0.3;
 
-   SfpEthtoolSm( Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > status,
-                 Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > configRt,
-                 Vyr::Ptr< Zumb::TimerWheel const > timerWheel, Vyr::Ptr< Xcvr::SfpNewStatus > xcvrStatus,
-                 Vyr::Ptr< Xcvr::SfpConfig const > xcvrConfig, Vyr::Ptr< Xcvr::Xgc const > xgc,
-                 Vyr::Ptr< Errdisable::CauseStatus > xcvrPowerUnsupportedCause,
-                 Vyr::Ptr< SfpEepromReader > eepromReader );
+   SfpEthtoolSm( SfpEthtoolSmArgs a );
    ~SfpEthtoolSm() override;
    static Vyr::Ptr< SfpEthtoolSm > SfpEthtoolSmIs(
       Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > status,
       Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > configRt,
       Vyr::Ptr< Zumb::TimerWheel const > timerWheel, Vyr::Ptr< Xcvr::SfpNewStatus > xcvrStatus,
-      Vyr::Ptr< Xcvr::SfpConfig const > xcvrConfig, Vyr::Ptr< Xcvr::Xgc const > xgc,
+      Vyr::Ptr< Xcvr::SfpConfig const > xcvrConfig, Vyr::Ptr< Interface::EthPhyIntfStatus const > ethIntfStatus,
+      Vyr::Ptr< Interface::EthPhyIntfConfig const > ethIntfConfig,
+      Vyr::Ptr< Interface::EthIntfXcvrStatus > ethIntfXcvrStatus, Vyr::Ptr< Xcvr::Xgc const > xgc,
+      Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > capabilitiesDir,
+      Vyr::Ptr< Interface::Autoneg::PhyAutonegStatusDir > phyAutonegStatusDir,
       Vyr::Ptr< Errdisable::CauseStatus > xcvrPowerUnsupportedCause,
-      Vyr::Ptr< SfpEepromReader > eepromReader );
+      Vyr::Ptr< SfpEepromReader const > eepromReader );
+   // What the machine was built from, in the factory's order.
+   SfpEthtoolSmArgs const & args() const { return a_; }
    void xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > const & c ) { xcvrConfigCli_ = c; }
    Vyr::Ptr< Xcvr::XcvrConfigCli const > const & xcvrConfigCli() const { return xcvrConfigCli_; }
    void start();
@@ -63,7 +84,7 @@ class SfpEthtoolSm : public Vyr::PtrInterface {
    std::uint32_t reads() const { return reads_; }
    Hardware::Moduvar::SfpPlusControllerStatus const * status() const { return status_.ptr(); }
    Hardware::Moduvar::SfpPlusControllerConfig * configRt() const { return configRt_.ptr(); }
-   Zumb::TimerWheel const * timerWheel() const { return timerWheel_.ptr(); }
+   Zumb::TimerWheel const * timerWheel() const { return a_.timerWheel.ptr(); }
    Xcvr::SfpNewStatus * xcvrStatus() const { return xcvrStatus_.ptr(); }
    void hasNotificationActiveIs( bool on ) override;
 
@@ -74,14 +95,11 @@ class SfpEthtoolSm : public Vyr::PtrInterface {
    void handleRead( bool ok, std::vector< std::uint8_t > const & a0 );
    void publishAbsent();
 
-   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > status_;
-   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > configRt_;
-   Vyr::Ptr< Zumb::TimerWheel const > timerWheel_;
-   Vyr::Ptr< Xcvr::SfpNewStatus > xcvrStatus_;
-   Vyr::Ptr< Xcvr::SfpConfig const > xcvrConfig_;
-   Vyr::Ptr< Xcvr::Xgc const > xgc_;
-   Vyr::Ptr< Errdisable::CauseStatus > cause_;
-   Vyr::Ptr< SfpEepromReader > reader_;
+   SfpEthtoolSmArgs const a_;
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > const & status_ = a_.status;
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > const & configRt_ = a_.configRt;
+   Vyr::Ptr< Xcvr::SfpNewStatus > const & xcvrStatus_ = a_.xcvrStatus;
+   Vyr::Ptr< SfpEepromReader const > const & reader_ = a_.eepromReader;
    Vyr::Ptr< Xcvr::XcvrConfigCli const > xcvrConfigCli_;
    Vyr::Ptr< Xcvr::SfpVendorInfoSm > vendorInfoSm_;
    Vyr::Ptr< Xcvr::SfpMediaTypeSm > mediaTypeSm_;

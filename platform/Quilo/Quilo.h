@@ -3,6 +3,8 @@
 #include "Vyr/Reflect.h"
 
 #include <compare>
+#include <cstdint>
+#include <string_view>
 #include <string>
 
 namespace Quilo {
@@ -18,6 +20,31 @@ class IntfId {
 
  private:
    std::string name_;
+};
+
+// An Ethernet interface's id: "Ethernet<port>" or "Ethernet<port>/<lane>...".
+// Any other name, or a port number out of range, has port 0.
+class EthIntfId {
+ public:
+   explicit EthIntfId( IntfId const & id ) : id_( id ) {}
+   IntfId const & intfId() const { return id_; }
+   std::uint16_t port() const {
+      static constexpr std::string_view prefix = "Ethernet";
+      std::string const & n = id_.toString();
+      if ( n.compare( 0, prefix.size(), prefix ) != 0 ) return 0;
+      std::uint32_t port = 0;
+      std::size_t i = prefix.size();
+      std::size_t const first = i;
+      for ( ; i < n.size() && n[ i ] >= '0' && n[ i ] <= '9'; ++i ) {
+         port = port * 10 + static_cast< std::uint32_t >( n[ i ] - '0' );
+         if ( port > 0xFFFF ) return 0;
+      }
+      if ( i == first || ( i < n.size() && n[ i ] != '/' ) ) return 0;
+      return static_cast< std::uint16_t >( port );
+   }
+
+ private:
+   IntfId id_;
 };
 
 } // namespace Quilo

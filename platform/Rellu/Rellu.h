@@ -7,7 +7,10 @@
 
 namespace Rellu {
 
-VYR_ENTITY_CLASS( RelluStatus, Vyr::Entity, VYR_NO_FIELDS )
+// Where the hitless upgrade stands: the agents of the new image run while
+// the reload that brought them is still under way.
+#define RELLU_STATUS_FIELDS( A, P, C, E, O ) A( bool, hitlessReloadInProgress, false )
+VYR_ENTITY_CLASS( RelluStatus, Vyr::Entity, RELLU_STATUS_FIELDS )
 
 // A helper whose state is kept across a hitless upgrade.
 class RelluPStoreHelper : public Vyr::PtrInterface {

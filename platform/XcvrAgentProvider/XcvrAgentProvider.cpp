@@ -2,6 +2,10 @@
 
 namespace XcvrAgentProvider {
 
+Vyr::Ptr< Moduvar::SfpEepromReader const > SfpEthtoolProvider::newSfpEepromReader() const {
+   return Vyr::make< Moduvar::SfpEepromReader >( access() );
+}
+
 namespace {
 Vyr::TypeRegistrar< Provider > regProvider( "XcvrAgentProvider::Provider" );
 } // namespace

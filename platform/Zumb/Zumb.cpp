@@ -8,6 +8,19 @@ std::uint32_t Bitmap::numBitsInSetState() const {
    return n;
 }
 
+Vyr::Ptr< TimerWheel > TimerWheel::TimerWheelIs( Vyr::Ptr< Vyr::Clock const > const & clock,
+                                                std::uint32_t tickPeriod, std::uint32_t horizon,
+                                                bool autoAdvance, std::uint32_t slotCount ) {
+   auto w = Vyr::make< TimerWheel >( "timerWheel" );
+   w->clock_ = clock;
+   w->tickPeriod_ = tickPeriod;
+   w->horizon_ = horizon;
+   w->autoAdvance_ = autoAdvance;
+   w->slotCount_ = slotCount;
+   w->hasNotificationActiveIs( true );
+   return w;
+}
+
 namespace {
 Vyr::TypeRegistrar< GenerationEntity > regGenerationEntity( "Zumb::GenerationEntity" );
 Vyr::TypeRegistrar< TimerWheel > regTimerWheel( "Zumb::TimerWheel" );

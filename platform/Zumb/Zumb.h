@@ -1,6 +1,7 @@
 #pragma once
 // Utility types of the Zumb library: condition statistics fed by timed flag
 // events, small fixed-size bitmaps, generation entities and the timer wheel.
+#include "Vyr/Clock.h"
 #include "Vyr/Vyr.h"
 
 #include <vector>
@@ -127,6 +128,22 @@ class GenerationEntity : public Vyr::Entity {
       if ( changed ) notify( Attr::generation );
    }
 };
-VYR_ENTITY_CLASS( TimerWheel, Vyr::Entity, VYR_NO_FIELDS )
+// The platform's timer wheel: runs on a clock and is shaped by four values
+// given at its creation, whose meaning is the wheel's own.
+#define TIMER_WHEEL_FIELDS( A, P, C, E, O )                                       \
+   P( Vyr::Clock const, clock, Vyr::readOnly )                                    \
+   A( std::uint32_t, tickPeriod, 0, Vyr::readOnly )                               \
+   A( std::uint32_t, horizon, 0, Vyr::readOnly )                                  \
+   A( bool, autoAdvance, false, Vyr::readOnly )                                   \
+   A( std::uint32_t, slotCount, 0, Vyr::readOnly )
+class TimerWheel : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit TimerWheel( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( TIMER_WHEEL_FIELDS )
+   static Vyr::Ptr< TimerWheel > TimerWheelIs( Vyr::Ptr< Vyr::Clock const > const & clock,
+                                               std::uint32_t tickPeriod, std::uint32_t horizon,
+                                               bool autoAdvance, std::uint32_t slotCount );
+};
 
 } // namespace Zumb

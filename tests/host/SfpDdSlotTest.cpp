@@ -194,5 +194,28 @@ TEST_F( SfpDdSlot, AutoTuningMachineGoesWithTheControllerAndIsMadeAgain ) {
    EXPECT_TRUE( r.cmisKorvidAutoTuningSm( "Ethernet1" ) );
 }
 
+// Both generations move on while the configuration directory is not ready,
+// so no pass sees them differ: the pass after it is ready again finds the
+// controller of the old generation and renews it (the agent goes on).
+TEST_F( SfpDdSlot, GenerationsThatMovedOnTogetherRenewTheController ) {
+   start( oneSfpDd() );
+   host().runFor( 2 );
+   auto & r = agentRoot();
+   auto old = r.osfpCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( old );
+   host().xcvrConfigDir()->readyIs( false );
+   hw()->generationIdIs( 2 );
+   host().hwConfigDir()->sfpDdControllerInputConfig( "Ethernet1" )->generationIdIs( 2 );
+   EXPECT_EQ( r.osfpCtrlSm( "Ethernet1" ), old );
+   host().xcvrConfigDir()->readyIs( true );
+   handleSfpDd();
+   auto fresh = r.osfpCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( fresh );
+   EXPECT_NE( fresh, old );
+   EXPECT_EQ( rt()->generationId(), 2u );
+   host().runFor( 10 );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
 } // namespace
 } // namespace VantrelTest

@@ -139,6 +139,17 @@ TEST( SwitchFileValues, ModesByNameOrNumberAndRealNumbersWhereTheyFit ) {
    EXPECT_EQ( parse( R"({ "startupMode": 1 })", &err )->startupMode, 1u );
 }
 
+// The product the switch is: a name, as the platform gives it.
+TEST( SwitchFileValues, ProductIsAName ) {
+   std::string err;
+   auto sw = parse( R"({ "product": "quorrelfen" })", &err );
+   ASSERT_TRUE( sw ) << err;
+   EXPECT_EQ( sw->product, "quorrelfen" );
+   EXPECT_EQ( parse( "{}", &err )->product, "" );
+   EXPECT_FALSE( parse( R"({ "product": 7 })", &err ) );
+   EXPECT_NE( err.find( "\"product\"" ), std::string::npos ) << err;
+}
+
 // ---------------------------------------------------------------- events checked at load
 class SwitchFileEvents : public ::testing::Test {
  protected:
