@@ -5,6 +5,7 @@
 
 #include "sim/CmisModule.h"
 #include "sim/ModuleFactory.h"
+#include "sim/QsfpToSfpAdapter.h"
 #include "sim/ModuleImage.h"
 #include "sim/PagedModule.h"
 #include "sim/SlotAccess.h"
@@ -45,14 +46,16 @@ struct Host::Cells {
 };
 
 // The PHYs of one QSFP slot's interfaces, played by the host: they watch the
-// slot's transceiver status and report a ready signal a little after the
-// module is in service (present and warm), not ready otherwise or while the
-// host holds them back.
+// slot's transceiver status (or the status in use, when an adapter carries
+// an SFP in the cage) and report a ready signal a little after the module
+// is in service (present and warm), not ready otherwise or while the host
+// holds them back.
 class Host::QsfpPhys : public Vyr::NotifieeConst {
  public:
-   QsfpPhys( Vyr::EventLoop & loop ) : loop_( loop ) {}
+   QsfpPhys( Vyr::EventLoop & loop ) : loop_( loop ), inUse_( this ) {}
    ~QsfpPhys() override {
       if ( timer_ ) loop_.cancel( timer_ );
+      inUse_.notifierIs( nullptr );
    }
    std::vector< Vyr::Ptr< Interface::EthPhyIntfStatus > > phys;
 
@@ -60,6 +63,7 @@ class Host::QsfpPhys : public Vyr::NotifieeConst {
       if ( st == status_ ) return;
       status_ = st;
       notifierIs( st.ptr() );
+      followInUse();
       update();
    }
    void heldIs( bool held ) {
@@ -68,12 +72,32 @@ class Host::QsfpPhys : public Vyr::NotifieeConst {
    }
    void onAttribute( std::string_view attr, std::string const & ) override {
       using A = Xcvr::XcvrNewStatus::Attr;
-      if ( attr == A::warm || attr == A::presence ) update();
+      if ( attr == A::statusInUse ) followInUse();
+      if ( attr == A::warm || attr == A::presence || attr == A::statusInUse ) update();
    }
 
  private:
+   // The nested status an adapter's module is published in.
+   struct InUse : Vyr::NotifieeConst {
+      explicit InUse( QsfpPhys * o ) : owner( o ) {}
+      void onAttribute( std::string_view attr, std::string const & ) override {
+         using A = Xcvr::XcvrNewStatus::Attr;
+         if ( attr == A::warm || attr == A::presence ) owner->update();
+      }
+      QsfpPhys * owner;
+   };
+   Xcvr::XcvrNewStatus const * served() const {
+      if ( !status_ ) return nullptr;
+      auto const & nested = status_->statusInUse();
+      return nested && nested.ptr() != status_.ptr() ? nested.ptr() : status_.ptr();
+   }
+   void followInUse() {
+      auto const * s = served();
+      inUse_.notifierIs( s != status_.ptr() ? s : nullptr );
+   }
    bool inService() const {
-      return status_ && status_->warm() && status_->presence() == Xcvr::XcvrPresence::xcvrPresent;
+      auto const * s = served();
+      return s && s->warm() && s->presence() == Xcvr::XcvrPresence::xcvrPresent;
    }
    void update() {
       bool const now = inService();
@@ -102,6 +126,7 @@ class Host::QsfpPhys : public Vyr::NotifieeConst {
 
    Vyr::EventLoop & loop_;
    Vyr::Ptr< Xcvr::XcvrNewStatus > status_;
+   InUse inUse_;
    Vyr::EventLoop::TimerId timer_ = 0;
    bool serving_ = false;
    bool held_ = false;
@@ -506,7 +531,7 @@ bool Host::buildObjects( std::string * error ) {
    for ( auto const & s : desc_.slots ) buildSlot( s );
    statusDirWatcher_ = std::make_unique< StatusDirWatcher >( xcvrStatusDir_, qsfpPhys_ );
    for ( auto const & s : desc_.slots ) {
-      if ( s.module && !insertModule( s.name, s.module->image, error ) ) return false;
+      if ( s.module && !insertModule( s.name, s.module->image, error, s.module->adapter ) ) return false;
    }
    if ( auto fru = Vyr::ptrCast< Hardware::XcvrLaneMgr::XcvrFruIntfConfigDir >( fruIntfConfigDir_ ) ) {
       fru->readyIs( true );
@@ -898,7 +923,7 @@ void Host::scheduleEvents() {
          std::string err;
          switch ( e.action ) {
           case EventDesc::Action::insert:
-            if ( !insertModule( e.slot, e.image, &err ) ) eventFailed( e, err );
+            if ( !insertModule( e.slot, e.image, &err, e.adapter ) ) eventFailed( e, err );
             break;
           case EventDesc::Action::remove: removeModule( e.slot ); break;
           case EventDesc::Action::failNext:
@@ -934,15 +959,26 @@ void Host::scheduleEvents() {
    }
 }
 
-bool Host::insertModule( std::string const & slot, std::string const & image, std::string * error ) {
+bool Host::insertModule( std::string const & slot, std::string const & image, std::string * error,
+                         std::string const & adapter ) {
    auto it = slots_.find( slot );
    if ( it == slots_.end() || !it->second->hardware ) {
       if ( error ) *error = "slot " + slot + " takes no module";
       return false;
    }
+   auto const kind = it->second->desc.kind;
+   if ( !adapter.empty() && ( kind != SlotKind::qsfp || !knownAdapter( adapter ) ) ) {
+      if ( error ) *error = "slot " + slot + " takes no adapter " + adapter;
+      return false;
+   }
    auto img = Sim::ModuleImage::load( image, error );
    if ( !img ) return false;
-   auto const kind = it->second->desc.kind;
+   if ( !adapter.empty() ) {
+      auto sfp = Sim::ModuleFactory::makeModule( *img, Sim::ModuleFactory::Cage::sfp );
+      auto kindOf = adapter == "qsa28" ? Sim::QsfpToSfpAdapter::Kind::qsa28 : Sim::QsfpToSfpAdapter::Kind::qsa;
+      it->second->hardware->insert( Vyr::make< Sim::QsfpToSfpAdapter >( kindOf, sfp ) );
+      return true;
+   }
    auto cage = kind == SlotKind::qsfp  ? Sim::ModuleFactory::Cage::qsfp
                : kind == SlotKind::sfp ? Sim::ModuleFactory::Cage::sfp
                                        : Sim::ModuleFactory::Cage::any;

@@ -129,7 +129,10 @@ class Host {
    bool phySignalHeldNotReadyIs( std::string const & slot, bool held );
 
    // Module handling (also used by timed events).
-   bool insertModule( std::string const & slot, std::string const & image, std::string * error );
+   // adapter: "qsa" or "qsa28" puts the module (an SFP) in a QSFP slot
+   // through that QSFP-to-SFP adapter; empty: in the cage itself.
+   bool insertModule( std::string const & slot, std::string const & image, std::string * error,
+                      std::string const & adapter = {} );
    bool removeModule( std::string const & slot );
    // Timed events that could not be carried out (each reported on stderr).
    unsigned eventFailures() const { return eventFailures_; }

@@ -43,6 +43,8 @@ std::optional< SlotKind > slotKindFromName( std::string const & n ) {
    return std::nullopt;
 }
 
+bool knownAdapter( std::string const & a ) { return a == "qsa" || a == "qsa28"; }
+
 bool isCmisSlot( SlotKind k ) {
    return k == SlotKind::osfp || k == SlotKind::qsfpDd || k == SlotKind::qsfpCmis ||
           k == SlotKind::dsfp || k == SlotKind::sfpDd;
@@ -214,6 +216,8 @@ class Reader {
       s.line = v.line;
       if ( !expect( v, JsonValue::Type::object, "a slot" ) ) return false;
       JsonValue const * module = nullptr;
+      JsonValue const * adapter = nullptr;
+      std::string adapterName;
       for ( auto const & m : v.items ) {
          std::string const & k = m.key;
          if ( k == "name" ) {
@@ -247,8 +251,14 @@ class Reader {
             s.mediaType = m.str;
          } else if ( k == "module" ) {
             if ( !expect( m, JsonValue::Type::string, "\"module\" (an image file)" ) ) return false;
-            s.module = ModuleDesc{ resolve( m.str ) };
+            if ( !s.module ) s.module = ModuleDesc{};
+            s.module->image = resolve( m.str );
             module = &m;
+         } else if ( k == "adapter" ) {
+            if ( !expect( m, JsonValue::Type::string, "\"adapter\" (qsa or qsa28)" ) ) return false;
+            if ( !knownAdapter( m.str ) ) return fail( m, "unknown adapter \"" + Vyr::printable( m.str ) + "\" (qsa or qsa28)" );
+            adapter = &m;
+            adapterName = m.str;
          } else {
             return fail( m, "unknown slot member \"" + Vyr::printable( k ) + "\"" );
          }
@@ -279,6 +289,11 @@ class Reader {
       if ( s.module && s.kind == SlotKind::rj45 ) {
          return fail( v, "an RJ45 port takes no module" );
       }
+      if ( adapter ) {
+         if ( s.kind != SlotKind::qsfp ) return fail( *adapter, "only QSFP slots take an \"adapter\"" );
+         if ( !module ) return fail( *adapter, "an \"adapter\" goes with a \"module\"" );
+         s.module->adapter = adapterName;
+      }
       if ( module && !image( *module, s.module->image ) ) return false;
       return true;
    }
@@ -288,6 +303,7 @@ class Reader {
       if ( !expect( v, JsonValue::Type::object, "an event" ) ) return false;
       bool haveAction = false;
       JsonValue const * module = nullptr;
+      JsonValue const * adapter = nullptr;
       JsonValue const * target = nullptr;
       JsonValue const * factor = nullptr;
       for ( auto const & m : v.items ) {
@@ -330,6 +346,11 @@ class Reader {
             if ( !expect( m, JsonValue::Type::string, "\"module\"" ) ) return false;
             e.image = resolve( m.str );
             module = &m;
+         } else if ( k == "adapter" ) {
+            if ( !expect( m, JsonValue::Type::string, "\"adapter\" (qsa or qsa28)" ) ) return false;
+            if ( !knownAdapter( m.str ) ) return fail( m, "unknown adapter \"" + Vyr::printable( m.str ) + "\" (qsa or qsa28)" );
+            e.adapter = m.str;
+            adapter = &m;
          } else if ( k == "count" ) {
             if ( !wholeNumber( m, "\"count\"", 0, 1e6, e.count ) ) return false;
          } else if ( k == "factor" ) {
@@ -354,6 +375,10 @@ class Reader {
       }
       if ( target && slots.at( e.slot ) == SlotKind::rj45 ) {
          return fail( *target, "slot " + Vyr::printable( e.slot ) + " is an RJ45 port: it takes no module" );
+      }
+      if ( adapter ) {
+         if ( e.action != EventDesc::Action::insert ) return fail( *adapter, "only an insert event takes an \"adapter\"" );
+         if ( slots.at( e.slot ) != SlotKind::qsfp ) return fail( *adapter, "only QSFP slots take an \"adapter\"" );
       }
       if ( e.action == EventDesc::Action::insert ) {
          if ( !module ) return fail( v, "an insert event needs a \"module\"" );

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VantrelHost {
@@ -13,9 +14,15 @@ char const * slotKindName( SlotKind k );
 std::optional< SlotKind > slotKindFromName( std::string const & n );
 bool isCmisSlot( SlotKind k );
 
+// adapter: in a QSFP slot, the QSFP-to-SFP adapter that holds the module
+// (an SFP image): "qsa" (passive) or "qsa28"; empty: the module sits in the
+// cage itself.
 struct ModuleDesc {
+   ModuleDesc( std::string i = {}, std::string a = {} ) : image( std::move( i ) ), adapter( std::move( a ) ) {}
    std::string image;  // path of the module image (resolved)
+   std::string adapter;
 };
+bool knownAdapter( std::string const & a );
 
 // One speed configuration of an interface: which slot lanes carry its
 // interface lanes 0, 1, ..., the port speeds it serves, and the interfaces
@@ -57,6 +64,7 @@ struct EventDesc {
    Action action = Action::insert;
    std::string slot;
    std::string image;
+   std::string adapter;  // insert: as ModuleDesc::adapter
    unsigned count = 0;
    // phyNotReady: the PHYs of the slot's interfaces report their signal not
    // ready from then on; phyReady: as the module says again (ready while it

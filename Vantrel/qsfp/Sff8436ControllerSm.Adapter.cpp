@@ -1,7 +1,8 @@
 // An SFP module behind a QSFP-to-SFP adapter (identifier 0x03 or 0x0B): the
 // adapter's type is read while the module is held in reset, then the slot
 // is handed to the adapter once the release is confirmed. The controller
-// waits in sfpMode until the module goes.
+// waits in sfpMode until the module goes, while the adapter manager runs
+// the SFP with an SFP controller of its own.
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 
 #include "Vantrel/status/XcvrStatusHelper.h"
@@ -69,20 +70,61 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
       sfp->inAdapterIs( true );
       sfp->readyIs( true );
    }
-   // The cage now holds an SFP: its status is the nested one. No SFP
-   // controller of this agent runs the module behind the adapter yet, so the
-   // slot is handed over as it stands and counts as warm.
+   // The cage now holds an SFP: its status is the nested one, published by
+   // the SFP controller the adapter manager runs on it.
    st.typeInUseIs( Xcvr::XcvrType::sfpPlus );
    st.statusInUseIs( st.sfpStatus() );
-   st.sfpStatus()->warmIs( true );
+   QsfpToSfpSwizzlerHandles a;
+   a.name = name();
+   a.qsfpHwStatus = h_.status;
+   a.qsfpHwConfig = h_.configRt;
+   a.smbusRequest = h_.smbusRequest;
+   a.clock = h_.clock;
+   a.qsfpXcvrStatus = h_.xcvrStatus;
+   a.qsfpXcvrConfig = h_.xcvrConfig;
+   a.ethIntfStatusDir = h_.ethIntfStatusDir;
+   a.ethIntfConfigDir = h_.ethIntfConfigDir;
+   a.intfXcvrStatusDir = h_.intfXcvrStatusDir;
+   a.relluRestart = h_.relluReloadUnderway;
+   a.capabilitiesDir = h_.capabilitiesDir;
+   a.phyAutonegStatusDir = h_.phyAutonegStatusDir;
+   a.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
+   a.xgc = h_.xgc;
+   a.sfpXcvrStatus = st.sfpStatus();
+   a.sfpXcvrConfig = st.sfpConfig();
+   a.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
+   if ( h_.config ) a.smbusUbokDesc = h_.config->ubokDesc();
+   auto swizzler = qsfpToSfpSwizzlerIs( std::move( a ) );
    st.swizzledIs( true );
    st.adapterPresentIs( true );
-   VTRACE( tr, 1, "{} QSFP-to-SFP adapter present (qsa28: {}); the SFP behind it is not run", name(), st.qsa28() );
+   VTRACE( tr, 1, "{} QSFP-to-SFP adapter present (qsa28: {})", name(), st.qsa28() );
    st.xcvrStateIs( Xcvr::qsfpXcvrState( h_.xcvrStatus ) );
+   if ( swizzler && swizzler->sfpPlusCtrlSm() ) {
+      if ( auto const * cli = xcvrConfigCli() ) swizzler->sfpPlusCtrlSm()->xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const >( cli ) );
+   }
+}
+
+Vyr::Ptr< QsfpToSfpSwizzler > QsfpPlusCtrlSm::qsfpToSfpSwizzlerIs( QsfpToSfpSwizzlerHandles h ) {
+   if ( qsfpToSfpSwizzler_ && qsfpToSfpSwizzler_->handles() == h ) return qsfpToSfpSwizzler_;
+   qsfpToSfpSwizzlerDel();
+   qsfpToSfpSwizzler_ = QsfpToSfpSwizzler::QsfpToSfpSwizzlerIs( std::move( h ) );
+   return qsfpToSfpSwizzler_;
+}
+
+// The SFP controller behind the adapter is told of the cage's lines as they
+// are now (a removal reaches it before it goes), then it is released with
+// its manager.
+void QsfpPlusCtrlSm::qsfpToSfpSwizzlerDel() {
+   if ( !qsfpToSfpSwizzler_ ) return;
+   auto s = std::move( qsfpToSfpSwizzler_ );
+   if ( auto * c = s->converter() ) c->handleQsfpStatus();
+   s->sfpPlusCtrlSmDel();
+   s->hasNotificationActiveIs( false );
 }
 
 // The nested SFP status and configuration go with the module.
 void QsfpPlusCtrlSm::doSwizzlerStatusCleanup() {
+   qsfpToSfpSwizzlerDel();
    auto & st = *h_.xcvrStatus;
    st.typeInUseIs( Xcvr::XcvrType::qsfpPlus );
    st.statusInUseDel();

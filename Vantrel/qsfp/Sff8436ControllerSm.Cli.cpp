@@ -30,6 +30,10 @@ void QsfpPlusCtrlSm::xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > cons
       vyrXcvrConfigCli_->hasNotificationActiveIs( true );
       vyrXcvrConfigCli_->notifierIs( cli.ptr() );
    }
+   // The SFP behind an adapter follows the slot's command line too.
+   if ( qsfpToSfpSwizzler_ && qsfpToSfpSwizzler_->sfpPlusCtrlSm() ) {
+      qsfpToSfpSwizzler_->sfpPlusCtrlSm()->xcvrConfigCliIs( cli );
+   }
    if ( !xcvrConfigCli() ) {
       handleOverrideMediaType();
       handleForceModuleRemovedChanged();
@@ -41,6 +45,7 @@ Vyr::Ptr< Xcvr::XcvrConfigCli const > QsfpPlusCtrlSm::xcvrConfigCliDel() {
    Vyr::Ptr< Xcvr::XcvrConfigCli const > was( vyrXcvrConfigCli_->config() );
    auto r = std::move( vyrXcvrConfigCli_ );
    r->isZombieIs( true );
+   if ( qsfpToSfpSwizzler_ && qsfpToSfpSwizzler_->sfpPlusCtrlSm() ) qsfpToSfpSwizzler_->sfpPlusCtrlSm()->xcvrConfigCliDel();
    handleOverrideMediaType();
    handleForceModuleRemovedChanged();
    r->ownerIs( nullptr );

@@ -186,6 +186,7 @@ void QsfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    if ( qsfpTxDisableCtrlSm_ ) qsfpTxDisableCtrlSm_->hasNotificationActiveIs( on );
    if ( vyrTuningExceptionStatus_ ) vyrTuningExceptionStatus_->hasNotificationActiveIs( on );
    if ( xcvrTuningExceptionSm_ ) xcvrTuningExceptionSm_->hasNotificationActiveIs( on );
+   if ( qsfpToSfpSwizzler_ ) qsfpToSfpSwizzler_->hasNotificationActiveIs( on );
 }
 
 Vyr::Seconds QsfpPlusCtrlSm::now() const { return Vyr::System::currentTime(); }
@@ -697,6 +698,8 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
       }
       return;
    }
+   // Behind an adapter the request is the SFP controller's.
+   if ( ctrlState() == S::sfpMode ) return;
    if ( status == Hardware::UbokRequest::statusFailure ) {
       handleSmbusFailure();
       return;
@@ -1330,7 +1333,10 @@ void QsfpPlusCtrlSm::handleModAbs() {
    QSFP_SM_TRACE( "handleModAbs" );
    // Every presence reaction outside the warm take-over ends what ran of an
    // adapter in the slot.
-   if ( ctrlState() != S::alreadyWarm ) sfpSwizzleRemovalPendingIs( true );
+   if ( ctrlState() != S::alreadyWarm ) {
+      qsfpToSfpSwizzlerDel();
+      sfpSwizzleRemovalPendingIs( true );
+   }
    bool const was = hwPresence();
    hwPresenceIs( h_.status->modulePresent() && !forcedRemoved() );
    // One count per change of presence (a call that finds the presence as it

@@ -29,6 +29,7 @@
 #include "Vantrel/qsfp/Sff8436ControllerTypes.h"
 #include "Vantrel/qsfp/XcvrIntfConfigSm.h"
 #include "Vantrel/qsfp/XcvrIntfStatusSm.h"
+#include "Vantrel/adapter/QsfpToSfpSwizzler.h"
 
 #include "Errdisable/Errdisable.h"
 #include "Hardware/Moduvar.h"
@@ -311,6 +312,14 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void handleTuningExceptionsChange();
    void doMaybeUpdateTuningExceptions();
 
+   // ---------------------------------------------------------------- adapter
+   // The adapter manager running an SFP behind a QSFP-to-SFP adapter (empty
+   // when there is none). The setter reuses the manager when every input is
+   // the same, else replaces it.
+   Vyr::Ptr< QsfpToSfpSwizzler > const & qsfpToSfpSwizzler() const { return qsfpToSfpSwizzler_; }
+   Vyr::Ptr< QsfpToSfpSwizzler > qsfpToSfpSwizzlerIs( QsfpToSfpSwizzlerHandles h );
+   void qsfpToSfpSwizzlerDel();
+
  private:
    // Rate select and CDR control (QsfpRateSelect.cpp).
    Vyr::Ptr< Interface::EthPhyIntfConfig const > firstIntfConfig() const;
@@ -469,6 +478,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    class VyrTuningExceptionStatus;
    std::unique_ptr< VyrTuningExceptionStatus > vyrTuningExceptionStatus_;
    Vyr::Ptr< XcvrTuningExceptionSm > xcvrTuningExceptionSm_;
+   Vyr::Ptr< QsfpToSfpSwizzler > qsfpToSfpSwizzler_;
    Xcvr::VendorInfo rememberedVendor_;
    std::uint8_t rememberedChecksum_ = 0;
 };

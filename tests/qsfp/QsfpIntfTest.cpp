@@ -481,10 +481,15 @@ TEST_F( QsfpIntf, SfpBehindAnAdapterIsReadInResetAndHandedToTheAdapter ) {
       return !e.write && e.offset == 0 && e.len == 4;
    } );
    EXPECT_NE( type, log.end() );
-   // Nothing is polled in sfpMode.
+   // The QSFP controller polls nothing in sfpMode: what reaches the bus is
+   // the nested SFP controller's (A0h whole from 0, A2h, the copper PHY).
    accel().clearLog();
    host().runFor( 10.0 );
-   EXPECT_TRUE( accel().log().empty() );
+   for ( auto const & e : accel().log() ) {
+      EXPECT_TRUE( e.device == 0x51 || e.device == 0x56 || ( e.device == 0x50 && e.offset == 0 && e.len == 256 ) )
+         << unsigned( e.device ) << " " << e.offset << " " << e.len;
+   }
+   EXPECT_EQ( state(), QsfpCtrlState::sfpMode );
    // Removal ends it; the adapter flag goes with the module.
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
    host().runFor( 0.1 );

@@ -1,0 +1,235 @@
+// An SFP module in a QSFP cage through a QSFP-to-SFP adapter, end to end
+// through the host: the QSFP controller identifies the adapter and stands
+// aside, the SFP controller the adapter manager runs brings the SFP up,
+// publishes it identified and monitors it; a removal ends both; a hitless
+// restart keeps the adapter's TX_DISABLE as the kept status says.
+#include "tests/host/HostFixture.h"
+
+#include "Interface/EthIntf.h"
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "sim/QsfpToSfpAdapter.h"
+#include "sim/SlotAccess.h"
+#include "sim/SlotHardware.h"
+#include "host/SwitchFile.h"
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::QsfpCtrlState;
+using Moduvar::SfpCtrlState;
+using VantrelHost::SlotKind;
+
+std::string const sr10g = "37-finisar-corp-ftlx8571d3bcl.hex";
+
+class QsfpAdapterSfp : public HostTest {
+ protected:
+   VantrelHost::Host & startWith( std::string const & image, std::string const & adapter ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsa";
+      auto s = slot( "Ethernet1", SlotKind::qsfp );
+      if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ moduleImage( image ), adapter };
+      s.lanes = 4;
+      sw.slots.push_back( s );
+      return start( sw );
+   }
+   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
+   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
+      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   }
+   Vyr::Ptr< Moduvar::SfpPlusCtrlSm > nested() {
+      auto q = qsfp();
+      if ( !q || !q->qsfpToSfpSwizzler() ) return {};
+      return q->qsfpToSfpSwizzler()->sfpPlusCtrlSm();
+   }
+   SfpCtrlState nestedState() { return nested() ? nested()->ctrlState() : SfpCtrlState::init; }
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > rt() {
+      return host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" );
+   }
+   Vyr::Ptr< Sim::QsfpToSfpAdapter > adapter() {
+      return Vyr::ptrCast< Sim::QsfpToSfpAdapter >( host().slotHardware( "Ethernet1" )->module() );
+   }
+   Vyr::Ptr< Sim::SfpModule > sfpModule() {
+      auto a = adapter();
+      return a ? Vyr::ptrCast< Sim::SfpModule >( a->sfp() ) : Vyr::Ptr< Sim::SfpModule >();
+   }
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > intfXcvrStatus() {
+      auto const & v = host().rootObjects().at( "intfXcvrStatusDir" );
+      auto d = Vyr::ptrCast< Vyr::Dir >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( v ) );
+      return d ? Vyr::ptrCast< Interface::EthIntfXcvrStatus >( d->entityPtr( "Ethernet1/1" ) )
+               : Vyr::Ptr< Interface::EthIntfXcvrStatus >();
+   }
+   void expectIdentified( Xcvr::SfpNewStatus const & st ) {
+      EXPECT_EQ( st.presence(), Xcvr::XcvrPresence::xcvrPresent );
+      EXPECT_EQ( st.vendorInfo().vendorName, "FINISAR CORP.   " );
+      EXPECT_EQ( st.vendorInfo().vendorPn, "FTLX8571D3BCL   " );
+      EXPECT_EQ( st.vendorInfo().vendorSn, "MT81TEX         " );
+      EXPECT_EQ( st.mediaType(), "10GBASE-SR" );
+   }
+};
+
+// The road: the QSFP controller reads the adapter in reset, parks in
+// sfpMode; the nested SFP controller warms up, reads A0h and A2h through
+// the adapter and reaches monitoring, with the module identified and its
+// DOM values polled on.
+TEST_F( QsfpAdapterSfp, SfpBehindAPassiveAdapterIsIdentifiedAndMonitored ) {
+   startWith( sr10g, "qsa" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
+   ASSERT_TRUE( nested() );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   auto q = qstatus();
+   EXPECT_FALSE( q->qsa28() );
+   EXPECT_TRUE( q->adapterPresent() );
+   auto st = q->sfpStatus();
+   ASSERT_TRUE( st );
+   EXPECT_EQ( q->statusInUse(), st );
+   expectIdentified( *st );
+   EXPECT_TRUE( st->warm() );
+   EXPECT_EQ( st->resolvedSignalModes().txDisable, Xcvr::SfpSignalMode::sfpSignalModeHw );
+   EXPECT_GT( st->lastDomThresholdsUpdateTime(), 0.0 );
+   auto const polled = st->lastDomUpdateTime();
+   EXPECT_GT( polled, 0.0 );
+   EXPECT_GT( st->temperature(), 0.0 );
+   host().runFor( 5.0 );
+   EXPECT_GT( st->lastDomUpdateTime(), polled );
+   // The interface on the cage's first lane carries the SFP.
+   auto ixs = intfXcvrStatus();
+   ASSERT_TRUE( ixs );
+   EXPECT_EQ( ixs->xcvrPresence(), Interface::XcvrPresence::xcvrPresent );
+   // The transmitter is let on through the cage's LPMode pin.
+   EXPECT_FALSE( rt()->lpMode() );
+   EXPECT_FALSE( sfpModule()->transmitterDisabled() );
+   EXPECT_TRUE( host().startupComplete() );
+}
+
+// Removal: the SFP controller publishes the module gone, then the adapter
+// manager goes with its nested status and configuration; the cage takes a
+// QSFP module afterwards and an adapter again after that.
+TEST_F( QsfpAdapterSfp, RemovalEndsTheNestedControllerAndTheAdapter ) {
+   startWith( sr10g, "qsa" );
+   host().runFor( 12.0 );
+   auto q = qstatus();
+   auto st = q->sfpStatus();
+   ASSERT_TRUE( st );
+   ASSERT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto const gen = st->generationId();
+   auto ixs = intfXcvrStatus();
+   ASSERT_TRUE( ixs );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.1 );
+   // What the SFP controller published last: not present, generation raised.
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( st->generationId(), gen + 1 );
+   EXPECT_EQ( ixs->xcvrPresence(), Interface::XcvrPresence::xcvrNotPresent );
+   EXPECT_FALSE( qsfp()->qsfpToSfpSwizzler() );
+   EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::coolingOff );
+   EXPECT_FALSE( q->sfpStatus() );
+   EXPECT_FALSE( q->sfpConfig() );
+   EXPECT_FALSE( q->adapterPresent() );
+   EXPECT_FALSE( q->swizzled() );
+   EXPECT_EQ( q->typeInUse(), Xcvr::XcvrType::qsfpPlus );
+   // Nothing polls the empty cage.
+   accel().clearLog();
+   host().runFor( 10.0 );
+   EXPECT_TRUE( accel().log().empty() );
+
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", exampleImage( "qsfp28-100g-sr4.hex" ), &err ) ) << err;
+   host().runFor( 12.0 );
+   EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   EXPECT_FALSE( qsfp()->qsfpToSfpSwizzler() );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 1.0 );
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sr10g ), &err, "qsa" ) ) << err;
+   host().runFor( 12.0 );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   ASSERT_TRUE( qstatus()->sfpStatus() );
+   expectIdentified( *qstatus()->sfpStatus() );
+}
+
+// A QSA28 does not carry TX_DISABLE: the SFP's transmitter is run through
+// its soft TX_DISABLE bit, and the cage's LPMode pin is left alone.
+TEST_F( QsfpAdapterSfp, Qsa28RunsTheTransmitterThroughTheSoftBit ) {
+   startWith( sr10g, "qsa28" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
+   auto q = qstatus();
+   EXPECT_TRUE( q->qsa28() );
+   auto st = q->sfpStatus();
+   ASSERT_TRUE( st );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   expectIdentified( *st );
+   EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().txDisablePin, 0 );
+   EXPECT_NE( st->resolvedSignalModes().txDisable, Xcvr::SfpSignalMode::sfpSignalModeHw );
+   EXPECT_FALSE( sfpModule()->transmitterDisabled() );
+}
+
+// A hitless restart takes the adapter over without identifying it again:
+// the kept status decides the TX_DISABLE pin (a QSA28 never gets it), the
+// SFP is not brought up again as new, and it stays published and monitored.
+struct RestartCase {
+   char const * what;
+   char const * adapter;
+   bool qsa28;
+};
+std::ostream & operator<<( std::ostream & os, RestartCase const & c ) { return os << c.what; }
+
+class QsfpAdapterSfpRestart : public QsfpAdapterSfp, public ::testing::WithParamInterface< RestartCase > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpAdapterSfpRestart,
+                          ::testing::Values( RestartCase{ "passive", "qsa", false },
+                                             RestartCase{ "qsa28", "qsa28", true } ),
+                          []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( QsfpAdapterSfpRestart, HitlessRestartKeepsTheAdapterAsKept ) {
+   startWith( sr10g, GetParam().adapter );
+   host().runFor( 12.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   accel().clearLog();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
+   auto q = qstatus();
+   EXPECT_EQ( q->qsa28(), GetParam().qsa28 );
+   ASSERT_TRUE( q->sfpConfig() );
+   EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().txDisablePin, GetParam().qsa28 ? 0 : 1 );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   ASSERT_TRUE( q->sfpStatus() );
+   expectIdentified( *q->sfpStatus() );
+   EXPECT_FALSE( rt()->reset() );
+   EXPECT_FALSE( sfpModule()->transmitterDisabled() );
+   // No identification in reset this time: the adapter's four bytes are not
+   // read again.
+   for ( auto const & e : accel().log() ) EXPECT_FALSE( !e.write && e.device == 0x50 && e.offset == 0 && e.len == 4 );
+}
+
+// The switch file puts an adapter with an SFP in a QSFP slot; an adapter
+// anywhere else, or without a module, is refused.
+TEST( QsfpAdapterSwitchFile, AdapterGoesWithAnSfpModuleInAQsfpSlot ) {
+   std::string err;
+   auto img = moduleImage( sr10g );
+   auto ok = VantrelHost::parseSwitchText(
+      R"({ "slots": [ { "name": "Ethernet1", "kind": "qsfp", "lanes": 4, "module": ")" + img +
+         R"(", "adapter": "qsa28" } ] })",
+      "t.json", "/", &err );
+   ASSERT_TRUE( ok ) << err;
+   ASSERT_TRUE( ok->slots[ 0 ].module );
+   EXPECT_EQ( ok->slots[ 0 ].module->adapter, "qsa28" );
+   for ( std::string const bad : {
+            R"({ "slots": [ { "name": "Ethernet1", "kind": "sfp", "module": "IMG", "adapter": "qsa" } ] })",
+            R"({ "slots": [ { "name": "Ethernet1", "kind": "qsfp", "adapter": "qsa" } ] })",
+            R"({ "slots": [ { "name": "Ethernet1", "kind": "qsfp", "module": "IMG", "adapter": "qsfp" } ] })",
+            R"({ "slots": [ { "name": "Ethernet1", "kind": "sfp" } ],
+                 "events": [ { "at": 1, "insert": "Ethernet1", "module": "IMG", "adapter": "qsa" } ] })",
+            R"({ "slots": [ { "name": "Ethernet1", "kind": "qsfp" } ],
+                 "events": [ { "at": 1, "remove": "Ethernet1", "adapter": "qsa" } ] })" } ) {
+      std::string text = bad;
+      if ( auto p = text.find( "IMG" ); p != std::string::npos ) text.replace( p, 3, img );
+      err.clear();
+      EXPECT_FALSE( VantrelHost::parseSwitchText( text, "t.json", "/", &err ) ) << text;
+      EXPECT_NE( err.find( "adapter" ), std::string::npos ) << err;
+   }
+}
+
+} // namespace
