@@ -221,6 +221,8 @@ void Host::deleteAgent() {
       invoke( *agent_, "perfMonCreatorSmDel" );
       invoke( *agent_, "domFallbackThresholdDirDel" );
    }
+   // The relays go first: they call the agent's controllers.
+   extPhyAgentSm_ = nullptr;
    agent_ = nullptr;
    tuningExceptionReader_ = nullptr;
    // Machines retired through the loop go now.
@@ -891,7 +893,30 @@ bool Host::createAgent( std::string * error ) {
       tuningExceptionReader_ = reg.create( "Moduvar::XcvrTuningExceptionReaderSm",
                                            Vyr::Args( { csv, v( xgc_ ), rootObjects_.at( "tuningExceptionData" ) } ) );
    }
+   createExtPhyAgentSm();
    return true;
+}
+
+void Host::createExtPhyAgentSm() {
+   if ( !extPhyAgent_ || extPhyAgentSm_ ) return;
+   auto it = rootObjects_.find( "xcvrEthPhyIntfSeqStatusCbDir" );
+   if ( it == rootObjects_.end() ) return;
+   auto & reg = Vyr::TypeRegistry::instance();
+   if ( !reg.type( "Moduvar::XcvrEthPhyIntfSeqStatusPhyAgentSm" ) ) return;
+   Vyr::SideScope side( Vyr::ExecSide::agent );
+   extPhyAgentSm_ =
+      reg.create( "Moduvar::XcvrEthPhyIntfSeqStatusPhyAgentSm", Vyr::Args( { v( extPhyAgent_ ), it->second } ) );
+}
+
+void Host::extPhySignalStatusIs( std::string const & intf, Interface::PhySignalStatus s ) {
+   if ( !extPhyAgent_ ) {
+      extPhyAgent_ = Vyr::make< Interface::EthPhyIntfSeqStatusDirEntry >( "extPhy" );
+      extPhyAgent_->hasNotificationActiveIs( true );
+   }
+   Vyr::SideScope side( Vyr::ExecSide::host );
+   auto st = extPhyAgent_->ethPhyIntfSeqStatusIs( intf );
+   if ( agent_ ) createExtPhyAgentSm();
+   st->extPhySignalStatusIs( s );
 }
 
 bool Host::start( std::string * error, bool resetReady ) {

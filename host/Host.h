@@ -8,6 +8,7 @@
 #include "Agent/Agent.h"
 #include "AgentBase/AgentBase.h"
 #include "Hardware/Moduvar.h"
+#include "Interface/EthPhyIntfSeqStatus.h"
 #include "Interface/Interface.h"
 #include "Lodestore/Lodestore.h"
 #include "Stage/Stage.h"
@@ -127,6 +128,13 @@ class Host {
    // ready whatever the module does, until released.
    static constexpr Vyr::Seconds phyReadyDelay = 0.5;
    bool phySignalHeldNotReadyIs( std::string const & slot, bool held );
+   // Plays the agent of the external PHYs between the switch chip and the
+   // cages: publishes the signal status of an interface's external PHY in
+   // its entry ("extPhy", kept across agent restarts), which the agent's
+   // relay hands to the interface's owner.
+   void extPhySignalStatusIs( std::string const & intf, Interface::PhySignalStatus s );
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry > extPhyAgent() const { return extPhyAgent_; }
+   Vyr::Ptr< Vyr::PtrInterface > extPhyAgentSm() const { return extPhyAgentSm_; }
 
    // Module handling (also used by timed events).
    // adapter: "qsa" or "qsa28" puts the module (an SFP) in a QSFP slot
@@ -162,6 +170,7 @@ class Host {
    void deleteAgent();
    void scheduleEvents();
    void eventFailed( EventDesc const & e, std::string const & why );
+   void createExtPhyAgentSm();
    Vyr::Ptr< Vyr::PtrInterface > create( std::string const & type, std::string const & name );
 
    SwitchDesc desc_;
@@ -196,6 +205,8 @@ class Host {
    Vyr::Ptr< Vyr::Entity > statusHelper_;
    Vyr::Ptr< Vyr::Entity > agent_;
    Vyr::Ptr< Vyr::PtrInterface > tuningExceptionReader_;
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry > extPhyAgent_;
+   Vyr::Ptr< Vyr::PtrInterface > extPhyAgentSm_;
    Objects rootObjects_;
    Vyr::Ptr< Vyr::PtrInterface > ethtoolProvider();
    Objects tempSensorObjects_;

@@ -155,16 +155,19 @@ void SfpPlusCtrlSm::handleUnidirectionalLinkMode() {
 // is warm: the transmitter stays as the previous agent left it.
 void SfpPlusCtrlSm::handlePhySignalStatus() {
    if ( !initialized() ) return;
+   VTRACE( tr, 7, "{} PHY signal {} relluReboot {} warm {}", name(),
+           h_.ethIntfStatus ? toString( h_.ethIntfStatus->phySignalStatus() ) : std::string_view( "none" ),
+           h_.relluReboot, h_.xcvrStatus->warm() );
    if ( h_.relluReboot && !h_.xcvrStatus->warm() ) return;
    handleDisableEnabled();
 }
 
 void SfpPlusCtrlSm::handleExtPhySignalStatus() {
    if ( !initialized() ) return;
-   if ( h_.relluReboot && !h_.xcvrStatus->warm() ) return;
    bool const extPhyPresent = h_.xcvrConfig && h_.xcvrConfig->extPhyPresent();
-   VTRACE( tr, 7, "{} external PHY signal {}", name(),
-           toString( extPhySignalStatus( intfId(), extPhyPresent ) ) );
+   VTRACE( tr, 7, "{} external PHY signal {} relluReboot {} warm {}", name(),
+           toString( extPhySignalStatus( intfId(), extPhyPresent ) ), h_.relluReboot, h_.xcvrStatus->warm() );
+   if ( h_.relluReboot && !h_.xcvrStatus->warm() ) return;
    handleDisableEnabled();
 }
 

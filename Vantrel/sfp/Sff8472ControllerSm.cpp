@@ -54,6 +54,16 @@ class StatusReactor
    }
 };
 
+class ConfigRtReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::Moduvar::SfpPlusControllerConfig > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::operationalMode ) owner()->handleOperationalMode();
+   }
+};
+
 using SmbusRequestReactor = Vantrel::RequestCompletionReactor< SfpPlusCtrlSm, Hardware::UbokRequest >;
 
 class XcvrStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::SfpNewStatus > {
@@ -119,6 +129,7 @@ bool beginsWith( std::string const & field, std::string const & criterion ) {
 
 SfpPlusCtrlSm::SfpPlusCtrlSm( SfpPlusCtrlSmHandles h )
       : Vyr::Entity( h.status ? h.status->name() : std::string() ), h_( std::move( h ) ) {
+   if ( h_.configRt ) vyrConfigRt_ = std::make_unique< ConfigRtReactor >( h_.configRt, this );
    if ( h_.smbusRequest ) vyrSmbusRequest_ = std::make_unique< SmbusRequestReactor >( h_.smbusRequest, this );
    if ( h_.clock ) {
       vyrClock_ = std::make_unique< Vyr::ClockReactor< SfpPlusCtrlSm > >( h_.clock, this,
@@ -136,6 +147,7 @@ SfpPlusCtrlSm::~SfpPlusCtrlSm() {
    if ( initialized() ) doCleanup();
    doPrepareToDie();
    for ( auto * r : { static_cast< Vyr::NotifieeConst * >( vyrStatus_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrConfigRt_.get() ),
                       static_cast< Vyr::NotifieeConst * >( vyrSmbusRequest_.get() ),
                       static_cast< Vyr::NotifieeConst * >( vyrXcvrStatus_.get() ),
                       static_cast< Vyr::NotifieeConst * >( vyrXgc_.get() ),
@@ -159,6 +171,7 @@ Vyr::Ptr< SfpPlusCtrlSm > SfpPlusCtrlSm::SfpPlusCtrlSmIs( SfpPlusCtrlSmHandles h
 void SfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    Vyr::Entity::hasNotificationActiveIs( on );
    if ( vyrStatus_ ) vyrStatus_->hasNotificationActiveIs( on );
+   if ( vyrConfigRt_ ) vyrConfigRt_->hasNotificationActiveIs( on );
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
    if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
    if ( vyrXcvrStatus_ ) vyrXcvrStatus_->hasNotificationActiveIs( on );
@@ -199,6 +212,12 @@ void SfpPlusCtrlSm::handleInitialized() {
    }
    auto & st = *h_.xcvrStatus;
    sfpProgramPhyStateIs( st.sfpPhyProgramState() );
+   // The interface's capability and auto-negotiation entries, which the
+   // publishing fills (kept when they exist).
+   if ( h_.ethIntfConfig ) {
+      if ( h_.capabilitiesDir ) Interface::Capabilities::intfCapabilitiesIs( *h_.capabilitiesDir, intfId(), true );
+      if ( h_.phyAutonegStatusDir ) Interface::Autoneg::phyAutonegStatusIs( *h_.phyAutonegStatusDir, intfId() );
+   }
    domAlarmWarnFlagBuf_.assign( flagsLen, 0 );
    // Byte 110 as the software TX-disable write needs it, before any read.
    statusOrControlBuf_.assign( 1, 0 );
@@ -900,7 +919,7 @@ bool SfpPlusCtrlSm::doMaybeGoIntoSwTxDisableState() {
       doSwTxDisable();
       return true;
    }
-   if ( st.isOpticalModule() && h_.qsa28 ) Vyr::log( SfpLog::TRANSCEIVER_SW_TX_DISABLE_UNSUPPORTED, name() );
+   if ( st.isOpticalModule() ) Vyr::log( SfpLog::TRANSCEIVER_SW_TX_DISABLE_UNSUPPORTED, name() );
    return false;
 }
 
@@ -1137,6 +1156,28 @@ void SfpPlusCtrlSm::handleModAbs() {
    doUpdateLodestoreStatus( false, false );
 }
 
+// Diagnostics: the slot is lent to a diagnostics tool. The controller cleans
+// up and stands aside (the module counts as not present); back in the
+// ordinary mode it starts over from the presence handling. The request may
+// hold whatever the tool or the last transfer left: the first A0h chunk is
+// prepared again before the warm-up starts it.
+void SfpPlusCtrlSm::handleOperationalMode() {
+   if ( ctrlState() == S::init ) return;
+   SfpSmTrace t( "handleOperationalMode", *this, 5 );
+   std::uint8_t const mode = h_.configRt->operationalMode();
+   if ( mode == 1 ) {
+      doStateChange( S::diags );
+      doCleanup();
+      doUpdateLodestoreStatus( false, false );
+   } else if ( mode == 0 && ctrlState() == S::diags ) {
+      doReadEepromChunk( deviceA0, 0, eepromBlockReadSize() );
+      domReadConfiguredIs( false );
+      doStateChange( S::notPresent );
+      handleDisableEnabled();
+      handleModAbs();
+   }
+}
+
 void SfpPlusCtrlSm::handleXcvrPresence() {
    if ( h_.xcvrStatus->presence() != Xcvr::XcvrPresence::xcvrPresent ) {
       h_.xcvrStatus->lastDomThresholdsUpdateTimeIs( 0 );
@@ -1207,6 +1248,9 @@ void SfpPlusCtrlSm::doCleanup() {
    domDataBuf_.clear();
    domThresholdBuf_.clear();
    extStatusOrControlBuf_.clear();
+   // Kept allocated (the soft TX-disable write needs it), emptied of the
+   // last module's byte 110.
+   statusOrControlBuf_.assign( 1, 0 );
    domAlarmWarnFlagBuf_.assign( flagsLen, 0 );
    tuningCapabilitiesBuf_.clear();
    tuningCapabilitiesBufAllocatedIs( false );
@@ -1238,6 +1282,7 @@ void SfpPlusCtrlSm::doCleanup() {
    h_.xcvrStatus->moduleConditionStatsIs( Xcvr::XcvrModuleConditionStats{} );
    h_.xcvrStatus->laneStatsIs( 0, Xcvr::LaneEventStats{} );
    if ( !hwPresence() ) h_.xcvrStatus->clearIdEepromContents();
+   h_.xcvrStatus->idEepromDumpTimestampIs( 0 );
 }
 
 // The interface is registered for its external PHY's signal status, unless

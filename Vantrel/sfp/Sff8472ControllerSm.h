@@ -188,6 +188,7 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    void handleModAbs();
    void handleHwModulePresentChanged();
    void handleXcvrPresence();
+   void handleOperationalMode();
    void handleTxFaultPinStatus();
    void handleRxLosPinStatus();
    void handleDisableEnabled();
@@ -338,6 +339,7 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    SfpPlusCtrlSmHandles h_;
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::Moduvar::SfpPlusControllerStatus > >
       vyrStatus_;
+   std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::Moduvar::SfpPlusControllerConfig > > vyrConfigRt_;
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::UbokRequest > > vyrSmbusRequest_;
    std::unique_ptr< Vyr::ClockReactor< SfpPlusCtrlSm > > vyrClock_;
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::SfpNewStatus > > vyrXcvrStatus_;

@@ -61,10 +61,12 @@ class ControllerConfig : public Vyr::Entity {
    VYR_FIELDS( HW_CONFIG_FIELDS )
 };
 
+// operationalMode: 0 normal, 1 diagnostics (the controller stands aside).
 #define SFP_PINS( A, P, C, E, O )                                                 \
    A( bool, txDisable, false )                                                    \
    A( bool, as0, false )                                                          \
-   A( bool, as1, false )
+   A( bool, as1, false )                                                          \
+   A( std::uint8_t, operationalMode, 0 )
 VYR_ENTITY_CLASS( SfpPlusControllerConfig, ControllerConfig, SFP_PINS )
 
 // link: the interfaces of the slot by link number (the interface's first

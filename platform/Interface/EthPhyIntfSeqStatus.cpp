@@ -3,4 +3,6 @@
 namespace {
 Vyr::TypeRegistrar< Interface::EthPhyIntfSeqStatus > ethPhyIntfSeqStatusType(
    "Interface::EthPhyIntfSeqStatus" );
+Vyr::TypeRegistrar< Interface::EthPhyIntfSeqStatusDirEntry > ethPhyIntfSeqStatusDirEntryType(
+   "Interface::EthPhyIntfSeqStatusDirEntry" );
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Sequence status that a PHY agent publishes per Ethernet interface.
+#include "Fru/Fru.h"
 #include "Quilo/Quilo.h"
 #include "Vyr/Vyr.h"
 
@@ -19,6 +20,18 @@ class EthPhyIntfSeqStatus : public Vyr::Entity {
    explicit EthPhyIntfSeqStatus( Quilo::IntfId const & i )
          : Vyr::Entity( i.toString() ), intfId_( i ) {}
    VYR_FIELDS( ETH_PHY_INTF_SEQ_STATUS_FIELDS )
+};
+
+// One PHY agent's entry: its generation and the sequence status of each
+// interface it serves, keyed by interface name.
+#define ETH_PHY_INTF_SEQ_STATUS_DIR_ENTRY_FIELDS( A, P, C, E, O )                 \
+   A( Fru::GenerationId, generationId, 0 )                                        \
+   E( EthPhyIntfSeqStatus, ethPhyIntfSeqStatus )
+class EthPhyIntfSeqStatusDirEntry : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   using Vyr::Entity::Entity;
+   VYR_FIELDS( ETH_PHY_INTF_SEQ_STATUS_DIR_ENTRY_FIELDS )
 };
 
 } // namespace Interface

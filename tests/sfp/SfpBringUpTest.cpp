@@ -292,6 +292,49 @@ TEST_F( SfpSlot, PresenceChangeWhileMonitoringReadsTheModuleAgain ) {
    EXPECT_EQ( reads( 0x50 ).size(), 1u );
 }
 
+// The diagnostics mode of the run-time configuration: the controller stands
+// aside (module published not present, nothing on the bus), and back in the
+// ordinary mode it reads the module from byte 0 again, whatever the request
+// held when the slot was lent out.
+TEST_F( SfpSlot, DiagnosticsModeStandsAsideAndComesBack ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   auto st = sstatus();
+   ASSERT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   host().runFor( 1.0 );  // the DOM read is the request's last content
+   rt()->operationalModeIs( 1 );
+   EXPECT_EQ( state(), SfpCtrlState::diags );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_TRUE( st->warm() );
+   accel().clearLog();
+   host().runFor( 10.0 );
+   EXPECT_TRUE( ops().empty() );
+   EXPECT_EQ( state(), SfpCtrlState::diags );
+   // A presence change in diagnostics changes nothing but the counts.
+   sfp()->handleModAbs();
+   EXPECT_EQ( state(), SfpCtrlState::diags );
+   rt()->operationalModeIs( 0 );
+   EXPECT_EQ( state(), SfpCtrlState::warmup );
+   host().runFor( 3.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   std::vector< std::pair< std::uint32_t, std::uint32_t > > const a0{ { 0, 256 } };
+   EXPECT_EQ( reads( 0x50 ), a0 );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "FTLX8571D3BCL   " );
+}
+
+// An optical module without soft TX_DISABLE in a slot without the pin: the
+// resolution says so for the slot type, and the bring-up once more.
+TEST_F( SfpSlot, NoWayToDisableTheTransmitterIsLogged ) {
+   startWith( sx1gExternal, "noTxDisablePin" );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( sstatus()->resolvedSignalModes().txDisable, Xcvr::SfpSignalMode::sfpSignalModeUnsupported );
+   EXPECT_GE( logs( "TRANSCEIVER_SFP_SW_TX_DISABLE_UNSUPPORTED" ), 1u );
+   EXPECT_EQ( logs( "TRANSCEIVER_SW_TX_DISABLE_UNSUPPORTED" ), 1u );
+}
+
 TEST_F( SfpSlot, FaultRetriesNineteenTimesThenStaysFaulty ) {
    startWith( sr10g );
    host().slotAccess( "Ethernet1" )->stopAnswering( true );

@@ -5,6 +5,7 @@
 // retries but never the module. Also every real copper capture.
 #include "tests/host/HostFixture.h"
 #include "tests/sfp/SfpSlotTest.h"
+#include "tests/host/ImageFiles.h"
 
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Xcvr/Sff8472.h"
@@ -360,6 +361,62 @@ TEST_P( SfpCopperReprogram, ResetThenTheTableOfTheWantedState ) {
    std::size_t pauses = 0;
    for ( std::size_t i = 1; i < w.size(); ++i ) pauses += w[ i ] - w[ i - 1 ] > 0.9;
    EXPECT_EQ( pauses, c.longPauses );
+}
+
+// A link-mode change that needs both a new PHY programming and a rate-select
+// write: the write goes first, and the PHY is programmed to the new target
+// once the controller is back in monitoring; the target is published only
+// once the PHY runs it. (A 1000BASE-T image made dual-rate: rate identifier,
+// a 25G extended compliance code that names no media type, soft rate select.)
+TEST_F( SfpCopper, PhyTargetChosenWithARateSelectWriteIsProgrammedAfterIt ) {
+   auto img = loadImage( exampleImage( own1g ) );
+   auto & a0 = img.lowerMutable();
+   a0[ 13 ] = 0x02;
+   a0[ 36 ] = 0x0C;
+   a0[ 65 ] |= 0x20;
+   a0[ 93 ] |= 0x08;
+   unsigned base = 0, ext = 0;
+   for ( unsigned i = 0; i < 63; ++i ) base += a0[ i ];
+   a0[ 63 ] = static_cast< std::uint8_t >( base );
+   for ( unsigned i = 64; i < 95; ++i ) ext += a0[ i ];
+   a0[ 95 ] = static_cast< std::uint8_t >( ext );
+   startWith( writeImage( img, "sfp-1000base-t-dual-rate.hex" ) );
+   host().runFor( 8.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   auto st = sstatus();
+   ASSERT_TRUE( st->is25GDualRateModule() );
+   ASSERT_EQ( st->mediaType(), "1000BASE-T" );
+   ASSERT_EQ( st->sfpPhyProgramState(), 3 );
+   ASSERT_EQ( module()->mode(), 3 );
+   auto phyCfg = Vyr::ptrCast< Interface::EthPhyIntfConfig >( host().ethIntfConfigDir()->entityPtr( "Ethernet1" ) );
+   auto phySt = Vyr::ptrCast< Interface::EthPhyIntfStatus >( host().ethIntfStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( phyCfg && phySt );
+   // The PHY reports 25G over one lane (rate select wanted: 2); the
+   // interface is then forced to 100 Mb/s (PHY target 2, forced).
+   phySt->linkModeIs( 9 );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   ASSERT_EQ( sfp()->curRateSelectSpeed(), 1 );
+   phySt->linkModeIs( 10 );
+   accel().clearLog();
+   phyCfg->linkModeLocalIs( 6 );
+   EXPECT_EQ( state(), SfpCtrlState::writingRateSelect );
+   EXPECT_EQ( st->sfpPhyProgramState(), 3 ) << "not published before the PHY is programmed";
+   host().runFor( 10.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( sfp()->curRateSelectSpeed(), 2 );
+   EXPECT_EQ( module()->mode(), 2 );
+   EXPECT_EQ( st->sfpPhyProgramState(), 2 );
+   // The rate-select write came before any PHY write.
+   double rs = -1, phy = -1;
+   for ( auto const & e : accel().log() ) {
+      if ( !e.write ) continue;
+      if ( rs < 0 && e.device == 0x51 && e.offset == 110 ) rs = e.time;
+      if ( phy < 0 && e.device == 0x56 ) phy = e.time;
+   }
+   ASSERT_GE( rs, 0 );
+   ASSERT_GE( phy, 0 );
+   EXPECT_LT( rs, phy );
 }
 
 // Removal while the PHY is being programmed: the controller cools off, lets

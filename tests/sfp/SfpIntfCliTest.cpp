@@ -407,9 +407,12 @@ TEST_F( SfpIntf, IdEepromDumpOfAnEmptyCageIsAnsweredAtOnce ) {
 
 namespace {
 
-// The external PHY's signal, registered for the slot's interface: not ready
-// holds the transmitter off; ready or unknown lets it on.
+// The external PHY's signal, as the host's external-PHY agent publishes it
+// and the agent's relay hands it to the controller: not ready holds the
+// transmitter off; ready or unknown lets it on; the interface's own enable
+// still counts.
 TEST_F( SfpIntf, ExternalPhyNotReadyHoldsTheTransmitterOff ) {
+   using P = Interface::PhySignalStatus;
    startWith( sr10g );
    auto cfg = Vyr::ptrCast< Xcvr::XcvrConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
    ASSERT_TRUE( cfg );
@@ -422,12 +425,65 @@ TEST_F( SfpIntf, ExternalPhyNotReadyHoldsTheTransmitterOff ) {
    auto cb = dir->xcvrEthPhyIntfSeqStatusCb( Quilo::IntfId( "Ethernet1" ) );
    ASSERT_TRUE( cb );
    EXPECT_EQ( cb->xcvrType(), Moduvar::MultiLaneXcvrType::sff8472 );
-   cb->ethPhyIntfSeqStatusCopyIs( Quilo::IntfId( "Ethernet1" ) )
-      ->extPhySignalStatusIs( Interface::PhySignalStatus::phySignalNotReady );
-   sfp()->handleExtPhySignalStatus();
+
+   host().extPhySignalStatusIs( "Ethernet1", P::phySignalNotReady );
+   ASSERT_TRUE( cb->ethPhyIntfSeqStatusCopy() );
+   EXPECT_EQ( cb->ethPhyIntfSeqStatusCopy()->extPhySignalStatus(), P::phySignalNotReady );
    EXPECT_TRUE( rt()->txDisable() );
-   cb->ethPhyIntfSeqStatusCopy()->extPhySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
-   sfp()->handleExtPhySignalStatus();
+   host().runFor( 0.1 );
+   EXPECT_TRUE( module()->transmitterDisabled() );
+   host().extPhySignalStatusIs( "Ethernet1", P::phySignalReady );
+   EXPECT_FALSE( rt()->txDisable() );
+   // Ready while shut down: off; not ready while enabled: still off, until
+   // the PHY is ready or unknown again.
+   intfConfig()->enabledIs( false );
+   host().runFor( 0.1 );
+   EXPECT_TRUE( rt()->txDisable() );
+   host().extPhySignalStatusIs( "Ethernet1", P::phySignalNotReady );
+   intfConfig()->enabledIs( true );
+   host().runFor( 0.1 );
+   EXPECT_TRUE( rt()->txDisable() );
+   host().extPhySignalStatusIs( "Ethernet1", P::phySignalStatusUnknown );
+   EXPECT_FALSE( rt()->txDisable() );
+   // Without an external PHY the registry's copy is not consulted.
+   host().extPhySignalStatusIs( "Ethernet1", P::phySignalNotReady );
+   EXPECT_TRUE( rt()->txDisable() );
+   cfg->extPhyPresentIs( false );
+   intfConfig()->enabledIs( false );
+   intfConfig()->enabledIs( true );
+   host().runFor( 0.1 );
+   EXPECT_FALSE( rt()->txDisable() );
+}
+
+// The external PHY's status published before the slot's controller exists,
+// and kept while the agent restarts: each controller learns it as its
+// interface is registered, and the removal of a module does not stop the
+// relay (the interface stays registered).
+TEST_F( SfpIntf, ExternalPhyStatusReachesEveryControllerOfTheSlot ) {
+   using P = Interface::PhySignalStatus;
+   startWith( sr10g );
+   auto cfg = Vyr::ptrCast< Xcvr::XcvrConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+   cfg->extPhyPresentIs( true );
+   host().extPhySignalStatusIs( "Ethernet1", P::phySignalNotReady );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_TRUE( rt()->txDisable() );
+   host().removeModule( "Ethernet1" );
+   host().runFor( 1.0 );
+   std::string error;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sr10g ), &error ) ) << error;
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_TRUE( rt()->txDisable() );
+   host().extPhySignalStatusIs( "Ethernet1", P::phySignalReady );
+   EXPECT_FALSE( rt()->txDisable() );
+   // A restarted agent's controller is told the status the PHY keeps.
+   host().extPhySignalStatusIs( "Ethernet1", P::phySignalNotReady );
+   ASSERT_TRUE( host().restartAgent( 1, &error ) ) << error;
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_TRUE( rt()->txDisable() );
+   host().extPhySignalStatusIs( "Ethernet1", P::phySignalReady );
    EXPECT_FALSE( rt()->txDisable() );
 }
 
