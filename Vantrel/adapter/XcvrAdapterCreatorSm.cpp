@@ -1,4 +1,5 @@
 #include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
+#include "Vantrel/agent/ModuvarAgent.h"
 
 namespace {
 Vyr::TraceHandle const tr( "ModuvarSm" );
@@ -47,9 +48,32 @@ void XcvrAdapterCreatorSm::handleAdapterConfigGeneration() {
            "adapterConfig genId: {}",
            name_, toString( slotType ), toString( adapted ),
            config_ ? config_->generationId() : 0u );
-   // Any adapter of the slot goes first. The nested controllers of adapted
-   // modules come with the adapters themselves; until then nothing is made.
+   // Any adapter of the slot goes first, with the nested controller it runs.
+   doRemoveAdapter();
+   if ( adapted != Xcvr::XcvrType::sfpPlus ||
+        ( slotType != Xcvr::XcvrType::dsfp && slotType != Xcvr::XcvrType::sfpDd ) || !owner_ ) {
+      return;
+   }
+   // An SFP module in a DSFP or SFP-DD cage: its adapter, then the SFP
+   // controller that runs it over the adapter's entities.
+   cmisToSfpAdapter_ = Vyr::make< CmisToSfpAdapter >( name_ );
+   cmisToSfpAdapter_->sfpHwStatusIs( Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >( name_ ) );
+   cmisToSfpAdapter_->sfpHwConfigIs( Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( name_ ) );
+   if ( owner_->sfpPlusCtrlSmFactoryStub( name_, slotType ) ) currentAdaptedXcvrType_ = Xcvr::XcvrType::sfpPlus;
+}
+
+void XcvrAdapterCreatorSm::doRemoveAdapter() {
+   if ( currentAdaptedXcvrType_ == Xcvr::XcvrType::sfpPlus && owner_ ) {
+      // Released through the loop: this may run inside one of its callbacks.
+      if ( auto sm = owner_->sfpPlusCtrlSmDel( name_ ) ) Vyr::deferredRelease( sm );
+   }
+   cmisToSfpAdapter_ = nullptr;
    currentAdaptedXcvrType_ = Xcvr::XcvrType::unknown;
+}
+
+void XcvrAdapterCreatorSm::retire() {
+   doRemoveAdapter();
+   hasNotificationActiveIs( false );
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Per-slot adapter creator: runs a module of another form factor that an
 // adapter carries in the slot's cage. Its configuration names the carried
 // form factor; each new generation of it makes the creator look again.
+#include "Hardware/Moduvar.h"
 #include "Xcvr/Xcvr.h"
 #include "Zumb/Zumb.h"
 #include "Vantrel/agent/AgentReactor.h"
@@ -21,6 +22,14 @@ VYR_ENTITY_CLASS( XcvrAdapterCreatorConfigDir, Vyr::Entity,
 namespace Moduvar {
 class ModuvarAgentSm;
 }
+
+// The adapter of an SFP module in a DSFP or SFP-DD cage: the SFP hardware
+// status and run-time configuration, named like the slot, that the nested
+// SFP controller works on in place of an SFP slot's own.
+#define CMIS_TO_SFP_ADAPTER_FIELDS( A, P, C, E, O )                               \
+   P( Hardware::Moduvar::SfpPlusControllerStatus, sfpHwStatus )                   \
+   P( Hardware::Moduvar::SfpPlusControllerConfig, sfpHwConfig )
+VYR_ENTITY_CLASS( CmisToSfpAdapter, Vyr::Entity, CMIS_TO_SFP_ADAPTER_FIELDS )
 
 class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
  public:
@@ -42,6 +51,10 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
    auto inputs() const { return std::tie( name_, owner_, config_, adapterStatus_ ); }
    // The form factor of the adapter it currently runs (unknown: none).
    Xcvr::XcvrType currentAdaptedXcvrType() const { return currentAdaptedXcvrType_; }
+   // The SFP adapter it built for the slot; empty otherwise.
+   Vyr::Ptr< CmisToSfpAdapter > const & cmisToSfpAdapter() const { return cmisToSfpAdapter_; }
+   // Leaving the slot: the nested SFP controller it made goes with it.
+   void retire();
 
    void handleAdapterConfigGeneration();
    void hasNotificationActiveIs( bool on ) override;
@@ -52,6 +65,8 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
    Moduvar::ModuvarAgentSm * owner_;
    Vyr::Ptr< XcvrAdapterCreatorConfig const > config_;
    Vyr::Ptr< Xcvr::XcvrAdapterStatus > adapterStatus_;
+   void doRemoveAdapter();
    Xcvr::XcvrType currentAdaptedXcvrType_ = Xcvr::XcvrType::unknown;
+   Vyr::Ptr< CmisToSfpAdapter > cmisToSfpAdapter_;
    std::unique_ptr< VyrConfig > vyrConfig_;
 };

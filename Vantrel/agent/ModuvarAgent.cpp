@@ -971,33 +971,73 @@ bool ModuvarAgentSm::sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::X
               toString( slotType ) );
       return false;
    }
-   if ( Xcvr::isCmisType( slotType ) ) {
-      // An SFP module behind an adapter in a CMIS cage is set up by the
-      // cage's adapter creator, which this agent does not build yet.
-      VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} is a CMIS cage; SFP modules behind an adapter are not run",
-              slot );
-      return false;
-   }
    SfpPlusCtrlSmHandles q;
-   q.status = h_.moduvarStatusDir->sfpPlusControllerStatus( slot );
-   VANTREL_ASSERT( q.status, "sfpHwStatus" );
-   q.configRt = h_.moduvarConfigRt->sfpPlusControllerConfig( slot );
-   VANTREL_ASSERT( q.configRt, "sfpHwConfigRt" );
-   auto cfg = h_.moduvarConfigDir->sfpPlusControllerConfig( slot );
-   VANTREL_ASSERT( cfg, "moduvarConfigDir()->sfpPlusControllerConfig( name )" );
-   q.xcvrConfig = Vyr::ptrCast< Xcvr::SfpConfig const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
-   q.xcvrStatus = Vyr::ptrCast< Xcvr::SfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) );
+   Quilo::IntfId intfId( slot );
+   Vyr::Ptr< SmbusUbok::UbokDesc > desc;
+   double maxPowerW = 0;
+   if ( !Xcvr::isCmisType( slotType ) ) {
+      q.status = h_.moduvarStatusDir->sfpPlusControllerStatus( slot );
+      VANTREL_ASSERT( q.status, "sfpHwStatus" );
+      q.configRt = h_.moduvarConfigRt->sfpPlusControllerConfig( slot );
+      VANTREL_ASSERT( q.configRt, "sfpHwConfigRt" );
+      auto cfg = h_.moduvarConfigDir->sfpPlusControllerConfig( slot );
+      VANTREL_ASSERT( cfg, "moduvarConfigDir()->sfpPlusControllerConfig( name )" );
+      desc = cfg->ubokDesc();
+      maxPowerW = cfg->maxPowerMilliwatts() / 1000.0;
+      q.xcvrConfig =
+         Vyr::ptrCast< Xcvr::SfpConfig const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
+      q.xcvrStatus = Vyr::ptrCast< Xcvr::SfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) );
+   } else {
+      // An SFP module behind the adapter of a CMIS cage: the cage's access,
+      // the adapter's SFP entities and the nested SFP status and
+      // configuration of the cage's status. The adapter is made from what
+      // the module shows, so a part missing is refused, not fatal.
+      auto record = osfpCommonSmData( slot );
+      auto creator = adapterCreatorSm( slot );
+      auto adapter = creator ? creator->cmisToSfpAdapter() : Vyr::Ptr< CmisToSfpAdapter >();
+      auto cmis = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                                   : Vyr::Ptr< Xcvr::CmisStatus >();
+      char const * missing = !record ? "osfpCommonSmData" : !creator ? "adapterCreatorSm" : !adapter ? "cmisToSfpAdapter"
+                           : !cmis ? "CMIS status" : nullptr;
+      if ( missing ) {
+         VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} has no {}; SFP module not run", slot, missing );
+         return false;
+      }
+      desc = record->smbusUbokDesc();
+      q.status = adapter->sfpHwStatus();
+      q.configRt = adapter->sfpHwConfig();
+      q.xcvrStatus = cmis->sfpStatus();
+      q.xcvrConfig = cmis->sfpConfig();
+      VTRACE( tr, 2, "void Moduvar::ModuvarAgentSm::sfpPlusCtrlSmFactoryStub(const String&, Xcvr::XcvrType) SFP {} "
+              "genId: {}", slot, q.xcvrStatus ? q.xcvrStatus->generationId() : 0u );
+      // The cage's interface: the first one its configuration lists.
+      auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
+                                      h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                                 : Vyr::Ptr< Xcvr::CmisConfig const >();
+      std::string first;
+      if ( pC && !pC->intfNameMap().empty() ) first = pC->intfNameMap().begin()->second;
+      intfId = Quilo::IntfId( first );
+      if ( !q.status || !q.configRt ) {
+         VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} adapter without SFP entities; SFP module not run", slot );
+         return false;
+      }
+      if ( !q.xcvrStatus || !q.xcvrConfig ) {
+         VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} has no nested {}; SFP module not run", slot,
+                 !q.xcvrStatus ? "sfpStatus" : "sfpConfig" );
+         return false;
+      }
+   }
    VANTREL_ASSERT( q.xcvrStatus, "sfpStatus" );
    VANTREL_ASSERT( q.xcvrConfig, "sfpConfig" );
    // The access descriptor comes with the platform's input configuration:
    // without one there is no bus to reach the module on.
-   auto desc = cfg->ubokDesc();
    if ( !desc || !desc->ubok() ) {
       VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} has no SMBus access; slot skipped", slot );
       return false;
    }
-   // What the slot can feed its module.
-   q.xcvrStatus->maxPowerSupportedWIs( cfg->maxPowerMilliwatts() / 1000.0 );
+   // What the slot can feed its module (a CMIS cage's power is the CMIS
+   // controller's to judge).
+   if ( !Xcvr::isCmisType( slotType ) ) q.xcvrStatus->maxPowerSupportedWIs( maxPowerW );
    q.smbusRequest = desc->ubok()->newRequest();
    q.clock = Vyr::activityManager().clock;
    q.xgc = h_.xgc;
@@ -1010,8 +1050,6 @@ bool ModuvarAgentSm::sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::X
    q.slotType = slotType;
    q.smbusUbokDesc = desc;
    if ( h_.adapterStatusDir ) q.adapterStatus = h_.adapterStatusDir->adapterStatus( slot );
-   // The interface named like the slot.
-   Quilo::IntfId const intfId( slot );
    std::string const & intf = intfId.toString();
    if ( h_.ethIntfConfigDir ) {
       q.ethIntfConfig = Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( intf ) );

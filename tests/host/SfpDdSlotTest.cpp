@@ -217,5 +217,75 @@ TEST_F( SfpDdSlot, GenerationsThatMovedOnTogetherRenewTheController ) {
    EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
 }
 
+// An SFP module behind the adapter of an SFP-DD cage: the adapter creator
+// builds the adapter and has the root assemble the nested SFP controller,
+// which works on the adapter's SFP entities, the cage's nested SFP status
+// and configuration, the cage's SMBus access and the cage's first
+// interface; a new adapter generation without SFP, and the slot's removal,
+// take the nested controller away.
+TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
+   start( oneSfpDd() );
+   host().runFor( 2 );
+   auto & r = agentRoot();
+   auto cmis = status();
+   ASSERT_TRUE( cmis );
+   auto nestedStatus = cmis->sfpStatusIs();
+   auto nestedConfig = cmis->sfpConfigIs();
+   auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( 7, true );
+   auto creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator );
+   auto adapter = creator->cmisToSfpAdapter();
+   ASSERT_TRUE( adapter );
+   EXPECT_EQ( creator->currentAdaptedXcvrType(), Xcvr::XcvrType::sfpPlus );
+   auto sm = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( sm );
+   auto const & q = sm->handles();
+   EXPECT_TRUE( q.swizzled );
+   EXPECT_FALSE( q.qsa28 );
+   EXPECT_EQ( q.slotType, Xcvr::XcvrType::sfpDd );
+   EXPECT_EQ( q.status.ptr(), adapter->sfpHwStatus().ptr() );
+   EXPECT_EQ( q.configRt.ptr(), adapter->sfpHwConfig().ptr() );
+   EXPECT_EQ( q.xcvrStatus.ptr(), nestedStatus.ptr() );
+   EXPECT_EQ( q.xcvrConfig.ptr(), nestedConfig.ptr() );
+   EXPECT_EQ( q.smbusUbokDesc.ptr(), r.osfpCtrlSm( "Ethernet1" )->smbusUbokDesc().ptr() );
+   ASSERT_TRUE( q.ethIntfConfig );
+   EXPECT_EQ( q.ethIntfConfig->name(), "Ethernet1/1" );
+   // The SFP slot collections are not the adapter's.
+   EXPECT_FALSE( host().hwConfigRt()->sfpPlusControllerConfig( "Ethernet1" ) );
+
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::unknown );
+   config->generationIs( 8, true );
+   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   EXPECT_FALSE( creator->cmisToSfpAdapter() );
+
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( 9, true );
+   ASSERT_TRUE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   host().hwConfigDir()->sfpDdControllerInputConfigDel( "Ethernet1" );
+   EXPECT_FALSE( r.adapterCreatorSm( "Ethernet1" ) );
+   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   host().runFor( 1 );
+}
+
+// The adapter says SFP but the cage's status carries no nested SFP
+// entities (what the module showed did not make them): refused, traced, no
+// controller, and the agent goes on.
+TEST_F( SfpDdSlot, AdapterWithoutNestedSfpEntitiesIsRefused ) {
+   start( oneSfpDd() );
+   host().runFor( 2 );
+   auto & r = agentRoot();
+   auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( 7, true );
+   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   EXPECT_EQ( r.adapterCreatorSm( "Ethernet1" )->currentAdaptedXcvrType(), Xcvr::XcvrType::unknown );
+   host().runFor( 5 );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
 } // namespace
 } // namespace VantrelTest
