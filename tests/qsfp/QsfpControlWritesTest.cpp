@@ -143,6 +143,15 @@ TEST_F( QsfpControlWrites, NewModuleGetsTheInitialMasks ) {
    // The transmitters stay off through the bring-up (initial write, port
    // disable, port enable); operation writes the map of the interfaces.
    EXPECT_EQ( writesAt( 0, 86 ), ( std::vector< Pelin::Bytes >{ { 0x0F }, { 0x0F }, { 0x0F }, { 0x00 } } ) );
+   // The port enable carries the tuning, ending with the page select back to
+   // 0; the write in operation is byte 86 alone.
+   auto last = std::find_if( w.rbegin(), w.rend(), []( auto const & e ) { return e.offset == 86; } );
+   ASSERT_NE( last, w.rend() );
+   ASSERT_LT( last + 2, w.rend() );
+   EXPECT_EQ( ( last + 1 )->offset, 86 );
+   EXPECT_EQ( ( last + 1 )->value, 0x0F );
+   EXPECT_EQ( ( last + 2 )->offset, 127 );
+   EXPECT_EQ( ( last + 2 )->value, 0 );
 }
 
 // What a failed bring-up write leads to: the initial write is passed over,
