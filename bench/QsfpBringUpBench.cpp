@@ -9,16 +9,14 @@
 // 127 <- 0, elsewhere byte 127 <- 0 alone; a line-system amplifier adds byte
 // 127 <- 0 and byte 230 to every poll). The event loop charges every event to the side it runs
 // as, so the timed figure (manual time) is the agent's alone.
-#include "host/Host.h"
-#include "sim/SmbusAccelerator.h"
+#include "bench/BringUpBench.h"
 #include "Xcvr/Sff8436.h"
 #include "Xcvr/Sff8436Control.h"
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
 using K = VantrelHost::SlotKind;
+using namespace BringUpBench;
 
 struct ModuleKind {
    char const * label;
@@ -33,10 +31,6 @@ ModuleKind const kinds[] = {
    { "line-system amplifier", "qsfp28-line-system-amplifier.hex" },
 };
 
-std::string imagePath( ModuleKind const & k ) {
-   return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + k.image;
-}
-
 VantrelHost::SwitchDesc oneSlot() {
    VantrelHost::SwitchDesc sw;
    VantrelHost::SlotDesc s;
@@ -48,47 +42,16 @@ VantrelHost::SwitchDesc oneSlot() {
    return sw;
 }
 
-struct Figures {
-   double agent = 0, simulator = 0, host = 0;
-   double transactions = 0, bytes = 0;
-};
-
-Figures now( VantrelHost::Host const & h ) {
-   Figures f;
-   f.agent = Vyr::sideCpuTime( Vyr::ExecSide::agent );
-   f.simulator = Vyr::sideCpuTime( Vyr::ExecSide::simulator );
-   f.host = Vyr::sideCpuTime( Vyr::ExecSide::host );
-   for ( auto const & [ id, a ] : h.accelerators() ) {
-      f.transactions += static_cast< double >( a->transactions() );
-      f.bytes += static_cast< double >( a->bytes() );
-   }
-   return f;
-}
-
-Figures minus( Figures const & a, Figures const & b ) {
-   return { a.agent - b.agent, a.simulator - b.simulator, a.host - b.host,
-            a.transactions - b.transactions, a.bytes - b.bytes };
-}
-
 // In service: published present and warm (monitoring or operating).
 bool inService( VantrelHost::Host const & h ) {
    auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
    return st && st->presence() == Xcvr::XcvrPresence::xcvrPresent && st->warm();
 }
 
-void report( benchmark::State & state, Figures const & sum, std::uint64_t runs, double perRun ) {
-   double const n = static_cast< double >( runs ) * perRun;
-   state.counters[ "agentCpuUs" ] = sum.agent / n * 1e6;
-   state.counters[ "simCpuUs" ] = sum.simulator / n * 1e6;
-   state.counters[ "hostCpuUs" ] = sum.host / n * 1e6;
-   state.counters[ "busTransactions" ] = sum.transactions / n;
-   state.counters[ "busBytes" ] = sum.bytes / n;
-}
-
 // The read plan of one poll, in data bytes on the bus (reads and writes).
 double planBytesPerPoll( ModuleKind const & k ) {
    auto sw = oneSlot();
-   sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ imagePath( k ) };
+   sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ imagePath( k.image ) };
    VantrelHost::Host h( sw );
    std::string err;
    if ( !h.start( &err ) ) return 0;
@@ -109,36 +72,18 @@ void BM_QsfpBringUp( benchmark::State & state ) {
    std::uint64_t runs = 0;
    for ( auto _ : state ) {
       VantrelHost::Host h( oneSlot() );
-      std::string err;
-      if ( !h.start( &err ) ) {
-         state.SkipWithError( err.c_str() );
-         break;
-      }
-      h.runFor( 1 );
-      Vyr::sideAccountingIs( true );
-      Vyr::sideCpuTimeDelAll();
-      Figures const before = now( h );
-      if ( !h.insertModule( "Ethernet1", imagePath( k ), &err ) ) {
-         Vyr::sideAccountingIs( false );
-         state.SkipWithError( err.c_str() );
-         break;
-      }
-      for ( int i = 0; i < 600 && !inService( h ); ++i ) h.runFor( 0.05 );
-      Figures const d = minus( now( h ), before );
-      Vyr::sideAccountingIs( false );
+      if ( !started( h, 1, state ) ) break;
+      Figures d;
+      if ( !insertAndRun( h, "Ethernet1", imagePath( k.image ), 30, inService, d, state ) ) break;
       if ( !inService( h ) ) {
          state.SkipWithError( "module not in service after 30 s" );
          break;
       }
       state.SetIterationTime( d.agent );
-      sum.agent += d.agent;
-      sum.simulator += d.simulator;
-      sum.host += d.host;
-      sum.transactions += d.transactions;
-      sum.bytes += d.bytes;
+      sum += d;
       ++runs;
    }
-   if ( runs ) report( state, sum, runs, 1.0 );
+   if ( runs ) report( state, sum, static_cast< double >( runs ) );
 }
 BENCHMARK( BM_QsfpBringUp )
    ->DenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1 )
@@ -155,34 +100,20 @@ void BM_QsfpPoll( benchmark::State & state ) {
    std::uint64_t runs = 0;
    for ( auto _ : state ) {
       auto sw = oneSlot();
-      sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ imagePath( k ) };
+      sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ imagePath( k.image ) };
       VantrelHost::Host h( sw );
-      std::string err;
-      if ( !h.start( &err ) ) {
-         state.SkipWithError( err.c_str() );
-         break;
-      }
-      h.runFor( 20 );
+      if ( !started( h, 20, state ) ) break;
       if ( !inService( h ) ) {
          state.SkipWithError( "module not in service" );
          break;
       }
-      Vyr::sideAccountingIs( true );
-      Vyr::sideCpuTimeDelAll();
-      Figures const before = now( h );
-      h.runFor( polls * 2.0 );
-      Figures const d = minus( now( h ), before );
-      Vyr::sideAccountingIs( false );
+      Figures const d = accounted( h, [ & ] { h.runFor( polls * 2.0 ); } );
       state.SetIterationTime( d.agent / polls );
-      sum.agent += d.agent;
-      sum.simulator += d.simulator;
-      sum.host += d.host;
-      sum.transactions += d.transactions;
-      sum.bytes += d.bytes;
+      sum += d;
       ++runs;
    }
    if ( !runs ) return;
-   report( state, sum, runs, polls );
+   report( state, sum, static_cast< double >( runs ) * polls );
    double const plan = planBytesPerPoll( k );
    state.counters[ "planBytes" ] = plan;
    state.counters[ "planTransactions" ] = 1.0;

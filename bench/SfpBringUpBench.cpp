@@ -2,16 +2,15 @@
 // until it is monitored (warm-up, A0h, the A2h bring-up reads, thresholds,
 // the first monitoring pass), and per poll once it is monitored (one DOM
 // read, or one soft-signal read of byte 110), with the simulator's and the
-// host's CPU time beside it. The event loop charges every event to the side
-// it runs as, so the timed figure (manual time) is the agent's alone.
-#include "host/Host.h"
-#include "sim/SmbusAccelerator.h"
-
-#include <benchmark/benchmark.h>
+// host's CPU time beside it, and the bus transactions and bytes of each.
+// The event loop charges every event to the side it runs as, so the timed
+// figure (manual time) is the agent's alone.
+#include "bench/BringUpBench.h"
 
 namespace {
 
 using K = VantrelHost::SlotKind;
+using namespace BringUpBench;
 
 struct ModuleKind {
    char const * label;
@@ -36,26 +35,7 @@ VantrelHost::SwitchDesc oneSlot( ModuleKind const & k ) {
    return sw;
 }
 
-std::string imagePath( ModuleKind const & k ) {
-   return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/" + k.image;
-}
-
-struct Figures {
-   double agent = 0, simulator = 0, host = 0, transactions = 0;
-};
-
-Figures now( VantrelHost::Host const & h ) {
-   Figures f;
-   f.agent = Vyr::sideCpuTime( Vyr::ExecSide::agent );
-   f.simulator = Vyr::sideCpuTime( Vyr::ExecSide::simulator );
-   f.host = Vyr::sideCpuTime( Vyr::ExecSide::host );
-   for ( auto const & [ id, a ] : h.accelerators() ) f.transactions += static_cast< double >( a->transactions() );
-   return f;
-}
-
-Figures delta( Figures const & a, Figures const & b ) {
-   return { b.agent - a.agent, b.simulator - a.simulator, b.host - a.host, b.transactions - a.transactions };
-}
+std::string image( ModuleKind const & k ) { return imagePath( std::string( "sff-db/" ) + k.image ); }
 
 // range(0): the module kind; range(1): 0 insertion to monitoring, 1 per poll.
 void BM_SfpBringUp( benchmark::State & state ) {
@@ -63,56 +43,35 @@ void BM_SfpBringUp( benchmark::State & state ) {
    bool const perPoll = state.range( 1 ) == 1;
    state.SetLabel( std::string( k.label ) + ( perPoll ? ", per poll" : ", insertion to monitoring" ) );
    Figures sum;
-   std::uint64_t runs = 0;
+   double units = 0;  // modules brought up, or polls
    for ( auto _ : state ) {
       Figures d;
+      double n = 1;
       {
          VantrelHost::Host h( oneSlot( k ) );
-         std::string err;
-         if ( !h.start( &err ) ) {
-            state.SkipWithError( err.c_str() );
-            break;
-         }
-         h.runFor( 1 );
-         if ( perPoll && !h.insertModule( "Ethernet1", imagePath( k ), &err ) ) {
-            state.SkipWithError( err.c_str() );
-            break;
-         }
-         if ( perPoll ) h.runFor( 5 );
-         Vyr::sideAccountingIs( true );
-         Vyr::sideCpuTimeDelAll();
-         Figures const before = now( h );
-         if ( !perPoll && !h.insertModule( "Ethernet1", imagePath( k ), &err ) ) {
-            Vyr::sideAccountingIs( false );
-            state.SkipWithError( err.c_str() );
-            break;
-         }
-         // Insertion: warm-up and the bring-up take well under 3 s. Polls:
-         // 60 s of monitoring, as many polls as transactions.
-         h.runFor( perPoll ? 60 : 3 );
-         Figures const after = now( h );
-         Vyr::sideAccountingIs( false );
-         d = delta( before, after );
+         if ( !started( h, 1, state ) ) break;
          if ( perPoll ) {
+            std::string err;
+            if ( !h.insertModule( "Ethernet1", image( k ), &err ) ) {
+               state.SkipWithError( err.c_str() );
+               break;
+            }
+            h.runFor( 5 );
+            // 60 s of monitoring, as many polls as transactions.
+            d = accounted( h, [ & ] { h.runFor( 60 ); } );
             // A module without diagnostics has nothing to read: its polls
             // are the 30 monitoring expiries of the minute.
-            double const polls = d.transactions > 0 ? d.transactions : 30.0;
-            d = { d.agent / polls, d.simulator / polls, d.host / polls, d.transactions };
+            n = d.transactions > 0 ? d.transactions : 30.0;
+         } else if ( !insertAndRun( h, "Ethernet1", image( k ), 3, nullptr, d, state ) ) {
+            // Warm-up and the bring-up take well under 3 s.
+            break;
          }
       }
-      state.SetIterationTime( d.agent );
-      sum.agent += d.agent;
-      sum.simulator += d.simulator;
-      sum.host += d.host;
-      sum.transactions = d.transactions;
-      ++runs;
+      state.SetIterationTime( d.agent / n );
+      sum += d;
+      units += n;
    }
-   if ( !runs ) return;
-   double const n = static_cast< double >( runs );
-   state.counters[ "agentCpuUs" ] = sum.agent / n * 1e6;
-   state.counters[ "simCpuUs" ] = sum.simulator / n * 1e6;
-   state.counters[ "hostCpuUs" ] = sum.host / n * 1e6;
-   state.counters[ "busTransactions" ] = sum.transactions;
+   if ( units > 0 ) report( state, sum, units );
 }
 BENCHMARK( BM_SfpBringUp )
    ->ArgsProduct( { benchmark::CreateDenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1, 1 ), { 0, 1 } } )

@@ -1,4 +1,5 @@
 #include "Agent/Agent.h"
+#include "Interface/EthIntf.h"
 #include "Xcvr/CmisStatus.h"
 #include "Xcvr/Xcvr.h"
 #include "Zumb/Zumb.h"
@@ -208,5 +209,45 @@ TEST( Platform, DeferredReleaseLeftoversGoWithTheLoopAndTheHookFreesAtOnce ) {
    EXPECT_EQ( freed.back(), "now" );
    EXPECT_EQ( Vyr::liveObjectCount(), before );
 }
+
+} // namespace
+
+namespace {
+
+// A chain of n configurations, each the parent of the one before it; the
+// last one's parent is the one at loopTo (none when loopTo is n). Only the
+// one at modeAt carries a link mode of its own.
+struct LinkModeChainCase {
+   unsigned n, loopTo, modeAt;
+   Interface::EthLinkMode want;
+};
+
+class LinkModeChain : public ::testing::TestWithParam< LinkModeChainCase > {};
+
+TEST_P( LinkModeChain, FallsBackAlongParentsAndStopsOnALoop ) {
+   auto const & c = GetParam();
+   std::vector< Vyr::Ptr< Interface::EthPhyIntfConfig > > chain;
+   for ( unsigned i = 0; i < c.n; ++i ) {
+      chain.push_back( Vyr::make< Interface::EthPhyIntfConfig >( "Ethernet" + std::to_string( i ) ) );
+   }
+   for ( unsigned i = 0; i + 1 < c.n; ++i ) chain[ i ]->parentConfigIs( chain[ i + 1 ] );
+   if ( c.loopTo < c.n ) chain.back()->parentConfigIs( chain[ c.loopTo ] );
+   if ( c.modeAt < c.n ) chain[ c.modeAt ]->linkModeLocalIs( 12 );
+   EXPECT_EQ( chain.front()->linkMode(), c.want );
+   // The loop holds its members: open it so that they go.
+   for ( auto & e : chain ) e->parentConfigIs( nullptr );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Platform, LinkModeChain,
+   ::testing::Values( LinkModeChainCase{ 1, 1, 0, 12 }, LinkModeChainCase{ 1, 1, 1, 0 },
+                      LinkModeChainCase{ 2, 2, 1, 12 }, LinkModeChainCase{ 5, 5, 4, 12 },
+                      LinkModeChainCase{ 5, 5, 5, 0 },
+                      // Loops: onto itself, onto the start, onto the middle,
+                      // with the mode on the last member of the loop.
+                      LinkModeChainCase{ 1, 0, 1, 0 }, LinkModeChainCase{ 3, 0, 3, 0 },
+                      LinkModeChainCase{ 3, 0, 2, 12 }, LinkModeChainCase{ 6, 2, 6, 0 },
+                      LinkModeChainCase{ 6, 2, 5, 12 }, LinkModeChainCase{ 7, 3, 6, 12 },
+                      LinkModeChainCase{ 7, 1, 6, 12 } ) );
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Vantrel/agent/XcvrAssert.h"
 #include "Xcvr/CmisEeprom.h"
 
+#include <array>
 #include <map>
 
 namespace Moduvar {
@@ -180,14 +181,15 @@ std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
    bool const treatUnknownAsNotReady =
       !h_.relluReloadUnderway && h_.xcvrConfig && h_.xcvrConfig->treatPssUnknownAsNotReady();
    // The interfaces by their first lane: those with reactors, and those the
-   // configuration names without (their lanes stay off).
-   std::map< unsigned, std::string > starts;
+   // configuration names without (their lanes stay off); the names stay
+   // where they are, since this runs on every poll.
+   std::array< std::string const *, 4 > starts{};
    for ( auto const & [ lane, n ] : ethNameMap() ) {
-      if ( lane < 4 && !n.empty() ) starts.emplace( lane, n );
+      if ( lane < 4 && !n.empty() && !starts[ lane ] ) starts[ lane ] = &n;
    }
    if ( h_.xcvrConfig ) {
       for ( auto const & [ lane, n ] : h_.xcvrConfig->intfNameMap() ) {
-         if ( lane < 4 && !n.empty() ) starts.emplace( lane, n );
+         if ( lane < 4 && !n.empty() && !starts[ lane ] ) starts[ lane ] = &n;
       }
    }
    auto can = []( Interface::EthPhyIntfStatus const * phy, unsigned mode ) {
@@ -198,13 +200,13 @@ std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
    unsigned ownerEnd = 0;
    for ( unsigned n = 0; n < 4; ) {
       auto const bit = static_cast< std::uint8_t >( 1u << n );
-      auto it = starts.find( n );
-      if ( it == starts.end() ) {
+      std::string const * start = starts[ n ];
+      if ( !start ) {
          if ( !( ownerEnabled && n < ownerEnd ) ) map = static_cast< std::uint8_t >( map | bit );
          ++n;
          continue;
       }
-      Quilo::IntfId const id( it->second );
+      Quilo::IntfId const id( *start );
       auto const * cr = intfConfigReactor( id );
       auto const * sr = intfStatusReactor( id );
       auto const * config = cr ? cr->ethPhyIntfConfigInput() : nullptr;
@@ -212,7 +214,7 @@ std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
       bool en = false;
       Interface::EthLinkMode mode = 0;
       if ( !config || !phy ) {
-         VTRACE( tr, 5, "{} lane {}: interface {} has no {}; its lanes stay off", name(), n, it->second,
+         VTRACE( tr, 5, "{} lane {}: interface {} has no {}; its lanes stay off", name(), n, *start,
                  !config ? "configuration" : "PHY status" );
       } else {
          mode = config->linkMode();
@@ -225,7 +227,7 @@ std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
          VTRACE( tr, 8,
                  "{} lane {} adminEn: {} qen: {} treatPssUnknownAsNotReady: {} pss: {} epPresent: {} epss: {} "
                  "enResult: {}",
-                 it->second, n, config->enabled(), qsfpPlusEnabled(), treatUnknownAsNotReady, toString( pss ),
+                 *start, n, config->enabled(), qsfpPlusEnabled(), treatUnknownAsNotReady, toString( pss ),
                  epPresent, toString( epss ), en );
       }
       if ( n == 0 && phy ) {

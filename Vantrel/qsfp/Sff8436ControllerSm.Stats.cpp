@@ -12,10 +12,14 @@ namespace {
 
 bool bit( std::uint8_t map, unsigned lane ) { return map & ( 1u << lane ); }
 
-// Feeds the condition statistic behind get/set one observation.
+// Feeds the condition statistic behind get/set one observation. A repeated
+// value changes nothing, so the common case (every flag as it was) is one
+// comparison.
 template< class Ent, class Get, class Set >
 void feed( Ent & e, Get get, Set set, bool value, Vyr::Seconds t ) {
-   Zumb::ConditionStat c = ( e.*get )();
+   Zumb::ConditionStat const & held = ( e.*get )();
+   if ( held.state == value ) return;
+   Zumb::ConditionStat c = held;
    c.updateIs( Zumb::Event{ value, t } );
    ( e.*set )( c );
 }

@@ -1,18 +1,24 @@
 #include "Interface/EthIntf.h"
 
-#include <set>
-
 namespace Interface {
 
 EthLinkMode EthPhyIntfConfig::linkMode() const {
-   // A parent chain that loops back is configuration gone wrong: stop at the
-   // first repeat rather than walk forever.
-   std::set< EthPhyIntfConfig const * > seen;
-   for ( EthPhyIntfConfig const * c = this; c && seen.insert( c ).second;
-         c = c->parentConfig().ptr() ) {
-      if ( c->linkModeLocal() != 0 ) return c->linkModeLocal();
+   // A parent chain that loops back is configuration gone wrong: stop once
+   // every entity of the loop has been looked at rather than walk forever.
+   // The lead walks two steps for the trail's one; when they meet, the lead
+   // has passed every entity of the chain (read on every poll, so nothing is
+   // allocated for the walk).
+   EthPhyIntfConfig const * lead = this;
+   EthPhyIntfConfig const * trail = this;
+   for ( ;; ) {
+      for ( int step = 0; step < 2; ++step ) {
+         if ( lead->linkModeLocal() != 0 ) return lead->linkModeLocal();
+         lead = lead->parentConfig().ptr();
+         if ( !lead ) return 0;
+      }
+      trail = trail->parentConfig().ptr();
+      if ( trail == lead ) return 0;
    }
-   return 0;
 }
 
 EthLinkModeSet EthPhyIntfConfig::advertisedModes() const {

@@ -174,13 +174,10 @@ void TraceSink::emit( std::string const & handle, int level, std::string const &
 
 // Trace sites are on every path, so the level is looked up only when the
 // configured levels changed.
-bool TraceHandle::enabled( int level ) const {
-   TraceSink & s = TraceSink::instance();
-   if ( cachedGen_ != s.generation() ) {
-      cachedLevel_ = s.level( name_ );
-      cachedGen_ = s.generation();
-   }
-   return cachedLevel_ >= level;
+void TraceHandle::levelRefresh() const {
+   TraceSink const & s = TraceSink::instance();
+   cachedLevel_ = s.level( name_ );
+   cachedGen_ = s.generation();
 }
 
 } // namespace Vyr

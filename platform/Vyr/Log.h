@@ -138,11 +138,11 @@ class TraceSink {
    static TraceSink & instance();
    void levelIs( std::string const & name, int maxLevel ) {
       levels_[ name ] = maxLevel;
-      ++generation_;
+      ++traceLevelGeneration;
    }
    void clearLevels() {
       levels_.clear();
-      ++generation_;
+      ++traceLevelGeneration;
    }
    int level( std::string const & name ) const;
    void fileIs( std::FILE * f ) { file_ = f; }
@@ -153,7 +153,10 @@ class TraceSink {
    // Fast trace: the most recent lines.
    std::deque< std::string > const & flitlog() const { return flitlog_; }
    // Raised on every level change, so handles can keep their level cached.
-   std::uint64_t generation() const { return generation_; }
+   std::uint64_t generation() const { return traceLevelGeneration; }
+   // The same, for the handles' check on every trace (no call, no guard of
+   // the sink's construction).
+   static inline std::uint64_t traceLevelGeneration = 1;
 
  private:
    std::unordered_map< std::string, int > levels_;
@@ -161,14 +164,16 @@ class TraceSink {
    bool capture_ = false;
    std::vector< std::string > captured_;
    std::deque< std::string > flitlog_;
-   std::uint64_t generation_ = 1;
 };
 
 class TraceHandle {
  public:
    explicit TraceHandle( std::string name, bool flag = false ) : name_( std::move( name ) ) {}
    std::string const & name() const { return name_; }
-   bool enabled( int level ) const;
+   bool enabled( int level ) const {
+      if ( cachedGen_ != TraceSink::traceLevelGeneration ) levelRefresh();
+      return cachedLevel_ >= level;
+   }
    template< class... A >
    void trace( int level, fmt::format_string< A... > f, A &&... a ) const {
       if ( !enabled( level ) ) return;
@@ -176,6 +181,8 @@ class TraceHandle {
    }
 
  private:
+   void levelRefresh() const;
+
    std::string name_;
    mutable std::uint64_t cachedGen_ = 0;
    mutable int cachedLevel_ = -1;
