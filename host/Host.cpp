@@ -1297,6 +1297,12 @@ std::string Host::statusTable() const {
          out += row( { terminalText( s.name ), slotKindName( s.kind ), "(no status entity)" } );
          continue;
       }
+      // A module an adapter carries is shown as its own status has it.
+      std::string kind = slotKindName( s.kind );
+      if ( auto in = e->statusInUse(); in && in.ptr() != e.ptr() ) {
+         e = in;
+         kind += ">sfp";
+      }
       auto const & vi = e->vendorInfo();
       auto const state = e->xcvrState();
       std::string const st = state.state == 0 ? "disabled"
@@ -1306,7 +1312,7 @@ std::string Host::statusTable() const {
       char temp[ 32 ] = "-";
       if ( t ) std::snprintf( temp, sizeof temp, "%.1f", *t );
       auto const dom = laneDomSpan( *e );
-      out += row( { terminalText( s.name ), slotKindName( s.kind ), presenceName( e->presence() ), st,
+      out += row( { terminalText( s.name ), kind, presenceName( e->presence() ), st,
                     reasonName( state.reason ), txt( e->mediaType() ), txt( vi.vendorName ),
                     txt( vi.vendorPn ), txt( vi.vendorSn ), cmisModuleState( *e ),
                     cmisApplications( *e ), temp, dom.voltage, dom.rx, dom.tx } );

@@ -12,6 +12,9 @@
 #include "sim/SlotHardware.h"
 #include "host/SwitchFile.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 using namespace VantrelTest;
@@ -202,6 +205,95 @@ TEST_P( QsfpAdapterSfpRestart, HitlessRestartKeepsTheAdapterAsKept ) {
    // No identification in reset this time: the adapter's four bytes are not
    // read again.
    for ( auto const & e : accel().log() ) EXPECT_FALSE( !e.write && e.device == 0x50 && e.offset == 0 && e.len == 4 );
+}
+
+// Every real SFP capture behind a passive adapter: identified as the index
+// says, the QSFP side parked in sfpMode; the two shifted captures (byte 0
+// is not the identifier) are never published present.
+struct Row {
+   std::string file, vendor, model, serial;
+};
+std::vector< Row > sfpRows() {
+   std::ifstream in( sffDbDir() + "/index.tsv" );
+   std::vector< Row > rows;
+   std::string line;
+   std::getline( in, line );
+   while ( std::getline( in, line ) ) {
+      std::vector< std::string > f;
+      std::stringstream ss( line );
+      std::string cell;
+      while ( std::getline( ss, cell, '\t' ) ) f.push_back( cell );
+      if ( f.size() < 6 || f[ 5 ] != "SFP" ) continue;
+      rows.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ] } );
+   }
+   return rows;
+}
+
+TEST_F( QsfpAdapterSfp, EveryRealSfpCaptureBehindAnAdapterComesUpAsTheIndexSays ) {
+   auto rows = sfpRows();
+   ASSERT_GE( rows.size(), 16u );
+   for ( auto const & r : rows ) {
+      SCOPED_TRACE( r.file );
+      host_.reset();
+      Vyr::LogSink::instance().clear();
+      startWith( r.file, "qsa" );
+      host().runFor( 12.0 );
+      bool const shifted = r.file.rfind( "15-", 0 ) == 0 || r.file.rfind( "19-", 0 ) == 0;
+      if ( shifted ) {
+         // Byte 0 is not an SFP identifier: the QSFP controller cannot take
+         // it for an SFP behind an adapter, and nothing is published present.
+         EXPECT_NE( qstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+         auto st = qstatus()->sfpStatus();
+         EXPECT_TRUE( !st || st->presence() != Xcvr::XcvrPresence::xcvrPresent );
+         continue;
+      }
+      EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
+      EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+      auto st = qstatus()->sfpStatus();
+      ASSERT_TRUE( st );
+      EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_EEPROM_CHECKSUM_ERROR" ), 0u );
+      EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      EXPECT_EQ( st->vendorInfo().vendorName, r.vendor );
+      EXPECT_EQ( st->vendorInfo().vendorPn, r.model );
+      EXPECT_EQ( st->vendorInfo().vendorSn, r.serial );
+      EXPECT_FALSE( st->mediaType().empty() );
+   }
+}
+
+// The SFP's RX_LOS output reaches the nested slot through the cage's line:
+// the SFP controller counts one event per change.
+TEST_F( QsfpAdapterSfp, RxLosOfTheSfpReachesItsController ) {
+   startWith( sr10g, "qsa" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   auto const events = nested()->rxLosEvents();
+   sfpModule()->rxLosIs( true );
+   host().runFor( 3.0 );
+   EXPECT_TRUE( nested()->handles().status->rxLos() );
+   EXPECT_TRUE( nested()->rxLosState() );
+   sfpModule()->rxLosIs( false );
+   host().runFor( 3.0 );
+   EXPECT_FALSE( nested()->rxLosState() );
+   EXPECT_EQ( nested()->rxLosEvents(), events + 2 );
+}
+
+// The manager is reused while every input is the same; a changed input
+// makes a new one, with a new nested controller.
+TEST_F( QsfpAdapterSfp, SameInputsReuseTheAdapterManager ) {
+   startWith( sr10g, "qsa" );
+   host().runFor( 12.0 );
+   auto q = qsfp();
+   auto const first = q->qsfpToSfpSwizzler();
+   ASSERT_TRUE( first );
+   auto const sm = first->sfpPlusCtrlSm();
+   auto h = first->handles();
+   EXPECT_EQ( q->qsfpToSfpSwizzlerIs( h ), first );
+   EXPECT_EQ( first->sfpPlusCtrlSm(), sm );
+   h.relluRestart = !h.relluRestart;
+   auto const second = q->qsfpToSfpSwizzlerIs( h );
+   EXPECT_NE( second, first );
+   EXPECT_NE( second->sfpPlusCtrlSm(), sm );
+   EXPECT_FALSE( first->sfpPlusCtrlSm() );
 }
 
 // The switch file puts an adapter with an SFP in a QSFP slot; an adapter
