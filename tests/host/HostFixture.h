@@ -68,6 +68,9 @@ class HostTest : public ::testing::Test {
    }
    VantrelHost::Host & start( VantrelHost::SwitchDesc sw, VantrelHost::HostOptions o = {},
                               bool resetReady = true ) {
+      // The host before goes first: event loops end in the reverse order of
+      // their making, or the current loop would be left pointing at a freed one.
+      host_.reset();
       host_ = std::make_unique< VantrelHost::Host >( std::move( sw ), o );
       std::string err;
       EXPECT_TRUE( host_->start( &err, resetReady ) ) << err;
