@@ -1,5 +1,6 @@
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusSm.h"
 
+#include "Vantrel/adapter/QsfpToSfpSwizzler.h"
 #include "Vantrel/agent/XcvrAssert.h"
 #include "Vantrel/lanemgr/XcvrLaneMgr.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
@@ -145,8 +146,8 @@ void XcvrEthPhyIntfSeqStatusSm::handleExtPhySignalStatus() {
 }
 
 // A QSFP controller is called with the interface; behind a QSFP-to-SFP
-// adapter only lane 0 carries the SFP module, whose own controller the
-// adapter manager would hold.
+// adapter only lane 0 carries the SFP module, whose own controller (held by
+// the adapter manager) is called instead.
 void XcvrEthPhyIntfSeqStatusSm::deliverToQsfp( Vyr::PtrInterface * owner ) {
    auto * qsfp = dynamic_cast< QsfpPlusCtrlSm * >( owner );
    if ( !qsfp ) return;
@@ -163,7 +164,17 @@ void XcvrEthPhyIntfSeqStatusSm::deliverToQsfp( Vyr::PtrInterface * owner ) {
       return;
    }
    VTRACE( tr, 4, "{} QSFP interface w/QSA adapter {} calling handlePhySignalStatus of SFP+ ", relaySig, intf );
-   VTRACE( tr, 0, "{} sm->qsfpToSfpSwizzler is Null for intf {}", relaySig, intf );
+   auto const & swizzler = qsfp->qsfpToSfpSwizzler();
+   if ( !swizzler ) {
+      VTRACE( tr, 0, "{} sm->qsfpToSfpSwizzler is Null for intf {}", relaySig, intf );
+      return;
+   }
+   auto const & sfp = swizzler->sfpPlusCtrlSm();
+   if ( !sfp ) {
+      VTRACE( tr, 1, "{} sm->qsfpToSfpSwizzler()->sfpPlusCtrlSm() is Null for intf {}", relaySig, intf );
+      return;
+   }
+   sfp->handleExtPhySignalStatus();
 }
 
 void XcvrEthPhyIntfSeqStatusSm::handleStaleState() {

@@ -325,3 +325,27 @@ TEST( QsfpAdapterSwitchFile, AdapterGoesWithAnSfpModuleInAQsfpSlot ) {
 }
 
 } // namespace
+
+namespace {
+
+// The external PHY of the cage's first interface: its signal reaches the SFP
+// controller behind the adapter (the interface is registered by the QSFP
+// controller), whose transmitter goes off and on through the cage's LPMode.
+TEST_F( QsfpAdapterSfp, ExternalPhySignalReachesTheSfpBehindTheAdapter ) {
+   using P = Interface::PhySignalStatus;
+   startWith( sr10g, "qsa" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   auto cfg = qstatus()->sfpConfig();
+   ASSERT_TRUE( cfg );
+   cfg->extPhyPresentIs( true );
+   ASSERT_FALSE( rt()->lpMode() );
+   host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalNotReady );
+   host().runFor( 0.1 );
+   EXPECT_TRUE( rt()->lpMode() );
+   host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalReady );
+   host().runFor( 0.1 );
+   EXPECT_FALSE( rt()->lpMode() );
+}
+
+} // namespace
