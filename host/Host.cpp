@@ -154,6 +154,44 @@ class Host::StatusDirWatcher : public Vyr::NotifieeConst {
    std::map< std::string, std::unique_ptr< QsfpPhys > > & phys_;
 };
 
+// Ends a hitless reload as the switch's platform does: once the agent reports
+// its start-up complete (every module taken over and warm), the reload status
+// reads false again, so that the controllers go back to their normal rules
+// (transmitters following their interfaces, CDR correction, resets). The
+// flag is cleared from the loop, not inside the agent's own report.
+class Host::ReloadEnd : public Vyr::NotifieeConst {
+ public:
+   ReloadEnd( Vyr::EventLoop & loop, Vyr::Ptr< Agent::StartupModeConfig > const & cfg,
+              Vyr::Ptr< Vyr::PtrInterface > const & reload )
+         : loop_( loop ), cfg_( cfg ), reload_( reload ) {
+      notifierIs( cfg.ptr() );
+   }
+   ~ReloadEnd() override {
+      if ( timer_ ) loop_.cancel( timer_ );
+   }
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      if ( attr != Agent::StartupModeConfig::Attr::startupComplete || !cfg_->startupComplete() ) return;
+      if ( timer_ || !underway() ) return;
+      Vyr::SideScope side( Vyr::ExecSide::host );
+      timer_ = loop_.schedule( loop_.now(), [ this ] {
+         Vyr::SideScope side( Vyr::ExecSide::host );
+         timer_ = 0;
+         if ( cfg_->startupComplete() && underway() ) Vyr::attributeSet( *reload_, "relluReloadUnderway", false );
+      } );
+   }
+
+ private:
+   bool underway() const {
+      auto v = Vyr::attributeGet( *reload_, "relluReloadUnderway" );
+      auto b = v ? std::get_if< bool >( &*v ) : nullptr;
+      return b && *b;
+   }
+   Vyr::EventLoop & loop_;
+   Vyr::Ptr< Agent::StartupModeConfig > cfg_;
+   Vyr::Ptr< Vyr::PtrInterface > reload_;
+   Vyr::EventLoop::TimerId timer_ = 0;
+};
+
 // The objects of a slot that depend on its kind; any of them may be absent.
 struct Host::SlotObjects {
    Vyr::Ptr< Hardware::Moduvar::ControllerStatus > hwStatus;
@@ -439,6 +477,7 @@ Host::~Host() {
    tempSensorObjects_.clear();
    statusHelper_ = nullptr;
    statusDirWatcher_.reset();
+   reloadEnd_.reset();
    qsfpPhys_.clear();
    slots_.clear();
    accels_.clear();
@@ -798,6 +837,7 @@ void Host::buildAgentObjects() {
    if ( reloadStatus && desc_.startupMode == 2 ) {
       Vyr::attributeSet( *reloadStatus, "relluReloadUnderway", true );
    }
+   if ( reloadStatus ) reloadEnd_ = std::make_unique< ReloadEnd >( loop_, startupModeConfig_, reloadStatus );
    // The lane manager fills the lane configuration and marks it ready.
    laneConfigDir_ = Vyr::make< Xcvr::XcvrLaneConfigDir >( "xcvrLaneConfig" );
    rootObjects_ = {

@@ -150,6 +150,7 @@ class Host {
    struct Cells;
    class QsfpPhys;
    class StatusDirWatcher;
+   class ReloadEnd;
    struct SlotObjects;
    bool buildObjects( std::string * error );
    void buildDirectories();
@@ -216,6 +217,7 @@ class Host {
    std::map< std::string, std::unique_ptr< Slot > > slots_;
    std::map< std::string, std::unique_ptr< QsfpPhys > > qsfpPhys_;
    std::unique_ptr< StatusDirWatcher > statusDirWatcher_;
+   std::unique_ptr< ReloadEnd > reloadEnd_;
    bool started_ = false;
    unsigned eventFailures_ = 0;
 };

@@ -735,10 +735,10 @@ bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
    q.phyAutonegStatusDir = h_.phyAutonegStatusDir;
    q.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
    q.lineSystemStatusDir = h_.lineSystemStatusDir;
-   q.relluReloadUnderway =
-      h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
+   q.xcvrAgentRelluReloadStatus = h_.xcvrAgentRelluReloadStatus;
    q.tuningExceptionData = h_.tuningExceptionData;
    q.sliceModelName = h_.xcvrConfigDir ? h_.xcvrConfigDir->sliceModelName() : std::string();
+   q.xcvrSlotType = Xcvr::XcvrType::qsfpPlus;
    // A Tindle port gets no adapter creator.
    if ( !tindlePortCapable( slot ) ) createAdapterCreatorSm( slot );
    auto sm = qsfpPlusCtrlSmIs( q );

@@ -151,7 +151,7 @@ void QsfpPlusCtrlSm::doConfigureRateSelectAndEnablePorts() {
 // at once.
 void QsfpPlusCtrlSm::doEnablePortsAtBringUp() {
    doChangeState( S::writingPortEnable );
-   if ( h_.relluReloadUnderway ) {
+   if ( relluReloadUnderway() ) {
       laneEnabledMapIs( configuredLaneMap() );
    } else {
       doConfigureLaneMap();

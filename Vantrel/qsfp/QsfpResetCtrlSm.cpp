@@ -54,7 +54,7 @@ bool QsfpResetCtrlSm::modulePresent() const { return status_ && status_->moduleP
 
 void QsfpResetCtrlSm::handleInitialized() {
    bool const done = xcvrStatus_ && xcvrStatus_->goodSignalResetCompleted();
-   bool const reload = parent_ && parent_->handles().relluReloadUnderway;
+   bool const reload = parent_ && parent_->relluReloadUnderway();
    waitForGoodSignal_ = !done && !reload;
    if ( waitForGoodSignal_ ) substate_ = Substate::waitsForGoodSignal;
    VTRACE( tr, 5, "{} set waitForGoodSignal to {}", name_, waitForGoodSignal_ );

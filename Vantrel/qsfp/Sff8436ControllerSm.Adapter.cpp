@@ -31,7 +31,7 @@ void QsfpPlusCtrlSm::doReadSwizzlerType() {
 void QsfpPlusCtrlSm::doStartSwizzlerSm() {
    auto & st = *h_.xcvrStatus;
    bool txDisableUsable = false;
-   if ( st.presence() == Xcvr::XcvrPresence::xcvrPresent || h_.relluReloadUnderway ) {
+   if ( st.presence() == Xcvr::XcvrPresence::xcvrPresent || relluReloadUnderway() ) {
       txDisableUsable = !st.qsa28();
    } else {
       bool qsa28 = false;

@@ -179,7 +179,7 @@ std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
    // must be ready, but never during a hitless reload (the PHYs have not
    // reported yet and the transmitters already run).
    bool const treatUnknownAsNotReady =
-      !h_.relluReloadUnderway && h_.xcvrConfig && h_.xcvrConfig->treatPssUnknownAsNotReady();
+      !relluReloadUnderway() && h_.xcvrConfig && h_.xcvrConfig->treatPssUnknownAsNotReady();
    // The interfaces by their first lane: those with reactors, and those the
    // configuration names without (their lanes stay off); the names stay
    // where they are, since this runs on every poll.

@@ -20,6 +20,19 @@ Vyr::TraceHandle const tr( "Sff8436ControllerSm" );
 using S = QsfpCtrlState;
 using Hardware::ubokAddr;
 
+// A tuning opinion as traced: its value, "moduleDefault", or "-" for none.
+std::string tuningText( Xcvr::TuningValue const & v ) {
+   if ( v.valid ) return std::to_string( unsigned( v.value ) );
+   return v.moduleDefault ? "moduleDefault" : "-";
+}
+
+std::string tuningText( Xcvr::LaneTuningParameter const & p ) {
+   return "txInputEqualization " + tuningText( p.txInputEqualization ) + " rxOutputPreEmphasis " +
+          tuningText( p.rxOutputPreEmphasis ) + " rxOutputAmplitude " + tuningText( p.rxOutputAmplitude ) +
+          " txInputAdaptiveEqEnable " + tuningText( p.txInputAdaptiveEqEnable ) + " rxOutputPostEmphasis " +
+          tuningText( p.rxOutputPostEmphasis );
+}
+
 // Byte 93: power override (the module follows byte 93, not the pin), high
 // power classes 5-7, power class 8. Bit 1 (power set, low power) is never
 // written: low power is the pin's.
@@ -201,7 +214,7 @@ void QsfpPlusCtrlSm::disarmClock() {
 
 // ---------------------------------------------------------------- start
 void QsfpPlusCtrlSm::handleInitialized() {
-   VTRACE( tr, 0, "{} handleInitialized, relluReloadUnderway: {}", name(), h_.relluReloadUnderway );
+   VTRACE( tr, 0, "{} handleInitialized, relluReloadUnderway: {}", name(), relluReloadUnderway() );
    faultCause_.assign( Xcvr::Sff8436StatusContents::size, 0 );
    doInitAlarmMasking();
    doBuildIntfMaps();
@@ -218,7 +231,7 @@ void QsfpPlusCtrlSm::handleInitialized() {
    st.eventStatsValidIs( true );
    if ( !st.xcvrStatsEnt() ) st.xcvrStatsEntIs( Vyr::make< Xcvr::XcvrStatsEnt >( st.name() ) );
    initializedIs( true );
-   bool warm = st.presence() == Xcvr::XcvrPresence::xcvrPresent || h_.relluReloadUnderway;
+   bool warm = st.presence() == Xcvr::XcvrPresence::xcvrPresent || relluReloadUnderway();
    if ( warm ) {
       doUpdateLocalState();
       st.initCompleteIs( true );
@@ -865,7 +878,7 @@ void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
 
    if ( !checkOnly ) {
       VTRACE( tr, 7, "{} firstRead identifier = 0x{:02x}", name(), info.identifier0() );
-      bool alreadyUp = !h_.configRt->lpMode() && ( present || h_.relluReloadUnderway );
+      bool alreadyUp = !h_.configRt->lpMode() && ( present || relluReloadUnderway() );
       if ( !alreadyUp && Xcvr::isSff8436Identifier( info.identifier0() ) ) {
          if ( info.initComplete() ) {
             VTRACE( tr, 7, "{} initComplete seen in firstRead", name() );
@@ -889,7 +902,7 @@ void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
    if ( Xcvr::isSfpIdentifier( info.identifier0() ) ) {
       // An SFP behind a QSFP-to-SFP adapter: its own controller takes over
       // once the adapter type is read with the module held in reset.
-      if ( present || h_.relluReloadUnderway ) {
+      if ( present || relluReloadUnderway() ) {
          doStartSwizzlerSm();
          return;
       }
@@ -957,7 +970,7 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
    // published present is not enabled.
    bool const wasEnabled = st.xcvrState().state != 0;
    Xcvr::Sff8436PageId const up = Xcvr::Sff8436PageId::upperPage00;
-   if ( reread && !h_.relluReloadUnderway ) {
+   if ( reread && !relluReloadUnderway() ) {
       rememberedChecksum_ = st.sff8436IdEepromContents().baseChecksum( up );
       rememberedVendor_ = st.vendorInfo();
    }
@@ -982,7 +995,7 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
    auto valid = st.idEepromChecksumValid( static_cast< std::uint8_t >( up ) );
    bool ok = ( valid && *valid ) || ( h_.xgc && h_.xgc->overrideBadChecksum() );
    if ( ok ) {
-      if ( reread && !h_.relluReloadUnderway ) {
+      if ( reread && !relluReloadUnderway() ) {
          auto const & c = st.sff8436IdEepromContents();
          if ( c.baseChecksum( up ) != rememberedChecksum_ || !( st.vendorInfo() == rememberedVendor_ ) ) {
             handleModAbs();
@@ -1063,7 +1076,7 @@ void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
       doChangeState( S::readingEepromPage02hUpper );
       return;
    }
-   if ( cdrControlCorrectionRequired() && !h_.relluReloadUnderway ) {
+   if ( cdrControlCorrectionRequired() && !relluReloadUnderway() ) {
       doChangeState( S::writing100gOpticCdrCtrl );
       return;
    }
@@ -1571,7 +1584,7 @@ Vyr::Ptr< Xcvr::TuningExceptionStatus > QsfpPlusCtrlSm::tuningExceptionStatusIs(
 Vyr::Ptr< XcvrTuningExceptionSm > QsfpPlusCtrlSm::xcvrTuningExceptionSmIs() {
    if ( xcvrTuningExceptionSm_ ) return xcvrTuningExceptionSm_;
    xcvrTuningExceptionSm_ = XcvrTuningExceptionSm::XcvrTuningExceptionSmIs(
-      h_.sliceModelName, Xcvr::XcvrType::qsfpPlus, h_.tuningExceptionData, h_.xcvrStatus, tuningExceptionStatus() );
+      h_.sliceModelName, h_.xcvrSlotType, h_.tuningExceptionData, h_.xcvrStatus, tuningExceptionStatus() );
    return xcvrTuningExceptionSm_;
 }
 
@@ -1604,7 +1617,10 @@ void QsfpPlusCtrlSm::doMaybeUpdateTuningExceptions() {
       auto status = tuningExceptionStatus();
       if ( !status ) return;
       auto const p = status->laneTuningParameter();
-      if ( status->valid() ) VTRACE( tr, 7, "{} matched with a tuning exception entry with tuning values", name() );
+      if ( status->valid() ) {
+         VTRACE( tr, 7, "{} matched with a tuning exception entry with tuning values {}", name(),
+                 tuningText( p ) );
+      }
       for ( Xcvr::LaneId l = 0; l < 4; ++l ) {
          st.txInputEqualizationExceptionIs( l, p.txInputEqualization );
          st.rxOutputPreEmphasisExceptionIs( l, p.rxOutputPreEmphasis );

@@ -23,6 +23,7 @@
 // selected through byte 127 and page 00h selected again in the same
 // transaction.
 #include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/agent/XcvrAgentRelluTypes.h"
 #include "Vantrel/qsfp/QsfpResetCtrlSm.h"
 #include "Vantrel/qsfp/QsfpSignalTuning.h"
 #include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
@@ -76,11 +77,16 @@ struct QsfpPlusCtrlSmHandles {
    Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > xcvrEthPhyIntfSeqStatusCbDir;
    // The ports' line-system status entries (line-system modules only).
    Vyr::Ptr< LineSystem::LineSystemStatusDir > lineSystemStatusDir;
-   bool relluReloadUnderway = false;
+   // The agent's hitless-reload status (may be absent): read whenever the
+   // controller decides, since the reload ends while the controller runs.
+   Vyr::Ptr< XcvrAgentRelluReloadStatus const > xcvrAgentRelluReloadStatus;
    // The rules of the tuning-exception reader, shared by every QSFP slot, and
    // the model name of the slice they are matched against.
    Vyr::Ptr< Xcvr::TuningExceptionData const > tuningExceptionData;
    std::string sliceModelName;
+   // The slot's transceiver type, whose text the rules' slot-type pattern is
+   // matched against.
+   Xcvr::XcvrType xcvrSlotType = Xcvr::XcvrType::qsfpPlus;
    bool operator==( QsfpPlusCtrlSmHandles const & ) const = default;
 };
 
@@ -194,6 +200,11 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
 
    std::string name() const { return h_.status ? h_.status->name() : std::string(); }
    QsfpPlusCtrlSmHandles const & handles() const { return h_; }
+   // True while a hitless software upgrade takes the modules over; false
+   // without a reload status.
+   bool relluReloadUnderway() const {
+      return h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
+   }
    void hasNotificationActiveIs( bool on ) override;
 
    // ---------------------------------------------------------------- the machine

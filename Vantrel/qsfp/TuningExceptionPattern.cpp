@@ -15,7 +15,7 @@ class Re2Pattern : public Xcvr::TuningExceptionPattern {
       auto nul = value.find( '\0' );
       if ( nul != std::string_view::npos ) value = value.substr( 0, nul );
       re2::StringPiece text( value.data(), value.size() );
-      return re_->Match( text, 0, text.size(), re2::RE2::ANCHOR_START, nullptr, 0 );
+      return re_->Match( text, 0, text.size(), re2::RE2::UNANCHORED, nullptr, 0 );
    }
 
  private:
@@ -42,7 +42,10 @@ Xcvr::TuningExceptionPatternPtr compileTuningExceptionPattern( std::string_view 
       }
       return nullptr;
    }
-   auto re = std::make_unique< re2::RE2 >( re2::StringPiece( pattern.data(), pattern.size() ), options() );
+   // The start anchor is put before the pattern as it stands, so that it binds
+   // to the first alternative only: "A|B" is "^A" or "B" anywhere.
+   std::string const anchored = "^" + std::string( pattern );
+   auto re = std::make_unique< re2::RE2 >( re2::StringPiece( anchored.data(), anchored.size() ), options() );
    if ( !re->ok() ) {
       if ( why ) *why = re->error();
       return nullptr;

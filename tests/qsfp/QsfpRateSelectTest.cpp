@@ -4,9 +4,13 @@
 // differs from the module's.
 #include "tests/host/HostFixture.h"
 
+#include "CaseName.h"
+
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "sim/QsfpModule.h"
 #include "sim/SlotHardware.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -134,6 +138,92 @@ TEST_F( QsfpRateSelect, FirstInterfaceWithoutPhyStatusLeavesTheRateAlone ) {
    host().runFor( 10.0 );
    EXPECT_TRUE( controlWrites().empty() );
    EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+}
+
+// The single link modes and the 200G group, each checked against its own
+// PHY capability (the 200G group against 18, falling back to 14).
+constexpr std::uint64_t capBit( unsigned m ) { return std::uint64_t( 1 ) << m; }
+
+struct ModeCase {
+   char const * name;
+   Interface::EthLinkMode mode;
+   std::uint64_t capabilities;
+   Xcvr::SerdesSpeed rate;
+   std::uint8_t byte87, byte98;
+};
+class QsfpRateSelectMode : public QsfpRateSelect, public ::testing::WithParamInterface< ModeCase > {};
+
+TEST_P( QsfpRateSelectMode, LaneRateOfTheFirstInterface ) {
+   auto const & c = GetParam();
+   startWith( "qsfp28-100g-sr4-rate-select.hex", c.mode, c.capabilities );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->curRateSelectSpeed(), c.rate );
+   EXPECT_EQ( lower( 87 ), c.byte87 );
+   EXPECT_EQ( lower( 88 ), c.byte87 );
+   EXPECT_EQ( lower( 98 ), c.byte98 );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpRateSelectMode,
+   ::testing::Values( ModeCase{ "forced200G8", 20, capBit( 18 ), 3, 0xFF, 0xFF },
+                      ModeCase{ "forced200G8Without18", 20, capBit( 14 ), 2, 0xAA, 0xFF },
+                      ModeCase{ "mode13", 13, capBit( 13 ), 3, 0xFF, 0xFF },
+                      ModeCase{ "mode13Unsupported", 13, capBit( 16 ), 1, 0x55, 0x00 },
+                      ModeCase{ "mode12", 12, capBit( 12 ), 2, 0xAA, 0xFF },
+                      ModeCase{ "mode10", 10, capBit( 10 ), 2, 0xAA, 0xFF },
+                      ModeCase{ "mode10Unsupported", 10, capBit( 12 ), 1, 0x55, 0x00 } ),
+   VantrelTest::caseName< ModeCase > );
+
+// A module that reads back with its CDRs on but lane rate 1 is at no known
+// rate: it is rewritten (here to lane rate 1, CDRs off) although lane rate 1
+// is what it shows.
+TEST_F( QsfpRateSelect, CdrsOnWithLaneRate1AreRewritten ) {
+   startWith( "qsfp28-100g-sr4-rate-select.hex", 1, bit( 14 ) );
+   module()->poke( 0x50, 0, 0, 87, 0x55 );
+   module()->poke( 0x50, 0, 0, 88, 0x55 );
+   module()->poke( 0x50, 0, 0, 98, 0xFF );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   auto w = controlWrites();
+   // No CDR correction (the CDRs are on): the rate-select write only.
+   EXPECT_EQ( std::count( w.begin(), w.end(), std::pair< unsigned, unsigned >{ 98, 0xFF } ), 0 );
+   EXPECT_NE( std::find( w.begin(), w.end(), std::pair< unsigned, unsigned >{ 98, 0x00 } ), w.end() );
+   EXPECT_EQ( lower( 87 ), 0x55 );
+   EXPECT_EQ( lower( 98 ), 0x00 );
+   EXPECT_EQ( qsfp()->curRateSelectSpeed(), 1 );
+}
+
+// The CDR correction of a module found with its CDRs off is left out while a
+// hitless reload takes the module over, and made on any other restart. The
+// reload ends when the agent reports its start-up complete: the controller
+// made during the reload sees it end.
+TEST_F( QsfpRateSelect, CdrCorrectionIsSkippedDuringAHitlessReload ) {
+   for ( unsigned mode : { 1u, 2u } ) {
+      SCOPED_TRACE( mode );
+      startWith( "qsfp28-100g-sr4.hex", 14, bit( 14 ) );
+      host().runFor( 12.0 );
+      ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+      ASSERT_FALSE( qsfp()->relluReloadUnderway() );
+      std::string err;
+      ASSERT_TRUE( host().restartAgent( mode, &err, [ this ] {
+         module()->poke( 0x50, 0, 0, 98, 0x00 );
+         module()->writesClear();
+      } ) ) << err;
+      auto sm = qsfp();
+      ASSERT_TRUE( sm );
+      EXPECT_EQ( sm->relluReloadUnderway(), mode == 2 );
+      host().runFor( 20.0 );
+      ASSERT_EQ( sm->ctrlState(), QsfpCtrlState::operating );
+      auto w = controlWrites();
+      bool const corrected = std::find( w.begin(), w.end(), std::pair< unsigned, unsigned >{ 98, 0xFF } ) != w.end();
+      EXPECT_EQ( corrected, mode == 1 );
+      EXPECT_EQ( lower( 98 ), mode == 1 ? 0xFF : 0x00 );
+      EXPECT_TRUE( host().startupComplete() );
+      EXPECT_FALSE( sm->relluReloadUnderway() );
+      EXPECT_EQ( sm, qsfp() );
+      TearDown();
+   }
 }
 
 } // namespace

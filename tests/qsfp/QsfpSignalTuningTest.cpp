@@ -9,6 +9,7 @@
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "sim/QsfpModule.h"
 #include "sim/SlotHardware.h"
+#include "tests/host/ImageFiles.h"
 
 namespace {
 
@@ -189,5 +190,91 @@ TEST_F( HostTest, QsfpPlusModuleGetsNoTuning ) {
          << ( e.write ? "write " : "read " ) << unsigned( e.offset );
    }
 }
+
+// A rule's slot-type pattern is matched against the text of the slot's
+// transceiver type; the matched values are traced with the match.
+TEST_F( QsfpTuning, SlotTypeOfTheRuleIsTheSlots ) {
+   host().runFor( 12.0 );
+   EXPECT_EQ( qsfp()->handles().xcvrSlotType, Xcvr::XcvrType::qsfpPlus );
+   Vyr::TraceSink::instance().levelIs( "Sff8436ControllerSm", 7 );
+   Vyr::TraceSink::instance().capture( true );
+   host().xgc()->tuningExceptionOverrideSrcIs( "override-slot-type.csv" );
+   host().runFor( 5.0 );
+   auto const tx = qstatus()->txInputEqualizationException( 3 ).value_or( TuningValue{} );
+   EXPECT_TRUE( tx.valid );
+   EXPECT_EQ( tx.value, 4 );
+   EXPECT_EQ( reg( 234 ), 0x44 );
+   auto const & lines = Vyr::TraceSink::instance().captured();
+   EXPECT_TRUE( std::any_of( lines.begin(), lines.end(), []( auto const & l ) {
+      return l.find( "Ethernet1 matched with a tuning exception entry with tuning values txInputEqualization 4 "
+                     "rxOutputPreEmphasis - rxOutputAmplitude 2 txInputAdaptiveEqEnable - "
+                     "rxOutputPostEmphasis -" ) != std::string::npos;
+   } ) );
+}
+
+// With tuning exceptions switched off no matcher exists and rule files have
+// no effect; the maker's 100G CWDM4 modules alone keep their own TX input
+// equalization on every lane.
+struct ToggleOffCase {
+   char const * name;
+   bool cwdm4;
+};
+class QsfpTuningToggleOff : public HostTest, public ::testing::WithParamInterface< ToggleOffCase > {
+ protected:
+   void TearDown() override {
+      Xcvr::toggleStateIs( "QsfpTuningException", true );
+      HostTest::TearDown();
+   }
+};
+
+TEST_P( QsfpTuningToggleOff, OnlyTheCwdm4KeepsItsDefault ) {
+   auto img = loadImage( exampleDir + "qsfp28-100g-sr4-tuning.hex" );
+   auto * p0 = img.page( 0, 0 );
+   ASSERT_TRUE( p0 );
+   auto put = [ & ]( unsigned at, std::string const & text ) {
+      for ( unsigned i = 0; i < 16; ++i ) ( *p0 )[ at + i - 128 ] = i < text.size() ? text[ i ] : ' ';
+   };
+   if ( GetParam().cwdm4 ) {
+      put( 148, "TORLEX" );
+      put( 168, "QSFP-100G-CWDM4" );
+      put( 196, "KVR0001" );
+   } else {
+      put( 148, "TORLEX" );
+      put( 168, "QSFP-100G-LR4" );
+      put( 196, "KVR0001" );
+   }
+   fixChecksum( *p0, 128, 191 );
+   fixChecksum( *p0, 192, 223 );
+   Xcvr::toggleStateIs( "QsfpTuningException", false );
+   VantrelHost::SwitchDesc sw;
+   sw.name = "qsfp";
+   auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+   s.module = VantrelHost::ModuleDesc{ writeImage( img, std::string( GetParam().name ) + ".hex" ) };
+   s.lanes = 4;
+   sw.slots.push_back( s );
+   start( sw );
+   host().runFor( 12.0 );
+   auto sm = agentRoot().qsfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_EQ( sm->ctrlState(), QsfpCtrlState::operating );
+   EXPECT_FALSE( sm->xcvrTuningExceptionSm() );
+   EXPECT_FALSE( sm->tuningExceptionStatus() );
+   host().xgc()->tuningExceptionOverrideSrcIs( "override-all.csv" );
+   host().runFor( 5.0 );
+   auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   for ( Xcvr::LaneId l = 0; l < 4; ++l ) {
+      auto const tx = st->txInputEqualizationException( l ).value_or( TuningValue{} );
+      EXPECT_EQ( tx.moduleDefault, GetParam().cwdm4 ) << unsigned( l );
+      EXPECT_FALSE( tx.valid ) << unsigned( l );
+      EXPECT_FALSE( st->rxOutputAmplitudeException( l ).value_or( TuningValue{} ).hasOpinion() );
+   }
+   // The rule file's values (3 and 1) are written nowhere.
+   auto * m = dynamic_cast< Sim::QsfpModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
+   EXPECT_EQ( m->peek( 0x50, 0, 3, 234 ), 0x12 );
+   EXPECT_EQ( m->peek( 0x50, 0, 3, 238 ), 0x10 );
+}
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpTuningToggleOff,
+                          ::testing::Values( ToggleOffCase{ "cwdm4", true }, ToggleOffCase{ "lr4", false } ),
+                          VantrelTest::caseName< ToggleOffCase > );
 
 } // namespace

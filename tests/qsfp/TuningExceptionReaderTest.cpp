@@ -205,7 +205,8 @@ TEST( TuningExceptionCsv, LastLineWithoutNewlineIsARule ) {
    EXPECT_EQ( data->size(), 0u );
 }
 
-// Patterns match from the value's start; each alternative is anchored.
+// Patterns match from the value's start; the anchor binds to the first
+// alternative.
 struct PatternCase {
    char const * pattern;
    char const * value;
@@ -226,7 +227,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{ "", "anything", true }, PatternCase{ "", "", true },
                       PatternCase{ "ACME.CORP", "ACME CORP", true },
                       PatternCase{ "ACME\\sCORP", "ACME CORP", true },
-                      PatternCase{ "A|CORP", "ACME CORP", true }, PatternCase{ "X|CORP", "ACME CORP", false },
+                      // The anchor binds to the first alternative only.
+                      PatternCase{ "A|CORP", "ACME CORP", true }, PatternCase{ "X|CORP", "ACME CORP", true },
+                      PatternCase{ "X|CORP", "ACME INC", false }, PatternCase{ "ACME|X", "MY ACME", false },
+                      PatternCase{ "(?:X|ACME)", "ACME CORP", true }, PatternCase{ "(?:X|CORP)", "ACME CORP", false },
                       PatternCase{ "QSFP-100G-X?CWDM4\\s*$", "QSFP-100G-CWDM4 ", true },
                       PatternCase{ "QSFP-100G-X?CWDM4\\s*$", "QSFP-100G-CWDM4-B", false },
                       // A hostile pattern runs in linear time.
