@@ -85,7 +85,7 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
    a.ethIntfStatusDir = h_.ethIntfStatusDir;
    a.ethIntfConfigDir = h_.ethIntfConfigDir;
    a.intfXcvrStatusDir = h_.intfXcvrStatusDir;
-   a.relluRestart = h_.relluReloadUnderway;
+   a.relluRestart = relluReloadUnderway();
    a.capabilitiesDir = h_.capabilitiesDir;
    a.phyAutonegStatusDir = h_.phyAutonegStatusDir;
    a.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
