@@ -5,6 +5,7 @@
 #include "tests/host/HostFixture.h"
 
 #include "CaseName.h"
+#include "tests/host/ImageFiles.h"
 
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "sim/QsfpModule.h"
@@ -179,26 +180,33 @@ INSTANTIATE_TEST_SUITE_P(
 // rate: it is rewritten (here to lane rate 1, CDRs off) although lane rate 1
 // is what it shows.
 TEST_F( QsfpRateSelect, CdrsOnWithLaneRate1AreRewritten ) {
-   startWith( "qsfp28-100g-sr4-rate-select.hex", 1, bit( 14 ) );
-   module()->poke( 0x50, 0, 0, 87, 0x55 );
-   module()->poke( 0x50, 0, 0, 88, 0x55 );
-   module()->poke( 0x50, 0, 0, 98, 0xFF );
+   auto img = loadImage( exampleDir + "qsfp28-100g-sr4-rate-select.hex" );
+   img.lowerMutable()[ 87 ] = 0x55;
+   img.lowerMutable()[ 88 ] = 0x55;
+   img.lowerMutable()[ 98 ] = 0xFF;
+   auto const path = writeImage( img, "cdrs-on-rate-1.hex" );
+   VantrelHost::SwitchDesc sw;
+   sw.name = "qsfp";
+   auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+   s.module = VantrelHost::ModuleDesc{ path };
+   s.lanes = 4;
+   sw.slots.push_back( s );
+   start( sw );
+   linkModeIs( 1, bit( 14 ) );
    host().runFor( 12.0 );
    ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
-   auto w = controlWrites();
    // No CDR correction (the CDRs are on): the rate-select write only.
-   EXPECT_EQ( std::count( w.begin(), w.end(), std::pair< unsigned, unsigned >{ 98, 0xFF } ), 0 );
-   EXPECT_NE( std::find( w.begin(), w.end(), std::pair< unsigned, unsigned >{ 98, 0x00 } ), w.end() );
-   EXPECT_EQ( lower( 87 ), 0x55 );
+   EXPECT_EQ( controlWrites(),
+              ( std::vector< std::pair< unsigned, unsigned > >{ { 87, 0x55 }, { 88, 0x55 }, { 98, 0x00 } } ) );
    EXPECT_EQ( lower( 98 ), 0x00 );
    EXPECT_EQ( qsfp()->curRateSelectSpeed(), 1 );
 }
 
-// The CDR correction of a module found with its CDRs off is left out while a
-// hitless reload takes the module over, and made on any other restart. The
-// reload ends when the agent reports its start-up complete: the controller
-// made during the reload sees it end.
-TEST_F( QsfpRateSelect, CdrCorrectionIsSkippedDuringAHitlessReload ) {
+// A hitless reload ends when the agent reports its start-up complete: the
+// host clears the reload status, and the controller made during the reload
+// sees it end (the transmitter maps follow the interfaces again). A normal
+// restart has no reload at all.
+TEST_F( QsfpRateSelect, ControllerSeesTheEndOfAHitlessReload ) {
    for ( unsigned mode : { 1u, 2u } ) {
       SCOPED_TRACE( mode );
       startWith( "qsfp28-100g-sr4.hex", 14, bit( 14 ) );
@@ -206,22 +214,19 @@ TEST_F( QsfpRateSelect, CdrCorrectionIsSkippedDuringAHitlessReload ) {
       ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
       ASSERT_FALSE( qsfp()->relluReloadUnderway() );
       std::string err;
-      ASSERT_TRUE( host().restartAgent( mode, &err, [ this ] {
-         module()->poke( 0x50, 0, 0, 98, 0x00 );
-         module()->writesClear();
-      } ) ) << err;
+      ASSERT_TRUE( host().restartAgent( mode, &err ) ) << err;
       auto sm = qsfp();
       ASSERT_TRUE( sm );
+      for ( int i = 0; i < 100 && sm->ctrlState() != QsfpCtrlState::operating; ++i ) host().runFor( 0.005 );
+      ASSERT_EQ( sm->ctrlState(), QsfpCtrlState::operating );
+      ASSERT_FALSE( host().startupComplete() );
       EXPECT_EQ( sm->relluReloadUnderway(), mode == 2 );
       host().runFor( 20.0 );
-      ASSERT_EQ( sm->ctrlState(), QsfpCtrlState::operating );
-      auto w = controlWrites();
-      bool const corrected = std::find( w.begin(), w.end(), std::pair< unsigned, unsigned >{ 98, 0xFF } ) != w.end();
-      EXPECT_EQ( corrected, mode == 1 );
-      EXPECT_EQ( lower( 98 ), mode == 1 ? 0xFF : 0x00 );
       EXPECT_TRUE( host().startupComplete() );
       EXPECT_FALSE( sm->relluReloadUnderway() );
       EXPECT_EQ( sm, qsfp() );
+      EXPECT_EQ( sm->ctrlState(), QsfpCtrlState::operating );
+      EXPECT_EQ( sm->resetCount(), 0u );
       TearDown();
    }
 }

@@ -229,8 +229,8 @@ class QsfpTuningToggleOff : public HostTest, public ::testing::WithParamInterfac
 
 TEST_P( QsfpTuningToggleOff, OnlyTheCwdm4KeepsItsDefault ) {
    auto img = loadImage( exampleDir + "qsfp28-100g-sr4-tuning.hex" );
-   auto * p0 = img.page( 0, 0 );
-   ASSERT_TRUE( p0 );
+   ASSERT_TRUE( img.page( 0, 0 ) );
+   auto * p0 = &img.pageMutable( 0, 0 );
    auto put = [ & ]( unsigned at, std::string const & text ) {
       for ( unsigned i = 0; i < 16; ++i ) ( *p0 )[ at + i - 128 ] = i < text.size() ? text[ i ] : ' ';
    };
