@@ -1282,6 +1282,14 @@ struct DomSpan {
 };
 DomSpan laneDomSpan( Xcvr::XcvrNewStatus const & e ) {
    DomSpan out;
+   // An SFP has one lane: its values as the last DOM read decoded them.
+   if ( auto sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ) {
+      if ( e.presence() != Xcvr::XcvrPresence::xcvrPresent || sfp->lastDomUpdateTime() <= 0.0 ) return out;
+      out.voltage = fmt::format( "{:.2f}", sfp->voltage() );
+      out.rx = fmt::format( "{:.2f}", sfp->rxPower() );
+      out.tx = fmt::format( "{:.2f}", sfp->txPower() );
+      return out;
+   }
    auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e );
    if ( !cmis ) return out;
    double rxLo = 0, rxHi = 0, txLo = 0, txHi = 0;

@@ -59,7 +59,13 @@ void XcvrAdapterCreatorSm::handleAdapterConfigGeneration() {
    cmisToSfpAdapter_ = Vyr::make< CmisToSfpAdapter >( name_ );
    cmisToSfpAdapter_->sfpHwStatusIs( Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >( name_ ) );
    cmisToSfpAdapter_->sfpHwConfigIs( Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( name_ ) );
-   if ( owner_->sfpPlusCtrlSmFactoryStub( name_, slotType ) ) currentAdaptedXcvrType_ = Xcvr::XcvrType::sfpPlus;
+   if ( !owner_->sfpPlusCtrlSmFactoryStub( name_, slotType ) ) return;
+   currentAdaptedXcvrType_ = Xcvr::XcvrType::sfpPlus;
+   // The new controller starts with the command-line configuration of the
+   // interface it serves; later changes reach it through the root.
+   if ( auto sm = owner_->sfpPlusCtrlSm( name_ ) ) {
+      sm->xcvrConfigCliIs( owner_->qsfpConfigCli( owner_->sfpCtrlIntfName( name_, *sm ) ) );
+   }
 }
 
 void XcvrAdapterCreatorSm::doRemoveAdapter() {

@@ -1010,13 +1010,7 @@ bool ModuvarAgentSm::sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::X
       q.xcvrConfig = cmis->sfpConfig();
       VTRACE( tr, 2, "void Moduvar::ModuvarAgentSm::sfpPlusCtrlSmFactoryStub(const String&, Xcvr::XcvrType) SFP {} "
               "genId: {}", slot, q.xcvrStatus ? q.xcvrStatus->generationId() : 0u );
-      // The cage's interface: the first one its configuration lists.
-      auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
-                                      h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
-                                 : Vyr::Ptr< Xcvr::CmisConfig const >();
-      std::string first;
-      if ( pC && !pC->intfNameMap().empty() ) first = pC->intfNameMap().begin()->second;
-      intfId = Quilo::IntfId( first );
+      intfId = Quilo::IntfId( cmisCageIntfName( slot ) );
       if ( !q.status || !q.configRt ) {
          VTRACE( tr, 0, "sfpPlusCtrlSmFactoryStub: {} adapter without SFP entities; SFP module not run", slot );
          return false;
@@ -1659,11 +1653,25 @@ std::string ModuvarAgentSm::sfpIntfName( std::string const & slot,
    return slot;
 }
 
+// The interface an SFP module in a CMIS cage serves: the first one the
+// cage's configuration lists (empty when it lists none).
+std::string ModuvarAgentSm::cmisCageIntfName( std::string const & slot ) const {
+   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
+                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                              : Vyr::Ptr< Xcvr::CmisConfig const >();
+   return pC && !pC->intfNameMap().empty() ? pC->intfNameMap().begin()->second : std::string();
+}
+
+std::string ModuvarAgentSm::sfpCtrlIntfName( std::string const & slot, SfpPlusCtrlSm const & sm ) const {
+   if ( sm.handles().swizzled ) return cmisCageIntfName( slot );
+   return sfpIntfName( slot, sm.handles().xcvrConfig );
+}
+
 void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
    if ( !initialized_ ) return;
    VTRACE( tr, 9, "handleXcvrConfigCli {}", intf );
    for ( auto const & [ slot, sm ] : sfpPlusCtrlSm_ ) {
-      if ( sfpIntfName( slot, sm->handles().xcvrConfig ) != intf ) continue;
+      if ( sfpCtrlIntfName( slot, *sm ) != intf ) continue;
       sm->xcvrConfigCliIs( qsfpConfigCli( intf ) );
    }
    for ( auto const & [ slot, sm ] : qsfpPlusCtrlSm_ ) {

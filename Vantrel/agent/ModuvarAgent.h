@@ -266,6 +266,10 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    // The interface of an SFP slot: the one its configuration names on lane 0,
    // else the slot's name.
    std::string sfpIntfName( std::string const & slot, Vyr::Ptr< Xcvr::SfpConfig const > const & c ) const;
+   // The interface a slot's SFP controller serves: for an SFP module behind
+   // the adapter of a CMIS cage the cage's first interface, else as above.
+   std::string sfpCtrlIntfName( std::string const & slot, SfpPlusCtrlSm const & sm ) const;
+   std::string cmisCageIntfName( std::string const & slot ) const;
    void handleLineSystemCliConfig( std::string const & port );
    void handleXcvrCmisCdbConfigCli( std::string const & slot );
 

@@ -560,7 +560,9 @@ Vyr::Ptr< SfpOpReactorSm > SfpPlusCtrlSm::getPhyReactorSm() {
                       "sfpPhyOpReactorSm()->pgmModel() == xcvrStatus()->sfpPhyProgrammingModel()" );
       return sfpPhyOpReactorSm_;
    }
-   Vyr::Seconds const ready = tenGFamily() ? warmupTimeout() + resetWaitTimeout() : warmupTimeout();
+   // A 10GBASE-T PHY needs its firmware's boot time after a reset, whatever
+   // reaches it.
+   Vyr::Seconds const ready = baseT10GMedia() ? warmupTimeout() + resetWaitTimeout() : warmupTimeout();
    auto cb = phyOpCallbackIs( name(), this );
    return sfpPhyOpReactorSmIs( name(), cb, h_.xcvrStatus->sfpPhyProgrammingModel(), h_.smbusUbokDesc, h_.configRt,
                                ready );

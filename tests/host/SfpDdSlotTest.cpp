@@ -270,6 +270,38 @@ TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
    host().runFor( 1 );
 }
 
+// The nested controller starts with the command-line configuration of the
+// cage's first interface (not of the slot's name), and a later configuration
+// of that interface reaches it too.
+TEST_F( SfpDdSlot, NestedControllerGetsTheCagesInterfaceConfiguration ) {
+   start( oneSfpDd() );
+   host().runFor( 2 );
+   auto & r = agentRoot();
+   auto cliDir = Vyr::ptrCast< Vyr::Dir >(
+      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "xcvrConfigCliDir" ) ) );
+   ASSERT_TRUE( cliDir );
+   auto bySlot = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1" );
+   auto byIntf = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1/1" );
+   ASSERT_TRUE( status() );
+   status()->sfpStatusIs();  // what the module showed makes the nested entities
+   status()->sfpConfigIs();
+   cliDir->entityIs( bySlot );
+   cliDir->entityIs( byIntf );
+   auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( 7, true );
+   auto sm = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( sm );
+   EXPECT_EQ( sm->xcvrConfigCli(), byIntf.ptr() );
+   auto next = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1/1" );
+   cliDir->entityDel( "Ethernet1/1" );
+   EXPECT_EQ( sm->xcvrConfigCli(), nullptr );
+   cliDir->entityIs( next );
+   EXPECT_EQ( sm->xcvrConfigCli(), next.ptr() );
+   host().runFor( 1 );
+}
+
 // The adapter says SFP but the cage's status carries no nested SFP
 // entities (what the module showed did not make them): refused, traced, no
 // controller, and the agent goes on.

@@ -191,6 +191,42 @@ TEST_P( SfpDispatchRellu, SmbusControllerInputs ) {
 
 INSTANTIATE_TEST_SUITE_P( StartupModes, SfpDispatchRellu, ::testing::Values( 0u, 2u ) );
 
+// A hardware status of a newer generation than the input configuration
+// makes the slot's controller stale: removed, the run-time configuration
+// kept. Once the input configuration catches up the next pass builds a new
+// controller on the new generation, with the lane-0 interface's
+// command-line configuration, and the module comes up again.
+TEST_F( SfpDispatch, NewSlotGenerationRenewsTheControllerAndKeepsTheRuntimeConfiguration ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots = { sfpSlot( "Ethernet1", "" ) };
+   start( sw );
+   host().runFor( 3.0 );
+   auto & r = agentRoot();
+   auto first = r.sfpPlusCtrlSm( "Ethernet1" );
+   auto const keptRt = host().hwConfigRt()->sfpPlusControllerConfig( "Ethernet1" );
+   ASSERT_TRUE( first && keptRt );
+   auto cli = attachCli( "Ethernet1" );
+   auto hw = host().hwStatusDir()->sfpPlusControllerStatus( "Ethernet1" );
+   auto const gen = hw->generationId();
+   hw->generationIdIs( gen + 1 );
+   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   EXPECT_EQ( host().hwConfigRt()->sfpPlusControllerConfig( "Ethernet1" ), keptRt );
+   EXPECT_EQ( keptRt->generationId(), gen );
+   host().runFor( 1.0 );
+   host().hwConfigDir()->sfpPlusControllerConfig( "Ethernet1" )->generationIdIs( gen + 1 );
+   r.handleSfpPlus( "Ethernet1" );
+   auto second = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( second );
+   EXPECT_NE( second, first );
+   EXPECT_EQ( keptRt->generationId(), gen + 1 );
+   EXPECT_EQ( second->xcvrConfigCli(), cli.ptr() );
+   host().runFor( 3.0 );
+   EXPECT_EQ( second->ctrlState(), Moduvar::SfpCtrlState::monitoring );
+   auto st = Vyr::ptrCast< Xcvr::SfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
 // The manufacturing hook: on "quorrelfen" the interfaces of ports 1 to 48
 // get the 1G link mode added to what they had; nothing else changes.
 class ManufacturingHook : public SfpDispatch {

@@ -382,6 +382,27 @@ TEST_F( HostStatus, TableNamesStateAndReasonShowsTheSerialAndEscapesNames ) {
    }
 }
 
+// An SFP module's DOM shows in the table once a DOM read decoded it (the
+// module's supply voltage, receive and transmit power); an empty SFP cage
+// shows none.
+TEST_F( HostStatus, TableShowsTheDomOfAnSfpModule ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   sw.slots.push_back( slot( "Ethernet2", K::sfp ) );
+   auto & h = start( sw );
+   h.runFor( 5 );
+   std::istringstream in( h.statusTable() );
+   std::string header, first, second;
+   std::getline( in, header );
+   std::getline( in, first );
+   std::getline( in, second );
+   EXPECT_NE( first.find( " FTLX8571D3BCL " ), std::string::npos ) << first;
+   EXPECT_NE( first.find( " 3.30 " ), std::string::npos ) << first;
+   EXPECT_NE( first.find( " 0.40 " ), std::string::npos ) << first;
+   EXPECT_EQ( first.substr( first.size() - 5 ), " 0.50" ) << first;
+   EXPECT_EQ( second.substr( second.size() - 2 ), " -" ) << second;
+}
+
 TEST_F( HostStatus, JsonWritesUtf8AsItIsAndReplacesBytesThatAreNot ) {
    VantrelHost::SwitchDesc sw;
    sw.slots.push_back( slot( "Ethernet\xc3\xa9", K::sfp ) );

@@ -250,6 +250,20 @@ TEST_F( SfpSlot, BadChecksumIsLoggedAndNeverPresent ) {
    EXPECT_TRUE( rt()->txDisable() );
 }
 
+// The WNC 25G loopback module is run with a bad checksum: published present
+// once, like any module, though its ID EEPROM does not verify.
+TEST_F( SfpSlot, LoopbackModuleWithABadChecksumIsPublishedPresent ) {
+   startWith( shifted );
+   auto st = sstatus();
+   st->wnc25GLoopbackIs( true );
+   host().runFor( 5.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->presenceChanges(), 1u );
+   EXPECT_EQ( sfp()->badEepromChecksumEvents(), 0u );
+   EXPECT_FALSE( rt()->txDisable() );
+}
+
 TEST_F( SfpSlot, RemovalPublishesNotPresentOnceWithTheGenerationRaised ) {
    startWith( sr10g );
    host().runFor( 3.0 );
