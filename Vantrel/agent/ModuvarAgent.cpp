@@ -697,62 +697,71 @@ void ModuvarAgentSm::handleQsfpSlot( std::string const & slot ) {
                       "cfgRt->generationId() == cfg->generationId()" );
       return;
    }
-   // The factory stub makes the adapter creator (none for a Tindle port) and
-   // hands the new controller the command-line configuration of the slot's
-   // first interface, for the Tindle port's selector as well.
    VTRACE( tr, 5, "Adding XcvrAdapterCreatorSm for QSFP slot {}", slot );
-   if ( !qsfpPlusCtrlSmFactoryStub( slot ) ) return;
+   createAdapterCreatorSm( slot );
+   auto sm = qsfpPlusCtrlSmFactoryStub( slot );
+   if ( !sm ) return;
    cfgRt->generationIdIs( cfg->generationId() );
-   VTRACE( tr, 5, "qsfp Added: {}", slot );
-}
-
-bool ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
-   VTRACE( tr, 5, "Adding qsfpPlusCtrlSm: {}", slot );
-   QsfpPlusCtrlSmHandles q;
-   q.status = h_.moduvarStatusDir->qsfpPlusControllerStatus( slot );
-   q.config = h_.moduvarConfigDir->qsfpPlusControllerConfig( slot );
-   q.configRt = h_.moduvarConfigRt->qsfpPlusControllerConfigIs( slot );
-   q.xcvrStatus = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::QsfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
-                                   : Vyr::Ptr< Xcvr::QsfpNewStatus >();
-   q.xcvrConfig = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::QsfpConfig const >(
-                                        h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
-                                   : Vyr::Ptr< Xcvr::QsfpConfig const >();
-   auto desc = q.config ? q.config->ubokDesc() : Vyr::Ptr< SmbusUbok::UbokDesc >();
-   if ( !q.xcvrStatus || !desc || !desc->ubok() ) {
-      VTRACE( tr, 0, "qsfpPlusCtrlSmFactoryStub: {} has no {}; slot skipped", slot,
-              !q.xcvrStatus ? "QSFP status entity" : "SMBus access" );
-      return false;
+   // The command-line configuration of the slot's lane-0 interface and the
+   // line-system configuration of its port, when they exist now.
+   if ( auto x = Vyr::ptrCast< Xcvr::QsfpConfig const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) ) ) {
+      auto const & names = x->intfNameMap();
+      auto it = names.find( 0 );
+      if ( auto cli = qsfpConfigCli( it == names.end() ? std::string() : it->second ) ) sm->xcvrConfigCliIs( cli );
    }
-   q.smbusRequest = desc->ubok()->newRequest();
-   q.clock = Vyr::activityManager().clock;
-   q.xgc = h_.xgc;
-   q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
-   q.ethIntfConfigDir = h_.ethIntfConfigDir;
-   q.ethIntfStatusDir = h_.ethIntfStatusDir;
-   q.intfXcvrStatusDir = h_.intfXcvrStatusDir;
-   q.domFallbackThresholdDir = domFallbackThresholdDir();
-   q.capabilitiesDir = h_.capabilitiesDir;
-   q.phyAutonegStatusDir = h_.phyAutonegStatusDir;
-   q.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
-   q.lineSystemStatusDir = h_.lineSystemStatusDir;
-   q.xcvrAgentRelluReloadStatus = h_.xcvrAgentRelluReloadStatus;
-   q.tuningExceptionData = h_.tuningExceptionData;
-   q.sliceModelName = h_.xcvrConfigDir ? h_.xcvrConfigDir->sliceModelName() : std::string();
-   q.xcvrSlotType = Xcvr::XcvrType::qsfpPlus;
-   // A Tindle port gets no adapter creator.
-   if ( !tindlePortCapable( slot ) ) createAdapterCreatorSm( slot );
-   auto sm = qsfpPlusCtrlSmIs( q );
-   if ( sm && q.xcvrConfig && !q.xcvrConfig->intfNameMap().empty() ) {
-      if ( auto cli = qsfpConfigCli( q.xcvrConfig->intfNameMap().begin()->second ) ) sm->xcvrConfigCliIs( cli );
-   }
-   // A Tindle port's controller starts without a line-system configuration.
-   if ( sm && h_.lineSystemCliConfigDir && !tindlePortCapable( slot ) ) {
+   if ( h_.lineSystemCliConfigDir ) {
       if ( auto ls = Vyr::ptrCast< LineSystem::LineSystemCliConfig const >(
               h_.lineSystemCliConfigDir->entityPtr( xcvrSlotToPortName( slot ) ) ) ) {
          sm->lineSystemCliConfigIs( ls );
       }
    }
-   return true;
+   VTRACE( tr, 5, "qsfp Added: {}", slot );
+}
+
+// The slot's QSFP controller from the slot's handles; no generation id and no
+// command-line configuration: the callers hand over what they need.
+Vyr::Ptr< QsfpPlusCtrlSm > ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::string const & slot ) {
+   VTRACE( tr, 5, "Adding qsfpPlusCtrlSm: {}", slot );
+   QsfpPlusCtrlSmHandles q;
+   q.status = h_.moduvarStatusDir->qsfpPlusControllerStatus( slot );
+   VANTREL_ASSERT( q.status, "sts" );
+   q.config = h_.moduvarConfigDir->qsfpPlusControllerConfig( slot );
+   VANTREL_ASSERT( q.config, "cfg" );
+   q.configRt = h_.moduvarConfigRt->qsfpPlusControllerConfig( slot );
+   VANTREL_ASSERT( q.configRt, "cfgRt" );
+   q.xcvrStatus = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::QsfpNewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                                   : Vyr::Ptr< Xcvr::QsfpNewStatus >();
+   q.xcvrConfig = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::QsfpConfig const >(
+                                        h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                                   : Vyr::Ptr< Xcvr::QsfpConfig const >();
+   auto desc = q.config->ubokDesc();
+   // The status entity and the bus access come from the switch's files: a
+   // slot without them is left alone rather than stopping the agent.
+   if ( !q.xcvrStatus || !q.xcvrConfig || !desc || !desc->ubok() ) {
+      VTRACE( tr, 0, "qsfpPlusCtrlSmFactoryStub: {} has no {}; slot skipped", slot,
+              !q.xcvrStatus ? "QSFP status entity" : !q.xcvrConfig ? "QSFP configuration" : "SMBus access" );
+      return nullptr;
+   }
+   q.smbusRequest = desc->ubok()->newRequest();
+   q.clock = Vyr::activityManager().clock;
+   q.ethIntfStatusDir = h_.ethIntfStatusDir;
+   q.ethIntfConfigDir = h_.ethIntfConfigDir;
+   q.intfXcvrStatusDir = h_.intfXcvrStatusDir;
+   q.xgc = h_.xgc;
+   q.xcvrAgentRelluReloadStatus = h_.xcvrAgentRelluReloadStatus;
+   q.capabilitiesDir = h_.capabilitiesDir;
+   q.phyAutonegStatusDir = h_.phyAutonegStatusDir;
+   q.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
+   q.overheatCauseStatus = h_.overheatCauseStatus;
+   q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
+   q.domFallbackThresholdDir = domFallbackThresholdDir();
+   q.adapterStatus = h_.adapterStatusDir ? h_.adapterStatusDir->adapterStatus( slot )
+                                         : Vyr::Ptr< Xcvr::XcvrAdapterStatus >();
+   q.lineSystemStatusDir = h_.lineSystemStatusDir;
+   q.sliceModelName = h_.xcvrConfigDir ? h_.xcvrConfigDir->sliceModelName() : std::string();
+   q.tuningExceptionData = h_.tuningExceptionData;
+   q.xcvrSlotType = Xcvr::XcvrType::qsfpPlus;
+   return qsfpPlusCtrlSmIs( q );
 }
 
 // ---------------------------------------------------------------- Tindle ports

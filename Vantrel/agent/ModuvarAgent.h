@@ -189,7 +189,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void handleQsfpPlus( std::string const & slot );
    // Creates the slot's QSFP controller from its handles; false when the
    // slot lacks one.
-   bool qsfpPlusCtrlSmFactoryStub( std::string const & slot );
+   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfpPlusCtrlSmFactoryStub( std::string const & slot );
    // Creates the SFP slot's controller from its handles; false when the slot
    // lacks one (traced).
    bool sfpPlusCtrlSmFactoryStub( std::string const & slot, Xcvr::XcvrType slotType );

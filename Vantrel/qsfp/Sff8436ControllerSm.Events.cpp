@@ -47,13 +47,45 @@ void QsfpPlusCtrlSm::doProcessOutstandingEvents() {
       tuning_.doUpdateLastSlotTuningParams( tuningSources() );
       return;
    }
-   // Low power: a module that skipped the initial control writes (flat
-   // memory) still has its low-power pin asserted.
+   // Low power. A module that skipped the initial control writes (flat
+   // memory) still has its low-power pin asserted; an overheating module is
+   // put into low power and stays there while it overheats, and while an
+   // active interface of it is still error-disabled for overheating.
    if ( h_.configRt->lpMode() ) {
+      if ( h_.xcvrStatus->xcvrOverheating() ) return;
+      if ( overheatErrDisabledIntfActive() ) return;
       h_.configRt->lpModeIs( false );
       doChangeState( S::operatingWriteLpModeEeprom );
       doWriteLpModeEeprom( false );
       VTRACE( tr, 1, "{}: Disabling lpMode.", name() );
+   } else if ( h_.xcvrStatus->xcvrOverheating() ) {
+      h_.configRt->lpModeIs( true );
+      doChangeState( S::operatingWriteLpModeEeprom );
+      doWriteLpModeEeprom( true );
+      VTRACE( tr, 1, "{}: Enabling lpMode.", name() );
+   }
+}
+
+bool QsfpPlusCtrlSm::overheatErrDisabledIntfActive() const {
+   if ( !h_.xcvrConfig || !h_.overheatCauseStatus ) return false;
+   for ( auto const & [ lane, intf ] : h_.xcvrConfig->intfNameMap() ) {
+      auto const * r = intfStatusReactor( Quilo::IntfId( intf ) );
+      auto const & phy = r ? r->ethPhyIntfStatus() : Vyr::Ptr< Interface::EthPhyIntfStatus const >();
+      if ( phy && phy->active() && h_.overheatCauseStatus->intfStatus( intf ) ) return true;
+   }
+   return false;
+}
+
+// A module whose media type rests on the bit-7 setting is identified again.
+void QsfpPlusCtrlSm::handleEthComplianceIsBit7Psm4() {
+   if ( !initialized() ) return;
+   VTRACE( tr, 5, "Handling Psm4 config for {}", name() );
+   if ( h_.xcvrStatus->presence() != Xcvr::XcvrPresence::xcvrPresent ) return;
+   bool const c7 = h_.xcvrStatus->sff8436IdEepromContents().byte( 131 ) & 0x80;
+   bool const bit7IsPsm4 = h_.xgc && h_.xgc->ethComplianceBit7IsPsm4();
+   if ( h_.xcvrStatus->mediaTypeCode() == Xcvr::qsfpMediaTypeUnknownPsm4 || ( !bit7IsPsm4 && c7 ) ) {
+      VTRACE( tr, 5, "Handling unknown/psm4 change for QSFP {}", name() );
+      handleModAbs();
    }
 }
 

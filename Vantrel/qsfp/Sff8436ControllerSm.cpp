@@ -66,6 +66,7 @@ class XgcReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::Xgc > {
  protected:
    void handle( std::string_view attr, std::string const & ) override {
       if ( attr == Attr::domThresholdOverrideEnabled ) owner()->handleDomThresholdOverrideEnabled();
+      else if ( attr == Attr::ethComplianceBit7IsPsm4 ) owner()->handleEthComplianceIsBit7Psm4();
    }
 };
 
@@ -123,6 +124,9 @@ class QsfpPlusCtrlSm::VyrTuningExceptionStatus
 QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
       : Vyr::Entity( h.status ? h.status->name() : std::string() ), h_( std::move( h ) ),
         tuning_( h_.status ? h_.status->name() : std::string() ) {
+   // The factory switches the controller's own notifications on once it is
+   // built; its nested reactors deliver from their creation.
+   Vyr::Entity::hasNotificationActiveIs( false );
    if ( h_.configRt ) vyrConfigRt_ = std::make_unique< ConfigRtReactor >( h_.configRt, this );
    if ( h_.smbusRequest ) {
       vyrSmbusRequest_ = std::make_unique< SmbusRequestReactor >( h_.smbusRequest, this );
@@ -132,8 +136,8 @@ QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
          h_.clock, this, &QsfpPlusCtrlSm::handleTimeout );
    }
    if ( h_.xcvrStatus ) vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
-   if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
    if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
+   if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
    handleInitialized();
 }
 
@@ -150,24 +154,13 @@ QsfpPlusCtrlSm::~QsfpPlusCtrlSm() {
       doAbandonRequest();
    }
    deleteExtensions();
+   vyrDoZombieReactors( true );
    tuningExceptionStatusDel();
    xcvrTuningExceptionSmDel();
-   for ( auto * r : std::initializer_list< Vyr::NotifieeConst * >{
-            vyrConfigRt_.get(), vyrSmbusRequest_.get(), vyrXcvrStatus_.get(), vyrXcvrConfigCli_.get(),
-            vyrXgc_.get(), vyrStatus_.get() } ) {
-      if ( r ) r->isZombieIs( true );
-   }
-   if ( vyrClock_ ) vyrClock_->isZombieIs( true );
    if ( vyrConfigRt_ ) vyrConfigRt_->ownerIs( nullptr );
    doDeleteIntfReactors();
-   if ( vyrXcvrConfigCli_ ) {
-      vyrXcvrConfigCli_->isZombieIs( true );
-      vyrXcvrConfigCli_->ownerIs( nullptr );
-   }
-   if ( vyrLineSystemCliConfig_ ) {
-      vyrLineSystemCliConfig_->isZombieIs( true );
-      vyrLineSystemCliConfig_->ownerIs( nullptr );
-   }
+   if ( vyrXcvrConfigCli_ ) vyrXcvrConfigCli_->ownerIs( nullptr );
+   if ( vyrLineSystemCliConfig_ ) vyrLineSystemCliConfig_->ownerIs( nullptr );
    if ( vyrXcvrStatus_ ) vyrXcvrStatus_->ownerIs( nullptr );
    if ( vyrStatus_ ) vyrStatus_->ownerIs( nullptr );
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->ownerIs( nullptr );
@@ -182,24 +175,59 @@ Vyr::Ptr< QsfpPlusCtrlSm > QsfpPlusCtrlSm::QsfpPlusCtrlSmIs( QsfpPlusCtrlSmHandl
 }
 
 void QsfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
+   if ( on == hasNotificationActive() ) return;
    Vyr::Entity::hasNotificationActiveIs( on );
+   if ( vyrStatus_ && !vyrStatus_->isZombie() ) vyrStatus_->hasNotificationActiveIs( on );
    if ( vyrConfigRt_ ) vyrConfigRt_->hasNotificationActiveIs( on );
-   if ( vyrStatus_ ) vyrStatus_->hasNotificationActiveIs( on );
+   if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
+   if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
    if ( vyrXcvrStatus_ ) vyrXcvrStatus_->hasNotificationActiveIs( on );
    if ( vyrXcvrConfigCli_ && !vyrXcvrConfigCli_->isZombie() ) vyrXcvrConfigCli_->hasNotificationActiveIs( on );
+   if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
    for ( auto & [ id, r ] : intfConfigReactor_ ) r->hasNotificationActiveIs( on );
    for ( auto & [ id, r ] : intfStatusReactor_ ) r->hasNotificationActiveIs( on );
    if ( vyrLineSystemCliConfig_ && !vyrLineSystemCliConfig_->isZombie() ) {
       vyrLineSystemCliConfig_->hasNotificationActiveIs( on );
    }
-   if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
-   if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
-   if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
-   if ( qsfpResetCtrlSm_ ) qsfpResetCtrlSm_->hasNotificationActiveIs( on );
    if ( qsfpTxDisableCtrlSm_ ) qsfpTxDisableCtrlSm_->hasNotificationActiveIs( on );
+   if ( qsfpResetCtrlSm_ ) qsfpResetCtrlSm_->hasNotificationActiveIs( on );
    if ( vyrTuningExceptionStatus_ ) vyrTuningExceptionStatus_->hasNotificationActiveIs( on );
    if ( xcvrTuningExceptionSm_ ) xcvrTuningExceptionSm_->hasNotificationActiveIs( on );
    if ( qsfpToSfpSwizzler_ ) qsfpToSfpSwizzler_->hasNotificationActiveIs( on );
+}
+
+void QsfpPlusCtrlSm::notifierIs( Vyr::PtrInterface const * entity ) {
+   auto const * st = dynamic_cast< Hardware::Moduvar::QsfpPlusControllerStatus const * >( entity );
+   if ( st == h_.status.ptr() ) return;
+   h_.status = Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const >( st );
+   if ( !st ) {
+      if ( vyrStatus_ ) vyrStatus_->notifierIs( nullptr );
+      return;
+   }
+   if ( !vyrStatus_ ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
+   else vyrStatus_->notifierIs( st );
+   if ( !zombie_ ) handleHwModulePresentChanged();
+   if ( !zombie_ ) handleIntL();
+   if ( !zombie_ ) handleResetStatus();
+}
+
+void QsfpPlusCtrlSm::vyrDoZombieReactors( bool mark ) {
+   if ( mark == zombie_ ) return;
+   if ( h_.status ) hasNotificationActiveIs( !mark );
+   auto zombie = [ mark ]( auto * r ) {
+      if ( r && r->isZombie() != mark ) r->isZombieIs( mark );
+   };
+   zombie( vyrConfigRt_.get() );
+   zombie( vyrSmbusRequest_.get() );
+   zombie( vyrClock_.get() );
+   zombie( vyrXcvrStatus_.get() );
+   zombie( vyrXcvrConfigCli_.get() );
+   zombie( vyrXgc_.get() );
+   zombie( vyrLineSystemCliConfig_.get() );
+   zombie( vyrTuningExceptionStatus_.get() );
+   // The status reactor delivers the controller's own handlers.
+   zombie( vyrStatus_.get() );
+   zombie_ = mark;
 }
 
 Vyr::Seconds QsfpPlusCtrlSm::now() const { return Vyr::System::currentTime(); }
@@ -228,7 +256,12 @@ void QsfpPlusCtrlSm::handleInitialized() {
       auto l = static_cast< Xcvr::LaneId >( lane );
       if ( !st.laneStatsEnt( l ) ) st.laneStatsEntIs( l, Vyr::make< Xcvr::LaneEventStatsEnt >( std::to_string( lane ) ) );
    }
+   // The manager capabilities every controller of the agent publishes.
+   st.xcvrMgrCapabilitiesIs( 0x101 );
    st.eventStatsValidIs( true );
+   st.resetCountValidIs( true );
+   st.interruptCountValidIs( true );
+   st.smbusFailCountValidIs( true );
    if ( !st.xcvrStatsEnt() ) st.xcvrStatsEntIs( Vyr::make< Xcvr::XcvrStatsEnt >( st.name() ) );
    initializedIs( true );
    bool warm = st.presence() == Xcvr::XcvrPresence::xcvrPresent || relluReloadUnderway();

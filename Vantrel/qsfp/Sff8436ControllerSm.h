@@ -77,16 +77,18 @@ struct QsfpPlusCtrlSmHandles {
    Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > xcvrEthPhyIntfSeqStatusCbDir;
    // The ports' line-system status entries (line-system modules only).
    Vyr::Ptr< LineSystem::LineSystemStatusDir > lineSystemStatusDir;
-   // The agent's hitless-reload status (may be absent): read whenever the
-   // controller decides, since the reload ends while the controller runs.
-   Vyr::Ptr< XcvrAgentRelluReloadStatus const > xcvrAgentRelluReloadStatus;
+   // The agent's hitless-reload status (none: no reload is ever under way).
+   Vyr::Ptr< ::XcvrAgentRelluReloadStatus > xcvrAgentRelluReloadStatus;
+   // The interfaces error-disabled for an overheating module.
+   Vyr::Ptr< Errdisable::CauseStatus > overheatCauseStatus;
+   // The slot's adapter status (none for a slot without an adapter creator).
+   Vyr::Ptr< Xcvr::XcvrAdapterStatus const > adapterStatus;
    // The rules of the tuning-exception reader, shared by every QSFP slot, and
    // the model name of the slice they are matched against.
    Vyr::Ptr< Xcvr::TuningExceptionData const > tuningExceptionData;
    std::string sliceModelName;
-   // The slot's transceiver type, whose text the rules' slot-type pattern is
-   // matched against.
-   Xcvr::XcvrType xcvrSlotType = Xcvr::XcvrType::qsfpPlus;
+   // The form factor of the slot (qsfpPlus from the agent).
+   Xcvr::XcvrType xcvrSlotType = Xcvr::XcvrType::unknown;
    bool operator==( QsfpPlusCtrlSmHandles const & ) const = default;
 };
 
@@ -200,12 +202,23 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
 
    std::string name() const { return h_.status ? h_.status->name() : std::string(); }
    QsfpPlusCtrlSmHandles const & handles() const { return h_; }
-   // True while a hitless software upgrade takes the modules over; false
-   // without a reload status.
+   // Unchanged: nothing. Otherwise the controller's own delivery and then
+   // that of every reactor and machine it owns (not the QSFP-to-SFP adapter).
+   void hasNotificationActiveIs( bool on ) override;
+   // Points the controller at another hardware status of its slot: the
+   // presence, interrupt and reset handlers then run on it. The same status
+   // (or an object of another type when none is held) changes nothing.
+   void notifierIs( Vyr::PtrInterface const * entity );
+   // Marks the controller and its nested reactors for deletion (notifications
+   // off), or back; unchanged does nothing.
+   void vyrDoZombieReactors( bool mark );
+   bool isZombie() const { return zombie_; }
+   // A hitless reload of the agent is under way.
    bool relluReloadUnderway() const {
       return h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
    }
-   void hasNotificationActiveIs( bool on ) override;
+   // A change of the global setting that byte 131 bit 7 means PSM4.
+   void handleEthComplianceIsBit7Psm4();
 
    // ---------------------------------------------------------------- the machine
    void doChangeState( QsfpCtrlState s );
@@ -421,6 +434,8 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void doConfigureRateSelectAndEnablePorts();
    void completeStatusPoll();
    void doProcessOutstandingEvents();
+   // An active interface of the slot is still error-disabled for overheating.
+   bool overheatErrDisabledIntfActive() const;
    void handleSmbusFailure();
    void handleOperatingSmbusFailure();
 
@@ -492,6 +507,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    Vyr::Ptr< QsfpToSfpSwizzler > qsfpToSfpSwizzler_;
    Xcvr::VendorInfo rememberedVendor_;
    std::uint8_t rememberedChecksum_ = 0;
+   bool zombie_ = false;
 };
 
 // The reactor on the configuration. Its back-pointer is cleared when it is

@@ -161,11 +161,12 @@ std::string extendedMediaName( std::uint8_t code ) {
 
 } // namespace
 
-std::string sff8436MediaType( Sff8436IdEepromContents const & c ) {
+std::string sff8436MediaType( Sff8436IdEepromContents const & c, bool bit7IsPsm4 ) {
    std::uint8_t comp = c.byte( 131 );
    if ( comp & 0x80 ) {
       auto n = extendedMediaName( c.byte( 192 ) );
       if ( !n.empty() ) return n;
+      if ( bit7IsPsm4 ) return "100G-PSM4";
    }
    if ( comp & 0x04 ) return "40GBASE-SR4";
    if ( comp & 0x02 ) return "40GBASE-LR4";
@@ -228,8 +229,9 @@ void QsfpNewStatus::publishIdentification() {
       return;
    }
    vendorInfoIs( c.vendorInfo() );
-   mediaTypeCodeIs( sff8436MediaTypeCode( c ) );
-   detectedMediaTypeIs( sff8436MediaType( c ) );
+   bool const bit7IsPsm4 = xgc() && xgc()->ethComplianceBit7IsPsm4();
+   mediaTypeCodeIs( sff8436MediaTypeCode( c, bit7IsPsm4 ) );
+   detectedMediaTypeIs( sff8436MediaType( c, bit7IsPsm4 ) );
    applyMediaType();
    powerClassIs( static_cast< std::uint8_t >( c.powerClass() ) );
    maxPowerWIs( c.maxPowerW() );
@@ -295,8 +297,11 @@ double decodeEnhancedValue( std::uint8_t type, std::uint16_t raw ) {
 
 } // namespace
 
-std::uint8_t sff8436MediaTypeCode( Sff8436IdEepromContents const & c ) {
-   auto const name = sff8436MediaType( c );
+std::uint8_t sff8436MediaTypeCode( Sff8436IdEepromContents const & c, bool bit7IsPsm4 ) {
+   if ( ( c.byte( 131 ) & 0x80 ) && extendedMediaName( c.byte( 192 ) ).empty() && !bit7IsPsm4 ) {
+      return qsfpMediaTypeUnknownPsm4;
+   }
+   auto const name = sff8436MediaType( c, bit7IsPsm4 );
    if ( name == "40GBASE-LR4" ) return qsfpMediaType40gLr4;
    if ( name == "100GE-DWDM2" ) return qsfpMediaType100gDwdm2;
    if ( name == "100G-PSM4" ) return qsfpMediaTypePsm4;

@@ -153,7 +153,9 @@ class Sff8436IdEepromContents {
 
 // The media type the compliance codes of upper page 00h name
 // ("100GBASE-SR4", "40GBASE-CR4", ...; "Unknown" when they name none).
-std::string sff8436MediaType( Sff8436IdEepromContents const & c );
+// bit7IsPsm4: the global setting that byte 131 bit 7 without a known
+// extended code in byte 192 means 100G PSM4.
+std::string sff8436MediaType( Sff8436IdEepromContents const & c, bool bit7IsPsm4 = false );
 
 // What one of the flag bytes says per lane: bit n for lane n.
 struct Sff8436LaneAlarms {
@@ -252,7 +254,10 @@ inline constexpr std::uint8_t qsfpLsExtendedCompliance = 0x80;
 inline constexpr std::uint8_t qsfpMediaTypePsm4 = 88;
 inline constexpr std::uint8_t qsfpMediaType100gCr4 = 84;
 inline constexpr std::uint8_t qsfpMediaTypeOther = 1;
-std::uint8_t sff8436MediaTypeCode( Sff8436IdEepromContents const & c );
+// A module that sets byte 131 bit 7 without a known extended code in byte
+// 192 while that bit is not taken to mean PSM4: it may be an early PSM4.
+inline constexpr std::uint8_t qsfpMediaTypeUnknownPsm4 = 62;
+std::uint8_t sff8436MediaTypeCode( Sff8436IdEepromContents const & c, bool bit7IsPsm4 = false );
 
 // Single monitor values: a raw power (0.1 uW) in dBm (-infinity for 0), a
 // raw signed temperature (1/256 C) in C, a dBm value in the raw power unit

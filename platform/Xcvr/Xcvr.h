@@ -72,9 +72,14 @@ struct SfpTuningConfig {
    A( bool, smbusFailureLogging, true )                                           \
    A( std::uint32_t, performanceMonitoringPeriod, 900 )                           \
    A( bool, domThresholdOverrideEnabled, false )                                  \
+   A( bool, ethComplianceBit7IsPsm4, false )                                      \
    E( DomThresholdOverride, domThresholdOverride )                                \
    A( std::string, tuningExceptionOverrideSrc, "" )                               \
    C( std::string, SfpTuningConfig, sfpTuningConfig )
+// ethComplianceBit7IsPsm4: bit 7 of a QSFP module's 10G/40G Ethernet
+// compliance byte (131) declares 100G PSM4 when the module names no known
+// extended compliance code in byte 192 (modules made before that bit meant
+// "extended").
 // tuningExceptionOverrideSrc: the file name of the tuning exceptions that
 // replace the default ones (empty: the default ones apply).
 VYR_ENTITY_CLASS( Xgc, Vyr::Entity, XGC_FIELDS )
@@ -612,6 +617,11 @@ struct Sff8436PerformanceMonitoring {
    O( SfpNewStatus, sfpStatus )                                                   \
    A( XcvrEventStats, xcvrStats, {} )                                             \
    A( bool, eventStatsValid, false )                                              \
+   A( bool, resetCountValid, false )                                              \
+   A( bool, interruptCountValid, false )                                          \
+   A( bool, smbusFailCountValid, false )                                          \
+   A( std::uint16_t, xcvrMgrCapabilities, 0 )                                     \
+   A( bool, xcvrOverheating, false )                                              \
    A( std::string, overrideMediaType, "" )                                        \
    A( std::string, detectedMediaType, "" )                                        \
    A( bool, swizzled, false )                                                     \
@@ -630,7 +640,10 @@ struct Sff8436PerformanceMonitoring {
 // configuration and status sfpConfig and sfpStatus.
 // idEepromDumpTimestamp: when the last ID EEPROM dump ended (0: none since
 // the module came); lastValidTime: when the published memory was last read
-// whole.
+// whole. resetCountValid, interruptCountValid, smbusFailCountValid: the
+// counters of xcvrStats are kept by the slot's controller.
+// xcvrOverheating: the module runs too hot (set and cleared by its
+// temperature sensor); the controller holds it in low power meanwhile.
 class Sff8436IdEepromContents;
 class QsfpNewStatus : public XcvrNewStatus {
  public:
