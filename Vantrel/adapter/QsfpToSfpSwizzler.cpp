@@ -122,6 +122,7 @@ Vyr::Ptr< SfpPlusCtrlSm > QsfpToSfpSwizzler::sfpPlusCtrlSmIs() {
    s.swizzled = true;
    s.qsa28 = qsa28_;
    s.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
+   s.adapterStatus = h_.adapterStatus;
    s.slotType = Xcvr::XcvrType::sfpPlus;
    s.smbusUbokDesc = h_.smbusUbokDesc;
    // The SFP's one lane is the cage's first: its interface is the SFP's.

@@ -93,6 +93,7 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
    a.sfpXcvrStatus = st.sfpStatus();
    a.sfpXcvrConfig = st.sfpConfig();
    a.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
+   a.adapterStatus = h_.adapterStatus;
    if ( h_.config ) a.smbusUbokDesc = h_.config->ubokDesc();
    auto swizzler = qsfpToSfpSwizzlerIs( std::move( a ) );
    st.swizzledIs( true );

@@ -287,6 +287,12 @@ TEST_F( QsfpAdapterSfp, SameInputsReuseTheAdapterManager ) {
    ASSERT_TRUE( first );
    auto const sm = first->sfpPlusCtrlSm();
    auto h = first->handles();
+   // The slot's adapter status goes with the controller's entities, on to the
+   // SFP controller the manager runs.
+   ASSERT_TRUE( q->handles().adapterStatus );
+   EXPECT_EQ( h.adapterStatus, q->handles().adapterStatus );
+   ASSERT_TRUE( sm );
+   EXPECT_EQ( sm->handles().adapterStatus, q->handles().adapterStatus );
    EXPECT_EQ( q->qsfpToSfpSwizzlerIs( h ), first );
    EXPECT_EQ( first->sfpPlusCtrlSm(), sm );
    h.relluRestart = !h.relluRestart;

@@ -231,4 +231,42 @@ TEST_F( QsfpRateSelect, ControllerSeesTheEndOfAHitlessReload ) {
    }
 }
 
+// A module put in while the agent is down meets the new agent with nothing
+// kept of it: it is brought up in full. Its CDRs, found off, are turned on
+// after a normal restart, but left as they are while a hitless reload takes
+// the slot over (the lane-rate write still follows the first interface).
+TEST_F( QsfpRateSelect, CdrCorrectionIsLeftOutDuringAHitlessReload ) {
+   for ( unsigned mode : { 1u, 2u } ) {
+      SCOPED_TRACE( mode );
+      VantrelHost::SwitchDesc sw;
+      sw.name = "qsfp";
+      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+      s.lanes = 4;
+      sw.slots.push_back( s );
+      start( sw );
+      linkModeIs( 1, bit( 14 ) );
+      host().runFor( 5.0 );
+      ASSERT_FALSE( qsfp()->relluReloadUnderway() );
+      std::string err;
+      ASSERT_TRUE( host().restartAgent( mode, &err, [ & ] {
+         ASSERT_TRUE( host().insertModule( "Ethernet1", exampleDir + "qsfp28-100g-sr4-rate-select.hex", &err ) ) << err;
+      } ) ) << err;
+      ASSERT_EQ( lower( 98 ), 0x00 );
+      auto sm = qsfp();
+      ASSERT_TRUE( sm );
+      EXPECT_EQ( sm->relluReloadUnderway(), mode == 2 );
+      for ( int i = 0; i < 2000 && sm->ctrlState() != QsfpCtrlState::operating; ++i ) host().runFor( 0.005 );
+      ASSERT_EQ( sm->ctrlState(), QsfpCtrlState::operating );
+      // The bring-up decided while the reload was still under way.
+      EXPECT_EQ( sm->relluReloadUnderway(), mode == 2 );
+      auto const w = controlWrites();
+      bool const corrected = std::find( w.begin(), w.end(), std::pair< unsigned, unsigned >{ 98, 0xFF } ) != w.end();
+      EXPECT_EQ( corrected, mode == 1 );
+      EXPECT_NE( std::find( w.begin(), w.end(), std::pair< unsigned, unsigned >{ 98, 0x00 } ), w.end() );
+      EXPECT_EQ( lower( 98 ), 0x00 );
+      EXPECT_EQ( sm->curRateSelectSpeed(), 1 );
+      TearDown();
+   }
+}
+
 } // namespace
