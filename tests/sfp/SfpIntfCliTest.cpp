@@ -394,6 +394,34 @@ TEST_F( SfpIntf, IdEepromDumpReadsPageA2h ) {
    EXPECT_GT( st->lastDomUpdateTime(), st->idEepromDumpTimestamp() ) << "monitoring goes on after the dump";
 }
 
+// A dump asked for while the module is faulty is read at once; the
+// controller goes back to faulty with the retry deadline counted from the
+// end of the read, and the retry brings the module back to monitoring.
+TEST_F( SfpIntf, IdEepromDumpInFaultyReadsPageA2hAndReturnsToFaulty ) {
+   startWith( sr10g );
+   auto cli = attachCli();
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   host().runFor( 2.1 );
+   ASSERT_EQ( state(), SfpCtrlState::faulty );
+   host().runFor( 2.0 );
+   cli->idEepromDumpRequestIs( 11 );
+   EXPECT_EQ( state(), SfpCtrlState::readingEepromPageA2h );
+   host().runFor( 0.2 );
+   auto st = sstatus();
+   ASSERT_EQ( state(), SfpCtrlState::faulty );
+   EXPECT_EQ( st->idEepromContents( 1 ).size(), 256u );
+   EXPECT_FALSE( sfp()->pendingIdEepromDumpRequest() );
+   EXPECT_FALSE( sfp()->dumpRequestedFromFaulty() );
+   double const done = st->idEepromDumpTimestamp();
+   EXPECT_GT( done, 0.0 );
+   host().runUntil( done + 4.9 );
+   EXPECT_EQ( state(), SfpCtrlState::faulty ) << "the retry waits 5 s from the end of the dump";
+   host().runFor( 3.0 );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+}
+
 TEST_F( SfpIntf, IdEepromDumpOfAnEmptyCageIsAnsweredAtOnce ) {
    startWith( "" );
    host().runFor( 1.0 );
