@@ -55,18 +55,23 @@ Quilo::IntfId SfpPlusCtrlSm::intfId() const {
 // The module may transmit while the interface is enabled, the transceiver
 // state enables it, neither the PHY nor an external PHY reports its signal not
 // ready, and the interface is not a receive-only unidirectional port.
-void SfpPlusCtrlSm::handleDisableEnabled() {
-   if ( ctrlState() == S::init ) return;
-   SfpSmTrace t( "handleDisableEnabled", *this, pollingState( ctrlState() ) ? 9 : 5 );
+bool SfpPlusCtrlSm::xmitEnabled() const {
    using P = Interface::PhySignalStatus;
    bool const extPhyPresent = h_.xcvrConfig && h_.xcvrConfig->extPhyPresent();
    P const ext = extPhySignalStatus( intfId(), extPhyPresent );
-   bool xmitEnabled = !h_.ethIntfConfig || h_.ethIntfConfig->enabled();
-   xmitEnabled = xmitEnabled && h_.xcvrStatus->xcvrState().state != 0;
-   xmitEnabled = xmitEnabled && !( h_.ethIntfStatus && h_.ethIntfStatus->phySignalStatus() == P::phySignalNotReady ) &&
-                 ext != P::phySignalNotReady;
-   xmitEnabled = xmitEnabled && !( h_.ethIntfConfig && h_.ethIntfConfig->unidirectionalLinkMode() ==
-                                                          Interface::unidirectionalLinkModeRxOnly );
+   bool on = !h_.ethIntfConfig || h_.ethIntfConfig->enabled();
+   on = on && h_.xcvrStatus->xcvrState().state != 0;
+   on = on && !( h_.ethIntfStatus && h_.ethIntfStatus->phySignalStatus() == P::phySignalNotReady ) &&
+        ext != P::phySignalNotReady;
+   on = on && !( h_.ethIntfConfig &&
+                 h_.ethIntfConfig->unidirectionalLinkMode() == Interface::unidirectionalLinkModeRxOnly );
+   return on;
+}
+
+void SfpPlusCtrlSm::handleDisableEnabled() {
+   if ( ctrlState() == S::init ) return;
+   SfpSmTrace t( "handleDisableEnabled", *this, pollingState( ctrlState() ) ? 9 : 5 );
+   bool const xmitEnabled = this->xmitEnabled();
    VTRACE( tr, 7, "{} xmitEnabled {}", name(), xmitEnabled );
    auto const mode = h_.xcvrStatus->resolvedSignalModes().txDisable;
    switch ( ctrlState() ) {
@@ -131,7 +136,16 @@ void SfpPlusCtrlSm::handleLinkModeLocal() {
       bool const oneG = l == 8 || ( l == 1 && advConfigured && adv.byte( Interface::EthLinkModeSet::mode1Gbps ) );
       target = oneG ? phy1GAutoneg : phy10GAutoneg;
    }
-   bool const programming = target && *target != p;
+   // While the transmitter is held off (pin asserted, module not yet allowed
+   // to transmit, as on the way into monitoring before the module is
+   // published present) the PHY is left alone: resetting and programming it
+   // now would be undone by the reset that letting the transmitter on does.
+   // The programming runs once, when the transmitter is let on.
+   bool const heldOff = model != 0 && h_.configRt->txDisable() && !xmitEnabled();
+   if ( heldOff && target && *target != p ) {
+      VTRACE( tr, 5, "{} PHY programming {} waits for the transmitter", name(), unsigned( *target ) );
+   }
+   bool const programming = target && *target != p && !heldOff;
    if ( programming ) sfpProgramPhyStateIs( *target );
    if ( doCheckRateSelectNeeded() ) {
       auto & r = *h_.smbusRequest;

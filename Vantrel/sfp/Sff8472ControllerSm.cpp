@@ -1122,13 +1122,21 @@ void SfpPlusCtrlSm::handleHwModulePresentChanged() {
 void SfpPlusCtrlSm::handleModAbs() {
    if ( ctrlState() == S::init ) return;
    SfpSmTrace t( "handleModAbs", *this, 5 );
-   presenceCountInc();
-   lastPresenceChangeIs( now() );
    hwPresenceIs( h_.status->modulePresent() && !( xcvrConfigCli() && xcvrConfigCli()->forceModuleRemoved() ) );
    VTRACE( tr, 3, "{}: update module hw presence to {}", name(), hwPresence() );
    auto & st = *h_.xcvrStatus;
    S const s = ctrlState();
-   auto coolOff = [ this ] {
+   // A presence change is counted where the handler acts on one: a module
+   // taken down (removed, or re-read from scratch) or a module taken up from
+   // notPresent. The runs that find nothing to do (at initialisation on an
+   // empty slot, at the end of cooling off with the slot still empty) are no
+   // change, so the count follows the presence the status publishes.
+   auto countChange = [ this ] {
+      presenceCountInc();
+      lastPresenceChangeIs( now() );
+   };
+   auto coolOff = [ this, &countChange ] {
+      countChange();
       doStateChange( S::coolingOff );
       doCleanup();
       armClock( reinsertTimeout() );
@@ -1144,6 +1152,7 @@ void SfpPlusCtrlSm::handleModAbs() {
       }
    } else {
       if ( s == S::notPresent ) {
+         countChange();
          doStateChange( S::warmup );
          oldVendorInfoIs( st.vendorInfo() );
          auto const * id = st.sff8472IdEepromContents();

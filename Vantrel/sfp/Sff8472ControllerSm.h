@@ -198,6 +198,9 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    void handleExtPhySignalStatus();
    void handlePhyLinkModeCapabilities();
    Interface::PhySignalStatus extPhySignalStatus( Quilo::IntfId const & intf, bool extPhyPresent ) const;
+   // Whether the module may transmit now (interface, transceiver state, PHY
+   // and external-PHY signals, unidirectional mode).
+   bool xmitEnabled() const;
    // The interface the controller serves (empty when none is watched).
    Quilo::IntfId intfId() const;
    void handleDomThresholdOverrideEnabled();

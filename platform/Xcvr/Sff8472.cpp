@@ -78,12 +78,24 @@ std::string sff8472MediaType( XcvrSff8472IdEepromContents const & c ) {
     case 0x1C: return "10GBASE-T";
     default: break;
    }
+   // A cable says so in byte 8 (bit 2 passive, bit 3 active); some cables
+   // also set optical codes in byte 3 (a passive cable with 0x81), which a
+   // cable never is, so the cable bits come first.
+   if ( cable & 0x04 ) return "10GBASE-CR";
+   if ( cable & 0x08 ) return "10GBASE-CRA";
    if ( tenG & 0x80 ) return "10GBASE-ER";
    if ( tenG & 0x40 ) return "10GBASE-LRM";
    if ( tenG & 0x20 ) return "10GBASE-LR";
    if ( tenG & 0x10 ) return "10GBASE-SR";
-   if ( cable & 0x04 ) return "10GBASE-CR";
-   if ( cable & 0x08 ) return "10GBASE-CRA";
+   // 10G optics without a 10G Ethernet code (nominal rate, byte 12, in
+   // 100 Mb/s units): named by their laser wavelength (bytes 60-61, nm). A
+   // 1550 nm module for 80 km or more (byte 14, km) is a ZR module, a shorter
+   // one ER; an 850 nm one is a limited-reach SR module.
+   if ( c.byte( 12 ) >= 100 && tenG == 0 && oneG == 0 ) {
+      unsigned const nm = static_cast< unsigned >( c.byte( 60 ) ) << 8 | c.byte( 61 );
+      if ( nm >= 1500 && nm <= 1600 ) return c.byte( 14 ) >= 80 ? "10GBASE-ZR" : "10GBASE-ER";
+      if ( nm >= 840 && nm <= 860 ) return "10GBASE-SRL";
+   }
    if ( oneG & 0x08 ) return "1000BASE-T";
    if ( oneG & 0x04 ) return "1000BASE-CX";
    if ( oneG & 0x02 ) return "1000BASE-LX";
@@ -259,7 +271,7 @@ bool SfpNewStatus::assertRateSelect1() const { return assertRateSelect0(); }
 bool SfpNewStatus::isSupportedMediaType( std::string const & m ) {
    static constexpr std::string_view known[] = {
       "25GBASE-SR", "25GBASE-LR",  "25GBASE-ER",  "25GBASE-CR", "10GBASE-T",   "10GBASE-ER",
-      "10GBASE-LRM", "10GBASE-LR", "10GBASE-SR",  "10GBASE-CR", "10GBASE-CRA", "1000BASE-T",
+      "10GBASE-LRM", "10GBASE-LR", "10GBASE-SR",  "10GBASE-ZR", "10GBASE-SRL", "10GBASE-CR", "10GBASE-CRA", "1000BASE-T",
       "1000BASE-CX", "1000BASE-LX", "1000BASE-SX", "100BASE-FX" };
    return std::find( std::begin( known ), std::end( known ), m ) != std::end( known );
 }

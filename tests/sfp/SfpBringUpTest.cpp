@@ -11,6 +11,7 @@
 #include "sim/SlotHardware.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -290,6 +291,39 @@ TEST_F( SfpSlot, RemovalPublishesNotPresentOnceWithTheGenerationRaised ) {
    EXPECT_EQ( state(), SfpCtrlState::monitoring );
    EXPECT_EQ( st->vendorInfo().vendorPn, "FTLX1871M3BCL   " );
    EXPECT_EQ( st->presenceChanges(), 3u );
+}
+
+// The event statistics count the presence changes the status publishes: an
+// empty slot at start has seen none, its first module one, a removal and
+// another insertion two more; the runs of the presence handler that find
+// nothing changed (at start, at the end of cooling off) count nothing.
+TEST_F( SfpSlot, EventStatisticsCountThePresenceChangesTheStatusCounts ) {
+   startWith( "" );
+   auto st = sstatus();
+   ASSERT_TRUE( st );
+   host().runFor( 4.0 );
+   EXPECT_EQ( state(), SfpCtrlState::notPresent );
+   EXPECT_EQ( st->presenceChanges(), 0u );
+   EXPECT_EQ( st->xcvrStats().presenceChanges, 0u );
+   std::string err;
+   Vyr::Seconds const insertedAt = Vyr::System::currentTime();
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sr10g ), &err ) ) << err;
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( st->presenceChanges(), 1u );
+   EXPECT_EQ( st->xcvrStats().presenceChanges, 1u );
+   EXPECT_EQ( sfp()->presenceCount(), 1u );
+   EXPECT_NEAR( st->xcvrStats().lastPresenceChange, insertedAt, 0.01 );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::notPresent );
+   EXPECT_EQ( st->presenceChanges(), 2u );
+   EXPECT_EQ( st->xcvrStats().presenceChanges, 2u );
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sr10g ), &err ) ) << err;
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( st->presenceChanges(), 3u );
+   EXPECT_EQ( st->xcvrStats().presenceChanges, 3u );
 }
 
 TEST_F( SfpSlot, PresenceChangeWhileMonitoringReadsTheModuleAgain ) {
@@ -606,8 +640,22 @@ TEST_F( SfpSlot, SwitchingToTheDriverRetiresTheSmbusController ) {
 // Every real SFP capture: identified as the index says, or, for the two
 // shifted ones, logged with "pageA0" and never published present.
 struct Row {
-   std::string file, vendor, model, serial;
+   std::string file, vendor, model, serial, mediaType;
 };
+
+// The index names 1G media types its own way; ours follow the IEEE clause
+// names ("1GBASE-LR" is 1000BASE-LX). Its "1GBASE-SRL" is an 850 nm module
+// of 10.3 Gb/s nominal rate (byte 12), which we call a 10G SR of limited reach.
+std::string ourMediaTypeName( std::string const & indexName ) {
+   static std::map< std::string, std::string > const names = {
+      { "1GBASE-SX", "1000BASE-SX" },
+      { "1GBASE-LR", "1000BASE-LX" },
+      { "1GBASE-T", "1000BASE-T" },
+      { "1GBASE-SRL", "10GBASE-SRL" },
+   };
+   auto it = names.find( indexName );
+   return it == names.end() ? indexName : it->second;
+}
 std::vector< Row > sfpRows() {
    std::ifstream in( sffDbDir() + "/index.tsv" );
    std::vector< Row > rows;
@@ -619,7 +667,8 @@ std::vector< Row > sfpRows() {
       std::string cell;
       while ( std::getline( ss, cell, '\t' ) ) f.push_back( cell );
       if ( f.size() < 6 || f[ 5 ] != "SFP" ) continue;
-      rows.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ] } );
+      if ( f.size() < 7 ) continue;
+      rows.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ], ourMediaTypeName( f[ 6 ] ) } );
    }
    return rows;
 }
@@ -649,7 +698,7 @@ TEST_F( SfpSlot, EveryRealSfpCaptureComesUpAsTheIndexSays ) {
       EXPECT_EQ( st->vendorInfo().vendorSn, r.serial );
       EXPECT_EQ( st->vendorInfo().vendorRev.size(), 4u );
       EXPECT_NE( st->vendorInfo().vendorRev, "    " );
-      EXPECT_FALSE( st->mediaType().empty() );
+      EXPECT_EQ( st->mediaType(), r.mediaType );
       EXPECT_FALSE( rt()->txDisable() );
    }
 }

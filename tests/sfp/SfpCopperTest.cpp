@@ -66,13 +66,12 @@ std::vector< std::pair< std::uint32_t, std::uint8_t > > byteWrites( std::vector<
    return out;
 }
 
-// A 1000BASE-T module reaching monitoring gets its PHY reset through
-// TX_DISABLE and programmed for 1 Gb/s with auto-negotiation (eight byte
-// writes 0.1 s apart), then its programming is read back (page 0, then
-// register 0). The module is published present on the way into monitoring
-// after the read-back; the transmitter was held off until then, which reset
-// the PHY once more, so it is programmed a second time (as it would be after
-// any TX_DISABLE). Program state 3 is published and the PHY runs at 1 Gb/s.
+// A 1000BASE-T module reaching monitoring is published present, which lets
+// its transmitter on; only then is its PHY reset through TX_DISABLE and
+// programmed for 1 Gb/s with auto-negotiation (eight byte writes 0.1 s
+// apart), then its programming is read back (page 0, then register 0). One
+// reset and one programming: nothing asks for them while the transmitter is
+// still held off. Program state 3 is published and the PHY runs at 1 Gb/s.
 TEST_F( SfpCopper, ThousandBaseTModuleIsResetProgrammedAndReadBack ) {
    startWith( exampleImage( own1g ) );
    ASSERT_TRUE( module() );
@@ -90,22 +89,20 @@ TEST_F( SfpCopper, ThousandBaseTModuleIsResetProgrammedAndReadBack ) {
    EXPECT_FALSE( module()->transmitterDisabled() );
    // The reset ran while the pin was asserted: not a module reset.
    EXPECT_EQ( sfp()->resetCount(), 0u );
-   EXPECT_EQ( module()->phyResets(), 2u );
+   EXPECT_EQ( module()->phyResets(), 1u );
    auto ops = phyOps();
-   std::vector< std::pair< std::uint32_t, std::uint8_t > > table = { { 22, 0x00 }, { 22, 0x01 }, { 27, 0x98 },
-                                                                     { 27, 0x88 }, { 0, 0x81 },  { 0, 0x40 },
-                                                                     { 22, 0x00 }, { 22, 0x00 } };
-   auto want = table;
+   std::vector< std::pair< std::uint32_t, std::uint8_t > > want = { { 22, 0x00 }, { 22, 0x01 }, { 27, 0x98 },
+                                                                    { 27, 0x88 }, { 0, 0x81 },  { 0, 0x40 },
+                                                                    { 22, 0x00 }, { 22, 0x00 } };
    want.push_back( { 22, 0x00 } );
    want.push_back( { 22, 0x00 } );
-   want.insert( want.end(), table.begin(), table.end() );
    EXPECT_EQ( byteWrites( ops ), want );
    std::vector< double > writes;
    for ( auto const & e : ops ) {
       EXPECT_TRUE( e.ok );
       if ( e.write ) writes.push_back( e.time );
    }
-   ASSERT_EQ( writes.size(), 18u );
+   ASSERT_EQ( writes.size(), 10u );
    for ( std::size_t i = 1; i < 8; ++i ) EXPECT_NEAR( writes[ i ] - writes[ i - 1 ], 0.1, 0.01 );
    EXPECT_NEAR( writes[ 8 ] - writes[ 7 ], 0.4, 0.01 ) << "the read-back starts warmupTimeout after the table";
    // The read-back: register 0 read once, two bytes, after its two page
@@ -129,9 +126,8 @@ TEST_F( SfpCopper, ThousandBaseTModuleIsResetProgrammedAndReadBack ) {
 // A 10GBASE-T module: the reset waits 5.8 s for the PHY (0.3 s of warm-up
 // and 5.5 s for its firmware), then four 16-bit MMD writes (three-byte
 // addresses, high byte first) program 10 Gb/s auto-negotiation with 1 s
-// after each of the last two, and one read of 30.0x400D confirms it (then,
-// as for every copper module, the programming once more after the
-// transmitter was let on).
+// after each of the last two, and one read of 30.0x400D confirms it; one
+// reset, one programming.
 TEST_F( SfpCopper, TenGBaseTModuleIsProgrammedOverMmdRegisters ) {
    startWith( exampleImage( own10g ) );
    ASSERT_TRUE( module() );
@@ -149,7 +145,8 @@ TEST_F( SfpCopper, TenGBaseTModuleIsProgrammedOverMmdRegisters ) {
    EXPECT_EQ( module()->mode(), 4 );
    EXPECT_TRUE( module()->highPowerSelected() ) << "power level 3 is switched on first";
    auto ops = phyOps();
-   ASSERT_EQ( ops.size(), 9u );
+   ASSERT_EQ( ops.size(), 5u );
+   EXPECT_EQ( module()->phyResets(), 1u );
    struct W {
       std::uint32_t addr;
       std::vector< std::uint8_t > data;
@@ -162,8 +159,6 @@ TEST_F( SfpCopper, TenGBaseTModuleIsProgrammedOverMmdRegisters ) {
       EXPECT_TRUE( ops[ i ].write );
       EXPECT_EQ( ops[ i ].offset, want[ i ].addr );
       EXPECT_EQ( ops[ i ].data, want[ i ].data );
-      EXPECT_EQ( ops[ 5 + i ].offset, want[ i ].addr );
-      EXPECT_EQ( ops[ 5 + i ].data, want[ i ].data );
    }
    EXPECT_NEAR( ops[ 1 ].time - ops[ 0 ].time, 0.1, 0.01 );
    EXPECT_NEAR( ops[ 2 ].time - ops[ 1 ].time, 0.1, 0.01 );
