@@ -539,9 +539,12 @@ auto inputOf( T const & x ) {
       return it->second;                                                          \
    }                                                                              \
    void n##Is( K const & k, V const & v ) {                                       \
-      auto it = n##_.find( k );                                                   \
-      if ( it != n##_.end() && it->second == v ) return;                          \
-      n##_[ k ] = v;                                                              \
+      /* One look-up: inserted when absent, else compared and overwritten. */     \
+      auto [ it, fresh ] = n##_.try_emplace( k, v );                              \
+      if ( !fresh ) {                                                             \
+         if ( it->second == v ) return;                                           \
+         it->second = v;                                                          \
+      }                                                                           \
       /* The key's text only for someone listening. */                            \
       if ( hasNotifiees() ) notify( Attr::n, ::Vyr::keyToString( k ) );           \
    }                                                                              \
