@@ -414,6 +414,55 @@ TEST_F( SfpCopper, PhyTargetChosenWithARateSelectWriteIsProgrammedAfterIt ) {
    EXPECT_LT( rs, phy );
 }
 
+// The same two changes arriving together: with RX_LOS polled in software the
+// interface's and the PHY's link modes both change between two monitoring
+// passes, so one pass chooses the PHY target and the rate-select write at
+// once; the target is programmed after the write.
+TEST_F( SfpCopper, PhyTargetAndRateSelectChosenInOnePassAreBothDone ) {
+   auto img = loadImage( exampleImage( own1g ) );
+   auto & a0 = img.lowerMutable();
+   a0[ 13 ] = 0x02;
+   a0[ 36 ] = 0x0C;
+   a0[ 65 ] |= 0x20;
+   a0[ 93 ] |= 0x18;
+   unsigned base = 0, ext = 0;
+   for ( unsigned i = 0; i < 63; ++i ) base += a0[ i ];
+   a0[ 63 ] = static_cast< std::uint8_t >( base );
+   for ( unsigned i = 64; i < 95; ++i ) ext += a0[ i ];
+   a0[ 95 ] = static_cast< std::uint8_t >( ext );
+   startWith( writeImage( img, "sfp-1000base-t-dual-rate-soft-los.hex" ), "noRxLosPin" );
+   host().runFor( 8.0 );
+   auto st = sstatus();
+   ASSERT_EQ( st->sfpPhyProgramState(), 3 );
+   auto phyCfg = Vyr::ptrCast< Interface::EthPhyIntfConfig >( host().ethIntfConfigDir()->entityPtr( "Ethernet1" ) );
+   auto phySt = Vyr::ptrCast< Interface::EthPhyIntfStatus >( host().ethIntfStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( phyCfg && phySt );
+   phySt->linkModeIs( 9 );
+   host().runFor( 4.0 );
+   ASSERT_EQ( sfp()->curRateSelectSpeed(), 1 );
+   for ( int i = 0; i < 100 && state() != SfpCtrlState::readingSwSignalStatus; ++i ) host().runFor( 0.0001 );
+   ASSERT_EQ( state(), SfpCtrlState::readingSwSignalStatus );
+   accel().clearLog();
+   phySt->linkModeIs( 10 );
+   phyCfg->linkModeLocalIs( 6 );
+   for ( int i = 0; i < 30000 && state() != SfpCtrlState::writingRateSelect; ++i ) host().runFor( 0.0001 );
+   ASSERT_EQ( state(), SfpCtrlState::writingRateSelect );
+   EXPECT_EQ( st->sfpPhyProgramState(), 3 ) << "not published before the PHY is programmed";
+   host().runFor( 10.0 );
+   EXPECT_EQ( sfp()->curRateSelectSpeed(), 2 );
+   EXPECT_EQ( module()->mode(), 2 );
+   EXPECT_EQ( st->sfpPhyProgramState(), 2 );
+   double rs = -1, phy = -1;
+   for ( auto const & e : accel().log() ) {
+      if ( !e.write ) continue;
+      if ( rs < 0 && e.device == 0x51 && e.offset == 110 ) rs = e.time;
+      if ( phy < 0 && e.device == 0x56 ) phy = e.time;
+   }
+   ASSERT_GE( rs, 0 );
+   ASSERT_GE( phy, 0 );
+   EXPECT_LT( rs, phy );
+}
+
 // Removal while the PHY is being programmed: the controller cools off, lets
 // the PHY operations go, publishes the module gone with program state 0,
 // and touches the PHY no more; a module put back is programmed again.
