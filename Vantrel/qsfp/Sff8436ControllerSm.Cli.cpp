@@ -115,7 +115,7 @@ void QsfpPlusCtrlSm::handleIdEepromDumpRequest() {
    if ( !initialized() ) return;
    QSFP_SM_TRACE( "handleIdEepromDumpRequest" );
    auto const * cli = xcvrConfigCli();
-   if ( !cli || cli->idEepromDumpRequest() == 0 ) return;
+   if ( Xcvr::IdpromDump::idpromDumpConfigInvalid( cli ) ) return;
    auto & st = *h_.xcvrStatus;
    if ( st.adapterPresent() ) {
       // The module behind a QSFP-to-SFP adapter is not read from here.

@@ -158,6 +158,9 @@ QsfpPlusCtrlSm::~QsfpPlusCtrlSm() {
    tuningExceptionStatusDel();
    xcvrTuningExceptionSmDel();
    if ( vyrConfigRt_ ) vyrConfigRt_->ownerIs( nullptr );
+   mediaTypeSmDel();
+   vendorInfoSmDel();
+   domCapabilitiesSmDel();
    doDeleteIntfReactors();
    if ( vyrXcvrConfigCli_ ) vyrXcvrConfigCli_->ownerIs( nullptr );
    if ( vyrLineSystemCliConfig_ ) vyrLineSystemCliConfig_->ownerIs( nullptr );
@@ -184,6 +187,9 @@ void QsfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    if ( vyrXcvrStatus_ ) vyrXcvrStatus_->hasNotificationActiveIs( on );
    if ( vyrXcvrConfigCli_ && !vyrXcvrConfigCli_->isZombie() ) vyrXcvrConfigCli_->hasNotificationActiveIs( on );
    if ( vyrXgc_ ) vyrXgc_->hasNotificationActiveIs( on );
+   if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( on );
+   if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( on );
+   if ( domCapabilitiesSm_ ) domCapabilitiesSm_->hasNotificationActiveIs( on );
    for ( auto & [ id, r ] : intfConfigReactor_ ) r->hasNotificationActiveIs( on );
    for ( auto & [ id, r ] : intfStatusReactor_ ) r->hasNotificationActiveIs( on );
    if ( vyrLineSystemCliConfig_ && !vyrLineSystemCliConfig_->isZombie() ) {
@@ -263,6 +269,11 @@ void QsfpPlusCtrlSm::handleInitialized() {
    st.interruptCountValidIs( true );
    st.smbusFailCountValidIs( true );
    if ( !st.xcvrStatsEnt() ) st.xcvrStatsEntIs( Vyr::make< Xcvr::XcvrStatsEnt >( st.name() ) );
+   // The detectors describe the module from what is published of it; a
+   // module taken over warm is described at once.
+   mediaTypeSmIs( h_.xcvrStatus );
+   vendorInfoSmIs( h_.xcvrStatus );
+   domCapabilitiesSmIs( h_.xcvrStatus );
    initializedIs( true );
    bool warm = st.presence() == Xcvr::XcvrPresence::xcvrPresent || relluReloadUnderway();
    if ( warm ) {
@@ -335,7 +346,14 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
          if ( pendingIdEepromDumpRequest() ) handleIdEepromDumpRequest();
          VTRACE( tr, 9, "{} No polling", name() );
          disarmClock();
-      } else if ( fastPoll() || enhancedDomSupported() ) {
+         h_.xcvrStatus->warmIs( true );
+         // No poll will end with the outstanding writes (the low-power pin
+         // of a module that skipped the initial writes, the lane map), so
+         // they are made on coming into operating.
+         if ( newState == S::operating ) doProcessOutstandingEvents();
+         break;
+      }
+      if ( fastPoll() || enhancedDomSupported() ) {
          VTRACE( tr, 9, "{} Polling at {}", name(), rxLosOperatingTimeout() );
          armClock( rxLosOperatingTimeout() );
       } else {

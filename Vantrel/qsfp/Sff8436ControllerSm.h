@@ -38,6 +38,7 @@
 #include "Interface/EthIntf.h"
 #include "Vyr/Clock.h"
 #include "Xcvr/Sff8436.h"
+#include "Xcvr/Sff8436Detectors.h"
 #include "Xcvr/Xcvr.h"
 
 #include <memory>
@@ -316,7 +317,22 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void qsfpTxDisableExtensionIgnore( std::string const & event );
    // While the extra reset is owed, every transmitter stays off.
    bool goodSignalResetPending() const;
-   std::uint8_t mediaTypeCode() const { return h_.xcvrStatus ? h_.xcvrStatus->mediaTypeCode() : 0; }
+   // The media type the media-type detector found (0 without one).
+   std::uint8_t mediaTypeCode() const { return mediaTypeSm_ ? mediaTypeSm_->detectedMediaType() : 0; }
+
+   // ---------------------------------------------------------------- detectors
+   // The platform's detectors of the module's media type, vendor information
+   // and DOM capabilities, on the slot's transceiver status; one of the same
+   // status is kept, another status gets a new one.
+   Vyr::Ptr< Xcvr::QsfpMediaTypeSm > const & mediaTypeSm() const { return mediaTypeSm_; }
+   Vyr::Ptr< Xcvr::QsfpMediaTypeSm > mediaTypeSmIs( Vyr::Ptr< Xcvr::QsfpNewStatus > const & st );
+   Vyr::Ptr< Xcvr::QsfpMediaTypeSm > mediaTypeSmDel();
+   Vyr::Ptr< Xcvr::QsfpVendorInfoSm > const & vendorInfoSm() const { return vendorInfoSm_; }
+   Vyr::Ptr< Xcvr::QsfpVendorInfoSm > vendorInfoSmIs( Vyr::Ptr< Xcvr::QsfpNewStatus > const & st );
+   Vyr::Ptr< Xcvr::QsfpVendorInfoSm > vendorInfoSmDel();
+   Vyr::Ptr< Xcvr::QsfpDomCapabilitiesSm > const & domCapabilitiesSm() const { return domCapabilitiesSm_; }
+   Vyr::Ptr< Xcvr::QsfpDomCapabilitiesSm > domCapabilitiesSmIs( Vyr::Ptr< Xcvr::QsfpNewStatus > const & st );
+   Vyr::Ptr< Xcvr::QsfpDomCapabilitiesSm > domCapabilitiesSmDel();
    Vyr::Ptr< Interface::EthPhyIntfStatus const > firstIntfPhyStatus() const;
 
    // ---------------------------------------------------------------- signal tuning
@@ -505,6 +521,9 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    std::unique_ptr< VyrTuningExceptionStatus > vyrTuningExceptionStatus_;
    Vyr::Ptr< XcvrTuningExceptionSm > xcvrTuningExceptionSm_;
    Vyr::Ptr< QsfpToSfpSwizzler > qsfpToSfpSwizzler_;
+   Vyr::Ptr< Xcvr::QsfpMediaTypeSm > mediaTypeSm_;
+   Vyr::Ptr< Xcvr::QsfpVendorInfoSm > vendorInfoSm_;
+   Vyr::Ptr< Xcvr::QsfpDomCapabilitiesSm > domCapabilitiesSm_;
    Xcvr::VendorInfo rememberedVendor_;
    std::uint8_t rememberedChecksum_ = 0;
    bool zombie_ = false;

@@ -161,6 +161,18 @@ std::string extendedMediaName( std::uint8_t code ) {
 
 } // namespace
 
+DomCapabilities sff8436DomCapabilities( Sff8436IdEepromContents const & c ) {
+   DomCapabilities d;
+   if ( !c.hasPage( Sff8436PageId::upperPage00 ) ) return d;
+   std::uint8_t const t = c.diagnosticMonitoringType();
+   d.temperatureMonitor = t & 0x20;
+   d.voltageMonitor = t & 0x10;
+   d.txPowerMonitor = t & 0x04;
+   d.rxPowerMonitor = !c.passiveCopperCable();
+   d.txBiasMonitor = !c.passiveCopperCable();
+   return d;
+}
+
 std::string sff8436MediaType( Sff8436IdEepromContents const & c, bool bit7IsPsm4 ) {
    std::uint8_t comp = c.byte( 131 );
    if ( comp & 0x80 ) {
@@ -204,35 +216,35 @@ void QsfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uin
       idEeprom_->pageIs( id, bytes );
    }
    publishIdentification();
+   if ( hasNotifiees() ) notify( Attr::idEepromContents, std::to_string( page ) );
 }
 
 void QsfpNewStatus::clearIdEepromContents() {
    idEeprom_->clear();
    publishIdentification();
+   notify( Attr::idEepromContents );
 }
 
 void QsfpNewStatus::actualIdEepromContentsIs( Sff8436IdEepromContents const & c ) {
    *idEeprom_ = c;
    publishIdentification();
+   notify( Attr::idEepromContents );
+}
+
+bool QsfpNewStatus::noMonitoring() const {
+   auto const & c = *idEeprom_;
+   if ( !c.hasPage( Sff8436PageId::upperPage00 ) || !c.passiveCopperCable() ) return false;
+   return sff8436DomCapabilities( c ) == DomCapabilities{};
 }
 
 void QsfpNewStatus::publishIdentification() {
    auto const & c = *idEeprom_;
    if ( !c.hasPage( Sff8436PageId::upperPage00 ) ) {
-      vendorInfoIs( VendorInfo{} );
-      detectedMediaTypeIs( "" );
-      mediaTypeIs( "" );
-      mediaTypeCodeIs( 0 );
       powerClassIs( 0 );
       maxPowerWIs( 0.0 );
       idEepromChecksumValidDelAll();
       return;
    }
-   vendorInfoIs( c.vendorInfo() );
-   bool const bit7IsPsm4 = xgc() && xgc()->ethComplianceBit7IsPsm4();
-   mediaTypeCodeIs( sff8436MediaTypeCode( c, bit7IsPsm4 ) );
-   detectedMediaTypeIs( sff8436MediaType( c, bit7IsPsm4 ) );
-   applyMediaType();
    powerClassIs( static_cast< std::uint8_t >( c.powerClass() ) );
    maxPowerWIs( c.maxPowerW() );
    idEepromChecksumValidIs( static_cast< std::uint8_t >( Sff8436PageId::upperPage00 ),

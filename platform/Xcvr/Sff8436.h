@@ -134,6 +134,16 @@ class Sff8436IdEepromContents {
 
    std::uint8_t identifier() const { return byte( 128 ); }
    std::uint8_t extendedIdentifier() const { return byte( 129 ); }
+   // Byte 147 bits 7-4, the transmitter technology: 1010b a copper cable
+   // unequalized, 1011b a copper cable with passive equalisation.
+   bool passiveCopperCable() const {
+      std::uint8_t const tech = byte( 147 ) >> 4;
+      return tech == 0x0a || tech == 0x0b;
+   }
+   // Byte 220, diagnostic monitoring type: bit 5 temperature monitoring
+   // implemented, bit 4 supply voltage monitoring implemented, bit 3 receive
+   // power measured as average (else OMA), bit 2 transmit power measured.
+   std::uint8_t diagnosticMonitoringType() const { return byte( 220 ); }
    VendorInfo vendorInfo() const;
    Sff8436EnhancedOptions enhancedOptions() const { return Sff8436EnhancedOptions( byte( 221 ) ); }
    // The power class (1-8) byte 129 declares, and the power it allows.
@@ -150,6 +160,12 @@ class Sff8436IdEepromContents {
    std::map< Sff8436PageId, Page > pages_;
    Sff8436PowerClass8Contents powerClass8_;
 };
+
+// The monitors a module has, from upper page 00h: temperature, supply
+// voltage and transmit power as byte 220 declares them; receive power and
+// transmit bias, which the memory map has no bit for, on every module but a
+// passive copper cable. Nothing without upper page 00h.
+DomCapabilities sff8436DomCapabilities( Sff8436IdEepromContents const & c );
 
 // The media type the compliance codes of upper page 00h name
 // ("100GBASE-SR4", "40GBASE-CR4", ...; "Unknown" when they name none).

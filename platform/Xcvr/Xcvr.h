@@ -568,8 +568,10 @@ struct Sff8436PerformanceMonitoring {
 
 // The published status of a QSFP slot. The identification memory is kept
 // page by page as read (idEepromContentsIs); the status decodes it itself into
-// the vendor information, media type, power class and the per-page checksum
-// verdicts (Sff8436.cpp). Monitor values: temperature (degrees C), voltage
+// the power class and the per-page checksum verdicts (Sff8436.cpp), and the
+// platform's detectors that watch it publish the vendor information, the
+// media type (mediaTypeCode, detectedMediaType, mediaType) and the DOM
+// capabilities (Sff8436Detectors.h). Monitor values: temperature (degrees C), voltage
 // (V), per lane receive and transmit power (mW) and transmit bias (mA), from
 // the raw monitor bytes 22-57 handed to domRegisterDataIs.
 #define QSFP_STATUS_FIELDS( A, P, C, E, O )                                       \
@@ -593,6 +595,7 @@ struct Sff8436PerformanceMonitoring {
    A( double, lastDomUpdateTime, 0.0 )                                            \
    A( bool, domNonzeroTxPower, false )                                            \
    A( std::uint8_t, mediaTypeCode, 0 )                                            \
+   A( DomCapabilities, domCapabilities, {} )                                      \
    A( XcvrDomThreshold, domThreshold, {} )                                        \
    A( bool, domThresholdOverridden, false )                                       \
    A( XcvrDomThreshold, altDomThreshold, {} )                                     \
@@ -644,18 +647,21 @@ struct Sff8436PerformanceMonitoring {
 // counters of xcvrStats are kept by the slot's controller.
 // xcvrOverheating: the module runs too hot (set and cleared by its
 // temperature sensor); the controller holds it in low power meanwhile.
+#define QSFP_STATUS_EVENTS( N ) N( idEepromContents )
 class Sff8436IdEepromContents;
 class QsfpNewStatus : public XcvrNewStatus {
  public:
    using Base = XcvrNewStatus;
    explicit QsfpNewStatus( std::string const & n );
    ~QsfpNewStatus() override;
-   VYR_FIELDS( QSFP_STATUS_FIELDS )
+   VYR_FIELDS( QSFP_STATUS_FIELDS, QSFP_STATUS_EVENTS )
    std::uint32_t maxChannels() const override { return 4; }
 
    // page: an Sff8436PageId. Empty bytes drop the page. Publishes what the
-   // page decodes to (upper page 00h: vendor information, media type, power
-   // class, its checksum verdict in idEepromChecksumValid).
+   // page decodes to (upper page 00h: power class, its checksum verdict in
+   // idEepromChecksumValid); watchers are told "idEepromContents" with the
+   // page number as key (no key from clearIdEepromContents and
+   // actualIdEepromContentsIs, which replace the contents whole).
    void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
    void clearIdEepromContents();
    Sff8436IdEepromContents const & sff8436IdEepromContents() const { return *idEeprom_; }
@@ -663,9 +669,11 @@ class QsfpNewStatus : public XcvrNewStatus {
    // class 8 byte of the first read).
    void actualIdEepromContentsIs( Sff8436IdEepromContents const & c );
    void domRegisterDataIs( std::vector< std::uint8_t > const & bytes, double now );
-   // Whether the module needs no periodic status polling: never for the
-   // modules this status describes (every QSFP has status flags to poll).
-   bool noMonitoring() const { return false; }
+   // Whether the module needs no periodic status polling: a passive copper
+   // cable that has no monitor at all (sff8436DomCapabilities of its upper
+   // page 00h). Such a cable has no transmitter, receiver or laser whose
+   // flags or values a poll could bring; every other module is polled.
+   bool noMonitoring() const;
    std::string const & mediaTypeString() const { return mediaType(); }
    // A media type a QSFP module can declare, by its name.
    static bool isSupportedMediaType( std::string const & name );
@@ -845,6 +853,11 @@ VYR_ENTITY_CLASS( CfpxTuneConfigDirEntry, Vyr::Dir, VYR_NO_FIELDS )
 // preventSfpHighPowerEnable: an SFP module is not switched to its high power
 // class.
 VYR_ENTITY_CLASS( XcvrConfigCli, Vyr::Entity, XCVR_CONFIG_CLI_FIELDS )
+namespace IdpromDump {
+// A slot's command-line configuration (none: null) that holds no ID EEPROM
+// dump request to serve.
+inline bool idpromDumpConfigInvalid( XcvrConfigCli const * cli ) { return !cli || cli->idEepromDumpRequest() == 0; }
+} // namespace IdpromDump
 // The tuning status that a tuning configuration (none: null) gives the
 // module: what the status publishes as resolvedTuningStatus; it also sets the
 // status's wantedChannel.
