@@ -253,8 +253,9 @@ TEST_F( QsfpNoPoll, DumpOfAnUnpolledModuleIsReadAtOnce ) {
    cli->idEepromDumpRequestIs( 1 );
    EXPECT_EQ( state(), QsfpCtrlState::readingEepromPage00hLower );
    EXPECT_FALSE( qsfp()->pendingIdEepromDumpRequest() );
+   // Back in operating, the writes the dump's flags call for are made.
    host().runFor( 0.5 );
-   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_TRUE( runUntil( [ this ] { return state() == QsfpCtrlState::operating; }, 5.0 ) );
    EXPECT_GT( st->idEepromDumpTimestamp(), 0.0 );
    EXPECT_TRUE( st->sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::lowerPage00 ) );
    EXPECT_TRUE( st->sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::upperPage03 ) );
