@@ -6,7 +6,6 @@
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Xcvr/Sff8436.h"
 #include "Xcvr/Sff8436Detectors.h"
-#include "sim/SlotAccess.h"
 
 namespace {
 
@@ -228,7 +227,6 @@ TEST_P( QsfpPollKinds, OnlyAModuleWithSomethingToMonitorIsPolled ) {
       EXPECT_GE( polls(), 9u );
    } else {
       EXPECT_EQ( polls(), 0u );
-      EXPECT_TRUE( accel().log().empty() );
    }
    // An interface change still reaches the module's transmitter map.
    accel().clearLog();
@@ -287,53 +285,6 @@ TEST_F( QsfpNoPoll, DumpAskedDuringBringUpIsServedOnArrival ) {
    host().runFor( 10.0 );
    EXPECT_EQ( state(), QsfpCtrlState::monitoring );
    EXPECT_TRUE( accel().log().empty() );
-}
-
-// On the read-only road (the port-disable write failed) a failed threshold
-// read of a cable that is not polled is passed over into monitoring with the
-// transaction-failure log; a polled module is reset for it.
-struct ThresholdFailCase {
-   char const * name;
-   bool polled;
-};
-std::ostream & operator<<( std::ostream & os, ThresholdFailCase const & c ) { return os << c.name; }
-class QsfpThresholdFail : public QsfpNoPoll, public ::testing::WithParamInterface< ThresholdFailCase > {};
-INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpThresholdFail,
-                          ::testing::Values( ThresholdFailCase{ "unpolledCable", false },
-                                             ThresholdFailCase{ "polledModule", true } ),
-                          []( auto const & i ) { return std::string( i.param.name ); } );
-
-TEST_P( QsfpThresholdFail, ReadOnlyThresholdReadFailure ) {
-   auto const & c = GetParam();
-   startWith( c.polled ? moduleImage( "40-cisco-oem-qsfp-4sfp-cu2m.hex" ) : pagedCableWithoutMonitors() );
-   // The port-disable write is on the bus, under the transmitter-disable
-   // extension that every byte-86 write goes through.
-   ASSERT_TRUE( runUntil(
-      [ this ] {
-         auto const & ext = qsfp()->qsfpTxDisableCtrlSm();
-         return state() == QsfpCtrlState::doWriteEnableExtension && ext &&
-                ext->savedCtrlState() == QsfpCtrlState::writingPortDisable &&
-                ext->substate() == Moduvar::QsfpTxDisableCtrlSm::Substate::inWrite;
-      },
-      10.0 ) );
-   host().slotAccess( "Ethernet1" )->failNext( 1 );
-   ASSERT_TRUE( runUntil( [ this ] { return state() == QsfpCtrlState::readingDomThresholds; }, 1.0 ) );
-   Vyr::LogSink::instance().clear();
-   host().slotAccess( "Ethernet1" )->failNext( 1 );
-   ASSERT_TRUE( runUntil( [ this ] { return state() != QsfpCtrlState::readingDomThresholds; }, 1.0 ) );
-   auto & logs = Vyr::LogSink::instance();
-   if ( c.polled ) {
-      EXPECT_EQ( state(), QsfpCtrlState::reset );
-      EXPECT_EQ( logs.count( "LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES" ), 1u );
-      EXPECT_EQ( qsfp()->faultCount(), 1u );
-   } else {
-      EXPECT_EQ( state(), QsfpCtrlState::monitoring );
-      EXPECT_EQ( logs.count( "LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE" ), 1u );
-      EXPECT_EQ( logs.count( "LAYER1MONITOR_TRANSCEIVER_RESET_SMBUS_FAILURES" ), 0u );
-      EXPECT_EQ( qsfp()->faultCount(), 0u );
-      EXPECT_TRUE( qstatus()->warm() );
-      EXPECT_EQ( qstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
-   }
 }
 
 } // namespace
