@@ -159,11 +159,4 @@ void QsfpToSfpSwizzler::sfpPlusCtrlSmDel() {
    sm = {};
 }
 
-void QsfpToSfpSwizzler::handleDel() {
-   sfpPlusCtrlSmDel();
-   if ( !h_.qsfpXcvrStatus ) return;
-   h_.qsfpXcvrStatus->sfpConfigDel();
-   h_.qsfpXcvrStatus->sfpStatusDel();
-}
-
 } // namespace Moduvar

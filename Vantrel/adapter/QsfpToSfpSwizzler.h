@@ -24,7 +24,10 @@
 namespace Moduvar {
 
 // What an adapter manager is made from: the QSFP slot's entities and the
-// nested SFP status and configuration of the QSFP status.
+// nested SFP status and configuration of the QSFP status. Those two belong
+// to the QSFP status, not to the manager: the QSFP controller's cleanup
+// removes them with the module, and a manager replaced by one with other
+// inputs hands them on unchanged.
 struct QsfpToSfpSwizzlerHandles {
    std::string name;
    Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > qsfpHwStatus;
@@ -104,9 +107,6 @@ class QsfpToSfpSwizzler : public Vyr::PtrInterface {
    Vyr::Ptr< SfpPlusCtrlSm > sfpPlusCtrlSmIs();
    // Notification off first, so nothing reaches the controller as it goes.
    void sfpPlusCtrlSmDel();
-   // The adapter manager is removed: the nested SFP configuration and status
-   // of the QSFP status go with it.
-   void handleDel();
    void hasNotificationActiveIs( bool on ) override;
 
  private:

@@ -61,6 +61,9 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
       cfg->sfpSlotCapabilitiesIs( caps );
       auto sfp = st.sfpStatusIs();
       sfp->xcvrConfigIs( cfg );
+      // The status publishes the slot's capabilities as its configuration
+      // states them (a QSA28 has no TX_DISABLE pin).
+      sfp->sfpSlotCapabilitiesIs( caps );
       sfp->swappabilityIs( Xcvr::XcvrSwappability::pluggable );
       sfp->xgcIs( st.xgc() );
       sfp->xumIs( st.xum() );

@@ -163,6 +163,7 @@ TEST_F( QsfpAdapterSfp, Qsa28RunsTheTransmitterThroughTheSoftBit ) {
    EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
    expectIdentified( *st );
    EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().txDisablePin, 0 );
+   EXPECT_EQ( st->sfpSlotCapabilities().txDisablePin, 0 );
    EXPECT_NE( st->resolvedSignalModes().txDisable, Xcvr::SfpSignalMode::sfpSignalModeHw );
    EXPECT_FALSE( sfpModule()->transmitterDisabled() );
 }

@@ -397,6 +397,43 @@ TEST_F( QsfpIntf, CountersOfTheKeptStatusAreTakenOverWarm ) {
    EXPECT_EQ( st->laneStats( 3 )->rxLosEvents, 7u );
 }
 
+// A module brought up while a hitless reload is under way gets, with its
+// port enable, the map its interfaces asked for during the bring-up (the
+// interface up and its PHY ready once the thresholds are being read), not
+// the map of the earlier bring-up writes: its transmitters are on when the
+// controller reaches operating, with no further write there.
+TEST_F( QsfpIntf, PortEnableDuringAHitlessReloadWritesTheMapTheInterfacesAskFor ) {
+   startWith( "" );
+   host().runFor( 5.0 );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err, [ & ] {
+      ASSERT_TRUE( host().insertModule( "Ethernet1", sr4, &err ) ) << err;
+   } ) ) << err;
+   accel().clearLog();
+   auto sm = qsfp();
+   ASSERT_TRUE( sm );
+   ASSERT_TRUE( sm->relluReloadUnderway() );
+   bool phyReady = false;
+   for ( int i = 0; i < 4000 && sm->ctrlState() != QsfpCtrlState::operating; ++i ) {
+      host().runFor( 0.005 );
+      if ( !phyReady && sm->ctrlState() == QsfpCtrlState::readingDomThresholdsWritable ) {
+         phyStatus( "Ethernet1/1" )->phySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
+         phyReady = true;
+      }
+   }
+   ASSERT_TRUE( phyReady );
+   ASSERT_EQ( sm->ctrlState(), QsfpCtrlState::operating );
+   ASSERT_TRUE( sm->relluReloadUnderway() );
+   // The initial write, the port disable, then the port enable with the
+   // interface's map.
+   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F, 0x0F, 0x00 } ) );
+   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   accel().clearLog();
+   host().runFor( 2.0 );
+   EXPECT_TRUE( laneMapWrites().empty() );
+   EXPECT_EQ( module()->txDisabled(), 0x00 );
+}
+
 // ---------------------------------------------------------------- outstanding events
 
 TEST_F( QsfpIntf, FlatMemoryModuleLeavesLowPowerOnlyInOperating ) {
@@ -548,6 +585,10 @@ class QsfpAdapter : public QsfpIntf, public ::testing::WithParamInterface< Adapt
       EXPECT_EQ( cfg->sfpSlotCapabilities().txDisablePin, qsa28 ? 0 : 1 );
       EXPECT_EQ( cfg->sfpSlotCapabilities().txFaultPin, 1 );
       EXPECT_EQ( cfg->sfpSlotCapabilities().rxLosPin, 1 );
+      // The nested status publishes what its configuration says.
+      EXPECT_EQ( sfp->sfpSlotCapabilities().txDisablePin, qsa28 ? 0 : 1 );
+      EXPECT_EQ( sfp->sfpSlotCapabilities().txFaultPin, 1 );
+      EXPECT_EQ( sfp->sfpSlotCapabilities().rxLosPin, 1 );
    }
 };
 
