@@ -227,6 +227,7 @@ TEST_F( QsfpRateSelect, ControllerSeesTheEndOfAHitlessReload ) {
       EXPECT_EQ( sm, qsfp() );
       EXPECT_EQ( sm->ctrlState(), QsfpCtrlState::operating );
       EXPECT_EQ( sm->resetCount(), 0u );
+      sm = {}; // the controller goes with its host's event loop
       TearDown();
    }
 }
@@ -265,6 +266,7 @@ TEST_F( QsfpRateSelect, CdrCorrectionIsLeftOutDuringAHitlessReload ) {
       EXPECT_NE( std::find( w.begin(), w.end(), std::pair< unsigned, unsigned >{ 98, 0x00 } ), w.end() );
       EXPECT_EQ( lower( 98 ), 0x00 );
       EXPECT_EQ( sm->curRateSelectSpeed(), 1 );
+      sm = {}; // the controller goes with its host's event loop
       TearDown();
    }
 }
