@@ -20,6 +20,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -830,6 +831,10 @@ Vyr::Ptr< Vyr::PtrInterface > Host::ethtoolProvider() {
 void Host::buildAgentObjects() {
    auto mk = [ this ]( char const * type, char const * name ) { return v( create( type, name ) ); };
    auto cause = [ this ]( char const * name ) { return v( create( "Errdisable::CauseStatus", name ) ); };
+   // One overheat cause: the temperature sensors error-disable interfaces in
+   // it, and the QSFP controllers hold a module in low power while one of its
+   // active interfaces is listed there.
+   auto const overheatCause = cause( "xcvrOverheat" );
    // A hitless reload is in progress while the agent restarts in its mode 2.
    auto relluStatus = create( "Rellu::RelluStatus", "relluStatus" );
    if ( relluStatus && desc_.startupMode == 2 ) Vyr::attributeSet( *relluStatus, "hitlessReloadInProgress", true );
@@ -864,7 +869,7 @@ void Host::buildAgentObjects() {
       { "xcvrDisableCause", cause( "xcvrDisable" ) },
       { "capabilitiesDir", mk( "Interface::Capabilities::InputCapabilitiesDir", "capabilities" ) },
       { "phyAutonegStatusDir", mk( "Interface::Autoneg::PhyAutonegStatusDir", "phyAutonegStatus" ) },
-      { "overheatCauseStatus", cause( "overheat" ) },
+      { "overheatCauseStatus", overheatCause },
       { "gpoDir", mk( "Vyr::Dir", "gpo" ) },
       { "entityManager", v( entityManager_ ) },
       { "cfpxTuneConfigDir", mk( "Xcvr::CfpxTuneConfigDirEntry", "cfpxTuneConfig" ) },
@@ -901,7 +906,7 @@ void Host::buildAgentObjects() {
       { "envTempStatus", mk( "Vyr::Dir", "tempSensorStatus" ) },
       { "xgc", v( xgc_ ) },
       { "xgcinit", mk( "Xcvr::XgcInit", "xgcInit" ) },
-      { "overheatCauseStatus", cause( "xcvrOverheat" ) },
+      { "overheatCauseStatus", overheatCause },
       { "errDisableConfig", mk( "Errdisable::Config", "errdisableConfig" ) },
       { "ethIntfStatusDir", v( ethIntfStatusDir_ ) },
    };
@@ -1288,6 +1293,22 @@ DomSpan laneDomSpan( Xcvr::XcvrNewStatus const & e ) {
       out.voltage = fmt::format( "{:.2f}", sfp->voltage() );
       out.rx = fmt::format( "{:.2f}", sfp->rxPower() );
       out.tx = fmt::format( "{:.2f}", sfp->txPower() );
+      return out;
+   }
+   // A QSFP: the supply voltage and the powers of its lanes as the last DOM
+   // read decoded them.
+   if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) {
+      if ( e.presence() != Xcvr::XcvrPresence::xcvrPresent || qsfp->lastDomUpdateTime() <= 0.0 ) return out;
+      auto span = []( std::map< Xcvr::LaneId, double > const & m ) -> std::string {
+         if ( m.empty() ) return "-";
+         auto const [ lo, hi ] = std::minmax_element( m.begin(), m.end(), []( auto const & a, auto const & b ) {
+            return a.second < b.second;
+         } );
+         return fmt::format( "{:.2f}..{:.2f}", lo->second, hi->second );
+      };
+      out.voltage = fmt::format( "{:.2f}", qsfp->voltage() );
+      out.rx = span( qsfp->rxPowerMap() );
+      out.tx = span( qsfp->txPowerMap() );
       return out;
    }
    auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e );

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -401,6 +402,24 @@ TEST_F( HostStatus, TableShowsTheDomOfAnSfpModule ) {
    EXPECT_NE( first.find( " 0.40 " ), std::string::npos ) << first;
    EXPECT_EQ( first.substr( first.size() - 5 ), " 0.50" ) << first;
    EXPECT_EQ( second.substr( second.size() - 2 ), " -" ) << second;
+}
+
+// A QSFP module's DOM shows once a DOM read decoded it: its supply voltage
+// and the lowest and highest receive and transmit power of its lanes.
+TEST_F( HostStatus, TableShowsTheDomOfAQsfpModule ) {
+   VantrelHost::SwitchDesc sw;
+   auto & s = sw.slots.emplace_back( slot( "Ethernet1", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+   s.lanes = 4;
+   s.maxPowerW = 3.5;
+   auto & h = start( sw );
+   h.runFor( 30 );
+   std::istringstream in( h.statusTable() );
+   std::string header, first;
+   std::getline( in, header );
+   std::getline( in, first );
+   EXPECT_NE( first.find( " TR-VC13T-N00 " ), std::string::npos ) << first;
+   EXPECT_TRUE( std::regex_search( first, std::regex( " [0-9.]+ +3\\.[0-9]{2} +[0-9.]+\\.\\.[0-9.]+ +[0-9.]+\\.\\.[0-9.]+$" ) ) )
+      << first;
 }
 
 TEST_F( HostStatus, JsonWritesUtf8AsItIsAndReplacesBytesThatAreNot ) {

@@ -74,6 +74,11 @@ TEST_F( QsfpLifecycle, TheAgentHandsOverTheSlotsHandlesAndTheStatusSaysWhatIsKep
    auto & root = agentRoot();
    EXPECT_EQ( h.overheatCauseStatus, root.overheatCauseStatus() );
    EXPECT_TRUE( h.overheatCauseStatus );
+   // The cause the temperature sensors error-disable interfaces in is the
+   // one the controller looks at.
+   auto agent = Vyr::ptrCast< VantrelAgent >( host().agent() );
+   ASSERT_TRUE( agent && agent->xcvrTempSensorAgentSm() );
+   EXPECT_EQ( agent->xcvrTempSensorAgentSm()->handles().overheatCauseStatus, h.overheatCauseStatus );
    EXPECT_EQ( h.xcvrAgentRelluReloadStatus, root.xcvrAgentRelluReloadStatus() );
    EXPECT_TRUE( h.adapterStatus ) << "the adapter creator made the slot's adapter status first";
    EXPECT_EQ( h.adapterStatus, root.adapterStatusDir()->adapterStatus( "Ethernet1" ) );
