@@ -80,7 +80,7 @@ TEST_F( HostTest, RootReflectsItsHandlesThenItsAttributes ) {
               "xcvrDisableCause=\"xcvrDisable\"\n"
               "capabilitiesDir=\"capabilities\"\n"
               "phyAutonegStatusDir=\"phyAutonegStatus\"\n"
-              "overheatCauseStatus=\"overheat\"\n"
+              "overheatCauseStatus=\"xcvrOverheat\"\n"
               "gpoDir=\"gpo\"\n"
               "entityManager=\"entityManager\"\n"
               "cfpxTuneConfigDir=\"cfpxTuneConfig\"\n"
