@@ -3,7 +3,7 @@
 // aside, the SFP controller the adapter manager runs brings the SFP up,
 // publishes it identified and monitors it; a removal ends both; a hitless
 // restart keeps the adapter's TX_DISABLE as the kept status says.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Interface/EthIntf.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
@@ -24,20 +24,12 @@ using VantrelHost::SlotKind;
 
 std::string const sr10g = "37-finisar-corp-ftlx8571d3bcl.hex";
 
-class QsfpAdapterSfp : public HostTest {
+class QsfpAdapterSfp : public QsfpSlotTest {
  protected:
    VantrelHost::Host & startWith( std::string const & image, std::string const & adapter ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsa";
-      auto s = slot( "Ethernet1", SlotKind::qsfp );
+      auto s = qsfpSlot( {} );
       if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ moduleImage( image ), adapter };
-      s.lanes = 4;
-      sw.slots.push_back( s );
-      return start( sw );
-   }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+      return startSlot( s, "qsa" );
    }
    Vyr::Ptr< Moduvar::SfpPlusCtrlSm > nested() {
       auto q = qsfp();
@@ -45,9 +37,6 @@ class QsfpAdapterSfp : public HostTest {
       return q->qsfpToSfpSwizzler()->sfpPlusCtrlSm();
    }
    SfpCtrlState nestedState() { return nested() ? nested()->ctrlState() : SfpCtrlState::init; }
-   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > rt() {
-      return host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" );
-   }
    Vyr::Ptr< Sim::QsfpToSfpAdapter > adapter() {
       return Vyr::ptrCast< Sim::QsfpToSfpAdapter >( host().slotHardware( "Ethernet1" )->module() );
    }

@@ -1,7 +1,7 @@
 // QSFP slots through the host: insertion, reset and warm-up, the readiness
 // read, the initial control writes, identification, power class, operation,
 // removal, and every real QSFP capture.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Xcvr/Sff8436.h"
@@ -20,23 +20,11 @@ using VantrelHost::SlotKind;
 
 std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 
-class QsfpSlot : public HostTest {
+class QsfpSlot : public QsfpSlotTest {
  protected:
    VantrelHost::Host & startWith( std::string const & image, double maxPowerW = 0 ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", SlotKind::qsfp );
-      if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ image };
-      s.lanes = 4;
-      s.maxPowerW = maxPowerW;
-      sw.slots.push_back( s );
-      return start( sw );
+      return startSlot( qsfpSlot( image, 1, maxPowerW ) );
    }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
    // Bus operations of the slot, in order.
    std::vector< Sim::SmbusAccelerator::LogEntry > ops() {
       return { accel().log().begin(), accel().log().end() };

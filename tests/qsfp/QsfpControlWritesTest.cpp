@@ -3,7 +3,7 @@
 // period written back after a reset (a new module starts afresh), the signal
 // tuning written once per change, and a hitless reload that keeps the rate
 // select and CDR setting the module already runs with.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "CaseName.h"
 
@@ -25,27 +25,10 @@ std::string const sr4 = exampleDir + "qsfp28-100g-sr4.hex";
 // Flag bytes of the lower page: 3 LOS (Rx bits 3-0), 4 Tx fault (bits 3-0).
 constexpr std::uint8_t losByte = 3, faultByte = 4;
 
-class QsfpControlWrites : public HostTest {
+class QsfpControlWrites : public QsfpSlotTest {
  protected:
    VantrelHost::Host & startWith( std::string const & image ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
-      s.module = VantrelHost::ModuleDesc{ image };
-      s.lanes = 4;
-      sw.slots.push_back( s );
-      return start( sw );
-   }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
-   Sim::QsfpModule & module() {
-      auto m = Vyr::ptrCast< Sim::QsfpModule >( host().slotHardware( "Ethernet1" )->module() );
-      EXPECT_TRUE( m );
-      return *m;
-   }
-   void bringUp( double seconds = 12.0 ) {
-      host().runFor( seconds );
-      ASSERT_EQ( state(), QsfpCtrlState::operating );
+      return startSlot( qsfpSlot( image ) );
    }
    // The bytes of every write that began at the offset of the page, each
    // write as one byte string, in bus order.

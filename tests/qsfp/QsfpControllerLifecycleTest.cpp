@@ -2,7 +2,7 @@
 // the agent hands over, what it publishes when it starts, low power for an
 // overheating module, the bit-7-means-PSM4 setting, re-pointing at a new
 // hardware status, notification switching and the deletion mark.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Xcvr/Sff8436.h"
@@ -20,31 +20,10 @@ using VantrelHost::SlotKind;
 std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 std::string const sr4 = exampleDir + "qsfp28-100g-sr4.hex";
 
-class QsfpLifecycle : public HostTest {
+class QsfpLifecycle : public QsfpSlotTest {
  protected:
    VantrelHost::Host & startWith( std::string const & image ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", SlotKind::qsfp );
-      s.module = VantrelHost::ModuleDesc{ image };
-      s.lanes = 4;
-      s.interfaces = 1;
-      sw.slots.push_back( s );
-      return start( sw );
-   }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Sim::QsfpModule & module() {
-      auto m = Vyr::ptrCast< Sim::QsfpModule >( host().slotHardware( "Ethernet1" )->module() );
-      EXPECT_TRUE( m );
-      return *m;
-   }
-   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
-   void bringUp() {
-      host().runFor( 12.0 );
-      ASSERT_EQ( state(), QsfpCtrlState::operating );
+      return startSlot( qsfpSlot( image, 1 ) );
    }
    bool lpModePin() { return qsfp()->handles().configRt->lpMode(); }
    // Writes of byte 93 (power control) since the last clear, by value.

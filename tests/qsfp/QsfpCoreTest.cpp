@@ -2,7 +2,7 @@
 // ID EEPROM dump, SMBus failures by state, a bus request abandoned when the
 // module goes, the power budget and its command-line override, the
 // diagnostics mode and the scoped handler traces.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Vantrel/agent/ControllerLogHandles.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
@@ -46,17 +46,10 @@ std::string edited( std::string const & file, std::string const & name, Edit edi
    return writeImage( img, name );
 }
 
-class QsfpCore : public HostTest {
+class QsfpCore : public QsfpSlotTest {
  protected:
    VantrelHost::Host & startWith( std::string const & image, double maxPowerW = 0 ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", SlotKind::qsfp );
-      if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ image };
-      s.lanes = 4;
-      s.maxPowerW = maxPowerW;
-      sw.slots.push_back( s );
-      return start( sw );
+      return startSlot( qsfpSlot( image, 1, maxPowerW ) );
    }
    template< class T >
    Vyr::Ptr< T > rootObject( std::string const & name ) {
@@ -70,14 +63,6 @@ class QsfpCore : public HostTest {
       dir->entityIs( cli );
       return cli;
    }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Vyr::Ptr< Sim::QsfpModule > module() {
-      return Vyr::ptrCast< Sim::QsfpModule >( host().slotHardware( "Ethernet1" )->module() );
-   }
-   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
    // Readiness reads (the 7-byte read of bytes 0-6) seen by the bus.
    unsigned readinessReads() {
       unsigned n = 0;
@@ -103,7 +88,7 @@ class QsfpCore : public HostTest {
 TEST_F( QsfpCore, InitCompleteNeverRaisedIsAwaitedThirtyWarmUpsThenAssumed ) {
    auto img = edited( sr4, "qsfp28-init-complete.hex", []( auto & p ) { p[ 221 - 128 ] |= 0x10; } );
    startWith( img );
-   module()->noInitCompleteInits( 100 );
+   module().noInitCompleteInits( 100 );
    // Reset 0.1 s, warm-up, first read and initial writes, second warm-up,
    // then 31 readiness checks 2.125 s apart: about 68.3 s.
    host().runFor( 60.0 );
@@ -124,10 +109,10 @@ TEST_F( QsfpCore, InitCompleteNeverRaisedIsAwaitedThirtyWarmUpsThenAssumed ) {
 TEST_F( QsfpCore, InitCompleteRaisedLateEndsTheWait ) {
    auto img = edited( sr4, "qsfp28-init-complete.hex", []( auto & p ) { p[ 221 - 128 ] |= 0x10; } );
    startWith( img );
-   module()->noInitCompleteInits( 100 );
+   module().noInitCompleteInits( 100 );
    host().runFor( 12.0 );
    ASSERT_TRUE( state() == QsfpCtrlState::warmupToo || state() == QsfpCtrlState::checkXcvrReady );
-   module()->latch( Sim::QsfpModule::initFlagByte, Sim::QsfpModule::initCompleteBit );
+   module().latch( Sim::QsfpModule::initFlagByte, Sim::QsfpModule::initCompleteBit );
    host().runFor( 4.0 );
    EXPECT_EQ( state(), QsfpCtrlState::operating );
    EXPECT_TRUE( qstatus()->initComplete() );

@@ -1,7 +1,7 @@
 // The transmitter-disable extension (settle times after every byte-86 write,
 // by media type) and the extra reset of PSM4 modules once their signal is
 // good.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Vantrel/qsfp/QsfpResetCtrlSm.h"
 #include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
@@ -19,26 +19,16 @@ using Moduvar::QsfpCtrlState;
 
 std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 
-class QsfpExtensions : public HostTest {
+class QsfpExtensions : public QsfpSlotTest {
  protected:
    void startWith( std::string const & image ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
-      s.module = VantrelHost::ModuleDesc{ exampleDir + image };
-      s.lanes = 4;
-      sw.slots.push_back( s );
-      start( sw );
+      startSlot( qsfpSlot( exampleDir + image ) );
    }
    Vyr::Ptr< Interface::EthPhyIntfStatus > phy() {
       auto dir = Vyr::ptrCast< Vyr::Dir >(
          std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "ethIntfStatusDir" ) ) );
       return Vyr::ptrCast< Interface::EthPhyIntfStatus >( dir->entityPtr( "Ethernet1/1" ) );
    }
-   Sim::QsfpModule * module() {
-      return dynamic_cast< Sim::QsfpModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
-   }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
    // The stretches the controller spends in doWriteEnableExtension over the
    // next `seconds`, looked at every 10 ms.
    std::vector< double > extensions( double seconds ) {
@@ -57,7 +47,7 @@ class QsfpExtensions : public HostTest {
    }
    std::vector< unsigned > byte86() {
       std::vector< unsigned > out;
-      for ( auto const & w : module()->writes() ) {
+      for ( auto const & w : module().writes() ) {
          if ( w.offset == 86 ) out.push_back( w.value );
       }
       return out;
@@ -156,11 +146,11 @@ TEST_P( QsfpPsm4, ExtraResetOnceBothPhysAreReadyInOperating ) {
    EXPECT_EQ( phy()->phySignalStatus(), Interface::PhySignalStatus::phySignalReady );
    EXPECT_EQ( qsfp()->faultCount(), 0u );
    EXPECT_FALSE( qsfp()->goodSignalResetPending() );
-   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   EXPECT_EQ( module().txDisabled(), 0x00 );
    auto const pollTimes = polls();
    ASSERT_FALSE( pollTimes.empty() );
    std::vector< std::pair< double, unsigned > > w;
-   for ( auto const & x : module()->writes() ) {
+   for ( auto const & x : module().writes() ) {
       if ( x.offset == 86 ) w.push_back( { x.at, x.value } );
    }
    ASSERT_FALSE( w.empty() );
@@ -211,14 +201,14 @@ TEST_F( QsfpPsm4, PhysHeldNotReadyKeepTheResetOwed ) {
    EXPECT_EQ( phy()->phySignalStatus(), Interface::PhySignalStatus::phySignalNotReady );
    EXPECT_TRUE( qsfp()->goodSignalResetPending() );
    EXPECT_EQ( qsfp()->resetCount(), 0u );
-   EXPECT_EQ( module()->txDisabled(), 0x0F );
+   EXPECT_EQ( module().txDisabled(), 0x0F );
    ASSERT_TRUE( host().phySignalHeldNotReadyIs( "Ethernet1", false ) );
    EXPECT_EQ( phy()->phySignalStatus(), Interface::PhySignalStatus::phySignalReady );
    host().runFor( 30.0 );
    ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
    EXPECT_EQ( qsfp()->resetCount(), 1u );
    EXPECT_EQ( qsfp()->faultCount(), 0u );
-   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   EXPECT_EQ( module().txDisabled(), 0x00 );
 }
 
 // Other modules are never owed the reset.
@@ -251,7 +241,7 @@ TEST_F( QsfpExtensions, Psm4WithoutThePhyStatusOfItsFirstInterfaceIsNotOwedTheRe
    ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
    EXPECT_FALSE( qsfp()->goodSignalResetPending() );
    EXPECT_EQ( qsfp()->resetCount(), 0u );
-   EXPECT_EQ( module()->txDisabled(), 0x0F );
+   EXPECT_EQ( module().txDisabled(), 0x0F );
 }
 
 // An agent restarted over a module that already had its extra reset (the

@@ -1,6 +1,6 @@
 // QSFP bring-up edge cases through the host: a module that resets itself in
 // service, a failed initial control write.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Xcvr/Sff8436.h"
@@ -13,22 +13,11 @@ using namespace VantrelTest;
 using Moduvar::QsfpCtrlState;
 using VantrelHost::SlotKind;
 
-class QsfpIdent : public HostTest {
+class QsfpIdent : public QsfpSlotTest {
  protected:
    void startWith( std::string const & image ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", SlotKind::qsfp );
-      s.module = VantrelHost::ModuleDesc{ image };
-      s.lanes = 4;
-      sw.slots.push_back( s );
-      start( sw );
+      startSlot( qsfpSlot( image ) );
    }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
 };
 
 // The reset line asserted by the module itself while operating counts as a

@@ -3,7 +3,7 @@
 // unknown PHY signal as not ready a lane waits for a ready one; an interface
 // change owed the extra reset after a good signal starts it at once; a lane
 // change during a transmitter-disable write is counted as ignored.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Vantrel/qsfp/QsfpResetCtrlSm.h"
 #include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
@@ -24,16 +24,10 @@ constexpr std::uint8_t normalMode = 0, diagsMode = 1;
 
 std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 
-class QsfpIntfMode : public HostTest {
+class QsfpIntfMode : public QsfpSlotTest {
  protected:
    void startWith( std::string const & image ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
-      s.module = VantrelHost::ModuleDesc{ exampleDir + image };
-      s.lanes = 4;
-      sw.slots.push_back( s );
-      start( sw );
+      startSlot( qsfpSlot( exampleDir + image ) );
    }
    template< class T >
    Vyr::Ptr< T > intfEntity( std::string const & dir, std::string const & intf = "Ethernet1/1" ) {
@@ -45,23 +39,11 @@ class QsfpIntfMode : public HostTest {
    Vyr::Ptr< Interface::EthPhyIntfConfig > intfConfig() {
       return intfEntity< Interface::EthPhyIntfConfig >( "ethIntfConfigDir" );
    }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
    Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > configRt() {
       return host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" );
    }
    Vyr::Ptr< Xcvr::XcvrConfig > xcvrConfig() {
       return Vyr::ptrCast< Xcvr::XcvrConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
-   }
-   Sim::QsfpModule * module() {
-      return dynamic_cast< Sim::QsfpModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
-   }
-   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
-   void bringUp() {
-      host().runFor( 12.0 );
-      ASSERT_EQ( state(), QsfpCtrlState::operating );
    }
 };
 
@@ -101,15 +83,15 @@ TEST_P( QsfpSignalWait, TheLaneMapFollowsTheSignalAsConfigured ) {
    bringUp();
    host().runFor( 1.0 );
    ASSERT_EQ( phy()->phySignalStatus(), PSS::phySignalReady );
-   ASSERT_EQ( module()->txDisabled(), 0x00 );
+   ASSERT_EQ( module().txDisabled(), 0x00 );
    phy()->phySignalStatusIs( c.pss );
    host().runFor( 3.0 );
    EXPECT_EQ( qsfp()->laneEnabledMap(), c.map );
-   EXPECT_EQ( module()->txDisabled(), c.map );
+   EXPECT_EQ( module().txDisabled(), c.map );
    // Ready again: on in every case.
    phy()->phySignalStatusIs( PSS::phySignalReady );
    host().runFor( 3.0 );
-   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   EXPECT_EQ( module().txDisabled(), 0x00 );
 }
 
 SignalCase const signalCases[] = {
@@ -137,7 +119,7 @@ TEST_F( QsfpIntfMode, AnInterfaceChangeOwedTheExtraResetStartsItAtOnce ) {
    host().runFor( 20.0 );
    EXPECT_EQ( state(), QsfpCtrlState::operating );
    EXPECT_EQ( qsfp()->resetCount(), 1u );
-   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   EXPECT_EQ( module().txDisabled(), 0x00 );
 }
 
 // A lane change while a byte-86 write settles (a PSM4: 0.55 s after a write
@@ -147,7 +129,7 @@ TEST_F( QsfpIntfMode, LaneChangeDuringTheTransmitterDisableWriteIsCountedIgnored
    startWith( "qsfp28-100g-psm4.hex" );
    host().runFor( 30.0 );
    ASSERT_EQ( state(), QsfpCtrlState::operating );
-   ASSERT_EQ( module()->txDisabled(), 0x00 );
+   ASSERT_EQ( module().txDisabled(), 0x00 );
    intfConfig()->enabledIs( false );
    ASSERT_EQ( state(), QsfpCtrlState::doWriteEnableExtension );
    auto const ignored = qsfp()->qsfpTxDisableCtrlSm()->ignoredEventCount();
@@ -156,7 +138,7 @@ TEST_F( QsfpIntfMode, LaneChangeDuringTheTransmitterDisableWriteIsCountedIgnored
    EXPECT_EQ( qsfp()->configuredLaneMap(), 0x00 );
    host().runFor( 4.0 );
    EXPECT_EQ( state(), QsfpCtrlState::operating );
-   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   EXPECT_EQ( module().txDisabled(), 0x00 );
 }
 
 // The interface's auto-negotiation status carries the module's media type

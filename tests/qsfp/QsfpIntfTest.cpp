@@ -2,7 +2,7 @@
 // the transmitter lane map that follows the interfaces, the per-interface
 // transceiver status, the event statistics, what waits for a module in
 // operation, and the power-class error-disable of the interfaces.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Errdisable/Errdisable.h"
 #include "Interface/EthIntf.h"
@@ -22,21 +22,13 @@ using VantrelHost::SlotKind;
 std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 std::string const sr4 = exampleDir + "qsfp28-100g-sr4.hex";
 
-class QsfpIntf : public HostTest {
+class QsfpIntf : public QsfpSlotTest {
  protected:
    // One QSFP slot "Ethernet1" with `interfaces` interfaces over its four
    // lanes (Ethernet1/1, and Ethernet1/3 for two; none for 0).
    VantrelHost::Host & startWith( std::string const & image, unsigned interfaces = 1,
                                   double maxPowerW = 0 ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", SlotKind::qsfp );
-      if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ image };
-      s.lanes = 4;
-      s.interfaces = interfaces;
-      s.maxPowerW = maxPowerW;
-      sw.slots.push_back( s );
-      return start( sw );
+      return startSlot( qsfpSlot( image, interfaces, maxPowerW ) );
    }
    template< class T >
    Vyr::Ptr< T > rootObject( std::string const & name ) {
@@ -57,14 +49,6 @@ class QsfpIntf : public HostTest {
    Vyr::Ptr< Interface::EthIntfXcvrStatus > intfXcvrStatus( std::string const & intf ) {
       return intfEntity< Interface::EthIntfXcvrStatus >( "intfXcvrStatusDir", intf );
    }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Vyr::Ptr< Sim::QsfpModule > module() {
-      return Vyr::ptrCast< Sim::QsfpModule >( host().slotHardware( "Ethernet1" )->module() );
-   }
-   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
    // The values written to byte 86 since the log was last cleared.
    std::vector< std::uint8_t > laneMapWrites() {
       std::vector< std::uint8_t > w;
@@ -85,9 +69,9 @@ TEST_F( QsfpIntf, TransmittersStayOffUntilOperatingThenFollowTheInterface ) {
    // disable and the port enable), on in operating, once the interface's
    // PHY has its signal, at the first poll.
    EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F, 0x0F, 0x0F, 0x00 } ) );
-   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   EXPECT_EQ( module().txDisabled(), 0x00 );
    std::vector< double > at;
-   for ( auto const & w : module()->writes() ) {
+   for ( auto const & w : module().writes() ) {
       if ( w.offset == 86 ) at.push_back( w.at );
    }
    ASSERT_EQ( at.size(), 4u );
@@ -98,7 +82,7 @@ TEST_F( QsfpIntf, TransmittersStayOffUntilOperatingThenFollowTheInterface ) {
    intfConfig( "Ethernet1/1" )->enabledIs( false );
    host().runFor( 0.1 );
    EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F } ) );
-   EXPECT_EQ( module()->txDisabled(), 0x0F );
+   EXPECT_EQ( module().txDisabled(), 0x0F );
    EXPECT_EQ( state(), QsfpCtrlState::operating );
 
    // The same enable again writes nothing.
@@ -108,7 +92,7 @@ TEST_F( QsfpIntf, TransmittersStayOffUntilOperatingThenFollowTheInterface ) {
    intfConfig( "Ethernet1/1" )->linkModeLocalIs( 14 );  // 100G over four lanes: no change
    host().runFor( 5.0 );
    EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x00 } ) );
-   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   EXPECT_EQ( module().txDisabled(), 0x00 );
 }
 
 // One change of one interface in operating. modeIntf runs linkMode
@@ -163,7 +147,7 @@ TEST_P( QsfpLaneMap, ChangeInOperatingWritesTheNewMap ) {
    startWith( sr4, c.interfaces );
    host().runFor( 10.0 );
    ASSERT_EQ( state(), QsfpCtrlState::operating );
-   ASSERT_EQ( module()->txDisabled(), 0x00 );
+   ASSERT_EQ( module().txDisabled(), 0x00 );
    accel().clearLog();
    intfConfig( c.intf )->enabledIs( c.enabled );
    phyStatus( c.intf )->phySignalStatusIs( c.pss );
@@ -174,7 +158,7 @@ TEST_P( QsfpLaneMap, ChangeInOperatingWritesTheNewMap ) {
       intfConfig( c.modeIntf )->linkModeLocalIs( c.linkMode );
    }
    host().runFor( 3.0 );
-   EXPECT_EQ( module()->txDisabled(), c.map );
+   EXPECT_EQ( module().txDisabled(), c.map );
    EXPECT_EQ( qsfp()->laneEnabledMap(), c.map );
    auto w = laneMapWrites();
    if ( c.map == 0x00 ) {
@@ -201,7 +185,7 @@ TEST_F( QsfpIntf, InterfaceWithoutPhyStatusKeepsItsLanesOff ) {
    invokeRoot( "handleReady" );
    host().runFor( 12.0 );
    ASSERT_EQ( state(), QsfpCtrlState::operating );
-   EXPECT_EQ( module()->txDisabled(), 0x0C );
+   EXPECT_EQ( module().txDisabled(), 0x0C );
    EXPECT_EQ( qsfp()->laneEnabledMap(), 0x0C );
 }
 
@@ -215,7 +199,7 @@ TEST_F( QsfpIntf, LaneChangeDuringBringUpIsWrittenWithThePortEnable ) {
    EXPECT_TRUE( laneMapWrites().empty() );
    host().runFor( 10.0 );
    ASSERT_EQ( state(), QsfpCtrlState::operating );
-   EXPECT_EQ( module()->txDisabled(), 0x0F );
+   EXPECT_EQ( module().txDisabled(), 0x0F );
    EXPECT_EQ( laneMapWrites().back(), 0x0F );
 }
 
@@ -224,7 +208,7 @@ TEST_F( QsfpIntf, SlotWithoutInterfacesKeepsItsTransmittersOff ) {
    host().runFor( 10.0 );
    EXPECT_EQ( state(), QsfpCtrlState::operating );
    EXPECT_EQ( qsfp()->laneCount(), 0u );
-   EXPECT_EQ( module()->txDisabled(), 0x0F );
+   EXPECT_EQ( module().txDisabled(), 0x0F );
    // Still one lane-statistics entity per channel.
    EXPECT_EQ( qstatus()->laneStatsEntMap().size(), 4u );
 }
@@ -349,8 +333,8 @@ TEST_F( QsfpIntf, LaneFlagsFeedTheConditionStatisticsOfEveryChannel ) {
    ASSERT_EQ( st->laneStatsMap().size(), 4u );
    // Receive loss of signal on lane 2 (byte 3 bit 2) and a temperature high
    // alarm (byte 6 bit 7), lasting.
-   module()->conditionIs( 3, 0x04, true );
-   module()->conditionIs( 6, 0x80, true );
+   module().conditionIs( 3, 0x04, true );
+   module().conditionIs( 6, 0x80, true );
    host().runFor( 4.5 );
    auto lane2 = st->laneStatsEnt( 2 ).value_or( nullptr );
    ASSERT_TRUE( lane2 );
@@ -364,10 +348,10 @@ TEST_F( QsfpIntf, LaneFlagsFeedTheConditionStatisticsOfEveryChannel ) {
    // Cleared and raised again: counted twice.
    // The statistics are fed before each poll from the poll before it, and a
    // cleared flag is read once more from its latch.
-   module()->conditionIs( 3, 0x04, false );
+   module().conditionIs( 3, 0x04, false );
    host().runFor( 8.5 );
    EXPECT_FALSE( lane2->rxLos().state );
-   module()->conditionIs( 3, 0x04, true );
+   module().conditionIs( 3, 0x04, true );
    host().runFor( 4.5 );
    EXPECT_EQ( lane2->rxLos().count, 2u );
 }
@@ -376,7 +360,7 @@ TEST_F( QsfpIntf, CountersOfTheKeptStatusAreTakenOverWarm ) {
    startWith( sr4 );
    host().runFor( 10.0 );
    ASSERT_EQ( state(), QsfpCtrlState::operating );
-   module()->conditionIs( 3, 0x08, true );  // receive LOS on lane 3
+   module().conditionIs( 3, 0x08, true );  // receive LOS on lane 3
    host().runFor( 4.5 );
    auto st = qstatus();
    // What a previous agent published for lane 3.
@@ -495,7 +479,7 @@ TEST_F( QsfpIntf, PowerRejectionErrorDisablesEachInterface ) {
    EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
    EXPECT_TRUE( cause->intfStatus( "Ethernet1/3" ) );
    EXPECT_FALSE( cause->intfStatus( "Ethernet1" ) );
-   EXPECT_EQ( module()->txDisabled(), 0x0F );
+   EXPECT_EQ( module().txDisabled(), 0x0F );
 }
 
 // ---------------------------------------------------------------- adapter
@@ -560,7 +544,7 @@ class QsfpAdapter : public QsfpIntf, public ::testing::WithParamInterface< Adapt
       s.lanes = 4;
       sw.slots.push_back( s );
       start( sw, {}, false );
-      module()->identificationInResetIs( inReset );
+      module().identificationInResetIs( inReset );
       Vyr::attributeSet( root(), "resetReady", true );
       invokeRoot( "handleReady" );
    }

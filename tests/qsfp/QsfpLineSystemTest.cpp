@@ -4,7 +4,7 @@
 // configuration says, the stages' data-path states read by every poll and
 // published with their change counts, and the laser temperatures with their
 // thresholds in the port's line-system status.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "LineSystem/LineSystem.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
@@ -32,27 +32,11 @@ LineSystem::ControlPathConfig stage( bool enabled, bool txDisable ) {
    return c;
 }
 
-class QsfpLineSystem : public HostTest {
+class QsfpLineSystem : public QsfpSlotTest {
  protected:
    VantrelHost::Host & startWith( std::string const & image ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp-ls";
-      auto s = slot( "Ethernet1", SlotKind::qsfp );
-      s.module = VantrelHost::ModuleDesc{ image };
-      s.lanes = 4;
-      sw.slots.push_back( s );
-      return start( sw );
+      return startSlot( qsfpSlot( image ), "qsfp-ls" );
    }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Sim::QsfpModule & module() {
-      auto m = Vyr::ptrCast< Sim::QsfpModule >( host().slotHardware( "Ethernet1" )->module() );
-      EXPECT_TRUE( m );
-      return *m;
-   }
-   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
    Vyr::Ptr< LineSystem::LineSystemStatusDir > lsStatusDir() { return agentRoot().lineSystemStatusDir(); }
    Vyr::Ptr< LineSystem::LineSystemStatus > lsStatus() {
       auto d = lsStatusDir();
@@ -65,10 +49,6 @@ class QsfpLineSystem : public HostTest {
       EXPECT_TRUE( d );
       return Vyr::ptrCast< LineSystem::LineSystemCliConfig >(
          d->createEntity( "LineSystem::LineSystemCliConfig", "Port1" ) );
-   }
-   void bringUp() {
-      host().runFor( 12.0 );
-      ASSERT_EQ( state(), QsfpCtrlState::operating );
    }
    std::vector< Sim::SmbusAccelerator::LogEntry > ops() { return { accel().log().begin(), accel().log().end() }; }
    // Reads of byte 230, each with whether byte 127 was set to 0 just before.

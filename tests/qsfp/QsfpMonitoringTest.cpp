@@ -2,7 +2,7 @@
 // the interfaces' fault status with their counts, fast polling through the
 // clear read, the DOM values and thresholds (with fallbacks and overrides),
 // enhanced DOM with its SNMP index, and performance monitoring.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Xcvr/Sff8436.h"
@@ -29,41 +29,20 @@ std::string const dwdm2 = exampleDir + "qsfp28-100g-dwdm2-enhanced-dom.hex";
 // Flag bytes of the lower page: 3 LOS (Rx bits 3-0), 4 Tx fault (bits 3-0).
 constexpr std::uint8_t losByte = 3, faultByte = 4;
 
-class QsfpMonitor : public HostTest {
+class QsfpMonitor : public QsfpSlotTest {
  protected:
    // One QSFP slot with interfaces sharing its four lanes evenly, each at the
    // given PHY speed (an Interface::EthSpeed value).
    VantrelHost::Host & startWith( std::string const & image, unsigned interfaces = 1,
                                   std::uint8_t speed = 10 ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", SlotKind::qsfp );
-      s.module = VantrelHost::ModuleDesc{ image };
-      s.lanes = 4;
-      s.interfaces = interfaces;
-      sw.slots.push_back( s );
-      auto & h = start( sw );
+      auto & h = startSlot( qsfpSlot( image, interfaces ) );
       for ( auto const & [ name, e ] : h.ethIntfStatusDir()->entities() ) {
          if ( auto st = Vyr::ptrCast< Interface::EthPhyIntfStatus >( e ) ) st->speedIs( speed );
       }
       return h;
    }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Sim::QsfpModule & module() {
-      auto m = Vyr::ptrCast< Sim::QsfpModule >( host().slotHardware( "Ethernet1" )->module() );
-      EXPECT_TRUE( m );
-      return *m;
-   }
    Vyr::Ptr< Interface::EthIntfXcvrStatus > eixs( std::string const & intf = "Ethernet1/1" ) {
       return Vyr::ptrCast< Interface::EthIntfXcvrStatus >( host().intfXcvrStatusDir()->entityPtr( intf ) );
-   }
-   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
-   void bringUp() {
-      host().runFor( 12.0 );
-      ASSERT_EQ( state(), QsfpCtrlState::operating );
    }
    std::vector< Sim::SmbusAccelerator::LogEntry > ops() {
       return { accel().log().begin(), accel().log().end() };

@@ -2,7 +2,7 @@
 // sets: the CDR correction of 100G optics, the lane rate the first
 // interface's forced link mode and its PHY ask for, written only when it
 // differs from the module's.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "CaseName.h"
 #include "tests/host/ImageFiles.h"
@@ -20,16 +20,10 @@ using Moduvar::QsfpCtrlState;
 
 std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 
-class QsfpRateSelect : public HostTest {
+class QsfpRateSelect : public QsfpSlotTest {
  protected:
    void startWith( std::string const & image, Interface::EthLinkMode mode, std::uint64_t capabilities ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
-      s.module = VantrelHost::ModuleDesc{ exampleDir + image };
-      s.lanes = 4;
-      sw.slots.push_back( s );
-      start( sw );
+      startSlot( qsfpSlot( exampleDir + image ) );
       linkModeIs( mode, capabilities );
    }
    void linkModeIs( Interface::EthLinkMode mode, std::uint64_t capabilities ) {
@@ -44,15 +38,11 @@ class QsfpRateSelect : public HostTest {
       cfg->linkModeLocalIs( mode );
       st->phyLinkModeCapabilitiesIs( capabilities );
    }
-   Sim::QsfpModule * module() {
-      return dynamic_cast< Sim::QsfpModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
-   }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   std::uint8_t lower( std::uint8_t off ) { return module()->peek( 0x50, 0, 0, off ); }
+   std::uint8_t lower( std::uint8_t off ) { return module().peek( 0x50, 0, 0, off ); }
    // Writes of byte 87 or 98 since the last clear, as (offset, value).
    std::vector< std::pair< unsigned, unsigned > > controlWrites() {
       std::vector< std::pair< unsigned, unsigned > > out;
-      for ( auto const & w : module()->writes() ) {
+      for ( auto const & w : module().writes() ) {
          if ( w.offset == 87 || w.offset == 88 || w.offset == 98 ) out.emplace_back( w.offset, w.value );
       }
       return out;
@@ -73,7 +63,7 @@ TEST_F( QsfpRateSelect, Forced100GTurnsTheCdrsOnAndSetsLaneRate2 ) {
    EXPECT_EQ( lower( 98 ), 0xFF );
    EXPECT_EQ( qsfp()->curRateSelectSpeed(), 2 );
    // The module runs at the wanted rate: nothing more is written.
-   module()->writesClear();
+   module().writesClear();
    host().runFor( 10.0 );
    EXPECT_TRUE( controlWrites().empty() );
    // Auto-negotiation: lane rate 1, CDRs off, written in operation.
@@ -135,7 +125,7 @@ TEST_F( QsfpRateSelect, FirstInterfaceWithoutPhyStatusLeavesTheRateAlone ) {
    ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
    EXPECT_EQ( controlWrites(), ( std::vector< std::pair< unsigned, unsigned > >{ { 98, 0xFF } } ) );
    EXPECT_EQ( lower( 87 ), 0x00 );
-   module()->writesClear();
+   module().writesClear();
    host().runFor( 10.0 );
    EXPECT_TRUE( controlWrites().empty() );
    EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
@@ -185,13 +175,7 @@ TEST_F( QsfpRateSelect, CdrsOnWithLaneRate1AreRewritten ) {
    img.lowerMutable()[ 88 ] = 0x55;
    img.lowerMutable()[ 98 ] = 0xFF;
    auto const path = writeImage( img, "cdrs-on-rate-1.hex" );
-   VantrelHost::SwitchDesc sw;
-   sw.name = "qsfp";
-   auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
-   s.module = VantrelHost::ModuleDesc{ path };
-   s.lanes = 4;
-   sw.slots.push_back( s );
-   start( sw );
+   startSlot( qsfpSlot( path ) );
    linkModeIs( 1, bit( 14 ) );
    host().runFor( 12.0 );
    ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
@@ -239,12 +223,7 @@ TEST_F( QsfpRateSelect, ControllerSeesTheEndOfAHitlessReload ) {
 TEST_F( QsfpRateSelect, CdrCorrectionIsLeftOutDuringAHitlessReload ) {
    for ( unsigned mode : { 1u, 2u } ) {
       SCOPED_TRACE( mode );
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
-      s.lanes = 4;
-      sw.slots.push_back( s );
-      start( sw );
+      startSlot( qsfpSlot( {} ) );
       linkModeIs( 1, bit( 14 ) );
       host().runFor( 5.0 );
       ASSERT_FALSE( qsfp()->relluReloadUnderway() );

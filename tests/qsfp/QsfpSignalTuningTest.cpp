@@ -1,7 +1,7 @@
 // QSFP28 signal tuning: the seven-step choice of each lane's code, the
 // module defaults read once, the write at port enable and the rewrite when
 // the command line or the tuning exceptions change.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "CaseName.h"
 
@@ -59,29 +59,16 @@ std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/mo
 // The module's defaults (page 03h 234-239 of the image): TX input
 // equalization 1, 2, 3, 4; RX output emphasis 2 on every lane; RX output
 // amplitude 1, 0, 3, 2.
-class QsfpTuning : public HostTest {
+class QsfpTuning : public QsfpSlotTest {
  protected:
    void SetUp() override {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
-      s.module = VantrelHost::ModuleDesc{ exampleDir + "qsfp28-100g-sr4-tuning.hex" };
-      s.lanes = 4;
-      sw.slots.push_back( s );
-      start( sw );
+      startSlot( qsfpSlot( exampleDir + "qsfp28-100g-sr4-tuning.hex" ) );
    }
-   Sim::QsfpModule * module() {
-      return dynamic_cast< Sim::QsfpModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
-   }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   std::uint8_t reg( std::uint8_t off ) { return module()->peek( 0x50, 0, 3, off ); }
+   std::uint8_t reg( std::uint8_t off ) { return module().peek( 0x50, 0, 3, off ); }
    // The page-03h tuning writes since the last clear, as (offset, value).
    std::vector< std::pair< unsigned, unsigned > > tuningWrites() {
       std::vector< std::pair< unsigned, unsigned > > out;
-      for ( auto const & w : module()->writes() ) {
+      for ( auto const & w : module().writes() ) {
          if ( w.page == 3 && w.offset >= 234 && w.offset <= 239 ) out.emplace_back( w.offset, w.value );
       }
       return out;
@@ -103,7 +90,7 @@ TEST_F( QsfpTuning, DefaultsReadOnceAndWrittenBackAtPortEnable ) {
    // The module's own values read back with the DOM.
    EXPECT_EQ( st->curTxInputEqualization( 2 ), 3 );
    // Page 3 selected, single bytes 234 to 239 ascending, page 0 again.
-   auto const & w = module()->writes();
+   auto const & w = module().writes();
    std::vector< unsigned > seq;
    for ( std::size_t i = 0; i < w.size(); ++i ) {
       if ( w[ i ].page == 3 && w[ i ].offset >= 234 && w[ i ].offset <= 239 ) {
@@ -139,7 +126,7 @@ TEST_F( QsfpTuning, CommandLineValuesInRangeAreWritten ) {
    Vyr::TraceSink::instance().levelIs( "Sff8436ControllerSm", 9 );
    Vyr::TraceSink::instance().capture( true );
    qsfp()->xcvrConfigCliIs( cli );
-   module()->writesClear();
+   module().writesClear();
    host().runFor( 5.0 );
    EXPECT_FALSE( tuningWrites().empty() );
    auto const & lines = Vyr::TraceSink::instance().captured();
@@ -149,7 +136,7 @@ TEST_F( QsfpTuning, CommandLineValuesInRangeAreWritten ) {
    EXPECT_EQ( reg( 234 ), 0x72 );  // lane 1 keeps its default 2
    EXPECT_EQ( reg( 238 ), 0x12 );
    // Unchanged, nothing more is written.
-   module()->writesClear();
+   module().writesClear();
    host().runFor( 10.0 );
    EXPECT_TRUE( tuningWrites().empty() );
 }
@@ -219,7 +206,7 @@ struct ToggleOffCase {
    char const * name;
    bool cwdm4;
 };
-class QsfpTuningToggleOff : public HostTest, public ::testing::WithParamInterface< ToggleOffCase > {
+class QsfpTuningToggleOff : public QsfpSlotTest, public ::testing::WithParamInterface< ToggleOffCase > {
  protected:
    void TearDown() override {
       Xcvr::toggleStateIs( "QsfpTuningException", true );
@@ -246,13 +233,9 @@ TEST_P( QsfpTuningToggleOff, OnlyTheCwdm4KeepsItsDefault ) {
    fixChecksum( *p0, 128, 191 );
    fixChecksum( *p0, 192, 223 );
    Xcvr::toggleStateIs( "QsfpTuningException", false );
-   VantrelHost::SwitchDesc sw;
-   sw.name = "qsfp";
-   auto s = slot( "Ethernet1", VantrelHost::SlotKind::qsfp );
+   auto s = qsfpSlot( {} );
    s.module = VantrelHost::ModuleDesc{ writeImage( img, std::string( GetParam().name ) + ".hex" ) };
-   s.lanes = 4;
-   sw.slots.push_back( s );
-   start( sw );
+   startSlot( s );
    host().runFor( 12.0 );
    auto sm = agentRoot().qsfpPlusCtrlSm( "Ethernet1" );
    ASSERT_EQ( sm->ctrlState(), QsfpCtrlState::operating );

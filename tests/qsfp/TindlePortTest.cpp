@@ -2,7 +2,7 @@
 // managed QSFP controller (the first interface's command line forces QSFP
 // management) or the Tindle port updater, which publishes a fixed
 // 100GBASE-CR4 connection and drives nothing over the bus.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Interface/EthIntf.h"
 #include "Vantrel/qsfp/QsfpPortControllerSelectorSm.h"
@@ -18,7 +18,7 @@ using VantrelHost::SlotKind;
 
 std::string const sr4 = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/qsfp28-100g-sr4.hex";
 
-class TindlePort : public HostTest {
+class TindlePort : public QsfpSlotTest {
  protected:
    // A Tindle-capable QSFP slot "Ethernet1" with two interfaces, holding an
    // SR4 module; cliForced: the first interface's command line exists from
@@ -60,10 +60,6 @@ class TindlePort : public HostTest {
       return Vyr::ptrCast< Interface::Capabilities::InputCapabilities >(
          rootObject< Vyr::Dir >( "capabilitiesDir" )->entityPtr( intf ) );
    }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
    Vyr::Ptr< Moduvar::TindlePortUpdater > updater() { return agentRoot().tindlePortUpdater( "Ethernet1" ); }
    bool pinsHeld() {
       auto rt = host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" );
