@@ -1,10 +1,8 @@
 // The QSFP identification detectors (media type, vendor information, DOM
 // capabilities) on the published ID EEPROM, and the module that needs no
 // polling: a passive copper cable without monitors.
-#include "tests/host/HostFixture.h"
+#include "tests/qsfp/QsfpSlotTest.h"
 
-#include "Vantrel/qsfp/Sff8436ControllerSm.h"
-#include "Xcvr/Sff8436.h"
 #include "Xcvr/Sff8436Detectors.h"
 
 namespace {
@@ -115,17 +113,9 @@ TEST( QsfpDetector, SwitchedOffItIsQuietAndMadeLateItDescribesAtOnce ) {
    EXPECT_EQ( st->vendorInfo().vendorPn, "Q28-100G-SR4    " );
 }
 
-class QsfpNoPoll : public HostTest {
+class QsfpNoPoll : public QsfpSlotTest {
  protected:
-   VantrelHost::Host & startWith( std::string const & image ) {
-      VantrelHost::SwitchDesc sw;
-      sw.name = "qsfp";
-      auto s = slot( "Ethernet1", SlotKind::qsfp );
-      if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ image };
-      s.lanes = 4;
-      sw.slots.push_back( s );
-      return start( sw );
-   }
+   VantrelHost::Host & startWith( std::string const & image ) { return startSlot( qsfpSlot( image ) ); }
    template< class T >
    Vyr::Ptr< T > rootObject( std::string const & name ) {
       auto const & v = host().rootObjects().at( name );
@@ -143,11 +133,6 @@ class QsfpNoPoll : public HostTest {
       if ( dir ) dir->entityIs( cli );
       return cli;
    }
-   Vyr::Ptr< Moduvar::QsfpPlusCtrlSm > qsfp() { return agentRoot().qsfpPlusCtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::QsfpNewStatus > qstatus() {
-      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   QsfpCtrlState state() { return qsfp() ? qsfp()->ctrlState() : QsfpCtrlState::init; }
    // Status polls (bytes 2-14) seen by the bus.
    unsigned polls() {
       unsigned n = 0;
@@ -219,7 +204,7 @@ TEST_P( QsfpPollKinds, OnlyAModuleWithSomethingToMonitorIsPolled ) {
    EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_TRUE( st->warm() );
    EXPECT_EQ( st->noMonitoring(), !c.polled );
-   EXPECT_FALSE( host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" )->lpMode() );
+   EXPECT_FALSE( rt()->lpMode() );
    accel().clearLog();
    host().runFor( 20.0 );
    EXPECT_EQ( state(), QsfpCtrlState::operating );

@@ -411,11 +411,11 @@ TEST_F( QsfpIntf, PortEnableDuringAHitlessReloadWritesTheMapTheInterfacesAskFor 
    // The initial write, the port disable, then the port enable with the
    // interface's map.
    EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F, 0x0F, 0x00 } ) );
-   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   EXPECT_EQ( module().txDisabled(), 0x00 );
    accel().clearLog();
    host().runFor( 2.0 );
    EXPECT_TRUE( laneMapWrites().empty() );
-   EXPECT_EQ( module()->txDisabled(), 0x00 );
+   EXPECT_EQ( module().txDisabled(), 0x00 );
 }
 
 // ---------------------------------------------------------------- outstanding events
