@@ -48,15 +48,17 @@ bool beginsWith( std::string const & s, std::string_view p ) { return s.compare(
 void QsfpPlusCtrlSm::doProcessDomThresholdData() {
    auto & st = *h_.xcvrStatus;
    VTRACE( tr, 9, "doProcessDomThresholdData {}", name() );
-   VTRACE( tr, 9, "{} DOM thresholds data: {:02x}", name(), fmt::join( domThresholdData_, " " ) );
+   VTRACE( tr, 9, "{} DOM thresholds data: {:02x}", name(), fmt::join( domThresholdData_->data(), " " ) );
    auto const v = st.vendorInfo();
    if ( st.mediaTypeCode() == Xcvr::qsfpMediaType40gLr4 && beginsWith( v.vendorName, torlexVendor ) &&
         beginsWith( v.vendorPn, torlexOmniPn ) ) {
       VTRACE( tr, 9, "Mis-programmed TORLEX 40GBASE-OMNI {}, modifying DOM threshold data", name() );
-      Xcvr::updateQsfpDomThresholdWithTorlexData( domThresholdData_, torlexRepair );
+      std::vector< std::uint8_t > repaired = domThresholdData_->data();
+      Xcvr::updateQsfpDomThresholdWithTorlexData( repaired, torlexRepair );
+      domThresholdData_->dataIs( 0, repaired );
       VTRACE( tr, 9, "{}{}", name(), labelled( torlexRepair, false ) );
    }
-   st.detectedDomThresholdDataIs( domThresholdData_ );
+   st.detectedDomThresholdDataIs( domThresholdData_->data() );
    doUpdateDomThresholdData();
 }
 

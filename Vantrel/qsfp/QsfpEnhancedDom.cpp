@@ -99,14 +99,15 @@ void QsfpPlusCtrlSm::doReadEnhancedDomParamConfig() {
 void QsfpPlusCtrlSm::doProcessEnhancedDomThresholdData() {
    VTRACE( tr, 9, "doProcessEnhancedDomThresholdData {}", name() );
    VTRACE( tr, 9, "{} Enhanced DOM thresholds data: {:02x}", name(),
-           fmt::join( enhancedDomThresholdData_, " " ) );
+           fmt::join( enhancedDomThresholdData_->data(), " " ) );
    auto & st = *h_.xcvrStatus;
    for ( unsigned set = 1; set <= thresholdSetCount; ++set ) {
       std::size_t from = 8 * ( set - 1 );
       std::vector< std::uint8_t > b;
-      if ( from < enhancedDomThresholdData_.size() ) {
-         auto end = std::min( enhancedDomThresholdData_.size(), from + 8 );
-         b.assign( enhancedDomThresholdData_.begin() + from, enhancedDomThresholdData_.begin() + end );
+      auto const & t = enhancedDomThresholdData_->data();
+      if ( from < t.size() ) {
+         auto end = std::min( t.size(), from + 8 );
+         b.assign( t.begin() + static_cast< std::ptrdiff_t >( from ), t.begin() + static_cast< std::ptrdiff_t >( end ) );
       }
       st.enhancedDomThresholdRegisterDataIs( set, b );
    }
@@ -116,13 +117,14 @@ void QsfpPlusCtrlSm::doProcessEnhancedDomThresholdData() {
 void QsfpPlusCtrlSm::doProcessEnhancedDomParamConfigData() {
    VTRACE( tr, 9, "doProcessEnhancedDomParamConfigData {}", name() );
    VTRACE( tr, 9, "{} Enhanced DOM Param Config data: {:02x}", name(),
-           fmt::join( enhancedDomParamConfigData_, " " ) );
+           fmt::join( enhancedDomParamConfigData_->data(), " " ) );
    auto & st = *h_.xcvrStatus;
    for ( unsigned p = 1; p <= paramCount; ++p ) {
       std::size_t from = 2 * ( p - 1 );
       std::vector< std::uint8_t > b;
-      if ( from + 1 < enhancedDomParamConfigData_.size() ) {
-         b = { enhancedDomParamConfigData_[ from ], enhancedDomParamConfigData_[ from + 1 ] };
+      auto const & c = enhancedDomParamConfigData_->data();
+      if ( from + 1 < c.size() ) {
+         b = { c[ from ], c[ from + 1 ] };
       }
       st.enhancedDomParamConfigRegisterDataIs( p, b );
    }
@@ -132,8 +134,7 @@ void QsfpPlusCtrlSm::doProcessEnhancedDomParamConfigData() {
 void QsfpPlusCtrlSm::doProcessEnhancedDomData() {
    VTRACE( tr, 9, "doProcessEnhancedDomData {}", name() );
    auto & st = *h_.xcvrStatus;
-   enhancedDomData_.resize( 48, 0 );
-   st.enhancedDomRegisterDataIs( enhancedDomData_ );
+   st.enhancedDomRegisterDataIs( enhancedDomData_->data() );
    st.lastEnhancedDomUpdateTimeIs( now() );
 }
 

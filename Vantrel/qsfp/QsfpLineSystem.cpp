@@ -130,8 +130,9 @@ void QsfpPlusCtrlSm::doProcessQsfpLsLaserTemperature() {
    auto ls = lineSystemStatus();
    if ( !ls ) return;
    std::size_t const off = Xcvr::QsfpLsLaserTemperatureMonitoringContents::first - Xcvr::Sff8436MonitorContents::first;
-   std::vector< std::uint8_t > block( domData_.begin() + static_cast< std::ptrdiff_t >( off ),
-                                      domData_.begin() + static_cast< std::ptrdiff_t >(
+   auto const & dom = domData_->data();
+   std::vector< std::uint8_t > block( dom.begin() + static_cast< std::ptrdiff_t >( off ),
+                                      dom.begin() + static_cast< std::ptrdiff_t >(
                                                             off + Xcvr::QsfpLsLaserTemperatureMonitoringContents::size ) );
    Xcvr::QsfpLsLaserTemperatureMonitoringContents const m( block );
    Xcvr::CmisAuxInfo temp;

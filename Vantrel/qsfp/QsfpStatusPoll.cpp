@@ -129,8 +129,8 @@ void QsfpPlusCtrlSm::doReadStatus() {
 
 void QsfpPlusCtrlSm::doProcessStatus() {
    VTRACE( tr, 9, "doProcessStatus {}", name() );
-   VTRACE( tr, 9, "{} fault status: {:02x}", name(), fmt::join( faultCause_, " " ) );
-   Xcvr::Sff8436StatusContents sc( faultCause_ );
+   VTRACE( tr, 9, "{} fault status: {:02x}", name(), fmt::join( faultCause_->data(), " " ) );
+   Xcvr::Sff8436StatusContents sc( faultCause_->data() );
    std::uint32_t const n = h_.xcvrStatus->maxChannels();
 
    auto rxp = sc.rxPower(), txp = sc.txPower(), txb = sc.txBias();
@@ -313,14 +313,14 @@ void QsfpPlusCtrlSm::doWriteIntMasks() {
 // transmit power seen since insertion or reset noted.
 void QsfpPlusCtrlSm::doProcessDomData() {
    VTRACE( tr, 9, "doProcessDomData {}", name() );
-   VTRACE( tr, 9, "{} DOM data: {:02x}", name(), fmt::join( domData_, " " ) );
+   VTRACE( tr, 9, "{} DOM data: {:02x}", name(), fmt::join( domData_->data(), " " ) );
    auto & st = *h_.xcvrStatus;
-   domData_.resize( Xcvr::Sff8436MonitorContents::size, 0 );
-   st.domRegisterDataIs( domData_, now() );
+   auto const & dom = domData_->data();
+   st.domRegisterDataIs( dom, now() );
    st.lastDomUpdateTimeIs( now() );
    for ( unsigned lane = 0; lane < 4; ++lane ) {
       unsigned off = 28 + 2 * lane;  // transmit power of the lane in the block
-      auto raw = static_cast< std::uint16_t >( ( domData_[ off ] << 8 ) | domData_[ off + 1 ] );
+      auto raw = static_cast< std::uint16_t >( ( dom[ off ] << 8 ) | dom[ off + 1 ] );
       if ( Xcvr::decodeDomICPower( raw ) >= txPowerSeenDbm ) {
          st.domNonzeroTxPowerIs( true );
          break;

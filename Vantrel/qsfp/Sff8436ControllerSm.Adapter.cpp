@@ -39,8 +39,9 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
          VTRACE( tr, 1, "QSA28 is detected on interface {}", name() );
          qsa28 = true;
       } else {
-         bool const same = !swizzlerTypeData_.empty() && swizzlerTypeData_.size() <= moduleInfo_.size() &&
-                           std::equal( swizzlerTypeData_.begin(), swizzlerTypeData_.end(), moduleInfo_.begin() );
+         auto const & info = moduleInfo_->data();
+         bool const same = !swizzlerTypeData_.empty() && swizzlerTypeData_.size() <= info.size() &&
+                           std::equal( swizzlerTypeData_.begin(), swizzlerTypeData_.end(), info.begin() );
          if ( !same ) {
             VTRACE( tr, 1, "reset/unreset eeprom mismatch is detected on interface {}, assuming QSA28 ", name() );
             qsa28 = true;

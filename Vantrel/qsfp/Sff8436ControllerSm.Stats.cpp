@@ -60,7 +60,7 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
    // alarm, high warning, low warning each).
    using E = Xcvr::XcvrStatsEnt;
    Vyr::Seconds const t = now();
-   std::uint8_t const m = Xcvr::Sff8436StatusContents( faultCause_ ).moduleStatus();
+   std::uint8_t const m = Xcvr::Sff8436StatusContents( faultCause_->data() ).moduleStatus();
    E & e = *ent;
    feed( e, &E::voltageHiAlarm, &E::voltageHiAlarmIs, m & 0x08, t );
    feed( e, &E::voltageLoAlarm, &E::voltageLoAlarmIs, m & 0x04, t );

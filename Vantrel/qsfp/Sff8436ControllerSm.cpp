@@ -249,7 +249,10 @@ void QsfpPlusCtrlSm::disarmClock() {
 // ---------------------------------------------------------------- start
 void QsfpPlusCtrlSm::handleInitialized() {
    VTRACE( tr, 0, "{} handleInitialized, relluReloadUnderway: {}", name(), relluReloadUnderway() );
-   faultCause_.assign( Xcvr::Sff8436StatusContents::size, 0 );
+   // The read buffers, each at its full length (the status starts as zeros).
+#define QSFP_READ_BUF_CREATE( n, size ) n##Is( size )->lengthIs( size );
+   QSFP_READ_BUFS( QSFP_READ_BUF_CREATE )
+#undef QSFP_READ_BUF_CREATE
    doInitAlarmMasking();
    doBuildIntfMaps();
    if ( !h_.status || !h_.configRt || !h_.smbusRequest || !h_.xcvrStatus ) {
@@ -472,6 +475,42 @@ std::vector< std::uint8_t > QsfpPlusCtrlSm::result( std::size_t op ) const {
    return std::vector< std::uint8_t >( d.begin(), d.end() );
 }
 
+void QsfpPlusCtrlSm::readInto( Hal::Buf & b, std::size_t op ) const {
+   auto const & ops = h_.smbusRequest->ops();
+   if ( op < ops.size() && ops[ op ].data.size() == b.size() ) {
+      b.dataIs( 0, ops[ op ].data );
+      return;
+   }
+   std::vector< std::uint8_t > d = result( op );
+   d.resize( b.size(), 0 );
+   b.dataIs( 0, d );
+}
+
+namespace {
+
+Vyr::Ptr< Hal::Buf > const & bufIs( Vyr::Ptr< Hal::Buf > & b, std::uint32_t size ) {
+   if ( b ) b->sizeIs( size );
+   else b = Hal::bufFactory( size );
+   return b;
+}
+
+Vyr::Ptr< Hal::Buf > bufDel( Vyr::Ptr< Hal::Buf > & b ) {
+   Vyr::Ptr< Hal::Buf > old = std::move( b );
+   b = nullptr;
+   return old;
+}
+
+// A byte of a buffer; 0 without one.
+std::uint8_t bufByte( Vyr::Ptr< Hal::Buf > const & b, std::uint32_t i ) { return b ? b->at( i ) : 0; }
+
+} // namespace
+
+#define QSFP_READ_BUF_DEFS( n, size )                                             \
+   Vyr::Ptr< Hal::Buf > const & QsfpPlusCtrlSm::n##Is( std::uint32_t sz ) { return bufIs( n##_, sz ); } \
+   Vyr::Ptr< Hal::Buf > QsfpPlusCtrlSm::n##Del() { return bufDel( n##_ ); }
+QSFP_READ_BUFS( QSFP_READ_BUF_DEFS )
+#undef QSFP_READ_BUF_DEFS
+
 // Identifier, status and the upper page 00h bytes the bring-up decides on, in
 // one transaction.
 void QsfpPlusCtrlSm::doReadXcvrReady() {
@@ -665,8 +704,8 @@ void QsfpPlusCtrlSm::doEnableHigherPowerClass() {
 double QsfpPlusCtrlSm::modulePowerW( bool fromStatus ) const {
    if ( fromStatus ) return h_.xcvrStatus->maxPowerW();
    // From the first read: byte 129 and, for class 8, byte 107.
-   std::uint8_t ext = firstReadBuf_.empty() ? 0 : firstReadBuf_[ 0 ];
-   if ( ext & 0x20 ) return ( powerClass8Buf_.empty() ? 0 : powerClass8Buf_[ 0 ] ) / 10.0;
+   std::uint8_t ext = bufByte( firstReadBuf_, 0 );
+   if ( ext & 0x20 ) return bufByte( powerClass8Buf_, 0 ) / 10.0;
    if ( ext & 0x03 ) return classPower[ 4 + ( ext & 0x03 ) ];
    return classPower[ 1 + ( ext >> 6 ) ];
 }
@@ -682,7 +721,7 @@ double QsfpPlusCtrlSm::maxPowerW() const {
 // extended compliance code (byte 192, SFF-8024 0x1A) before.
 bool QsfpPlusCtrlSm::powerExempt( bool fromStatus ) const {
    if ( fromStatus ) return h_.xcvrStatus->mediaTypeCode() == Xcvr::qsfpMediaType100gDwdm2;
-   return firstReadBuf_.size() > 3 && firstReadBuf_[ 3 ] == 0x1A;
+   return bufByte( firstReadBuf_, 3 ) == 0x1A;
 }
 
 bool QsfpPlusCtrlSm::modulePowerValid( double power, double maxPower, bool exempt ) {
@@ -726,7 +765,7 @@ bool QsfpPlusCtrlSm::highPowerClassEnableAllowed( bool fromStatus ) {
 
 // Class 8 is decided on the first read whoever asks.
 bool QsfpPlusCtrlSm::powerClass8Allowed() const {
-   std::uint8_t ext = firstReadBuf_.empty() ? 0 : firstReadBuf_[ 0 ];
+   std::uint8_t ext = bufByte( firstReadBuf_, 0 );
    if ( !( ext & 0x20 ) ) return false;
    if ( modulePowerIgnore() ) return true;
    return modulePowerValid( modulePowerW( false ), maxPowerW(), false );
@@ -782,8 +821,9 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
       h_.configRt->resetIs( false );
       break;
     case S::readingTxDisable: {
-      auto b = result( ops_.byte );
-      std::uint8_t map = b.empty() ? 0x0F : b[ 0 ];
+      bool const read = !result( ops_.byte ).empty();
+      if ( read ) readInto( *eepromByte_, ops_.byte );
+      std::uint8_t map = read ? eepromByte_->at( 0 ) : 0x0F;
       VTRACE( tr, 7, "{} recovered laneMap 0x{:02x}", name(), map );
       configuredLaneMapIs( map );
       laneEnabledMapIs( map );
@@ -822,12 +862,11 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
     case S::readingEepromPage03hUpper:
     case S::readingEepromPage20hUpperPartially: completeDumpPage(); break;
     case S::readingEepromPage02hUpper:
-      eepromPage_ = result( ops_.page );
-      eepromPage_.resize( 128, 0 );
-      VTRACE( tr, 7, "{} Qsfp page 2 upper:size={} data={:02x}", name(), eepromPage_.size(),
-              fmt::join( eepromPage_, " " ) );
+      readInto( *eepromPage_, ops_.page );
+      VTRACE( tr, 7, "{} Qsfp page 2 upper:size={} data={:02x}", name(), eepromPage_->size(),
+              fmt::join( eepromPage_->data(), " " ) );
       h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage02 ),
-                                         eepromPage_ );
+                                         eepromPage_->data() );
       doUpdateAltDomThresholdData();
       doChangeState( S::readingDomThresholdsWritable );
       doReadDomThresholds();
@@ -842,9 +881,8 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
       break;
     case S::readingDomThresholds:
     case S::readingDomThresholdsWritable: {
-      domThresholdData_ = result( ops_.page );
-      domThresholdData_.resize( Xcvr::Sff8436DomThresholdContents::size, 0 );
-      auto page = domThresholdData_;
+      readInto( *domThresholdData_, ops_.page );
+      auto page = domThresholdData_->data();
       page.resize( 128, 0 );
       h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage03 ),
                                          page );
@@ -862,10 +900,9 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
     }
     case S::readingEnhDomThresholds:
     case S::readingEnhDomThresholdsWritable: {
-      enhancedDomThresholdData_ = result( ops_.page );
-      enhancedDomThresholdData_.resize( 128, 0 );
+      readInto( *enhancedDomThresholdData_, ops_.page );
       h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage21 ),
-                                         enhancedDomThresholdData_ );
+                                         enhancedDomThresholdData_->data() );
       bool const writable = ctrlState() == S::readingEnhDomThresholdsWritable;
       doReadEnhancedDomParamConfig();
       doChangeState( writable ? S::readingEnhDomParamConfigWritable : S::readingEnhDomParamConfig );
@@ -873,8 +910,7 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
     }
     case S::readingEnhDomParamConfig:
     case S::readingEnhDomParamConfigWritable: {
-      enhancedDomParamConfigData_ = result( ops_.enhancedDomParamConfig );
-      enhancedDomParamConfigData_.resize( 48, 0 );
+      readInto( *enhancedDomParamConfigData_, ops_.enhancedDomParamConfig );
       doProcessEnhancedDomThresholdData();
       doProcessEnhancedDomParamConfigData();
       doInitializePerformanceMonitoring( true, true );
@@ -910,20 +946,22 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
 
 // The readiness read: identifier, data-not-ready, init complete, power class.
 void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
-   moduleInfo_ = result( ops_.moduleInfo );
-   enhancedOptions_ = result( ops_.enhancedOptions );
-   powerClass8Buf_ = result( ops_.power107 );
-   firstReadBuf_.assign( 5, 0 );
-   auto put = [ this ]( std::size_t pos, std::size_t op ) {
-      auto b = result( op );
-      if ( !b.empty() ) firstReadBuf_[ pos ] = b[ 0 ];
+   readInto( *moduleInfo_, ops_.moduleInfo );
+   readInto( *enhancedOptions_, ops_.enhancedOptions );
+   readInto( *powerClass8Buf_, ops_.power107 );
+   // Bytes 129, 131, 142 and 192 at positions 0 to 3; position 4 stays zero.
+   std::vector< std::uint8_t > first( firstReadBuf_->size(), 0 );
+   auto put = [ this, &first ]( std::size_t pos, std::size_t op ) {
+      auto const & ops = h_.smbusRequest->ops();
+      if ( op < ops.size() && !ops[ op ].data.empty() ) first[ pos ] = ops[ op ].data[ 0 ];
    };
    put( 0, ops_.ext129 );
    put( 1, ops_.comp131 );
    put( 2, ops_.len142 );
    put( 3, ops_.ext192 );
-   Xcvr::Sff8436ModuleInfoContents info( moduleInfo_ );
-   Xcvr::Sff8436EnhancedOptions eo( enhancedOptions_.empty() ? 0 : enhancedOptions_[ 0 ] );
+   firstReadBuf_->dataIs( 0, first );
+   Xcvr::Sff8436ModuleInfoContents info( moduleInfo_->data() );
+   Xcvr::Sff8436EnhancedOptions eo( enhancedOptions_->at( 0 ) );
    auto & st = *h_.xcvrStatus;
    bool present = st.presence() == Xcvr::XcvrPresence::xcvrPresent;
 
@@ -945,7 +983,7 @@ void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
 
    // The contents as completed by the first read's power class 8 byte.
    Xcvr::Sff8436IdEepromContents copy = st.sff8436IdEepromContents();
-   copy.powerClass8().valueIs( powerClass8Buf_.empty() ? 0 : powerClass8Buf_[ 0 ] );
+   copy.powerClass8().valueIs( bufByte( powerClass8Buf_, 0 ) );
    st.actualIdEepromContentsIs( copy );
    VTRACE( tr, 7, "{} identifier = 0x{:02x} intStatus = 0x{:02x}", name(), info.identifier0(),
            info.statusByte() );
@@ -1025,22 +1063,21 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
       rememberedChecksum_ = st.sff8436IdEepromContents().baseChecksum( up );
       rememberedVendor_ = st.vendorInfo();
    }
-   eepromPage_ = result( ops_.page );
-   eepromPage_.resize( 128, 0 );
-   st.idEepromContentsIs( static_cast< std::uint8_t >( up ), eepromPage_ );
+   readInto( *eepromPage_, ops_.page );
+   st.idEepromContentsIs( static_cast< std::uint8_t >( up ), eepromPage_->data() );
    rateSelect_ = result( ops_.rateSelect );
    cdrControl_ = result( ops_.cdrControl );
    cableConfiguration_ = result( ops_.cableConfiguration );
    doUpdateCurRateSelectSpeed();
    doUpdateCableConfiguration();
-   VTRACE( tr, 7, "{} Qsfp page 0 upper:size={}", name(), eepromPage_.size() );
-   Xcvr::Sff8436EnhancedOptions eo( enhancedOptions_.empty() ? 0 : enhancedOptions_[ 0 ] );
+   VTRACE( tr, 7, "{} Qsfp page 0 upper:size={}", name(), eepromPage_->size() );
+   Xcvr::Sff8436EnhancedOptions eo( enhancedOptions_->at( 0 ) );
    if ( eo.initCompleteImplemented() && !st.initComplete() ) {
       st.initCompleteIs( true );
       VTRACE( tr, 0, "Xcvr {} is assumed initComplete.", name() );
       logWithVendor( QsfpLog::TRANSCEIVER_INIT_COMPLETE_TIMEOUT );
    }
-   if ( Xcvr::Sff8436ModuleInfoContents( moduleInfo_ ).dataNotReady() ) {
+   if ( Xcvr::Sff8436ModuleInfoContents( moduleInfo_->data() ).dataNotReady() ) {
       logWithVendor( QsfpLog::TRANSCEIVER_DATA_NOT_READY_TIMEOUT );
    }
    auto valid = st.idEepromChecksumValid( static_cast< std::uint8_t >( up ) );
@@ -1142,19 +1179,18 @@ void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
 
 // ---------------------------------------------------------------- operation
 void QsfpPlusCtrlSm::completeStatusPoll() {
-   faultCause_ = result( ops_.status );
-   faultCause_.resize( Xcvr::Sff8436StatusContents::size, 0 );
+   readInto( *faultCause_, ops_.status );
    doProcessStatus();
    if ( domReadRequested() ) {
       domReadRequestedIs( false );
-      domData_ = result( ops_.dom );
+      readInto( *domData_, ops_.dom );
       doProcessDomData();
       tuning_.collectReads( *h_.smbusRequest );
       processTuningValues( TuningValueKind::current, tuning_.signalConditioningValues(), *h_.xcvrStatus );
    }
    if ( enhancedDomSupported() && enhancedDomReadRequested() ) {
       enhancedDomReadRequestedIs( false );
-      enhancedDomData_ = result( ops_.enhancedDom );
+      readInto( *enhancedDomData_, ops_.enhancedDom );
       doProcessEnhancedDomData();
       doUpdatePerformanceMonitoring();
    }
@@ -1295,13 +1331,17 @@ void QsfpPlusCtrlSm::completeDumpPage() {
    auto & st = *h_.xcvrStatus;
    switch ( ctrlState() ) {
     case S::readingEepromPage00hLower:
-      eepromPage_ = result( ops_.page );
-      eepromPage_.resize( 128, 0 );
-      VTRACE( tr, 7, "{} Qsfp page 0 lower:size={} data={:02x}", name(), eepromPage_.size(),
-              fmt::join( eepromPage_, " " ) );
-      st.idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::lowerPage00 ), eepromPage_ );
-      faultCause_.assign( eepromPage_.begin() + 2, eepromPage_.begin() + 2 + Xcvr::Sff8436StatusContents::size );
-      VTRACE( tr, 7, "{} QSFP+ process faultCause from Page00h: {:02x}", name(), fmt::join( faultCause_, " " ) );
+      readInto( *eepromPage_, ops_.page );
+      VTRACE( tr, 7, "{} Qsfp page 0 lower:size={} data={:02x}", name(), eepromPage_->size(),
+              fmt::join( eepromPage_->data(), " " ) );
+      st.idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::lowerPage00 ),
+                             eepromPage_->data() );
+      {
+         auto const & page = eepromPage_->data();
+         faultCause_->dataIs( 0, std::vector< std::uint8_t >( page.begin() + 2, page.begin() + 2 + faultCause_->size() ) );
+      }
+      VTRACE( tr, 7, "{} QSFP+ process faultCause from Page00h: {:02x}", name(),
+              fmt::join( faultCause_->data(), " " ) );
       doProcessStatus();
       if ( flatMem() ) {
          doReturnToOperatingOrFaultyState();
@@ -1310,11 +1350,11 @@ void QsfpPlusCtrlSm::completeDumpPage() {
       }
       break;
     case S::readingEepromPage03hUpper:
-      eepromPage_ = result( ops_.page );
-      eepromPage_.resize( 128, 0 );
-      VTRACE( tr, 7, "{} Qsfp page 3 upper:size={} data={:02x}", name(), eepromPage_.size(),
-              fmt::join( eepromPage_, " " ) );
-      st.idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage03 ), eepromPage_ );
+      readInto( *eepromPage_, ops_.page );
+      VTRACE( tr, 7, "{} Qsfp page 3 upper:size={} data={:02x}", name(), eepromPage_->size(),
+              fmt::join( eepromPage_->data(), " " ) );
+      st.idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage03 ),
+                             eepromPage_->data() );
       if ( st.isEnhancedDomSupported() ) {
          doChangeState( S::readingEepromPage20hUpperPartially );
       } else {
@@ -1322,21 +1362,17 @@ void QsfpPlusCtrlSm::completeDumpPage() {
       }
       break;
     case S::readingEepromPage20hUpperPartially: {
-      auto part = [ this ]( std::size_t op, std::size_t len ) {
-         auto b = result( op );
-         b.resize( len, 0 );
-         return b;
+      readInto( *eepromPage20hRegion1_, ops_.region1 );
+      readInto( *eepromPage20hRegion4_, ops_.region4 );
+      std::vector< std::uint8_t > page20h;
+      page20h.reserve( 128 );
+      auto add = [ &page20h ]( Hal::Buf const & b ) {
+         page20h.insert( page20h.end(), b.data().begin(), b.data().begin() + b.length() );
       };
-      eepromPage20hRegion1_ = part( ops_.region1, 24 );
-      eepromPage20hRegion4_ = part( ops_.region4, 8 );
-      std::vector< std::uint8_t > page20h = eepromPage20hRegion1_;
-      auto add = [ &page20h ]( std::vector< std::uint8_t > b, std::size_t len ) {
-         b.resize( len, 0 );
-         page20h.insert( page20h.end(), b.begin(), b.end() );
-      };
-      add( enhancedDomData_, 48 );
-      add( enhancedDomParamConfigData_, 48 );
-      add( eepromPage20hRegion4_, 8 );
+      add( *eepromPage20hRegion1_ );
+      add( *enhancedDomData_ );
+      add( *enhancedDomParamConfigData_ );
+      add( *eepromPage20hRegion4_ );
       VANTREL_ASSERT( page20h.size() == 128, "page20h.size() == idEepromSize" );
       VTRACE( tr, 7, "{} Qsfp page 20h upper:size={} data={:02x}", name(), page20h.size(),
               fmt::join( page20h, " " ) );

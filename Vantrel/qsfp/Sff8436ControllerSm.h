@@ -37,6 +37,7 @@
 #include "LineSystem/LineSystem.h"
 #include "Interface/EthIntf.h"
 #include "Vyr/Clock.h"
+#include "Xcvr/Cmis.h"
 #include "Xcvr/Sff8436.h"
 #include "Xcvr/Sff8436Detectors.h"
 #include "Xcvr/Xcvr.h"
@@ -150,6 +151,7 @@ struct QsfpPlusCtrlSmHandles {
    A( bool, flatMem, false, Vyr::hidden )                                         \
    A( std::uint8_t, pageSelect, 0, Vyr::hidden )                                  \
    A( std::uint8_t, pageSelectZero, 0, Vyr::hidden )                              \
+   A( std::string, firstReadReg, "", Vyr::hidden )                                \
    A( bool, domReadRequested, false, Vyr::hidden )                                \
    A( bool, enhancedDomReadRequested, false, Vyr::hidden )                        \
    A( Vyr::Seconds, domReadMinInterval, 6.0, Vyr::hidden )                        \
@@ -179,6 +181,36 @@ struct QsfpPlusCtrlSmHandles {
 #define QSFP_PLUS_CTRL_SM_ALL_FIELDS( A, P, C, E, O )                             \
    QSFP_PLUS_CTRL_SM_FIELDS( A, P, C, E, O )                                      \
    QSFP_PLUS_CTRL_SM_INTF_FIELDS( A, P, C, E, O )
+
+// The read buffers of the controller's transactions, with their sizes: the
+// readiness read (bytes 0-6, 221, the upper page 00h bytes 129, 131, 142, 192
+// and byte 107), a page image, the two outer regions of page 20h, the status
+// and latched flags (bytes 2-14), byte 86, the monitors (22-57), the page 03h
+// thresholds (128-199), the page 20h enhanced-DOM values (152-199) and
+// parameter configuration (200-247) and the page 21h thresholds.
+#define QSFP_READ_BUFS( X )                                                       \
+   X( moduleInfo, 7 )                                                             \
+   X( enhancedOptions, 1 )                                                        \
+   X( firstReadBuf, 5 )                                                           \
+   X( eepromPage, 128 )                                                           \
+   X( eepromPage20hRegion1, 24 )                                                  \
+   X( eepromPage20hRegion4, 8 )                                                   \
+   X( faultCause, 13 )                                                            \
+   X( eepromByte, 1 )                                                             \
+   X( domData, 36 )                                                               \
+   X( enhancedDomData, 48 )                                                       \
+   X( domThresholdData, 72 )                                                      \
+   X( enhancedDomThresholdData, 128 )                                             \
+   X( enhancedDomParamConfigData, 48 )                                            \
+   X( powerClass8Buf, 1 )
+// n(): the buffer (none before initialisation or after n##Del); n##Is( size ):
+// the buffer, made with that size when there is none, else given that size;
+// n##Del(): the buffer taken out.
+#define QSFP_READ_BUF_ACCESSORS( n, size )                                        \
+   Vyr::Ptr< Hal::Buf > const & n() const { return n##_; }                        \
+   Vyr::Ptr< Hal::Buf > const & n##Is( std::uint32_t sz );                        \
+   Vyr::Ptr< Hal::Buf > n##Del();
+#define QSFP_READ_BUF_MEMBER( n, size ) Vyr::Ptr< Hal::Buf > n##_;
 
 class QsfpPlusCtrlSm : public Vyr::Entity {
  public:
@@ -335,6 +367,9 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    Vyr::Ptr< Xcvr::QsfpDomCapabilitiesSm > domCapabilitiesSmDel();
    Vyr::Ptr< Interface::EthPhyIntfStatus const > firstIntfPhyStatus() const;
 
+   // ---------------------------------------------------------------- read buffers
+   QSFP_READ_BUFS( QSFP_READ_BUF_ACCESSORS )
+
    // ---------------------------------------------------------------- signal tuning
    QsfpSignalTuning const & signalTuning() const { return tuning_; }
    Xcvr::SerdesSpeed curRateSelectSpeed() const { return curRateSelectSpeed_; }
@@ -394,6 +429,9 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    std::size_t readOp( std::uint8_t offset, std::uint32_t len );
    void writeOp( std::uint8_t offset, std::uint8_t value );
    std::vector< std::uint8_t > result( std::size_t op ) const;
+   // The bytes read operation op returned, copied into b from its start; what
+   // the operation did not return reads as zero.
+   void readInto( Hal::Buf & b, std::size_t op ) const;
 
    void doReadXcvrReady();
    void doReadIdEeprom();
@@ -494,12 +532,10 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    IntfConfigReactorMap intfConfigReactor_;
    IntfStatusReactorMap intfStatusReactor_;
 
-   // Read buffers of the last transaction (op indexes into the request).
-   std::vector< std::uint8_t > moduleInfo_, enhancedOptions_, firstReadBuf_, powerClass8Buf_;
-   std::vector< std::uint8_t > eepromPage_, eepromByte_, faultCause_, domData_, domThresholdData_;
-   std::vector< std::uint8_t > enhancedDomData_, enhancedDomThresholdData_, enhancedDomParamConfigData_;
+   // The read buffers (sized by handleInitialized) and the bytes of the
+   // adapter check and of the line-system data-path byte.
+   QSFP_READ_BUFS( QSFP_READ_BUF_MEMBER )
    std::vector< std::uint8_t > swizzlerTypeData_, qsfpLsDataPathBuffer_;
-   std::vector< std::uint8_t > eepromPage20hRegion1_, eepromPage20hRegion4_;
    struct Reads {
       std::size_t moduleInfo = 0, enhancedOptions = 0, ext129 = 0, power107 = 0, comp131 = 0,
                   len142 = 0, ext192 = 0, page = 0, byte = 0, status = 0, dom = 0, enhancedDom = 0,

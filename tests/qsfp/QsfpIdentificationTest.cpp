@@ -1,9 +1,10 @@
 // QSFP bring-up edge cases through the host: a module that resets itself in
-// service, a failed initial control write.
+// service, a failed initial control write; the read buffers after bring-up.
 #include "tests/qsfp/QsfpSlotTest.h"
 
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Xcvr/Sff8436.h"
+#include "sim/QsfpModule.h"
 #include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
 
@@ -52,6 +53,73 @@ TEST_F( QsfpIdent, FailedInitialWriteIsPassedOver ) {
    host().runFor( 10.0 );
    EXPECT_EQ( state(), QsfpCtrlState::operating );
    EXPECT_EQ( qsfp()->resetCount(), 0u );
+}
+
+// Every read buffer has its fixed size from the start; after bring-up each
+// holds the module bytes its read names: the readiness read (bytes 0-6, and
+// 129, 131, 142, 192 packed at the front of five), upper page 00h and the
+// page 03h thresholds. The first-read register string is not used.
+TEST_F( QsfpIdent, ReadBuffersHaveTheirSizesAndHoldWhatWasRead ) {
+   startWith( exampleImage( "qsfp28-100g-sr4.hex" ) );
+   auto q = qsfp();
+   ASSERT_TRUE( q );
+   struct Want {
+      char const * name;
+      Vyr::Ptr< Hal::Buf > buf;
+      std::uint32_t size;
+   };
+   std::vector< Want > const wants = {
+      { "moduleInfo", q->moduleInfo(), 7 },
+      { "enhancedOptions", q->enhancedOptions(), 1 },
+      { "firstReadBuf", q->firstReadBuf(), 5 },
+      { "eepromPage", q->eepromPage(), 128 },
+      { "eepromPage20hRegion1", q->eepromPage20hRegion1(), 24 },
+      { "eepromPage20hRegion4", q->eepromPage20hRegion4(), 8 },
+      { "faultCause", q->faultCause(), 13 },
+      { "eepromByte", q->eepromByte(), 1 },
+      { "domData", q->domData(), 36 },
+      { "enhancedDomData", q->enhancedDomData(), 48 },
+      { "domThresholdData", q->domThresholdData(), 72 },
+      { "enhancedDomThresholdData", q->enhancedDomThresholdData(), 128 },
+      { "enhancedDomParamConfigData", q->enhancedDomParamConfigData(), 48 },
+      { "powerClass8Buf", q->powerClass8Buf(), 1 },
+   };
+   for ( auto const & w : wants ) {
+      SCOPED_TRACE( w.name );
+      ASSERT_TRUE( w.buf );
+      EXPECT_EQ( w.buf->size(), w.size );
+      EXPECT_EQ( w.buf->length(), w.size );
+   }
+   EXPECT_EQ( q->faultCause()->data(), std::vector< std::uint8_t >( 13, 0 ) );
+
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto mod = qsfpModule();
+   ASSERT_TRUE( mod );
+   auto mem = [ &mod ]( std::uint8_t page, unsigned offset ) {
+      return mod->peek( 0x50, 0, page, static_cast< std::uint8_t >( offset ) );
+   };
+   EXPECT_EQ( q->moduleInfo()->at( 0 ), mem( 0, 0 ) );
+   EXPECT_EQ( q->moduleInfo()->at( 1 ), mem( 0, 1 ) );
+   EXPECT_EQ( q->enhancedOptions()->at( 0 ), mem( 0, 221 ) );
+   EXPECT_EQ( q->powerClass8Buf()->at( 0 ), mem( 0, 107 ) );
+   std::vector< std::uint8_t > const first = { mem( 0, 129 ), mem( 0, 131 ), mem( 0, 142 ), mem( 0, 192 ), 0 };
+   EXPECT_EQ( q->firstReadBuf()->data(), first );
+   for ( unsigned i = 0; i < 128; ++i ) {
+      ASSERT_EQ( q->eepromPage()->at( i ), mem( 0, 128 + i ) ) << "upper page 00h byte " << 128 + i;
+   }
+   for ( unsigned i = 0; i < 72; ++i ) {
+      ASSERT_EQ( q->domThresholdData()->at( i ), mem( 3, 128 + i ) ) << "page 03h byte " << 128 + i;
+   }
+   EXPECT_EQ( q->firstReadReg(), "" );
+
+   // Sizing an existing buffer keeps it; taking one out leaves none.
+   auto const held = q->eepromByte();
+   EXPECT_EQ( q->eepromByteIs( 4 ).ptr(), held.ptr() );
+   EXPECT_EQ( held->size(), 4u );
+   EXPECT_EQ( q->eepromByteDel().ptr(), held.ptr() );
+   EXPECT_FALSE( q->eepromByte() );
+   EXPECT_EQ( q->eepromByteIs( 1 )->size(), 1u );
 }
 
 } // namespace
