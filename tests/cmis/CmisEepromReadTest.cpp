@@ -15,8 +15,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <fstream>
-#include <sstream>
 
 #include <unistd.h>
 
@@ -105,10 +103,6 @@ std::vector< std::string > names( std::vector< Step > const & s ) {
    return v;
 }
 
-std::string unpadded( std::string s ) {
-   while ( !s.empty() && s.back() == ' ' ) s.pop_back();
-   return s;
-}
 
 std::string pageName( Xcvr::CmisBankAndPage const & bp ) {
    return fmt::format( "page {:02X}h", bp.page );
@@ -261,24 +255,8 @@ TEST_F( CmisEepromRead, FlatMemoryModuleGetsThreeReadsAndNoWrite ) {
 
 // The two QSFP-DD captures of real modules are identified as the collection
 // says.
-struct CaptureCase {
-   std::string name, file, vendor, model, serial;
-};
-void PrintTo( CaptureCase const & c, std::ostream * os ) { *os << c.name; }
-
-std::vector< CaptureCase > qsfpDdCaptures() {
-   std::vector< CaptureCase > cases;
-   std::ifstream idx( sffDbDir() + "/index.tsv" );
-   std::string line;
-   while ( std::getline( idx, line ) ) {
-      std::vector< std::string > f;
-      std::stringstream ss( line );
-      for ( std::string x; std::getline( ss, x, '\t' ); ) f.push_back( x );
-      if ( f.size() >= 6 && f[ 5 ] == "QSFP-DD" ) {
-         cases.push_back( { "Capture" + f[ 0 ].substr( 0, 2 ), f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ] } );
-      }
-   }
-   return cases;
+std::vector< SffDbRow > qsfpDdCaptures() {
+   return sffDbIndex( []( SffDbRow const & r ) { return r.form == "QSFP-DD"; } );
 }
 
 TEST( CmisEepromReadCaptures, TheCollectionHoldsTwoQsfpDdCaptures ) {
@@ -286,7 +264,7 @@ TEST( CmisEepromReadCaptures, TheCollectionHoldsTwoQsfpDdCaptures ) {
 }
 
 class CmisEepromReadCapture : public CmisEepromRead,
-                              public ::testing::WithParamInterface< CaptureCase > {};
+                              public ::testing::WithParamInterface< SffDbRow > {};
 
 TEST_P( CmisEepromReadCapture, IsIdentified ) {
    auto const & c = GetParam();
@@ -301,8 +279,7 @@ TEST_P( CmisEepromReadCapture, IsIdentified ) {
    EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
 }
 
-INSTANTIATE_TEST_SUITE_P( Real, CmisEepromReadCapture, ::testing::ValuesIn( qsfpDdCaptures() ),
-                          caseName< CaptureCase > );
+INSTANTIATE_TEST_SUITE_P( Real, CmisEepromReadCapture, ::testing::ValuesIn( qsfpDdCaptures() ), sffDbCaseName );
 
 // VDM: 2Fh, then per kind the groups upwards, then flags and masks (3G + 3
 // reads); a coherent module then gets its 13 pages.

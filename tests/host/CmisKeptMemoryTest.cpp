@@ -35,11 +35,6 @@ std::string diagImage() {
    return writeImage( img, "diag.hex" );
 }
 
-std::string unpadded( std::string s ) {
-   while ( !s.empty() && s.back() == ' ' ) s.pop_back();
-   return s;
-}
-
 // Keys and lengths of the pages a raw store holds, "ffff/100:128".
 std::vector< std::string > pageList( Xcvr::CmisRawEepromContents const & raw ) {
    std::vector< std::string > v;

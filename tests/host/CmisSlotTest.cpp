@@ -8,10 +8,8 @@
 #include "Vantrel/agent/ModuvarAgent.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace VantrelTest {
 namespace {
@@ -275,31 +273,6 @@ TEST_F( CmisSlot, HitlessRestartTakesTheModulesOverWithoutTouchingAnyPin ) {
 namespace VantrelTest {
 namespace {
 
-// A real module capture as the collection's index describes it.
-struct Capture {
-   std::string name, file, vendor, model, serial, form;
-};
-void PrintTo( Capture const & c, std::ostream * os ) { *os << c.file; }
-
-std::vector< Capture > captures() {
-   std::vector< Capture > out;
-   std::ifstream idx( sffDbDir() + "/index.tsv" );
-   std::string line;
-   std::getline( idx, line );  // the column names
-   while ( std::getline( idx, line ) ) {
-      std::vector< std::string > f;
-      std::stringstream ss( line );
-      for ( std::string x; std::getline( ss, x, '\t' ); ) f.push_back( x );
-      if ( f.size() < 6 ) continue;
-      out.push_back( { "Capture" + f[ 0 ].substr( 0, 2 ), f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ], f[ 5 ] } );
-   }
-   return out;
-}
-
-std::string unpadded( std::string s ) {
-   while ( !s.empty() && s.back() == ' ' ) s.pop_back();
-   return s;
-}
 
 // What the media of the CMIS captures is, by capture number: a passive
 // copper cable on eight lanes, and a 400G-DR4 (whose missing page 01h the
@@ -322,11 +295,11 @@ TEST( RealCaptures, TheIndexNamesEveryCapture ) {
    EXPECT_EQ( files.size(), 55u );
    std::set< std::string > indexed;
    std::size_t cmis = 0;
-   for ( auto const & c : captures() ) {
+   for ( auto const & c : sffDbIndex() ) {
       indexed.insert( c.file );
       if ( c.form == "QSFP-DD" ) {
          ++cmis;
-         EXPECT_TRUE( cmisMedia.count( c.file.substr( 0, 2 ) ) ) << c.file;
+         EXPECT_TRUE( cmisMedia.count( c.number() ) ) << c.file;
       }
    }
    EXPECT_EQ( indexed, files );
@@ -336,7 +309,7 @@ TEST( RealCaptures, TheIndexNamesEveryCapture ) {
 // Every real module image, CMIS or not, in a CMIS cage: the agent never
 // stops; a CMIS module is identified and its media published, and a module
 // of another kind is never published usable.
-class CmisSlotCapture : public CmisSlot, public ::testing::WithParamInterface< Capture > {};
+class CmisSlotCapture : public CmisSlot, public ::testing::WithParamInterface< SffDbRow > {};
 
 TEST_P( CmisSlotCapture, IsHandledInACmisCage ) {
    auto const & c = GetParam();
@@ -358,7 +331,7 @@ TEST_P( CmisSlotCapture, IsHandledInACmisCage ) {
    EXPECT_EQ( s->vendorInfo().vendorName, unpadded( c.vendor ) );
    EXPECT_EQ( s->vendorInfo().vendorPn, unpadded( c.model ) );
    EXPECT_EQ( s->vendorInfo().vendorSn, unpadded( c.serial ) );
-   auto const & m = cmisMedia.at( c.file.substr( 0, 2 ) );
+   auto const & m = cmisMedia.at( c.number() );
    EXPECT_EQ( s->cmisMediaType(), static_cast< std::uint8_t >( m.mediaType ) );
    EXPECT_EQ( s->detectedMediaType(), static_cast< std::uint8_t >( m.mediaType ) );
    EXPECT_EQ( s->mediaType(), toString( m.mediaType ) );
@@ -367,7 +340,7 @@ TEST_P( CmisSlotCapture, IsHandledInACmisCage ) {
    EXPECT_EQ( s->opticalDetect(), m.opticalDetect );
 }
 
-INSTANTIATE_TEST_SUITE_P( Real, CmisSlotCapture, ::testing::ValuesIn( captures() ), caseName< Capture > );
+INSTANTIATE_TEST_SUITE_P( Real, CmisSlotCapture, ::testing::ValuesIn( sffDbIndex() ), sffDbCaseName );
 
 } // namespace
 } // namespace VantrelTest

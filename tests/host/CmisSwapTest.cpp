@@ -20,11 +20,6 @@ namespace {
 using K = VantrelHost::SlotKind;
 using Action = VantrelHost::EventDesc::Action;
 
-std::string unpadded( std::string s ) {
-   while ( !s.empty() && s.back() == ' ' ) s.pop_back();
-   return s;
-}
-
 VantrelHost::EventDesc event( double at, Action a, std::string image = {}, unsigned count = 0 ) {
    VantrelHost::EventDesc e;
    e.at = at;

@@ -3,13 +3,13 @@
 #include "host/ImageFiles.h"
 #include "sim/SmbusAccelerator.h"
 #include "Vantrel/agent/ModuvarAgent.h"
+#include "tests/host/SffDbIndex.h"
 
 #include <gtest/gtest.h>
 
 namespace VantrelTest {
 
-// The real module captures kept in the repository.
-inline std::string sffDbDir() { return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db"; }
+// A real module capture by its file name.
 inline std::string moduleImage( std::string const & file ) {
    return sffDbDir() + "/" + file;
 }

@@ -12,8 +12,6 @@
 #include "sim/SlotHardware.h"
 #include "host/SwitchFile.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -43,12 +41,6 @@ class QsfpAdapterSfp : public QsfpSlotTest {
    Vyr::Ptr< Sim::SfpModule > sfpModule() {
       auto a = adapter();
       return a ? Vyr::ptrCast< Sim::SfpModule >( a->sfp() ) : Vyr::Ptr< Sim::SfpModule >();
-   }
-   Vyr::Ptr< Interface::EthIntfXcvrStatus > intfXcvrStatus() {
-      auto const & v = host().rootObjects().at( "intfXcvrStatusDir" );
-      auto d = Vyr::ptrCast< Vyr::Dir >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( v ) );
-      return d ? Vyr::ptrCast< Interface::EthIntfXcvrStatus >( d->entityPtr( "Ethernet1/1" ) )
-               : Vyr::Ptr< Interface::EthIntfXcvrStatus >();
    }
    void expectIdentified( Xcvr::SfpNewStatus const & st ) {
       EXPECT_EQ( st.presence(), Xcvr::XcvrPresence::xcvrPresent );
@@ -200,27 +192,8 @@ TEST_P( QsfpAdapterSfpRestart, HitlessRestartKeepsTheAdapterAsKept ) {
 // Every real SFP capture behind a passive adapter: identified as the index
 // says, the QSFP side parked in sfpMode; the two shifted captures (byte 0
 // is not the identifier) are never published present.
-struct Row {
-   std::string file, vendor, model, serial;
-};
-std::vector< Row > sfpRows() {
-   std::ifstream in( sffDbDir() + "/index.tsv" );
-   std::vector< Row > rows;
-   std::string line;
-   std::getline( in, line );
-   while ( std::getline( in, line ) ) {
-      std::vector< std::string > f;
-      std::stringstream ss( line );
-      std::string cell;
-      while ( std::getline( ss, cell, '\t' ) ) f.push_back( cell );
-      if ( f.size() < 6 || f[ 5 ] != "SFP" ) continue;
-      rows.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ] } );
-   }
-   return rows;
-}
-
 TEST_F( QsfpAdapterSfp, EveryRealSfpCaptureBehindAnAdapterComesUpAsTheIndexSays ) {
-   auto rows = sfpRows();
+   auto rows = sffDbIndex( []( SffDbRow const & r ) { return r.form == "SFP"; } );
    ASSERT_GE( rows.size(), 16u );
    for ( auto const & r : rows ) {
       SCOPED_TRACE( r.file );

@@ -9,8 +9,6 @@
 #include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -216,27 +214,8 @@ TEST_F( QsfpSlot, FifthFaultCountingResetIsFaulty ) {
 
 // Every real QSFP capture: identified as the index says, or, for the two
 // damaged ones, faulty and never published present.
-struct Row {
-   std::string file, vendor, model, serial;
-};
-std::vector< Row > qsfpRows() {
-   std::ifstream in( sffDbDir() + "/index.tsv" );
-   std::vector< Row > rows;
-   std::string line;
-   std::getline( in, line );
-   while ( std::getline( in, line ) ) {
-      std::vector< std::string > f;
-      std::stringstream ss( line );
-      std::string cell;
-      while ( std::getline( ss, cell, '\t' ) ) f.push_back( cell );
-      if ( f.size() < 6 || ( f[ 5 ] != "QSFP+" && f[ 5 ] != "QSFP28" ) ) continue;
-      rows.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ] } );
-   }
-   return rows;
-}
-
 TEST_F( QsfpSlot, EveryRealQsfpCaptureComesUpAsTheIndexSays ) {
-   auto rows = qsfpRows();
+   auto rows = sffDbIndex( []( SffDbRow const & r ) { return r.qsfp(); } );
    ASSERT_GE( rows.size(), 30u );
    for ( auto const & r : rows ) {
       SCOPED_TRACE( r.file );

@@ -49,15 +49,6 @@ class QsfpControlWrites : public QsfpSlotTest {
       for ( auto const & w : module().writes() ) n += w.page == 3 && w.offset >= 234 && w.offset <= 239;
       return n;
    }
-   // Runs in steps of 1 ms until pred holds (at most limit seconds).
-   template < typename P >
-   bool runUntil( P pred, Vyr::Seconds limit ) {
-      for ( Vyr::Seconds t = 0; t < limit; t += 0.001 ) {
-         if ( pred() ) return true;
-         host().runFor( 0.001 );
-      }
-      return pred();
-   }
    // Five failed polls in a row: the fifth resets the module.
    void resetThroughFailedPolls() {
       auto const before = qsfp()->resetCount();
@@ -302,12 +293,9 @@ struct HitlessCase {
 };
 class QsfpHitlessRateSelect : public QsfpControlWrites, public ::testing::WithParamInterface< HitlessCase > {
  protected:
-   Vyr::Ptr< Vyr::Dir > dir( char const * n ) {
-      return Vyr::ptrCast< Vyr::Dir >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( n ) ) );
-   }
    void linkModeIs( Interface::EthLinkMode mode ) {
-      auto cfg = Vyr::ptrCast< Interface::EthPhyIntfConfig >( dir( "ethIntfConfigDir" )->entityPtr( "Ethernet1/1" ) );
-      auto st = Vyr::ptrCast< Interface::EthPhyIntfStatus >( dir( "ethIntfStatusDir" )->entityPtr( "Ethernet1/1" ) );
+      auto cfg = intfConfig();
+      auto st = phyStatus();
       ASSERT_TRUE( cfg && st );
       cfg->linkModeLocalIs( mode );
       st->phyLinkModeCapabilitiesIs( std::uint64_t( 1 ) << 14 );

@@ -51,32 +51,11 @@ class QsfpCore : public QsfpSlotTest {
    VantrelHost::Host & startWith( std::string const & image, double maxPowerW = 0 ) {
       return startSlot( qsfpSlot( image, 1, maxPowerW ) );
    }
-   template< class T >
-   Vyr::Ptr< T > rootObject( std::string const & name ) {
-      auto const & v = host().rootObjects().at( name );
-      return Vyr::ptrCast< T >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( v ) );
-   }
-   Vyr::Ptr< Xcvr::XcvrConfigCli > attachCli() {
-      auto dir = rootObject< Vyr::Dir >( "xcvrConfigCliDir" );
-      EXPECT_TRUE( dir );
-      auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1/1" );
-      dir->entityIs( cli );
-      return cli;
-   }
    // Readiness reads (the 7-byte read of bytes 0-6) seen by the bus.
    unsigned readinessReads() {
       unsigned n = 0;
       for ( auto const & e : accel().log() ) n += !e.write && e.offset == 0 && e.len == 7;
       return n;
-   }
-   // Runs until pred holds, in small steps, at most for limit seconds.
-   template< class Pred >
-   bool runUntil( Pred pred, Vyr::Seconds limit ) {
-      for ( Vyr::Seconds t = 0; t < limit; t += 0.001 ) {
-         if ( pred() ) return true;
-         host().runFor( 0.001 );
-      }
-      return pred();
    }
 };
 

@@ -116,36 +116,11 @@ TEST( QsfpDetector, SwitchedOffItIsQuietAndMadeLateItDescribesAtOnce ) {
 class QsfpNoPoll : public QsfpSlotTest {
  protected:
    VantrelHost::Host & startWith( std::string const & image ) { return startSlot( qsfpSlot( image ) ); }
-   template< class T >
-   Vyr::Ptr< T > rootObject( std::string const & name ) {
-      auto const & v = host().rootObjects().at( name );
-      return Vyr::ptrCast< T >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( v ) );
-   }
-   Vyr::Ptr< Interface::EthPhyIntfConfig > intfConfig( std::string const & intf ) {
-      auto d = rootObject< Vyr::Dir >( "ethIntfConfigDir" );
-      return d ? Vyr::ptrCast< Interface::EthPhyIntfConfig >( d->entityPtr( intf ) )
-               : Vyr::Ptr< Interface::EthPhyIntfConfig >();
-   }
-   Vyr::Ptr< Xcvr::XcvrConfigCli > attachCli() {
-      auto dir = rootObject< Vyr::Dir >( "xcvrConfigCliDir" );
-      EXPECT_TRUE( dir );
-      auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1/1" );
-      if ( dir ) dir->entityIs( cli );
-      return cli;
-   }
    // Status polls (bytes 2-14) seen by the bus.
    unsigned polls() {
       unsigned n = 0;
       for ( auto const & e : accel().log() ) n += !e.write && e.offset == 2 && e.len == 13;
       return n;
-   }
-   template< class Pred >
-   bool runUntil( Pred pred, Vyr::Seconds limit ) {
-      for ( Vyr::Seconds t = 0; t < limit; t += 0.001 ) {
-         if ( pred() ) return true;
-         host().runFor( 0.001 );
-      }
-      return pred();
    }
 };
 

@@ -24,11 +24,7 @@ class QsfpExtensions : public QsfpSlotTest {
    void startWith( std::string const & image ) {
       startSlot( qsfpSlot( exampleDir + image ) );
    }
-   Vyr::Ptr< Interface::EthPhyIntfStatus > phy() {
-      auto dir = Vyr::ptrCast< Vyr::Dir >(
-         std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "ethIntfStatusDir" ) ) );
-      return Vyr::ptrCast< Interface::EthPhyIntfStatus >( dir->entityPtr( "Ethernet1/1" ) );
-   }
+   Vyr::Ptr< Interface::EthPhyIntfStatus > phy() { return phyStatus(); }
    // The stretches the controller spends in doWriteEnableExtension over the
    // next `seconds`, looked at every 10 ms.
    std::vector< double > extensions( double seconds ) {
@@ -232,9 +228,7 @@ TEST_F( QsfpExtensions, Psm4WithoutThePhyStatusOfItsFirstInterfaceIsNotOwedTheRe
    s.lanes = 4;
    sw.slots.push_back( s );
    start( sw, {}, false );
-   auto dir = Vyr::ptrCast< Vyr::Dir >(
-      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "ethIntfStatusDir" ) ) );
-   dir->entityDel( "Ethernet1/1" );
+   rootObject< Vyr::Dir >( "ethIntfStatusDir" )->entityDel( "Ethernet1/1" );
    Vyr::attributeSet( root(), "resetReady", true );
    invokeRoot( "handleReady" );
    host().runFor( 40.0 );

@@ -29,16 +29,7 @@ class QsfpIntfMode : public QsfpSlotTest {
    void startWith( std::string const & image ) {
       startSlot( qsfpSlot( exampleDir + image ) );
    }
-   template< class T >
-   Vyr::Ptr< T > intfEntity( std::string const & dir, std::string const & intf = "Ethernet1/1" ) {
-      auto d = Vyr::ptrCast< Vyr::Dir >(
-         std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( dir ) ) );
-      return d ? Vyr::ptrCast< T >( d->entityPtr( intf ) ) : Vyr::Ptr< T >();
-   }
-   Vyr::Ptr< Interface::EthPhyIntfStatus > phy() { return intfEntity< Interface::EthPhyIntfStatus >( "ethIntfStatusDir" ); }
-   Vyr::Ptr< Interface::EthPhyIntfConfig > intfConfig() {
-      return intfEntity< Interface::EthPhyIntfConfig >( "ethIntfConfigDir" );
-   }
+   Vyr::Ptr< Interface::EthPhyIntfStatus > phy() { return phyStatus(); }
    Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > configRt() {
       return host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" );
    }
@@ -146,8 +137,7 @@ TEST_F( QsfpIntfMode, LaneChangeDuringTheTransmitterDisableWriteIsCountedIgnored
 TEST_F( QsfpIntfMode, AutonegStatusCarriesTheMediaTypeOfThePresentModule ) {
    startWith( "qsfp28-line-system-amplifier.hex" );
    bringUp();
-   auto dir = Vyr::ptrCast< Interface::Autoneg::PhyAutonegStatusDir >(
-      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "phyAutonegStatusDir" ) ) );
+   auto dir = rootObject< Interface::Autoneg::PhyAutonegStatusDir >( "phyAutonegStatusDir" );
    ASSERT_TRUE( dir );
    auto an = Interface::Autoneg::phyAutonegStatus( *dir, Quilo::IntfId( "Ethernet1/1" ) );
    ASSERT_TRUE( an );

@@ -30,25 +30,6 @@ class QsfpIntf : public QsfpSlotTest {
                                   double maxPowerW = 0 ) {
       return startSlot( qsfpSlot( image, interfaces, maxPowerW ) );
    }
-   template< class T >
-   Vyr::Ptr< T > rootObject( std::string const & name ) {
-      auto const & v = host().rootObjects().at( name );
-      return Vyr::ptrCast< T >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( v ) );
-   }
-   template< class T >
-   Vyr::Ptr< T > intfEntity( std::string const & dir, std::string const & intf ) {
-      auto d = rootObject< Vyr::Dir >( dir );
-      return d ? Vyr::ptrCast< T >( d->entityPtr( intf ) ) : Vyr::Ptr< T >();
-   }
-   Vyr::Ptr< Interface::EthPhyIntfConfig > intfConfig( std::string const & intf ) {
-      return intfEntity< Interface::EthPhyIntfConfig >( "ethIntfConfigDir", intf );
-   }
-   Vyr::Ptr< Interface::EthPhyIntfStatus > phyStatus( std::string const & intf ) {
-      return intfEntity< Interface::EthPhyIntfStatus >( "ethIntfStatusDir", intf );
-   }
-   Vyr::Ptr< Interface::EthIntfXcvrStatus > intfXcvrStatus( std::string const & intf ) {
-      return intfEntity< Interface::EthIntfXcvrStatus >( "intfXcvrStatusDir", intf );
-   }
    // The values written to byte 86 since the log was last cleared.
    std::vector< std::uint8_t > laneMapWrites() {
       std::vector< std::uint8_t > w;

@@ -27,13 +27,8 @@ class QsfpRateSelect : public QsfpSlotTest {
       linkModeIs( mode, capabilities );
    }
    void linkModeIs( Interface::EthLinkMode mode, std::uint64_t capabilities ) {
-      auto dir = [ this ]( char const * n ) {
-         return Vyr::ptrCast< Vyr::Dir >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( n ) ) );
-      };
-      auto cfgDir = dir( "ethIntfConfigDir" );
-      auto stDir = dir( "ethIntfStatusDir" );
-      auto cfg = Vyr::ptrCast< Interface::EthPhyIntfConfig >( cfgDir->entityPtr( "Ethernet1/1" ) );
-      auto st = Vyr::ptrCast< Interface::EthPhyIntfStatus >( stDir->entityPtr( "Ethernet1/1" ) );
+      auto cfg = intfConfig();
+      auto st = phyStatus();
       ASSERT_TRUE( cfg && st );
       cfg->linkModeLocalIs( mode );
       st->phyLinkModeCapabilitiesIs( capabilities );
@@ -116,9 +111,7 @@ TEST_F( QsfpRateSelect, FirstInterfaceWithoutPhyStatusLeavesTheRateAlone ) {
    s.lanes = 4;
    sw.slots.push_back( s );
    start( sw, {}, false );
-   auto stDir = Vyr::ptrCast< Vyr::Dir >(
-      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "ethIntfStatusDir" ) ) );
-   stDir->entityDel( "Ethernet1/1" );
+   rootObject< Vyr::Dir >( "ethIntfStatusDir" )->entityDel( "Ethernet1/1" );
    Vyr::attributeSet( root(), "resetReady", true );
    invokeRoot( "handleReady" );
    host().runFor( 12.0 );

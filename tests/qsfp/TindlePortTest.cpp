@@ -43,19 +43,6 @@ class TindlePort : public QsfpSlotTest {
       Vyr::attributeSet( root(), "resetReady", true );
       invokeRoot( "handleReady" );
    }
-   template< class T >
-   Vyr::Ptr< T > rootObject( std::string const & name ) {
-      auto const & v = host().rootObjects().at( name );
-      return Vyr::ptrCast< T >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( v ) );
-   }
-   Vyr::Ptr< Xcvr::XcvrConfigCli > attachCli() {
-      auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1/1" );
-      rootObject< Vyr::Dir >( "xcvrConfigCliDir" )->entityIs( cli );
-      return cli;
-   }
-   Vyr::Ptr< Interface::EthIntfXcvrStatus > intfXcvrStatus( std::string const & intf ) {
-      return Vyr::ptrCast< Interface::EthIntfXcvrStatus >( rootObject< Vyr::Dir >( "intfXcvrStatusDir" )->entityPtr( intf ) );
-   }
    Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps( std::string const & intf ) {
       return Vyr::ptrCast< Interface::Capabilities::InputCapabilities >(
          rootObject< Vyr::Dir >( "capabilitiesDir" )->entityPtr( intf ) );

@@ -10,9 +10,7 @@
 #include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -639,9 +637,6 @@ TEST_F( SfpSlot, SwitchingToTheDriverRetiresTheSmbusController ) {
 
 // Every real SFP capture: identified as the index says, or, for the two
 // shifted ones, logged with "pageA0" and never published present.
-struct Row {
-   std::string file, vendor, model, serial, mediaType;
-};
 
 // The index names 1G media types its own way; ours follow the IEEE clause
 // names ("1GBASE-LR" is 1000BASE-LX). Its "1GBASE-SRL" is an 850 nm module
@@ -656,25 +651,8 @@ std::string ourMediaTypeName( std::string const & indexName ) {
    auto it = names.find( indexName );
    return it == names.end() ? indexName : it->second;
 }
-std::vector< Row > sfpRows() {
-   std::ifstream in( sffDbDir() + "/index.tsv" );
-   std::vector< Row > rows;
-   std::string line;
-   std::getline( in, line );
-   while ( std::getline( in, line ) ) {
-      std::vector< std::string > f;
-      std::stringstream ss( line );
-      std::string cell;
-      while ( std::getline( ss, cell, '\t' ) ) f.push_back( cell );
-      if ( f.size() < 6 || f[ 5 ] != "SFP" ) continue;
-      if ( f.size() < 7 ) continue;
-      rows.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ], ourMediaTypeName( f[ 6 ] ) } );
-   }
-   return rows;
-}
-
 TEST_F( SfpSlot, EveryRealSfpCaptureComesUpAsTheIndexSays ) {
-   auto rows = sfpRows();
+   auto rows = sffDbIndex( []( SffDbRow const & r ) { return r.form == "SFP"; } );
    ASSERT_GE( rows.size(), 16u );
    for ( auto const & r : rows ) {
       SCOPED_TRACE( r.file );
@@ -698,7 +676,7 @@ TEST_F( SfpSlot, EveryRealSfpCaptureComesUpAsTheIndexSays ) {
       EXPECT_EQ( st->vendorInfo().vendorSn, r.serial );
       EXPECT_EQ( st->vendorInfo().vendorRev.size(), 4u );
       EXPECT_NE( st->vendorInfo().vendorRev, "    " );
-      EXPECT_EQ( st->mediaType(), r.mediaType );
+      EXPECT_EQ( st->mediaType(), ourMediaTypeName( r.moduleType ) );
       EXPECT_FALSE( rt()->txDisable() );
    }
 }

@@ -13,8 +13,6 @@
 #include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -55,7 +53,45 @@ class SfpCopper : public SfpSlotTest< Sim::SfpBaseTModule > {
       return state() == s;
    }
    std::size_t logs( char const * key ) { return Vyr::LogSink::instance().count( key ); }
+   Vyr::Ptr< Interface::EthPhyIntfConfig > intfConfig() {
+      return Vyr::ptrCast< Interface::EthPhyIntfConfig >( host().ethIntfConfigDir()->entityPtr( slotName ) );
+   }
+   Vyr::Ptr< Interface::EthPhyIntfStatus > intfStatus() {
+      return Vyr::ptrCast< Interface::EthPhyIntfStatus >( host().ethIntfStatusDir()->entityPtr( slotName ) );
+   }
+   // Since the log was cleared, the first rate-select write (0x51 byte 110)
+   // came before the first PHY write.
+   void expectRateSelectWrittenBeforeThePhy() {
+      double rs = -1, phy = -1;
+      for ( auto const & e : accel().log() ) {
+         if ( !e.write ) continue;
+         if ( rs < 0 && e.device == 0x51 && e.offset == 110 ) rs = e.time;
+         if ( phy < 0 && e.device == 0x56 ) phy = e.time;
+      }
+      ASSERT_GE( rs, 0 );
+      ASSERT_GE( phy, 0 );
+      EXPECT_LT( rs, phy );
+   }
 };
+
+// The 1000BASE-T image made dual-rate: rate identifier 02h, a 25G extended
+// compliance code (byte 36) that names no media type, rate select (byte 65
+// bit 5) set in software (byte 93 bit 3), and with softRxLos its RX_LOS
+// monitored in software too (byte 93 bit 4); both checksums fixed.
+std::string dualRate1000BaseT( bool softRxLos ) {
+   auto img = loadImage( exampleImage( own1g ) );
+   auto & a0 = img.lowerMutable();
+   a0[ 13 ] = 0x02;
+   a0[ 36 ] = 0x0C;
+   a0[ 65 ] |= 0x20;
+   a0[ 93 ] |= softRxLos ? 0x18 : 0x08;
+   unsigned base = 0, ext = 0;
+   for ( unsigned i = 0; i < 63; ++i ) base += a0[ i ];
+   a0[ 63 ] = static_cast< std::uint8_t >( base );
+   for ( unsigned i = 64; i < 95; ++i ) ext += a0[ i ];
+   a0[ 95 ] = static_cast< std::uint8_t >( ext );
+   return writeImage( img, softRxLos ? "sfp-1000base-t-dual-rate-soft-los.hex" : "sfp-1000base-t-dual-rate.hex" );
+}
 
 // (register, byte) of each PHY write, in order.
 std::vector< std::pair< std::uint32_t, std::uint8_t > > byteWrites( std::vector< Sim::SmbusAccelerator::LogEntry > const & ops ) {
@@ -361,21 +397,9 @@ TEST_P( SfpCopperReprogram, ResetThenTheTableOfTheWantedState ) {
 // A link-mode change that needs both a new PHY programming and a rate-select
 // write: the write goes first, and the PHY is programmed to the new target
 // once the controller is back in monitoring; the target is published only
-// once the PHY runs it. (A 1000BASE-T image made dual-rate: rate identifier,
-// a 25G extended compliance code that names no media type, soft rate select.)
+// once the PHY runs it.
 TEST_F( SfpCopper, PhyTargetChosenWithARateSelectWriteIsProgrammedAfterIt ) {
-   auto img = loadImage( exampleImage( own1g ) );
-   auto & a0 = img.lowerMutable();
-   a0[ 13 ] = 0x02;
-   a0[ 36 ] = 0x0C;
-   a0[ 65 ] |= 0x20;
-   a0[ 93 ] |= 0x08;
-   unsigned base = 0, ext = 0;
-   for ( unsigned i = 0; i < 63; ++i ) base += a0[ i ];
-   a0[ 63 ] = static_cast< std::uint8_t >( base );
-   for ( unsigned i = 64; i < 95; ++i ) ext += a0[ i ];
-   a0[ 95 ] = static_cast< std::uint8_t >( ext );
-   startWith( writeImage( img, "sfp-1000base-t-dual-rate.hex" ) );
+   startWith( dualRate1000BaseT( false ) );
    host().runFor( 8.0 );
    ASSERT_EQ( state(), SfpCtrlState::monitoring );
    auto st = sstatus();
@@ -383,8 +407,8 @@ TEST_F( SfpCopper, PhyTargetChosenWithARateSelectWriteIsProgrammedAfterIt ) {
    ASSERT_EQ( st->mediaType(), "1000BASE-T" );
    ASSERT_EQ( st->sfpPhyProgramState(), 3 );
    ASSERT_EQ( module()->mode(), 3 );
-   auto phyCfg = Vyr::ptrCast< Interface::EthPhyIntfConfig >( host().ethIntfConfigDir()->entityPtr( "Ethernet1" ) );
-   auto phySt = Vyr::ptrCast< Interface::EthPhyIntfStatus >( host().ethIntfStatusDir()->entityPtr( "Ethernet1" ) );
+   auto phyCfg = intfConfig();
+   auto phySt = intfStatus();
    ASSERT_TRUE( phyCfg && phySt );
    // The PHY reports 25G over one lane (rate select wanted: 2); the
    // interface is then forced to 100 Mb/s (PHY target 2, forced).
@@ -402,16 +426,7 @@ TEST_F( SfpCopper, PhyTargetChosenWithARateSelectWriteIsProgrammedAfterIt ) {
    EXPECT_EQ( sfp()->curRateSelectSpeed(), 2 );
    EXPECT_EQ( module()->mode(), 2 );
    EXPECT_EQ( st->sfpPhyProgramState(), 2 );
-   // The rate-select write came before any PHY write.
-   double rs = -1, phy = -1;
-   for ( auto const & e : accel().log() ) {
-      if ( !e.write ) continue;
-      if ( rs < 0 && e.device == 0x51 && e.offset == 110 ) rs = e.time;
-      if ( phy < 0 && e.device == 0x56 ) phy = e.time;
-   }
-   ASSERT_GE( rs, 0 );
-   ASSERT_GE( phy, 0 );
-   EXPECT_LT( rs, phy );
+   expectRateSelectWrittenBeforeThePhy();
 }
 
 // The same two changes arriving together: with RX_LOS polled in software the
@@ -419,23 +434,12 @@ TEST_F( SfpCopper, PhyTargetChosenWithARateSelectWriteIsProgrammedAfterIt ) {
 // passes, so one pass chooses the PHY target and the rate-select write at
 // once; the target is programmed after the write.
 TEST_F( SfpCopper, PhyTargetAndRateSelectChosenInOnePassAreBothDone ) {
-   auto img = loadImage( exampleImage( own1g ) );
-   auto & a0 = img.lowerMutable();
-   a0[ 13 ] = 0x02;
-   a0[ 36 ] = 0x0C;
-   a0[ 65 ] |= 0x20;
-   a0[ 93 ] |= 0x18;
-   unsigned base = 0, ext = 0;
-   for ( unsigned i = 0; i < 63; ++i ) base += a0[ i ];
-   a0[ 63 ] = static_cast< std::uint8_t >( base );
-   for ( unsigned i = 64; i < 95; ++i ) ext += a0[ i ];
-   a0[ 95 ] = static_cast< std::uint8_t >( ext );
-   startWith( writeImage( img, "sfp-1000base-t-dual-rate-soft-los.hex" ), "noRxLosPin" );
+   startWith( dualRate1000BaseT( true ), "noRxLosPin" );
    host().runFor( 8.0 );
    auto st = sstatus();
    ASSERT_EQ( st->sfpPhyProgramState(), 3 );
-   auto phyCfg = Vyr::ptrCast< Interface::EthPhyIntfConfig >( host().ethIntfConfigDir()->entityPtr( "Ethernet1" ) );
-   auto phySt = Vyr::ptrCast< Interface::EthPhyIntfStatus >( host().ethIntfStatusDir()->entityPtr( "Ethernet1" ) );
+   auto phyCfg = intfConfig();
+   auto phySt = intfStatus();
    ASSERT_TRUE( phyCfg && phySt );
    phySt->linkModeIs( 9 );
    host().runFor( 4.0 );
@@ -452,15 +456,7 @@ TEST_F( SfpCopper, PhyTargetAndRateSelectChosenInOnePassAreBothDone ) {
    EXPECT_EQ( sfp()->curRateSelectSpeed(), 2 );
    EXPECT_EQ( module()->mode(), 2 );
    EXPECT_EQ( st->sfpPhyProgramState(), 2 );
-   double rs = -1, phy = -1;
-   for ( auto const & e : accel().log() ) {
-      if ( !e.write ) continue;
-      if ( rs < 0 && e.device == 0x51 && e.offset == 110 ) rs = e.time;
-      if ( phy < 0 && e.device == 0x56 ) phy = e.time;
-   }
-   ASSERT_GE( rs, 0 );
-   ASSERT_GE( phy, 0 );
-   EXPECT_LT( rs, phy );
+   expectRateSelectWrittenBeforeThePhy();
 }
 
 // Removal while the PHY is being programmed: the controller cools off, lets
@@ -547,27 +543,9 @@ TEST_F( SfpCopper, HitlessRestartReadsThePhyBackWithoutResettingIt ) {
 // Every real copper SFP capture: identified as the index says; the
 // 1000BASE-T one (44) gets its PHY programmed, the cables (no PHY) never see
 // a transfer at 0x56; the shifted captures are never published.
-struct CopperRow {
-   std::string file, vendor, model, serial, module;
-};
-std::vector< CopperRow > copperRows() {
-   std::ifstream in( sffDbDir() + "/index.tsv" );
-   std::vector< CopperRow > rows;
-   std::string line;
-   std::getline( in, line );
-   while ( std::getline( in, line ) ) {
-      std::vector< std::string > f;
-      std::stringstream ss( line );
-      std::string cell;
-      while ( std::getline( ss, cell, '\t' ) ) f.push_back( cell );
-      if ( f.size() < 8 || ( f[ 5 ] != "SFP" && f[ 5 ] != "SFP28" ) || f[ 7 ] != "Copper" ) continue;
-      rows.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ], f[ 6 ] } );
-   }
-   return rows;
-}
-
 TEST_F( SfpCopper, EveryRealCopperSfpCaptureComesUp ) {
-   auto rows = copperRows();
+   auto rows = sffDbIndex(
+      []( SffDbRow const & r ) { return ( r.form == "SFP" || r.form == "SFP28" ) && r.media == "Copper"; } );
    ASSERT_GE( rows.size(), 14u );
    for ( auto const & r : rows ) {
       SCOPED_TRACE( r.file );
@@ -590,7 +568,7 @@ TEST_F( SfpCopper, EveryRealCopperSfpCaptureComesUp ) {
       EXPECT_EQ( st->vendorInfo().vendorPn, r.model );
       EXPECT_EQ( st->vendorInfo().vendorSn, r.serial );
       EXPECT_FALSE( rt()->txDisable() );
-      if ( r.module == "1GBASE-T" ) {
+      if ( r.moduleType == "1GBASE-T" ) {
          EXPECT_EQ( st->mediaType(), "1000BASE-T" );
          EXPECT_EQ( st->sfpPhyProgrammingModel(), Xcvr::XcvrBaseTProgrammingModel::programmingModel1 );
          EXPECT_EQ( st->sfpPhyProgramState(), 3 );

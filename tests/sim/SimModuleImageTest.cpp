@@ -1,4 +1,5 @@
 #include "sim/ModuleImage.h"
+#include "tests/host/SffDbIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-std::string const dbDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/";
+std::string const dbDir = VantrelTest::sffDbDir() + "/";
 
 // An ethtool-style dump of n bytes whose byte i is value( i ).
 template< class F >
@@ -30,54 +31,33 @@ std::string dump( std::size_t n, F value, unsigned base = 0 ) {
 
 std::uint8_t pattern( std::size_t i ) { return static_cast< std::uint8_t >( ( i * 7 + i / 256 ) & 0xff ); }
 
-std::vector< std::string > split( std::string const & s, char sep ) {
-   std::vector< std::string > out;
-   std::string cur;
-   for ( char c : s ) {
-      if ( c == sep ) {
-         out.push_back( cur );
-         cur.clear();
-      } else {
-         cur.push_back( c );
-      }
-   }
-   out.push_back( cur );
-   return out;
-}
-
 struct Field {
    unsigned vendor, model, serial;
 };
 
 TEST( SimModuleImage, RealImagesLoadWithTheirIdentity ) {
-   std::ifstream index( dbDir + "index.tsv" );
-   ASSERT_TRUE( index ) << dbDir;
-   std::string line;
-   std::getline( index, line );  // column names
+   auto const rows = VantrelTest::sffDbIndex();
+   ASSERT_FALSE( rows.empty() ) << dbDir;
    Field const sff8472{ 20, 40, 68 }, sff8636{ 148, 168, 196 }, cmis{ 129, 148, 166 };
    // The images the collection's README says begin with a stray byte.
    std::set< std::string > const shifted{ "13", "15", "19" };
    int count = 0;
-   while ( std::getline( index, line ) ) {
-      if ( line.empty() ) continue;
-      auto col = split( line, '\t' );
-      ASSERT_GE( col.size(), 6u ) << line;
-      SCOPED_TRACE( col[ 0 ] );
+   for ( auto const & r : rows ) {
+      SCOPED_TRACE( r.file );
       std::string err;
-      auto img = Sim::ModuleImage::load( dbDir + col[ 0 ], &err );
+      auto img = Sim::ModuleImage::load( dbDir + r.file, &err );
       ASSERT_TRUE( img ) << err;
       ++count;
-      EXPECT_EQ( img->flatBytes(), std::stoul( col[ 1 ] ) );
-      std::string const & form = col[ 5 ];
-      Field f = form.rfind( "SFP", 0 ) == 0 ? sff8472 : form == "QSFP-DD" ? cmis : sff8636;
-      if ( shifted.count( col[ 0 ].substr( 0, 2 ) ) ) {
+      EXPECT_EQ( img->flatBytes(), r.bytes );
+      Field f = r.form.rfind( "SFP", 0 ) == 0 ? sff8472 : r.form == "QSFP-DD" ? cmis : sff8636;
+      if ( shifted.count( r.number() ) ) {
          // Loaded as captured; what it says at the standard offsets is junk.
-         EXPECT_NE( img->text( f.model, 16 ), col[ 3 ] );
+         EXPECT_NE( img->text( f.model, 16 ), r.model );
          continue;
       }
-      EXPECT_EQ( img->text( f.vendor, 16 ), col[ 2 ] );
-      EXPECT_EQ( img->text( f.model, 16 ), col[ 3 ] );
-      EXPECT_EQ( img->text( f.serial, 16 ), col[ 4 ] );
+      EXPECT_EQ( img->text( f.vendor, 16 ), r.vendor );
+      EXPECT_EQ( img->text( f.model, 16 ), r.model );
+      EXPECT_EQ( img->text( f.serial, 16 ), r.serial );
    }
    EXPECT_EQ( count, 55 );
 }

@@ -1,6 +1,7 @@
 // The CMIS parser against real module captures, our example images and
 // corrupted memory.
 #include "Xcvr/CmisEeprom.h"
+#include "tests/host/SffDbIndex.h"
 
 #include "sim/CmisModule.h"
 #include "sim/ModuleImage.h"
@@ -9,16 +10,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 
 namespace {
 
 using namespace Xcvr;
 
-std::string const dbDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/";
+using VantrelTest::unpadded;
+
+std::string const dbDir = VantrelTest::sffDbDir() + "/";
 std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 
 Sim::ModuleImage loadImage( std::string const & path ) {
@@ -61,30 +62,9 @@ std::string notes( CmisDecodedEepromContents const & d ) {
    return s;
 }
 
-// index.tsv: file, bytes, vendor, model, serial, ...
-std::map< std::string, std::vector< std::string > > readIndex() {
-   std::map< std::string, std::vector< std::string > > rows;
-   std::ifstream in( dbDir + "index.tsv" );
-   std::string line;
-   while ( std::getline( in, line ) ) {
-      std::vector< std::string > cols;
-      std::stringstream ss( line );
-      std::string col;
-      while ( std::getline( ss, col, '\t' ) ) cols.push_back( col );
-      if ( !cols.empty() ) rows[ cols[ 0 ] ] = cols;
-   }
-   return rows;
-}
-
-std::string trimmed( std::string s ) {
-   while ( !s.empty() && s.back() == ' ' ) s.pop_back();
-   return s;
-}
-
 // ---------------------------------------------------------------- real modules
 
 TEST( CmisEepromRealModules, VendorFieldsMatchTheCollection ) {
-   auto const index = readIndex();
    struct Case {
       char const * file;
       std::uint8_t revision;
@@ -98,17 +78,16 @@ TEST( CmisEepromRealModules, VendorFieldsMatchTheCollection ) {
    };
    for ( auto const & c : cases ) {
       SCOPED_TRACE( c.file );
-      auto const row = index.find( c.file );
-      ASSERT_NE( row, index.end() );
-      ASSERT_GE( row->second.size(), 5u );
+      auto const row = VantrelTest::sffDbRow( c.file );
+      ASSERT_TRUE( row );
       auto const r = decode( rawFrom( loadImage( dbDir + c.file ) ) );
       auto const & d = *r.d;
       EXPECT_EQ( d.identifier(), sffIdQsfpDd );
       EXPECT_EQ( d.revision(), c.revision );
       EXPECT_EQ( d.flatMemory(), c.flat );
-      EXPECT_EQ( d.vendorName(), trimmed( row->second[ 2 ] ) );
-      EXPECT_EQ( d.vendorPn(), trimmed( row->second[ 3 ] ) );
-      EXPECT_EQ( d.vendorSn(), trimmed( row->second[ 4 ] ) );
+      EXPECT_EQ( d.vendorName(), unpadded( row->vendor ) );
+      EXPECT_EQ( d.vendorPn(), unpadded( row->model ) );
+      EXPECT_EQ( d.vendorSn(), unpadded( row->serial ) );
       EXPECT_EQ( d.moduleMediaType(), c.mediaType );
       EXPECT_EQ( d.applicationMap().size(), c.applications );
       EXPECT_EQ( d.checksumValid( cmisPage00h ), std::optional< bool >( true ) );

@@ -2,40 +2,19 @@
 #include "Xcvr/Sff8436.h"
 
 #include "sim/ModuleImage.h"
+#include "tests/host/SffDbIndex.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 using namespace Xcvr;
 
-std::string const dbDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sff-db/";
+using VantrelTest::SffDbRow;
 
-struct Row {
-   std::string file, vendor, model, serial, form;
-};
-
-// The QSFP rows of the capture index (form QSFP+ or QSFP28).
-std::vector< Row > qsfpRows() {
-   std::ifstream in( dbDir + "index.tsv" );
-   std::vector< Row > rows;
-   std::string line;
-   std::getline( in, line );  // header
-   while ( std::getline( in, line ) ) {
-      std::vector< std::string > f;
-      std::stringstream ss( line );
-      std::string cell;
-      while ( std::getline( ss, cell, '\t' ) ) f.push_back( cell );
-      if ( f.size() < 6 ) continue;
-      if ( f[ 5 ] != "QSFP+" && f[ 5 ] != "QSFP28" ) continue;
-      rows.push_back( { f[ 0 ], f[ 2 ], f[ 3 ], f[ 4 ], f[ 5 ] } );
-   }
-   return rows;
-}
+std::string const dbDir = VantrelTest::sffDbDir() + "/";
 
 Sff8436IdEepromContents contentsOf( Sim::ModuleImage const & img ) {
    Sff8436IdEepromContents c;
@@ -51,7 +30,7 @@ Sff8436IdEepromContents contentsOf( Sim::ModuleImage const & img ) {
 bool damaged( std::string const & file ) { return file.rfind( "05-", 0 ) == 0 || file.rfind( "13-", 0 ) == 0; }
 
 TEST( Sff8436, EveryRealQsfpCaptureDecodesAsTheIndexSays ) {
-   auto rows = qsfpRows();
+   auto rows = VantrelTest::sffDbIndex( []( SffDbRow const & r ) { return r.qsfp(); } );
    ASSERT_GE( rows.size(), 30u );
    unsigned good = 0;
    for ( auto const & r : rows ) {
