@@ -1206,12 +1206,39 @@ void ModuvarAgentSm::doRenewCmisMachines() {
    auto cmisSlots = inputConfigSlots( SlotKind::osfp );
    auto const sfpDdSlots = inputConfigSlots( SlotKind::sfpDd );
    cmisSlots.insert( cmisSlots.end(), sfpDdSlots.begin(), sfpDdSlots.end() );
-   for ( auto const & slot : cmisSlots ) {
-      doRetire( osfpCtrlSmDel( slot ) );
-      doRetire( adapterCreatorSmDel( slot ) );
-      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
-   }
+   for ( auto const & slot : cmisSlots ) retireCmisSlotMachines( slot );
    while ( !osfpCtrlSm_.empty() ) doRetire( osfpCtrlSmDel( osfpCtrlSm_.begin()->first ) );
+}
+
+// The machines a CMIS or SFP-DD slot runs: its controller, the adapter
+// creator and the auto-tuning machine that go with it.
+void ModuvarAgentSm::retireCmisSlotMachines( std::string const & slot ) {
+   doRetire( osfpCtrlSmDel( slot ) );
+   doRetire( adapterCreatorSmDel( slot ) );
+   doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+}
+
+// The CMIS status of a CMIS or SFP-DD slot that can be set up: the slot's
+// transceiver configuration and status entity exist (both come from the
+// platform's configuration: a slot without them is refused, not fatal), and
+// so does every handle its controller runs on. Null otherwise, with the
+// refusal traced under the name of handler.
+Vyr::Ptr< Xcvr::CmisStatus > ModuvarAgentSm::cmisSlotStatus( std::string const & slot, char const * handler ) {
+   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
+                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
+                              : Vyr::Ptr< Xcvr::CmisConfig const >();
+   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                              : Vyr::Ptr< Xcvr::CmisStatus >();
+   if ( !pC || !pS ) {
+      VTRACE( tr, 0, "{}: {} has no CMIS {}; slot skipped", handler, slot,
+              !pC ? "transceiver configuration" : "status entity" );
+      return {};
+   }
+   if ( auto missing = missingCmisSlotHandle() ) {
+      VTRACE( tr, 0, "{}: {} has no {} to run on; slot skipped", handler, slot, missing );
+      return {};
+   }
+   return pS;
 }
 
 void ModuvarAgentSm::handleCmisSlot( std::string const & slot ) {
@@ -1219,10 +1246,8 @@ void ModuvarAgentSm::handleCmisSlot( std::string const & slot ) {
                                   : Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig >();
    if ( !cfg ) {
       VTRACE( tr, 5, "Removing CMIS {}", slot );
-      doRetire( osfpCtrlSmDel( slot ) );
       VTRACE( tr, 5, "Removing adapterCreatorSm {}", slot );
-      doRetire( adapterCreatorSmDel( slot ) );
-      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      retireCmisSlotMachines( slot );
       VTRACE( tr, 5, "handleCmis: Deleting configRt for intf: {}", slot );
       if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->osfpControllerConfigDel( slot );
       return;
@@ -1232,28 +1257,12 @@ void ModuvarAgentSm::handleCmisSlot( std::string const & slot ) {
                                  : Vyr::Ptr< Hardware::Moduvar::OsfpControllerStatus >();
    if ( !st || st->generationId() != cfg->generationId() ) {
       VTRACE( tr, 5, "handleCmis: removing stale cmisSm for {}", slot );
-      doRetire( osfpCtrlSmDel( slot ) );
       VTRACE( tr, 5, "handleCmis: removing stale adapterCreatorSm for {}", slot );
-      doRetire( adapterCreatorSmDel( slot ) );
-      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      retireCmisSlotMachines( slot );
       return;
    }
-   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
-                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
-                              : Vyr::Ptr< Xcvr::CmisConfig const >();
-   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
-                              : Vyr::Ptr< Xcvr::CmisStatus >();
-   // Both come from the platform's configuration: a slot without them is
-   // refused, not fatal.
-   if ( !pC || !pS ) {
-      VTRACE( tr, 0, "handleCmis: {} has no CMIS {}; slot skipped", slot,
-              !pC ? "transceiver configuration" : "status entity" );
-      return;
-   }
-   if ( auto missing = missingCmisSlotHandle() ) {
-      VTRACE( tr, 0, "handleCmis: {} has no {} to run on; slot skipped", slot, missing );
-      return;
-   }
+   auto const pS = cmisSlotStatus( slot, "handleCmis" );
+   if ( !pS ) return;
    auto cfgRt = h_.moduvarConfigRt->osfpControllerConfigIs( slot );
    if ( osfpCtrlSm_.count( slot ) ) {
       VTRACE( tr, 5, "handleCmis: cmisSm already present for {}", slot );
@@ -1284,10 +1293,8 @@ void ModuvarAgentSm::handleSfpDdSlot( std::string const & slot ) {
                                   : Vyr::Ptr< Hardware::Moduvar::XcvrHwInputConfig >();
    if ( !cfg ) {
       VTRACE( tr, 5, "Removing SFP-DD {}", slot );
-      doRetire( osfpCtrlSmDel( slot ) );
       VTRACE( tr, 5, "Removing adapterCreatorSm {}", slot );
-      doRetire( adapterCreatorSmDel( slot ) );
-      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      retireCmisSlotMachines( slot );
       VTRACE( tr, 3, "handleSfpDd: Deleting configRt for intf: {}", slot );
       if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->sfpDdControllerConfigDel( slot );
       return;
@@ -1297,28 +1304,12 @@ void ModuvarAgentSm::handleSfpDdSlot( std::string const & slot ) {
                                  : Vyr::Ptr< Hardware::Moduvar::SfpDdControllerStatus >();
    if ( !st || st->generationId() != cfg->generationId() ) {
       VTRACE( tr, 5, "handleSfpDd: removing stale cmisSm for {}", slot );
-      doRetire( osfpCtrlSmDel( slot ) );
       VTRACE( tr, 5, "handleSfpDd: removing stale adapterCreatorSm for {}", slot );
-      doRetire( adapterCreatorSmDel( slot ) );
-      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      retireCmisSlotMachines( slot );
       return;
    }
-   auto pC = h_.xcvrConfigDir ? Vyr::ptrCast< Xcvr::CmisConfig const >(
-                                   h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) )
-                              : Vyr::Ptr< Xcvr::CmisConfig const >();
-   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
-                              : Vyr::Ptr< Xcvr::CmisStatus >();
-   // Both come from the platform's configuration: a slot without them is
-   // refused, not fatal.
-   if ( !pC || !pS ) {
-      VTRACE( tr, 0, "handleSfpDd: {} has no CMIS {}; slot skipped", slot,
-              !pC ? "transceiver configuration" : "status entity" );
-      return;
-   }
-   if ( auto missing = missingCmisSlotHandle() ) {
-      VTRACE( tr, 0, "handleSfpDd: {} has no {} to run on; slot skipped", slot, missing );
-      return;
-   }
+   auto const pS = cmisSlotStatus( slot, "handleSfpDd" );
+   if ( !pS ) return;
    auto cfgRt = h_.moduvarConfigRt->sfpDdControllerConfigIs( slot );
    bool const hitless = h_.startupModeStatus && h_.startupModeStatus->startupMode() == 2;
    if ( osfpCtrlSm_.count( slot ) && cfgRt->generationId() != cfg->generationId() ) {
@@ -1327,9 +1318,7 @@ void ModuvarAgentSm::handleSfpDdSlot( std::string const & slot ) {
       // slot's previous generation and is renewed.
       VTRACE( tr, 0, "handleSfpDd: cmisSm of {} is of generation {}, the slot of {}; renewed", slot,
               cfgRt->generationId(), cfg->generationId() );
-      doRetire( osfpCtrlSmDel( slot ) );
-      doRetire( adapterCreatorSmDel( slot ) );
-      doRetire( cmisKorvidAutoTuningSmDel( slot ) );
+      retireCmisSlotMachines( slot );
    }
    if ( osfpCtrlSm_.count( slot ) ) {
       VTRACE( tr, 5, "handleSfpDd: cmisSm already present for {}", slot );

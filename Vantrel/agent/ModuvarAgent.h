@@ -318,6 +318,8 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void handleSfpSlot( std::string const & slot );
    void handleSfpDdSlot( std::string const & slot );
    char const * missingCmisSlotHandle() const;
+   Vyr::Ptr< Xcvr::CmisStatus > cmisSlotStatus( std::string const & slot, char const * handler );
+   void retireCmisSlotMachines( std::string const & slot );
    // Machines leave through the loop: none is destroyed inside a callback
    // that may run on its own stack.
    void doRetire( Vyr::Ptr< Vyr::PtrInterface > const & p );
