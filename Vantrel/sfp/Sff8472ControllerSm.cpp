@@ -1057,8 +1057,16 @@ void SfpPlusCtrlSm::doUpdateModSignalSwCapabilities() {
 
 bool SfpPlusCtrlSm::loggingAllowed() const { return h_.xcvrStatus->isOpticalModule() && hwPresence(); }
 
-bool SfpPlusCtrlSm::txDisableSignalPinVeto() const { return h_.qsa28; }
-bool SfpPlusCtrlSm::rxLosSignalPinVeto() const { return false; }
+// The slot's pin is not used where the module has no such pin (the SFP
+// side of a QSA28 adapter) or where the module seated uses it for something
+// else; without a module nothing is vetoed.
+bool SfpPlusCtrlSm::txDisableSignalPinVeto() const {
+   return h_.qsa28 || ( hwPresence() && h_.xcvrStatus && h_.xcvrStatus->isSfp10gMrat() );
+}
+
+bool SfpPlusCtrlSm::rxLosSignalPinVeto() const {
+   return hwPresence() && h_.xcvrStatus && h_.xcvrStatus->isSfp1gRax();
+}
 
 void SfpPlusCtrlSm::resolveSignalModes() {
    auto & st = *h_.xcvrStatus;

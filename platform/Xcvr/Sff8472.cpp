@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace Xcvr {
 
@@ -15,6 +17,39 @@ std::uint8_t sum( std::array< std::uint8_t, 256 > const & b, unsigned first, uns
 }
 
 std::vector< std::uint8_t > const noBytes;
+
+// A module as its A0h names it: vendor name and part number without the
+// blanks that pad them.
+struct ModuleIdentity {
+   std::string_view vendorName, vendorPn;
+};
+
+// Modules whose pin is not usable for its signal: the module drives or reads
+// that contact for a purpose of its own, so the slot must serve the signal
+// otherwise (the soft bits of A2h byte 110, or not at all). The entries are
+// made-up identities (vendor "EXAMPLE OPTICS"), standing for the modules
+// known to do this; no real module carries them.
+constexpr ModuleIdentity txDisablePinUnusable[] = {
+   { "EXAMPLE OPTICS", "EXO-10G-MRAT" },
+};
+constexpr ModuleIdentity rxLosPinUnusable[] = {
+   { "EXAMPLE OPTICS", "EXO-1G-RAX" },
+};
+
+std::string_view unpadded( std::string const & s ) {
+   std::size_t const first = s.find_first_not_of( " \t" );
+   if ( first == std::string::npos ) return {};
+   return std::string_view( s ).substr( first, s.find_last_not_of( " \t" ) - first + 1 );
+}
+
+template< std::size_t N >
+bool listed( XcvrSff8472IdEepromContents const * c, ModuleIdentity const ( &table )[ N ] ) {
+   if ( !c || !c->hasContents() ) return false;
+   VendorInfo const v = c->vendorInfo();
+   std::string_view const name = unpadded( v.vendorName ), pn = unpadded( v.vendorPn );
+   return std::any_of( std::begin( table ), std::end( table ),
+                       [ & ]( ModuleIdentity const & m ) { return m.vendorName == name && m.vendorPn == pn; } );
+}
 
 } // namespace
 
@@ -255,6 +290,10 @@ XcvrBaseTProgrammingModel SfpNewStatus::sfpPhyProgrammingModel() const {
    if ( isBaseT1000() ) return XcvrBaseTProgrammingModel::programmingModel1;
    return XcvrBaseTProgrammingModel::none;
 }
+
+bool SfpNewStatus::isSfp10gMrat() const { return listed( sff8472IdEepromContents(), txDisablePinUnusable ); }
+
+bool SfpNewStatus::isSfp1gRax() const { return listed( sff8472IdEepromContents(), rxLosPinUnusable ); }
 
 double SfpNewStatus::powerCharacteristic() const {
    auto const * c = sff8472IdEepromContents();

@@ -489,6 +489,13 @@ class SfpNewStatus : public XcvrNewStatus {
    // How the module's copper PHY is reached: model 1 for a 1000BASE-T
    // module, model 2 for a 10GBASE-T one, none for any other module.
    XcvrBaseTProgrammingModel sfpPhyProgrammingModel() const;
+   // Modules known to use one of the slot's low-speed pins for something
+   // else, so that pin cannot serve its signal with them: a 10G module whose
+   // TX_DISABLE pin is taken (isSfp10gMrat), a 1G module whose RX_LOS pin is
+   // taken (isSfp1gRax). Both look the module up by the vendor name and part
+   // number of its A0h, blanks around them removed; no A0h: false.
+   bool isSfp10gMrat() const;
+   bool isSfp1gRax() const;
    double powerCharacteristic() const;
    double maxPowerSupportedCharacteristic() const { return maxPowerSupportedW(); }
    // The rate-select pin levels for the module: full rate where it

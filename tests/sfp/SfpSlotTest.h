@@ -3,12 +3,33 @@
 #pragma once
 
 #include "tests/host/HostFixture.h"
+#include "tests/host/ImageFiles.h"
 
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Xcvr/Sff8472.h"
 #include "sim/SlotHardware.h"
 
 namespace VantrelTest {
+
+// An SFP image's A0h text field (vendor name 20, part number 40, serial
+// number 68), padded with blanks as modules pad them.
+inline void sfpA0TextIs( Sim::ModuleImage & img, unsigned offset, unsigned len, std::string const & text ) {
+   auto & a0 = img.lowerMutable();
+   for ( unsigned i = 0; i < len; ++i ) {
+      a0[ offset + i ] = static_cast< std::uint8_t >( i < text.size() ? text[ i ] : ' ' );
+   }
+}
+
+// CC_BASE (byte 63, over 0-62) and CC_EXT (byte 95, over 64-94) of an SFP
+// image's A0h made right after an edit.
+inline void fixSfpA0Checksums( Sim::ModuleImage & img ) {
+   auto & a0 = img.lowerMutable();
+   unsigned base = 0, ext = 0;
+   for ( unsigned i = 0; i < 63; ++i ) base += a0[ i ];
+   a0[ 63 ] = static_cast< std::uint8_t >( base );
+   for ( unsigned i = 64; i < 95; ++i ) ext += a0[ i ];
+   a0[ 95 ] = static_cast< std::uint8_t >( ext );
+}
 
 template< class Module >
 class SfpSlotTest : public HostTest {

@@ -85,4 +85,44 @@ TEST( Sff8472, AlarmAndWarningWords ) {
    EXPECT_EQ( shortBuf.warnStatus(), 0 );
 }
 
+// The modules whose TX_DISABLE (10G) or RX_LOS (1G) pin is taken, by the
+// vendor name and part number of their A0h: whole fields, blanks around
+// them aside, vendor and part number together.
+TEST( Sff8472, PinTakingModulesAreKnownByVendorAndPartNumber ) {
+   struct Case {
+      char const * vendor;
+      char const * pn;
+      bool mrat, rax;
+   };
+   Case const cases[] = {
+      { "EXAMPLE OPTICS  ", "EXO-10G-MRAT    ", true, false },
+      { "  EXAMPLE OPTICS", "  EXO-10G-MRAT  ", true, false },
+      { "EXAMPLE OPTICS  ", "EXO-1G-RAX      ", false, true },
+      { "EXAMPLE OPTICS  ", "EXO-10G-MRAT2   ", false, false },  // not a prefix match
+      { "EXAMPLE OPTICS  ", "EXO-10G-MRA     ", false, false },
+      { "example optics  ", "EXO-10G-MRAT    ", false, false },
+      { "OTHER OPTICS    ", "EXO-1G-RAX      ", false, false },
+      { "VENDOR          ", "PART-1          ", false, false },
+   };
+   auto st = Vyr::make< Xcvr::SfpNewStatus >( "Ethernet1" );
+   EXPECT_FALSE( st->isSfp10gMrat() );
+   EXPECT_FALSE( st->isSfp1gRax() );
+   for ( auto const & c : cases ) {
+      auto a0 = a0WithChecksums();
+      std::memcpy( &a0[ 20 ], c.vendor, 16 );
+      std::memcpy( &a0[ 40 ], c.pn, 16 );
+      st->idEepromContentsIs( 0, a0 );
+      EXPECT_EQ( st->isSfp10gMrat(), c.mrat ) << c.vendor << "/" << c.pn;
+      EXPECT_EQ( st->isSfp1gRax(), c.rax ) << c.vendor << "/" << c.pn;
+   }
+   // A status that no longer holds the module's A0h names no module.
+   auto a0 = a0WithChecksums();
+   std::memcpy( &a0[ 20 ], "EXAMPLE OPTICS  ", 16 );
+   std::memcpy( &a0[ 40 ], "EXO-1G-RAX      ", 16 );
+   st->idEepromContentsIs( 0, a0 );
+   ASSERT_TRUE( st->isSfp1gRax() );
+   st->idEepromContentsIs( 0, {} );
+   EXPECT_FALSE( st->isSfp1gRax() );
+}
+
 } // namespace
