@@ -84,9 +84,10 @@ std::uint8_t getTuningValByType( TuningValue const & cli, TuningValue const & sl
 }
 
 Xcvr::Sff8436TuningPtr getTuningEntry( TuningSources const & s, TuningType t, bool supported, std::uint8_t policy ) {
-   auto probe = Xcvr::sff8436TuningFactory( t, {} );
-   if ( !probe || !s.status ) return nullptr;
-   std::uint8_t const maxCode = probe->maxValue();
+   // The three controls the factory makes; the largest code of each from
+   // a control of that type, without making one.
+   if ( t > TuningType::rxOutputAmplitude || !s.status ) return nullptr;
+   std::uint8_t const maxCode = Xcvr::Sff8436Tuning( t, {} ).maxValue();
    Xcvr::Sff8436TuningEntry e;
    for ( Xcvr::LaneId l = 0; l < lanesOf( *s.status ); ++l ) {
       auto const cli = cliOf( s.cli.ptr(), l ).value( t );

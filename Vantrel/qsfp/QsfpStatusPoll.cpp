@@ -61,11 +61,13 @@ void QsfpPlusCtrlSm::doBuildIntfMaps() {
 
 bool QsfpPlusCtrlSm::fastPoll() const {
    if ( !h_.config || !h_.ethIntfConfigDir ) return false;
+   // Only a lane with loss of signal asks for its interface's configuration.
+   if ( !rxLos() ) return false;
    for ( auto const & [ link, intf ] : h_.config->linkMap() ) {
-      auto cfg = Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( intf ) );
-      if ( !cfg ) continue;
       std::uint8_t lane = qsfpLane( intf ).value_or( 0 );
-      if ( ( rxLos() & ( 1u << lane ) ) && cfg->enabled() ) return true;
+      if ( !( rxLos() & ( 1u << lane ) ) ) continue;
+      auto cfg = Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( intf ) );
+      if ( cfg && cfg->enabled() ) return true;
    }
    return false;
 }
@@ -176,15 +178,18 @@ void QsfpPlusCtrlSm::doProcessStatus() {
       ls->txFaultIs( txFault() & ( 1u << lane ) );
    }
 
-   // Which lanes carry an interface, and which of those run.
+   // Which lanes carry an interface, and which of those run (wanted only
+   // for the lane masks of a flag that is up, or for the traces).
+   bool const masksWanted = laneMasksWanted();
    std::uint8_t activeLanes = 0, subintfsPresent = 0;
    for ( auto const & [ lane, intf ] : ethNameMap() ) {
       std::uint8_t l = qsfpLane( intf ).value_or( 0 );
+      subintfsPresent |= static_cast< std::uint8_t >( 1u << l );
+      if ( !masksWanted ) continue;
       auto phy = h_.ethIntfStatusDir ? Vyr::ptrCast< Interface::EthPhyIntfStatus const >(
                                           h_.ethIntfStatusDir->entityPtr( intf ) )
                                      : Vyr::Ptr< Interface::EthPhyIntfStatus const >();
       if ( phy && phy->active() ) activeLanes |= static_cast< std::uint8_t >( 1u << l );
-      subintfsPresent |= static_cast< std::uint8_t >( 1u << l );
    }
    if ( tr.enabled( 9 ) ) {
       auto lanesText = []( std::uint8_t v ) {
@@ -211,6 +216,10 @@ void QsfpPlusCtrlSm::doProcessStatus() {
    }
    doPublishIntfFaultStatus( activeLanes, subintfsPresent );
 }
+
+// An interface's lane mask only matters against a flag that is up; with
+// both flags down it is worked out only for what the traces show of it.
+bool QsfpPlusCtrlSm::laneMasksWanted() const { return ( rxLos() | txFault() ) != 0 || tr.enabled( 1 ); }
 
 std::uint8_t QsfpPlusCtrlSm::intfLaneMask( std::string const & intf, std::uint8_t activeLanes,
                                            std::uint8_t subintfsPresent ) const {
@@ -246,10 +255,11 @@ void QsfpPlusCtrlSm::doPublishIntfFaultStatus( std::uint8_t activeLanes, std::ui
    using LF = Interface::LocalFaultStatus;
    using TF = Interface::TxFaultStatus;
    Vyr::Seconds const t = now();
+   bool const masksWanted = laneMasksWanted();
    for ( auto const & [ link, intf ] : h_.config->linkMap() ) {
       auto eixs = Vyr::ptrCast< Interface::EthIntfXcvrStatus >( h_.intfXcvrStatusDir->entityPtr( intf ) );
       if ( !eixs ) continue;
-      std::uint8_t const m = intfLaneMask( intf, activeLanes, subintfsPresent );
+      std::uint8_t const m = masksWanted ? intfLaneMask( intf, activeLanes, subintfsPresent ) : 0;
       VTRACE( tr, 9, "ethName:{} lane:{} laneMask:{}", intf, unsigned( qsfpLane( intf ).value_or( 0 ) ),
               unsigned( m ) );
       VTRACE( tr, 9, "eixs:localFaultStatus={}", toString( eixs->localFaultStatus() ) );

@@ -31,7 +31,6 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
    auto const ent = st.xcvrStatsEnt();
    VANTREL_ASSERT( ent, "xcvrStatsEnt()" );
    auto const presence = hwPresence() ? Xcvr::XcvrPresence::xcvrPresent : Xcvr::XcvrPresence::xcvrNotPresent;
-   ent->presenceIs( presence );
    Xcvr::XcvrEventStats s;
    s.presence = presence;
    s.presenceChanges = presenceCount();
@@ -44,6 +43,18 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
    s.lastBadEepromChecksumEvent = lastBadEepromChecksumEvent();
    s.smbusFailCount = smbusFailCount();
    s.lastSmbusFail = lastSmbusFail();
+   std::uint8_t const m = Xcvr::Sff8436StatusContents( faultCause_->data() ).moduleStatus();
+   if ( eventStatsInputsUnchanged( s, m ) ) {
+      // Nothing the figures are made of moved: the statistics entities hold
+      // what this pass would feed them.
+      auto & in = eventStatsInputs_;
+      st.xcvrStatsIs( in.stats );
+      for ( std::size_t l = 0; l < in.laneStats.size(); ++l ) {
+         st.laneStatsIs( static_cast< Xcvr::LaneId >( l ), in.laneStats[ l ] );
+      }
+      return;
+   }
+   ent->presenceIs( presence );
    st.xcvrStatsIs( s );
    ent->presenceChangesIs( presenceCount() );
    ent->lastPresenceChangeIs( lastPresenceChange() );
@@ -60,7 +71,6 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
    // alarm, high warning, low warning each).
    using E = Xcvr::XcvrStatsEnt;
    Vyr::Seconds const t = now();
-   std::uint8_t const m = Xcvr::Sff8436StatusContents( faultCause_->data() ).moduleStatus();
    E & e = *ent;
    feed( e, &E::voltageHiAlarm, &E::voltageHiAlarmIs, m & 0x08, t );
    feed( e, &E::voltageLoAlarm, &E::voltageLoAlarmIs, m & 0x04, t );
@@ -73,6 +83,10 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
 
    // Every channel of the module, whatever the interfaces use.
    std::uint32_t const channels = st.maxChannels();
+   auto & in = eventStatsInputs_;
+   in.valid = false;
+   in.laneEnts.clear();
+   in.laneStats.clear();
    for ( std::uint32_t l = 0; l < channels && l < 256; ++l ) {
       auto const lane = static_cast< Xcvr::LaneId >( l );
       Xcvr::LaneEventStats ls;
@@ -113,7 +127,52 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
          feed( le, &L::rxPowerLoWarn, &L::rxPowerLoWarnIs, bit( rxPowerLoWarn(), lane ), lt );
       }
       st.laneStatsIs( lane, ls );
+      in.laneEnts.push_back( held && *held ? held->ptr() : nullptr );
+      in.laneStats.push_back( ls );
    }
+   in.stats = s;
+   in.moduleStatus = m;
+   in.flags = eventStatsFlags();
+   in.rxLosEvents = rxLosEventsMap();
+   in.rxLosEventsSinceInsertion = rxLosEventsSinceInsertionMap();
+   in.txFaultEvents = txFaultEventsMap();
+   in.txFaultEventsSinceInsertion = txFaultEventsSinceInsertionMap();
+   in.lastRxLosEvent = lastRxLosEventMap();
+   in.lastTxFaultEvent = lastTxFaultEventMap();
+   in.ent = ent.ptr();
+   in.valid = true;
+}
+
+std::array< std::uint8_t, 18 > QsfpPlusCtrlSm::eventStatsFlags() const {
+   return { rxLos(),          txFault(),        txLos(),          txAdaptiveInputEqFault(), txPowerHiAlarm(),
+            txPowerLoAlarm(), txPowerHiWarn(),  txPowerLoWarn(),  txBiasHiAlarm(),          txBiasLoAlarm(),
+            txBiasHiWarn(),   txBiasLoWarn(),   rxCdrLol(),       txCdrLol(),               rxPowerHiAlarm(),
+            rxPowerLoAlarm(), rxPowerHiWarn(),  rxPowerLoWarn() };
+}
+
+// The inputs of the last pass against what the controller and the status
+// hold now: the counters and flags, the per-lane counters, and the very
+// statistics entities it fed (the cleanup replaces them, and drops this
+// record with them).
+bool QsfpPlusCtrlSm::eventStatsInputsUnchanged( Xcvr::XcvrEventStats const & s, std::uint8_t moduleStatus ) const {
+   auto const & in = eventStatsInputs_;
+   if ( !in.valid || !( in.stats == s ) || in.moduleStatus != moduleStatus || in.flags != eventStatsFlags() ) {
+      return false;
+   }
+   auto const & st = *h_.xcvrStatus;
+   if ( in.ent != st.xcvrStatsEnt().ptr() ) return false;
+   std::uint32_t const channels = st.maxChannels();
+   std::size_t const n = channels < 256 ? channels : 256;
+   if ( in.laneEnts.size() != n ) return false;
+   auto const & ents = st.laneStatsEntMap();
+   for ( std::size_t l = 0; l < n; ++l ) {
+      auto it = ents.find( static_cast< Xcvr::LaneId >( l ) );
+      if ( it == ents.end() || !it->second || it->second.ptr() != in.laneEnts[ l ] ) return false;
+   }
+   return in.rxLosEvents == rxLosEventsMap() && in.rxLosEventsSinceInsertion == rxLosEventsSinceInsertionMap() &&
+          in.txFaultEvents == txFaultEventsMap() &&
+          in.txFaultEventsSinceInsertion == txFaultEventsSinceInsertionMap() &&
+          in.lastRxLosEvent == lastRxLosEventMap() && in.lastTxFaultEvent == lastTxFaultEventMap();
 }
 
 std::uint32_t QsfpPlusCtrlSm::rxLosEventsInc( std::uint32_t lane, std::uint32_t by ) {

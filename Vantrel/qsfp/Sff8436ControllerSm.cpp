@@ -261,6 +261,7 @@ void QsfpPlusCtrlSm::handleInitialized() {
    }
    doCreateIntfReactors();
    auto & st = *h_.xcvrStatus;
+   eventStatsInputs_.valid = false;
    for ( std::uint32_t lane = 0; lane < st.maxChannels() && lane < 256; ++lane ) {
       auto l = static_cast< Xcvr::LaneId >( lane );
       if ( !st.laneStatsEnt( l ) ) st.laneStatsEntIs( l, Vyr::make< Xcvr::LaneEventStatsEnt >( std::to_string( lane ) ) );
@@ -1560,6 +1561,9 @@ void QsfpPlusCtrlSm::doUpdateXcvrStatusPresence( bool present ) {
 void QsfpPlusCtrlSm::doCleanup( bool renewStats ) {
    QSFP_SM_TRACE( "doCleanup" );
    auto & st = *h_.xcvrStatus;
+   // The statistics entities may be replaced below: the next pass feeds
+   // them whole.
+   eventStatsInputs_.valid = false;
    st.initCompleteIs( false );
    doAbandonRequest();
    st.domNonzeroTxPowerIs( false );

@@ -42,6 +42,8 @@
 #include "Xcvr/Sff8436Detectors.h"
 #include "Xcvr/Xcvr.h"
 
+#include <array>
+#include <map>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -458,6 +460,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    bool doMaybeWriteIntMasks();
    void doWriteIntMasks();
    void doPublishIntfFaultStatus( std::uint8_t activeLanes, std::uint8_t subintfsPresent );
+   bool laneMasksWanted() const;
    std::uint8_t intfLaneMask( std::string const & intf, std::uint8_t activeLanes,
                               std::uint8_t subintfsPresent ) const;
    void doBuildIntfMaps();
@@ -563,6 +566,25 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    Xcvr::VendorInfo rememberedVendor_;
    std::uint8_t rememberedChecksum_ = 0;
    bool zombie_ = false;
+   // What the last event-statistics pass was computed from, and what it
+   // published: a poll that changed none of it publishes the same figures
+   // without rebuilding them (the status's own copies are still set, so a
+   // figure overwritten elsewhere is put back as before).
+   struct EventStatsInputs {
+      bool valid = false;
+      Xcvr::XcvrEventStats stats;
+      std::uint8_t moduleStatus = 0;
+      std::array< std::uint8_t, 18 > flags{};
+      std::map< std::uint32_t, std::uint32_t > rxLosEvents;
+      std::map< std::uint8_t, std::uint32_t > rxLosEventsSinceInsertion, txFaultEvents,
+         txFaultEventsSinceInsertion;
+      std::map< std::uint8_t, Vyr::Seconds > lastRxLosEvent, lastTxFaultEvent;
+      Xcvr::XcvrStatsEnt const * ent = nullptr;
+      std::vector< Xcvr::LaneEventStatsEnt const * > laneEnts;
+      std::vector< Xcvr::LaneEventStats > laneStats;
+   } eventStatsInputs_;
+   std::array< std::uint8_t, 18 > eventStatsFlags() const;
+   bool eventStatsInputsUnchanged( Xcvr::XcvrEventStats const & s, std::uint8_t moduleStatus ) const;
 };
 
 // The reactor on the configuration. Its back-pointer is cleared when it is

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace Xcvr {
 
@@ -23,10 +24,14 @@ void CmisEnhancedDomConfig::regAddrIs( CmisRegAddr const & a ) {
 }
 
 bool isTorlexVendor( std::string const & vendorName ) {
-   // The vendor field is space padded on the module and may carry a suffix.
-   std::string v;
-   for ( char c : vendorName ) v += static_cast< char >( std::tolower( static_cast< unsigned char >( c ) ) );
-   return v.rfind( "torlex", 0 ) == 0;
+   // The vendor field is space padded on the module and may carry a suffix:
+   // its first six characters, in any case, decide.
+   constexpr std::string_view prefix = "torlex";
+   if ( vendorName.size() < prefix.size() ) return false;
+   for ( std::size_t i = 0; i < prefix.size(); ++i ) {
+      if ( std::tolower( static_cast< unsigned char >( vendorName[ i ] ) ) != prefix[ i ] ) return false;
+   }
+   return true;
 }
 
 namespace {
