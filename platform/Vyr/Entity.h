@@ -4,11 +4,15 @@
 #include "Vyr/Error.h"
 #include "Vyr/Reflect.h"
 
+#include <algorithm>
 #include <concepts>
 #include <limits>
 #include <map>
 #include <string>
 #include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Vyr {
 
@@ -122,6 +126,10 @@ inline constexpr FieldOpts createIfAbsent{ 32u };
 inline constexpr FieldOpts sameOrReplace{ 64u };
 inline constexpr FieldOpts sameOrRefuse{ 128u };
 inline constexpr FieldOpts instantiationRules = createIfAbsent | sameOrReplace | sameOrRefuse;
+// A keyed collection of values (C) kept in one sorted array instead of a
+// tree: for many small entries mostly set in key order, where a node
+// allocation and a tree walk per entry would cost more than the entry.
+inline constexpr FieldOpts packed{ 256u };
 
 // Owned members (O, E) are created when absent unless they say otherwise.
 constexpr FieldOpts ownedOpts( FieldOpts o ) {
@@ -130,6 +138,57 @@ constexpr FieldOpts ownedOpts( FieldOpts o ) {
 
 template< class >
 inline constexpr bool dependentFalse = false;
+
+// ---------------------------------------------------------------- packed collections
+// A map held as one array sorted by key: the same iteration (in key order,
+// as (key, value) pairs), look-up and erasure as std::map for the members a
+// keyed collection uses. An entry whose key is above every other one is
+// appended without a search.
+template< class K, class V >
+class PackedMap {
+ public:
+   using value_type = std::pair< K, V >;
+   using iterator = typename std::vector< value_type >::iterator;
+   using const_iterator = typename std::vector< value_type >::const_iterator;
+
+   const_iterator begin() const { return e_.begin(); }
+   const_iterator end() const { return e_.end(); }
+   bool empty() const { return e_.empty(); }
+   std::size_t size() const { return e_.size(); }
+
+   const_iterator find( K const & k ) const {
+      auto it = lowerBound( k );
+      return it != e_.end() && !( k < it->first ) ? it : e_.end();
+   }
+   std::pair< iterator, bool > try_emplace( K const & k, V const & v ) {
+      if ( e_.empty() || e_.back().first < k ) {
+         e_.emplace_back( k, v );
+         return { e_.end() - 1, true };
+      }
+      auto it = e_.begin() + ( lowerBound( k ) - e_.cbegin() );
+      if ( it != e_.end() && !( k < it->first ) ) return { it, false };
+      return { e_.insert( it, value_type( k, v ) ), true };
+   }
+   std::size_t erase( K const & k ) {
+      auto it = find( k );
+      if ( it == e_.end() ) return 0;
+      e_.erase( it );
+      return 1;
+   }
+   bool operator==( PackedMap const & ) const = default;
+
+ private:
+   const_iterator lowerBound( K const & k ) const {
+      return std::lower_bound( e_.begin(), e_.end(), k,
+                               []( value_type const & e, K const & key ) { return e.first < key; } );
+   }
+
+   std::vector< value_type > e_;
+};
+
+// The container of a keyed collection of values with options O.
+template< FieldOpts O, class K, class V >
+using CollectionOf = std::conditional_t< O.has( packed ), PackedMap< K, V >, std::map< K, V > >;
 
 // ---------------------------------------------------------------- counters
 template< class T >
@@ -456,7 +515,8 @@ auto inputOf( T const & x ) {
 //    integer counters nInc( by = 1 ), held at the type's maximum.
 // P( T, n ): counted reference to another object (nIs notifies on change of
 //    identity, nDel clears); with a rule, nIs( inputs... ) builds it.
-// C( K, V, n ): keyed collection of values (n(k), nIs(k, v), nDel(k), nDelAll()).
+// C( K, V, n ): keyed collection of values (n(k), nIs(k, v), nDel(k), nDelAll());
+//    a std::map, or with Vyr::packed a PackedMap.
 // E( T, n ): owned keyed collection, nIs( inputs... ) by its rule (default:
 //    create by name when absent), n(k), nDel(k), nDelAll(); keyed by name,
 //    or by the key VYR_INSTANCE_KEY declares for T.
@@ -529,10 +589,10 @@ auto inputOf( T const & x ) {
 
 #define VYR_DECL_C( K, V, n, ... )                                                \
  private:                                                                         \
-   std::map< K, V > n##_;                                                         \
+   ::Vyr::CollectionOf< VYR_OPTS_( __VA_ARGS__ ), K, V > n##_;                    \
                                                                                   \
  public:                                                                          \
-   std::map< K, V > const & n##Map() const { return n##_; }                       \
+   auto const & n##Map() const { return n##_; }                                   \
    std::optional< V > n( K const & k ) const {                                    \
       auto it = n##_.find( k );                                                   \
       if ( it == n##_.end() ) return std::nullopt;                                \

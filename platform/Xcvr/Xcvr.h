@@ -435,7 +435,7 @@ struct SfpResolvedTuningStatus {
    A( std::uint16_t, xcvrMgrCapabilities, 0 )                                     \
    A( bool, preventSfpHighPowerEnable, false )                                    \
    A( double, maxPowerSupportedW, 0.0 )                                           \
-   C( std::uint16_t, std::uint8_t, registerData )                                 \
+   C( std::uint16_t, std::uint8_t, registerData, Vyr::packed )                    \
    A( double, voltage, 0.0 )                                                      \
    A( double, txBias, 0.0 )                                                       \
    A( double, txPower, 0.0 )                                                      \
