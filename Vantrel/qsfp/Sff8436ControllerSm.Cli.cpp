@@ -9,6 +9,24 @@ namespace Moduvar {
 namespace {
 Vyr::TraceHandle const tr( "Sff8436ControllerSm" );
 using S = QsfpCtrlState;
+
+// What the command-line configuration runs: on coming, the four handlers,
+// forced removal first and the dump request last; on a change, the handler
+// of the setting.
+using CliReactor = Vantrel::XcvrConfigCliReactor< QsfpPlusCtrlSm >;
+using A = Xcvr::XcvrConfigCli::Attr;
+CliReactor::Handler const cliOnArrival[] = {
+   &QsfpPlusCtrlSm::handleForceModuleRemovedChanged,
+   &QsfpPlusCtrlSm::handleOverrideMediaType,
+   &QsfpPlusCtrlSm::handleModulePowerIgnore,
+   &QsfpPlusCtrlSm::handleIdEepromDumpRequest,
+};
+CliReactor::OnChange const cliOnChange[] = {
+   { A::overrideMediaType, &QsfpPlusCtrlSm::handleOverrideMediaType },
+   { A::idEepromDumpRequest, &QsfpPlusCtrlSm::handleIdEepromDumpRequest },
+   { A::forceModuleRemoved, &QsfpPlusCtrlSm::handleForceModuleRemovedChanged },
+   { A::modulePowerIgnore, &QsfpPlusCtrlSm::handleModulePowerIgnore },
+};
 } // namespace
 
 Xcvr::XcvrConfigCli const * QsfpPlusCtrlSm::xcvrConfigCli() const {
@@ -23,11 +41,8 @@ void QsfpPlusCtrlSm::xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > cons
          r->isZombieIs( true );
          r->ownerIs( nullptr );
       }
-   } else if ( vyrXcvrConfigCli_ ) {
-      vyrXcvrConfigCli_->notifierIs( cli.ptr() );
    } else {
-      vyrXcvrConfigCli_ = std::make_unique< VyrXcvrConfigCli >( this );
-      vyrXcvrConfigCli_->hasNotificationActiveIs( true );
+      if ( !vyrXcvrConfigCli_ ) vyrXcvrConfigCli_ = CliReactor::made( this, cliOnArrival, cliOnChange );
       vyrXcvrConfigCli_->notifierIs( cli.ptr() );
    }
    // The SFP behind an adapter follows the slot's command line too.

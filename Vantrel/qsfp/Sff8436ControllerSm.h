@@ -23,6 +23,7 @@
 // selected through byte 127 and page 00h selected again in the same
 // transaction.
 #include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/agent/XcvrConfigCliReactor.h"
 #include "Vantrel/agent/XcvrAgentRelluTypes.h"
 #include "Vantrel/qsfp/QsfpResetCtrlSm.h"
 #include "Vantrel/qsfp/QsfpSignalTuning.h"
@@ -528,8 +529,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::QsfpNewStatus > > vyrXcvrStatus_;
    std::unique_ptr< Vantrel::AgentReactor< QsfpPlusCtrlSm, Hardware::Moduvar::QsfpPlusControllerConfig > >
       vyrConfigRt_;
-   class VyrXcvrConfigCli;
-   std::unique_ptr< VyrXcvrConfigCli > vyrXcvrConfigCli_;
+   std::unique_ptr< Vantrel::XcvrConfigCliReactor< QsfpPlusCtrlSm > > vyrXcvrConfigCli_;
    class VyrLineSystemCliConfig;
    std::unique_ptr< VyrLineSystemCliConfig > vyrLineSystemCliConfig_;
    IntfConfigReactorMap intfConfigReactor_;
@@ -585,43 +585,6 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    } eventStatsInputs_;
    std::array< std::uint8_t, 18 > eventStatsFlags() const;
    bool eventStatsInputsUnchanged( Xcvr::XcvrEventStats const & s, std::uint8_t moduleStatus ) const;
-};
-
-// The reactor on the configuration. Its back-pointer is cleared when it is
-// detached, so a late notification reaches no handler.
-class QsfpPlusCtrlSm::VyrXcvrConfigCli : public Vyr::NotifieeConst {
- public:
-   explicit VyrXcvrConfigCli( QsfpPlusCtrlSm * owner ) : owner_( owner ) {}
-   ~VyrXcvrConfigCli() override { isZombieIs( true ); }
-   void ownerIs( QsfpPlusCtrlSm * o ) { owner_ = o; }
-   Xcvr::XcvrConfigCli const * config() const {
-      return static_cast< Xcvr::XcvrConfigCli const * >( notifierRaw() );
-   }
-   // Keeps only a command-line configuration; a new one runs the four
-   // handlers, forced removal first and the dump request last.
-   void notifierIs( Vyr::PtrInterface const * entity ) {
-      auto const * c = dynamic_cast< Xcvr::XcvrConfigCli const * >( entity );
-      if ( c == config() ) return;
-      Vyr::NotifieeConst::notifierIs( c );
-      if ( !c ) return;
-      if ( live() ) owner_->handleForceModuleRemovedChanged();
-      if ( live() ) owner_->handleOverrideMediaType();
-      if ( live() ) owner_->handleModulePowerIgnore();
-      if ( live() ) owner_->handleIdEepromDumpRequest();
-   }
-   void onAttribute( std::string_view attr, std::string const & ) override {
-      if ( !live() ) return;
-      Vyr::SideScope side( Vyr::ExecSide::agent );
-      using A = Xcvr::XcvrConfigCli::Attr;
-      if ( attr == A::overrideMediaType ) owner_->handleOverrideMediaType();
-      else if ( attr == A::idEepromDumpRequest ) owner_->handleIdEepromDumpRequest();
-      else if ( attr == A::forceModuleRemoved ) owner_->handleForceModuleRemovedChanged();
-      else if ( attr == A::modulePowerIgnore ) owner_->handleModulePowerIgnore();
-   }
-
- private:
-   bool live() const { return !isZombie() && owner_; }
-   QsfpPlusCtrlSm * owner_;
 };
 
 // The scoped trace of the controller's handlers: "In  {} {} st:{}" on entry

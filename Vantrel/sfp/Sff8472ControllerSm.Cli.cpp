@@ -14,6 +14,23 @@ namespace Moduvar {
 namespace {
 Vyr::TraceHandle const tr( "Sff8472ControllerSm" );
 using S = SfpCtrlState;
+
+// What the command-line configuration runs: on coming, the four handlers,
+// virtual removal first; on a change, the handler of the setting.
+using CliReactor = Vantrel::XcvrConfigCliReactor< SfpPlusCtrlSm >;
+using A = Xcvr::XcvrConfigCli::Attr;
+CliReactor::Handler const cliOnArrival[] = {
+   &SfpPlusCtrlSm::handleForceModuleRemovedChanged,
+   &SfpPlusCtrlSm::handleOverrideMediaType,
+   &SfpPlusCtrlSm::handleIdEepromDumpRequest,
+   &SfpPlusCtrlSm::handlePreventSfpHighPowerEnable,
+};
+CliReactor::OnChange const cliOnChange[] = {
+   { A::overrideMediaType, &SfpPlusCtrlSm::handleOverrideMediaType },
+   { A::idEepromDumpRequest, &SfpPlusCtrlSm::handleIdEepromDumpRequest },
+   { A::forceModuleRemoved, &SfpPlusCtrlSm::handleForceModuleRemovedChanged },
+   { A::preventSfpHighPowerEnable, &SfpPlusCtrlSm::handlePreventSfpHighPowerEnable },
+};
 } // namespace
 
 bool toggleSfpHighPowerEnabled() {
@@ -35,10 +52,7 @@ void SfpPlusCtrlSm::xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > const
       r->isZombieIs( true );
       r->ownerIs( nullptr );
    } else {
-      if ( !vyrXcvrConfigCli_ ) {
-         vyrXcvrConfigCli_ = std::make_unique< VyrXcvrConfigCli >( this );
-         vyrXcvrConfigCli_->hasNotificationActiveIs( true );
-      }
+      if ( !vyrXcvrConfigCli_ ) vyrXcvrConfigCli_ = CliReactor::made( this, cliOnArrival, cliOnChange );
       vyrXcvrConfigCli_->notifierIs( cli.ptr() );
    }
    if ( !xcvrConfigCli() ) {

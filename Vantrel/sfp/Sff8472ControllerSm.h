@@ -27,6 +27,7 @@
 // published on reaching monitoring with a valid A0h checksum; a module whose
 // checksum is bad is logged and never published present.
 #include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/agent/XcvrConfigCliReactor.h"
 
 #include "Errdisable/Errdisable.h"
 #include "Hardware/Moduvar.h"
@@ -349,8 +350,7 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Xgc > > vyrXgc_;
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Interface::EthPhyIntfConfig > > vyrEthIntfConfig_;
    std::unique_ptr< Vantrel::AgentReactor< SfpPlusCtrlSm, Interface::EthPhyIntfStatus > > vyrEthIntfStatus_;
-   class VyrXcvrConfigCli;
-   std::unique_ptr< VyrXcvrConfigCli > vyrXcvrConfigCli_;
+   std::unique_ptr< Vantrel::XcvrConfigCliReactor< SfpPlusCtrlSm > > vyrXcvrConfigCli_;
    Vyr::Ptr< Xcvr::SfpMediaTypeSm > mediaTypeSm_;
    Vyr::Ptr< Xcvr::SfpVendorInfoSm > vendorInfoSm_;
    Vyr::Ptr< SfpOpReactorCallback > phyOpCallback_;
@@ -371,40 +371,6 @@ class SfpPlusCtrlSm : public Vyr::Entity {
       bool domChannelRead = false;
       std::uint16_t chunkOffset = 0, domOffset = 0;
    } ops_;
-};
-
-// Watches the slot's command-line configuration for its controller.
-class SfpPlusCtrlSm::VyrXcvrConfigCli : public Vyr::NotifieeConst {
- public:
-   explicit VyrXcvrConfigCli( SfpPlusCtrlSm * owner ) : owner_( owner ) {}
-   ~VyrXcvrConfigCli() override { isZombieIs( true ); }
-   void ownerIs( SfpPlusCtrlSm * o ) { owner_ = o; }
-   Xcvr::XcvrConfigCli const * config() const {
-      return static_cast< Xcvr::XcvrConfigCli const * >( notifierRaw() );
-   }
-   // A new configuration runs the four handlers, virtual removal first.
-   void notifierIs( Xcvr::XcvrConfigCli const * c ) {
-      if ( c == config() ) return;
-      Vyr::NotifieeConst::notifierIs( c );
-      if ( !c ) return;
-      if ( live() ) owner_->handleForceModuleRemovedChanged();
-      if ( live() ) owner_->handleOverrideMediaType();
-      if ( live() ) owner_->handleIdEepromDumpRequest();
-      if ( live() ) owner_->handlePreventSfpHighPowerEnable();
-   }
-   void onAttribute( std::string_view attr, std::string const & ) override {
-      if ( !live() ) return;
-      Vyr::SideScope side( Vyr::ExecSide::agent );
-      using A = Xcvr::XcvrConfigCli::Attr;
-      if ( attr == A::overrideMediaType ) owner_->handleOverrideMediaType();
-      else if ( attr == A::idEepromDumpRequest ) owner_->handleIdEepromDumpRequest();
-      else if ( attr == A::forceModuleRemoved ) owner_->handleForceModuleRemovedChanged();
-      else if ( attr == A::preventSfpHighPowerEnable ) owner_->handlePreventSfpHighPowerEnable();
-   }
-
- private:
-   bool live() const { return !isZombie() && owner_; }
-   SfpPlusCtrlSm * owner_;
 };
 
 // The feature toggle "SfpHighPower": read once per process.
