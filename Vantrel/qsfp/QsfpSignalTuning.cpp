@@ -154,10 +154,96 @@ void processTuningValues( TuningValueKind kind, std::vector< std::uint8_t > cons
 }
 
 // ---------------------------------------------------------------- the records
+QsfpSignalTuning::Selection QsfpSignalTuning::selectionInputs( TuningSources const & s, bool read, bool noOverride ) {
+   Selection in;
+   in.read = read;
+   in.noOverride = noOverride;
+   auto const & st = *s.status;
+   auto const & id = st.sff8436IdEepromContents();
+   in.identifier = id.identifier();
+   in.optical = Xcvr::isOpticalModule( id );
+   in.txEqSupported = Xcvr::txInputEqualizationFixedSupported( id );
+   in.rxEmphasisSupported = Xcvr::rxOutputEmphasisSupported( id );
+   in.rxAmplitudeSupported = Xcvr::rxOutputAmplitudeSupported( id );
+   in.maxChannels = st.maxChannels();
+   in.vendorName = st.vendorInfo().vendorName;
+   in.defaultTxEq = st.defaultTxInputEqualizationMap();
+   in.defaultRxEmphasis = st.defaultRxOutputPreEmphasisMap();
+   in.defaultRxAmplitude = st.defaultRxOutputAmplitudeMap();
+   in.exceptionTxEq = st.txInputEqualizationExceptionMap();
+   in.exceptionRxEmphasis = st.rxOutputPreEmphasisExceptionMap();
+   in.exceptionRxAmplitude = st.rxOutputAmplitudeExceptionMap();
+   in.hasCli = bool( s.cli );
+   if ( s.cli ) {
+      in.overrideTuning = s.cli->overrideTuning();
+      in.cliParams = s.cli->slotTuningParamsMap();
+   }
+   in.hasConfig = bool( s.config );
+   if ( s.config ) {
+      in.thirdPtyTuningPolicy = s.config->thirdPtyTuningPolicy();
+      in.slotTxEq = s.config->txInputEqualizationMap();
+      in.slotRxEmphasis = s.config->rxOutputPreEmphasisMap();
+      in.slotRxAmplitude = s.config->rxOutputAmplitudeMap();
+   }
+   return in;
+}
+
+// The record against the sources as they stand, without copying them.
+bool QsfpSignalTuning::sameInputs( Selection const & a, TuningSources const & s, bool read, bool noOverride ) {
+   auto const & st = *s.status;
+   auto const & id = st.sff8436IdEepromContents();
+   if ( a.read != read || a.noOverride != noOverride || a.identifier != id.identifier() ||
+        a.optical != Xcvr::isOpticalModule( id ) || a.txEqSupported != Xcvr::txInputEqualizationFixedSupported( id ) ||
+        a.rxEmphasisSupported != Xcvr::rxOutputEmphasisSupported( id ) ||
+        a.rxAmplitudeSupported != Xcvr::rxOutputAmplitudeSupported( id ) || a.maxChannels != st.maxChannels() ||
+        a.vendorName != st.vendorInfo().vendorName ) {
+      return false;
+   }
+   if ( a.defaultTxEq != st.defaultTxInputEqualizationMap() ||
+        a.defaultRxEmphasis != st.defaultRxOutputPreEmphasisMap() ||
+        a.defaultRxAmplitude != st.defaultRxOutputAmplitudeMap() ||
+        a.exceptionTxEq != st.txInputEqualizationExceptionMap() ||
+        a.exceptionRxEmphasis != st.rxOutputPreEmphasisExceptionMap() ||
+        a.exceptionRxAmplitude != st.rxOutputAmplitudeExceptionMap() ) {
+      return false;
+   }
+   if ( a.hasCli != bool( s.cli ) ) return false;
+   if ( s.cli && ( a.overrideTuning != s.cli->overrideTuning() || a.cliParams != s.cli->slotTuningParamsMap() ) ) {
+      return false;
+   }
+   if ( a.hasConfig != bool( s.config ) ) return false;
+   return !s.config || ( a.thirdPtyTuningPolicy == s.config->thirdPtyTuningPolicy() &&
+                         a.slotTxEq == s.config->txInputEqualizationMap() &&
+                         a.slotRxEmphasis == s.config->rxOutputPreEmphasisMap() &&
+                         a.slotRxAmplitude == s.config->rxOutputAmplitudeMap() );
+}
+
+// The selection as getTuningValues makes it, taken again from the last
+// request while its sources are unchanged (and no trace of the selection is
+// on, whose texts the selection itself writes).
+TuningControls const & QsfpSignalTuning::selectedControls( TuningSources const & s, bool read, bool noOverride,
+                                                          std::size_t * length ) {
+   auto & sel = selection_;
+   if ( !s.status || tr.enabled( 5 ) ) {
+      sel.valid = false;
+      sel.controls = getTuningValues( s, read, noOverride, &sel.length );
+      if ( length ) *length = sel.length;
+      return sel.controls;
+   }
+   if ( !sel.valid || !sameInputs( sel, s, read, noOverride ) ) {
+      Selection in = selectionInputs( s, read, noOverride );
+      in.controls = getTuningValues( s, read, noOverride, &in.length );
+      in.valid = true;
+      sel = std::move( in );
+   }
+   if ( length ) *length = sel.length;
+   return sel.controls;
+}
+
 void QsfpSignalTuning::doMaybeUpdateSignalConditioning( Hardware::UbokRequest & r, TuningSources const & s,
                                                         bool read, std::uint8_t pageSelectZero ) {
    std::size_t length = 0;
-   auto const controls = getTuningValues( s, read, noOverrideTuningParams_, &length );
+   auto const & controls = selectedControls( s, read, noOverrideTuningParams_, &length );
    noOverrideTuningParams_ = false;
    buf_.clear();
    buf_.reserve( controls.size() * 4 + 1 );

@@ -127,6 +127,30 @@ class QsfpSignalTuning {
    bool pendingTuningExceptionUpdate_ = false;
    std::vector< std::uint8_t > buf_;
    std::vector< std::pair< std::size_t, std::size_t > > readOps_;  // request op, buffer position
+   // Everything the selection of the controls reads, and the controls it
+   // chose: a request whose sources hold what they held then (every DOM
+   // read in operation asks again) takes the same controls.
+   struct Selection {
+      bool valid = false;
+      bool read = false, noOverride = false;
+      std::uint8_t identifier = 0;
+      bool optical = false, txEqSupported = false, rxEmphasisSupported = false, rxAmplitudeSupported = false;
+      std::uint32_t maxChannels = 0;
+      std::string vendorName;
+      std::map< Xcvr::LaneId, std::uint8_t > defaultTxEq, defaultRxEmphasis, defaultRxAmplitude;
+      std::map< Xcvr::LaneId, Xcvr::TuningValue > exceptionTxEq, exceptionRxEmphasis, exceptionRxAmplitude;
+      bool hasCli = false, overrideTuning = false;
+      std::map< Xcvr::LaneId, Xcvr::LaneTuningParameter > cliParams;
+      bool hasConfig = false;
+      std::uint8_t thirdPtyTuningPolicy = 0;
+      std::map< Xcvr::LaneId, Xcvr::TuningValue > slotTxEq, slotRxEmphasis, slotRxAmplitude;
+      TuningControls controls;
+      std::size_t length = 0;
+   } selection_;
+   static Selection selectionInputs( TuningSources const & s, bool read, bool noOverride );
+   static bool sameInputs( Selection const & a, TuningSources const & s, bool read, bool noOverride );
+   TuningControls const & selectedControls( TuningSources const & s, bool read, bool noOverride,
+                                            std::size_t * length );
 };
 
 } // namespace Moduvar
