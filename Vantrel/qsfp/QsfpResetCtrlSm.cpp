@@ -79,9 +79,10 @@ bool QsfpResetCtrlSm::goodSignalResetPending() const {
               parent_ && parent_->hwPresence(), waitForGoodSignal_ );
       return false;
    }
+   // Only a PSM4 module waits; the interface look-up comes after that check.
+   if ( !xcvrStatus_ || xcvrStatus_->mediaTypeCode() != mediaTypePsm4 ) return false;
    auto phy = firstIntfPhyStatus();
-   if ( !phy || ( phy->speed() != 8 && phy->speed() != 10 ) ) return false;
-   return xcvrStatus_ && xcvrStatus_->mediaTypeCode() == mediaTypePsm4;
+   return phy && ( phy->speed() == 8 || phy->speed() == 10 );
 }
 
 bool QsfpResetCtrlSm::doMaybeQsfpReset() { return goodSignalResetPending() && doQsfpReset(); }
