@@ -302,3 +302,58 @@ TEST( Declaration, KeyedMembersUnderADeclaredKey ) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- packed collections
+// The same keyed collection of values, once as a tree and once packed.
+#define TWIN_FIELDS( A, P, C, E, O )                                              \
+   C( std::uint16_t, std::uint8_t, tree )                                         \
+   C( std::uint16_t, std::uint8_t, packed, Vyr::packed )
+class Twins : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit Twins( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( TWIN_FIELDS )
+};
+
+// A packed collection is a std::map to its readers and watchers: entries in
+// key order whatever order they were set in, a set of the value held is no
+// change, erasure and the removal of all, and the same reflected form.
+TEST( Declaration, APackedCollectionReadsAndNotifiesAsATree ) {
+   auto o = Vyr::make< Twins >( "o" );
+   Watcher w;
+   w.notifierIs( o.ptr() );
+   auto both = [ & ]( auto && f ) {
+      f( [ & ]( std::uint16_t k, std::uint8_t v ) { o->treeIs( k, v ); }, [ & ]( std::uint16_t k ) { o->treeDel( k ); } );
+      f( [ & ]( std::uint16_t k, std::uint8_t v ) { o->packedIs( k, v ); },
+         [ & ]( std::uint16_t k ) { o->packedDel( k ); } );
+   };
+   both( []( auto set, auto del ) {
+      for ( std::uint16_t k : { 96, 97, 98, 0, 1, 144, 50, 97, 7 } ) set( k, static_cast< std::uint8_t >( k + 1 ) );
+      set( 97, 9 );   // overwritten
+      set( 0, 1 );    // the value it holds: no change
+      del( 50 );
+      del( 51 );      // absent: no change
+   } );
+   std::vector< std::string > treeSeen, packedSeen;
+   for ( auto const & s : w.seen ) ( s.starts_with( "tree" ) ? treeSeen : packedSeen ).push_back( s.substr( s.find( '[' ) ) );
+   EXPECT_EQ( treeSeen, packedSeen );
+   std::vector< std::pair< std::uint16_t, std::uint8_t > > const tree( o->treeMap().begin(), o->treeMap().end() );
+   std::vector< std::pair< std::uint16_t, std::uint8_t > > const packed( o->packedMap().begin(), o->packedMap().end() );
+   EXPECT_EQ( tree, packed );
+   EXPECT_EQ( o->packed( 97 ), std::optional< std::uint8_t >( 9 ) );
+   EXPECT_EQ( o->packed( 50 ), std::nullopt );
+   Vyr::JsonOut j( false );
+   Vyr::entityToJson( j, *o );
+   std::string const s = j.str();
+   std::size_t const t = s.find( "\"tree\":" ), p = s.find( "\"packed\":" );
+   ASSERT_NE( p, std::string::npos );
+   EXPECT_EQ( s.substr( t + 7, p - t - 8 ), s.substr( p + 9, s.size() - p - 10 ) );
+   w.seen.clear();
+   o->treeDelAll();
+   o->packedDelAll();
+   EXPECT_TRUE( o->packedMap().empty() );
+   ASSERT_EQ( w.seen.size() % 2, 0u );
+   for ( std::size_t i = 0; i < w.seen.size() / 2; ++i ) {
+      EXPECT_EQ( w.seen[ i ].substr( 4 ), w.seen[ i + w.seen.size() / 2 ].substr( 6 ) );
+   }
+}

@@ -600,13 +600,9 @@ void SfpPlusCtrlSm::doReadStatusOrControl() {
 void SfpPlusCtrlSm::doProcessStatusOrControlData() {
    std::uint8_t const b = statusOrControlBuf_.empty() ? 0 : statusOrControlBuf_[ 0 ];
    auto & st = *h_.xcvrStatus;
-   // The status may hold no A2h yet (or a short one): the copy is extended
+   // The status may hold no A2h yet (or a short one): its copy is extended
    // with zeros up to byte 110.
-   std::vector< std::uint8_t > copy = st.idEepromContents( 1 );
-   if ( copy.size() > 256 ) copy.resize( 256 );
-   if ( copy.size() <= Xcvr::Sff8472StatusOrControl::offset ) copy.resize( Xcvr::Sff8472StatusOrControl::offset + 1, 0 );
-   copy[ Xcvr::Sff8472StatusOrControl::offset ] = b;
-   st.idEepromContentsIs( 1, copy );
+   st.idEepromA2ByteIs( Xcvr::Sff8472StatusOrControl::offset, b );
    Xcvr::Sff8472StatusOrControl sc( b );
    auto const modes = st.resolvedSignalModes();
    if ( modes.txFault == Mode::sfpSignalModeSw ) {

@@ -45,7 +45,7 @@ std::string_view unpadded( std::string const & s ) {
 template< std::size_t N >
 bool listed( XcvrSff8472IdEepromContents const * c, ModuleIdentity const ( &table )[ N ] ) {
    if ( !c || !c->hasContents() ) return false;
-   VendorInfo const v = c->vendorInfo();
+   VendorInfo const & v = c->vendorInfo();
    std::string_view const name = unpadded( v.vendorName ), pn = unpadded( v.vendorPn );
    return std::any_of( std::begin( table ), std::end( table ),
                        [ & ]( ModuleIdentity const & m ) { return m.vendorName == name && m.vendorPn == pn; } );
@@ -58,6 +58,7 @@ void XcvrSff8472IdEepromContents::contentsIs( std::vector< std::uint8_t > const 
    a0_.fill( 0 );
    std::memcpy( a0_.data(), a0.data(), std::min< std::size_t >( a0.size(), a0_.size() ) );
    has_ = !a0.empty();
+   vendorInfo_ = decodedVendorInfo();
    pageChecksumValidIs( 0, has_ && storedCcBase() == calculatedCcBase() &&
                               storedCcExt() == calculatedCcExt() );
 }
@@ -65,11 +66,13 @@ void XcvrSff8472IdEepromContents::contentsIs( std::vector< std::uint8_t > const 
 void XcvrSff8472IdEepromContents::clear() {
    a0_.fill( 0 );
    has_ = false;
+   vendorInfo_ = {};
    pageChecksumValidDelAll();
 }
 
 std::string XcvrSff8472IdEepromContents::text( unsigned offset, unsigned len ) const {
    std::string s;
+   s.reserve( len );
    for ( unsigned i = 0; i < len; ++i ) {
       char c = static_cast< char >( byte( offset + i ) );
       // Unprintable bytes (a blank field of 0x00, junk) read as blanks.
@@ -81,7 +84,7 @@ std::string XcvrSff8472IdEepromContents::text( unsigned offset, unsigned len ) c
 std::uint8_t XcvrSff8472IdEepromContents::calculatedCcBase() const { return sum( a0_, 0, 62 ); }
 std::uint8_t XcvrSff8472IdEepromContents::calculatedCcExt() const { return sum( a0_, 64, 94 ); }
 
-VendorInfo XcvrSff8472IdEepromContents::vendorInfo() const {
+VendorInfo XcvrSff8472IdEepromContents::decodedVendorInfo() const {
    VendorInfo v;
    if ( !has_ ) return v;
    v.vendorName = text( 20, 16 );
@@ -227,6 +230,12 @@ void SfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uint
    } else {
       return;
    }
+   notify( Attr::idEepromContents );
+}
+
+void SfpNewStatus::idEepromA2ByteIs( std::uint8_t offset, std::uint8_t value ) {
+   if ( a2_.size() <= offset ) a2_.resize( std::size_t( offset ) + 1, 0 );
+   a2_[ offset ] = value;
    notify( Attr::idEepromContents );
 }
 

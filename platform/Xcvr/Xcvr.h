@@ -303,7 +303,9 @@ class XcvrSff8472IdEepromContents : public Vyr::Entity {
    // bit 4 soft RX_LOS, bit 3 soft RATE_SELECT, bit 1 soft rate select
    // (SFF-8431 RS1).
    std::uint8_t enhancedOptions() const { return byte( 93 ); }
-   VendorInfo vendorInfo() const;
+   // Vendor name, part number, revision, serial number and date code, as
+   // decoded when the contents were taken (empty without contents).
+   VendorInfo const & vendorInfo() const { return vendorInfo_; }
    // The power level byte 64 declares (SFF-8431 levels 1-4), in watts.
    double powerCharacteristic() const;
    // Byte 65 bit 5: rate select implemented.
@@ -312,6 +314,8 @@ class XcvrSff8472IdEepromContents : public Vyr::Entity {
  private:
    std::array< std::uint8_t, 256 > a0_{};
    bool has_ = false;
+   VendorInfo decodedVendorInfo() const;
+   VendorInfo vendorInfo_;
 };
 
 // How each of the three low-speed signals reaches the agent: 1 the slot's
@@ -474,6 +478,9 @@ class SfpNewStatus : public XcvrNewStatus {
    // page 0: A0h, decoded; page 1: A2h, kept as read. Empty bytes drop the
    // page. Watchers are told "idEepromContents".
    void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
+   // Sets one byte of the A2h copy, which is first extended with zeros to
+   // hold it; watchers are told "idEepromContents".
+   void idEepromA2ByteIs( std::uint8_t offset, std::uint8_t value );
    std::vector< std::uint8_t > const & idEepromContents( std::uint8_t page ) const;
    void clearIdEepromContents();
    // Publishes A2h bytes first.. as registers and decodes the monitors when
@@ -670,6 +677,9 @@ class QsfpNewStatus : public XcvrNewStatus {
    // page number as key (no key from clearIdEepromContents and
    // actualIdEepromContentsIs, which replace the contents whole).
    void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
+   // Sets one byte of the A2h copy, which is first extended with zeros to
+   // hold it; watchers are told "idEepromContents".
+   void idEepromA2ByteIs( std::uint8_t offset, std::uint8_t value );
    void clearIdEepromContents();
    Sff8436IdEepromContents const & sff8436IdEepromContents() const { return *idEeprom_; }
    // The contents as the controller last completed them (with the power
