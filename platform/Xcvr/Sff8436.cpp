@@ -12,12 +12,6 @@ namespace {
 // Power classes 1-4 (byte 129 bits 7-6) and 5-7 (bits 1-0), in watts.
 constexpr double classPower[] = { 0, 1.5, 2.0, 2.5, 3.5, 4.0, 4.5, 5.0 };
 
-std::uint8_t sum( Sff8436IdEepromContents const & c, unsigned from, unsigned to ) {
-   unsigned s = 0;
-   for ( unsigned off = from; off <= to; ++off ) s += c.byte( off );
-   return static_cast< std::uint8_t >( s & 0xff );
-}
-
 } // namespace
 
 bool isSff8436Identifier( std::uint8_t id ) {
@@ -37,17 +31,35 @@ void Sff8436IdEepromContents::clear() {
    powerClass8_.valueIs( 0 );
 }
 
+Sff8436IdEepromContents::Page const * Sff8436IdEepromContents::page( Sff8436PageId id ) const {
+   auto it = pages_.find( id );
+   return it == pages_.end() ? nullptr : &it->second;
+}
+
 std::uint8_t Sff8436IdEepromContents::byte( unsigned offset, Sff8436PageId upper ) const {
    if ( offset > 255 ) return 0;
-   Sff8436PageId id = offset < 128 ? Sff8436PageId::lowerPage00 : upper;
-   auto it = pages_.find( id );
-   if ( it == pages_.end() ) return 0;
-   return it->second[ offset & 0x7f ];
+   Page const * p = page( offset < 128 ? Sff8436PageId::lowerPage00 : upper );
+   return p ? ( *p )[ offset & 0x7f ] : 0;
+}
+
+std::uint8_t Sff8436IdEepromContents::sum( unsigned from, unsigned to, Sff8436PageId upper ) const {
+   Page const * p = page( from < 128 ? Sff8436PageId::lowerPage00 : upper );
+   if ( !p ) return 0;
+   unsigned s = 0;
+   for ( unsigned off = from; off <= to; ++off ) s += ( *p )[ off & 0x7f ];
+   return static_cast< std::uint8_t >( s & 0xff );
 }
 
 std::string Sff8436IdEepromContents::text( unsigned offset, unsigned len ) const {
-   std::string s;
-   for ( unsigned i = 0; i < len; ++i ) s.push_back( static_cast< char >( byte( offset + i ) ) );
+   std::string s( len, '\0' );
+   if ( offset >= 128 && offset + len <= 256 ) {
+      // Within upper page 00h: copied in one piece (zeros when not read).
+      if ( Page const * p = page( Sff8436PageId::upperPage00 ) ) {
+         std::copy_n( p->begin() + ( offset & 0x7f ), len, s.begin() );
+      }
+      return s;
+   }
+   for ( unsigned i = 0; i < len; ++i ) s[ i ] = static_cast< char >( byte( offset + i ) );
    return s;
 }
 
@@ -56,13 +68,13 @@ std::uint8_t Sff8436IdEepromContents::baseChecksum( Sff8436PageId id ) const {
 }
 
 std::uint8_t Sff8436IdEepromContents::baseChecksumCalculated( Sff8436PageId id ) const {
-   return id == Sff8436PageId::upperPage00 ? sum( *this, 128, 190 ) : 0;
+   return id == Sff8436PageId::upperPage00 ? sum( 128, 190, Sff8436PageId::upperPage00 ) : 0;
 }
 
 std::uint8_t Sff8436IdEepromContents::extendedChecksum() const { return byte( 223 ); }
 
 std::uint8_t Sff8436IdEepromContents::extendedChecksumCalculated() const {
-   return sum( *this, 192, 222 );
+   return sum( 192, 222, Sff8436PageId::upperPage00 );
 }
 
 bool Sff8436IdEepromContents::checksumValid( Sff8436PageId id ) const {

@@ -157,6 +157,12 @@ class Sff8436IdEepromContents {
    }
 
  private:
+   // The page as read, or null; one look-up for a run of bytes of it.
+   Page const * page( Sff8436PageId id ) const;
+   // Bytes from..to (inclusive) of one 128-byte page (memory offsets of a
+   // single half), summed modulo 256; 0 for a page not read.
+   std::uint8_t sum( unsigned from, unsigned to, Sff8436PageId upper ) const;
+
    std::map< Sff8436PageId, Page > pages_;
    Sff8436PowerClass8Contents powerClass8_;
 };
