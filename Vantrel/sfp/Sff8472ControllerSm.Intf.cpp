@@ -259,11 +259,15 @@ void SfpPlusCtrlSm::doUpdateLodestoreStatus( bool forceLocalFaultUpdate, bool fo
       break;
     case S::monitoring: {
       bool becamePresent = false;
-      Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps;
-      if ( h_.capabilitiesDir ) caps = Interface::Capabilities::intfCapabilities( *h_.capabilitiesDir, intfId() );
       if ( st.presence() != Xcvr::XcvrPresence::xcvrPresent ) {
          auto valid = st.idEepromChecksumValid( 0 );
          if ( ( valid && *valid ) || st.isWnc25GLoopback() ) {
+            // The interface's capability entry, looked up only when the
+            // module is taken up (the one time it is filled here).
+            Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps;
+            if ( h_.capabilitiesDir ) {
+               caps = Interface::Capabilities::intfCapabilities( *h_.capabilitiesDir, intfId() );
+            }
             VTRACE( tr, 1, "Updating- xcvr present for {}", name() );
             st.presenceIs( Xcvr::XcvrPresence::xcvrPresent );
             st.presenceChangesInc();

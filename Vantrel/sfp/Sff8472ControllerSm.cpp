@@ -525,7 +525,10 @@ void SfpPlusCtrlSm::doReadEepromChunk( std::uint8_t device, std::uint16_t offset
 }
 
 void SfpPlusCtrlSm::collectChunk() {
-   auto b = result( ops_.chunk );
+   // Straight from the transfer's result into the page (no copy between).
+   auto const & ops = h_.smbusRequest->ops();
+   if ( ops_.chunk >= ops.size() ) return;
+   auto const & b = ops[ ops_.chunk ].data;
    for ( std::size_t i = 0; i < b.size() && ops_.chunkOffset + i < eepromBuf_.size(); ++i ) {
       eepromBuf_[ ops_.chunkOffset + i ] = b[ i ];
    }
@@ -1217,6 +1220,22 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    e.badEepromChecksumEvents = badEepromChecksumEvents();
    e.lastBadEepromChecksumEvent = lastBadEepromChecksumEvent();
    st.xcvrStatsIs( e );
+   auto & in = eventStatsInputs_;
+   if ( in.valid && in.alarm == a && in.warn == w && st.moduleConditionStats() == in.module ) {
+      auto const & lanes = st.laneStatsMap();
+      auto const it = lanes.find( 0 );
+      Xcvr::LaneEventStats const & p = in.lane;
+      if ( it != lanes.end() && it->second == p && p.rxLos == rxLosState() && p.rxLosEvents == rxLosEvents() &&
+           p.lastRxLosEvent == lastRxLosEvent() && p.rxLosEventsSinceInsertion == rxLosEventsSinceInsertion() &&
+           p.txFault == txFaultState() && p.txFaultEvents == txFaultEvents() &&
+           p.lastTxFaultEvent == lastTxFaultEvent() &&
+           p.txFaultEventsSinceInsertion == txFaultEventsSinceInsertion() ) {
+         // Every condition already holds its flag: feeding it again changes
+         // nothing, and the status keeps what this pass would set.
+         return;
+      }
+   }
+   in.valid = false;
    Xcvr::XcvrModuleConditionStats x = st.moduleConditionStats();
    feed( x.tempHiAlarm, a, 15 );
    feed( x.tempLoAlarm, a, 14 );
@@ -1249,6 +1268,11 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    feed( l.rxPowerHighWarn, w, 7 );
    feed( l.rxPowerLowWarn, w, 6 );
    st.laneStatsIs( 0, l );
+   in.alarm = a;
+   in.warn = w;
+   in.module = x;
+   in.lane = l;
+   in.valid = true;
 }
 
 // ---------------------------------------------------------------- clean-up

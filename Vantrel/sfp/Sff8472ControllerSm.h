@@ -371,6 +371,15 @@ class SfpPlusCtrlSm : public Vyr::Entity {
       bool domChannelRead = false;
       std::uint16_t chunkOffset = 0, domOffset = 0;
    } ops_;
+   // What the last event-statistics pass was made of and what it left in the
+   // status: a pass whose flags and counters are the same, on statistics the
+   // status still holds as left, would feed nothing and set the same values.
+   struct EventStatsInputs {
+      bool valid = false;
+      std::uint16_t alarm = 0, warn = 0;
+      Xcvr::XcvrModuleConditionStats module;
+      Xcvr::LaneEventStats lane;
+   } eventStatsInputs_;
 };
 
 // The feature toggle "SfpHighPower": read once per process.

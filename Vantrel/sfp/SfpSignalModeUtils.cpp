@@ -50,11 +50,13 @@ void resolveSfpSignalMode( Signal const & s, Xcvr::SfpResolvedSignalModes & r,
    s.setSignalMode( r, m );
 }
 
-Xcvr::SfpResolvedSignalModes resolveSfpSignalModes( Xcvr::SfpSignalCapabilities const & slotCaps,
-                                                    Xcvr::SfpSignalCapabilities const & moduleCaps,
-                                                    Signals const & signals, bool loggingAllowed,
-                                                    std::string const & slot, Xcvr::XcvrType slotType,
-                                                    Xcvr::VendorInfo const & v ) {
+namespace {
+// The rule over the descriptors given, in their order.
+template< class Each >
+Xcvr::SfpResolvedSignalModes resolveEach( Xcvr::SfpSignalCapabilities const & slotCaps,
+                                          Xcvr::SfpSignalCapabilities const & moduleCaps, Each const & signals,
+                                          bool loggingAllowed, std::string const & slot, Xcvr::XcvrType slotType,
+                                          Xcvr::VendorInfo const & v ) {
    VTRACE( tr, 7,
            "{}, logging allowed: {}, xcvrType: {}, slot signal capabilities -> txDisable: {}, txFault: {}, "
            "rxLos: {}",
@@ -67,16 +69,31 @@ Xcvr::SfpResolvedSignalModes resolveSfpSignalModes( Xcvr::SfpSignalCapabilities 
            toString( r.txFault ), toString( r.rxLos ) );
    return r;
 }
+} // namespace
+
+Xcvr::SfpResolvedSignalModes resolveSfpSignalModes( Xcvr::SfpSignalCapabilities const & slotCaps,
+                                                    Xcvr::SfpSignalCapabilities const & moduleCaps,
+                                                    Signals const & signals, bool loggingAllowed,
+                                                    std::string const & slot, Xcvr::XcvrType slotType,
+                                                    Xcvr::VendorInfo const & v ) {
+   return resolveEach( slotCaps, moduleCaps, signals, loggingAllowed, slot, slotType, v );
+}
 
 Xcvr::SfpResolvedSignalModes resolveAllSfpSignalModes(
    Xcvr::SfpSignalCapabilities const & slotCaps, Xcvr::SfpSignalCapabilities const & moduleCaps,
    bool txDisableVeto, bool rxLosVeto, bool txFaultVeto, bool loggingAllowed, std::string const & slot,
    Xcvr::XcvrType slotType, Xcvr::VendorInfo const & v ) {
-   Signals signals;
-   signals.push_back( std::make_unique< TxDisableSignal >( txDisableVeto ) );
-   signals.push_back( std::make_unique< RxLosSignal >( rxLosVeto ) );
-   signals.push_back( std::make_unique< TxFaultSignal >( txFaultVeto ) );
-   return resolveSfpSignalModes( slotCaps, moduleCaps, signals, loggingAllowed, slot, slotType, v );
+   // The three descriptors on the stack: resolved on every presence change
+   // and module, with nothing to allocate.
+   TxDisableSignal const txDisable( txDisableVeto );
+   RxLosSignal const rxLos( rxLosVeto );
+   TxFaultSignal const txFault( txFaultVeto );
+   struct Ref {
+      Signal const * p;
+      Signal const & operator*() const { return *p; }
+   };
+   Ref const signals[] = { { &txDisable }, { &rxLos }, { &txFault } };
+   return resolveEach( slotCaps, moduleCaps, signals, loggingAllowed, slot, slotType, v );
 }
 
 } // namespace SfpSignalMode

@@ -50,9 +50,13 @@ XcvrState sfpXcvrState( Vyr::Ptr< SfpNewStatus const > const & status ) {
    SfpNewStatus const & s = *status;
    if ( notPresent( s ) ) return disabled( XcvrStateReason::notPresent );
    if ( s.isWnc25GLoopback() ) return enabled( XcvrStateReason::checksumNotChecked );
-   std::string const vendor = s.vendorInfo().vendorName + "-" + s.vendorInfo().vendorPn;
+   // "name-pn" against each exempt entry, without joining the two.
+   std::string_view const name = s.vendorInfo().vendorName, pn = s.vendorInfo().vendorPn;
    for ( std::string_view exempt : checksumExemptSfps ) {
-      if ( vendor == exempt ) return enabled( XcvrStateReason::checksumNotChecked );
+      if ( exempt.size() == name.size() + 1 + pn.size() && exempt.substr( 0, name.size() ) == name &&
+           exempt[ name.size() ] == '-' && exempt.substr( name.size() + 1 ) == pn ) {
+         return enabled( XcvrStateReason::checksumNotChecked );
+      }
    }
    // Contents not decoded yet carry no verdict, which is not a good one.
    XcvrSff8472IdEepromContents const * id = s.sff8472IdEepromContents();
