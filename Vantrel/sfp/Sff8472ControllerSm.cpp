@@ -1350,4 +1350,25 @@ void SfpPlusCtrlSm::doPrepareToDie() {
    if ( held && held->parentReactor() == this ) doCleanupXcvrEpssCb( dir, intfId() );
 }
 
+namespace {
+// The controller's operations by name, as the type registry invokes them.
+using C = SfpPlusCtrlSm;
+Vyr::TypeRegistrar< C > ctrlType( "Moduvar::SfpPlusCtrlSm" );
+[[maybe_unused]] bool const ctrlOps =
+   ( ctrlType.op( "resolveSignalModes", []( C & c, Vyr::Args const & ) { c.resolveSignalModes(); } )
+        .op( "doUpdateModSignalSwCapabilities",
+             []( C & c, Vyr::Args const & ) { c.doUpdateModSignalSwCapabilities(); } )
+        .op( "txDisableSignalPinVeto", []( C & c, Vyr::Args const & ) { return c.txDisableSignalPinVeto(); } )
+        .op( "rxLosSignalPinVeto", []( C & c, Vyr::Args const & ) { return c.rxLosSignalPinVeto(); } )
+        .op( "requiresSwSignalPolling", []( C & c, Vyr::Args const & ) { return c.requiresSwSignalPolling(); } )
+        .op( "handleTxFaultPinStatus", []( C & c, Vyr::Args const & ) { c.handleTxFaultPinStatus(); } )
+        .op( "handleRxLosPinStatus", []( C & c, Vyr::Args const & ) { c.handleRxLosPinStatus(); } )
+        .op( "doSwTxDisable", []( C & c, Vyr::Args const & ) { c.doSwTxDisable(); } )
+        .op( "doUpdateEventStats", []( C & c, Vyr::Args const & ) { c.doUpdateEventStats(); } )
+        .op( "doUpdateLodestoreStatus",
+             { Vyr::param< bool >( "forceLocalFaultUpdate" ), Vyr::param< bool >( "forceTxFaultUpdate" ) },
+             []( C & c, Vyr::Args const & a ) { c.doUpdateLodestoreStatus( a.boolean( 0 ), a.boolean( 1 ) ); } ),
+     true );
+} // namespace
+
 } // namespace Moduvar

@@ -216,6 +216,7 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    void handleIdEepromDumpRequest();
    // ---------------------------------------------------------------- signal modes
    void resolveSignalModes();
+   void doUpdateModSignalSwCapabilities();
    bool requiresSwSignalPolling() const;
    void doSwTxDisable();
    bool txDisableSignalPinVeto() const;
@@ -337,7 +338,6 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    void doMaybeGoIntoReadingDomThresholdsState();
    void doMaybeGoIntoMonitoringState();
    bool doProcessOutstandingEvents();
-   void doUpdateModSignalSwCapabilities();
    bool loggingAllowed() const;
 
    SfpPlusCtrlSmHandles h_;

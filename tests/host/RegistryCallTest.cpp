@@ -9,6 +9,7 @@
 #include "Vantrel/cmis/OsfpDiagSm.h"
 #include "Vantrel/cmis/OsfpReactorSm.h"
 #include "Vantrel/lanemgr/XcvrLaneMgr.h"
+#include "Vantrel/sfp/Sff8472ControllerSm.h"
 
 #include <cmath>
 #include <set>
@@ -78,6 +79,7 @@ class RegistryCall : public HostTest {
       };
       add( host().agent() );
       add( host().rootSm() );
+      add( agentRoot().sfpPlusCtrlSm( "Ethernet1" ) );
       auto c = ctrl( "Ethernet5" );
       add( c );
       if ( c ) {

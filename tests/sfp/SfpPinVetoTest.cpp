@@ -106,6 +106,15 @@ TEST_P( SfpPinVeto, ModuleIdentityVetoesTheSlotPin ) {
    EXPECT_EQ( m.rxLos, c.rxLos );
    EXPECT_EQ( sfp()->txDisableSignalPinVeto(), c.pn == txDisablePinTaken && c.vendor == vetoVendor );
    EXPECT_EQ( sfp()->rxLosSignalPinVeto(), c.pn == rxLosPinTaken && c.vendor == vetoVendor );
+   // The same answers by name, through the type registry.
+   auto byName = [ & ]( char const * op ) -> std::optional< bool > {
+      auto r = Vyr::TypeRegistry::instance().invoke( *sfp(), op, {} );
+      if ( !r || !std::holds_alternative< bool >( *r ) ) return std::nullopt;
+      return std::get< bool >( *r );
+   };
+   EXPECT_EQ( byName( "txDisableSignalPinVeto" ), std::optional( sfp()->txDisableSignalPinVeto() ) );
+   EXPECT_EQ( byName( "rxLosSignalPinVeto" ), std::optional( sfp()->rxLosSignalPinVeto() ) );
+   EXPECT_EQ( byName( "requiresSwSignalPolling" ), std::optional( c.rxLos == Mode::sfpSignalModeSw ) );
 
    // The unsupported TX_DISABLE is said once by the resolution, with the
    // module's cleaned-up identity, and once by the bring-up.
@@ -159,6 +168,8 @@ TEST_P( SfpPinVeto, ModuleIdentityVetoesTheSlotPin ) {
    EXPECT_EQ( empty.rxLos, Mode::sfpSignalModeHw );
    EXPECT_FALSE( sfp()->txDisableSignalPinVeto() );
    EXPECT_FALSE( sfp()->rxLosSignalPinVeto() );
+   EXPECT_EQ( byName( "txDisableSignalPinVeto" ), std::optional( false ) );
+   EXPECT_EQ( byName( "rxLosSignalPinVeto" ), std::optional( false ) );
    accel().clearLog();
    host().runFor( 3.0 );
    EXPECT_EQ( state(), SfpCtrlState::notPresent );
