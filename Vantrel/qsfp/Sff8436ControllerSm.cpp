@@ -610,6 +610,7 @@ void QsfpPlusCtrlSm::doWriteInitialState() {
    laneEnabledMapIs( 0x0F );
    doMaybeQsfpTxDisableExtensionActivate();
    writeOp( 86, laneEnabledMap() );
+   firstReadRegIs( firstReadBytes() );
    h_.configRt->lpModeIs( false );
    std::uint8_t pc = powerOverride;
    if ( highPowerClassEnableRequired( false ) && highPowerClassEnableAllowed( false ) ) {
@@ -764,8 +765,19 @@ bool QsfpPlusCtrlSm::highPowerClassEnableAllowed( bool fromStatus ) {
    return true;
 }
 
-// Class 8 is decided on the first read whoever asks.
-bool QsfpPlusCtrlSm::powerClass8Allowed() const {
+// The bytes of the last first read (129, 131, 142, 192 and the spare).
+std::string QsfpPlusCtrlSm::firstReadBytes() const {
+   if ( !firstReadBuf_ ) return {};
+   auto const & b = firstReadBuf_->data();
+   return std::string( b.begin(), b.end() );
+}
+
+// Class 8 is decided on the first read whoever asks. The register copy is
+// taken here when no initial write made it (a flat-memory module, a module
+// taken over warm); the decision reads the first read itself, which every
+// readiness read renews.
+bool QsfpPlusCtrlSm::powerClass8Allowed() {
+   if ( firstReadReg().empty() ) firstReadRegIs( firstReadBytes() );
    std::uint8_t ext = bufByte( firstReadBuf_, 0 );
    if ( !( ext & 0x20 ) ) return false;
    if ( modulePowerIgnore() ) return true;

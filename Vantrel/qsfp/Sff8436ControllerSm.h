@@ -505,7 +505,8 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    bool modulePowerIgnore() const;
    bool highPowerClassEnableRequired( bool fromStatus ) const;
    bool highPowerClassEnableAllowed( bool fromStatus );
-   bool powerClass8Allowed() const;
+   bool powerClass8Allowed();
+   std::string firstReadBytes() const;
    void doLogErrdisablePowerClassUnsupported();
 
    // renewStats: fresh statistics entities for the next module (not when

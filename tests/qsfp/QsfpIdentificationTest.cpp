@@ -58,7 +58,8 @@ TEST_F( QsfpIdent, FailedInitialWriteIsPassedOver ) {
 // Every read buffer has its fixed size from the start; after bring-up each
 // holds the module bytes its read names: the readiness read (bytes 0-6, and
 // 129, 131, 142, 192 packed at the front of five), upper page 00h and the
-// page 03h thresholds. The first-read register string is not used.
+// page 03h thresholds; the first-read registers hold the bytes of the first
+// read.
 TEST_F( QsfpIdent, ReadBuffersHaveTheirSizesAndHoldWhatWasRead ) {
    startWith( exampleImage( "qsfp28-100g-sr4.hex" ) );
    auto q = qsfp();
@@ -111,7 +112,8 @@ TEST_F( QsfpIdent, ReadBuffersHaveTheirSizesAndHoldWhatWasRead ) {
    for ( unsigned i = 0; i < 72; ++i ) {
       ASSERT_EQ( q->domThresholdData()->at( i ), mem( 3, 128 + i ) ) << "page 03h byte " << 128 + i;
    }
-   EXPECT_EQ( q->firstReadReg(), "" );
+   // The initial control write keeps the first read's bytes as registers.
+   EXPECT_EQ( q->firstReadReg(), std::string( first.begin(), first.end() ) );
 
    // Sizing an existing buffer keeps it; taking one out leaves none.
    auto const held = q->eepromByte();
@@ -120,6 +122,19 @@ TEST_F( QsfpIdent, ReadBuffersHaveTheirSizesAndHoldWhatWasRead ) {
    EXPECT_EQ( q->eepromByteDel().ptr(), held.ptr() );
    EXPECT_FALSE( q->eepromByte() );
    EXPECT_EQ( q->eepromByteIs( 1 )->size(), 1u );
+}
+
+// A flat-memory module gets no initial control write; the first-read
+// registers are taken when the power class is decided in operation.
+TEST_F( QsfpIdent, FlatMemoryModuleKeepsItsFirstReadRegisters ) {
+   startWith( moduleImage( "33-amphenol-ndaaff-c103.hex" ) );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto q = qsfp();
+   ASSERT_TRUE( q->flatMem() );
+   auto const & b = q->firstReadBuf()->data();
+   EXPECT_EQ( b[ 1 ], module().peek( 0x50, 0, 0, 131 ) );
+   EXPECT_EQ( q->firstReadReg(), std::string( b.begin(), b.end() ) );
 }
 
 } // namespace

@@ -141,6 +141,38 @@ TEST_F( QsfpTuning, CommandLineValuesInRangeAreWritten ) {
    EXPECT_TRUE( tuningWrites().empty() );
 }
 
+// With the traces off the controls are chosen again only when a source of
+// the choice changed: each change of the same command-line configuration is
+// written, and so is a new module's own defaults for the lanes the command
+// line leaves alone.
+TEST_F( QsfpTuning, EachChangeOfASourceIsWrittenWithTheTracesOff ) {
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1" );
+   Xcvr::LaneTuningParameter lane0;
+   lane0.txInputEqualization = v( 7 );
+   cli->slotTuningParamsIs( 0, lane0 );
+   qsfp()->xcvrConfigCliIs( cli );
+   host().runFor( 5.0 );
+   EXPECT_EQ( reg( 234 ), 0x72 );
+   lane0.txInputEqualization = v( 9 );
+   cli->slotTuningParamsIs( 0, lane0 );
+   host().runFor( 5.0 );
+   EXPECT_EQ( reg( 234 ), 0x92 );
+
+   // The same kind of module with other defaults (lane 1 at 5).
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 1.0 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", exampleDir + "qsfp28-100g-sr4-tuning.hex", &err ) ) << err;
+   host().runFor( 1.0 );
+   module().poke( 0x50, 0, 3, 234, 0x55 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   EXPECT_EQ( qstatus()->defaultTxInputEqualization( 1 ), 5 );
+   EXPECT_EQ( reg( 234 ), 0x95 );
+}
+
 TEST_F( QsfpTuning, TuningExceptionsChangeTheModuleAndGoAway ) {
    host().runFor( 12.0 );
    host().xgc()->tuningExceptionOverrideSrcIs( "override-all.csv" );
