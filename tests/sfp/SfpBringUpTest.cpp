@@ -206,13 +206,10 @@ TEST_F( SfpSlot, SoftTxDisableWhereTheSlotHasNoPin ) {
    ASSERT_EQ( state(), SfpCtrlState::monitoring );
    EXPECT_EQ( sstatus()->resolvedSignalModes().txDisable, Xcvr::SfpSignalMode::sfpSignalModeSw );
    // Disabled during bring-up, enabled once monitoring.
-   std::vector< std::uint8_t > writes110;
-   for ( auto const & e : ops() ) {
-      if ( e.write && e.device == 0x51 && e.offset == 110 && !e.data.empty() ) writes110.push_back( e.data[ 0 ] );
-   }
-   ASSERT_EQ( writes110.size(), 2u );
-   EXPECT_TRUE( writes110[ 0 ] & 0x40 );
-   EXPECT_FALSE( writes110[ 1 ] & 0x40 );
+   auto const w = writes110();
+   ASSERT_EQ( w.size(), 2u );
+   EXPECT_TRUE( w[ 0 ] & 0x40 );
+   EXPECT_FALSE( w[ 1 ] & 0x40 );
    EXPECT_FALSE( module()->softTxDisabled() );
 }
 

@@ -54,18 +54,6 @@ class SfpPinVeto : public SfpSlotTest< Sim::SfpModule >, public ::testing::WithP
       sw.slots.back().module = VantrelHost::ModuleDesc{ file };
       start( sw );
    }
-   unsigned softPolls() {
-      unsigned n = 0;
-      for ( auto const & e : accel().log() ) n += !e.write && e.device == 0x51 && e.offset == 110;
-      return n;
-   }
-   std::vector< std::uint8_t > writes110() {
-      std::vector< std::uint8_t > w;
-      for ( auto const & e : accel().log() ) {
-         if ( e.write && e.device == 0x51 && e.offset == 110 && !e.data.empty() ) w.push_back( e.data[ 0 ] );
-      }
-      return w;
-   }
    std::size_t logs( char const * key ) { return Vyr::LogSink::instance().count( key ); }
 };
 

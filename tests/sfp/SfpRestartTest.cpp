@@ -41,13 +41,6 @@ class SfpRestart : public SfpSlotTest< Sim::SfpModule > {
       }
       return out;
    }
-   std::vector< std::uint8_t > writes110() {
-      std::vector< std::uint8_t > w;
-      for ( auto const & e : accel().log() ) {
-         if ( e.write && e.device == 0x51 && e.offset == 110 && !e.data.empty() ) w.push_back( e.data[ 0 ] );
-      }
-      return w;
-   }
    // The module of sr10g with another serial number: the serial lies under
    // CC_EXT, so CC_BASE, the checksum the controller keeps, is unchanged.
    std::string otherSerial() {

@@ -9,6 +9,8 @@
 #include "Xcvr/Sff8472.h"
 #include "sim/SlotHardware.h"
 
+#include <vector>
+
 namespace VantrelTest {
 
 // An SFP image's A0h text field (vendor name 20, part number 40, serial
@@ -44,6 +46,20 @@ class SfpSlotTest : public HostTest {
    }
    Vyr::Ptr< Module > module() { return Vyr::ptrCast< Module >( host().slotHardware( slotName )->module() ); }
    Moduvar::SfpCtrlState state() { return sfp() ? sfp()->ctrlState() : Moduvar::SfpCtrlState::init; }
+   // Reads of byte 110 (A2h status/control) on the bus so far.
+   unsigned softPolls() {
+      unsigned n = 0;
+      for ( auto const & e : accel().log() ) n += !e.write && e.device == 0x51 && e.offset == 110;
+      return n;
+   }
+   // The values written to byte 110, in order.
+   std::vector< std::uint8_t > writes110() {
+      std::vector< std::uint8_t > w;
+      for ( auto const & e : accel().log() ) {
+         if ( e.write && e.device == 0x51 && e.offset == 110 && !e.data.empty() ) w.push_back( e.data[ 0 ] );
+      }
+      return w;
+   }
 };
 
 } // namespace VantrelTest
