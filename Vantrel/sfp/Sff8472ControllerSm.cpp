@@ -1351,24 +1351,68 @@ void SfpPlusCtrlSm::doPrepareToDie() {
 }
 
 namespace {
-// The controller's operations by name, as the type registry invokes them.
-using C = SfpPlusCtrlSm;
-Vyr::TypeRegistrar< C > ctrlType( "Moduvar::SfpPlusCtrlSm" );
-[[maybe_unused]] bool const ctrlOps =
-   ( ctrlType.op( "resolveSignalModes", []( C & c, Vyr::Args const & ) { c.resolveSignalModes(); } )
-        .op( "doUpdateModSignalSwCapabilities",
-             []( C & c, Vyr::Args const & ) { c.doUpdateModSignalSwCapabilities(); } )
-        .op( "txDisableSignalPinVeto", []( C & c, Vyr::Args const & ) { return c.txDisableSignalPinVeto(); } )
-        .op( "rxLosSignalPinVeto", []( C & c, Vyr::Args const & ) { return c.rxLosSignalPinVeto(); } )
-        .op( "requiresSwSignalPolling", []( C & c, Vyr::Args const & ) { return c.requiresSwSignalPolling(); } )
-        .op( "handleTxFaultPinStatus", []( C & c, Vyr::Args const & ) { c.handleTxFaultPinStatus(); } )
-        .op( "handleRxLosPinStatus", []( C & c, Vyr::Args const & ) { c.handleRxLosPinStatus(); } )
-        .op( "doSwTxDisable", []( C & c, Vyr::Args const & ) { c.doSwTxDisable(); } )
-        .op( "doUpdateEventStats", []( C & c, Vyr::Args const & ) { c.doUpdateEventStats(); } )
-        .op( "doUpdateLodestoreStatus",
-             { Vyr::param< bool >( "forceLocalFaultUpdate" ), Vyr::param< bool >( "forceTxFaultUpdate" ) },
-             []( C & c, Vyr::Args const & a ) { c.doUpdateLodestoreStatus( a.boolean( 0 ), a.boolean( 1 ) ); } ),
-     true );
+// An argument the registry has already checked against its parameter.
+template< class T >
+T argAt( Vyr::Args const & a, std::size_t i ) {
+   T out{};
+   Vyr::ValueTraits< T >::from( a[ i ], out );
+   return out;
+}
+} // namespace
+
+// The controller's queries and the handlers its reactors run, by name, as
+// the type registry invokes them. The steps of the machine itself are left
+// out: each may only run in the states that issue it.
+void SfpPlusCtrlSm::registerOps( Vyr::TypeRegistrar< SfpPlusCtrlSm > & type ) {
+   using C = SfpPlusCtrlSm;
+   type.op( "doSwTxDisable", []( C & c, Vyr::Args const & ) { c.doSwTxDisable(); } );
+   type.op( "handleModAbs", []( C & c, Vyr::Args const & ) { c.handleModAbs(); } );
+   type.op( "doUpdateModSignalSwCapabilities", []( C & c, Vyr::Args const & ) { c.doUpdateModSignalSwCapabilities(); } );
+   type.op( "resolveSignalModes", []( C & c, Vyr::Args const & ) { c.resolveSignalModes(); } );
+   type.op( "handleHwModulePresentChanged", []( C & c, Vyr::Args const & ) { c.handleHwModulePresentChanged(); } );
+   type.op( "handleForceModuleRemovedChanged", []( C & c, Vyr::Args const & ) { c.handleForceModuleRemovedChanged(); } );
+   type.op( "handleTxFaultPinStatus", []( C & c, Vyr::Args const & ) { c.handleTxFaultPinStatus(); } );
+   type.op( "handleRxLosPinStatus", []( C & c, Vyr::Args const & ) { c.handleRxLosPinStatus(); } );
+   type.op( "handleDomThresholdOverrideEnabled", []( C & c, Vyr::Args const & ) { c.handleDomThresholdOverrideEnabled(); } );
+   type.op( "handleOverrideMediaType", []( C & c, Vyr::Args const & ) { c.handleOverrideMediaType(); } );
+   type.op( "handleXcvrConfigCli", []( C & c, Vyr::Args const & ) { c.handleXcvrConfigCli(); } );
+   type.op( "handleOperationalMode", []( C & c, Vyr::Args const & ) { c.handleOperationalMode(); } );
+   type.op( "handleDisableEnabled", []( C & c, Vyr::Args const & ) { c.handleDisableEnabled(); } );
+   type.op( "handleLinkModeLocal", []( C & c, Vyr::Args const & ) { c.handleLinkModeLocal(); } );
+   type.op( "handleUnidirectionalLinkMode", []( C & c, Vyr::Args const & ) { c.handleUnidirectionalLinkMode(); } );
+   type.op( "handlePhySignalStatus", []( C & c, Vyr::Args const & ) { c.handlePhySignalStatus(); } );
+   type.op( "handleExtPhySignalStatus", []( C & c, Vyr::Args const & ) { c.handleExtPhySignalStatus(); } );
+   type.op( "doUpdateEventStats", []( C & c, Vyr::Args const & ) { c.doUpdateEventStats(); } );
+   type.op( "handleXcvrPresence", []( C & c, Vyr::Args const & ) { c.handleXcvrPresence(); } );
+   type.op( "handlePhyLinkModeCapabilities", []( C & c, Vyr::Args const & ) { c.handlePhyLinkModeCapabilities(); } );
+   type.op( "handleIdEepromDumpRequest", []( C & c, Vyr::Args const & ) { c.handleIdEepromDumpRequest(); } );
+   type.op( "handlePreventSfpHighPowerEnable", []( C & c, Vyr::Args const & ) { c.handlePreventSfpHighPowerEnable(); } );
+   type.op( "txDisableSignalPinVeto", []( C & c, Vyr::Args const & ) { return c.txDisableSignalPinVeto(); } );
+   type.op( "rxLosSignalPinVeto", []( C & c, Vyr::Args const & ) { return c.rxLosSignalPinVeto(); } );
+   type.op( "requiresSwSignalPolling", []( C & c, Vyr::Args const & ) { return c.requiresSwSignalPolling(); } );
+   type.op( "programmableOnBoardPhy", []( C & c, Vyr::Args const & ) { return c.programmableOnBoardPhy(); } );
+   type.op( "relluActive", []( C & c, Vyr::Args const & ) { return c.relluActive(); } );
+   type.op( "rateSelectAllowed", []( C & c, Vyr::Args const & ) { return c.rateSelectAllowed(); } );
+   type.op( "pageA2Implemented", []( C & c, Vyr::Args const & ) { return c.pageA2Implemented(); } );
+   type.op( "highPowerClassEnableRequired", []( C & c, Vyr::Args const & ) { return c.highPowerClassEnableRequired(); } );
+   type.op( "highPowerClassEnableAllowed", []( C & c, Vyr::Args const & ) { return c.highPowerClassEnableAllowed(); } );
+   type.op( "getPhyReactorSm", []( C & c, Vyr::Args const & ) {
+      return Vyr::Ptr< Vyr::PtrInterface >( c.getPhyReactorSm().ptr() );
+   } );
+   type.op( "extPhySignalStatus",
+            { Vyr::param< Quilo::IntfId >( "intf" ), Vyr::param< bool >( "extPhyPresent" ) },
+            []( C & c, Vyr::Args const & a ) {
+               return Vyr::ValueTraits< Interface::PhySignalStatus >::to(
+                  c.extPhySignalStatus( argAt< Quilo::IntfId >( a, 0 ), a.boolean( 1 ) ) );
+            } );
+   type.op( "doUpdateLodestoreStatus",
+            { Vyr::param< bool >( "forceLocalFaultUpdate" ), Vyr::param< bool >( "forceTxFaultUpdate" ) },
+            []( C & c, Vyr::Args const & a ) { c.doUpdateLodestoreStatus( a.boolean( 0 ), a.boolean( 1 ) ); } );
+}
+
+namespace {
+Vyr::TypeRegistrar< SfpPlusCtrlSm > ctrlType( "Moduvar::SfpPlusCtrlSm" );
+[[maybe_unused]] bool const ctrlOps = ( SfpPlusCtrlSm::registerOps( ctrlType ), true );
 } // namespace
 
 } // namespace Moduvar

@@ -181,6 +181,10 @@ class SfpPlusCtrlSm : public Vyr::Entity {
       return desiredSwTxDisable() != swTxDisabled() && swTxDisableSupported();
    }
 
+   // Makes the operations above and the controller's own steps callable by
+   // name through the type registry.
+   static void registerOps( Vyr::TypeRegistrar< SfpPlusCtrlSm > & type );
+
    // ---------------------------------------------------------------- the machine
    void doStateChange( SfpCtrlState newState );
    void handleTimeout();
