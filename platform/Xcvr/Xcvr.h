@@ -677,9 +677,6 @@ class QsfpNewStatus : public XcvrNewStatus {
    // page number as key (no key from clearIdEepromContents and
    // actualIdEepromContentsIs, which replace the contents whole).
    void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
-   // Sets one byte of the A2h copy, which is first extended with zeros to
-   // hold it; watchers are told "idEepromContents".
-   void idEepromA2ByteIs( std::uint8_t offset, std::uint8_t value );
    void clearIdEepromContents();
    Sff8436IdEepromContents const & sff8436IdEepromContents() const { return *idEeprom_; }
    // The contents as the controller last completed them (with the power
