@@ -1396,6 +1396,13 @@ void SfpPlusCtrlSm::registerOps( Vyr::TypeRegistrar< SfpPlusCtrlSm > & type ) {
    type.op( "pageA2Implemented", []( C & c, Vyr::Args const & ) { return c.pageA2Implemented(); } );
    type.op( "highPowerClassEnableRequired", []( C & c, Vyr::Args const & ) { return c.highPowerClassEnableRequired(); } );
    type.op( "highPowerClassEnableAllowed", []( C & c, Vyr::Args const & ) { return c.highPowerClassEnableAllowed(); } );
+   type.op( "xcvrConfigCliIs", { Vyr::param< Vyr::Ptr< Xcvr::XcvrConfigCli const > >( "cli" ) },
+            []( C & c, Vyr::Args const & a ) {
+               c.xcvrConfigCliIs( argAt< Vyr::Ptr< Xcvr::XcvrConfigCli const > >( a, 0 ) );
+            } );
+   type.op( "xcvrConfigCliDel", []( C & c, Vyr::Args const & ) {
+      return Vyr::ValueTraits< Vyr::Ptr< Xcvr::XcvrConfigCli const > >::to( c.xcvrConfigCliDel() );
+   } );
    type.op( "getPhyReactorSm", []( C & c, Vyr::Args const & ) {
       return Vyr::Ptr< Vyr::PtrInterface >( c.getPhyReactorSm().ptr() );
    } );

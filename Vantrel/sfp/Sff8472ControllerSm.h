@@ -181,8 +181,8 @@ class SfpPlusCtrlSm : public Vyr::Entity {
       return desiredSwTxDisable() != swTxDisabled() && swTxDisableSupported();
    }
 
-   // Makes the operations above and the controller's own steps callable by
-   // name through the type registry.
+   // Makes the queries and the handlers the reactors run callable by name
+   // through the type registry (the machine's own steps are not).
    static void registerOps( Vyr::TypeRegistrar< SfpPlusCtrlSm > & type );
 
    // ---------------------------------------------------------------- the machine
