@@ -206,10 +206,7 @@ TEST_F( SfpSlot, SoftTxDisableWhereTheSlotHasNoPin ) {
    ASSERT_EQ( state(), SfpCtrlState::monitoring );
    EXPECT_EQ( sstatus()->resolvedSignalModes().txDisable, Xcvr::SfpSignalMode::sfpSignalModeSw );
    // Disabled during bring-up, enabled once monitoring.
-   auto const w = writes110();
-   ASSERT_EQ( w.size(), 2u );
-   EXPECT_TRUE( w[ 0 ] & 0x40 );
-   EXPECT_FALSE( w[ 1 ] & 0x40 );
+   expectSoftTxDisableOnThenOff();
    EXPECT_FALSE( module()->softTxDisabled() );
 }
 

@@ -119,14 +119,11 @@ TEST_P( SfpPinVeto, ModuleIdentityVetoesTheSlotPin ) {
 
    // Soft TX_DISABLE: held on through the bring-up, let off in monitoring.
    // Otherwise byte 110 is never written.
-   auto const w = writes110();
    if ( c.txDisable == Mode::sfpSignalModeSw ) {
-      ASSERT_EQ( w.size(), 2u );
-      EXPECT_TRUE( w[ 0 ] & Sim::SfpModule::softTxDisableSelect );
-      EXPECT_FALSE( w[ 1 ] & Sim::SfpModule::softTxDisableSelect );
+      expectSoftTxDisableOnThenOff();
       EXPECT_FALSE( module()->softTxDisabled() );
    } else {
-      EXPECT_TRUE( w.empty() );
+      EXPECT_TRUE( writes110().empty() );
    }
 
    // Soft RX_LOS: byte 110 read every 0.5 s, its RX_LOS bit counted; the

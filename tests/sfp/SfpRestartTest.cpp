@@ -201,16 +201,12 @@ TEST_P( SfpRestartOtherModule, HitlessRestartFindingAnotherModuleBringsItUp ) {
    // A0h read twice: the identification that found the other module, and
    // the one of its bring-up after the cooling-off.
    EXPECT_EQ( reads( 0x50 ).size(), 2u );
-   auto const w = writes110();
    if ( c.sameCcBase ) {
-      // Soft TX_DISABLE: on through the bring-up, off in monitoring.
-      ASSERT_EQ( w.size(), 2u );
-      EXPECT_TRUE( w[ 0 ] & Sim::SfpModule::softTxDisableSelect );
-      EXPECT_FALSE( w[ 1 ] & Sim::SfpModule::softTxDisableSelect );
+      expectSoftTxDisableOnThenOff();
       EXPECT_FALSE( module()->softTxDisabled() );
    } else {
       // No soft TX_DISABLE and no pin: the bring-up says so.
-      EXPECT_TRUE( w.empty() );
+      EXPECT_TRUE( writes110().empty() );
       EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_SW_TX_DISABLE_UNSUPPORTED" ), 1u );
    }
 }

@@ -7,6 +7,7 @@
 
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Xcvr/Sff8472.h"
+#include "sim/SfpModule.h"
 #include "sim/SlotHardware.h"
 
 #include <vector>
@@ -59,6 +60,14 @@ class SfpSlotTest : public HostTest {
          if ( e.write && e.device == 0x51 && e.offset == 110 && !e.data.empty() ) w.push_back( e.data[ 0 ] );
       }
       return w;
+   }
+   // Soft TX_DISABLE held on through the bring-up and let off in monitoring:
+   // byte 110 written twice, the select bit set and then clear.
+   void expectSoftTxDisableOnThenOff() {
+      auto const w = writes110();
+      ASSERT_EQ( w.size(), 2u );
+      EXPECT_TRUE( w[ 0 ] & Sim::SfpModule::softTxDisableSelect );
+      EXPECT_FALSE( w[ 1 ] & Sim::SfpModule::softTxDisableSelect );
    }
 };
 
