@@ -98,7 +98,7 @@ Vyr::Ptr< LineSystem::LineSystemStatus > QsfpPlusCtrlSm::lineSystemStatus() cons
 
 // Page 00h again, then byte 230, at the end of the poll being built.
 void QsfpPlusCtrlSm::doSetupQsfpLsDataPathRead() {
-   qsfpLsDataPathBuffer_.assign( 1, 0 );
+   qsfpBufFill( *qsfpLsDataPathBufferIs( 1 ), { 0 } );
    writeOp( pageSelectAddr, pageSelectZero() );
    ops_.qsfpLsDataPath = readOp( Xcvr::qsfpLsDataPathByte, 1 );
 }
@@ -110,7 +110,7 @@ void QsfpPlusCtrlSm::doUpdateQsfpLsStatus() {
    auto ls = lineSystemStatus();
    auto const b = result( ops_.qsfpLsDataPath );
    if ( ls && !b.empty() ) {
-      qsfpLsDataPathBuffer_ = b;
+      qsfpBufFill( *qsfpLsDataPathBufferIs( 1 ), b );
       auto const oldBooster = ls->boosterState();
       auto const oldPreAmp = ls->preAmpState();
       ls->boosterStateIs( Xcvr::valueToDataPathState( static_cast< std::uint8_t >( b[ 0 ] >> 4 ) ) );

@@ -80,8 +80,8 @@ bool QsfpPlusCtrlSm::doCheckRateSelectConfigurationNeeded() {
    rs.rateSelectSpeedIs( want );
    Xcvr::Sff8436CdrControlContents cdr;
    cdr.cdrOnIs( want >= 2 );
-   rateSelect_ = rs.bytes();
-   cdrControl_ = { cdr.value() };
+   qsfpBufFill( *rateSelect_, rs.bytes() );
+   qsfpBufFill( *cdrControl_, { cdr.value() } );
    return true;
 }
 
@@ -90,17 +90,17 @@ void QsfpPlusCtrlSm::doWriteRateSelectAndCdrControl() {
    auto & r = begin();
    auto const & id = h_.xcvrStatus->sff8436IdEepromContents();
    if ( Xcvr::isExtRateSelectSupported( id ) ) {
-      r.makeWriteOp( Hardware::ubokAddr( deviceA0, rateSelectAddr ), Pelin::Bytes( rateSelect_.begin(), rateSelect_.end() ) );
+      r.makeWriteOp( Hardware::ubokAddr( deviceA0, rateSelectAddr ), qsfpBufBytes( rateSelect_ ) );
    }
    if ( Xcvr::isCdrControlSupported( id ) ) {
-      r.makeWriteOp( Hardware::ubokAddr( deviceA0, cdrControlAddr ), Pelin::Bytes( cdrControl_.begin(), cdrControl_.end() ) );
+      r.makeWriteOp( Hardware::ubokAddr( deviceA0, cdrControlAddr ), qsfpBufBytes( cdrControl_ ) );
    }
    start();
 }
 
 void QsfpPlusCtrlSm::doUpdateCurRateSelectSpeed() {
-   Xcvr::Sff8436RateSelectContents rs( rateSelect_ );
-   Xcvr::Sff8436CdrControlContents cdr( cdrControl_ );
+   Xcvr::Sff8436RateSelectContents rs( qsfpBufBytes( rateSelect_ ) );
+   Xcvr::Sff8436CdrControlContents cdr( qsfpBufBytes( cdrControl_ ) );
    auto const r = rs.rateSelectSpeed();
    Xcvr::SerdesSpeed cur = 0;
    if ( cdr.isValid() && cdr.cdrOn() && ( r == 3 || r == 2 ) ) cur = r;
@@ -109,23 +109,23 @@ void QsfpPlusCtrlSm::doUpdateCurRateSelectSpeed() {
 }
 
 void QsfpPlusCtrlSm::doUpdateCableConfiguration() {
-   h_.xcvrStatus->cableConfigurationDataIs( Xcvr::Sff8436CableConfiguration( cableConfiguration_ ).value() );
+   h_.xcvrStatus->cableConfigurationDataIs( Xcvr::Sff8436CableConfiguration( qsfpBufBytes( cableConfiguration_ ) ).value() );
 }
 
 bool QsfpPlusCtrlSm::cdrControlCorrectionRequired() const {
    auto const & id = h_.xcvrStatus->sff8436IdEepromContents();
    return Xcvr::isOpticalModule( id ) && id.identifier() == 0x11 && Xcvr::txCdrPresent( id ) &&
           Xcvr::rxCdrPresent( id ) && Xcvr::isCdrControlSupported( id ) &&
-          !Xcvr::Sff8436CdrControlContents( cdrControl_ ).cdrOn();
+          !Xcvr::Sff8436CdrControlContents( qsfpBufBytes( cdrControl_ ) ).cdrOn();
 }
 
 void QsfpPlusCtrlSm::doWrite100gOpticCdrControl() {
    VTRACE( tr, 5, "In  doWrite100gOpticCdrControl {} st:{}", name(), toString( ctrlState() ) );
    Xcvr::Sff8436CdrControlContents cdr;
    cdr.cdrOnIs( true );
-   cdrControl_ = { cdr.value() };
+   qsfpBufFill( *cdrControl_, { cdr.value() } );
    auto & r = begin();
-   r.makeWriteOp( Hardware::ubokAddr( deviceA0, cdrControlAddr ), Pelin::Bytes( cdrControl_.begin(), cdrControl_.end() ) );
+   r.makeWriteOp( Hardware::ubokAddr( deviceA0, cdrControlAddr ), qsfpBufBytes( cdrControl_ ) );
    start();
 }
 

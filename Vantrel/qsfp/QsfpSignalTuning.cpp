@@ -245,36 +245,41 @@ void QsfpSignalTuning::doMaybeUpdateSignalConditioning( Hardware::UbokRequest & 
    std::size_t length = 0;
    auto const & controls = selectedControls( s, read, noOverrideTuningParams_, &length );
    noOverrideTuningParams_ = false;
-   buf_.clear();
-   buf_.reserve( controls.size() * 4 + 1 );
+   // Sized for four bytes a control and the final page byte, and emptied;
+   // the entries are laid out and then stored as its contents.
+   auto & buf = *signalConditioningValuesIs( static_cast< std::uint32_t >( controls.size() * 4 + 1 ) );
+   buf.lengthIs( 0 );
+   Pelin::Bytes bytes;
+   bytes.reserve( buf.size() );
    readOps_.clear();
    std::uint8_t page = pageSelectZero;
    for ( auto const & [ tuning, serializer ] : controls ) {
       if ( !tuning ) continue;
-      buf_.push_back( tuning->page() );
+      bytes.push_back( tuning->page() );
       if ( tuning->page() != page ) {
          r.makeWriteOp( addrA0( pageSelectAddr ), tuning->page() );
          page = tuning->page();
       }
-      serializer.serialize( *tuning, buf_ );
+      serializer.serialize( *tuning, bytes );
       for ( std::size_t i = 0; i < 2; ++i ) {
          auto const reg = static_cast< std::uint8_t >( tuning->offset() + i );
-         std::size_t const pos = buf_.size() - 2 + i;
+         std::size_t const pos = bytes.size() - 2 + i;
          if ( read ) {
             readOps_.emplace_back( r.makeReadOp( addrA0( reg ), 1 ), pos );
          } else {
-            r.makeWriteOp( addrA0( reg ), buf_[ pos ] );
+            r.makeWriteOp( addrA0( reg ), bytes[ pos ] );
          }
       }
    }
-   buf_.push_back( pageSelectZero );
+   bytes.push_back( pageSelectZero );
    r.makeWriteOp( addrA0( pageSelectAddr ), pageSelectZero );
+   qsfpBufFill( buf, bytes );
 }
 
 void QsfpSignalTuning::collectReads( Hardware::UbokRequest const & r ) {
    for ( auto const & [ op, pos ] : readOps_ ) {
-      if ( op < r.ops().size() && !r.ops()[ op ].data.empty() && pos < buf_.size() ) {
-         buf_[ pos ] = r.ops()[ op ].data[ 0 ];
+      if ( buf_ && op < r.ops().size() && !r.ops()[ op ].data.empty() && pos < buf_->length() ) {
+         buf_->dataIs( static_cast< std::uint32_t >( pos ), { r.ops()[ op ].data[ 0 ] } );
       }
    }
    readOps_.clear();

@@ -24,6 +24,7 @@
 // signal-conditioning buffer of the last request: four bytes per control
 // (page, type, the two register bytes) and the final page byte.
 #include "Hardware/Ubok.h"
+#include "Vantrel/qsfp/QsfpBuf.h"
 #include "Xcvr/Sff8436Control.h"
 #include "Xcvr/TuningException.h"
 #include "Xcvr/Xcvr.h"
@@ -117,7 +118,11 @@ class QsfpSignalTuning {
    std::map< Xcvr::LaneId, Xcvr::LaneTuningParameter > const & lastSlotTuningParams() const {
       return lastSlotTuningParams_;
    }
-   std::vector< std::uint8_t > const & signalConditioningValues() const { return buf_; }
+   // The signal-conditioning buffer (none before the first request that
+   // takes the controls); its length is what the last request laid out.
+   Vyr::Ptr< Hal::Buf > const & signalConditioningValues() const { return buf_; }
+   Vyr::Ptr< Hal::Buf > const & signalConditioningValuesIs( std::uint32_t sz ) { return qsfpBufIs( buf_, sz ); }
+   Vyr::Ptr< Hal::Buf > signalConditioningValuesDel() { return qsfpBufDel( buf_ ); }
 
  private:
    std::string name_;
@@ -125,7 +130,7 @@ class QsfpSignalTuning {
    bool lastOverrideTuningParams_ = false;
    bool noOverrideTuningParams_ = false;
    bool pendingTuningExceptionUpdate_ = false;
-   std::vector< std::uint8_t > buf_;
+   Vyr::Ptr< Hal::Buf > buf_;
    std::vector< std::pair< std::size_t, std::size_t > > readOps_;  // request op, buffer position
    // Everything the selection of the controls reads, and the controls it
    // chose: a request whose sources hold what they held then (every DOM

@@ -310,12 +310,12 @@ bool QsfpPlusCtrlSm::doMaybeWriteIntMasks() {
 void QsfpPlusCtrlSm::doWriteIntMasks() {
    QSFP_SM_TRACE( "doWriteIntMasks" );
    auto & r = begin();
-   Xcvr::Sff8436AlarmMaskContents m( alarmMasking_ );
+   Xcvr::Sff8436AlarmMaskContents m( qsfpBufBytes( alarmMasking_ ) );
    m.rxLosAlarmsMaskIs( { rxLosIntMask() } );
    m.txFaultAlarmsMaskIs( { txFaultIntMask() } );
-   alarmMasking_ = m.bytes();
-   r.makeWriteOp( Hardware::ubokAddr( deviceA0, 100 ),
-                  Pelin::Bytes( alarmMasking_.begin(), alarmMasking_.begin() + 2 ) );
+   Pelin::Bytes const masks = m.bytes();
+   qsfpBufFill( *alarmMasking_, masks );
+   r.makeWriteOp( Hardware::ubokAddr( deviceA0, 100 ), Pelin::Bytes( masks.begin(), masks.begin() + 2 ) );
    start();
 }
 

@@ -17,7 +17,9 @@ using S = QsfpCtrlState;
 } // namespace
 
 void QsfpPlusCtrlSm::doReadSwizzlerType() {
-   swizzlerTypeData_.assign( 4, 0 );
+   auto & type = *swizzlerTypeDataIs( 4 );
+   qsfpBufEmpty( type );
+   type.lengthIs( type.size() );
    begin();
    ops_.byte = readOp( 0, 4 );
    start();
@@ -35,13 +37,14 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
       txDisableUsable = !st.qsa28();
    } else {
       bool qsa28 = false;
-      if ( Xcvr::Qsa28IdEepromContents( swizzlerTypeData_ ).qsa28() ) {
+      if ( Xcvr::Qsa28IdEepromContents( qsfpBufBytes( swizzlerTypeData_ ) ).qsa28() ) {
          VTRACE( tr, 1, "QSA28 is detected on interface {}", name() );
          qsa28 = true;
       } else {
          auto const & info = moduleInfo_->data();
-         bool const same = !swizzlerTypeData_.empty() && swizzlerTypeData_.size() <= info.size() &&
-                           std::equal( swizzlerTypeData_.begin(), swizzlerTypeData_.end(), info.begin() );
+         Pelin::Bytes const swizzlerType = qsfpBufBytes( swizzlerTypeData_ );
+         bool const same = !swizzlerType.empty() && swizzlerType.size() <= info.size() &&
+                           std::equal( swizzlerType.begin(), swizzlerType.end(), info.begin() );
          if ( !same ) {
             VTRACE( tr, 1, "reset/unreset eeprom mismatch is detected on interface {}, assuming QSA28 ", name() );
             qsa28 = true;

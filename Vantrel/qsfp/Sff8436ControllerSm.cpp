@@ -489,27 +489,16 @@ void QsfpPlusCtrlSm::readInto( Hal::Buf & b, std::size_t op ) const {
 
 namespace {
 
-Vyr::Ptr< Hal::Buf > const & bufIs( Vyr::Ptr< Hal::Buf > & b, std::uint32_t size ) {
-   if ( b ) b->sizeIs( size );
-   else b = Hal::bufFactory( size );
-   return b;
-}
-
-Vyr::Ptr< Hal::Buf > bufDel( Vyr::Ptr< Hal::Buf > & b ) {
-   Vyr::Ptr< Hal::Buf > old = std::move( b );
-   b = nullptr;
-   return old;
-}
-
 // A byte of a buffer; 0 without one.
 std::uint8_t bufByte( Vyr::Ptr< Hal::Buf > const & b, std::uint32_t i ) { return b ? b->at( i ) : 0; }
 
 } // namespace
 
 #define QSFP_READ_BUF_DEFS( n, size )                                             \
-   Vyr::Ptr< Hal::Buf > const & QsfpPlusCtrlSm::n##Is( std::uint32_t sz ) { return bufIs( n##_, sz ); } \
-   Vyr::Ptr< Hal::Buf > QsfpPlusCtrlSm::n##Del() { return bufDel( n##_ ); }
+   Vyr::Ptr< Hal::Buf > const & QsfpPlusCtrlSm::n##Is( std::uint32_t sz ) { return qsfpBufIs( n##_, sz ); } \
+   Vyr::Ptr< Hal::Buf > QsfpPlusCtrlSm::n##Del() { return qsfpBufDel( n##_ ); }
 QSFP_READ_BUFS( QSFP_READ_BUF_DEFS )
+QSFP_SIZED_ON_USE_BUFS( QSFP_READ_BUF_DEFS )
 #undef QSFP_READ_BUF_DEFS
 
 // Identifier, status and the upper page 00h bytes the bring-up decides on, in
@@ -646,11 +635,11 @@ void QsfpPlusCtrlSm::doInitAlarmMasking() {
    m.txLosAlarmsMaskIs( { 0x0F } );
    m.tempAlarmsMaskIs( 0xF0 );
    m.vccAlarmsMaskIs( 0xF0 );
-   alarmMasking_ = m.bytes();
+   qsfpBufFill( *alarmMasking_, m.bytes() );
    Xcvr::Sff8436Page03AlarmMaskContents p3;
    p3.rxPwrAlarmsMaskIs( { 0x0F } );
    p3.txBiasAlarmsMaskIs( { 0x0F } );
-   alarmMaskingPage3_ = p3.bytes();
+   qsfpBufFill( *alarmMaskingPage3_, p3.bytes() );
 }
 
 // Bytes 100-104 as last set: a module brought up again (after a reset)
@@ -660,10 +649,11 @@ void QsfpPlusCtrlSm::doInitAlarmMasking() {
 void QsfpPlusCtrlSm::doWriteConfiguration() {
    QSFP_SM_TRACE( "doWriteConfiguration" );
    auto & r = begin();
-   Xcvr::Sff8436AlarmMaskContents const m( alarmMasking_ );
+   Pelin::Bytes const masks = qsfpBufBytes( alarmMasking_ );
+   Xcvr::Sff8436AlarmMaskContents const m( masks );
    rxLosIntMaskIs( m.rxLosAlarmsMask().lanes );
    txFaultIntMaskIs( m.txFaultAlarmsMask().lanes );
-   r.makeWriteOp( ubokAddr( deviceA0, 100 ), Pelin::Bytes( alarmMasking_.begin(), alarmMasking_.end() ) );
+   r.makeWriteOp( ubokAddr( deviceA0, 100 ), masks );
    start();
 }
 
@@ -673,7 +663,7 @@ void QsfpPlusCtrlSm::doWritePage3Configuration() {
    pageSelectIs( 3 );
    writeOp( pageSelectAddr, 3 );
    r.makeWriteOp( ubokAddr( deviceA0, 242 ),
-                  Pelin::Bytes( alarmMaskingPage3_.begin(), alarmMaskingPage3_.end() ) );
+                  qsfpBufBytes( alarmMaskingPage3_ ) );
    writeOp( pageSelectAddr, pageSelectZero() );
    start();
 }
@@ -829,7 +819,7 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
     case S::reCheckXcvrReady: completeReadiness( true ); break;
     case S::writingInitialState: doChangeState( S::warmupToo ); break;
     case S::checkingSwizzlerType:
-      swizzlerTypeData_ = result( ops_.byte );
+      qsfpBufFill( *swizzlerTypeDataIs( 4 ), result( ops_.byte ) );
       VTRACE( tr, 1, "Deasserting reset before starting swizzler sm on interface {}", name() );
       h_.configRt->resetIs( false );
       break;
@@ -1078,9 +1068,9 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
    }
    readInto( *eepromPage_, ops_.page );
    st.idEepromContentsIs( static_cast< std::uint8_t >( up ), eepromPage_->data() );
-   rateSelect_ = result( ops_.rateSelect );
-   cdrControl_ = result( ops_.cdrControl );
-   cableConfiguration_ = result( ops_.cableConfiguration );
+   qsfpBufFill( *rateSelect_, result( ops_.rateSelect ) );
+   qsfpBufFill( *cdrControl_, result( ops_.cdrControl ) );
+   qsfpBufFill( *cableConfiguration_, result( ops_.cableConfiguration ) );
    doUpdateCurRateSelectSpeed();
    doUpdateCableConfiguration();
    VTRACE( tr, 7, "{} Qsfp page 0 upper:size={}", name(), eepromPage_->size() );
@@ -1199,7 +1189,7 @@ void QsfpPlusCtrlSm::completeStatusPoll() {
       readInto( *domData_, ops_.dom );
       doProcessDomData();
       tuning_.collectReads( *h_.smbusRequest );
-      processTuningValues( TuningValueKind::current, tuning_.signalConditioningValues(), *h_.xcvrStatus );
+      processTuningValues( TuningValueKind::current, qsfpBufBytes( tuning_.signalConditioningValues() ), *h_.xcvrStatus );
    }
    if ( enhancedDomSupported() && enhancedDomReadRequested() ) {
       enhancedDomReadRequestedIs( false );
@@ -1613,8 +1603,8 @@ void QsfpPlusCtrlSm::doCleanup( bool renewStats ) {
    }
    if ( renewStats ) st.xcvrStatsEntIs( Vyr::make< Xcvr::XcvrStatsEnt >( st.name() ) );
    curRateSelectSpeed_ = 0;
-   rateSelect_.clear();
-   cdrControl_.clear();
+   if ( rateSelect_ ) qsfpBufEmpty( *rateSelect_ );
+   if ( cdrControl_ ) qsfpBufEmpty( *cdrControl_ );
    doSwizzlerStatusCleanup();
    // What the enhanced DOM of the module published (values, index,
    // performance periods) is the module's: a new module starts without it.
@@ -1653,7 +1643,7 @@ void QsfpPlusCtrlSm::doProcessDomDefaultTuningValues() {
    VTRACE( tr, 9, "Processing module default tuning value of {}", name() );
    auto & st = *h_.xcvrStatus;
    tuning_.collectReads( *h_.smbusRequest );
-   processTuningValues( TuningValueKind::moduleDefault, tuning_.signalConditioningValues(), st );
+   processTuningValues( TuningValueKind::moduleDefault, qsfpBufBytes( tuning_.signalConditioningValues() ), st );
    auto const & id = st.sff8436IdEepromContents();
    Xcvr::TuningParamCapabilities caps;
    caps.rxAmplitudeSupported = Xcvr::rxOutputAmplitudeSupported( id );

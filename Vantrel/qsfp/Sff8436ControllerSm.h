@@ -25,6 +25,7 @@
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/agent/XcvrConfigCliReactor.h"
 #include "Vantrel/agent/XcvrAgentRelluTypes.h"
+#include "Vantrel/qsfp/QsfpBuf.h"
 #include "Vantrel/qsfp/QsfpResetCtrlSm.h"
 #include "Vantrel/qsfp/QsfpSignalTuning.h"
 #include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
@@ -185,16 +186,22 @@ struct QsfpPlusCtrlSmHandles {
    QSFP_PLUS_CTRL_SM_FIELDS( A, P, C, E, O )                                      \
    QSFP_PLUS_CTRL_SM_INTF_FIELDS( A, P, C, E, O )
 
-// The read buffers of the controller's transactions, with their sizes: the
+// The buffers of the controller's transactions, with their sizes: the
 // readiness read (bytes 0-6, 221, the upper page 00h bytes 129, 131, 142, 192
-// and byte 107), a page image, the two outer regions of page 20h, the status
+// and byte 107), the cable configuration (113), rate select (87-88) and CDR
+// control (98), a page image, the two outer regions of page 20h, the status
 // and latched flags (bytes 2-14), byte 86, the monitors (22-57), the page 03h
 // thresholds (128-199), the page 20h enhanced-DOM values (152-199) and
-// parameter configuration (200-247) and the page 21h thresholds.
+// parameter configuration (200-247), the page 21h thresholds, the interrupt
+// masks (100-104), the line-system data-path byte (230) and the page 03h
+// interrupt masks (242-245).
 #define QSFP_READ_BUFS( X )                                                       \
    X( moduleInfo, 7 )                                                             \
    X( enhancedOptions, 1 )                                                        \
    X( firstReadBuf, 5 )                                                           \
+   X( cableConfiguration, 1 )                                                     \
+   X( rateSelect, 2 )                                                             \
+   X( cdrControl, 1 )                                                             \
    X( eepromPage, 128 )                                                           \
    X( eepromPage20hRegion1, 24 )                                                  \
    X( eepromPage20hRegion4, 8 )                                                   \
@@ -205,7 +212,12 @@ struct QsfpPlusCtrlSmHandles {
    X( domThresholdData, 72 )                                                      \
    X( enhancedDomThresholdData, 128 )                                             \
    X( enhancedDomParamConfigData, 48 )                                            \
-   X( powerClass8Buf, 1 )
+   X( powerClass8Buf, 1 )                                                         \
+   X( alarmMasking, 5 )                                                           \
+   X( qsfpLsDataPathBuffer, 1 )                                                   \
+   X( alarmMaskingPage3, 4 )
+// The adapter check's bytes 0-3, sized by the check itself (none before it).
+#define QSFP_SIZED_ON_USE_BUFS( X ) X( swizzlerTypeData, 4 )
 // n(): the buffer (none before initialisation or after n##Del); n##Is( size ):
 // the buffer, made with that size when there is none, else given that size;
 // n##Del(): the buffer taken out.
@@ -372,13 +384,18 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
 
    // ---------------------------------------------------------------- read buffers
    QSFP_READ_BUFS( QSFP_READ_BUF_ACCESSORS )
+   QSFP_SIZED_ON_USE_BUFS( QSFP_READ_BUF_ACCESSORS )
+   // The signal-conditioning entries of the last request (held by the tuning
+   // records, sized when a request takes them).
+   Vyr::Ptr< Hal::Buf > const & signalConditioningValues() const { return tuning_.signalConditioningValues(); }
+   Vyr::Ptr< Hal::Buf > const & signalConditioningValuesIs( std::uint32_t sz ) {
+      return tuning_.signalConditioningValuesIs( sz );
+   }
+   Vyr::Ptr< Hal::Buf > signalConditioningValuesDel() { return tuning_.signalConditioningValuesDel(); }
 
    // ---------------------------------------------------------------- signal tuning
    QsfpSignalTuning const & signalTuning() const { return tuning_; }
    Xcvr::SerdesSpeed curRateSelectSpeed() const { return curRateSelectSpeed_; }
-   // Images of the interrupt masks: bytes 100-104 and page 03h 242-245.
-   Pelin::Bytes const & alarmMasking() const { return alarmMasking_; }
-   Pelin::Bytes const & alarmMaskingPage3() const { return alarmMaskingPage3_; }
    // Tuning exceptions: the slot's status and matcher (both absent with the
    // toggle "QsfpTuningException" off).
    Vyr::Ptr< Xcvr::TuningExceptionStatus > tuningExceptionStatus() const;
@@ -536,23 +553,20 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    IntfConfigReactorMap intfConfigReactor_;
    IntfStatusReactorMap intfStatusReactor_;
 
-   // The read buffers (sized by handleInitialized) and the bytes of the
-   // adapter check and of the line-system data-path byte.
+   // The buffers (sized by handleInitialized) and the bytes of the adapter
+   // check. Rate select and CDR control hold bytes 87-88 and 98 as read or
+   // about to be written; the interrupt-mask images are bytes 100-104 (the
+   // receive LOS and transmitter fault masks follow the flags in operation)
+   // and page 03h bytes 242-245.
    QSFP_READ_BUFS( QSFP_READ_BUF_MEMBER )
-   std::vector< std::uint8_t > swizzlerTypeData_, qsfpLsDataPathBuffer_;
+   QSFP_SIZED_ON_USE_BUFS( QSFP_READ_BUF_MEMBER )
    struct Reads {
       std::size_t moduleInfo = 0, enhancedOptions = 0, ext129 = 0, power107 = 0, comp131 = 0,
                   len142 = 0, ext192 = 0, page = 0, byte = 0, status = 0, dom = 0, enhancedDom = 0,
                   enhancedDomParamConfig = 0, rateSelect = 0, cdrControl = 0, cableConfiguration = 0,
                   region1 = 0, region4 = 0, qsfpLsDataPath = 0;
    } ops_;
-   // Rate select and CDR control: bytes 87-88 and 98 as read or about to be
-   // written, byte 113, and the lane rate the module is known to run at.
-   std::vector< std::uint8_t > rateSelect_, cdrControl_, cableConfiguration_;
-   // Images of the interrupt masks: bytes 100-104 (the receive LOS and
-   // transmitter fault masks follow the flags in operation) and page 03h
-   // bytes 242-245.
-   std::vector< std::uint8_t > alarmMasking_, alarmMaskingPage3_;
+   // The lane rate the module is known to run at.
    Xcvr::SerdesSpeed curRateSelectSpeed_ = 0;
    QsfpSignalTuning tuning_;
    Vyr::Ptr< QsfpResetCtrlSm > qsfpResetCtrlSm_;

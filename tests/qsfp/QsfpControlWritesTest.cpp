@@ -197,7 +197,7 @@ TEST_F( QsfpControlWrites, MasksOfTheLastOperatingPeriodComeBackAfterAReset ) {
    module().conditionIs( faultByte, 0x02, true );
    host().runFor( 2.5 );
    ASSERT_EQ( qsfp()->rxLosIntMask(), 0x05 );
-   EXPECT_EQ( qsfp()->alarmMasking(), ( Pelin::Bytes{ 0xF5, 0x02, 0x00, 0xF0, 0xF0 } ) );
+   EXPECT_EQ( qsfp()->alarmMasking()->data(), ( Pelin::Bytes{ 0xF5, 0x02, 0x00, 0xF0, 0xF0 } ) );
    module().writesClear();
    resetThroughFailedPolls();
    // The reset returned the module's masks to its own; the bring-up wrote
@@ -212,7 +212,7 @@ TEST_F( QsfpControlWrites, MasksOfTheLastOperatingPeriodComeBackAfterAReset ) {
    module().conditionIs( faultByte, 0x02, false );
    host().runFor( 4.5 );
    EXPECT_EQ( writesAt( 0, 100 ).back(), ( Pelin::Bytes{ 0xF0, 0x00 } ) );
-   EXPECT_EQ( qsfp()->alarmMasking(), ( Pelin::Bytes{ 0xF0, 0x00, 0x00, 0xF0, 0xF0 } ) );
+   EXPECT_EQ( qsfp()->alarmMasking()->data(), ( Pelin::Bytes{ 0xF0, 0x00, 0x00, 0xF0, 0xF0 } ) );
    EXPECT_EQ( state(), QsfpCtrlState::operating );
 }
 

@@ -84,6 +84,12 @@ TEST_F( QsfpIdent, ReadBuffersHaveTheirSizesAndHoldWhatWasRead ) {
       { "enhancedDomThresholdData", q->enhancedDomThresholdData(), 128 },
       { "enhancedDomParamConfigData", q->enhancedDomParamConfigData(), 48 },
       { "powerClass8Buf", q->powerClass8Buf(), 1 },
+      { "cableConfiguration", q->cableConfiguration(), 1 },
+      { "rateSelect", q->rateSelect(), 2 },
+      { "cdrControl", q->cdrControl(), 1 },
+      { "alarmMasking", q->alarmMasking(), 5 },
+      { "qsfpLsDataPathBuffer", q->qsfpLsDataPathBuffer(), 1 },
+      { "alarmMaskingPage3", q->alarmMaskingPage3(), 4 },
    };
    for ( auto const & w : wants ) {
       SCOPED_TRACE( w.name );
@@ -92,6 +98,10 @@ TEST_F( QsfpIdent, ReadBuffersHaveTheirSizesAndHoldWhatWasRead ) {
       EXPECT_EQ( w.buf->length(), w.size );
    }
    EXPECT_EQ( q->faultCause()->data(), std::vector< std::uint8_t >( 13, 0 ) );
+   EXPECT_EQ( q->alarmMasking()->data(), ( std::vector< std::uint8_t >{ 0xF0, 0x00, 0x00, 0xF0, 0xF0 } ) );
+   // Sized when first used.
+   EXPECT_FALSE( q->swizzlerTypeData() );
+   EXPECT_FALSE( q->signalConditioningValues() );
 
    host().runFor( 10.0 );
    ASSERT_EQ( state(), QsfpCtrlState::operating );
@@ -112,6 +122,20 @@ TEST_F( QsfpIdent, ReadBuffersHaveTheirSizesAndHoldWhatWasRead ) {
    for ( unsigned i = 0; i < 72; ++i ) {
       ASSERT_EQ( q->domThresholdData()->at( i ), mem( 3, 128 + i ) ) << "page 03h byte " << 128 + i;
    }
+   // Rate select and CDR control in use (as read, or as wanted for the
+   // lane rate), byte 113, and the interrupt masks the module was given.
+   EXPECT_EQ( q->rateSelect()->length(), 2u );
+   EXPECT_EQ( q->cdrControl()->length(), 1u );
+   EXPECT_EQ( q->cableConfiguration()->data(), std::vector< std::uint8_t >{ mem( 0, 113 ) } );
+   for ( unsigned i = 0; i < 5; ++i ) EXPECT_EQ( q->alarmMasking()->at( i ), mem( 0, 100 + i ) ) << 100 + i;
+   for ( unsigned i = 0; i < 4; ++i ) EXPECT_EQ( q->alarmMaskingPage3()->at( i ), mem( 3, 242 + i ) ) << 242 + i;
+   EXPECT_FALSE( q->swizzlerTypeData() );
+   // The poll's signal-conditioning entries: four bytes each, then page 0.
+   ASSERT_TRUE( q->signalConditioningValues() );
+   auto const & sc = *q->signalConditioningValues();
+   ASSERT_GE( sc.length(), 1u );
+   EXPECT_EQ( sc.length() % 4, 1u );
+   EXPECT_EQ( sc.at( sc.length() - 1 ), 0 );
    // The initial control write keeps the first read's bytes as registers.
    EXPECT_EQ( q->firstReadReg(), std::string( first.begin(), first.end() ) );
 
