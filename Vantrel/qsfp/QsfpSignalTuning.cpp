@@ -245,10 +245,9 @@ void QsfpSignalTuning::doMaybeUpdateSignalConditioning( Hardware::UbokRequest & 
    std::size_t length = 0;
    auto const & controls = selectedControls( s, read, noOverrideTuningParams_, &length );
    noOverrideTuningParams_ = false;
-   // Sized for four bytes a control and the final page byte, and emptied;
-   // the entries are laid out and then stored as its contents.
+   // Sized for four bytes a control and the final page byte; the entries
+   // are laid out and then stored as its contents.
    auto & buf = *signalConditioningValuesIs( static_cast< std::uint32_t >( controls.size() * 4 + 1 ) );
-   buf.lengthIs( 0 );
    Pelin::Bytes bytes;
    bytes.reserve( buf.size() );
    readOps_.clear();

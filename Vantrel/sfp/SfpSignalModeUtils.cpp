@@ -88,11 +88,7 @@ Xcvr::SfpResolvedSignalModes resolveAllSfpSignalModes(
    TxDisableSignal const txDisable( txDisableVeto );
    RxLosSignal const rxLos( rxLosVeto );
    TxFaultSignal const txFault( txFaultVeto );
-   struct Ref {
-      Signal const * p;
-      Signal const & operator*() const { return *p; }
-   };
-   Ref const signals[] = { { &txDisable }, { &rxLos }, { &txFault } };
+   Signal const * const signals[] = { &txDisable, &rxLos, &txFault };
    return resolveEach( slotCaps, moduleCaps, signals, loggingAllowed, slot, slotType, v );
 }
 
