@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct Watcher : Vyr::NotifieeConst {
@@ -96,6 +98,55 @@ TEST( Platform, VirtualTimeRunsDeadlinesInOrder ) {
    loop.runUntil( 10.0 );
    EXPECT_EQ( order, ( std::vector< int >{ 1, 11, 2 } ) );
    EXPECT_DOUBLE_EQ( loop.now(), 10.0 );
+}
+
+// A clock reactor whose deadline passes while its notification is off keeps
+// it: it fires once, from the loop, when notification is back on. Re-arming
+// or disarming it meanwhile replaces it; marking the reactor a zombie drops
+// it; off and on again before the deadline changes nothing.
+TEST( Platform, ClockDeadlineMissedWhileNotificationIsOffFiresWhenItIsBackOn ) {
+   struct Owner {
+      std::vector< Vyr::Seconds > fired;
+      void onTime() { fired.push_back( Vyr::System::currentTime() ); }
+   };
+   struct Case {
+      char const * what;
+      std::function< void( Vyr::Clock::NotifieeConst & ) > whileOff;  // at 2 s, deadline passed
+      Vyr::Seconds onAt;
+      std::vector< Vyr::Seconds > fired;
+   };
+   Case const cases[] = {
+      { "left alone", []( auto & ) {}, 3.0, { 3.0 } },
+      { "re-armed later", []( auto & r ) { r.timeMinIs( 5.0 ); }, 3.0, { 5.0 } },
+      { "re-armed, passed too", []( auto & r ) { r.timeMinIs( 2.5 ); }, 3.0, { 3.0 } },
+      { "disarmed", []( auto & r ) { r.timeMinIs( Vyr::never ); }, 3.0, {} },
+      { "marked a zombie", []( auto & r ) { r.isZombieIs( true ); }, 3.0, {} },
+      { "back on before the deadline", []( auto & ) {}, 0.8, { 1.0 } },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.what );
+      Vyr::EventLoop loop;
+      Owner owner;
+      Vyr::ClockReactor< Owner > r( Vyr::Ptr< Vyr::Clock const >(), &owner, &Owner::onTime );
+      r.timeMinIs( 1.0 );
+      loop.runUntil( 0.5 );
+      r.hasNotificationActiveIs( false );
+      if ( c.onAt < 1.0 ) {
+         loop.runUntil( c.onAt );
+      } else {
+         loop.runUntil( 2.0 );
+         EXPECT_TRUE( owner.fired.empty() );
+         EXPECT_DOUBLE_EQ( r.timeMin(), 1.0 ) << "still armed";
+         c.whileOff( r );
+         loop.runUntil( c.onAt );
+         EXPECT_TRUE( owner.fired.empty() );
+      }
+      r.hasNotificationActiveIs( true );
+      EXPECT_TRUE( owner.fired.empty() ) << "never inside the switch";
+      loop.runUntil( 10.0 );
+      EXPECT_EQ( owner.fired, c.fired );
+      EXPECT_EQ( r.timeMin(), Vyr::never );
+   }
 }
 
 // Burns a little CPU so that a side's share is measurably above zero.

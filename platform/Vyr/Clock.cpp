@@ -245,11 +245,31 @@ void Clock::NotifieeConst::timeMinIs( Seconds t ) {
    if ( t == never || zombie_ ) return;
    loop_ = EventLoop::current();
    if ( !loop_ ) return;
-   timer_ = loop_->schedule( t, [ this ] {
+   schedule( t );
+}
+
+void Clock::NotifieeConst::schedule( Seconds at ) {
+   timer_ = loop_->schedule( at, [ this ] {
       timer_ = 0;
+      if ( zombie_ ) {
+         timeMin_ = never;
+         return;
+      }
+      // Notification off: the deadline stays armed, unscheduled, until
+      // notification is switched on again.
+      if ( !active_ ) return;
       timeMin_ = never;
-      if ( !zombie_ && active_ ) onTimeMin();
+      onTimeMin();
    } );
+}
+
+void Clock::NotifieeConst::hasNotificationActiveIs( bool on ) {
+   active_ = on;
+   // A deadline that passed while notification was off (armed, no longer
+   // scheduled) is due now.
+   if ( on && !zombie_ && timeMin_ != never && !timer_ && loop_ && loop_ == EventLoop::current() ) {
+      schedule( timeMin_ );
+   }
 }
 
 ActivityManagerConfig & activityManager() {

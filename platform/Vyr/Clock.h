@@ -120,7 +120,10 @@ bool deferredReleaseEnabled();
 
 // The clock entity that machines watch. A clock reactor is armed by setting
 // its deadline (timeMinIs) and disarmed by setting it to never; it fires once
-// per arming and calls onTimeMin.
+// per arming and calls onTimeMin. A deadline that passes while the reactor's
+// notification is off stays armed and fires once notification is back on
+// (from the loop, not inside hasNotificationActiveIs); re-arming or
+// disarming it meanwhile replaces it, marking the reactor a zombie drops it.
 class Clock : public Entity {
  public:
    using Base = Entity;
@@ -145,10 +148,11 @@ class Clock : public Entity {
          if ( z ) timeMinIs( never );
       }
       bool hasNotificationActive() const { return active_; }
-      void hasNotificationActiveIs( bool on ) { active_ = on; }
+      void hasNotificationActiveIs( bool on );
       virtual void onTimeMin() = 0;
 
     private:
+      void schedule( Seconds at );
       Ptr< Clock const > clock_;
       Seconds timeMin_ = never;
       EventLoop::TimerId timer_ = 0;
