@@ -16,6 +16,12 @@ std::uint32_t dataLen( Hardware::UbokOp const & op ) {
    return op.kind == Hardware::UbokOp::Kind::write ? static_cast< std::uint32_t >( op.data.size() )
                                                    : op.len;
 }
+
+// The bytes of one transaction of the operation.
+std::uint32_t transactionLen( Hardware::UbokOp const & op ) {
+   std::uint32_t const len = dataLen( op );
+   return op.accessSize ? std::min( op.accessSize, len ) : len;
+}
 } // namespace
 
 double SmbusAccelerator::bitsPerSecond( Hardware::SmbusSpeed s ) {
@@ -84,7 +90,7 @@ bool SmbusAccelerator::perform( Job & job, Hardware::UbokOp & op ) {
    bool const isWrite = op.kind == Hardware::UbokOp::Kind::write;
    LogEntry e{ now(), job.slot->name(), static_cast< std::uint8_t >( device & 0xff ),
                static_cast< std::uint32_t >( offset ), isWrite, {}, dataLen( op ), false,
-               isWrite ? dataLen( op ) : std::min( op.accessSize, op.len ) };
+               transactionLen( op ) };
    Module * m = job.slot->module().ptr();
    unsigned const addrSize = op.addrSize ? op.addrSize : 1;
    std::uint64_t const maxWide = addrSize >= 4 ? 0xffffffffu : ( std::uint64_t( 1 ) << ( 8 * addrSize ) ) - 1;
@@ -197,12 +203,11 @@ std::string SmbusAccelerator::logLine( LogEntry const & e ) {
       if ( !data.empty() ) data += ' ';
       data += fmt::format( "{:02x}", b );
    }
-   // A read says how it went over the bus: access=len is one block
+   // How the operation went over the bus: access=len is one block
    // transaction, access=1 a transaction per byte.
-   std::string const access = e.write ? std::string() : fmt::format( " access={}", e.accessSize );
-   return fmt::format( "{:.6f} {} dev=0x{:02x} off=0x{:02x} {} len={}{} [{}] {}", e.time,
+   return fmt::format( "{:.6f} {} dev=0x{:02x} off=0x{:02x} {} len={} access={} [{}] {}", e.time,
                        Vyr::printable( e.slot ), e.device, e.offset, e.write ? "write" : "read",
-                       e.len, access, data, e.ok ? "ack" : "nack" );
+                       e.len, e.accessSize, data, e.ok ? "ack" : "nack" );
 }
 
 void SmbusAccelerator::record( LogEntry e ) {

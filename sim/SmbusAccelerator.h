@@ -9,10 +9,12 @@
 //    read of n bytes:   start + device address + offset + repeated start
 //                       + device address + n bytes + stop
 //                       = 1 + 9 + 9 + 1 + 9 + 9n + 1 = 30 + 9n bits
-//                       per transaction: a read in accesses of a bytes is
-//                       ceil(n / a) transactions, 30 ceil(n / a) + 9n bits
-//                       (a block read of 128 bytes 1182 bits, the same
-//                       128 bytes read byte by byte 4992)
+//                       per transaction: an operation in accesses of a bytes
+//                       is ceil(n / a) transactions, a read 30 ceil(n / a) + 9n
+//                       bits, a write 20 ceil(n / a) + 9n (a block read of
+//                       128 bytes 1182 bits, the same 128 bytes read byte by
+//                       byte 4992; 8 bytes written in one block 92 bits,
+//                       byte by byte 232)
 // and after every write operation the request's writeDelay(). Each operation
 // reaches the module at the end of its bus time; the request completes
 // (through the event loop, never inside stateIs) when its last operation and
@@ -74,8 +76,8 @@ class SmbusAccelerator : public Vyr::PtrInterface {
    Vyr::Seconds busyTime() const { return busyTime_; }
 
    // Transaction log: one entry per operation put on the bus, with the
-   // bytes of each of its transactions (a read's accessSize: len for a block
-   // read, 1 for a byte-by-byte one).
+   // bytes of each of its transactions (accessSize: len for a block read or
+   // write, 1 for a byte-by-byte one).
    struct LogEntry {
       Vyr::Seconds time;  // end of the operation
       std::string slot;

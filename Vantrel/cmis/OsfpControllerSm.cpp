@@ -431,7 +431,8 @@ void OsfpCtrlSm::qBlockWrite( Request const & req, std::uint8_t addr, Pelin::Byt
    if ( cmisSmbusTraceEnable() ) {
       traceSmbus( "write", addr, fmt::format( " val size {} str {}", valueSize, hexBytes( data ) ) );
    }
-   req->makeWriteOp( wireAddr( addr ), data );
+   // A plain block write goes over the bus a byte at a time.
+   req->makeWriteOp( wireAddr( addr ), data, 1 );
 }
 
 void OsfpCtrlSm::qBlockMultibyteWrite( Request const & req, std::uint8_t addr,
@@ -444,7 +445,7 @@ void OsfpCtrlSm::qBlockMultibyteWrite( Request const & req, std::uint8_t addr,
                   fmt::format( " val size {} access size {} str {}", valueSize, accessSize,
                                hexBytes( data ) ) );
    }
-   req->makeWriteOp( wireAddr( addr ), data );
+   req->makeWriteOp( wireAddr( addr ), data, accessSize );
 }
 
 void OsfpCtrlSm::qBankAndPageSel( Request const & req, std::uint8_t bank, std::uint8_t page ) {

@@ -24,7 +24,7 @@ Pelin::Bytes UbokRequest::spareData() {
 }
 
 std::uint32_t UbokOp::accesses() const {
-   if ( kind == Kind::write || len == 0 || accessSize == 0 || accessSize >= len ) return 1;
+   if ( len == 0 || accessSize == 0 || accessSize >= len ) return 1;
    return ( len + accessSize - 1 ) / accessSize;
 }
 
@@ -54,10 +54,15 @@ std::size_t UbokRequest::makeWriteOp16( std::uint64_t addr, std::uint16_t word )
 }
 
 std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes ) {
+   return makeWriteOp( addr, bytes, 0 );
+}
+
+std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes,
+                                      std::uint32_t accessSize ) {
    Pelin::Bytes data = spareData();
    data.assign( bytes.begin(), bytes.end() );
-   ops_.push_back( { UbokOp::Kind::write, addr, static_cast< std::uint32_t >( bytes.size() ),
-                     std::move( data ), false, static_cast< std::uint32_t >( bytes.size() ) } );
+   auto const len = static_cast< std::uint32_t >( bytes.size() );
+   ops_.push_back( { UbokOp::Kind::write, addr, len, std::move( data ), false, accessSize ? accessSize : len } );
    return ops_.size() - 1;
 }
 

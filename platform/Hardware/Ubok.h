@@ -22,10 +22,10 @@ inline std::uint64_t ubokAddr( std::uint32_t device, std::uint32_t offset ) {
 enum class ReadByteSwap : std::uint8_t { none = 0, swap = 1 };
 enum class WriteByteSwap : std::uint8_t { none = 0, swap = 1 };
 
-// One operation of a request. A read moves len bytes in accesses of
-// accessSize bytes each: one bus transaction per access, its offset moving on
-// by the bytes already read (a block read of len bytes is one transaction, a
-// byte read of len bytes is len of them). A write is one transaction.
+// One operation of a request. A read or a write moves len bytes in accesses
+// of accessSize bytes each: one bus transaction per access, its offset moving
+// on by the bytes already moved (a block read or write of len bytes is one
+// transaction, a byte-by-byte one len of them).
 struct UbokOp {
    enum class Kind { read, write };
    Kind kind;
@@ -97,7 +97,11 @@ class UbokRequest : public Vyr::PtrInterface {
    std::size_t makeReadOp16( std::uint64_t addr );
    std::size_t makeWriteOp( std::uint64_t addr, std::uint8_t byte );
    std::size_t makeWriteOp16( std::uint64_t addr, std::uint16_t word );
+   // A write of the bytes in one transaction.
    std::size_t makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes );
+   // A write of the bytes in accesses of accessSize bytes (0: all of them in
+   // one).
+   std::size_t makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes, std::uint32_t accessSize );
    // A 16-bit register read or write at an address of its own width; the
    // read's word is then result( op ).word().
    std::size_t makeReadOp( Smbus::UbokAddress const & a, std::uint32_t len, ReadByteSwap swap );

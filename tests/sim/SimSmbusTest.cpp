@@ -134,6 +134,46 @@ TEST_F( SimSmbus, AReadTakesOneTransactionPerAccess ) {
    }
 }
 
+// A write too: in accesses of its access size, each a transaction of its
+// own (start, address, offset, its bytes, stop: 20 bits and 9 a byte); the
+// log shows the bytes and how they went.
+TEST_F( SimSmbus, AWriteTakesOneTransactionPerAccess ) {
+   struct Case {
+      std::uint32_t len, accessSize, transactions;
+   } const cases[] = {
+      { 8, 8, 1 }, { 8, 1, 8 }, { 8, 4, 2 }, { 10, 4, 3 }, { 1, 1, 1 }, { 16, 0, 1 }, { 4, 32, 1 },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( fmt::format( "{} bytes in accesses of {}", c.len, c.accessSize ) );
+      bus->clearLog();
+      Pelin::Bytes bytes;
+      for ( std::uint32_t i = 0; i < c.len; ++i ) bytes.push_back( static_cast< std::uint8_t >( 0xa0 + i ) );
+      auto r = a->newRequest();
+      r->makeWriteOp( ubokAddr( 0x50, 100 ), bytes, c.accessSize );
+      Vyr::Seconds const expect = ( 20 * c.transactions + 9 * c.len ) / 100e3;
+      EXPECT_NEAR( Sim::SmbusAccelerator::busTime( *r, SmbusSpeed::speed100kHz ), expect, 1e-12 );
+      Vyr::Seconds const start = loop.now();
+      Done d( r );
+      r->stateIs( UbokRequest::started );
+      loop.runFor( 1.0 );
+      ASSERT_TRUE( d.ok() );
+      EXPECT_NEAR( d.at - start, expect, 1e-12 );
+      ASSERT_EQ( bus->log().size(), 1u );
+      auto const & e = bus->log().front();
+      EXPECT_TRUE( e.write );
+      EXPECT_EQ( e.data, bytes );
+      std::uint32_t const access = c.accessSize ? std::min( c.accessSize, c.len ) : c.len;
+      EXPECT_EQ( e.accessSize, access );
+      EXPECT_NE( Sim::SmbusAccelerator::logLine( e ).find( fmt::format( "write len={} access={} [", c.len, access ) ),
+                 std::string::npos )
+         << Sim::SmbusAccelerator::logLine( e );
+   }
+   // A block write of one transaction, as before.
+   auto r = a->newRequest();
+   r->makeWriteOp( ubokAddr( 0x50, 100 ), Pelin::Bytes( 8, 0 ) );
+   EXPECT_NEAR( Sim::SmbusAccelerator::busTime( *r, SmbusSpeed::speed100kHz ), ( 20 + 9 * 8 ) / 100e3, 1e-12 );
+}
+
 TEST_F( SimSmbus, CompletionIsNeverInline ) {
    auto empty = a->newRequest();
    auto r = read( *a, 0, 1 );
@@ -334,7 +374,7 @@ TEST_F( SimSmbus, TransactionLog ) {
    while ( std::fgets( buf, sizeof buf, f ) ) lines.push_back( buf );
    std::fclose( f );
    ASSERT_EQ( lines.size(), 3u );
-   EXPECT_EQ( lines[ 0 ], "0.000290 Ethernet2 dev=0x50 off=0x7f write len=1 [03] ack\n" );
+   EXPECT_EQ( lines[ 0 ], "0.000290 Ethernet2 dev=0x50 off=0x7f write len=1 access=1 [03] ack\n" );
    EXPECT_EQ( lines[ 2 ].substr( lines[ 2 ].find( ' ' ) ),
               " Ethernet1 dev=0x51 off=0x00 read len=2 access=2 [] nack\n" );
 
