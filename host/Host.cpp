@@ -695,6 +695,18 @@ Host::SlotObjects Host::kindObjects( SlotDesc const & s ) {
    return o;
 }
 
+namespace {
+// Whether a capabilities text (items separated by commas) lists item.
+bool listsCapability( std::string const & capabilities, std::string_view item ) {
+   std::stringstream in( capabilities );
+   std::string each;
+   while ( std::getline( in, each, ',' ) ) {
+      if ( each == item ) return true;
+   }
+   return false;
+}
+} // namespace
+
 // The configuration of an SFP slot. Its capabilities text lists, separated
 // by commas, what the slot lacks or does otherwise: "noTxDisablePin",
 // "noTxFaultPin", "noRxLosPin", "blockRead=N" (bytes per module read),
@@ -774,6 +786,10 @@ void Host::attachSlotHardware( Slot & slot, Hardware::Moduvar::ControllerConfig 
    hwCfg.ubokDescIs( desc );
    slot.hardware = std::make_unique< Sim::SlotHardware >( s.name, slot.hwStatus, slot.access, hwConfigRt_,
                                                           runtimeCollection( s.kind ) );
+   // Without the pin the cage never drives the module's TX_DISABLE.
+   if ( s.kind == SlotKind::sfp && listsCapability( s.capabilities, "noTxDisablePin" ) ) {
+      slot.hardware->txDisablePinIs( false );
+   }
 }
 
 bool Host::loadAgent( std::string * error ) {

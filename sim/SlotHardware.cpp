@@ -160,8 +160,14 @@ void SlotHardware::applyLowPower( bool on ) {
    if ( status_ ) status_->lowPowerStatusIs( on );
 }
 
+void SlotHardware::txDisablePinIs( bool wired ) {
+   if ( wired == txDisablePin_ ) return;
+   txDisablePin_ = wired;
+   if ( module_ ) module_->txDisableIs( wired && txDisable_.applied() );
+}
+
 void SlotHardware::applyTxDisable( bool on ) {
-   if ( module_ ) module_->txDisableIs( on );
+   if ( module_ && txDisablePin_ ) module_->txDisableIs( on );
    if ( auto * sfp = dynamic_cast< Hardware::Moduvar::SfpPlusControllerStatus * >( status_.ptr() ) ) {
       sfp->txDisableIs( on );
    }
@@ -174,7 +180,7 @@ void SlotHardware::insert( Vyr::Ptr< Module > const & m ) {
    // The module sees the pins as the cage holds them when it is plugged in.
    m->resetIs( reset_.applied() );
    m->lowPowerIs( lowPower_.applied() );
-   m->txDisableIs( txDisable_.applied() );
+   m->txDisableIs( txDisablePin_ && txDisable_.applied() );
    moduleWatcher_.notifierIs( m.ptr() );
    if ( access_ ) access_->moduleIs( m );
    if ( status_ ) {

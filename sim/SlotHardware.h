@@ -12,6 +12,10 @@
 // A pin reaches the module, and the status, pinDelay after the agent set it:
 // each edge is delayed, none is lost, so a reset pulse shorter than the delay
 // still resets the module.
+//
+// A slot may lack the TX_DISABLE pin (an SFP slot marked "noTxDisablePin"):
+// the cage then holds the module's TX_DISABLE input deasserted whatever the
+// agent drives; the status still reports the level the agent set.
 #include "Hardware/Moduvar.h"
 #include "sim/SlotAccess.h"
 
@@ -54,6 +58,11 @@ class SlotHardware {
    bool resetApplied() const { return reset_.applied(); }
    bool lowPowerApplied() const { return lowPower_.applied(); }
    bool txDisableApplied() const { return txDisable_.applied(); }
+
+   // Whether the slot's TX_DISABLE pin reaches the module (true unless set
+   // otherwise).
+   bool txDisablePin() const { return txDisablePin_; }
+   void txDisablePinIs( bool wired );
 
  private:
    // A pin as a delay line: every edge arrives pinDelay after it was driven.
@@ -101,6 +110,7 @@ class SlotHardware {
    Vyr::Ptr< Hardware::Moduvar::ConfigDir const > configDir_;
    Vyr::Ptr< Hardware::Moduvar::ControllerConfig > config_;
    Vyr::Ptr< Module > module_;
+   bool txDisablePin_ = true;
    DelayedPin reset_;
    DelayedPin lowPower_;
    DelayedPin txDisable_;

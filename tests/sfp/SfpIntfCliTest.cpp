@@ -188,9 +188,11 @@ TEST_F( SfpIntf, ShutdownWritesTheSoftBitWhereTheSlotHasNoPin ) {
    intfConfig()->enabledIs( false );
    host().runFor( 2.5 );
    EXPECT_TRUE( module()->softTxDisabled() );
+   EXPECT_FALSE( module()->txDisable() ) << "no pin: the module's TX_DISABLE input is never driven";
    intfConfig()->enabledIs( true );
    host().runFor( 2.5 );
    EXPECT_FALSE( module()->softTxDisabled() );
+   EXPECT_FALSE( module()->transmitterDisabled() );
 }
 
 // ---------------------------------------------------------------- rate select

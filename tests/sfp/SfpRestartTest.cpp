@@ -84,11 +84,9 @@ TEST_P( SfpRestartSameModule, HitlessRestartTakesTheModuleOverAsItRuns ) {
    ASSERT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
    // The transmitter is on: its soft select off and, where the slot has
    // the pin, the pin let go. (A slot without the pin keeps it asserted, as
-   // nothing reads it; the simulated cage still hands it to the module.)
+   // nothing reads it; the cage does not hand it to the module.)
    bool const slotPin = *c.caps == 0;
-   auto transmitterOff = [ & ] {
-      return module()->softTxDisabled() || ( slotPin && module()->transmitterDisabled() );
-   };
+   auto transmitterOff = [ & ] { return module()->transmitterDisabled(); };
    ASSERT_FALSE( transmitterOff() );
    bool const pinBefore = rt()->txDisable();
    EXPECT_EQ( pinBefore, !slotPin );

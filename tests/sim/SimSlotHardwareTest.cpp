@@ -158,6 +158,33 @@ TEST( SimSlotHardwareKinds, SfpTxDisable ) {
    EXPECT_TRUE( hw->txDisableApplied() );
 }
 
+// A slot without the TX_DISABLE pin never drives the module's input, also
+// for a module plugged in while the agent holds the pin asserted; the
+// status still reports the level the agent set.
+TEST( SimSlotHardwareKinds, SfpWithoutTxDisablePinLeavesTheModuleAlone ) {
+   Vyr::EventLoop loop;
+   auto dir = Vyr::make< ConfigDir >( "config" );
+   auto status = Vyr::make< SfpPlusControllerStatus >( "Et1" );
+   auto hw = std::make_unique< SlotHardware >( "Et1", status, nullptr, dir, "sfpPlusControllerConfig" );
+   EXPECT_TRUE( hw->txDisablePin() );
+   hw->txDisablePinIs( false );
+   auto m = Vyr::make< PinModule >();
+   hw->insert( m );
+   dir->sfpPlusControllerConfigIs( "Et1" )->txDisableIs( true );
+   loop.runFor( SlotHardware::pinDelay );
+   EXPECT_FALSE( m->txDisable() );
+   EXPECT_TRUE( hw->txDisableApplied() );
+   EXPECT_TRUE( status->txDisable() );
+   auto other = Vyr::make< PinModule >();
+   hw->insert( other );
+   EXPECT_FALSE( other->txDisable() );
+   // Wired again, the pin reaches the module as the agent holds it.
+   hw->txDisablePinIs( true );
+   EXPECT_TRUE( other->txDisable() );
+   hw->txDisablePinIs( false );
+   EXPECT_FALSE( other->txDisable() );
+}
+
 TEST( SimSlotHardwareLifetime, DyingWithPinsInFlightCancelsItsTimers ) {
    Vyr::EventLoop loop;
    auto const before = Vyr::liveObjectCount();
