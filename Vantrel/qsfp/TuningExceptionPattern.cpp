@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace Moduvar {
@@ -22,35 +23,82 @@ class Re2Pattern : public Xcvr::TuningExceptionPattern {
    std::unique_ptr< re2::RE2 > re_;
 };
 
-re2::RE2::Options options() {
+// RE2 gives two thirds of its memory budget to the program it compiles, at
+// about 8 bytes an instruction while compiling, after a small fixed part; the
+// rest goes to the matcher's cache.
+std::int64_t memoryFor( std::uint64_t instructions ) {
+   return 1024 + 12 * static_cast< std::int64_t >( instructions );
+}
+
+re2::RE2::Options options( std::uint64_t instructions ) {
    re2::RE2::Options o;
    o.set_encoding( re2::RE2::Options::EncodingLatin1 );
    o.set_log_errors( false );
-   // A pattern of at most 256 characters needs far less; the bound keeps a
-   // pathological one from taking memory.
-   o.set_max_mem( 1 << 20 );
+   o.set_max_mem( memoryFor( instructions ) );
    return o;
+}
+
+// Unicode classes the pattern names (\pL, \p{Greek}, \PN): each builds its
+// class from a large table. An escaped backslash names none.
+std::uint64_t unicodeClasses( std::string_view pattern ) {
+   std::uint64_t n = 0;
+   for ( std::size_t i = 0; i + 1 < pattern.size(); ++i ) {
+      if ( pattern[ i ] != '\\' ) continue;
+      ++i;
+      if ( pattern[ i ] == 'p' || pattern[ i ] == 'P' ) ++n;
+   }
+   return n;
 }
 
 } // namespace
 
-Xcvr::TuningExceptionPatternPtr compileTuningExceptionPattern( std::string_view pattern,
-                                                               std::string * why ) {
-   if ( pattern.size() > maxTuningExceptionPatternLength ) {
-      if ( why ) {
-         *why = "it is longer than " + std::to_string( maxTuningExceptionPatternLength ) + " characters";
-      }
-      return nullptr;
+TuningExceptionPatternCompiler::Result TuningExceptionPatternCompiler::compile( std::string_view pattern ) {
+   using Fault = TuningExceptionPatternFault;
+   if ( pattern.find( '\0' ) != std::string_view::npos ) {
+      return { nullptr, Fault::holdsNul, "it holds a NUL character" };
    }
+   if ( pattern.size() > maxTuningExceptionPatternLength ) {
+      return { nullptr, Fault::overBudget,
+               "it is longer than " + std::to_string( maxTuningExceptionPatternLength ) + " characters" };
+   }
+   std::uint64_t const charge = patternCharge + pattern.size() + unicodeClassCharge * unicodeClasses( pattern );
+   if ( charge > fileBudget - spent_ ) {
+      spent_ = fileBudget;
+      return { nullptr, Fault::overBudget, "the file's patterns have used up their compile budget" };
+   }
+   spent_ += charge;
+   std::uint64_t const allowed = std::min( patternInstructions, fileBudget - spent_ );
    // The start anchor is put before the pattern as it stands, so that it binds
    // to the first alternative only: "A|B" is "^A" or "B" anywhere.
    std::string const anchored = "^" + std::string( pattern );
-   auto re = std::make_unique< re2::RE2 >( re2::StringPiece( anchored.data(), anchored.size() ), options() );
-   if ( !re->ok() ) {
-      if ( why ) *why = re->error();
-      return nullptr;
+   auto re = std::make_unique< re2::RE2 >( re2::StringPiece( anchored.data(), anchored.size() ), options( allowed ) );
+   if ( re->ok() ) {
+      spent_ += std::min< std::uint64_t >( static_cast< std::uint64_t >( std::max( re->ProgramSize(), 0 ) ),
+                                           fileBudget - spent_ );
+      return { std::make_shared< Re2Pattern >( std::move( re ) ), Fault::none, {} };
    }
-   return std::make_shared< Re2Pattern >( std::move( re ) );
+   switch ( re->error_code() ) {
+    case re2::RE2::ErrorPatternTooLarge:
+      // Compiled up to what it was allowed.
+      spent_ += allowed;
+      return { nullptr, Fault::overBudget,
+               allowed < patternInstructions
+                  ? std::string( "the file's patterns have used up their compile budget" )
+                  : "its program would be larger than " + std::to_string( patternInstructions ) +
+                       " instructions" };
+    case re2::RE2::ErrorRepeatSize:
+      // A count above 1000, also as the product of nested counts. (Counts
+      // out of order, the other case, need a comma, which no column holds.)
+      return { nullptr, Fault::overBudget, "its repetition is beyond the bound: " + re->error() };
+    default: return { nullptr, Fault::invalid, re->error() };
+   }
+}
+
+Xcvr::TuningExceptionPatternPtr compileTuningExceptionPattern( std::string_view pattern, std::string * why ) {
+   TuningExceptionPatternCompiler compiler;
+   auto r = compiler.compile( pattern );
+   if ( !r.pattern && why ) *why = r.why;
+   return r.pattern;
 }
 
 } // namespace Moduvar

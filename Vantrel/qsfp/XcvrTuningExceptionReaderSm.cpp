@@ -78,10 +78,13 @@ bool isPlainTuningExceptionFileName( std::string_view name ) {
 }
 
 bool parseTuningExceptionCsv( std::string_view text, Xcvr::TuningExceptionDataBase & into,
-                              std::string * why ) {
+                              std::string * why, std::vector< std::string > * setAside ) {
    into.tuningExceptionDataDelAll();
-   // Rules often share a pattern (empty, ".*"): compiled once per file.
-   std::map< std::string, Xcvr::TuningExceptionPatternPtr, std::less<> > compiled;
+   if ( setAside ) setAside->clear();
+   // Rules often share a pattern (empty, ".*"): compiled once per file, and
+   // a pattern set aside is set aside once.
+   TuningExceptionPatternCompiler compiler;
+   std::map< std::string, TuningExceptionPatternCompiler::Result, std::less<> > compiled;
    std::uint32_t n = 0;
    std::size_t rules = 0;
    std::size_t pos = 0;
@@ -129,17 +132,22 @@ bool parseTuningExceptionCsv( std::string_view text, Xcvr::TuningExceptionDataBa
          texts[ c ] = std::string( cols[ c ] );
          auto it = compiled.find( cols[ c ] );
          if ( it == compiled.end() ) {
-            std::string error;
-            auto pat = compileTuningExceptionPattern( cols[ c ], &error );
-            if ( !pat ) {
+            auto result = compiler.compile( cols[ c ] );
+            if ( result.fault == TuningExceptionPatternFault::invalid ) {
                if ( why ) {
-                  *why = lineText( n ) + " has an invalid pattern in column " + std::to_string( c ) + ": " + error;
+                  *why = lineText( n ) + " has an invalid pattern in column " + std::to_string( c ) + ": " +
+                         result.why;
                }
                return false;
             }
-            it = compiled.emplace( texts[ c ], std::move( pat ) ).first;
+            it = compiled.emplace( texts[ c ], std::move( result ) ).first;
          }
-         patterns[ c ] = it->second;
+         // Set aside: the rule stays, without this pattern's compiled form,
+         // and never matches.
+         patterns[ c ] = it->second.pattern;
+         if ( !patterns[ c ] && setAside ) {
+            setAside->push_back( lineText( n ) + " column " + std::to_string( c ) + ": " + it->second.why );
+         }
       }
       into.tuningExceptionDataIs( n, texts, patterns, p );
       ++rules;
@@ -308,10 +316,19 @@ bool XcvrTuningExceptionReaderSm::openAndRead( std::string const & fileName, std
 bool XcvrTuningExceptionReaderSm::readCsvAndPopulateData( std::string const & fileName ) {
    tuningExceptionDataShadowIs()->tuningExceptionDataDelAll();
    std::string text, why;
-   bool ok = openAndRead( fileName, &text, &why ) && parseTuningExceptionCsv( text, *shadow_, &why );
+   std::vector< std::string > setAside;
+   bool ok = openAndRead( fileName, &text, &why ) && parseTuningExceptionCsv( text, *shadow_, &why, &setAside );
    lastRejection_ = ok ? std::string() : why;
-   if ( !ok ) VTRACE( tr, 7, "{}{} ({})", ignored, why, fileName );
-   return ok;
+   lastSetAside_ = ok ? setAside.size() : 0;
+   if ( !ok ) {
+      VTRACE( tr, 7, "{}{} ({})", ignored, why, fileName );
+      return false;
+   }
+   setAsidePatterns_ += setAside.size();
+   for ( auto const & note : setAside ) {
+      VTRACE( tr, 7, "readCsvAndPopulateData pattern set aside, its rule never matches: {} ({})", note, fileName );
+   }
+   return true;
 }
 
 Xcvr::TuningValue XcvrTuningExceptionReaderSm::createTuningVal( std::string const & column ) const {

@@ -22,8 +22,10 @@
 //    is one rule of exactly 11 comma-separated columns. Columns 0-5 are
 //    patterns (vendor name, part number, serial number, revision, slot type,
 //    model name), compiled once here (TuningExceptionPattern.h: anchored at
-//    the value's start, at most 256 characters); a pattern that does not
-//    compile rejects the file. Columns 6-10 are tuning values (TX input
+//    the value's start); a pattern that does not compile rejects the file,
+//    one set aside (holding a NUL, or beyond the file's compile budget) is
+//    traced with its line and leaves its rule in place never to match.
+//    Columns 6-10 are tuning values (TX input
 //    equalization, RX output pre-emphasis, RX output amplitude, TX input
 //    adaptive-equalization enable, RX output post-emphasis): empty (no
 //    opinion), "moduleDefault", or a whole decimal number from 0 to 15 (a
@@ -38,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Moduvar {
 
@@ -91,6 +94,10 @@ class XcvrTuningExceptionReaderSm : public Vyr::PtrInterface {
                                  Vyr::Ptr< Xcvr::TuningExceptionDataBase > const & to );
    // Why the last read was rejected (empty after an accepted one).
    std::string const & lastRejection() const { return lastRejection_; }
+   // Patterns set aside (once per rule holding one) in the last read (none
+   // when it was rejected), and in all reads.
+   std::size_t lastSetAsidePatterns() const { return lastSetAside_; }
+   std::uint64_t setAsidePatterns() const { return setAsidePatterns_; }
 
    void hasNotificationActiveIs( bool on ) override;
    void vyrDoZombieReactors( bool z );
@@ -107,13 +114,17 @@ class XcvrTuningExceptionReaderSm : public Vyr::PtrInterface {
    Vyr::Ptr< Xcvr::TuningExceptionDataBase > shadow_;
    Vyr::Ptr< Xcvr::TuningExceptionDataBase > defaults_;
    std::string lastRejection_;
+   std::size_t lastSetAside_ = 0;
+   std::uint64_t setAsidePatterns_ = 0;
 };
 
 // The CSV text of one file into `into` (emptied first): true when accepted;
 // otherwise the reason, naming the 0-based line, in *why (the rules before
-// the bad line stay in `into`).
+// the bad line stay in `into`). Every pattern set aside is noted in
+// *setAside (emptied first), with its line and column and the reason, once
+// for every rule holding it.
 bool parseTuningExceptionCsv( std::string_view text, Xcvr::TuningExceptionDataBase & into,
-                              std::string * why );
+                              std::string * why, std::vector< std::string > * setAside = nullptr );
 
 // Whether a name is a plain file name as the override may give: not empty,
 // at most 255 characters, no "/", no "..", no NUL.

@@ -107,6 +107,18 @@ TEST( TuningExceptionMatcher, FollowsTheRulesAndTheModule ) {
    EXPECT_EQ( m.status->laneTuningParameter(), Xcvr::LaneTuningParameter{} );
 }
 
+// A rule whose pattern was set aside by the reader never matches, however
+// well its other patterns fit; the next rule decides.
+TEST( TuningExceptionMatcher, RuleWithAPatternSetAsideNeverMatches ) {
+   Matcher m;
+   std::string const nul = std::string( "ACME" ) + '\0';
+   m.rules( "ACME," + nul + ",,,,,,,1,,\nACME,,(((\\pP?){10}){10}){10},,,,,,2,,\nACME,,,,,,,,3,,\n" );
+   ASSERT_FALSE( m.data->tuningExceptionData( 0 )->pattern( Xcvr::TuningExceptionField::vendorPn ) );
+   ASSERT_FALSE( m.data->tuningExceptionData( 1 )->pattern( Xcvr::TuningExceptionField::vendorSn ) );
+   m.start();
+   EXPECT_EQ( m.amplitude(), Xcvr::TuningValue::of( 3 ) );
+}
+
 TEST( TuningExceptionMatcher, RuleWithoutCompiledPatternsMatchesNothing ) {
    Matcher m;
    Xcvr::LaneTuningParameter p;

@@ -5,6 +5,7 @@
 
 #include "CaseName.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -118,7 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
       Rejected{ "bad-pattern.csv", "line 2 has an invalid pattern in column 0" },
       Rejected{ "bad-backreference.csv", "line 0 has an invalid pattern in column 0" },
       Rejected{ "bad-lookahead.csv", "line 0 has an invalid pattern in column 0" },
-      Rejected{ "bad-long-pattern.csv", "line 0 has an invalid pattern in column 0: it is longer than 256" },
       // A file that cannot be opened is a rejection, not an empty file.
       Rejected{ "missing.csv", "it cannot be opened" },
       Rejected{ "link-outside.csv", "it cannot be opened" },
@@ -146,6 +146,48 @@ TEST( TuningExceptionReader, ValuesAndPatternsAsTheLineGivesThem ) {
    EXPECT_EQ( r.data->tuningExceptionData( 0 )->vendorName(), "AC\tME" );
    r.xgc->tuningExceptionOverrideSrcIs( "bad-carriage-return.csv" );
    EXPECT_EQ( r.reader->lastRejection(), "line 0 has invalid tuning values" );
+}
+
+// A pattern set aside (too long to compile here, or holding a NUL) leaves the
+// file in force: its rule is kept, never to match, and traced with its line.
+TEST( TuningExceptionReader, PatternsSetAsideLeaveTheFileInForce ) {
+   fs::path const dir = fs::path( VANTREL_TEST_SCRATCH_DIR ) / "tuning-set-aside";
+   fs::remove_all( dir );
+   fs::create_directories( dir );
+   fs::copy_file( tuningDir + "/tuning-exceptions.csv", dir / "default.csv" );
+   fs::copy_file( tuningDir + "/long-pattern.csv", dir / "long-pattern.csv" );
+   std::string const nul = std::string( "#\nAC" ) + '\0' + "ME,,,,,,1,,,,\nACME,,,,,,2,,,,\n";
+   { std::ofstream( dir / "nul.csv", std::ios::binary ) << nul; }
+   Reader r( ( dir / "default.csv" ).string() );
+   ASSERT_EQ( r.data->size(), 1u );
+   struct Case {
+      char const * file;
+      std::uint32_t key;  // the rule set aside
+      std::size_t rules;
+      char const * note;
+   } const cases[] = {
+      { "long-pattern.csv", 0, 1, "line 0 column 0: it is longer than 256 characters" },
+      { "nul.csv", 1, 2, "line 1 column 0: it holds a NUL character" },
+   };
+   std::uint32_t generation = r.data->generationId();
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.file );
+      Vyr::TraceSink::instance().clearCaptured();
+      r.xgc->tuningExceptionOverrideSrcIs( c.file );
+      EXPECT_EQ( r.data->generationId(), ++generation );
+      EXPECT_EQ( r.reader->lastRejection(), "" );
+      ASSERT_EQ( r.data->size(), c.rules );
+      auto const e = r.data->tuningExceptionData( c.key );
+      ASSERT_TRUE( e );
+      EXPECT_FALSE( e->pattern( Xcvr::TuningExceptionField::vendorName ) );
+      EXPECT_TRUE( e->pattern( Xcvr::TuningExceptionField::vendorPn ) );
+      EXPECT_EQ( r.reader->lastSetAsidePatterns(), 1u );
+      EXPECT_TRUE( r.traced( std::string( "readCsvAndPopulateData pattern set aside, its rule never matches: " ) +
+                             c.note ) );
+   }
+   EXPECT_EQ( r.reader->setAsidePatterns(), 2u );
+   EXPECT_TRUE( r.data->tuningExceptionData( 2 )->pattern( Xcvr::TuningExceptionField::vendorName ) );
+   fs::remove_all( dir );
 }
 
 TEST( TuningExceptionReader, RejectedDefaultFileLeavesNoRules ) {
@@ -203,6 +245,90 @@ TEST( TuningExceptionCsv, LastLineWithoutNewlineIsARule ) {
    EXPECT_TRUE( data->tuningExceptionData( 1 ) );
    EXPECT_TRUE( Moduvar::parseTuningExceptionCsv( "", *data, &why ) );
    EXPECT_EQ( data->size(), 0u );
+}
+
+// Patterns that cost more to compile than a pattern may, or hold a NUL, are
+// set aside one by one: the file stands, the rule stays without the
+// pattern's compiled form. A repetition of nothing is an error of any
+// syntax and refuses the file.
+struct SetAsideCase {
+   std::string pattern;
+   char const * reason;  // empty: the file is refused
+};
+class TuningExceptionSetAside : public ::testing::TestWithParam< SetAsideCase > {};
+
+TEST_P( TuningExceptionSetAside, OnlyThatPatternIsSetAside ) {
+   auto data = Vyr::make< Xcvr::TuningExceptionDataBase >( "d" );
+   std::string why;
+   std::vector< std::string > setAside;
+   std::string const text = "#\nA,B," + GetParam().pattern + ",,,,1,,,,\nA,B,C,,,,2,,,,\n";
+   bool const accepted = Moduvar::parseTuningExceptionCsv( text, *data, &why, &setAside );
+   if ( !*GetParam().reason ) {
+      EXPECT_FALSE( accepted );
+      EXPECT_NE( why.find( "line 1 has an invalid pattern in column 2" ), std::string::npos ) << why;
+      return;
+   }
+   ASSERT_TRUE( accepted ) << why;
+   ASSERT_EQ( setAside.size(), 1u );
+   EXPECT_EQ( setAside[ 0 ].rfind( "line 1 column 2: ", 0 ), 0u ) << setAside[ 0 ];
+   EXPECT_NE( setAside[ 0 ].find( GetParam().reason ), std::string::npos ) << setAside[ 0 ];
+   auto const rule = data->tuningExceptionData( 1 );
+   ASSERT_TRUE( rule );
+   EXPECT_EQ( rule->vendorSn(), GetParam().pattern );
+   for ( std::size_t c = 0; c < Xcvr::tuningExceptionPatternCount; ++c ) {
+      EXPECT_EQ( !rule->patterns()[ c ], c == 2 ) << "column " << c;
+   }
+   EXPECT_TRUE( data->tuningExceptionData( 2 )->pattern( Xcvr::TuningExceptionField::vendorSn ) );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, TuningExceptionSetAside,
+   ::testing::Values( SetAsideCase{ std::string( "SN" ) + '\0' + "1", "it holds a NUL character" },
+                      SetAsideCase{ std::string( 257, 'A' ), "it is longer than 256 characters" },
+                      SetAsideCase{ "a{1001}", "its repetition is beyond the bound" },
+                      SetAsideCase{ "((((a{4}){4}){4}){4}){4}", "its repetition is beyond the bound" },
+                      SetAsideCase{ "(((\\pP?){10}){10}){10}", "its program would be larger than 4096 instructions" },
+                      SetAsideCase{ "a**", "" } ),
+   []( auto const & info ) { return "case" + std::to_string( info.index ); } );
+
+// Every pattern of a file draws on one budget: a file of patterns that each
+// exhaust what one pattern may take runs it dry, and from then on even a
+// plain pattern is set aside. A file of plain patterns as large as a file
+// may be has every pattern compiled.
+TEST( TuningExceptionCsv, PatternsShareTheFileCompileBudget ) {
+   using Compiler = Moduvar::TuningExceptionPatternCompiler;
+   std::string text;
+   for ( std::size_t r = 0; r + 1 < XcvrTuningExceptionReaderSm::maxRules; ++r ) {
+      text += "(((\\pP?){10}){10}){10}" + std::to_string( r ) + ",,,,,,1,,,,\n";
+   }
+   text += "ACME,,,,,,2,,,,\n";
+   auto data = Vyr::make< Xcvr::TuningExceptionDataBase >( "d" );
+   std::string why;
+   std::vector< std::string > setAside;
+   ASSERT_TRUE( Moduvar::parseTuningExceptionCsv( text, *data, &why, &setAside ) ) << why;
+   ASSERT_EQ( setAside.size(), XcvrTuningExceptionReaderSm::maxRules );
+   EXPECT_NE( setAside.front().find( "would be larger than" ), std::string::npos ) << setAside.front();
+   EXPECT_EQ( setAside.back(), "line 1023 column 0: the file's patterns have used up their compile budget" );
+   // Budget and spending as the compiler counts them.
+   Compiler compiler;
+   std::size_t tried = 0;
+   while ( compiler.compile( "(((\\pP?){10}){10}){10}" + std::to_string( tried ) ).why.find( "used up" ) ==
+           std::string::npos ) {
+      ++tried;
+   }
+   EXPECT_LE( compiler.spent(), Compiler::fileBudget );
+   EXPECT_GE( tried, Compiler::fileBudget / ( Compiler::patternInstructions + Compiler::unicodeClassCharge + 64 ) );
+   EXPECT_LE( tried, Compiler::fileBudget / Compiler::patternInstructions );
+
+   text.clear();
+   for ( std::size_t r = 0; r < XcvrTuningExceptionReaderSm::maxRules; ++r ) {
+      for ( std::size_t c = 0; c < 6; ++c ) text += fmt::format( "VENDOR-{}-PART-{:05}-{:018},", c, r, r * 6 + c );
+      text += "1,,,,\n";
+   }
+   ASSERT_LE( text.size(), XcvrTuningExceptionReaderSm::maxFileBytes );
+   ASSERT_TRUE( Moduvar::parseTuningExceptionCsv( text, *data, &why, &setAside ) ) << why;
+   EXPECT_EQ( data->size(), XcvrTuningExceptionReaderSm::maxRules );
+   EXPECT_TRUE( setAside.empty() ) << setAside.front();
 }
 
 // Patterns match from the value's start; the anchor binds to the first
