@@ -2,8 +2,8 @@
 // patterns take to compile. Each figure is one read of a legal file of 1024
 // rules (within the file-size cap, every pattern distinct, so that none is
 // compiled only once for many rules): patterns of nested repetitions over a
-// large Unicode class, long patterns made of Unicode classes, and plain
-// literals as a large real file holds them. Counters: the file's bytes and
+// large Unicode class, long patterns made of Unicode classes, long patterns
+// of counted classes, and plain literals as a large real file holds them. Counters: the file's bytes and
 // the patterns set aside (compiled only within the file's budget).
 #include "Vantrel/qsfp/XcvrTuningExceptionReaderSm.h"
 
@@ -38,6 +38,16 @@ std::string classes( std::size_t r, std::size_t c ) {
    return p;
 }
 
+// One long pattern a rule of counted classes, each some 27 instructions from
+// 5 characters: programs within what one pattern may take, until the file's
+// budget is spent.
+std::string counted( std::size_t r, std::size_t c ) {
+   if ( c != 0 ) return {};
+   std::string p = fmt::format( "{:03x}", r );
+   while ( p.size() + 5 <= 243 ) p += "\\w{9}";
+   return p;
+}
+
 // Part numbers and the like, 40 characters each.
 std::string literals( std::size_t r, std::size_t c ) {
    return fmt::format( "VENDOR-{}-PART-{:05}-{:018}", c, r, r * 6 + c );
@@ -64,10 +74,12 @@ void read( benchmark::State & state, std::string const & text ) {
 
 void BM_TuningExceptionNestedRepetitions( benchmark::State & state ) { read( state, file( nested ) ); }
 void BM_TuningExceptionUnicodeClasses( benchmark::State & state ) { read( state, file( classes ) ); }
+void BM_TuningExceptionCountedClasses( benchmark::State & state ) { read( state, file( counted ) ); }
 void BM_TuningExceptionLiterals( benchmark::State & state ) { read( state, file( literals ) ); }
 
 BENCHMARK( BM_TuningExceptionNestedRepetitions )->Unit( benchmark::kMillisecond );
 BENCHMARK( BM_TuningExceptionUnicodeClasses )->Unit( benchmark::kMillisecond );
+BENCHMARK( BM_TuningExceptionCountedClasses )->Unit( benchmark::kMillisecond );
 BENCHMARK( BM_TuningExceptionLiterals )->Unit( benchmark::kMillisecond );
 
 } // namespace

@@ -67,20 +67,20 @@ TuningExceptionPatternCompiler::Result TuningExceptionPatternCompiler::compile( 
       return { nullptr, Fault::overBudget, "the file's patterns have used up their compile budget" };
    }
    spent_ += charge;
-   std::uint64_t const allowed = std::min( patternInstructions, fileBudget - spent_ );
+   std::uint64_t const allowed = std::min( patternInstructions, ( fileBudget - spent_ ) / instructionCharge );
    // The start anchor is put before the pattern as it stands, so that it binds
    // to the first alternative only: "A|B" is "^A" or "B" anywhere.
    std::string const anchored = "^" + std::string( pattern );
    auto re = std::make_unique< re2::RE2 >( re2::StringPiece( anchored.data(), anchored.size() ), options( allowed ) );
    if ( re->ok() ) {
-      spent_ += std::min< std::uint64_t >( static_cast< std::uint64_t >( std::max( re->ProgramSize(), 0 ) ),
-                                           fileBudget - spent_ );
+      auto const instructions = static_cast< std::uint64_t >( std::max( re->ProgramSize(), 0 ) );
+      spent_ += std::min( instructionCharge * instructions, fileBudget - spent_ );
       return { std::make_shared< Re2Pattern >( std::move( re ) ), Fault::none, {} };
    }
    switch ( re->error_code() ) {
     case re2::RE2::ErrorPatternTooLarge:
       // Compiled up to what it was allowed.
-      spent_ += allowed;
+      spent_ += instructionCharge * allowed;
       return { nullptr, Fault::overBudget,
                allowed < patternInstructions
                   ? std::string( "the file's patterns have used up their compile budget" )

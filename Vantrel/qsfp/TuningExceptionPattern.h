@@ -33,7 +33,7 @@ VYR_ENUM( TuningExceptionPatternFault, std::uint8_t, none = 0, invalid = 1, hold
 // Compiles the patterns of one file. The budget is counted in units of about
 // a tenth of a microsecond of compile time: every pattern compiled costs
 // patternCharge, one unit per character, unicodeClassCharge per Unicode
-// class it names (\p, \P: their tables are large) and one unit per
+// class it names (\p, \P: their tables are large) and instructionCharge per
 // instruction of its program. One pattern's program is bounded by
 // patternInstructions (RE2's memory budget); a pattern that would need more
 // is over budget, and so is one longer than maxTuningExceptionPatternLength,
@@ -45,6 +45,7 @@ class TuningExceptionPatternCompiler {
    static constexpr std::uint64_t fileBudget = std::uint64_t( 1 ) << 20;
    static constexpr std::uint64_t patternInstructions = 4096;
    static constexpr std::uint64_t patternCharge = 32;
+   static constexpr std::uint64_t instructionCharge = 2;
    static constexpr std::uint64_t unicodeClassCharge = 1024;
 
    struct Result {

@@ -317,8 +317,9 @@ TEST( TuningExceptionCsv, PatternsShareTheFileCompileBudget ) {
       ++tried;
    }
    EXPECT_LE( compiler.spent(), Compiler::fileBudget );
-   EXPECT_GE( tried, Compiler::fileBudget / ( Compiler::patternInstructions + Compiler::unicodeClassCharge + 64 ) );
-   EXPECT_LE( tried, Compiler::fileBudget / Compiler::patternInstructions );
+   auto const mostAllowed = Compiler::instructionCharge * Compiler::patternInstructions;
+   EXPECT_GE( tried, Compiler::fileBudget / ( mostAllowed + Compiler::unicodeClassCharge + 64 ) );
+   EXPECT_LE( tried, Compiler::fileBudget / mostAllowed );
 
    text.clear();
    for ( std::size_t r = 0; r < XcvrTuningExceptionReaderSm::maxRules; ++r ) {
