@@ -138,11 +138,11 @@ int main( int argc, char ** argv ) {
          host.runFor( runFor );
          if ( host.eventFailures() ) rc = 1;
          if ( status == "json" ) {
-            std::fputs( host.statusJson().c_str(), stdout );
+            host.writeStatusJson( stdout );
          } else {
             std::printf( "switch %s at %.3f s (virtual time%s)\n", Vyr::printable( desc->name ).c_str(), host.now(),
                          realTime ? ", real-time pace" : "" );
-            std::fputs( host.statusTable().c_str(), stdout );
+            host.writeStatusTable( stdout );
             if ( auto t = host.xcvrWarmAt() ) {
                std::printf( "boot stage XcvrWarm completed at %.3f s\n", *t );
             } else {

@@ -220,7 +220,7 @@ TEST_P( CmisBringUpKinds, ReachesService ) {
    ASSERT_FALSE( doc.HasParseError() );
    auto const & j = doc[ "xcvrStatus" ][ "Ethernet1" ];
    ASSERT_TRUE( j.IsObject() );
-   EXPECT_EQ( j[ "moduleState" ].GetUint(), 3u );
+   EXPECT_STREQ( j[ "moduleState" ].GetString(), "ready" );
    expectDataPathStatesPublished( j, 8 );
    auto const & active = j[ "applicationStatus" ][ "activeApplication" ];
    ASSERT_TRUE( active.IsObject() );

@@ -133,7 +133,7 @@ TEST_F( CmisMonitor, TemperatureVoltageAndLaneDomFollowTheModule ) {
       }
    }
    // The table shows them: the voltage and the lowest and highest lane
-   // receive and transmit power, as published.
+   // receive and transmit power (mW), as published.
    std::string const table = host().statusTable();
    EXPECT_NE( table.find( "volt" ), std::string::npos ) << table;
    double rxLo = 1e9, rxHi = -1e9, txLo = 1e9, txHi = -1e9;
@@ -144,8 +144,8 @@ TEST_F( CmisMonitor, TemperatureVoltageAndLaneDomFollowTheModule ) {
       txHi = std::max( txHi, d.txPower );
    }
    EXPECT_NE( table.find( fmt::format( "{:.2f}", st->domInfo( 0 )->voltage ) ), std::string::npos ) << table;
-   EXPECT_NE( table.find( fmt::format( "{:.2f}..{:.2f}", rxLo, rxHi ) ), std::string::npos ) << table;
-   EXPECT_NE( table.find( fmt::format( "{:.2f}..{:.2f}", txLo, txHi ) ), std::string::npos ) << table;
+   EXPECT_NE( table.find( fmt::format( "{:.4f}..{:.4f}", rxLo, rxHi ) ), std::string::npos ) << table;
+   EXPECT_NE( table.find( fmt::format( "{:.4f}..{:.4f}", txLo, txHi ) ), std::string::npos ) << table;
    EXPECT_NE( table.find( fmt::format( "{:.1f}", st->domInfo( 0 )->temperature ) ), std::string::npos ) << table;
 }
 

@@ -365,7 +365,7 @@ TEST_F( HostStatus, TableNamesStateAndReasonShowsTheSerialAndEscapesNames ) {
    EXPECT_NE( second.find( " usable " ), std::string::npos ) << second;
    EXPECT_NE( second.find( " BO24200137 " ), std::string::npos ) << second;
    EXPECT_EQ( first.find( "0.0" ), std::string::npos ) << first;
-   EXPECT_EQ( first.substr( first.size() - 2 ), " -" ) << "nothing measured in an empty cage";
+   EXPECT_EQ( first.substr( first.size() - 11 ), " notPresent" ) << "nothing shown of a module in an empty cage";
    EXPECT_NE( header.find( "volt" ), std::string::npos );
    EXPECT_NE( header.find( "rx mW" ), std::string::npos );
    EXPECT_NE( header.find( "tx mW" ), std::string::npos );
@@ -399,13 +399,14 @@ TEST_F( HostStatus, TableShowsTheDomOfAnSfpModule ) {
    std::getline( in, second );
    EXPECT_NE( first.find( " FTLX8571D3BCL " ), std::string::npos ) << first;
    EXPECT_NE( first.find( " 3.30 " ), std::string::npos ) << first;
-   EXPECT_NE( first.find( " 0.40 " ), std::string::npos ) << first;
-   EXPECT_EQ( first.substr( first.size() - 5 ), " 0.50" ) << first;
-   EXPECT_EQ( second.substr( second.size() - 2 ), " -" ) << second;
+   EXPECT_NE( first.find( " 0.4000 " ), std::string::npos ) << first;
+   EXPECT_NE( first.find( " 0.5000 " ), std::string::npos ) << first;
+   EXPECT_EQ( second.substr( second.size() - 11 ), " notPresent" ) << second;
 }
 
 // A QSFP module's DOM shows once a DOM read decoded it: its supply voltage
-// and the lowest and highest receive and transmit power of its lanes.
+// and the lowest and highest receive and transmit power (mW and dBm) and
+// transmit bias of its lanes, and the age of the reading.
 TEST_F( HostStatus, TableShowsTheDomOfAQsfpModule ) {
    VantrelHost::SwitchDesc sw;
    auto & s = sw.slots.emplace_back( slot( "Ethernet1", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
@@ -418,7 +419,8 @@ TEST_F( HostStatus, TableShowsTheDomOfAQsfpModule ) {
    std::getline( in, header );
    std::getline( in, first );
    EXPECT_NE( first.find( " TR-VC13T-N00 " ), std::string::npos ) << first;
-   EXPECT_TRUE( std::regex_search( first, std::regex( " [0-9.]+ +3\\.[0-9]{2} +[0-9.]+\\.\\.[0-9.]+ +[0-9.]+\\.\\.[0-9.]+$" ) ) )
+   EXPECT_TRUE( std::regex_search(
+      first, std::regex( " [0-9.]+ +3\\.[0-9]{2}( +[-0-9.inf]+\\.\\.[-0-9.inf]+){5} +[0-9.]+s$" ) ) )
       << first;
 }
 
