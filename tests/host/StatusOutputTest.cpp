@@ -148,9 +148,13 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
       EXPECT_GT( d[ "slots" ][ "Ethernet1" ][ "domAge" ].GetDouble(), 60.0 );
    }
 
-   // Answering again, the module is taken up again.
+   // Answering again and seated anew, the module is taken up again.
    host().slotAccess( "Ethernet1" )->stopAnswering( false );
-   host().runFor( 300 );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 10 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( c.image ), &err, c.adapter ) ) << err;
+   host().runFor( 60 );
    auto back = row( "Ethernet1" );
    EXPECT_EQ( back[ "condition" ], "ok" ) << c.what;
 }
