@@ -7,6 +7,7 @@
 #include "ImageFiles.h"
 
 #include "host/Json.h"
+#include "sim/SlotAccess.h"
 
 #include <rapidjson/document.h>
 
@@ -61,7 +62,9 @@ std::map< std::string, std::string > cells( std::string const & header, std::str
       std::string cell;
       for ( std::size_t i = from; i < to && i < cs.size(); ++i ) cell += cs[ i ];
       // A cell starts at its title: the character before it is a blank.
-      if ( from > 0 && from < cs.size() ) EXPECT_EQ( cs[ from - 1 ], " " ) << titles[ k ] << " in " << line;
+      if ( from > 0 && from < cs.size() ) {
+         EXPECT_EQ( cs[ from - 1 ], " " ) << titles[ k ] << " in " << line;
+      }
       while ( !cell.empty() && cell.back() == ' ' ) cell.pop_back();
       out[ titles[ k ] ] = cell;
    }
@@ -208,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 // publishes it present; the cage's own presence shows it is there.
 TEST_F( StatusOutput, AModuleInTheCageThatIsNotPublishedPresentShowsBesideAbsent ) {
    auto img = loadImage( moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ) );
-   img.lower()[ 63 ] ^= 0xff;
+   img.lowerMutable()[ 63 ] ^= 0xff;
    VantrelHost::SwitchDesc sw;
    sw.slots.push_back( slot( "Ethernet1", K::sfp ) );
    sw.slots.back().module = VantrelHost::ModuleDesc{ writeImage( img, "sfp-bad-cc-base.hex" ) };

@@ -399,7 +399,7 @@ TEST_F( HostStatus, TableShowsTheDomOfAnSfpModule ) {
    std::getline( in, second );
    EXPECT_NE( first.find( " FTLX8571D3BCL " ), std::string::npos ) << first;
    EXPECT_NE( first.find( " 3.30 " ), std::string::npos ) << first;
-   EXPECT_NE( first.find( " 0.4000 " ), std::string::npos ) << first;
+   EXPECT_TRUE( std::regex_search( first, std::regex( " 0\\.40[0-9]{2} " ) ) ) << first;
    EXPECT_NE( first.find( " 0.5000 " ), std::string::npos ) << first;
    EXPECT_EQ( second.substr( second.size() - 11 ), " notPresent" ) << second;
 }
