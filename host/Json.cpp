@@ -274,10 +274,16 @@ void JsonWriter::string( std::string_view s ) {
 void JsonWriter::fragment( std::string_view json ) {
    pre();
    // Its lines are indented from depth 0: they move to this depth.
-   std::string const indent( first_.size() * 2, ' ' );
-   for ( char c : json ) {
-      buf_ += c;
-      if ( c == '\n' ) buf_ += indent;
+   std::size_t const indent = first_.size() * 2;
+   for ( std::size_t at = 0; at < json.size(); ) {
+      std::size_t const nl = json.find( '\n', at );
+      if ( nl == std::string_view::npos ) {
+         buf_.append( json.substr( at ) );
+         break;
+      }
+      buf_.append( json.substr( at, nl + 1 - at ) );
+      buf_.append( indent, ' ' );
+      at = nl + 1;
    }
    maybeFlush();
 }

@@ -246,7 +246,12 @@ namespace {
 // null, not 0.
 class StatusJson : public Vyr::FieldVisitor {
  public:
-   StatusJson( JsonWriter & w, Xcvr::XcvrNewStatus const & e ) : w_( w ), e_( e ) {}
+   StatusJson( JsonWriter & w, Xcvr::XcvrNewStatus const & e )
+         : w_( w ),
+           e_( e ),
+           sfp_( dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ),
+           qsfp_( dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ),
+           cmis_( dynamic_cast< Xcvr::CmisStatus const * >( &e ) ) {}
 
    void write() {
       w_.beginObject();
@@ -263,6 +268,13 @@ class StatusJson : public Vyr::FieldVisitor {
    void field( std::string_view name, Vyr::FieldRef & ref ) override {
       w_.key( name );
       if ( special( name ) ) return;
+      // A scalar the field hands out as it is; anything else as the
+      // platform writes it.
+      Vyr::Value const v = ref.get();
+      if ( auto b = std::get_if< bool >( &v ) ) return w_.boolean( *b );
+      if ( auto i = std::get_if< std::int64_t >( &v ) ) return w_.integer( *i );
+      // A number that is not finite (a value never read) is null.
+      if ( auto d = std::get_if< double >( &v ) ) return w_.number( *d );
       Vyr::JsonOut j;
       ref.toJson( j );
       w_.fragment( j.str() );
@@ -287,9 +299,9 @@ class StatusJson : public Vyr::FieldVisitor {
    }
 
    bool special( std::string_view name ) {
-      auto const * sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( &e_ );
-      auto const * qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e_ );
-      auto const * cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e_ );
+      auto const * sfp = sfp_;
+      auto const * qsfp = qsfp_;
+      auto const * cmis = cmis_;
       if ( name == "xcvrState" ) {
          auto const s = e_.xcvrState();
          w_.beginObject();
@@ -363,6 +375,9 @@ class StatusJson : public Vyr::FieldVisitor {
 
    JsonWriter & w_;
    Xcvr::XcvrNewStatus const & e_;
+   Xcvr::SfpNewStatus const * sfp_;
+   Xcvr::QsfpNewStatus const * qsfp_;
+   Xcvr::CmisStatus const * cmis_;
 };
 
 } // namespace
