@@ -328,6 +328,10 @@ class StatusJson : public Vyr::FieldVisitor {
          if ( name == "txBias" ) return measured( sfp->txBias(), read ), true;
          if ( name == "txPower" ) return measured( sfp->txPower(), read ), true;
          if ( name == "rxPower" ) return measured( sfp->rxPower(), read ), true;
+         if ( name == "sfpPhyProgramState" ) {
+            w_.string( nameOr( sfpPhyProgramStateName( sfp->sfpPhyProgramState() ), sfp->sfpPhyProgramState() ) );
+            return true;
+         }
       }
       if ( qsfp ) {
          bool const read = readAt( qsfp->lastDomUpdateTime() );

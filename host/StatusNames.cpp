@@ -1,6 +1,7 @@
 #include "host/StatusNames.h"
 
 #include "Xcvr/CmisEeprom.h"
+#include "Xcvr/Xcvr.h"
 
 #include <iterator>
 #include <utility>
@@ -65,6 +66,12 @@ std::optional< std::string_view > cmisModuleStateName( std::uint8_t state ) {
 
 std::optional< std::string_view > cmisMediaTypeName( std::uint8_t type ) {
    auto const n = toString( static_cast< Xcvr::MediaType >( type ) );
+   if ( n.empty() ) return std::nullopt;
+   return n;
+}
+
+std::optional< std::string_view > sfpPhyProgramStateName( std::uint8_t state ) {
+   auto const n = toString( static_cast< Xcvr::XcvrBaseTProgramState >( state ) );
    if ( n.empty() ) return std::nullopt;
    return n;
 }

@@ -21,6 +21,10 @@ std::optional< std::string_view > cmisModuleStateName( std::uint8_t state );
 // ("mediaType400gDr4").
 std::optional< std::string_view > cmisMediaTypeName( std::uint8_t type );
 
+// How far a copper SFP's PHY is programmed (sfpPhyProgramState):
+// "notProgrammed", "auto100M", "forced100M", "auto1G", "auto10G".
+std::optional< std::string_view > sfpPhyProgramStateName( std::uint8_t state );
+
 // The name, or the number when the table has none.
 std::string nameOr( std::optional< std::string_view > name, unsigned value );
 

@@ -355,6 +355,9 @@ TEST_F( StatusOutput, JsonNamesEnumerationsAndWritesNullForWhatWasNeverMeasured 
    EXPECT_STREQ( x[ "Ethernet3" ][ "moduleState" ].GetString(), "ready" );
    EXPECT_STREQ( x[ "Ethernet3" ][ "detectedMediaType" ].GetString(), "mediaType400gDr4" );
    EXPECT_STREQ( x[ "Ethernet4" ][ "moduleState" ].GetString(), "unknown" );
+   EXPECT_STREQ( x[ "Ethernet1" ][ "sfpPhyProgramState" ].GetString(), "notProgrammed" );
+   // A number never read is null, not -inf.
+   EXPECT_TRUE( x[ "Ethernet4" ][ "powerCharacteristic" ].IsNull() );
    // Measured values are numbers; in an empty cage they are null.
    for ( char const * f : { "voltage", "txBias", "txPower", "rxPower", "temperature", "lastDomUpdateTime" } ) {
       EXPECT_TRUE( x[ "Ethernet1" ][ f ].IsNumber() ) << f;
