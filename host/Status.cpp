@@ -25,8 +25,9 @@ namespace {
 bool published( Xcvr::XcvrNewStatus const & e ) { return e.presence() == Xcvr::XcvrPresence::xcvrPresent; }
 
 // DOM values older than this are marked stale: every module with monitors
-// is polled far more often (every 1 s to 5 s by default).
-constexpr Vyr::Seconds domStaleAfter = 10.0;
+// has them read far more often (by default at least every 8 s: a QSFP
+// module's DOM once it is 6 s old, at its next 2 s status poll).
+constexpr Vyr::Seconds domStaleAfter = 20.0;
 
 // The lowest and highest value over a module's lanes.
 struct Span {
@@ -194,6 +195,7 @@ Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus con
    if ( !e ) return v;
    auto & c = v.condition;
    bool const present = published( *e );
+   v.dom = domOf( *e );
    if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( e ) ) {
       if ( cmis->faulty() ) c.push_back( "faulty" );
       if ( cmis->unresponsiveToSmbus() ) c.push_back( "unresponsive" );
@@ -204,8 +206,10 @@ Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus con
       if ( present && !qsfp->initComplete() ) c.push_back( "notInitialised" );
       if ( qsfp->xcvrOverheating() ) c.push_back( "overheating" );
       auto const & st = qsfp->xcvrStats();
-      // SMBus transfers failed since the last good DOM reading.
-      if ( present && st.smbusFailCount && st.lastSmbusFail > qsfp->lastDomUpdateTime() ) {
+      // SMBus transfers failed since the last good DOM reading (of a module
+      // with monitors: one without is not read once it is up).
+      if ( present && v.dom.kind != Dom::Kind::noMonitors && st.smbusFailCount &&
+           st.lastSmbusFail > qsfp->lastDomUpdateTime() ) {
          c.push_back( "smbusFailing" );
       }
    }
@@ -225,7 +229,6 @@ Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus con
          if ( held ) c.push_back( "noPower" );
       }
    }
-   v.dom = domOf( *e );
    if ( v.dom.kind == Dom::Kind::measured ) {
       v.domAge = std::max( 0.0, loop_.now() - v.dom.at );
       if ( present && *v.domAge > domStaleAfter ) c.push_back( "domStale" );
