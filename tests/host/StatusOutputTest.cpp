@@ -114,6 +114,7 @@ struct Silent {
    unsigned lanes;
    double maxPowerW;
    char const * condition;  // what the condition names once it stopped
+   char const * logged;     // what the system log says of it, if anything
 };
 
 class StatusOfASilentModule : public StatusOutput, public ::testing::WithParamInterface< Silent > {};
@@ -136,6 +137,9 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
 
    host().slotAccess( "Ethernet1" )->stopAnswering( true );
    host().runFor( 90 );
+   if ( *c.logged ) {
+      EXPECT_EQ( logs( c.logged ), 1u ) << c.logged;
+   }
    auto after = row( "Ethernet1" );
    // The verdict stays the agent's; beside it the condition says what it is.
    EXPECT_EQ( after[ "hw" ], "present" );
@@ -165,10 +169,12 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
 INSTANTIATE_TEST_SUITE_P(
    Modules, StatusOfASilentModule,
    ::testing::Values(
-      Silent{ "sfp", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex", "", 1, 1.5, "domStale" },
-      Silent{ "qsfp", K::qsfp, "45-innolight-tr-vc13t-n00.hex", "", 4, 3.5, "notInitialised" },
-      Silent{ "sfpBehindQsa", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 4, 3.5, "domStale" },
-      Silent{ "cmis", K::qsfpDd, "54-innolight-t-dp4cnh-n00.hex", "", 8, 12, "faulty" } ),
+      Silent{ "sfp", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex", "", 1, 1.5, "domStale", "" },
+      Silent{ "qsfp", K::qsfp, "45-innolight-tr-vc13t-n00.hex", "", 4, 3.5, "notInitialised",
+              "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" },
+      Silent{ "sfpBehindQsa", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 4, 3.5, "domStale", "" },
+      Silent{ "cmis", K::qsfpDd, "54-innolight-t-dp4cnh-n00.hex", "", 8, 12, "faulty",
+              "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" } ),
    []( ::testing::TestParamInfo< Silent > const & i ) { return std::string( i.param.what ); } );
 
 // ---------------------------------------------------------------- a slot that cannot power its module
