@@ -183,7 +183,7 @@ void JsonWriter::flush() {
    buf_.clear();
 }
 
-// The buffer goes on in pieces of about 64 KiB.
+// The buffer goes on in chunks of about 64 KiB.
 void JsonWriter::maybeFlush() {
    if ( buf_.size() >= 65536 ) flush();
 }

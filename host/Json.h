@@ -34,7 +34,7 @@ class JsonValue {
    static char const * typeName( Type t );
 };
 
-// A JSON writer that hands its text on in pieces as it goes (to a file, say),
+// A JSON writer that hands its text on in chunks as it goes (to a file, say),
 // so that a large document is never whole in memory. Pretty-printed like the
 // platform's Vyr::JsonOut (two blanks per level), whose output for a single
 // value can be placed at the writer's depth with fragment().

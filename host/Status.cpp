@@ -270,7 +270,7 @@ class StatusJson : public Vyr::FieldVisitor {
 
    void field( std::string_view name, Vyr::FieldRef & ref ) override {
       w_.key( name );
-      if ( special( name ) ) return;
+      if ( ownForm( name ) ) return;
       // A scalar the field hands out as it is; anything else as the
       // platform writes it.
       Vyr::Value const v = ref.get();
@@ -301,7 +301,7 @@ class StatusJson : public Vyr::FieldVisitor {
       else w_.null();
    }
 
-   bool special( std::string_view name ) {
+   bool ownForm( std::string_view name ) {
       auto const * sfp = sfp_;
       auto const * qsfp = qsfp_;
       auto const * cmis = cmis_;

@@ -397,14 +397,14 @@ TEST_F( StatusOutput, JsonNamesEnumerationsAndWritesNullForWhatWasNeverMeasured 
    EXPECT_EQ( written, host().statusJson() );
 }
 
-// The writer hands its text on in pieces while the document is written, so
+// The writer hands its text on in chunks while the document is written, so
 // it is never whole in memory.
-TEST( JsonWriter, HandsItsTextOnInPiecesAsItGoes ) {
-   std::vector< std::size_t > pieces;
+TEST( JsonWriter, HandsItsTextOnInChunksAsItGoes ) {
+   std::vector< std::size_t > chunks;
    std::string all;
    {
       VantrelHost::JsonWriter w( [ & ]( std::string_view s ) {
-         pieces.push_back( s.size() );
+         chunks.push_back( s.size() );
          all += s;
       } );
       w.beginObject();
@@ -413,9 +413,9 @@ TEST( JsonWriter, HandsItsTextOnInPiecesAsItGoes ) {
          w.fragment( "{\n  \"a\": [\n    1,\n    2\n  ]\n}" );
       }
       w.endObject();
-      EXPECT_GT( pieces.size(), 1u ) << "pieces handed on before the end";
+      EXPECT_GT( chunks.size(), 1u ) << "chunks handed on before the end";
    }
-   EXPECT_LT( *std::max_element( pieces.begin(), pieces.end() ), 70000u );
+   EXPECT_LT( *std::max_element( chunks.begin(), chunks.end() ), 70000u );
    rapidjson::Document d;
    d.Parse( all.c_str() );
    ASSERT_FALSE( d.HasParseError() );
