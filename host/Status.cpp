@@ -199,7 +199,9 @@ Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus con
    if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( e ) ) {
       if ( cmis->faulty() ) c.push_back( "faulty" );
       if ( cmis->unresponsiveToSmbus() ) c.push_back( "unresponsive" );
-      if ( present && cmis->moduleState() == 5 ) c.push_back( "moduleFault" );
+      if ( present && cmis->moduleState() == static_cast< std::uint8_t >( Xcvr::CmisModuleState::moduleFault ) ) {
+         c.push_back( "moduleFault" );
+      }
       if ( cmis->overheating() ) c.push_back( "overheating" );
    }
    if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( e ) ) {
