@@ -614,11 +614,9 @@ void QsfpPlusCtrlSm::doWriteEnablePorts() {
    QSFP_SM_TRACE( "doWriteEnablePorts" );
    begin();
    if ( ctrlState() == S::writingPortEnable ) {
-      // The tuning as it stands goes with the port enable and is recorded as
-      // written, so operation does not write the same values again; a failed
-      // write resets the module, which forgets the record.
+      // The tuning as it stands goes with the port enable. It is not recorded
+      // as written: the first pass in operation writes the controls again.
       tuning_.doMaybeUpdateSignalConditioning( *h_.smbusRequest, tuningSources(), false, pageSelectZero() );
-      tuning_.tuningWritten( tuningSources() );
    }
    VTRACE( tr, 7, "{} write to port disable: 0x{:02x}", name(), laneEnabledMap() );
    doMaybeQsfpTxDisableExtensionActivate();
