@@ -1116,6 +1116,9 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
       doChangeState( readOnly ? S::disabled : S::disabledWritable );
       return;
    }
+   // Taken over after a restart: a module the slot cannot power stays
+   // refused, as its bring-up left it, and is written nothing more.
+   if ( reread && doRejectForPower() ) return;
    switch ( s ) {
     case S::readingEeprom:
       if ( flatMem() ) {
@@ -1151,13 +1154,7 @@ void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
       }
    }
    if ( !fromCdrCheck && highPowerClassEnableRequired( true ) ) {
-      if ( highPowerClassEnableAllowed( true ) ) {
-         doChangeState( S::enableHighPowerClasses );
-      } else {
-         VTRACE( tr, 7, "{} Do not enable high power class", name() );
-         doChangeState( S::xcvrRejected );
-         doLogErrdisablePowerClassUnsupported();
-      }
+      if ( !doRejectForPower() ) doChangeState( S::enableHighPowerClasses );
       return;
    }
    // A line-system module's alternative thresholds are on page 02h.
@@ -1177,6 +1174,16 @@ void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
    doConfigureRateSelectAndEnablePorts();
 }
 
+
+// A module whose power class needs the high-power enable the slot does not
+// allow: refused, its interfaces error-disabled. False when it may run.
+bool QsfpPlusCtrlSm::doRejectForPower() {
+   if ( !highPowerClassEnableRequired( true ) || highPowerClassEnableAllowed( true ) ) return false;
+   VTRACE( tr, 7, "{} Do not enable high power class", name() );
+   doChangeState( S::xcvrRejected );
+   doLogErrdisablePowerClassUnsupported();
+   return true;
+}
 
 // ---------------------------------------------------------------- operation
 void QsfpPlusCtrlSm::completeStatusPoll() {

@@ -506,6 +506,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void completeReadiness( bool checkOnly );
    void completeIdEeprom();
    void bringUpDecision( bool fromCdrCheck );
+   bool doRejectForPower();
    void doConfigureRateSelectAndEnablePorts();
    void completeStatusPoll();
    void doProcessOutstandingEvents();

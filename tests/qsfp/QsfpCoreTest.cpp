@@ -351,6 +351,49 @@ TEST_F( QsfpCore, PowerIgnoreOnAndOff ) {
    EXPECT_EQ( state(), QsfpCtrlState::xcvrRejected );
 }
 
+// A module refused for lack of slot power (a class-6 module in a 1.5 W
+// slot) stays refused when the agent restarts over it, normally or
+// hitlessly: the take-over checks the power class as the bring-up did, so
+// the module's transmitters stay off and its interfaces error-disabled; the
+// only write is the read-back transmitter map, given back unchanged.
+class QsfpRefusedRestart : public QsfpCore, public ::testing::WithParamInterface< unsigned > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpRefusedRestart, ::testing::Values( 1u, 2u ),
+                          []( auto const & i ) { return std::string( i.param == 2 ? "Hitless" : "Normal" ); } );
+
+TEST_P( QsfpRefusedRestart, RefusedModuleStaysRefused ) {
+   startWith( exampleDir + "qsfp28-100g-lr4-class6.hex", 1.5 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   auto cause = rootObject< Errdisable::CauseStatus >( "xcvrPowerUnsupportedCause" );
+   ASSERT_TRUE( cause );
+   ASSERT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+   ASSERT_EQ( module().txDisabled(), 0x0F );
+   module().writesClear();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( GetParam(), &err ) ) << err;
+   host().runFor( 20.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+   EXPECT_EQ( module().txDisabled(), 0x0F );
+   EXPECT_EQ( module().peek( 0x50, 0, 0, 93 ) & 0x04, 0 ) << "high power class never enabled";
+   EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+   EXPECT_EQ( qstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   unsigned txDisableWrites = 0;
+   for ( auto const & w : module().writes() ) {
+      if ( w.offset == 127 && w.value == 0 ) continue;  // page 00h selected for the ID EEPROM read
+      EXPECT_TRUE( w.page == 0 && w.offset == 86 && w.value == 0x0F )
+         << "page " << unsigned( w.page ) << " byte " << unsigned( w.offset ) << " = " << unsigned( w.value );
+      txDisableWrites += w.offset == 86;
+   }
+   EXPECT_EQ( txDisableWrites, 1u );
+   // A command-line change still brings it up.
+   attachCli()->modulePowerIgnoreIs( true );
+   host().runFor( 15.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_FALSE( cause->intfStatus( "Ethernet1/1" ) );
+}
+
 TEST_F( QsfpCore, PowerIgnoreOffLeavesAModuleThatFits ) {
    startWith( sr4 );
    host().runFor( 12.0 );
