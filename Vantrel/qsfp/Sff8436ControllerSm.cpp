@@ -281,6 +281,7 @@ void QsfpPlusCtrlSm::handleInitialized() {
    initializedIs( true );
    bool warm = st.presence() == Xcvr::XcvrPresence::xcvrPresent || relluReloadUnderway();
    if ( warm ) {
+      takeOverUnverified_ = st.sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::upperPage00 );
       doUpdateLocalState();
       st.initCompleteIs( true );
       warmBootIs( true );
@@ -320,6 +321,7 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
    }
    switch ( newState ) {
     case S::notPresent:
+      takeOverUnverified_ = false;
       faultCountIs( 0 );
       dataNotReadyCountIs( 0 );
       interruptCountIs( 0 );
@@ -1056,11 +1058,17 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
    auto & st = *h_.xcvrStatus;
    S const s = ctrlState();
    bool const reread = s == S::reReadingEeprom || s == S::reReadingWritableEeprom;
+   // A module taken over is checked against the kept status at its first
+   // read, on the warm road or, after a reset there, on the cold one: a
+   // module swapped in while the agent was down is a new insertion and does
+   // not take over the counters of the one it replaced.
+   bool const checkIdentity = reread || takeOverUnverified_;
+   takeOverUnverified_ = false;
    // The transceiver state as published before this read: a module never
    // published present is not enabled.
    bool const wasEnabled = st.xcvrState().state != 0;
    Xcvr::Sff8436PageId const up = Xcvr::Sff8436PageId::upperPage00;
-   if ( reread && !relluReloadUnderway() ) {
+   if ( checkIdentity && !relluReloadUnderway() ) {
       rememberedChecksum_ = st.sff8436IdEepromContents().baseChecksum( up );
       rememberedVendor_ = st.vendorInfo();
    }
@@ -1084,15 +1092,14 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
    auto valid = st.idEepromChecksumValid( static_cast< std::uint8_t >( up ) );
    bool ok = ( valid && *valid ) || ( h_.xgc && h_.xgc->overrideBadChecksum() );
    if ( ok ) {
-      if ( reread && !relluReloadUnderway() ) {
+      if ( checkIdentity && !relluReloadUnderway() ) {
          auto const & c = st.sff8436IdEepromContents();
          if ( c.baseChecksum( up ) != rememberedChecksum_ || !( st.vendorInfo() == rememberedVendor_ ) ) {
             handleModAbs();
             return;
          }
-      } else if ( !reread ) {
-         doUpdateLodestoreStatus();
       }
+      if ( !reread ) doUpdateLodestoreStatus();
    } else {
       badEepromChecksumEventsIs( badEepromChecksumEvents() + 1 );
       lastBadEepromChecksumEventIs( now() );
