@@ -275,7 +275,12 @@ TEST_F( CmisKeptMemory, AModuleCaughtBeforeItsTransmittersWereEnabledIsBroughtUp
    auto const changes = status()->presenceChanges();
    restart();
    host().runFor( 0.5 );
-   EXPECT_TRUE( traced( "warmTxDisable: false" ) );
+   // The register holds the transmitter disabled; the lane configuration
+   // enables it.
+   EXPECT_TRUE( traced( "warm laneDisMap:0x0, Lodestore host txDis:0x0, Lodestore media txDis:0x0, "
+                        "Module txDis:0x1" ) );
+   EXPECT_TRUE( traced( "warmXcvrStatus: true, warmVendorInfo: true, warmMediaType: true, "
+                        "warmTxDisable: false, warmPowerIgnore: true" ) );
    EXPECT_TRUE( traced( "Osfp transition to modulePresenceChange" ) );
    host().runFor( 120 );
    EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
