@@ -6,6 +6,7 @@
 #include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
 #include "Vantrel/agent/ModuvarAgent.h"
+#include "Vantrel/cmis/OsfpDiagSm.h"
 
 #include <filesystem>
 #include <map>
@@ -134,6 +135,46 @@ TEST_F( CmisSlot, EmptyCagePublishesNotPresentAndIdles ) {
    ASSERT_TRUE( ctrl->activeSm() );
    EXPECT_EQ( ctrl->activeSm()->type(), Moduvar::OsfpOperSmType::monitorSm );
    EXPECT_TRUE( busLog().empty() );
+}
+
+// The controller's block writes keep their access size on the bus: a plain
+// block write goes a byte at a time, a multi-byte one in accesses of the
+// size it is given (diagnostics reach both from the operator).
+TEST_F( CmisSlot, BlockWritesGoOverTheBusInTheirAccessSize ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::osfp ) );
+   sw.slots.back().lanes = 8;
+   sw.slots.back().maxPowerW = 20;
+   sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( "osfp-800g-2xdr4.hex" ) };
+   start( sw );
+   host().runFor( 20 );
+   auto ctrl = agentRoot().osfpCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( ctrl );
+   host().invoke( *ctrl, "enterDiagPlus" );
+   host().runFor( 1 );
+   auto diag = Vyr::ptrCast< Moduvar::OsfpDiagSm >( ctrl->diagSm() );
+   ASSERT_TRUE( diag );
+   Pelin::Bytes const data{ 1, 2, 3, 4, 5, 6, 7, 8 };
+   struct Case {
+      int accessSize;  // -1: a plain block write
+      std::uint32_t onTheBus;
+   } const cases[] = { { -1, 1 }, { 1, 1 }, { 2, 2 }, { 4, 4 }, { 8, 8 } };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.accessSize );
+      for ( auto const & [ id, a ] : host().accelerators() ) a->clearLog();
+      auto const queued = c.accessSize < 0
+                             ? diag->doRawBlockWrite( 0xa0, 8, data )
+                             : diag->doRawBlockMultibyteWrite( 0xa0, 8, data, std::uint8_t( c.accessSize ) );
+      EXPECT_EQ( queued, Moduvar::DiagAccessResult::queued );
+      host().runFor( 1 );
+      std::vector< Sim::SmbusAccelerator::LogEntry > writes;
+      for ( auto const & e : busLog() ) {
+         if ( e.write && e.offset == 0xa0 ) writes.push_back( e );
+      }
+      ASSERT_EQ( writes.size(), 1u );
+      EXPECT_EQ( writes[ 0 ].data, data );
+      EXPECT_EQ( writes[ 0 ].accessSize, c.onTheBus );
+   }
 }
 
 // Every pin the agent drives on a slot: the boolean attributes of its

@@ -362,6 +362,55 @@ TEST( TuningExceptionCsv, PatternsShareTheFileCompileBudget ) {
    EXPECT_TRUE( setAside.empty() ) << setAside.front();
 }
 
+// Patterns that each compile within what one pattern may take draw on the
+// file's budget too, by the program they compile to and the Unicode classes
+// they name: a file of them has as many compiled as the budget pays for,
+// every later one set aside, so that the file as a whole stays within it.
+TEST( TuningExceptionCsv, CompiledPatternsSpendTheFileCompileBudget ) {
+   using Compiler = Moduvar::TuningExceptionPatternCompiler;
+   struct Case {
+      char const * what;
+      std::string ( *pattern )( std::size_t rule );
+      std::uint64_t leastCost, mostCost;  // units of the budget one pattern takes
+   };
+   Case const cases[] = {
+      { "programs of some 4000 instructions",
+        []( std::size_t r ) { return fmt::format( "(a?){{1000}}{}", r ); }, Compiler::instructionCharge * 4000,
+        Compiler::instructionCharge * 4100 + Compiler::patternCharge + 32 },
+      { "80 Unicode classes",
+        []( std::size_t r ) {
+           std::string p = fmt::format( "{:03x}", r );
+           while ( p.size() + 3 <= 243 ) p += "\\pL";
+           return p;
+        },
+        80 * Compiler::unicodeClassCharge,
+        80 * Compiler::unicodeClassCharge + Compiler::instructionCharge * 1000 + Compiler::patternCharge + 243 },
+   };
+   std::size_t const rules = 400;
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.what );
+      std::string text;
+      for ( std::size_t r = 0; r < rules; ++r ) text += c.pattern( r ) + ",,,,,,1,,,,\n";
+      ASSERT_LE( text.size(), XcvrTuningExceptionReaderSm::maxFileBytes );
+      auto data = Vyr::make< Xcvr::TuningExceptionDataBase >( "d" );
+      std::string why;
+      std::vector< std::string > setAside;
+      ASSERT_TRUE( Moduvar::parseTuningExceptionCsv( text, *data, &why, &setAside ) ) << why;
+      ASSERT_EQ( data->size(), rules );
+      std::size_t compiled = 0;
+      for ( std::uint32_t k = 0; k < rules; ++k ) {
+         bool const has = static_cast< bool >( data->tuningExceptionData( k )->patterns()[ 0 ] );
+         EXPECT_TRUE( has || k >= compiled ) << "rule " << k << ": compiled in line order until the budget is spent";
+         compiled += has;
+      }
+      EXPECT_GE( compiled, Compiler::fileBudget / c.mostCost );
+      EXPECT_LE( compiled, Compiler::fileBudget / c.leastCost + 1 );
+      ASSERT_EQ( setAside.size(), rules - compiled );
+      EXPECT_EQ( setAside.back(), fmt::format( "line {} column 0: the file's patterns have used up their compile budget",
+                                               rules - 1 ) );
+   }
+}
+
 // Patterns match from the value's start; the anchor binds to the first
 // alternative.
 struct PatternCase {
