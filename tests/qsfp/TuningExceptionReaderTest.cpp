@@ -406,8 +406,36 @@ TEST( TuningExceptionCsv, CompiledPatternsSpendTheFileCompileBudget ) {
       EXPECT_GE( compiled, Compiler::fileBudget / c.mostCost );
       EXPECT_LE( compiled, Compiler::fileBudget / c.leastCost + 1 );
       ASSERT_EQ( setAside.size(), rules - compiled );
+      ASSERT_LT( compiled, rules ) << "the budget never ran out";
       EXPECT_EQ( setAside.back(), fmt::format( "line {} column 0: the file's patterns have used up their compile budget",
                                                rules - 1 ) );
+   }
+}
+
+// The pattern that meets the end of the file's budget may compile only as
+// far as what is left pays for, and is set aside when that is not enough;
+// the budget is then spent, never overdrawn, and every later pattern, plain
+// ones too, is set aside.
+TEST( TuningExceptionCsv, ThePatternAtTheEndOfTheBudgetGetsOnlyWhatIsLeft ) {
+   using Compiler = Moduvar::TuningExceptionPatternCompiler;
+   for ( char const * last : { "(((\\pP?){10}){10}){10}", "(a?){1000}" } ) {
+      SCOPED_TRACE( last );
+      Compiler compiler;
+      // Plain patterns, some fifty units each, until less than one large
+      // program's worth is left.
+      std::size_t n = 0;
+      while ( Compiler::fileBudget - compiler.spent() > 4000 ) {
+         ASSERT_TRUE( compiler.compile( fmt::format( "VENDOR{}", n++ ) ).pattern );
+      }
+      auto const r = compiler.compile( last );
+      EXPECT_FALSE( r.pattern );
+      EXPECT_EQ( r.fault, Moduvar::TuningExceptionPatternFault::overBudget );
+      EXPECT_EQ( r.why, "the file's patterns have used up their compile budget" );
+      EXPECT_LE( compiler.spent(), Compiler::fileBudget );
+      auto const plain = compiler.compile( "ACME" );
+      EXPECT_FALSE( plain.pattern );
+      EXPECT_EQ( plain.why, "the file's patterns have used up their compile budget" );
+      EXPECT_EQ( compiler.spent(), Compiler::fileBudget );
    }
 }
 
