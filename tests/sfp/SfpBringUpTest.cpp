@@ -606,6 +606,38 @@ TEST_F( SfpSlot, EthtoolSlotGetsThePlatformMachine ) {
    EXPECT_TRUE( rt()->txDisable() );
 }
 
+// A module whose memory fails its checksums in a slot read through the
+// driver is never published present; once it is removed the empty slot
+// keeps nothing of it: no memory, vendor information or media type.
+TEST_F( SfpSlot, EthtoolSlotKeepsNothingOfAnUnpublishedModuleAfterItsRemoval ) {
+   auto img = loadImage( moduleImage( sr10g ) );
+   img.lowerMutable()[ 63 ] ^= 0xFF;  // CC_BASE wrong
+   VantrelHost::SwitchDesc sw;
+   sw.name = "sfp";
+   auto s = slot( "Ethernet1", SlotKind::sfp );
+   s.module = VantrelHost::ModuleDesc{ writeImage( img, "sr10g-bad-ccbase.hex" ) };
+   s.capabilities = "ethtool";
+   sw.slots.push_back( s );
+   start( sw );
+   host().runFor( 1.0 );
+   auto st = sstatus();
+   ASSERT_TRUE( agentRoot().sfpEthtoolSm( "Ethernet1" ) );
+   EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto const changes = st->presenceChanges();
+   auto const generation = st->generationId();
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.1 );
+   EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_TRUE( st->idEepromContents( 0 ).empty() );
+   EXPECT_EQ( st->vendorInfo().vendorName, "" );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "" );
+   EXPECT_EQ( st->vendorInfo().vendorSn, "" );
+   EXPECT_EQ( st->mediaType(), "" );
+   EXPECT_EQ( st->presenceChanges(), changes ) << "no presence change: it was never published present";
+   EXPECT_EQ( st->generationId(), generation );
+   EXPECT_TRUE( rt()->txDisable() );
+}
+
 // The slot capabilities change within one generation: the machine of the
 // kind no longer selected is removed, so only one drives the pins.
 TEST_F( SfpSlot, SwitchingToTheDriverRetiresTheSmbusController ) {
