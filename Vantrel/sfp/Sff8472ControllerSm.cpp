@@ -742,7 +742,14 @@ void SfpPlusCtrlSm::doEnableHighPowerClass() {
 void SfpPlusCtrlSm::doLogErrdisablePowerClassUnsupported() {
    auto const & st = *h_.xcvrStatus;
    auto const v = st.vendorInfo();
-   if ( h_.xcvrPowerUnsupportedCause ) h_.xcvrPowerUnsupportedCause->intfStatusIs( name(), now() );
+   // Every interface of the slot is error-disabled for the cause (behind an
+   // adapter the slot's name is the cage's, not an interface's).
+   if ( h_.xcvrPowerUnsupportedCause && h_.xcvrConfig ) {
+      for ( auto const & [ lane, intf ] : h_.xcvrConfig->intfNameMap() ) {
+         if ( intf.empty() ) continue;
+         if ( !h_.xcvrPowerUnsupportedCause->intfStatus( intf ) ) h_.xcvrPowerUnsupportedCause->intfStatusIs( intf, now() );
+      }
+   }
    Vyr::log( XcvrLog::TRANSCEIVER_POWER_CLASS_UNSUPPORTED, name(), cleaned( v.vendorName ),
              cleaned( v.vendorPn ), cleaned( v.vendorRev ), cleaned( v.vendorSn ),
              st.maxPowerSupportedCharacteristic(), st.powerCharacteristic() );
@@ -1075,9 +1082,16 @@ void SfpPlusCtrlSm::resolveSignalModes() {
       slot = { c.txDisablePin, c.txFaultPin, c.rxLosPin };
    }
    doUpdateModSignalSwCapabilities();
+   // The slot type the logs name is the slot's own, as its adapter status
+   // records it (a QSFP cage behind an adapter), not the SFP the controller
+   // runs.
+   Xcvr::XcvrType slotType = h_.slotType;
+   if ( h_.adapterStatus && h_.adapterStatus->slotType() != Xcvr::XcvrType::unknown ) {
+      slotType = h_.adapterStatus->slotType();
+   }
    auto r = SfpSignalMode::resolveAllSfpSignalModes( slot, modSignalSwCapabilities(), txDisableSignalPinVeto(),
                                                      rxLosSignalPinVeto(), false, loggingAllowed(), name(),
-                                                     h_.slotType, st.vendorInfo() );
+                                                     slotType, st.vendorInfo() );
    st.resolvedSignalModesIs( r );
 }
 
