@@ -83,6 +83,9 @@ void QsfpToSfpHardwareConverter::handleSfpConfig() {
 
 QsfpToSfpSwizzler::QsfpToSfpSwizzler( QsfpToSfpSwizzlerHandles h ) : h_( std::move( h ) ) {
    qsa28_ = h_.qsfpXcvrStatus && h_.qsfpXcvrStatus->qsa28();
+   // The SFP's one lane is the cage's first: the nested configuration names
+   // its interface, as an SFP slot's names its own.
+   if ( h_.sfpXcvrConfig ) h_.sfpXcvrConfig->intfNameIs( 0, laneZeroIntf() );
    sfpHwStatus_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >( h_.name );
    sfpHwConfig_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( h_.name );
    converter_ = std::make_unique< QsfpToSfpHardwareConverter >( h_.qsfpHwStatus, h_.qsfpHwConfig, sfpHwStatus_,
@@ -108,6 +111,10 @@ void QsfpToSfpSwizzler::hasNotificationActiveIs( bool on ) {
    if ( sfpPlusCtrlSm_ ) sfpPlusCtrlSm_->hasNotificationActiveIs( on );
 }
 
+std::string QsfpToSfpSwizzler::laneZeroIntf() const {
+   return h_.qsfpXcvrConfig ? h_.qsfpXcvrConfig->intfName( 0 ).value_or( std::string() ) : std::string();
+}
+
 Vyr::Ptr< SfpPlusCtrlSm > QsfpToSfpSwizzler::sfpPlusCtrlSmIs() {
    if ( sfpPlusCtrlSm_ ) return sfpPlusCtrlSm_;
    SfpPlusCtrlSmHandles s;
@@ -126,8 +133,7 @@ Vyr::Ptr< SfpPlusCtrlSm > QsfpToSfpSwizzler::sfpPlusCtrlSmIs() {
    s.slotType = Xcvr::XcvrType::sfpPlus;
    s.smbusUbokDesc = h_.smbusUbokDesc;
    // The SFP's one lane is the cage's first: its interface is the SFP's.
-   std::string intf;
-   if ( h_.qsfpXcvrConfig ) intf = h_.qsfpXcvrConfig->intfName( 0 ).value_or( std::string() );
+   std::string const intf = laneZeroIntf();
    if ( !intf.empty() ) {
       if ( h_.ethIntfConfigDir ) {
          s.ethIntfConfig = Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( intf ) );

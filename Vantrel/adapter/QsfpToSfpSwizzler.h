@@ -108,6 +108,8 @@ class QsfpToSfpSwizzler : public Vyr::PtrInterface {
    // Notification off first, so nothing reaches the controller as it goes.
    void sfpPlusCtrlSmDel();
    void hasNotificationActiveIs( bool on ) override;
+   // The interface on the cage's first lane (empty when it has none).
+   std::string laneZeroIntf() const;
 
  private:
    QsfpToSfpSwizzlerHandles h_;

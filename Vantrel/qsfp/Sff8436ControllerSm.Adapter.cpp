@@ -25,15 +25,26 @@ void QsfpPlusCtrlSm::doReadSwizzlerType() {
    start();
 }
 
+// Whether the adapter kind in the status was recorded for this module: by an
+// earlier start (the adapter is marked present) or by the state kept across
+// a hitless upgrade (a QSA28 recorded). A restart that came before the
+// adapter was identified finds neither, and identifies it.
+bool QsfpPlusCtrlSm::adapterKindKnown() const {
+   auto const & st = *h_.xcvrStatus;
+   return st.adapterPresent() || st.swizzled() || st.qsa28();
+}
+
 // The adapter is identified once per insertion: a QSA28 (its own memory
 // answers in reset, or what it shows in reset differs from what the SFP
 // shows after the release) cannot pass the SFP's TX_DISABLE pin on. A start
 // for a module already known (the status says present, or a hitless reload
-// took the slot over) keeps the adapter kind recorded in the status.
+// took the slot over, and the adapter kind is recorded) keeps the kind the
+// status holds; a start after the read in reset decides it from that read.
 void QsfpPlusCtrlSm::doStartSwizzlerSm() {
    auto & st = *h_.xcvrStatus;
    bool txDisableUsable = false;
-   if ( st.presence() == Xcvr::XcvrPresence::xcvrPresent || relluReloadUnderway() ) {
+   bool const identified = ctrlState() == S::checkingSwizzlerType;
+   if ( !identified && ( st.presence() == Xcvr::XcvrPresence::xcvrPresent || relluReloadUnderway() ) ) {
       txDisableUsable = !st.qsa28();
    } else {
       bool qsa28 = false;
@@ -77,6 +88,10 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
       sfp->inAdapterIs( true );
       sfp->readyIs( true );
    }
+   // What the cage can feed is the SFP's power budget, as for an SFP slot of
+   // its own (0: no limit known); renewed on every start, as the slot's
+   // configuration may have changed since the nested status was made.
+   st.sfpStatus()->maxPowerSupportedWIs( maxPowerW() );
    // The cage now holds an SFP: its status is the nested one, published by
    // the SFP controller the adapter manager runs on it.
    st.typeInUseIs( Xcvr::XcvrType::sfpPlus );

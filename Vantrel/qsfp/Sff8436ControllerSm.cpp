@@ -994,7 +994,7 @@ void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
    if ( Xcvr::isSfpIdentifier( info.identifier0() ) ) {
       // An SFP behind a QSFP-to-SFP adapter: its own controller takes over
       // once the adapter type is read with the module held in reset.
-      if ( present || relluReloadUnderway() ) {
+      if ( ( present || relluReloadUnderway() ) && adapterKindKnown() ) {
          doStartSwizzlerSm();
          return;
       }
@@ -1469,7 +1469,12 @@ void QsfpPlusCtrlSm::handleModAbs() {
     case S::coolingOff:
     case S::diags: break;
     case S::notPresent:
-      if ( !hwPresence() ) break;
+      if ( !hwPresence() ) {
+         // An SFP an earlier controller left published behind an adapter is
+         // gone with the module.
+         if ( h_.xcvrStatus->sfpStatus() ) doSwizzlerStatusCleanup();
+         break;
+      }
       doChangeState( S::newModuleResetDelay );
       if ( h_.status->resetStatus() ) armClock( resetTimeout() );
       h_.configRt->resetIs( true );
@@ -1617,7 +1622,16 @@ void QsfpPlusCtrlSm::doCleanup( bool renewStats ) {
    curRateSelectSpeed_ = 0;
    if ( rateSelect_ ) qsfpBufEmpty( *rateSelect_ );
    if ( cdrControl_ ) qsfpBufEmpty( *cdrControl_ );
-   doSwizzlerStatusCleanup();
+   if ( renewStats ) {
+      doSwizzlerStatusCleanup();
+   } else {
+      // At teardown the adapter manager and its SFP controller go, but the
+      // nested SFP status and configuration stay the slot's status in use,
+      // as the statistics do: a successor taking the slot over after a
+      // restart finds the SFP as it was published and takes it over from
+      // there (an empty slot or another module then removes them).
+      qsfpToSfpSwizzlerDel();
+   }
    // What the enhanced DOM of the module published (values, index,
    // performance periods) is the module's: a new module starts without it.
    st.clearEnhancedDom();

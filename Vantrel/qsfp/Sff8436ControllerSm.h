@@ -436,6 +436,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // QSFP-to-SFP adapter (Sff8436ControllerSm.Adapter.cpp).
    void doReadSwizzlerType();
    void doStartSwizzlerSm();
+   bool adapterKindKnown() const;
    // The nested SFP status and the form factor in use back to the QSFP's.
    void doSwizzlerStatusCleanup();
    void handleInitialized();

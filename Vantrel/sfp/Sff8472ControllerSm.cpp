@@ -10,6 +10,7 @@
 #include "Xcvr/Sff8436.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Moduvar {
 
@@ -125,6 +126,30 @@ bool beginsWith( std::string const & field, std::string const & criterion ) {
    return field.compare( 0, criterion.size(), criterion ) == 0;
 }
 
+// The bytes a buffer holds (none without one).
+Pelin::Bytes const & bufBytes( Vyr::Ptr< Hal::Buf > const & b ) {
+   static Pelin::Bytes const none;
+   return b ? b->data() : none;
+}
+
+std::uint8_t bufByte( Vyr::Ptr< Hal::Buf > const & b, std::uint32_t i ) { return b ? b->at( i ) : 0; }
+
+// The buffer holding these bytes over its whole size: cut to it, or padded
+// with zeros; all of it in use.
+void bufFill( Hal::Buf & b, Pelin::Bytes bytes ) {
+   bytes.resize( b.size(), 0 );
+   b.dataIs( 0, bytes );
+   b.lengthIs( b.size() );
+}
+
+// The buffer zeroed, its size kept.
+void bufZero( Hal::Buf & b ) { bufFill( b, {} ); }
+
+// The buffer emptied: nothing held, nothing in use.
+void bufEmpty( Vyr::Ptr< Hal::Buf > const & b ) {
+   if ( b ) b->sizeIs( 0 );
+}
+
 } // namespace
 
 SfpPlusCtrlSm::SfpPlusCtrlSm( SfpPlusCtrlSmHandles h )
@@ -140,6 +165,9 @@ SfpPlusCtrlSm::SfpPlusCtrlSm( SfpPlusCtrlSmHandles h )
    if ( h_.ethIntfConfig ) vyrEthIntfConfig_ = std::make_unique< EthIntfConfigReactor >( h_.ethIntfConfig, this );
    if ( h_.ethIntfStatus ) vyrEthIntfStatus_ = std::make_unique< EthIntfStatusReactor >( h_.ethIntfStatus, this );
    if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
+   // The channel to write and the channel read back, two bytes each.
+   tuningWriteBufIs( 2 );
+   tuningChannelBufIs( 2 );
    handleInitialized();
 }
 
@@ -157,8 +185,8 @@ SfpPlusCtrlSm::~SfpPlusCtrlSm() {
       if ( r ) r->isZombieIs( true );
    }
    if ( vyrClock_ ) vyrClock_->isZombieIs( true );
-   if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( false );
-   if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( false );
+   mediaTypeSmDel();
+   vendorInfoSmDel();
    doCleanupPhy();
 }
 
@@ -218,11 +246,11 @@ void SfpPlusCtrlSm::handleInitialized() {
       if ( h_.capabilitiesDir ) Interface::Capabilities::intfCapabilitiesIs( *h_.capabilitiesDir, intfId(), true );
       if ( h_.phyAutonegStatusDir ) Interface::Autoneg::phyAutonegStatusIs( *h_.phyAutonegStatusDir, intfId() );
    }
-   domAlarmWarnFlagBuf_.assign( flagsLen, 0 );
+   bufZero( *domAlarmWarnFlagBufIs( flagsLen ) );
    // Byte 110 as the software TX-disable write needs it, before any read.
-   statusOrControlBuf_.assign( 1, 0 );
-   mediaTypeSm_ = Xcvr::SfpMediaTypeSm::SfpMediaTypeSmIs( h_.xcvrStatus );
-   vendorInfoSm_ = Xcvr::SfpVendorInfoSm::SfpVendorInfoSmIs( h_.xcvrStatus );
+   bufZero( *statusOrControlBufIs( 1 ) );
+   mediaTypeSmIs( h_.xcvrStatus );
+   vendorInfoSmIs( h_.xcvrStatus );
    std::uint16_t block = st.sfpSlotCapabilities().eepromBlockReadSize;
    eepromBlockReadSizeIs( block == 0 || block > 256 ? 256 : block );
    initializedIs( true );
@@ -413,12 +441,10 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       break;
     case S::readingExtControl:
       if ( !ok ) return doFault( true );
-      statusOrControlBuf_ = result( ops_.statusOrControl );
-      extStatusOrControlBuf_ = result( ops_.extStatusOrControl );
-      statusOrControlBuf_.resize( 1, 0 );
-      extStatusOrControlBuf_.resize( 2, 0 );
+      bufFill( *statusOrControlBufIs( 1 ), result( ops_.statusOrControl ) );
+      bufFill( *extStatusOrControlBufIs( 2 ), result( ops_.extStatusOrControl ) );
       VTRACE( tr, 7, "{} read page 0xA2 Byte 110: 0x{:02x} read page 0xA2 Byte 118: 0x{:02x}", name(),
-              statusOrControlBuf_[ 0 ], extStatusOrControlBuf_[ 0 ] );
+              bufByte( statusOrControlBuf_, 0 ), bufByte( extStatusOrControlBuf_, 0 ) );
       doProcessExtStatusOrControlData();
       if ( rateSelectAllowed() ) doUpdateCurRateSelectSpeed();
       if ( doMaybeGoIntoSwTxDisableState() ) return;
@@ -442,7 +468,7 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       Xcvr::Sff8472PowerControl pc( powerControlByte() );
       pc.enableHighPowerClass( !prevent );
       powerControlByteIs( pc.value() );
-      if ( extStatusOrControlBuf_.size() >= 1 ) extStatusOrControlBuf_[ 0 ] = pc.value();
+      if ( extStatusOrControlBuf_ && extStatusOrControlBuf_->size() >= 1 ) extStatusOrControlBuf_->dataIs( 0, { pc.value() } );
       h_.xcvrStatus->preventSfpHighPowerEnableIs( prevent );
       doMaybeGoIntoReadingDomThresholdsState();
       break;
@@ -454,22 +480,24 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       break;
     case S::readingTuningCapabilities:
       if ( !ok ) return doFault( true );
-      tuningCapabilitiesBuf_ = result( ops_.tuningCapabilities );
+      bufFill( *tuningCapabilitiesBufIs( tuningCapabilitiesLen ), result( ops_.tuningCapabilities ) );
       doProcessTuningCapabilities();
       doStateChange( S::writingTuningChannel );
       doWriteTuningChannel();
       break;
     case S::writingTuningChannel:
       if ( !ok ) return doFault( true );
-      tuningChannelBuf_ = result( ops_.tuningChannel );
-      tuningChannelBuf_.resize( 2, 0 );
-      h_.xcvrStatus->registerDataIs( 144, tuningChannelBuf_ );
+      bufFill( *tuningChannelBufIs( 2 ), result( ops_.tuningChannel ) );
+      h_.xcvrStatus->registerDataIs( 144, bufBytes( tuningChannelBuf_ ) );
       doStateChange( S::readingDomThresholds );
       doReadDomThresholds();
       break;
     case S::readingDomThresholds:
       if ( !ok ) return doFault( true );
-      domThresholdBuf_ = result( ops_.thresholds );
+      {
+         auto const bytes = result( ops_.thresholds );
+         bufFill( *domThresholdBufIs( static_cast< std::uint32_t >( bytes.size() ) ), bytes );
+      }
       doProcessDomThresholds();
       doMaybeGoIntoMonitoringState();
       break;
@@ -481,8 +509,7 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       break;
     case S::readingSwSignalStatus:
       if ( !ok ) return doFault( false );
-      statusOrControlBuf_ = result( ops_.statusOrControl );
-      statusOrControlBuf_.resize( 1, 0 );
+      bufFill( *statusOrControlBufIs( 1 ), result( ops_.statusOrControl ) );
       doProcessStatusOrControlData();
       doConfigureDomRead();
       doMaybeGoIntoMonitoringState();
@@ -515,7 +542,7 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
 // The chunk is cut at the end of the page: a block size that does not
 // divide 256 would otherwise read past byte 255.
 void SfpPlusCtrlSm::doReadEepromChunk( std::uint8_t device, std::uint16_t offset, std::uint16_t size ) {
-   if ( offset == 0 ) eepromBuf_.assign( 256, 0 );
+   if ( offset == 0 ) bufZero( *eepromBufIs( 256 ) );
    if ( offset >= 256 ) return;
    std::uint16_t const len = static_cast< std::uint16_t >( std::min< unsigned >( size, 256u - offset ) );
    eepromNextOffsetIs( static_cast< std::uint16_t >( offset + len ) );
@@ -529,9 +556,9 @@ void SfpPlusCtrlSm::collectChunk() {
    auto const & ops = h_.smbusRequest->ops();
    if ( ops_.chunk >= ops.size() ) return;
    auto const & b = ops[ ops_.chunk ].data;
-   for ( std::size_t i = 0; i < b.size() && ops_.chunkOffset + i < eepromBuf_.size(); ++i ) {
-      eepromBuf_[ ops_.chunkOffset + i ] = b[ i ];
-   }
+   if ( !eepromBuf_ || ops_.chunkOffset >= eepromBuf_->size() ) return;
+   std::size_t const room = eepromBuf_->size() - ops_.chunkOffset;
+   eepromBuf_->dataIs( ops_.chunkOffset, Pelin::Bytes( b.begin(), b.begin() + std::min( b.size(), room ) ) );
 }
 
 bool SfpPlusCtrlSm::doMaybeReadNextChunk( std::uint8_t device ) {
@@ -543,7 +570,8 @@ bool SfpPlusCtrlSm::doMaybeReadNextChunk( std::uint8_t device ) {
 
 void SfpPlusCtrlSm::completeA0() {
    auto & st = *h_.xcvrStatus;
-   st.idEepromContentsIs( 0, eepromBuf_ );
+   if ( eepromBuf_ ) eepromBuf_->lengthIs( eepromBuf_->size() );
+   st.idEepromContentsIs( 0, bufBytes( eepromBuf_ ) );
    auto valid = st.idEepromChecksumValid( 0 );
    if ( !( valid && *valid ) && !st.isWnc25GLoopback() ) {
       auto const v = st.vendorInfo();
@@ -581,8 +609,9 @@ bool SfpPlusCtrlSm::pageA2Implemented() const {
 }
 
 void SfpPlusCtrlSm::doReadExtStatusOrControl() {
-   extStatusOrControlBuf_.assign( 2, 0 );
-   statusOrControlBuf_.assign( 1, 0 );
+   bufZero( *extStatusOrControlBufIs( 2 ) );
+   extStatusOrControlBufAllocatedIs( true );
+   bufZero( *statusOrControlBufIs( 1 ) );
    begin();
    ops_.statusOrControl = readOp( deviceA2, Xcvr::Sff8472StatusOrControl::offset, 1 );
    ops_.extStatusOrControl = readOp( deviceA2, Xcvr::Sff8472PowerControl::offset, 2 );
@@ -590,8 +619,10 @@ void SfpPlusCtrlSm::doReadExtStatusOrControl() {
 }
 
 void SfpPlusCtrlSm::doProcessExtStatusOrControlData() {
-   powerControlByteIs( extStatusOrControlBuf_[ 0 ] );
-   rateSelectByteIs( statusOrControlBuf_[ 0 ] );
+   VANTREL_ASSERT( extStatusOrControlBuf_, "extStatusOrControlBuf()" );
+   VANTREL_ASSERT( statusOrControlBuf_, "statusOrControlBuf()" );
+   powerControlByteIs( bufByte( extStatusOrControlBuf_, 0 ) );
+   rateSelectByteIs( bufByte( statusOrControlBuf_, 0 ) );
 }
 
 void SfpPlusCtrlSm::doReadStatusOrControl() {
@@ -601,7 +632,7 @@ void SfpPlusCtrlSm::doReadStatusOrControl() {
 }
 
 void SfpPlusCtrlSm::doProcessStatusOrControlData() {
-   std::uint8_t const b = statusOrControlBuf_.empty() ? 0 : statusOrControlBuf_[ 0 ];
+   std::uint8_t const b = bufByte( statusOrControlBuf_, 0 );
    auto & st = *h_.xcvrStatus;
    // The status may hold no A2h yet (or a short one): its copy is extended
    // with zeros up to byte 110.
@@ -640,6 +671,10 @@ void SfpPlusCtrlSm::doConfigureDomRead() {
       VTRACE( tr, 5, "Unknown DOM calibration from reading eeprom." );
       return;
    }
+   domDataBufIs( len );
+   domDataBufAllocatedIs( true );
+   domAlarmWarnFlagBufIs( flagsLen );
+   domAlarmWarnFlagBufAllocatedIs( true );
    begin();
    ops_.dom = readOp( deviceA2, offset, len );
    ops_.domOffset = offset;
@@ -657,16 +692,18 @@ void SfpPlusCtrlSm::doProcessDomData() {
       return;
    }
    auto & st = *h_.xcvrStatus;
-   domDataBuf_ = result( ops_.dom );
-   st.registerDataIs( static_cast< std::uint8_t >( ops_.domOffset ), domDataBuf_ );
-   domAlarmWarnFlagBuf_ = result( ops_.flags );
-   Xcvr::Sff8472StatusContents sc( domAlarmWarnFlagBuf_ );
+   {
+      auto const bytes = result( ops_.dom );
+      bufFill( *domDataBufIs( static_cast< std::uint32_t >( bytes.size() ) ), bytes );
+   }
+   st.registerDataIs( static_cast< std::uint8_t >( ops_.domOffset ), bufBytes( domDataBuf_ ) );
+   bufFill( *domAlarmWarnFlagBufIs( flagsLen ), result( ops_.flags ) );
+   Xcvr::Sff8472StatusContents sc( bufBytes( domAlarmWarnFlagBuf_ ) );
    alarmFlagsIs( sc.alarmStatus() & 0xFFC0 );
    warnFlagsIs( sc.warnStatus() & 0xFFC0 );
    if ( ops_.domChannelRead && st.isTunable() ) {
-      tuningChannelBuf_ = result( ops_.domChannel );
-      tuningChannelBuf_.resize( 2, 0 );
-      st.registerDataIs( tuningChannelFirst, tuningChannelBuf_ );
+      bufFill( *tuningChannelBufIs( 2 ), result( ops_.domChannel ) );
+      st.registerDataIs( tuningChannelFirst, bufBytes( tuningChannelBuf_ ) );
    }
    st.lastDomUpdateTimeIs( now() );
 }
@@ -686,12 +723,12 @@ void SfpPlusCtrlSm::doReadDomThresholds() {
 // one). A module whose thresholds were never read (no valid A0h, no DOM)
 // has none to process.
 void SfpPlusCtrlSm::doProcessDomThresholds() {
-   if ( domThresholdBuf_.empty() ) {
+   if ( bufBytes( domThresholdBuf_ ).empty() ) {
       VTRACE( tr, 5, "{} no DOM thresholds read; nothing to process", name() );
       return;
    }
    auto & st = *h_.xcvrStatus;
-   std::vector< std::uint8_t > bytes = domThresholdBuf_;
+   std::vector< std::uint8_t > bytes = bufBytes( domThresholdBuf_ );
    if ( !h_.xgc || !h_.xgc->domThresholdOverrideEnabled() ) {
       st.domThresholdOverriddenIs( false );
    } else {
@@ -742,7 +779,14 @@ void SfpPlusCtrlSm::doEnableHighPowerClass() {
 void SfpPlusCtrlSm::doLogErrdisablePowerClassUnsupported() {
    auto const & st = *h_.xcvrStatus;
    auto const v = st.vendorInfo();
-   if ( h_.xcvrPowerUnsupportedCause ) h_.xcvrPowerUnsupportedCause->intfStatusIs( name(), now() );
+   // Every interface of the slot is error-disabled for the cause (behind an
+   // adapter the slot's name is the cage's, not an interface's).
+   if ( h_.xcvrPowerUnsupportedCause && h_.xcvrConfig ) {
+      for ( auto const & [ lane, intf ] : h_.xcvrConfig->intfNameMap() ) {
+         if ( intf.empty() ) continue;
+         if ( !h_.xcvrPowerUnsupportedCause->intfStatus( intf ) ) h_.xcvrPowerUnsupportedCause->intfStatusIs( intf, now() );
+      }
+   }
    Vyr::log( XcvrLog::TRANSCEIVER_POWER_CLASS_UNSUPPORTED, name(), cleaned( v.vendorName ),
              cleaned( v.vendorPn ), cleaned( v.vendorRev ), cleaned( v.vendorSn ),
              st.maxPowerSupportedCharacteristic(), st.powerCharacteristic() );
@@ -782,27 +826,27 @@ bool SfpPlusCtrlSm::doCheckRateSelectNeeded() {
    }
    VTRACE( tr, 5, "{}: curRateSelectSpeed will be updated from {} to {}", name(), unsigned( curRateSelectSpeed() ),
            unsigned( target ) );
-   statusOrControlBuf_.resize( 1, 0 );
-   Xcvr::Sff8472StatusOrControl sc( statusOrControlBuf_[ 0 ] );
+   auto & soc = *statusOrControlBufIs( 1 );
+   Xcvr::Sff8472StatusOrControl sc( soc.at( 0 ) );
    sc.rateSelect0SpeedIs( target, dual50 );
-   statusOrControlBuf_[ 0 ] = sc.value();
-   Xcvr::Sff8472ExtStatusOrControl ext( extStatusOrControlBuf_ );
+   soc.dataIs( 0, { sc.value() } );
+   Xcvr::Sff8472ExtStatusOrControl ext( bufBytes( extStatusOrControlBuf_ ) );
    ext.rateSelect1SpeedIs( target, dual50 );
-   extStatusOrControlBuf_ = ext.bytes();
+   auto const extBytes = ext.bytes();
+   bufFill( *extStatusOrControlBufIs( static_cast< std::uint32_t >( extBytes.size() ) ), extBytes );
    return true;
 }
 
 void SfpPlusCtrlSm::doWriteRateSelect() {
    begin();
-   writeOp( deviceA2, Xcvr::Sff8472StatusOrControl::offset, statusOrControlBuf_.empty() ? 0 : statusOrControlBuf_[ 0 ] );
-   writeOp( deviceA2, Xcvr::Sff8472PowerControl::offset,
-            extStatusOrControlBuf_.empty() ? 0 : extStatusOrControlBuf_[ 0 ] );
+   writeOp( deviceA2, Xcvr::Sff8472StatusOrControl::offset, bufByte( statusOrControlBuf_, 0 ) );
+   writeOp( deviceA2, Xcvr::Sff8472PowerControl::offset, bufByte( extStatusOrControlBuf_, 0 ) );
    start();
 }
 
 void SfpPlusCtrlSm::doUpdateCurRateSelectSpeed() {
-   if ( !statusOrControlBuf_.empty() ) rateSelectByteIs( statusOrControlBuf_[ 0 ] );
-   if ( !extStatusOrControlBuf_.empty() ) powerControlByteIs( extStatusOrControlBuf_[ 0 ] );
+   if ( !bufBytes( statusOrControlBuf_ ).empty() ) rateSelectByteIs( statusOrControlBuf_->at( 0 ) );
+   if ( !bufBytes( extStatusOrControlBuf_ ).empty() ) powerControlByteIs( extStatusOrControlBuf_->at( 0 ) );
    curRateSelectSpeedIs( h_.xcvrStatus->rateSelectSpeedHelper( { rateSelectByte() }, { powerControlByte() } ) );
 }
 
@@ -810,15 +854,14 @@ void SfpPlusCtrlSm::doUpdateCurRateSelectSpeed() {
 void SfpPlusCtrlSm::doReadTuningCapabilities() {
    begin();
    writeOp( deviceA2, pageSelectAddr, tuningPage );
-   tuningCapabilitiesBuf_.assign( tuningCapabilitiesLen, 0 );
+   bufZero( *tuningCapabilitiesBufIs( tuningCapabilitiesLen ) );
    tuningCapabilitiesBufAllocatedIs( true );
    ops_.tuningCapabilities = readOp( deviceA2, tuningCapabilitiesFirst, tuningCapabilitiesLen );
    start();
 }
 
 void SfpPlusCtrlSm::doProcessTuningCapabilities() {
-   tuningCapabilitiesBuf_.resize( tuningCapabilitiesLen, 0 );
-   h_.xcvrStatus->registerDataIs( tuningCapabilitiesFirst, tuningCapabilitiesBuf_ );
+   h_.xcvrStatus->registerDataIs( tuningCapabilitiesFirst, tuningCapabilitiesBufIs( tuningCapabilitiesLen )->data() );
 }
 
 // The wanted channel is written high byte first and read back; the channel
@@ -836,8 +879,9 @@ void SfpPlusCtrlSm::doWriteTuningChannel() {
    }
    std::uint32_t const want = st.wantedChannel();
    if ( want != 0 && want != st.currentChannel() ) {
-      tuningWriteBuf_ = { static_cast< std::uint8_t >( want >> 8 ), static_cast< std::uint8_t >( want ) };
-      h_.smbusRequest->makeWriteOp( ubokAddr( deviceA2, tuningChannelFirst ), tuningWriteBuf_ );
+      auto & w = *tuningWriteBufIs( 2 );
+      bufFill( w, { static_cast< std::uint8_t >( want >> 8 ), static_cast< std::uint8_t >( want ) } );
+      h_.smbusRequest->makeWriteOp( ubokAddr( deviceA2, tuningChannelFirst ), w.data() );
       readOp( deviceA2, tuningChannelFirst, 2 );
    }
    ops_.tuningChannel = readOp( deviceA2, tuningChannelFirst, 2 );
@@ -867,7 +911,8 @@ void SfpPlusCtrlSm::doReadEepromPage( std::uint8_t device ) {
 
 void SfpPlusCtrlSm::completeA2Dump() {
    auto & st = *h_.xcvrStatus;
-   st.idEepromContentsIs( 1, eepromBuf_ );
+   if ( eepromBuf_ ) eepromBuf_->lengthIs( eepromBuf_->size() );
+   st.idEepromContentsIs( 1, bufBytes( eepromBuf_ ) );
    st.idEepromDumpTimestampIs( now() );
    st.updateLastValidTime( now() );
    pendingIdEepromDumpRequestIs( false );
@@ -1005,12 +1050,12 @@ bool SfpPlusCtrlSm::doProcessOutstandingEvents() {
 
 // ---------------------------------------------------------------- software TX disable
 void SfpPlusCtrlSm::doSwTxDisable() {
-   VANTREL_ASSERT( !statusOrControlBuf_.empty(), "statusOrControlBuf()" );
+   VANTREL_ASSERT( !bufBytes( statusOrControlBuf_ ).empty(), "statusOrControlBuf()" );
    VTRACE( tr, 5, "{} starting swTxDisable request {} ==> {}", name(), swTxDisabled(), desiredSwTxDisable() );
    txDisableWriteValIs( desiredSwTxDisable() );
    S const saved = swTxDisableSavedState();
    bool const value = saved == S::readingEeprom || saved == S::readingExtControl || desiredSwTxDisable();
-   Xcvr::Sff8472StatusOrControl sc( statusOrControlBuf_[ 0 ] );
+   Xcvr::Sff8472StatusOrControl sc( statusOrControlBuf_->at( 0 ) );
    sc.softTxDisableSelectIs( value );
    begin();
    writeOp( deviceA2, Xcvr::Sff8472StatusOrControl::offset, sc.value() );
@@ -1022,9 +1067,10 @@ void SfpPlusCtrlSm::completeSwTxDisable( bool ok ) {
       S const saved = swTxDisableSavedState();
       bool const value = saved == S::readingEeprom || saved == S::readingExtControl || txDisableWriteVal();
       VTRACE( tr, 5, "{} completing swTxDisable request {} ==> {}", name(), swTxDisabled(), value );
-      Xcvr::Sff8472StatusOrControl sc( statusOrControlBuf_[ 0 ] );
+      auto & soc = *statusOrControlBufIs( 1 );
+      Xcvr::Sff8472StatusOrControl sc( soc.at( 0 ) );
       sc.softTxDisableSelectIs( value );
-      statusOrControlBuf_[ 0 ] = sc.value();
+      soc.dataIs( 0, { sc.value() } );
       swTxDisableAttemptsIs( 0 );
       swTxDisabledIs( value );
    } else {
@@ -1075,9 +1121,16 @@ void SfpPlusCtrlSm::resolveSignalModes() {
       slot = { c.txDisablePin, c.txFaultPin, c.rxLosPin };
    }
    doUpdateModSignalSwCapabilities();
+   // The slot type the logs name is the slot's own, as its adapter status
+   // records it (a QSFP cage behind an adapter), not the SFP the controller
+   // runs.
+   Xcvr::XcvrType slotType = h_.slotType;
+   if ( h_.adapterStatus && h_.adapterStatus->slotType() != Xcvr::XcvrType::unknown ) {
+      slotType = h_.adapterStatus->slotType();
+   }
    auto r = SfpSignalMode::resolveAllSfpSignalModes( slot, modSignalSwCapabilities(), txDisableSignalPinVeto(),
                                                      rxLosSignalPinVeto(), false, loggingAllowed(), name(),
-                                                     h_.slotType, st.vendorInfo() );
+                                                     slotType, st.vendorInfo() );
    st.resolvedSignalModesIs( r );
 }
 
@@ -1281,19 +1334,19 @@ void SfpPlusCtrlSm::doCleanup() {
    if ( r.state() == Hardware::UbokRequest::started && r.access() ) r.access()->withdraw( &r );
    r.stateIs( Hardware::UbokRequest::completed );
    disarmClock();
-   eepromBuf_.clear();
-   domDataBuf_.clear();
-   domThresholdBuf_.clear();
-   extStatusOrControlBuf_.clear();
+   bufEmpty( eepromBuf_ );
+   if ( domDataBufAllocated() ) bufEmpty( domDataBuf_ );
+   domThresholdBufDel();
+   if ( extStatusOrControlBufAllocated() ) bufEmpty( extStatusOrControlBuf_ );
    // Kept allocated (the soft TX-disable write needs it), emptied of the
    // last module's byte 110.
-   statusOrControlBuf_.assign( 1, 0 );
-   domAlarmWarnFlagBuf_.assign( flagsLen, 0 );
-   tuningCapabilitiesBuf_.clear();
+   bufZero( *statusOrControlBufIs( 1 ) );
+   bufZero( *domAlarmWarnFlagBufIs( flagsLen ) );
+   if ( tuningCapabilitiesBufAllocated() ) bufEmpty( tuningCapabilitiesBuf_ );
    tuningCapabilitiesBufAllocatedIs( false );
    pendingPhyReprogramIs( false );
-   tuningWriteBuf_.clear();
-   tuningChannelBuf_.clear();
+   bufEmpty( tuningWriteBuf_ );
+   bufEmpty( tuningChannelBuf_ );
    curRateSelectSpeedIs( 0 );
    resetCountIs( 0 );
    sfpProgramPhyStateIs( 0 );
@@ -1350,6 +1403,51 @@ void SfpPlusCtrlSm::doPrepareToDie() {
    if ( held && held->parentReactor() == this ) doCleanupXcvrEpssCb( dir, intfId() );
 }
 
+// ---------------------------------------------------------------- buffers and detectors
+#define SFP_PLUS_CTRL_SM_BUF_DEF( n )                                             \
+   Vyr::Ptr< Hal::Buf > SfpPlusCtrlSm::n##Is( std::uint32_t size ) {              \
+      if ( n##_ ) {                                                               \
+         n##_->sizeIs( size );                                                    \
+      } else {                                                                    \
+         n##_ = Hal::bufFactory( size );                                          \
+         n##_->hasNotificationActiveIs( true );                                   \
+      }                                                                           \
+      return n##_;                                                                \
+   }                                                                              \
+   Vyr::Ptr< Hal::Buf > SfpPlusCtrlSm::n##Del() { return std::exchange( n##_, Vyr::Ptr< Hal::Buf >() ); }
+SFP_PLUS_CTRL_SM_BUFS( SFP_PLUS_CTRL_SM_BUF_DEF )
+#undef SFP_PLUS_CTRL_SM_BUF_DEF
+
+Vyr::Ptr< Xcvr::SfpMediaTypeSm > SfpPlusCtrlSm::mediaTypeSmIs( Vyr::Ptr< Xcvr::SfpNewStatus > const & status ) {
+   if ( mediaTypeSm_ && mediaTypeSm_->status() == status.ptr() ) return mediaTypeSm_;
+   mediaTypeSmDel();
+   mediaTypeSm_ = Xcvr::SfpMediaTypeSm::SfpMediaTypeSmIs( status );
+   if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( true );
+   return mediaTypeSm_;
+}
+
+Vyr::Ptr< Xcvr::SfpMediaTypeSm > SfpPlusCtrlSm::mediaTypeSmDel() {
+   auto sm = std::exchange( mediaTypeSm_, Vyr::Ptr< Xcvr::SfpMediaTypeSm >() );
+   if ( sm ) sm->hasNotificationActiveIs( false );
+   return sm;
+}
+
+Vyr::Ptr< Xcvr::SfpVendorInfoSm > SfpPlusCtrlSm::vendorInfoSmIs( Vyr::Ptr< Xcvr::SfpNewStatus > const & status ) {
+   if ( vendorInfoSm_ && vendorInfoSm_->status() == status.ptr() ) return vendorInfoSm_;
+   vendorInfoSmDel();
+   vendorInfoSm_ = Xcvr::SfpVendorInfoSm::SfpVendorInfoSmIs( status );
+   if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( true );
+   return vendorInfoSm_;
+}
+
+Vyr::Ptr< Xcvr::SfpVendorInfoSm > SfpPlusCtrlSm::vendorInfoSmDel() {
+   auto sm = std::exchange( vendorInfoSm_, Vyr::Ptr< Xcvr::SfpVendorInfoSm >() );
+   if ( sm ) sm->hasNotificationActiveIs( false );
+   return sm;
+}
+
+void SfpPlusCtrlSm::doConfigureEepromRead() { doReadEepromChunk( deviceA0, 0, eepromBlockReadSize() ); }
+
 namespace {
 // An argument the registry has already checked against its parameter.
 template< class T >
@@ -1367,6 +1465,7 @@ void SfpPlusCtrlSm::registerOps( Vyr::TypeRegistrar< SfpPlusCtrlSm > & type ) {
    using C = SfpPlusCtrlSm;
    type.op( "doSwTxDisable", []( C & c, Vyr::Args const & ) { c.doSwTxDisable(); } );
    type.op( "handleModAbs", []( C & c, Vyr::Args const & ) { c.handleModAbs(); } );
+   type.op( "doConfigureEepromRead", []( C & c, Vyr::Args const & ) { c.doConfigureEepromRead(); } );
    type.op( "doUpdateModSignalSwCapabilities", []( C & c, Vyr::Args const & ) { c.doUpdateModSignalSwCapabilities(); } );
    type.op( "resolveSignalModes", []( C & c, Vyr::Args const & ) { c.resolveSignalModes(); } );
    type.op( "handleHwModulePresentChanged", []( C & c, Vyr::Args const & ) { c.handleHwModulePresentChanged(); } );

@@ -35,6 +35,7 @@
 #include "Interface/EthIntf.h"
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 #include "Vyr/Clock.h"
+#include "Xcvr/Cmis.h"
 #include "Xcvr/Sff8472.h"
 #include "Xcvr/Xcvr.h"
 
@@ -149,6 +150,9 @@ struct SfpPlusCtrlSmHandles {
    A( bool, pendingIdEepromDumpRequest, false, Vyr::hidden )                      \
    A( bool, dumpRequestedFromFaulty, false, Vyr::hidden )                         \
    A( bool, tuningCapabilitiesBufAllocated, false, Vyr::hidden )                  \
+   A( bool, domDataBufAllocated, false, Vyr::hidden )                             \
+   A( bool, domAlarmWarnFlagBufAllocated, false, Vyr::hidden )                    \
+   A( bool, extStatusOrControlBufAllocated, false, Vyr::hidden )                  \
    A( bool, pendingPhyReprogram, false, Vyr::hidden )
 
 class SfpPlusCtrlSm : public Vyr::Entity {
@@ -253,6 +257,31 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    // and the request to program it to sfpProgramPhyState.
    std::uint8_t phyProgrammingModel() const;
    void requestPhyProgramming();
+
+   // The SMBus receive and transmit buffers, one allocator each: the buffer
+   // made with that size when there is none, else given that size; Del takes
+   // it out (none when there was none).
+#define SFP_PLUS_CTRL_SM_BUFS( X )                                                \
+   X( eepromBuf ) X( domDataBuf ) X( domAlarmWarnFlagBuf ) X( extStatusOrControlBuf ) \
+   X( statusOrControlBuf ) X( domThresholdBuf ) X( tuningCapabilitiesBuf ) X( tuningWriteBuf ) \
+   X( tuningChannelBuf )
+#define SFP_PLUS_CTRL_SM_BUF_DECL( n )                                            \
+   Vyr::Ptr< Hal::Buf > const & n() const { return n##_; }                        \
+   Vyr::Ptr< Hal::Buf > n##Is( std::uint32_t size );                              \
+   Vyr::Ptr< Hal::Buf > n##Del();
+   SFP_PLUS_CTRL_SM_BUFS( SFP_PLUS_CTRL_SM_BUF_DECL )
+#undef SFP_PLUS_CTRL_SM_BUF_DECL
+   // The platform's detectors of the module's media type and vendor
+   // information, watching the SFP status: kept while they watch the same
+   // status, else made on it; Del takes one out with its notification off.
+   Vyr::Ptr< Xcvr::SfpMediaTypeSm > const & mediaTypeSm() const { return mediaTypeSm_; }
+   Vyr::Ptr< Xcvr::SfpMediaTypeSm > mediaTypeSmIs( Vyr::Ptr< Xcvr::SfpNewStatus > const & status );
+   Vyr::Ptr< Xcvr::SfpMediaTypeSm > mediaTypeSmDel();
+   Vyr::Ptr< Xcvr::SfpVendorInfoSm > const & vendorInfoSm() const { return vendorInfoSm_; }
+   Vyr::Ptr< Xcvr::SfpVendorInfoSm > vendorInfoSmIs( Vyr::Ptr< Xcvr::SfpNewStatus > const & status );
+   Vyr::Ptr< Xcvr::SfpVendorInfoSm > vendorInfoSmDel();
+   // Prepares (does not start) the first chunk of A0h.
+   void doConfigureEepromRead();
 
  private:
    void readingSfpBaseTHandleTimeout();
@@ -363,11 +392,11 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    enum class PhyReadWord : std::uint8_t { none, sfpReadWord, diagReadWord };
    PhyReadWord phyReadWord_ = PhyReadWord::none;
 
-   // Receive buffers: what the last transfers read or are to write.
-   std::vector< std::uint8_t > eepromBuf_;
-   std::vector< std::uint8_t > statusOrControlBuf_, extStatusOrControlBuf_;
-   std::vector< std::uint8_t > domDataBuf_, domAlarmWarnFlagBuf_, domThresholdBuf_;
-   std::vector< std::uint8_t > tuningCapabilitiesBuf_, tuningWriteBuf_, tuningChannelBuf_;
+   // Receive and transmit buffers: what the last transfers read or are to
+   // write.
+#define SFP_PLUS_CTRL_SM_BUF_MEMBER( n ) Vyr::Ptr< Hal::Buf > n##_;
+   SFP_PLUS_CTRL_SM_BUFS( SFP_PLUS_CTRL_SM_BUF_MEMBER )
+#undef SFP_PLUS_CTRL_SM_BUF_MEMBER
    struct Reads {
       std::size_t chunk = 0, statusOrControl = 0, extStatusOrControl = 0, dom = 0, flags = 0,
                   thresholds = 0, tuningCapabilities = 0, tuningChannel = 0, domChannel = 0;

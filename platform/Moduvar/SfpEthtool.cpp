@@ -171,7 +171,12 @@ void SfpEthtoolSm::publishAbsent() {
    if ( !xcvrStatus_ ) return;
    auto & st = *xcvrStatus_;
    st.warmIs( true );
-   if ( st.presence() == Xcvr::XcvrPresence::xcvrNotPresent ) return;
+   if ( st.presence() == Xcvr::XcvrPresence::xcvrNotPresent ) {
+      // A module never published present (its memory failed its checksums)
+      // still had its memory read: the empty slot keeps nothing of it.
+      if ( !st.idEepromContents( 0 ).empty() ) st.idEepromContentsIs( 0, {} );
+      return;
+   }
    st.presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
    st.presenceChangesInc();
    st.lastPresenceChangeIs( Vyr::System::currentTime() );

@@ -4,10 +4,12 @@
 // publishes it identified and monitors it; a removal ends both; a hitless
 // restart keeps the adapter's TX_DISABLE as the kept status says.
 #include "tests/qsfp/QsfpSlotTest.h"
+#include "tests/sfp/SfpSlotTest.h"
 
 #include "Interface/EthIntf.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "sim/QsfpToSfpAdapter.h"
+#include "sim/SfpBaseTModule.h"
 #include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
 #include "host/SwitchFile.h"
@@ -25,8 +27,12 @@ std::string const sr10g = "37-finisar-corp-ftlx8571d3bcl.hex";
 class QsfpAdapterSfp : public QsfpSlotTest {
  protected:
    VantrelHost::Host & startWith( std::string const & image, std::string const & adapter ) {
+      return startWithPath( image.empty() ? image : moduleImage( image ), adapter );
+   }
+   // The same with the image's own path.
+   VantrelHost::Host & startWithPath( std::string const & path, std::string const & adapter ) {
       auto s = qsfpSlot( {} );
-      if ( !image.empty() ) s.module = VantrelHost::ModuleDesc{ moduleImage( image ), adapter };
+      if ( !path.empty() ) s.module = VantrelHost::ModuleDesc{ path, adapter };
       return startSlot( s, "qsa" );
    }
    Vyr::Ptr< Moduvar::SfpPlusCtrlSm > nested() {
@@ -315,6 +321,294 @@ TEST_F( QsfpAdapterSfp, ExternalPhySignalReachesTheSfpBehindTheAdapter ) {
    host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalReady );
    host().runFor( 0.1 );
    EXPECT_FALSE( rt()->lpMode() );
+}
+
+} // namespace
+
+namespace {
+
+// A restart of the agent finds the SFP behind the adapter still seated, the
+// same module: it is taken over. Its nested status is never published
+// absent, its interface never loses it, and its DOM is read again within a
+// monitoring period or two. After a hitless upgrade it is taken over as it
+// runs: the transmitter is never turned off, a copper PHY is neither reset
+// nor programmed again and nothing is written. (An ordinary restart starts
+// the cage cold, its pins asserted, and identifies the adapter again.)
+struct TakeOverCase {
+   char const * what;
+   char const * image;
+   char const * adapter;
+   unsigned mode;  // 2: after a hitless upgrade, 1: an ordinary restart
+};
+std::ostream & operator<<( std::ostream & os, TakeOverCase const & c ) { return os << c.what; }
+
+class QsfpAdapterSfpTakeOver : public QsfpAdapterSfp, public ::testing::WithParamInterface< TakeOverCase > {};
+
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpAdapterSfpTakeOver,
+   ::testing::Values( TakeOverCase{ "QsaHitless", "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 2 },
+                      TakeOverCase{ "QsaOrdinary", "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 1 },
+                      TakeOverCase{ "Qsa28Hitless", "37-finisar-corp-ftlx8571d3bcl.hex", "qsa28", 2 },
+                      TakeOverCase{ "Copper1gQsa28Hitless", "sfp-1000base-t.hex", "qsa28", 2 },
+                      TakeOverCase{ "Copper1gQsaHitless", "sfp-1000base-t.hex", "qsa", 2 },
+                      TakeOverCase{ "Copper10gQsaHitless", "sfp-10gbase-t.hex", "qsa", 2 },
+                      TakeOverCase{ "Copper10gQsa28Hitless", "sfp-10gbase-t.hex", "qsa28", 2 } ),
+   []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( QsfpAdapterSfpTakeOver, RestartTakesTheSfpOverAsItRuns ) {
+   auto const & c = GetParam();
+   std::string const image = c.image;
+   startWithPath( image.rfind( "sfp-", 0 ) == 0 ? exampleImage( image ) : moduleImage( image ), c.adapter );
+   host().runFor( 15.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   auto q = qstatus();
+   ASSERT_TRUE( q->sfpStatus() );
+   ASSERT_EQ( q->sfpStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto ixs = intfXcvrStatus();
+   ASSERT_TRUE( ixs );
+   auto const vendor = q->sfpStatus()->vendorInfo();
+   auto const changes = q->sfpStatus()->presenceChanges();
+   auto const phyState = q->sfpStatus()->sfpPhyProgramState();
+   auto const baseT = Vyr::ptrCast< Sim::SfpBaseTModule >( sfpModule() );
+   unsigned const phyResets = baseT ? baseT->phyResets() : 0;
+   ASSERT_FALSE( sfpModule()->transmitterDisabled() );
+   accel().clearLog();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( c.mode, &err ) ) << err;
+   Vyr::Seconds const restartedAt = Vyr::System::currentTime();
+   bool absent = false, intfAbsent = false, off = false;
+   for ( int i = 0; i < 800; ++i ) {
+      auto st = qstatus()->sfpStatus();
+      absent = absent || !st || st->presence() != Xcvr::XcvrPresence::xcvrPresent ||
+               qstatus()->statusInUse() != st;
+      intfAbsent = intfAbsent || ixs->xcvrPresence() != Interface::XcvrPresence::xcvrPresent;
+      off = off || sfpModule()->transmitterDisabled();
+      host().runFor( 0.01 );
+   }
+   EXPECT_FALSE( absent ) << "the SFP is never published absent";
+   EXPECT_FALSE( intfAbsent ) << "its interface never loses it";
+   bool const hitless = c.mode == 2;
+   if ( hitless ) {
+      EXPECT_FALSE( off ) << "its transmitter is never turned off";
+   }
+   EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   auto st = qstatus()->sfpStatus();
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->vendorInfo(), vendor );
+   EXPECT_EQ( st->presenceChanges(), changes );
+   EXPECT_EQ( st->sfpPhyProgramState(), phyState );
+   EXPECT_GT( st->lastDomUpdateTime(), restartedAt ) << "DOM read again";
+   if ( !hitless ) return;
+   if ( baseT ) {
+      EXPECT_EQ( baseT->phyResets(), phyResets ) << "the PHY is not reset";
+   }
+   // What a take-over may write: the power level a high-power module runs
+   // at (its own byte 118 as read, the select set), and the page select of
+   // a 1000BASE-T PHY's detection read.
+   std::optional< std::uint8_t > read118;
+   for ( auto const & e : accel().log() ) {
+      if ( !e.write && e.device == 0x51 && e.offset == 118 && !e.data.empty() && !read118 ) read118 = e.data[ 0 ];
+      if ( !e.write ) continue;
+      bool const powerLevel = e.device == 0x51 && e.offset == 118 && read118 && e.data.size() == 1 &&
+                              e.data[ 0 ] == ( *read118 | Sim::SfpModule::powerLevelSelect ) &&
+                              st->powerCharacteristic() >= 1.5;
+      bool const phyPageSelect = e.device == 0x56 && e.offset == 22 && e.data == Pelin::Bytes{ 0x00 };
+      EXPECT_TRUE( powerLevel || phyPageSelect ) << "write of device " << unsigned( e.device ) << " byte " << e.offset;
+   }
+}
+
+} // namespace
+
+namespace {
+
+// The SFP behind the adapter stops answering as its controller starts: each
+// retry waits out the fault time and reads A0h again from the start, up to
+// nineteen retries; then the controller stays faulty and the bus stays
+// quiet. Faulty publishes statistics only: the SFP never shows present. An
+// SFP that answers again within the retries is brought up.
+struct RetryCase {
+   char const * what;
+   bool answersAgain;
+};
+std::ostream & operator<<( std::ostream & os, RetryCase const & c ) { return os << c.what; }
+
+class QsfpAdapterSfpRetry : public QsfpAdapterSfp, public ::testing::WithParamInterface< RetryCase > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpAdapterSfpRetry,
+                          ::testing::Values( RetryCase{ "NeverAnswers", false }, RetryCase{ "AnswersAgain", true } ),
+                          []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( QsfpAdapterSfpRetry, FaultyRetriesAsManyTimesThenStays ) {
+   startWith( sr10g, "qsa" );
+   ASSERT_TRUE( runUntil( [ this ] { return bool( nested() ); }, 12.0 ) );
+   ASSERT_EQ( nestedState(), SfpCtrlState::warmup );
+   host().slotAccess( slotName )->stopAnswering( true );
+   accel().clearLog();
+   auto a0Reads = [ this ] {
+      unsigned n = 0;
+      for ( auto const & e : accel().log() ) n += !e.write && e.device == 0x50 && e.offset == 0;
+      return n;
+   };
+   host().runFor( 0.35 );
+   EXPECT_EQ( nestedState(), SfpCtrlState::faulty );
+   auto st = qstatus()->sfpStatus();
+   ASSERT_TRUE( st );
+   if ( GetParam().answersAgain ) {
+      // Nine retries failed; the tenth finds it answering.
+      ASSERT_TRUE( runUntil( [ this ] { return nested()->faultCount() == 9 && nestedState() == SfpCtrlState::faulty; },
+                             60.0 ) );
+      EXPECT_EQ( a0Reads(), 10u );
+      EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      host().slotAccess( slotName )->stopAnswering( false );
+      host().runFor( 8.0 );
+      EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+      EXPECT_EQ( nested()->faultCount(), 0u );
+      EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      expectIdentified( *st );
+      return;
+   }
+   bool present = false;
+   for ( int i = 0; i < 200; ++i ) {
+      host().runFor( 1.0 );
+      present = present || st->presence() == Xcvr::XcvrPresence::xcvrPresent;
+   }
+   EXPECT_FALSE( present ) << "a faulty SFP is never published present";
+   EXPECT_EQ( nestedState(), SfpCtrlState::faulty );
+   EXPECT_EQ( nested()->faultCount(), 20u );
+   // The first attempt and 19 retries, each from A0h's first byte.
+   EXPECT_EQ( a0Reads(), 20u );
+   EXPECT_TRUE( st->warm() );
+   auto const events = accel().log().size();
+   host().runFor( 100.0 );
+   EXPECT_EQ( accel().log().size(), events ) << "nothing more is tried";
+   EXPECT_EQ( nestedState(), SfpCtrlState::faulty );
+}
+
+} // namespace
+
+namespace {
+
+// An SFP behind an adapter draws on the cage's power budget as in an SFP
+// slot of its own: a module that needs its high power level gets it where
+// the cage can feed it (a cage whose budget is 0 W feeds every class), and
+// is refused where it cannot. The refusal error-disables the interface on
+// the cage's first lane, not a name of the cage's.
+struct BudgetCase {
+   char const * what;
+   double cageW;
+   bool allowed;
+};
+std::ostream & operator<<( std::ostream & os, BudgetCase const & c ) { return os << c.what; }
+
+class QsfpAdapterSfpBudget : public QsfpAdapterSfp, public ::testing::WithParamInterface< BudgetCase > {
+ protected:
+   // The 10GBASE-SR capture declaring power level 3 (2 W, A0h byte 64
+   // bit 5).
+   std::string twoWattSfp() {
+      auto img = loadImage( moduleImage( sr10g ) );
+      img.lowerMutable()[ 64 ] |= 0x20;
+      fixSfpA0Checksums( img );
+      return writeImage( img, "sr10g-2w.hex" );
+   }
+};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpAdapterSfpBudget,
+                          ::testing::Values( BudgetCase{ "CageTooSmall", 1.5, false },
+                                             BudgetCase{ "CageLargeEnough", 2.0, true },
+                                             BudgetCase{ "CageWithoutBudget", 0.0, true } ),
+                          []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( QsfpAdapterSfpBudget, SfpBehindTheAdapterDrawsOnTheCageBudget ) {
+   auto const & c = GetParam();
+   auto s = qsfpSlot( {}, 1, c.cageW );
+   s.module = VantrelHost::ModuleDesc{ twoWattSfp(), "qsa" };
+   startSlot( s, "qsa" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
+   auto st = qstatus()->sfpStatus();
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->maxPowerSupportedCharacteristic(), c.cageW );
+   EXPECT_EQ( st->powerCharacteristic(), 2.0 );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto cause = Vyr::ptrCast< Errdisable::CauseStatus >(
+      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "xcvrPowerUnsupportedCause" ) ) );
+   ASSERT_TRUE( cause );
+   unsigned highPowerWrites = 0;
+   for ( auto const & e : accel().log() ) {
+      highPowerWrites += e.write && e.device == 0x51 && e.offset == 118 && !e.data.empty() &&
+                         ( e.data[ 0 ] & Sim::SfpModule::powerLevelSelect );
+   }
+   std::size_t const refusals = Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" );
+   if ( c.allowed ) {
+      EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+      EXPECT_TRUE( sfpModule()->highPowerSelected() );
+      EXPECT_EQ( highPowerWrites, 1u );
+      EXPECT_EQ( refusals, 0u );
+      EXPECT_TRUE( cause->intfStatusMap().empty() );
+      return;
+   }
+   EXPECT_EQ( nestedState(), SfpCtrlState::xcvrRejected );
+   EXPECT_FALSE( sfpModule()->highPowerSelected() );
+   EXPECT_EQ( highPowerWrites, 0u );
+   EXPECT_EQ( refusals, 1u );
+   EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+   EXPECT_FALSE( cause->intfStatus( "Ethernet1" ) );
+   EXPECT_EQ( cause->intfStatusMap().size(), 1u );
+   for ( auto const & r : Vyr::LogSink::instance().records() ) {
+      if ( r.key == "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" ) {
+         EXPECT_NE( r.text.find( "1.5" ), std::string::npos ) << r.text;
+      }
+   }
+}
+
+// The unsupported-signal logs of the SFP behind an adapter name the slot it
+// runs in: the QSFP cage, as the slot's adapter status records it.
+TEST_F( QsfpAdapterSfp, UnsupportedSignalLogNamesTheCageSlotType ) {
+   auto img = loadImage( moduleImage( sr10g ) );
+   img.lowerMutable()[ 93 ] &= static_cast< std::uint8_t >( ~0x40 );  // no soft TX_DISABLE
+   fixSfpA0Checksums( img );
+   startWithPath( writeImage( img, "sr10g-no-soft-txdisable.hex" ), "qsa28" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   ASSERT_TRUE( qsfp()->handles().adapterStatus );
+   EXPECT_EQ( qsfp()->handles().adapterStatus->slotType(), Xcvr::XcvrType::qsfpPlus );
+   EXPECT_EQ( qstatus()->sfpStatus()->resolvedSignalModes().txDisable, Xcvr::SfpSignalMode::sfpSignalModeUnsupported );
+   unsigned n = 0;
+   for ( auto const & r : Vyr::LogSink::instance().records() ) {
+      if ( r.key != "TRANSCEIVER_SFP_SW_TX_DISABLE_UNSUPPORTED" ) continue;
+      ++n;
+      EXPECT_NE( r.text.find( "in a qsfpPlus transceiver slot" ), std::string::npos ) << r.text;
+   }
+   EXPECT_EQ( n, 1u );
+}
+
+} // namespace
+
+namespace {
+
+// A hitless restart that comes after the SFP behind a QSA28 was seen but
+// before the adapter was identified: nothing recorded the adapter's kind,
+// so the restarted controller identifies it (in reset) instead of taking a
+// passive adapter for granted; the SFP is then run through its soft
+// TX_DISABLE bit, as a QSA28 needs.
+TEST_F( QsfpAdapterSfp, RestartBeforeTheAdapterWasIdentifiedIdentifiesIt ) {
+   startWith( sr10g, "qsa28" );
+   ASSERT_TRUE( runUntil( [ this ] { return qsfp()->ctrlState() == QsfpCtrlState::checkingSwizzlerType; }, 12.0 ) );
+   ASSERT_FALSE( qstatus()->adapterPresent() );
+   ASSERT_FALSE( qstatus()->qsa28() );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
+   EXPECT_TRUE( qstatus()->qsa28() );
+   ASSERT_TRUE( qstatus()->sfpConfig() );
+   EXPECT_EQ( qstatus()->sfpConfig()->sfpSlotCapabilities().txDisablePin, 0 );
+   ASSERT_TRUE( nested() );
+   EXPECT_TRUE( nested()->handles().qsa28 );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   EXPECT_NE( qstatus()->sfpStatus()->resolvedSignalModes().txDisable, Xcvr::SfpSignalMode::sfpSignalModeHw );
+   EXPECT_FALSE( sfpModule()->transmitterDisabled() );
 }
 
 } // namespace

@@ -606,6 +606,101 @@ TEST_F( SfpSlot, EthtoolSlotGetsThePlatformMachine ) {
    EXPECT_TRUE( rt()->txDisable() );
 }
 
+// The controller's SMBus buffers, each made by its allocator with the size
+// its transfer needs: after a bring-up they hold what the last transfers
+// read; a removal empties them (the threshold buffer goes, the status/control
+// byte stays for the next module's soft TX_DISABLE write). The detectors are
+// kept while they watch the same status.
+TEST_F( SfpSlot, BuffersAreSizedByTheirAllocators ) {
+   startWith( sr10g );
+   auto c = sfp();
+   ASSERT_TRUE( c );
+   ASSERT_TRUE( c->tuningWriteBuf() );
+   EXPECT_EQ( c->tuningWriteBuf()->size(), 2u );
+   ASSERT_TRUE( c->tuningChannelBuf() );
+   EXPECT_EQ( c->tuningChannelBuf()->size(), 2u );
+   ASSERT_TRUE( c->domAlarmWarnFlagBuf() );
+   EXPECT_EQ( c->domAlarmWarnFlagBuf()->size(), 6u );
+   ASSERT_TRUE( c->eepromBuf() );
+   EXPECT_EQ( c->eepromBuf()->size(), 256u );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   auto sizeOf = []( Vyr::Ptr< Hal::Buf > const & b ) { return b ? b->size() : 0xFFFFu; };
+   EXPECT_EQ( sizeOf( c->eepromBuf() ), 256u );
+   EXPECT_EQ( c->eepromBuf()->data(), sstatus()->idEepromContents( 0 ) );
+   EXPECT_EQ( sizeOf( c->statusOrControlBuf() ), 1u );
+   EXPECT_EQ( sizeOf( c->extStatusOrControlBuf() ), 2u );
+   EXPECT_EQ( sizeOf( c->domThresholdBuf() ), 40u );
+   EXPECT_EQ( sizeOf( c->domDataBuf() ), 10u );
+   EXPECT_EQ( sizeOf( c->domAlarmWarnFlagBuf() ), 6u );
+   EXPECT_TRUE( c->domDataBufAllocated() );
+   EXPECT_TRUE( c->domAlarmWarnFlagBufAllocated() );
+   EXPECT_TRUE( c->extStatusOrControlBufAllocated() );
+   EXPECT_FALSE( c->tuningCapabilitiesBuf() ) << "not a tunable module";
+   // The detectors: the same status keeps them, Del hands them out.
+   auto const media = c->mediaTypeSm();
+   auto const vendor = c->vendorInfoSm();
+   ASSERT_TRUE( media );
+   ASSERT_TRUE( vendor );
+   EXPECT_EQ( c->mediaTypeSmIs( sstatus() ), media );
+   EXPECT_EQ( c->vendorInfoSmIs( sstatus() ), vendor );
+
+   ASSERT_TRUE( host().removeModule( slotName ) );
+   host().runFor( 0.1 );
+   EXPECT_EQ( sizeOf( c->eepromBuf() ), 0u );
+   EXPECT_EQ( sizeOf( c->domDataBuf() ), 0u );
+   EXPECT_EQ( sizeOf( c->extStatusOrControlBuf() ), 0u );
+   EXPECT_FALSE( c->domThresholdBuf() );
+   EXPECT_EQ( sizeOf( c->statusOrControlBuf() ), 1u );
+   EXPECT_EQ( c->statusOrControlBuf()->at( 0 ), 0u );
+   EXPECT_EQ( sizeOf( c->tuningWriteBuf() ), 0u );
+   // Back in: the same bring-up on the bus, the buffers made again.
+   accel().clearLog();
+   std::string err;
+   ASSERT_TRUE( host().insertModule( slotName, moduleImage( sr10g ), &err ) ) << err;
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   EXPECT_EQ( sizeOf( c->domThresholdBuf() ), 40u );
+   EXPECT_EQ( sizeOf( c->eepromBuf() ), 256u );
+   EXPECT_EQ( media, c->mediaTypeSm() );
+   EXPECT_EQ( c->mediaTypeSmDel(), media );
+   EXPECT_FALSE( c->mediaTypeSm() );
+   EXPECT_EQ( c->vendorInfoSmDel(), vendor );
+   EXPECT_FALSE( c->vendorInfoSm() );
+}
+
+// A module whose memory fails its checksums in a slot read through the
+// driver is never published present; once it is removed the empty slot
+// keeps nothing of it: no memory, vendor information or media type.
+TEST_F( SfpSlot, EthtoolSlotKeepsNothingOfAnUnpublishedModuleAfterItsRemoval ) {
+   auto img = loadImage( moduleImage( sr10g ) );
+   img.lowerMutable()[ 63 ] ^= 0xFF;  // CC_BASE wrong
+   VantrelHost::SwitchDesc sw;
+   sw.name = "sfp";
+   auto s = slot( "Ethernet1", SlotKind::sfp );
+   s.module = VantrelHost::ModuleDesc{ writeImage( img, "sr10g-bad-ccbase.hex" ) };
+   s.capabilities = "ethtool";
+   sw.slots.push_back( s );
+   start( sw );
+   host().runFor( 1.0 );
+   auto st = sstatus();
+   ASSERT_TRUE( agentRoot().sfpEthtoolSm( "Ethernet1" ) );
+   EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto const changes = st->presenceChanges();
+   auto const generation = st->generationId();
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 0.1 );
+   EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_TRUE( st->idEepromContents( 0 ).empty() );
+   EXPECT_EQ( st->vendorInfo().vendorName, "" );
+   EXPECT_EQ( st->vendorInfo().vendorPn, "" );
+   EXPECT_EQ( st->vendorInfo().vendorSn, "" );
+   EXPECT_EQ( st->mediaType(), "" );
+   EXPECT_EQ( st->presenceChanges(), changes ) << "no presence change: it was never published present";
+   EXPECT_EQ( st->generationId(), generation );
+   EXPECT_TRUE( rt()->txDisable() );
+}
+
 // The slot capabilities change within one generation: the machine of the
 // kind no longer selected is removed, so only one drives the pins.
 TEST_F( SfpSlot, SwitchingToTheDriverRetiresTheSmbusController ) {

@@ -8,6 +8,7 @@
 
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Xcvr/Sff8472.h"
+#include "sim/SfpBaseTModule.h"
 #include "sim/SfpModule.h"
 
 namespace {
@@ -28,7 +29,9 @@ class SfpRestart : public SfpSlotTest< Sim::SfpModule > {
    void startWith( std::string const & caps, std::string const & image = sr10g, double maxPowerW = 0 ) {
       VantrelHost::SwitchDesc sw;
       sw.name = "sfp";
-      auto s = slot( slotName, SlotKind::sfp, image );
+      // A capture's name, or a path of its own (the hand-made images).
+      auto s = image.rfind( '/', 0 ) == 0 ? slot( slotName, SlotKind::sfp ) : slot( slotName, SlotKind::sfp, image );
+      if ( image.rfind( '/', 0 ) == 0 ) s.module = VantrelHost::ModuleDesc{ image };
       s.capabilities = caps;
       s.maxPowerW = maxPowerW;
       sw.slots.push_back( s );
@@ -57,7 +60,8 @@ class SfpRestart : public SfpSlotTest< Sim::SfpModule > {
 // either way the kept module's transmitter stays on throughout. A module at
 // its high power level stays there: the bring-up's power-level write is
 // made again (its power-control byte as read, the select already set), the
-// only write the controller makes.
+// only write the controller makes. A copper module's PHY is read, not reset
+// or programmed again.
 struct SameCase {
    char const * name;
    std::string image;
@@ -72,13 +76,15 @@ class SfpRestartSameModule : public SfpRestart, public ::testing::WithParamInter
 INSTANTIATE_TEST_SUITE_P( Sfp, SfpRestartSameModule,
                           ::testing::Values( SameCase{ "AllPins", sr10g, "", 0, false },
                                              SameCase{ "NoTxDisablePin", sr10g, "noTxDisablePin", 0, false },
-                                             SameCase{ "HighPower", level2, "noTxDisablePin", 2.0, true } ),
+                                             SameCase{ "HighPower", level2, "noTxDisablePin", 2.0, true },
+                                             SameCase{ "Copper1g", exampleImage( "sfp-1000base-t.hex" ), "", 0, false },
+                                             SameCase{ "Copper10g", exampleImage( "sfp-10gbase-t.hex" ), "", 0, true } ),
                           []( auto const & info ) { return std::string( info.param.name ); } );
 
 TEST_P( SfpRestartSameModule, HitlessRestartTakesTheModuleOverAsItRuns ) {
    auto const & c = GetParam();
    startWith( c.caps, c.image, c.maxPowerW );
-   host().runFor( 3.0 );
+   host().runFor( 15.0 );
    ASSERT_EQ( state(), SfpCtrlState::monitoring );
    auto st = sstatus();
    ASSERT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
@@ -94,6 +100,9 @@ TEST_P( SfpRestartSameModule, HitlessRestartTakesTheModuleOverAsItRuns ) {
    auto const changes = st->presenceChanges();
    auto const generation = st->generationId();
    auto const modes = st->resolvedSignalModes();
+   auto const baseTBefore = Vyr::ptrCast< Sim::SfpBaseTModule >( module() );
+   unsigned const phyResets = baseTBefore ? baseTBefore->phyResets() : 0;
+   auto const phyState = st->sfpPhyProgramState();
    accel().clearLog();
    Vyr::LogSink::instance().clear();
    std::string err;
@@ -119,7 +128,8 @@ TEST_P( SfpRestartSameModule, HitlessRestartTakesTheModuleOverAsItRuns ) {
    EXPECT_EQ( st->vendorInfo(), vendor );
    EXPECT_EQ( sfp()->oldVendorInfo(), vendor );
    EXPECT_EQ( st->resolvedSignalModes(), modes );
-   // Identified by one A0h read; not a single write of the bring-up.
+   // Identified by one A0h read; not a single write of the bring-up (a
+   // 1000BASE-T PHY's detection read selects its page 0 first).
    std::vector< std::pair< std::uint32_t, std::uint32_t > > const a0 = { { 0, 256 } };
    EXPECT_EQ( reads( 0x50 ), a0 );
    unsigned powerWrites = 0;
@@ -127,11 +137,29 @@ TEST_P( SfpRestartSameModule, HitlessRestartTakesTheModuleOverAsItRuns ) {
       if ( !e.write ) continue;
       bool const powerLevel = e.device == 0x51 && e.offset == 118 && e.data.size() == 1 &&
                               ( e.data[ 0 ] & Sim::SfpModule::powerLevelSelect );
+      bool const phyPageSelect = e.device == 0x56 && e.offset == 22 && e.data == Pelin::Bytes{ 0x00 };
       powerWrites += powerLevel;
-      EXPECT_TRUE( c.highPower && powerLevel )
+      EXPECT_TRUE( ( c.highPower && powerLevel ) || phyPageSelect )
          << "write of device " << unsigned( e.device ) << " byte " << e.offset;
    }
+   if ( auto baseT = Vyr::ptrCast< Sim::SfpBaseTModule >( module() ) ) {
+      EXPECT_EQ( baseT->phyResets(), phyResets ) << "the PHY is neither reset nor programmed again";
+      EXPECT_EQ( st->sfpPhyProgramState(), phyState );
+   }
    EXPECT_EQ( powerWrites, c.highPower ? 1u : 0u );
+   // The power-level write is the module's own byte 118 as the take-over
+   // read it, with the select set: nothing else of the byte changes.
+   std::optional< std::uint8_t > read118, written118;
+   for ( auto const & e : accel().log() ) {
+      if ( e.device != 0x51 || e.data.empty() ) continue;
+      if ( !e.write && e.offset == 118 && !read118 ) read118 = e.data[ 0 ];
+      if ( e.write && e.offset == 118 ) written118 = e.data[ 0 ];
+   }
+   ASSERT_TRUE( read118 );
+   if ( c.highPower ) {
+      ASSERT_TRUE( written118 );
+      EXPECT_EQ( *written118, *read118 | Sim::SfpModule::powerLevelSelect );
+   }
    // Monitored as before: thresholds and DOM read again.
    EXPECT_GT( st->lastDomThresholdsUpdateTime(), restartedAt );
    EXPECT_GT( st->lastDomUpdateTime(), restartedAt );
