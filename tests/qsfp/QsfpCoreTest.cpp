@@ -394,6 +394,28 @@ TEST_P( QsfpRefusedRestart, RefusedModuleStaysRefused ) {
    EXPECT_FALSE( cause->intfStatus( "Ethernet1/1" ) );
 }
 
+// The same refused module when the take-over's port enable write fails: the
+// read-only re-read that follows checks the power class too, so the module
+// goes back to xcvrRejected instead of being monitored.
+TEST_P( QsfpRefusedRestart, RefusedModuleStaysRefusedWhenTheEnableWriteFails ) {
+   startWith( exampleDir + "qsfp28-100g-lr4-class6.hex", 1.5 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   auto cause = rootObject< Errdisable::CauseStatus >( "xcvrPowerUnsupportedCause" );
+   ASSERT_TRUE( cause );
+   module().writesClear();
+   std::string err;
+   // The readiness and transmitter-disable reads pass; the port enable
+   // write after them fails.
+   auto failEnable = [ this ] { host().slotAccess( slotName )->failNext( 1, 2 ); };
+   ASSERT_TRUE( host().restartAgent( GetParam(), &err, failEnable ) ) << err;
+   host().runFor( 20.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   EXPECT_EQ( module().txDisabled(), 0x0F );
+   EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+   for ( auto const & w : module().writes() ) EXPECT_NE( w.offset, 86 ) << "the failed write is not made again";
+}
+
 TEST_F( QsfpCore, PowerIgnoreOffLeavesAModuleThatFits ) {
    startWith( sr4 );
    host().runFor( 12.0 );

@@ -419,6 +419,7 @@ struct PmCountCase {
    std::uint8_t preFec[ 2 ], uncorrected[ 2 ];  // page 20h words of parameters 5 and 6
    std::int16_t temperature;                    // in 1/256 C
    char const * counts;                         // the count that rises, or ""
+   bool zeroSet1 = false;                       // threshold set 1 all zero
 };
 std::ostream & operator<<( std::ostream & os, PmCountCase const & c ) { return os << c.name; }
 
@@ -434,6 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
       PmCountCase{ "preFecBelowAlarm", { 0x90, 0x63 }, {}, degrees( 40 ), "preFECBERHighWarnExceeded" },
       PmCountCase{ "preFecAtAlarm", { 0x90, 0x64 }, {}, degrees( 40 ), "preFECBERHighAlarmExceeded" },
       PmCountCase{ "preFecAboveAlarm", { 0x90, 0x65 }, {}, degrees( 40 ), "preFECBERHighAlarmExceeded" },
+      // A reading of 0 counts nothing, even against thresholds of 0.
+      PmCountCase{ "preFecZeroAgainstZeroThresholds", {}, {}, degrees( 40 ), "", true },
       PmCountCase{ "uncorrectedBelowWarning", {}, { 0x68, 0x63 }, degrees( 40 ), "" },
       PmCountCase{ "uncorrectedAtWarning", {}, { 0x68, 0x64 }, degrees( 40 ), "uncorrectedBERHighWarnExceeded" },
       PmCountCase{ "uncorrectedBelowAlarm", {}, { 0x70, 0x63 }, degrees( 40 ), "uncorrectedBERHighWarnExceeded" },
@@ -463,6 +466,10 @@ TEST_P( QsfpPmCounts, EqualToAThresholdCountsAsBeyondIt ) {
    for ( unsigned i = 0; i < 4; ++i ) {
       p3[ 2 * i ] = static_cast< std::uint8_t >( static_cast< std::uint16_t >( limits[ i ] ) >> 8 );
       p3[ 2 * i + 1 ] = static_cast< std::uint8_t >( limits[ i ] );
+   }
+   if ( c.zeroSet1 ) {
+      auto & p21 = img.pageMutable( 0, 0x21 );
+      for ( unsigned i = 0; i < 8; ++i ) p21[ i ] = 0;
    }
    startWith( writeImage( img, std::string( "pm-count-" ) + c.name + ".hex" ) );
    host().xgc()->performanceMonitoringPeriodIs( 3600 );
