@@ -34,6 +34,8 @@ class CmisDomThresholdOverride : public HostTest {
       ASSERT_TRUE( ctrl() );
       ASSERT_TRUE( status() );
       ASSERT_TRUE( status()->domThresholdValid() ) << "the example's page 02h thresholds";
+      // These tests publish the override themselves, as the sanitizer would.
+      ctrl()->xcvrConfigCliSanitizerSmDel();
    }
    Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl() {
       return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() ).osfpCtrlSm( "Ethernet1" );

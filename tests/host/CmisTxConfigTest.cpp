@@ -271,6 +271,10 @@ TEST_F( CmisTxConfig, AnInvalidOutputPowerEndsTheRunWithoutTheLaserRead ) {
    // run's own reads count.
    QuietMonitor quiet;
    insert( K::qsfpDd, "400zr-coherent.hex" );
+   // The module's output power is programmable: without the sanitizer the
+   // published setting stays the invalid one it was made with.
+   ctrl->xcvrConfigCliSanitizerSmDel();
+   ctrl->cmisConfigCli()->cmisPrgOutputPowerCliConfigIs( {} );
    ctrl->pendingOutputPowerConfigEventIs( true );
    run( { Op::txOutputPowerChange } );
    EXPECT_FALSE( ctrl->pendingOutputPowerConfigEvent() );
