@@ -1199,6 +1199,22 @@ std::string Host::statusJson() const {
       }
    }
    j.endObject();
+   // What each CMIS slot's command-line sanitizer published.
+   j.key( "cmisCliConfig" );
+   j.beginObject();
+   if ( auto const root = rootSm() ) {
+      for ( auto const & s : desc_.slots ) {
+         if ( !isCmisKind( s.kind ) ) continue;
+         Vyr::Ptr< Vyr::Entity > cli;
+         if ( auto const v = Vyr::TypeRegistry::instance().invoke( *root, "cmisCliConfig", Vyr::Args( { Vyr::Value( s.name ) } ) ) ) {
+            if ( auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) ) cli = Vyr::ptrCast< Vyr::Entity >( *p );
+         }
+         if ( !cli ) continue;
+         j.key( s.name );
+         Vyr::entityToJson( j, *cli );
+      }
+   }
+   j.endObject();
    j.endObject();
    return j.str() + "\n";
 }

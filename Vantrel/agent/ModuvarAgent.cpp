@@ -1883,6 +1883,14 @@ struct Registration {
          root.op( k.first, { Vyr::param< std::string >( "slot" ) },
                   [ one ]( ModuvarAgentSm & s, Vyr::Args const & a ) { ( s.*one )( a.str( 0 ) ); } );
       }
+      // The sanitized command-line configuration of a CMIS slot (empty for
+      // a slot without a CMIS controller).
+      root.op( "cmisCliConfig", { Vyr::param< std::string >( "slot" ) },
+               []( ModuvarAgentSm & s, Vyr::Args const & a ) -> Vyr::Ptr< Vyr::PtrInterface > {
+                  auto const ctrl = s.osfpCtrlSm( a.str( 0 ) );
+                  return ctrl ? Vyr::Ptr< Vyr::PtrInterface >( ctrl->cmisConfigCli().ptr() )
+                              : Vyr::Ptr< Vyr::PtrInterface >();
+               } );
    }
 } registration;
 
