@@ -246,7 +246,7 @@ TEST_F( CmisCliSanitizer, OutputPowerIsClampedIntoTheModulesRange ) {
    start();
    EXPECT_TRUE( out->cmisPrgOutputPowerCliConfig().valid );
    auto pc = xgc->txPowerConfigIs( "Ethernet1/1" );
-   for ( auto [ asked, code ] : { std::pair{ 5.0, 300 }, { -2.0, 0 }, { 1.5, 150 } } ) {
+   for ( auto [ asked, code ] : { std::pair{ 5.0, 300 }, std::pair{ -2.0, 0 }, std::pair{ 1.5, 150 } } ) {
       pc->targetPowerIs( asked );
       EXPECT_EQ( out->cmisPrgOutputPowerCliConfig().targetPower, code ) << asked << " dBm";
    }

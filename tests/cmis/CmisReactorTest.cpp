@@ -417,7 +417,7 @@ std::vector< CliItemCase > cliItemCases() {
         std::nullopt },
       { "domThresholdOverrideData", []( F & f ) { f.cli->domThresholdOverrideDataIs( Vyr::make< Xcvr::DomThresholdOverride >( "override" ) ); },
         std::nullopt },
-      { "domThresholdOverrideChanged", []( F & f ) { f.cli->domThresholdOverrideChangedIs( 1 ); },
+      { "domThresholdOverrideChanged", []( F & f ) { f.cli->domThresholdOverrideChangedInc( 1u ); },
         Op::domThresholdChange },
       { "cmisFrequencyTuningCliConfig",
         []( F & f ) {
@@ -465,7 +465,7 @@ std::vector< CliItemCase > cliItemCases() {
       { "coherentCmisFecDegradeConfig",
         []( F & f ) {
            f.coherent->fecDegradeStatusDir()->capabilitiesIs( "Ethernet1/1", { false, true } );
-           f.cli->coherentCmisFecDegradeConfigIs( { true } );
+           f.cli->coherentCmisFecDegradeConfigIs( { true, 1 } );
         },
         Op::fecDegradeChange },
       { "coherentCmisFecDegradeConfig, no capabilities",

@@ -36,6 +36,8 @@ class CmisDomThresholdOverride : public HostTest {
       ASSERT_TRUE( status()->domThresholdValid() ) << "the example's page 02h thresholds";
       // These tests publish the override themselves, as the sanitizer would.
       ctrl()->xcvrConfigCliSanitizerSmDel();
+      // Only the runs the tests cause count.
+      Vyr::TraceSink::instance().clearCaptured();
    }
    Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl() {
       return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() ).osfpCtrlSm( "Ethernet1" );

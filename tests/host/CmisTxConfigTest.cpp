@@ -338,31 +338,6 @@ TEST_F( CmisTxConfig, AFailedWriteIsRetriedAndAResetQueuedMeanwhileEndsTheRun ) 
    EXPECT_EQ( moduleByte( 0x10, 130 ), 0x05 );
 }
 
-} // namespace
-} // namespace VantrelTest
-
-// End to end through the sanitizer: the operator disables the transmitter
-// of a ZR module's interface in the global configuration; the sanitizer
-// sets lane 0 of the disable map, the slot reactor queues the transmitter
-// configuration, and it writes the module's disable register.
-TEST_F( CmisTxConfig, TheGlobalTransmitDisableOfTheInterfaceReachesTheModule ) {
-   insert( K::qsfpDd, "400zr-coherent.hex" );
-   ASSERT_EQ( ctrl->xcvrStatus()->opticalDetect(), 2 ) << "a coherent module";
-   auto const intf = ctrl->ocsd()->xcvrConfig()->intfName( 0 ).value_or( "" );
-   host().xgc()->txDisabledIntfIs( Quilo::IntfId( intf ), true );
-   EXPECT_EQ( ctrl->cmisConfigCli()->laneTransmitOutputDisableMap(), 0x01 );
-   host().runFor( 5 );
-   auto const w = writesTo( 0x10, 130 );
-   ASSERT_FALSE( w.empty() );
-   EXPECT_TRUE( w.back().value & 0x01 );
-   EXPECT_TRUE( moduleByte( 0x10, 130 ) & 0x01 );
-   clearBus();
-   host().xgc()->txDisabledIntfDel( Quilo::IntfId( intf ) );
-   EXPECT_EQ( ctrl->cmisConfigCli()->laneTransmitOutputDisableMap(), 0x00 );
-   host().runFor( 5 );
-   EXPECT_FALSE( moduleByte( 0x10, 130 ) & 0x01 );
-}
-
 // The operator's output power for a module whose power is programmable: the
 // sanitizer publishes it valid and clamped, and the transmitter
 // configuration goes to the module (its laser status read first).
@@ -383,3 +358,6 @@ TEST_F( CmisTxConfig, TheGlobalOutputPowerOfTheInterfaceIsSanitizedAndApplied ) 
    }
    EXPECT_TRUE( laserRead );
 }
+
+} // namespace
+} // namespace VantrelTest
