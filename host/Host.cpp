@@ -283,6 +283,7 @@ void Host::addInterfaces( SlotDesc const & s ) {
    }
    for ( auto const & intf : intfs ) {
       std::string const & name = intf.name;
+      slotIntfs_[ s.name ].push_back( name );
       auto fruIntf = fru->xcvrFruIntfConfigIs( Quilo::IntfId( name ) );
       for ( auto const & sc : intf.speedConfigs ) {
          auto speed = fruIntf->speedConfigIs(
@@ -371,6 +372,7 @@ void Host::addQsfpInterfaces( SlotDesc const & s, Hardware::Moduvar::QsfpPlusCon
    if ( !phys ) phys = std::make_unique< QsfpPhys >( loop_ );
    auto x = cells_->qsfp->xcvrConfig( s.name );
    for ( auto const & [ lane, name, gbps, lanes ] : intfs ) {
+      slotIntfs_[ s.name ].push_back( name );
       cfg.linkIs( lane + 1, name );
       if ( x ) x->intfNameIs( static_cast< std::uint8_t >( lane ), name );
       if ( !ethIntfConfigDir_->entityPtr( name ) ) {
@@ -405,6 +407,7 @@ bool Host::phySignalHeldNotReadyIs( std::string const & slot, bool held ) {
 // signal ready, running the slot's speed over one lane when one is set.
 void Host::addSfpInterface( SlotDesc const & s ) {
    auto const & name = s.name;
+   slotIntfs_[ s.name ].push_back( name );
    if ( auto x = cells_->sfp->xcvrConfig( s.name ) ) x->intfNameIs( 0, name );
    std::uint8_t const mode = s.speedGbps ? linkModeFor( s.speedGbps, 1 ).value_or( 0 ) : 0;
    if ( !ethIntfConfigDir_->entityPtr( name ) ) {
@@ -559,6 +562,12 @@ Vyr::Ptr< Vyr::PtrInterface > Host::rootSm() const {
 Sim::SlotHardware * Host::slotHardware( std::string const & slot ) const {
    auto it = slots_.find( slot );
    return it == slots_.end() ? nullptr : it->second->hardware.get();
+}
+
+std::optional< bool > Host::hardwarePresence( std::string const & slot ) const {
+   auto it = slots_.find( slot );
+   if ( it == slots_.end() || !it->second->hwStatus ) return std::nullopt;
+   return it->second->hwStatus->modulePresent();
 }
 
 Sim::SlotAccess * Host::slotAccess( std::string const & slot ) const {
@@ -1180,241 +1189,6 @@ unsigned Host::xcvrWarmCount() const {
 
 bool Host::startupComplete() const {
    return startupModeConfig_ && startupModeConfig_->startupComplete();
-}
-
-std::string Host::statusJson() const {
-   Vyr::JsonOut j;
-   j.beginObject();
-   j.key( "time" );
-   j.number( loop_.now() );
-   j.key( "xcvrWarm" );
-   if ( auto t = xcvrWarmAt() ) j.number( *t );
-   else j.null();
-   j.key( "xcvrStatus" );
-   j.beginObject();
-   if ( xcvrStatusDir_ ) {
-      for ( auto const & [ n, e ] : xcvrStatusDir_->entities() ) {
-         j.key( n );
-         Vyr::entityToJson( j, *e );
-      }
-   }
-   j.endObject();
-   // What each CMIS slot's command-line sanitizer published.
-   j.key( "cmisCliConfig" );
-   j.beginObject();
-   if ( auto const root = rootSm() ) {
-      for ( auto const & s : desc_.slots ) {
-         if ( !isCmisKind( s.kind ) ) continue;
-         Vyr::Ptr< Vyr::Entity > cli;
-         if ( auto const v = Vyr::TypeRegistry::instance().invoke( *root, "cmisCliConfig", Vyr::Args( { Vyr::Value( s.name ) } ) ) ) {
-            if ( auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) ) cli = Vyr::ptrCast< Vyr::Entity >( *p );
-         }
-         if ( !cli ) continue;
-         j.key( s.name );
-         Vyr::entityToJson( j, *cli );
-      }
-   }
-   j.endObject();
-   j.endObject();
-   return j.str() + "\n";
-}
-
-namespace {
-
-// Text for a terminal: valid UTF-8 as it is, control characters and bytes
-// that are not UTF-8 as \xNN, a backslash doubled.
-std::string terminalText( std::string_view s ) {
-   std::string out;
-   for ( std::size_t i = 0; i < s.size(); ) {
-      unsigned char const c = static_cast< unsigned char >( s[ i ] );
-      std::size_t const n = Vyr::utf8SequenceLength( s, i );
-      if ( c == '\\' ) {
-         out += "\\\\";
-      } else if ( n == 0 || c < 0x20 || c == 0x7f ) {
-         char buf[ 8 ];
-         std::snprintf( buf, sizeof buf, "\\x%02x", c );
-         out += buf;
-      } else {
-         out.append( s.substr( i, n ) );
-         i += n;
-         continue;
-      }
-      ++i;
-   }
-   return out;
-}
-
-// Pads to a width in characters (not bytes), with one space at least.
-std::string column( std::string const & s, std::size_t width ) {
-   std::size_t chars = 0;
-   for ( unsigned char c : s ) chars += ( c & 0xc0 ) != 0x80;
-   return s + std::string( chars < width ? width - chars : 1, ' ' );
-}
-
-char const * presenceName( Xcvr::XcvrPresence p ) {
-   switch ( p ) {
-    case Xcvr::XcvrPresence::xcvrPresent: return "present";
-    case Xcvr::XcvrPresence::xcvrNotPresent: return "absent";
-    default: return "unknown";
-   }
-}
-
-// The transceiver state's reasons, as the agent derives them.
-std::string reasonName( std::uint8_t r ) {
-   switch ( r ) {
-    case 0: return "-";
-    case 1: return "notPresent";
-    case 2: return "badChecksum";
-    case 3: return "usable";
-    case 5: return "unusable";
-    case 11: return "checksumNotChecked";
-    default: return "reason" + std::to_string( r );
-   }
-}
-
-// The module temperature a poll measured, if any did.
-std::optional< double > measuredTemperature( Xcvr::XcvrNewStatus const & e ) {
-   if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e ) ) {
-      if ( auto dom = cmis->domInfo( 0 ) ) return dom->temperature;
-   }
-   // The common field carries no mark of a reading: 0.0 is what an unread
-   // status holds.
-   if ( e.temperature() != 0.0 ) return e.temperature();
-   return std::nullopt;
-}
-
-// A CMIS module's state ("ready", "lowPwr", ...); "-" for other modules.
-std::string cmisModuleState( Xcvr::XcvrNewStatus const & e ) {
-   auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e );
-   if ( !cmis || e.presence() != Xcvr::XcvrPresence::xcvrPresent ) return "-";
-   static char const * const names[] = { "unknown", "lowPwr", "pwrUp", "ready", "pwrDn", "fault" };
-   auto const v = cmis->moduleState();
-   return v < std::size( names ) ? names[ v ] : "state" + std::to_string( v );
-}
-
-// The application a CMIS module runs on each data path, first lane first
-// ("1 1": two data paths on application 1); "-" where none is active.
-std::string cmisApplications( Xcvr::XcvrNewStatus const & e ) {
-   auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e );
-   auto const app = cmis ? cmis->applicationStatus() : nullptr;
-   std::string out;
-   if ( app && e.presence() == Xcvr::XcvrPresence::xcvrPresent ) {
-      for ( auto const & [ lane, a ] : app->activeApplicationMap() ) {
-         if ( a.appCode == 0 || a.dataPathId != lane ) continue;
-         out += ( out.empty() ? "" : " " ) + std::to_string( a.appCode );
-      }
-   }
-   return out.empty() ? "-" : out;
-}
-
-// What the monitor measured per lane: the supply voltage, and the lowest
-// and highest receive and transmit power over the lanes ("lo..hi" in mW);
-// "-" for what no poll has measured.
-struct DomSpan {
-   std::string voltage = "-", rx = "-", tx = "-";
-};
-DomSpan laneDomSpan( Xcvr::XcvrNewStatus const & e ) {
-   DomSpan out;
-   // An SFP has one lane: its values as the last DOM read decoded them.
-   if ( auto sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ) {
-      if ( e.presence() != Xcvr::XcvrPresence::xcvrPresent || sfp->lastDomUpdateTime() <= 0.0 ) return out;
-      out.voltage = fmt::format( "{:.2f}", sfp->voltage() );
-      out.rx = fmt::format( "{:.2f}", sfp->rxPower() );
-      out.tx = fmt::format( "{:.2f}", sfp->txPower() );
-      return out;
-   }
-   // A QSFP: the supply voltage and the powers of its lanes as the last DOM
-   // read decoded them.
-   if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) {
-      if ( e.presence() != Xcvr::XcvrPresence::xcvrPresent || qsfp->lastDomUpdateTime() <= 0.0 ) return out;
-      auto span = []( std::map< Xcvr::LaneId, double > const & m ) -> std::string {
-         if ( m.empty() ) return "-";
-         auto const [ lo, hi ] = std::minmax_element( m.begin(), m.end(), []( auto const & a, auto const & b ) {
-            return a.second < b.second;
-         } );
-         return fmt::format( "{:.2f}..{:.2f}", lo->second, hi->second );
-      };
-      out.voltage = fmt::format( "{:.2f}", qsfp->voltage() );
-      out.rx = span( qsfp->rxPowerMap() );
-      out.tx = span( qsfp->txPowerMap() );
-      return out;
-   }
-   auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e );
-   if ( !cmis ) return out;
-   double rxLo = 0, rxHi = 0, txLo = 0, txHi = 0;
-   bool rx = false, tx = false;
-   for ( auto const & [ lane, d ] : cmis->domInfoMap() ) {
-      // A lane the last poll had no value for holds -infinity; an unread
-      // lane 0.0 and no update time.
-      if ( d.updateTime <= 0.0 || !std::isfinite( d.updateTime ) ) continue;
-      if ( lane == 0 && std::isfinite( d.voltage ) ) out.voltage = fmt::format( "{:.2f}", d.voltage );
-      if ( std::isfinite( d.rxPower ) ) {
-         rxLo = rx ? std::min( rxLo, d.rxPower ) : d.rxPower;
-         rxHi = rx ? std::max( rxHi, d.rxPower ) : d.rxPower;
-         rx = true;
-      }
-      if ( std::isfinite( d.txPower ) ) {
-         txLo = tx ? std::min( txLo, d.txPower ) : d.txPower;
-         txHi = tx ? std::max( txHi, d.txPower ) : d.txPower;
-         tx = true;
-      }
-   }
-   if ( rx ) out.rx = fmt::format( "{:.2f}..{:.2f}", rxLo, rxHi );
-   if ( tx ) out.tx = fmt::format( "{:.2f}..{:.2f}", txLo, txHi );
-   return out;
-}
-
-} // namespace
-
-std::string Host::statusTable() const {
-   struct Col {
-      char const * title;
-      std::size_t width;
-   };
-   static constexpr Col cols[] = { { "slot", 14 },   { "kind", 9 },          { "presence", 9 },
-                                   { "state", 9 },   { "reason", 19 },       { "media", 17 },
-                                   { "vendor", 17 }, { "part number", 19 }, { "serial", 17 },
-                                   { "module", 9 },  { "apps", 10 },        { "temp", 7 },
-                                   { "volt", 7 },    { "rx mW", 14 },       { "tx mW", 0 } };
-   auto row = [ & ]( std::vector< std::string > const & cells ) {
-      std::string line;
-      for ( std::size_t i = 0; i < cells.size(); ++i ) {
-         line += i + 1 < cells.size() ? column( cells[ i ], cols[ i ].width ) : cells[ i ];
-      }
-      return line + "\n";
-   };
-   std::vector< std::string > titles;
-   for ( auto const & c : cols ) titles.push_back( c.title );
-   std::string out = row( titles );
-   auto txt = []( std::string const & x ) { return x.empty() ? std::string( "-" ) : Vyr::printable( x ); };
-   for ( auto const & s : desc_.slots ) {
-      auto e = xcvrStatusDir_ ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( xcvrStatusDir_->entityPtr( s.name ) )
-                              : Vyr::Ptr< Xcvr::XcvrNewStatus >();
-      if ( !e ) {
-         out += row( { terminalText( s.name ), slotKindName( s.kind ), "(no status entity)" } );
-         continue;
-      }
-      // A module an adapter carries is shown as its own status has it.
-      std::string kind = slotKindName( s.kind );
-      if ( auto in = e->statusInUse(); in && in.ptr() != e.ptr() ) {
-         e = in;
-         kind += ">sfp";
-      }
-      auto const & vi = e->vendorInfo();
-      auto const state = e->xcvrState();
-      std::string const st = state.state == 0 ? "disabled"
-                             : state.state == 1 ? "enabled"
-                                                : "state" + std::to_string( state.state );
-      auto const t = measuredTemperature( *e );
-      char temp[ 32 ] = "-";
-      if ( t ) std::snprintf( temp, sizeof temp, "%.1f", *t );
-      auto const dom = laneDomSpan( *e );
-      out += row( { terminalText( s.name ), kind, presenceName( e->presence() ), st,
-                    reasonName( state.reason ), txt( e->mediaType() ), txt( vi.vendorName ),
-                    txt( vi.vendorPn ), txt( vi.vendorSn ), cmisModuleState( *e ),
-                    cmisApplications( *e ), temp, dom.voltage, dom.rx, dom.tx } );
-   }
-   return out;
 }
 
 } // namespace VantrelHost

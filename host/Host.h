@@ -57,7 +57,13 @@ class Host {
    Vyr::Seconds now() const { return loop_.now(); }
    Vyr::EventLoop & loop() { return loop_; }
 
-   // What the agent published.
+   // What the agent published, and beside it what the host sees of each
+   // slot (the cage's own presence, the controller's condition as the
+   // agent publishes it, the age of the DOM values). The JSON is written as
+   // it goes, slot by slot; the table has one line a slot with its columns
+   // sized to their contents (README, "Status output").
+   void writeStatusJson( std::FILE * out ) const;
+   void writeStatusTable( std::FILE * out ) const;
    std::string statusJson() const;
    std::string statusTable() const;
    // Boot stage "XcvrWarm": the time it completed, if it did.
@@ -152,6 +158,13 @@ class Host {
    class StatusDirWatcher;
    class ReloadEnd;
    struct SlotObjects;
+   struct SlotView;
+   // The cage's own module presence, as its hardware controller status has
+   // it; none for a slot without one.
+   std::optional< bool > hardwarePresence( std::string const & slot ) const;
+   SlotView slotView( std::string const & name, Xcvr::XcvrNewStatus const * e ) const;
+   void writeStatusJson( std::function< void( std::string_view ) > const & sink ) const;
+   std::string statusTableText() const;
    bool buildObjects( std::string * error );
    void buildDirectories();
    void buildCells();
@@ -214,6 +227,8 @@ class Host {
    std::unique_ptr< Cells > cells_;
    std::map< int, Vyr::Ptr< Sim::SmbusAccelerator > > accels_;
    std::map< std::string, std::unique_ptr< Slot > > slots_;
+   // The interfaces of each slot, as the host made them.
+   std::map< std::string, std::vector< std::string > > slotIntfs_;
    std::map< std::string, std::unique_ptr< QsfpPhys > > qsfpPhys_;
    std::unique_ptr< StatusDirWatcher > statusDirWatcher_;
    std::unique_ptr< ReloadEnd > reloadEnd_;

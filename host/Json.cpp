@@ -1,7 +1,9 @@
 #include "host/Json.h"
 
 #include "Vyr/JsonText.h"
+#include "Vyr/Reflect.h"
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -168,6 +170,122 @@ std::optional< JsonValue > parseJson( std::string const & text, std::string * er
    // The reader takes a NUL byte for the end of the text.
    if ( !in.atEnd() ) return refuse( in.line(), "NUL byte in the text" );
    return std::move( builder.root() );
+}
+
+// ---------------------------------------------------------------- writer
+JsonWriter::JsonWriter( Sink sink ) : sink_( std::move( sink ) ) {}
+
+JsonWriter::~JsonWriter() { flush(); }
+
+void JsonWriter::flush() {
+   if ( buf_.empty() ) return;
+   sink_( buf_ );
+   buf_.clear();
+}
+
+// The buffer goes on in chunks of about 64 KiB.
+void JsonWriter::maybeFlush() {
+   if ( buf_.size() >= 65536 ) flush();
+}
+
+void JsonWriter::newline() {
+   buf_ += '\n';
+   buf_.append( first_.size() * 2, ' ' );
+}
+
+void JsonWriter::pre() {
+   if ( afterKey_ ) {
+      afterKey_ = false;
+      return;
+   }
+   if ( !first_.empty() ) {
+      if ( !first_.back() ) buf_ += ',';
+      first_.back() = false;
+      newline();
+   }
+}
+
+void JsonWriter::beginObject() {
+   pre();
+   buf_ += '{';
+   first_.push_back( true );
+}
+
+void JsonWriter::endObject() {
+   bool const empty = first_.back();
+   first_.pop_back();
+   if ( !empty ) newline();
+   buf_ += '}';
+   maybeFlush();
+}
+
+void JsonWriter::beginArray() {
+   pre();
+   buf_ += '[';
+   first_.push_back( true );
+}
+
+void JsonWriter::endArray() {
+   bool const empty = first_.back();
+   first_.pop_back();
+   if ( !empty ) newline();
+   buf_ += ']';
+   maybeFlush();
+}
+
+void JsonWriter::key( std::string_view k ) {
+   pre();
+   buf_ += '"';
+   buf_ += Vyr::jsonEscape( k );
+   buf_ += "\": ";
+   afterKey_ = true;
+}
+
+void JsonWriter::null() {
+   pre();
+   buf_ += "null";
+}
+
+void JsonWriter::boolean( bool b ) {
+   pre();
+   buf_ += b ? "true" : "false";
+}
+
+void JsonWriter::integer( std::int64_t v ) {
+   pre();
+   buf_ += std::to_string( v );
+}
+
+void JsonWriter::number( double v ) {
+   if ( !std::isfinite( v ) ) return null();
+   pre();
+   char buf[ 32 ];
+   std::snprintf( buf, sizeof buf, "%.6g", v );
+   buf_ += buf;
+}
+
+void JsonWriter::string( std::string_view s ) {
+   pre();
+   buf_ += '"';
+   buf_ += Vyr::jsonEscape( s );
+   buf_ += '"';
+}
+
+void JsonWriter::fragment( std::string_view json ) {
+   pre();
+   // Its lines are indented from depth 0: they move to this depth.
+   std::size_t const indent = first_.size() * 2;
+   for ( std::size_t at = 0; at < json.size(); ) {
+      std::size_t const nl = json.find( '\n', at );
+      if ( nl == std::string_view::npos ) {
+         buf_.append( json.substr( at ) );
+         break;
+      }
+      buf_.append( json.substr( at, nl + 1 - at ) );
+      buf_.append( indent, ' ' );
+      at = nl + 1;
+   }
+   maybeFlush();
 }
 
 } // namespace VantrelHost

@@ -6,12 +6,18 @@
 
 #include "Vyr/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <string_view>
 
 namespace VantrelHost {
 
@@ -43,7 +49,106 @@ std::optional< SlotKind > slotKindFromName( std::string const & n ) {
    return std::nullopt;
 }
 
+std::string slotKindNames() {
+   std::string out;
+   for ( auto const & kn : kinds ) out += ( out.empty() ? "" : ", " ) + std::string( kn.name );
+   return out;
+}
+
 bool knownAdapter( std::string const & a ) { return a == "qsa" || a == "qsa28"; }
+
+double defaultMaxPowerW( SlotKind k ) {
+   switch ( k ) {
+    case SlotKind::sfp: return 2.0;   // SFF-8472 power level 3
+    case SlotKind::qsfp: return 5.0;  // SFF-8636 power class 7
+    // CMIS power class 7 of QSFP-DD, OSFP and QSFP modules run by CMIS.
+    case SlotKind::osfp:
+    case SlotKind::qsfpDd:
+    case SlotKind::qsfpCmis: return 14.0;
+    // The highest fixed power class of SFP-DD (and of DSFP, its two-lane kin).
+    case SlotKind::sfpDd:
+    case SlotKind::dsfp: return 5.0;
+    case SlotKind::cfp2: return 12.0;  // CFP2 power class 4
+    case SlotKind::mbo:
+    case SlotKind::rj45: return 0.0;   // no pluggable module budget
+   }
+   return 0.0;
+}
+
+namespace {
+// What a slot kind's capabilities text may name. A token with a value is
+// written NAME=N, N a whole number in [lo, hi].
+struct CapabilityToken {
+   SlotKind kind;
+   char const * name;
+   bool takesValue;
+   unsigned lo, hi;
+};
+constexpr CapabilityToken capabilityTokens[] = {
+   { SlotKind::sfp, "noTxDisablePin", false, 0, 0 },
+   { SlotKind::sfp, "noTxFaultPin", false, 0, 0 },
+   { SlotKind::sfp, "noRxLosPin", false, 0, 0 },
+   // Bytes per read of the module memory; 0: a whole 256-byte page.
+   { SlotKind::sfp, "blockRead", true, 0, 256 },
+   { SlotKind::sfp, "ethtool", false, 0, 0 },
+   { SlotKind::qsfp, "tindlePort", false, 0, 0 },
+};
+
+std::string capabilityList( SlotKind k ) {
+   std::string out;
+   for ( auto const & t : capabilityTokens ) {
+      if ( t.kind != k ) continue;
+      out += ( out.empty() ? "" : ", " ) + std::string( t.name ) + ( t.takesValue ? "=N" : "" );
+   }
+   return out;
+}
+} // namespace
+
+bool checkSlotCapabilities( SlotKind k, std::string const & text, std::string * why ) {
+   auto refuse = [ & ]( std::string const & msg ) {
+      if ( why ) *why = msg;
+      return false;
+   };
+   if ( text.empty() ) return true;
+   std::string const known = capabilityList( k );
+   std::vector< std::string > seen;
+   std::size_t start = 0;
+   for ( ;; ) {
+      std::size_t const comma = text.find( ',', start );
+      std::string const item = text.substr( start, comma == std::string::npos ? std::string::npos : comma - start );
+      std::size_t const eq = item.find( '=' );
+      std::string const name = item.substr( 0, eq );
+      if ( item.empty() ) return refuse( "an empty capability in \"" + Vyr::printable( text ) + "\"" );
+      CapabilityToken const * token = nullptr;
+      for ( auto const & t : capabilityTokens ) {
+         if ( t.kind == k && name == t.name ) token = &t;
+      }
+      if ( !token ) {
+         return refuse( "unknown capability '" + Vyr::printable( name ) + "' (slot kind " + slotKindName( k ) +
+                        " takes " + ( known.empty() ? std::string( "none" ) : known ) + ")" );
+      }
+      if ( std::find( seen.begin(), seen.end(), name ) != seen.end() ) {
+         return refuse( "capability '" + name + "' given twice" );
+      }
+      seen.push_back( name );
+      if ( !token->takesValue && eq != std::string::npos ) {
+         return refuse( "capability '" + name + "' takes no value" );
+      }
+      if ( token->takesValue ) {
+         std::string const value = eq == std::string::npos ? std::string() : item.substr( eq + 1 );
+         bool const digits = !value.empty() && value.size() <= 9 &&
+                             value.find_first_not_of( "0123456789" ) == std::string::npos;
+         unsigned long const n = digits ? std::stoul( value ) : 0;
+         if ( !digits || n < token->lo || n > token->hi ) {
+            return refuse( "capability '" + Vyr::printable( item ) + "': " + name + "=N with N a whole number " +
+                           std::to_string( token->lo ) + " to " + std::to_string( token->hi ) );
+         }
+      }
+      if ( comma == std::string::npos ) break;
+      start = comma + 1;
+   }
+   return true;
+}
 
 bool isCmisSlot( SlotKind k ) {
    return k == SlotKind::osfp || k == SlotKind::qsfpDd || k == SlotKind::qsfpCmis ||
@@ -75,6 +180,17 @@ struct ModeName {
 };
 constexpr ModeName modeNames[] = { { 0, "normal" }, { 2, "hitless" } };
 
+// A bound of a range as the operator writes it: 1000000000, 0.5.
+std::string numberText( double d ) {
+   char buf[ 32 ];
+   if ( d == std::floor( d ) && std::fabs( d ) < 1e15 ) {
+      std::snprintf( buf, sizeof buf, "%.0f", d );
+   } else {
+      std::snprintf( buf, sizeof buf, "%g", d );
+   }
+   return buf;
+}
+
 class Reader {
  public:
    Reader( std::string const & file, std::string const & baseDir, std::string * error )
@@ -92,7 +208,7 @@ class Reader {
    bool number( JsonValue const & v, std::string const & what, double lo, double hi, double & out ) {
       if ( !expect( v, JsonValue::Type::number, what ) ) return false;
       if ( !std::isfinite( v.num ) || v.num < lo || v.num > hi ) {
-         return fail( v, what + " is out of range" );
+         return fail( v, what + " is out of range (" + numberText( lo ) + " to " + numberText( hi ) + ")" );
       }
       out = v.num;
       return true;
@@ -227,7 +343,9 @@ class Reader {
          } else if ( k == "kind" ) {
             if ( !expect( m, JsonValue::Type::string, "\"kind\"" ) ) return false;
             auto kind = slotKindFromName( m.str );
-            if ( !kind ) return fail( m, "unknown slot kind '" + Vyr::printable( m.str ) + "'" );
+            if ( !kind ) {
+               return fail( m, "unknown slot kind '" + Vyr::printable( m.str ) + "' (" + slotKindNames() + ")" );
+            }
             s.kind = *kind;
          } else if ( k == "lanes" ) {
             if ( !wholeNumber( m, "\"lanes\"", 1, 16, s.lanes ) ) return false;
@@ -265,6 +383,22 @@ class Reader {
       }
       if ( s.name.empty() ) return fail( v, "a slot needs a \"name\"" );
       if ( !v.get( "kind" ) ) return fail( v, "slot " + Vyr::printable( s.name ) + " needs a \"kind\"" );
+      if ( !v.get( "maxPowerW" ) ) s.maxPowerW = defaultMaxPowerW( s.kind );
+      if ( auto c = v.get( "capabilities" ) ) {
+         std::string why;
+         if ( !checkSlotCapabilities( s.kind, s.capabilities, &why ) ) {
+            return fail( *c, "slot " + Vyr::printable( s.name ) + ": " + why );
+         }
+      }
+      if ( auto mt = v.get( "mediaType" ) ) {
+         if ( s.kind != SlotKind::rj45 ) return fail( *mt, "only RJ45 ports take \"mediaType\"" );
+         if ( s.mediaType.empty() ) return fail( *mt, "\"mediaType\" must not be empty" );
+      }
+      if ( auto n = v.get( "interfaces" ) ) {
+         if ( !isCmisSlot( s.kind ) && s.kind != SlotKind::qsfp ) {
+            return fail( *n, "only CMIS and QSFP slots take \"interfaces\"" );
+         }
+      }
       if ( auto ic = v.get( "interfaceConfig" ) ) {
          if ( !isCmisSlot( s.kind ) ) return fail( *ic, "only CMIS slots take \"interfaceConfig\"" );
          if ( !interfaceConfig( *ic, s ) ) return false;
@@ -306,6 +440,7 @@ class Reader {
       JsonValue const * adapter = nullptr;
       JsonValue const * target = nullptr;
       JsonValue const * factor = nullptr;
+      JsonValue const * count = nullptr;
       for ( auto const & m : v.items ) {
          std::string const & k = m.key;
          auto action = [ & ]( EventDesc::Action a ) {
@@ -352,7 +487,8 @@ class Reader {
             e.adapter = m.str;
             adapter = &m;
          } else if ( k == "count" ) {
-            if ( !wholeNumber( m, "\"count\"", 0, 1e6, e.count ) ) return false;
+            if ( !wholeNumber( m, "\"count\"", 1, 1e6, e.count ) ) return false;
+            count = &m;
          } else if ( k == "factor" ) {
             if ( !number( m, "\"factor\"", 0, 1e6, e.factor ) ) return false;
             factor = &m;
@@ -360,6 +496,7 @@ class Reader {
             return fail( m, "unknown event member \"" + Vyr::printable( k ) + "\"" );
          }
       }
+      if ( !v.get( "at" ) ) return fail( v, "an event needs \"at\" (its time in seconds)" );
       if ( !haveAction ) return fail( v, "an event needs an action (insert, remove, failNext, "
                                          "stopAnswering, resumeAnswering, restartAgent, slowDataPath, "
                                          "phyNotReady, phyReady)" );
@@ -369,12 +506,19 @@ class Reader {
       if ( factor && e.action != EventDesc::Action::slowDataPath ) {
          return fail( *factor, "only a slowDataPath event takes a \"factor\"" );
       }
+      if ( count && e.action != EventDesc::Action::failNext ) {
+         return fail( *count, "only a failNext event takes a \"count\"" );
+      }
+      if ( e.action == EventDesc::Action::failNext && !count ) e.count = 1;
       if ( ( e.action == EventDesc::Action::phyNotReady || e.action == EventDesc::Action::phyReady ) &&
            slots.at( e.slot ) != SlotKind::qsfp ) {
          return fail( *target, "slot " + Vyr::printable( e.slot ) + " is not a QSFP slot: the host plays no PHY of it" );
       }
       if ( target && slots.at( e.slot ) == SlotKind::rj45 ) {
          return fail( *target, "slot " + Vyr::printable( e.slot ) + " is an RJ45 port: it takes no module" );
+      }
+      if ( e.action == EventDesc::Action::slowDataPath && !isCmisSlot( slots.at( e.slot ) ) ) {
+         return fail( *target, "slot " + Vyr::printable( e.slot ) + " is not a CMIS slot: it holds no CMIS module" );
       }
       if ( adapter ) {
          if ( e.action != EventDesc::Action::insert ) return fail( *adapter, "only an insert event takes an \"adapter\"" );
@@ -450,7 +594,10 @@ class Reader {
 std::optional< SwitchDesc > parseSwitchText( std::string const & text, std::string const & file,
                                              std::string const & baseDir, std::string * error ) {
    std::string err;
-   auto doc = parseJson( text, &err );
+   // A byte-order mark some editors write: not part of the document.
+   static constexpr std::string_view bom = "\xEF\xBB\xBF";
+   auto doc = text.compare( 0, bom.size(), bom ) == 0 ? parseJson( text.substr( bom.size() ), &err )
+                                                       : parseJson( text, &err );
    if ( !doc ) {
       if ( error ) *error = file + ":" + err;
       return std::nullopt;
@@ -475,15 +622,28 @@ std::optional< SwitchDesc > loadSwitchFile( std::string const & path, std::strin
    auto const st = std::filesystem::status( path, ec );
    if ( st.type() == std::filesystem::file_type::not_found ) return refuse( "no such file" );
    if ( st.type() == std::filesystem::file_type::directory ) return refuse( "is a directory" );
-   std::ifstream in( path, std::ios::binary );
-   if ( !in ) return refuse( std::string( "cannot open the switch file: " ) + std::strerror( errno ) );
+   // Opened without blocking, so a FIFO named by mistake cannot stall the
+   // host; what the descriptor is decides, not the name.
+   int const fd = ::open( path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC );
+   if ( fd < 0 ) return refuse( std::string( "cannot open the switch file: " ) + std::strerror( errno ) );
+   struct Closer {
+      int fd;
+      ~Closer() { ::close( fd ); }
+   } closer{ fd };
+   struct stat fst {};
+   if ( ::fstat( fd, &fst ) != 0 ) return refuse( std::string( "cannot examine the switch file: " ) + std::strerror( errno ) );
+   if ( !S_ISREG( fst.st_mode ) ) return refuse( "not a regular file" );
+   if ( static_cast< std::uint64_t >( fst.st_size ) > maxSwitchFileBytes ) return refuse( "too large for a switch file" );
    std::string text;
    char buf[ 65536 ];
-   while ( in.read( buf, sizeof buf ), in.gcount() > 0 ) {
-      text.append( buf, static_cast< std::size_t >( in.gcount() ) );
+   for ( ;; ) {
+      ssize_t const got = ::read( fd, buf, sizeof buf );
+      if ( got < 0 && errno == EINTR ) continue;
+      if ( got < 0 ) return refuse( std::string( "read error: " ) + std::strerror( errno ) );
+      if ( got == 0 ) break;
+      text.append( buf, static_cast< std::size_t >( got ) );
       if ( text.size() > maxSwitchFileBytes ) return refuse( "too large for a switch file" );
    }
-   if ( in.bad() ) return refuse( "read error" );
    std::string dir = std::filesystem::path( path ).parent_path().string();
    return parseSwitchText( text, path, dir.empty() ? "." : dir, error );
 }

@@ -12,7 +12,19 @@ namespace VantrelHost {
 enum class SlotKind { sfp, qsfp, mbo, cfp2, osfp, qsfpDd, qsfpCmis, dsfp, sfpDd, rj45 };
 char const * slotKindName( SlotKind k );
 std::optional< SlotKind > slotKindFromName( std::string const & n );
+// Every kind's name, in the order above, separated by ", ".
+std::string slotKindNames();
 bool isCmisSlot( SlotKind k );
+
+// The power a slot of the kind feeds its module when the switch file gives
+// no "maxPowerW": the form factor's highest power class with a fixed limit
+// (0 for the kinds without a pluggable module power budget: mbo, rj45).
+double defaultMaxPowerW( SlotKind k );
+
+// A slot's "capabilities" text: a comma-separated list of the tokens its
+// kind knows (an empty text: none). Returns false and sets *why when a token
+// is unknown to the kind, malformed, out of range or given twice.
+bool checkSlotCapabilities( SlotKind k, std::string const & text, std::string * why );
 
 // adapter: in a QSFP slot, the QSFP-to-SFP adapter that holds the module
 // (an SFP image): "qsa" (passive) or "qsa28"; empty: the module sits in the
@@ -45,6 +57,9 @@ struct SlotDesc {
    SlotKind kind = SlotKind::sfp;
    unsigned lanes = 1;
    int accel = -1;  // -1: an accelerator of its own
+   // What the slot feeds its module. 0 is the slot stating no budget (the
+   // controllers' rule for 0 W applies); the switch-file reader puts the
+   // kind's defaultMaxPowerW here when the file gives none.
    double maxPowerW = 0;
    std::string capabilities;
    std::string mediaType;  // RJ45 ports
@@ -94,8 +109,10 @@ struct SwitchDesc {
 // many lanes (the forced speeds from 10G up); nullopt where there is none.
 std::optional< std::uint8_t > linkModeFor( unsigned gbps, unsigned lanes );
 
-// Reads and checks a switch file. On error returns nullopt and sets error to
-// "FILE:LINE: what is wrong".
+// Reads and checks a switch file (a regular file; a FIFO or device is refused
+// unread). On error returns nullopt and sets error to "FILE:LINE: what is
+// wrong". parseSwitchText reads the text of one (a UTF-8 byte-order mark at
+// its start is skipped); relative paths in it resolve against baseDir.
 std::optional< SwitchDesc > loadSwitchFile( std::string const & path, std::string * error );
 std::optional< SwitchDesc > parseSwitchText( std::string const & text, std::string const & file,
                                              std::string const & baseDir, std::string * error );

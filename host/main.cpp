@@ -1,5 +1,6 @@
 // vantrel-host: runs the agent on a simulated switch.
 #include "host/Host.h"
+#include "host/TuningExceptionReport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -19,7 +21,7 @@ struct Option {
 };
 constexpr Option options[] = {
    { "--switch", "FILE", "switch file to run (default: examples/switch.json)" },
-   { "--run-for", "SECONDS", "virtual time to run, 0 to 10000000 (default: 10)" },
+   { "--run-for", "SECONDS", "virtual time to run, 0 to 10000000 (default: 30, when every module of the demo shows its DOM)" },
    { "--real-time", nullptr, "pace the run by the wall clock (default: virtual time, no waiting)" },
    { "--status", "json|table", "how the published status is printed at the end (default: table)" },
    { "--bus-log", "FILE", "write every SMBus transaction to FILE (default: none)" },
@@ -33,7 +35,8 @@ constexpr Option options[] = {
 
 void usage( std::FILE * out ) {
    std::fprintf( out, "usage: vantrel-host [OPTION]...\n"
-                      "Runs the transceiver agent on a simulated switch and prints what it published.\n\n" );
+                      "Runs the transceiver agent on a simulated switch and prints what it published.\n"
+                      "A value goes after its option, as the next argument or after '=' (--run-for=60).\n\n" );
    for ( auto const & o : options ) {
       std::string left = std::string( o.name ) + ( o.value ? std::string( " " ) + o.value : "" );
       std::fprintf( out, "  %-22s %s\n", left.c_str(), o.help );
@@ -60,14 +63,26 @@ std::FILE * openOut( std::string const & path ) {
 
 int main( int argc, char ** argv ) {
    std::string switchFile = std::string( VANTREL_SOURCE_DIR ) + "/examples/switch.json";
-   double runFor = 10.0;
+   double runFor = 30.0;
    bool realTime = false;
    std::string status = "table", busLogPath, syslogPath, tracePath;
    int traceLevel = 9;
    double pmPeriod = 0;
+   bool traceLevelGiven = false;
    for ( int i = 1; i < argc; ++i ) {
-      std::string const a = argv[ i ];
-      if ( a == "--help" || a == "-h" ) {
+      std::string a = argv[ i ];
+      // --name=value is --name value.
+      std::optional< std::string > inlineValue;
+      if ( auto eq = a.find( '=' ); a.rfind( "--", 0 ) == 0 && eq != std::string::npos ) {
+         inlineValue = a.substr( eq + 1 );
+         a.resize( eq );
+      }
+      auto const option = std::find_if( std::begin( options ), std::end( options ),
+                                        [ & ]( Option const & o ) { return a == o.name; } );
+      bool const help = a == "--help" || a == "-h";
+      if ( !help && option == std::end( options ) ) return badUsage( "unknown option '" + a + "'" );
+      if ( ( help || !option->value ) && inlineValue ) return badUsage( a + " takes no value" );
+      if ( help ) {
          usage( stdout );
          return 0;
       }
@@ -75,11 +90,8 @@ int main( int argc, char ** argv ) {
          realTime = true;
          continue;
       }
-      bool const known = std::any_of( std::begin( options ), std::end( options ),
-                                      [ & ]( Option const & o ) { return a == o.name && o.value; } );
-      if ( !known ) return badUsage( "unknown option '" + a + "'" );
-      if ( i + 1 >= argc ) return badUsage( a + " needs a value" );
-      std::string const v = argv[ ++i ];
+      if ( !inlineValue && i + 1 >= argc ) return badUsage( a + " needs a value" );
+      std::string const v = inlineValue ? *inlineValue : argv[ ++i ];
       if ( a == "--switch" ) switchFile = v;
       else if ( a == "--run-for" ) {
          char * end = nullptr;
@@ -104,7 +116,11 @@ int main( int argc, char ** argv ) {
             return badUsage( "bad --trace-level '" + v + "': a level 0 to 9" );
          }
          traceLevel = v[ 0 ] - '0';
+         traceLevelGiven = true;
       }
+   }
+   if ( traceLevelGiven && tracePath.empty() ) {
+      std::fprintf( stderr, "vantrel-host: --trace-level has no effect without --trace\n" );
    }
 
    std::string error;
@@ -134,15 +150,18 @@ int main( int argc, char ** argv ) {
          std::fprintf( stderr, "vantrel-host: %s\n", error.c_str() );
          rc = 1;
       } else {
+         // Which tuning-exception file is in force (or why none is).
+         std::string const tuning = VantrelHost::tuningExceptionReport( host );
+         if ( !tuning.empty() ) std::fprintf( stderr, "vantrel-host: %s\n", tuning.c_str() );
          if ( pmPeriod > 0 ) host.perfMonAgentIs( pmPeriod, stdout );
          host.runFor( runFor );
          if ( host.eventFailures() ) rc = 1;
          if ( status == "json" ) {
-            std::fputs( host.statusJson().c_str(), stdout );
+            host.writeStatusJson( stdout );
          } else {
             std::printf( "switch %s at %.3f s (virtual time%s)\n", Vyr::printable( desc->name ).c_str(), host.now(),
                          realTime ? ", real-time pace" : "" );
-            std::fputs( host.statusTable().c_str(), stdout );
+            host.writeStatusTable( stdout );
             if ( auto t = host.xcvrWarmAt() ) {
                std::printf( "boot stage XcvrWarm completed at %.3f s\n", *t );
             } else {

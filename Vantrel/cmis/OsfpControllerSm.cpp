@@ -598,6 +598,15 @@ bool OsfpCtrlSm::smbusErrLogsEnabled() {
 
 void OsfpCtrlSm::smbusErrLogsToggleForget() { smbusErrLogsCache().reset(); }
 
+// The module as the log messages name it: as its status shows it, or, while
+// the cold read after a reset has cleared the status of the same module, as
+// it was last read.
+Xcvr::VendorInfo OsfpCtrlSm::loggedVendorInfo() const {
+   auto const st = xcvrStatus();
+   if ( st && !( st->vendorInfo() == Xcvr::VendorInfo() ) ) return st->vendorInfo();
+   return moduleVendorInfo();
+}
+
 void OsfpCtrlSm::logOptionalSmbusFailure( Xcvr::VendorInfo const & vendor,
                                           Vyr::LogHandle & h ) const {
    if ( !smbusErrLogsEnabled() ) return;
@@ -621,8 +630,7 @@ bool OsfpCtrlSm::processSmbusFailure() {
    smbusFailCountInc();
    lastSmbusFail_ = Vyr::System::currentTime();
    doUpdateSmbusError();
-   auto const st = xcvrStatus();
-   Xcvr::VendorInfo const vendor = st ? st->vendorInfo() : Xcvr::VendorInfo();
+   Xcvr::VendorInfo const vendor = loggedVendorInfo();
    smbusConsecFailCountInc();
    std::uint32_t const n = smbusConsecFailCount_;
    std::uint32_t const limit = maxSmbusConsecFail();
@@ -680,8 +688,7 @@ Vyr::Seconds OsfpCtrlSm::smbusRetryInterval() const {
 
 void OsfpCtrlSm::ignoreSmbusFailure() {
    VTRACE( moduvarSmTrace(), 0, "Smbus transaction failed on {} [ignored]", name() );
-   auto const st = xcvrStatus();
-   logOptionalSmbusFailure( st ? st->vendorInfo() : Xcvr::VendorInfo(),
+   logOptionalSmbusFailure( loggedVendorInfo(),
                             CmisLog::LAYER1MONITOR_TRANSCEIVER_SMBUS_TRANSACTION_FAILURE );
    smbusLocalDataDelAll();
    smbusFailCountInc();

@@ -66,7 +66,9 @@ class OsfpConfigReadySm : public Vyr::PtrInterface {
 // presence and not forced removal. initialized: the first transition ran.
 // The request helper, the pin layer and the configuration-ready machine are
 // rebuilt for other inputs; the write shadow and the low-power helper are
-// made when first asked for.
+// made when first asked for. moduleVendorInfo: the identity last read from
+// the module in the slot, kept while a reset clears the status of the same
+// module, forgotten with the module.
 #define OSFP_CTRL_SM_FIELDS( A, P, C, E, O )                                      \
    P( OsfpCommonSmData, ocsd, Vyr::hidden | Vyr::input )                          \
    P( Vyr::Clock const, clock, Vyr::hidden )                                      \
@@ -92,6 +94,7 @@ class OsfpConfigReadySm : public Vyr::PtrInterface {
    A( bool, pendingOutputPowerConfigEvent, false, Vyr::hidden )                   \
    A( bool, activeControlSetMatchesConfig, false, Vyr::hidden )                   \
    A( bool, laneCountCutTraced, false, Vyr::hidden )                              \
+   A( Xcvr::VendorInfo, moduleVendorInfo, {}, Vyr::hidden )                       \
    P( CmisHwPinManagerCreatorSm, pinManagerCreatorSm, Vyr::hidden | Vyr::sameOrReplace ) \
    P( OsfpConfigReadySm, configReadySm, Vyr::hidden | Vyr::sameOrReplace )        \
    P( CmisLowPowerSignal, lowPowerHelper, Vyr::hidden | Vyr::createIfAbsent )     \
@@ -391,6 +394,7 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
 
    void traceSmbus( char const * what, std::uint8_t addr, std::string const & rest ) const;
    void logOptionalSmbusFailure( Xcvr::VendorInfo const & vendor, Vyr::LogHandle & h ) const;
+   Xcvr::VendorInfo loggedVendorInfo() const;
    std::uint64_t wireAddr( std::uint8_t offset ) const;
 
    void chooseFirstOperation();

@@ -188,6 +188,7 @@ void OsfpEepromReadSm::enter() {
          VTRACE( moduvarSmTrace(), 7, "{} xS not present, cmisCli not present, exit", name() );
       }
       // Whatever led here, nothing of a module that is gone may stay behind.
+      c->moduleVendorInfoIs( Xcvr::VendorInfo() );
       doMaybeClearPhyCoherentStatus();
       doClearTestPatternAttributes();
       c->clearXcvrStatus();
@@ -212,6 +213,10 @@ void OsfpEepromReadSm::enter() {
       // status that records no module keeps nothing worth keeping, and
       // whatever an earlier module left in it must not pass for this one's.
       if ( !reload || !present ) {
+         // The status of a module just reset is cleared while the same module
+         // stays: the messages of its faults still name it as last read. A new
+         // module has not been read yet.
+         if ( !c->performingModuleReset() ) c->moduleVendorInfoIs( Xcvr::VendorInfo() );
          doMaybeClearPhyCoherentStatus();
          if ( !present ) doClearTestPatternAttributes();
          c->clearXcvrStatus();
@@ -319,6 +324,7 @@ void OsfpEepromReadSm::handleEvent() {
               "{} handle modulePresentChange event, terminating zrEepromReadSm", name() );
    }
    auto * c = ctrlSm();
+   c->moduleVendorInfoIs( Xcvr::VendorInfo() );
    doMaybeClearPhyCoherentStatus();
    c->clearXcvrStatus();
    doClearCtrlSm();

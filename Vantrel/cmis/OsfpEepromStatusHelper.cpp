@@ -311,6 +311,7 @@ void OsfpEepromStatusHelper::populateXcvrStatus() {
 void OsfpEepromStatusHelper::populateIdentityAndChecksums(
    Vyr::Ptr< Xcvr::CmisStatus > const & st, Xcvr::CmisDecodedEepromContents const & d ) {
    st->vendorInfoIs( d.vendorInfo() );
+   if ( ctrlSm() ) ctrlSm()->moduleVendorInfoIs( d.vendorInfo() );
    st->moduleStateIs(
       static_cast< std::uint8_t >( Xcvr::CmisBaseEepromParser::valueToModuleState( d.moduleStateValue() ) ) );
    st->powerCharacteristicIs( d.powerCharacteristics().powerClassToWattage( st->xcvrType() ) );

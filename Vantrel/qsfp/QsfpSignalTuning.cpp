@@ -316,11 +316,6 @@ void QsfpSignalTuning::doUpdateLastSlotTuningParams( TuningSources const & s ) {
    lastOverrideTuningParams_ = s.cli && s.cli->overrideTuning();
 }
 
-void QsfpSignalTuning::tuningWritten( TuningSources const & s ) {
-   doUpdateLastSlotTuningParams( s );
-   pendingTuningExceptionUpdate_ = false;
-}
-
 void QsfpSignalTuning::clearTuningParams( Xcvr::QsfpNewStatus & st ) {
    st.defaultTuningValuesReadIs( false );
    for ( Xcvr::LaneId l = 0; l < st.maxChannels(); ++l ) {

@@ -102,10 +102,6 @@ class QsfpSignalTuning {
    void collectReads( Hardware::UbokRequest const & r );
    bool tuningParamsOutdated( TuningSources const & s );
    void doUpdateLastSlotTuningParams( TuningSources const & s );
-   // The bring-up write carried the tuning as it stands: recorded as by
-   // doUpdateLastSlotTuningParams, and an exception change made before it is
-   // no longer pending.
-   void tuningWritten( TuningSources const & s );
    // Removal, fault, teardown: forget the module's defaults, exceptions and
    // what was written.
    void clearTuningParams( Xcvr::QsfpNewStatus & status );

@@ -281,6 +281,7 @@ void QsfpPlusCtrlSm::handleInitialized() {
    initializedIs( true );
    bool warm = st.presence() == Xcvr::XcvrPresence::xcvrPresent || relluReloadUnderway();
    if ( warm ) {
+      takeOverUnverified_ = st.sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::upperPage00 );
       doUpdateLocalState();
       st.initCompleteIs( true );
       warmBootIs( true );
@@ -320,6 +321,7 @@ void QsfpPlusCtrlSm::doChangeState( QsfpCtrlState newState ) {
    }
    switch ( newState ) {
     case S::notPresent:
+      takeOverUnverified_ = false;
       faultCountIs( 0 );
       dataNotReadyCountIs( 0 );
       interruptCountIs( 0 );
@@ -614,11 +616,9 @@ void QsfpPlusCtrlSm::doWriteEnablePorts() {
    QSFP_SM_TRACE( "doWriteEnablePorts" );
    begin();
    if ( ctrlState() == S::writingPortEnable ) {
-      // The tuning as it stands goes with the port enable and is recorded as
-      // written, so operation does not write the same values again; a failed
-      // write resets the module, which forgets the record.
+      // The tuning as it stands goes with the port enable. It is not recorded
+      // as written: the first pass in operation writes the controls again.
       tuning_.doMaybeUpdateSignalConditioning( *h_.smbusRequest, tuningSources(), false, pageSelectZero() );
-      tuning_.tuningWritten( tuningSources() );
    }
    VTRACE( tr, 7, "{} write to port disable: 0x{:02x}", name(), laneEnabledMap() );
    doMaybeQsfpTxDisableExtensionActivate();
@@ -1058,11 +1058,17 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
    auto & st = *h_.xcvrStatus;
    S const s = ctrlState();
    bool const reread = s == S::reReadingEeprom || s == S::reReadingWritableEeprom;
+   // A module taken over is checked against the kept status at its first
+   // read, on the warm road or, after a reset there, on the cold one: a
+   // module swapped in while the agent was down is a new insertion and does
+   // not take over the counters of the one it replaced.
+   bool const checkIdentity = reread || takeOverUnverified_;
+   takeOverUnverified_ = false;
    // The transceiver state as published before this read: a module never
    // published present is not enabled.
    bool const wasEnabled = st.xcvrState().state != 0;
    Xcvr::Sff8436PageId const up = Xcvr::Sff8436PageId::upperPage00;
-   if ( reread && !relluReloadUnderway() ) {
+   if ( checkIdentity && !relluReloadUnderway() ) {
       rememberedChecksum_ = st.sff8436IdEepromContents().baseChecksum( up );
       rememberedVendor_ = st.vendorInfo();
    }
@@ -1086,15 +1092,14 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
    auto valid = st.idEepromChecksumValid( static_cast< std::uint8_t >( up ) );
    bool ok = ( valid && *valid ) || ( h_.xgc && h_.xgc->overrideBadChecksum() );
    if ( ok ) {
-      if ( reread && !relluReloadUnderway() ) {
+      if ( checkIdentity && !relluReloadUnderway() ) {
          auto const & c = st.sff8436IdEepromContents();
          if ( c.baseChecksum( up ) != rememberedChecksum_ || !( st.vendorInfo() == rememberedVendor_ ) ) {
             handleModAbs();
             return;
          }
-      } else if ( !reread ) {
-         doUpdateLodestoreStatus();
       }
+      if ( !reread ) doUpdateLodestoreStatus();
    } else {
       badEepromChecksumEventsIs( badEepromChecksumEvents() + 1 );
       lastBadEepromChecksumEventIs( now() );
@@ -1118,6 +1123,9 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
       doChangeState( readOnly ? S::disabled : S::disabledWritable );
       return;
    }
+   // Taken over after a restart: a module the slot cannot power stays
+   // refused, as its bring-up left it, and is written nothing more.
+   if ( reread && doRejectForPower() ) return;
    switch ( s ) {
     case S::readingEeprom:
       if ( flatMem() ) {
@@ -1153,13 +1161,7 @@ void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
       }
    }
    if ( !fromCdrCheck && highPowerClassEnableRequired( true ) ) {
-      if ( highPowerClassEnableAllowed( true ) ) {
-         doChangeState( S::enableHighPowerClasses );
-      } else {
-         VTRACE( tr, 7, "{} Do not enable high power class", name() );
-         doChangeState( S::xcvrRejected );
-         doLogErrdisablePowerClassUnsupported();
-      }
+      if ( !doRejectForPower() ) doChangeState( S::enableHighPowerClasses );
       return;
    }
    // A line-system module's alternative thresholds are on page 02h.
@@ -1179,6 +1181,16 @@ void QsfpPlusCtrlSm::bringUpDecision( bool fromCdrCheck ) {
    doConfigureRateSelectAndEnablePorts();
 }
 
+
+// A module whose power class needs the high-power enable the slot does not
+// allow: refused, its interfaces error-disabled. False when it may run.
+bool QsfpPlusCtrlSm::doRejectForPower() {
+   if ( !highPowerClassEnableRequired( true ) || highPowerClassEnableAllowed( true ) ) return false;
+   VTRACE( tr, 7, "{} Do not enable high power class", name() );
+   doChangeState( S::xcvrRejected );
+   doLogErrdisablePowerClassUnsupported();
+   return true;
+}
 
 // ---------------------------------------------------------------- operation
 void QsfpPlusCtrlSm::completeStatusPoll() {

@@ -506,6 +506,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void completeReadiness( bool checkOnly );
    void completeIdEeprom();
    void bringUpDecision( bool fromCdrCheck );
+   bool doRejectForPower();
    void doConfigureRateSelectAndEnablePorts();
    void completeStatusPoll();
    void doProcessOutstandingEvents();
@@ -580,6 +581,10 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    Vyr::Ptr< Xcvr::QsfpDomCapabilitiesSm > domCapabilitiesSm_;
    Xcvr::VendorInfo rememberedVendor_;
    std::uint8_t rememberedChecksum_ = 0;
+   // Taken over at start-up and not yet identified by an ID EEPROM read of
+   // this controller: that read, also one on the cold road after a reset
+   // during the take-over, must find the module the kept status describes.
+   bool takeOverUnverified_ = false;
    bool zombie_ = false;
    // What the last event-statistics pass was computed from, and what it
    // published: a poll that changed none of it publishes the same figures

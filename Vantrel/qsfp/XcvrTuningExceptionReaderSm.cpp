@@ -69,6 +69,11 @@ std::vector< std::string_view > split( std::string_view line, char sep ) {
 
 std::string lineText( std::uint32_t n ) { return "line " + std::to_string( n ); }
 
+bool rejectLine( std::optional< std::uint32_t > * badLine, std::uint32_t n ) {
+   if ( badLine ) *badLine = n;
+   return false;
+}
+
 } // namespace
 
 bool isPlainTuningExceptionFileName( std::string_view name ) {
@@ -78,7 +83,8 @@ bool isPlainTuningExceptionFileName( std::string_view name ) {
 }
 
 bool parseTuningExceptionCsv( std::string_view text, Xcvr::TuningExceptionDataBase & into,
-                              std::string * why, std::vector< std::string > * setAside ) {
+                              std::string * why, std::vector< std::string > * setAside,
+                              std::optional< std::uint32_t > * badLine ) {
    into.tuningExceptionDataDelAll();
    if ( setAside ) setAside->clear();
    // Rules often share a pattern (empty, ".*"): compiled once per file, and
@@ -104,14 +110,14 @@ bool parseTuningExceptionCsv( std::string_view text, Xcvr::TuningExceptionDataBa
       auto cols = split( line, ',' );
       if ( cols.size() != static_cast< std::size_t >( TuningExceptionCsvField::fieldIdxTotalCount ) ) {
          if ( why ) *why = lineText( n ) + " does not have the correct number of fields";
-         return false;
+         return rejectLine( badLine, n );
       }
       if ( rules == XcvrTuningExceptionReaderSm::maxRules ) {
          if ( why ) {
             *why = lineText( n ) + " is more than " + std::to_string( XcvrTuningExceptionReaderSm::maxRules ) +
                    " rules";
          }
-         return false;
+         return rejectLine( badLine, n );
       }
       Xcvr::LaneTuningParameter p;
       for ( std::size_t c = 6; c < 11; ++c ) {
@@ -122,7 +128,7 @@ bool parseTuningExceptionCsv( std::string_view text, Xcvr::TuningExceptionDataBa
                *why = lineText( n ) + ( k == Column::invalid ? " has invalid tuning values"
                                                              : " has out-of-range tuning values" );
             }
-            return false;
+            return rejectLine( badLine, n );
          }
          p.value( static_cast< Xcvr::TuningType >( c - 6 ) ) = toValue( k, v );
       }
@@ -138,7 +144,7 @@ bool parseTuningExceptionCsv( std::string_view text, Xcvr::TuningExceptionDataBa
                   *why = lineText( n ) + " has an invalid pattern in column " + std::to_string( c ) + ": " +
                          result.why;
                }
-               return false;
+               return rejectLine( badLine, n );
             }
             it = compiled.emplace( texts[ c ], std::move( result ) ).first;
          }
@@ -239,7 +245,8 @@ Vyr::Ptr< Xcvr::TuningExceptionDataBase > XcvrTuningExceptionReaderSm::defaultTu
 void XcvrTuningExceptionReaderSm::handleInitialized() {
    tuningExceptionDataShadowIs();
    defaultTuningExceptionDataIs();
-   if ( readCsvAndPopulateData( defaultSrc_ ) ) copyTuningExceptionData( shadow_, defaults_ );
+   defaultAccepted_ = readCsvAndPopulateData( defaultSrc_ );
+   if ( defaultAccepted_ ) copyTuningExceptionData( shadow_, defaults_ );
    handleTuningExceptionOverride();
 }
 
@@ -250,33 +257,36 @@ void XcvrTuningExceptionReaderSm::handleTuningExceptionOverride() {
    if ( !src.empty() && readCsvAndPopulateData( src ) ) {
       VTRACE( tr, 5, "tuning exceptions from the override file {}: {} rules", src, shadow_->size() );
       copyTuningExceptionData( shadow_, data_ );
+      srcInForce_ = src;
    } else {
       VTRACE( tr, 5, "tuning exceptions from the default file {}: {} rules", defaultSrc_, defaults_->size() );
       copyTuningExceptionData( defaults_, data_ );
+      srcInForce_ = defaultAccepted_ ? defaultSrc_ : std::string();
    }
    data_->generationIdInc( 1 );
 }
 
-bool XcvrTuningExceptionReaderSm::openAndRead( std::string const & fileName, std::string * text,
-                                               std::string * why ) const {
+XcvrTuningExceptionReaderSm::Read XcvrTuningExceptionReaderSm::openAndRead( std::string const & fileName,
+                                                                           std::string * text,
+                                                                           std::string * why ) const {
    // The default file by its path, an override by its name in the default
    // file's directory.
    std::string const name = fileName == defaultSrc_ ? defaultName_ : fileName;
    if ( !isPlainTuningExceptionFileName( name ) ) {
       *why = "its name is not a plain file name";
-      return false;
+      return Read::rejected;
    }
    int dfd = ::open( dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC );
    if ( dfd < 0 ) {
       *why = "its directory cannot be opened: " + std::string( std::strerror( errno ) );
-      return false;
+      return Read::notOpened;
    }
    int fd = ::openat( dfd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC );
    int const openErrno = errno;
    ::close( dfd );
    if ( fd < 0 ) {
       *why = "it cannot be opened: " + std::string( std::strerror( openErrno ) );
-      return false;
+      return Read::notOpened;
    }
    struct stat st {};
    bool ok = ::fstat( fd, &st ) == 0;
@@ -310,14 +320,26 @@ bool XcvrTuningExceptionReaderSm::openAndRead( std::string const & fileName, std
       }
    }
    ::close( fd );
-   return ok;
+   return ok ? Read::read : Read::rejected;
 }
 
 bool XcvrTuningExceptionReaderSm::readCsvAndPopulateData( std::string const & fileName ) {
    tuningExceptionDataShadowIs()->tuningExceptionDataDelAll();
    std::string text, why;
    std::vector< std::string > setAside;
-   bool ok = openAndRead( fileName, &text, &why ) && parseTuningExceptionCsv( text, *shadow_, &why, &setAside );
+   lastRejectedLine_.reset();
+   lastNotOpened_.clear();
+   Read const r = openAndRead( fileName, &text, &why );
+   if ( r == Read::notOpened ) {
+      // A file that does not exist or cannot be opened reads as an empty one.
+      lastRejection_.clear();
+      lastNotOpened_ = why;
+      lastSetAside_ = 0;
+      VTRACE( tr, 5, "readCsvAndPopulateData {}: {}: read as an empty file", fileName, why );
+      return true;
+   }
+   bool const ok =
+      r == Read::read && parseTuningExceptionCsv( text, *shadow_, &why, &setAside, &lastRejectedLine_ );
    lastRejection_ = ok ? std::string() : why;
    lastSetAside_ = ok ? setAside.size() : 0;
    if ( !ok ) {
@@ -361,6 +383,21 @@ Vyr::TypeRegistrar< XcvrTuningExceptionReaderSm > readerType( "Moduvar::XcvrTuni
         return XcvrTuningExceptionReaderSm::XcvrTuningExceptionReaderSmIs(
            a.str( 0 ), a.ptr< Xcvr::Xgc >( 1 ), a.ptr< Xcvr::TuningExceptionData >( 2 ) );
      } ),
+     // What the host shows of the files: the one in force, and why the last
+     // read was refused (its line counted from 0; -1: no line) or read empty.
+     readerType.op( "defaultTuningExceptionSrc",
+                    []( XcvrTuningExceptionReaderSm & r, Vyr::Args const & ) { return r.defaultTuningExceptionSrc(); } ),
+     readerType.op( "tuningExceptionSrcInForce",
+                    []( XcvrTuningExceptionReaderSm & r, Vyr::Args const & ) { return r.tuningExceptionSrcInForce(); } ),
+     readerType.op( "lastRejection",
+                    []( XcvrTuningExceptionReaderSm & r, Vyr::Args const & ) { return r.lastRejection(); } ),
+     readerType.op( "lastRejectedLine",
+                    []( XcvrTuningExceptionReaderSm & r, Vyr::Args const & ) {
+                       auto const n = r.lastRejectedLine();
+                       return n ? std::int64_t( *n ) : std::int64_t( -1 );
+                    } ),
+     readerType.op( "lastNotOpened",
+                    []( XcvrTuningExceptionReaderSm & r, Vyr::Args const & ) { return r.lastNotOpened(); } ),
      true );
 } // namespace
 

@@ -14,9 +14,11 @@
 //  - The override name is a plain file name in the directory of the default
 //    file: no "/", no "..", at most 255 characters.
 //  - A file is opened relative to that directory without following a
-//    symbolic link and without blocking (a FIFO cannot stall the loop); it
-//    must be a regular file of at most maxFileBytes. A file that cannot be
-//    opened or read is rejected, like a file with a bad line.
+//    symbolic link and without blocking (a FIFO cannot stall the loop). A
+//    file that does not exist or cannot be opened (a symbolic link among
+//    them) reads as an accepted empty file: no rules. One that opens must be
+//    a regular file of at most maxFileBytes that reads whole; otherwise it
+//    is rejected, like a file with a bad line.
 //  - Format: lines end at newline; every space (0x20) is removed; a line that
 //    then starts with "#" is a comment; every other line, an empty one too,
 //    is one rule of exactly 11 comma-separated columns. Columns 0-5 are
@@ -38,6 +40,7 @@
 #include "Xcvr/Xcvr.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,19 +95,28 @@ class XcvrTuningExceptionReaderSm : public Vyr::PtrInterface {
    bool isInvalidTuningValue( Xcvr::TuningValue const & v, std::string const & column ) const;
    void copyTuningExceptionData( Vyr::Ptr< Xcvr::TuningExceptionDataBase > const & from,
                                  Vyr::Ptr< Xcvr::TuningExceptionDataBase > const & to );
-   // Why the last read was rejected (empty after an accepted one).
+   // Why the last read was rejected (empty after an accepted one), and the
+   // line at fault counted from 0 when a line was.
    std::string const & lastRejection() const { return lastRejection_; }
    // Patterns set aside (once per rule holding one) in the last read (none
    // when it was rejected), and in all reads.
    std::size_t lastSetAsidePatterns() const { return lastSetAside_; }
    std::uint64_t setAsidePatterns() const { return setAsidePatterns_; }
+   std::optional< std::uint32_t > lastRejectedLine() const { return lastRejectedLine_; }
+   // Why the last read found no file to open (it then read as empty).
+   std::string const & lastNotOpened() const { return lastNotOpened_; }
+   // The file whose rules are published: the accepted override, else the
+   // default file when it was accepted; empty when the default was rejected.
+   std::string const & tuningExceptionSrcInForce() const { return srcInForce_; }
 
    void hasNotificationActiveIs( bool on ) override;
    void vyrDoZombieReactors( bool z );
 
  private:
    class VyrXgc;
-   bool openAndRead( std::string const & fileName, std::string * text, std::string * why ) const;
+   // A file read whole, one that could not be opened, or one refused.
+   enum class Read { read, notOpened, rejected };
+   Read openAndRead( std::string const & fileName, std::string * text, std::string * why ) const;
 
    std::string defaultSrc_;
    std::string dir_;          // the directory of the default file
@@ -116,15 +128,20 @@ class XcvrTuningExceptionReaderSm : public Vyr::PtrInterface {
    std::string lastRejection_;
    std::size_t lastSetAside_ = 0;
    std::uint64_t setAsidePatterns_ = 0;
+   std::optional< std::uint32_t > lastRejectedLine_;
+   std::string lastNotOpened_;
+   std::string srcInForce_;
+   bool defaultAccepted_ = false;
 };
 
 // The CSV text of one file into `into` (emptied first): true when accepted;
-// otherwise the reason, naming the 0-based line, in *why (the rules before
-// the bad line stay in `into`). Every pattern set aside is noted in
-// *setAside (emptied first), with its line and column and the reason, once
-// for every rule holding it.
+// otherwise the reason, naming the 0-based line, in *why and that line in
+// *badLine (the rules before the bad line stay in `into`). Every pattern set
+// aside is noted in *setAside (emptied first), with its line and column and
+// the reason, once for every rule holding it.
 bool parseTuningExceptionCsv( std::string_view text, Xcvr::TuningExceptionDataBase & into,
-                              std::string * why, std::vector< std::string > * setAside = nullptr );
+                              std::string * why, std::vector< std::string > * setAside = nullptr,
+                              std::optional< std::uint32_t > * badLine = nullptr );
 
 // Whether a name is a plain file name as the override may give: not empty,
 // at most 255 characters, no "/", no "..", no NUL.

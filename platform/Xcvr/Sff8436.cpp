@@ -199,6 +199,13 @@ std::string sff8436MediaType( Sff8436IdEepromContents const & c, bool bit7IsPsm4
    if ( comp & 0x10 ) return "10GBASE-SR";
    if ( comp & 0x20 ) return "10GBASE-LR";
    if ( comp & 0x40 ) return "10GBASE-LRM";
+   // A QSFP+ copper cable assembly that names no compliance code at all (many
+   // direct-attach and breakout cables): its transmitter technology (byte
+   // 147 bits 7-4, 1010b to 1111b) says copper, and four copper lanes of a
+   // QSFP+ are 40GBASE-CR4. An optical module without a code stays unknown:
+   // its laser and reach do not name one PMD.
+   bool const qsfpPlus = c.identifier() == 0x0C || c.identifier() == 0x0D;
+   if ( comp == 0 && qsfpPlus && ( c.byte( 147 ) >> 4 ) >= 0x0A ) return "40GBASE-CR4";
    return "Unknown";
 }
 

@@ -111,7 +111,13 @@ std::string sff8472MediaType( XcvrSff8472IdEepromContents const & c ) {
     case 0x02: return "25GBASE-SR";
     case 0x03: return "25GBASE-LR";
     case 0x04: return "25GBASE-ER";
-    case 0x0B: return "25GBASE-CR";
+    case 0x0B: return "25GBASE-CR";  // CA-L
+    case 0x0C:                       // CA-S
+    case 0x0D:                       // CA-N
+      // Cable classes: taken from a cable (byte 8 bit 2 passive, bit 3
+      // active) only.
+      if ( cable & 0x0C ) return "25GBASE-CR";
+      break;
     case 0x16:
     case 0x1C: return "10GBASE-T";
     default: break;
@@ -119,6 +125,10 @@ std::string sff8472MediaType( XcvrSff8472IdEepromContents const & c ) {
    // A cable says so in byte 8 (bit 2 passive, bit 3 active); some cables
    // also set optical codes in byte 3 (a passive cable with 0x81), which a
    // cable never is, so the cable bits come first.
+   // A passive cable without an extended code runs at the nominal rate of
+   // byte 12 (100 Mb/s units); 0xFF there puts it in byte 66 (250 Mb/s
+   // units), as for a 25.78 Gb/s cable.
+   if ( ( cable & 0x04 ) && c.byte( 12 ) == 0xFF && c.byte( 66 ) >= 100 ) return "25GBASE-CR";
    if ( cable & 0x04 ) return "10GBASE-CR";
    if ( cable & 0x08 ) return "10GBASE-CRA";
    if ( tenG & 0x80 ) return "10GBASE-ER";

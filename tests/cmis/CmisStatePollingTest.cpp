@@ -111,7 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{ 4, 4, 4, 0xFF, 0x0F, 0xFF, 0x0F },  // a 4-lane module
                       MapCase{ 8, 1, 8, 0x80, 0x01, 0x01, 0xFF },  // eight onto one
                       // host lanes 4-7 of an 8-lane module outside the mapping
-                      MapCase{ 4, 4, 8, 0xF1, 0x01, 0x0F, 0x0F } ) );
+                      MapCase{ 4, 4, 8, 0xF1, 0x01, 0x0F, 0x0F },
+                      // ... alone: they disable nothing, not media lane 0
+                      MapCase{ 4, 4, 8, 0xF0, 0x00, 0x00, 0x00 },
+                      // mapped host lanes beyond the module's count are not
+                      // its lanes; the way back knows no count
+                      MapCase{ 8, 8, 4, 0xF0, 0x00, 0xF0, 0xF0 },
+                      MapCase{ 8, 8, 4, 0xFF, 0x0F, 0x00, 0x00 } ) );
 
 struct NormalizeCase {
    Pelin::Bytes apSel;

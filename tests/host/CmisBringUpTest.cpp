@@ -220,7 +220,7 @@ TEST_P( CmisBringUpKinds, ReachesService ) {
    ASSERT_FALSE( doc.HasParseError() );
    auto const & j = doc[ "xcvrStatus" ][ "Ethernet1" ];
    ASSERT_TRUE( j.IsObject() );
-   EXPECT_EQ( j[ "moduleState" ].GetUint(), 3u );
+   EXPECT_STREQ( j[ "moduleState" ].GetString(), "ready" );
    expectDataPathStatesPublished( j, 8 );
    auto const & active = j[ "applicationStatus" ][ "activeApplication" ];
    ASSERT_TRUE( active.IsObject() );
@@ -327,6 +327,68 @@ TEST_F( CmisBringUp, ADeinitialisationTimeoutIsCountedAndTheRunGoesOn ) {
    EXPECT_GE( traced( "writing Apply DataPathInit" ), 1u );
 }
 
+// A module that advertises its deinitialisation with MaxDuration code 13
+// (CMIS: 50 minutes or more) and never ends it: the poll reads every 20 s
+// and gives up once 100 minutes are counted, twice the least the module may
+// take; the timeout is counted and the run goes on.
+TEST_F( CmisBringUp, ADeinitialisationOfCode13TimesOutAfterAHundredMinutes ) {
+   auto img = loadImage( example( "osfp-800g-2xdr4.hex" ) );
+   auto & p1 = img.pageMutable( 0, 0x01 );
+   p1[ 144 - 128 ] = static_cast< std::uint8_t >( 0xD0 | ( p1[ 144 - 128 ] & 0x0F ) );
+   fixChecksum( p1, 130, 255 );
+   startSlot( writeImage( img, "dpdeinit-code13.hex" ), K::osfp, 2 );
+   host().runFor( 60 );
+   expectInService( 8 );
+   module()->dataPath().slowTransitions( 20 );
+   auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
+   lanes->laneConfig( 0 )->txEnableIs( false );
+   auto const polling = [ this ] {
+      auto const m = Vyr::ptrCast< Moduvar::CmisConfigSm >( ctrl()->cmisConfigSm() );
+      return m && m->dataPathStatePollRunning();
+   };
+   for ( int i = 0; i < 200 && !polling(); ++i ) host().runFor( 0.01 );
+   ASSERT_TRUE( polling() ) << "no poll under way";
+   Vyr::Seconds const start = host().now();
+   auto const timeouts = [ this ] {
+      auto const info = ctrl()->cmisErrorStatus()->errorInfo( "dpDeinitTimeout" );
+      return info ? info->count() : 0u;
+   };
+   // Not before the least the module may take, nor before the agent's end.
+   host().runUntil( start + 3000.0 );
+   EXPECT_EQ( timeouts(), 0u );
+   EXPECT_TRUE( polling() );
+   host().runUntil( start + 6000.0 );
+   EXPECT_EQ( timeouts(), 0u );
+   // The last read is the one at 6000 s counted, 20 s after the start.
+   host().runUntil( start + 6000.0 + 20.0 + 5.0 );
+   EXPECT_EQ( timeouts(), 1u );
+   EXPECT_EQ( traced( "Data Path State never reached expected value" ), 1u );
+   EXPECT_FALSE( polling() );
+}
+
+// A read-back that differs from the staged control set: the muxponder mode
+// follows what the module applied. The 400ZR is configured for its
+// 400GAUI-8 application (no muxponder mode) and made to report its
+// 4x 100GAUI-2 application active instead.
+TEST_F( CmisBringUp, AReadBackThatDiffersGivesTheMuxponderModeOfWhatTheModuleApplied ) {
+   startSlot( example( "400zr-coherent.hex" ) );
+   for ( int i = 0; i < 3000 && !traced( "writing Apply DataPathInit" ); ++i ) host().runFor( 0.01 );
+   ASSERT_EQ( traced( "writing Apply DataPathInit" ), 1u );
+   host().runFor( 0.2 );  // the write is over; the read-back follows 1 s after it
+   ASSERT_EQ( traced( "read back active control set" ), 0u );
+   auto const st = status();
+   ASSERT_TRUE( st->capabilities().muxponderModeCapable );
+   ASSERT_FALSE( st->muxponderMode() ) << "from the staged set";
+   std::uint8_t const applied[] = { 0x20, 0x20, 0x24, 0x24, 0x28, 0x28, 0x2C, 0x2C };
+   for ( std::uint8_t l = 0; l < 8; ++l ) {
+      module()->poke( 0x50, 0, 0x11, static_cast< std::uint8_t >( 206 + l ), applied[ l ] );
+   }
+   for ( int i = 0; i < 300 && !traced( "read back active control set" ); ++i ) host().runFor( 0.01 );
+   ASSERT_EQ( traced( "Matches staged control set? false" ), 1u );
+   EXPECT_FALSE( ctrl()->activeControlSetMatchesConfig() );
+   EXPECT_TRUE( st->muxponderMode() );
+}
+
 // An overheating module is not configured, and a pending frequency-tuning
 // or squelch change does not restart the machine in a loop.
 TEST_F( CmisBringUp, OverheatingLeavesAtOnceAndDoesNotLoop ) {
@@ -390,6 +452,45 @@ TEST_F( CmisBringUp, RemovalDuringTheDeinitialisationPollEndsTheRun ) {
    bringUp();
    expectInService( 8 );
 }
+
+// An operation that supersedes the run, queued while the data paths are
+// polled during the deinitialisation: the run ends at once, its poll with it,
+// and the operation's own machine takes the slot.
+struct EndingCase {
+   Op op;
+   Moduvar::OsfpOperSmType next;
+};
+class CmisBringUpEnding : public CmisBringUp, public ::testing::WithParamInterface< EndingCase > {};
+
+TEST_P( CmisBringUpEnding, AnOperationQueuedDuringTheDeinitialisationPollEndsTheRun ) {
+   startSlot( example( "osfp-800g-2xdr4.hex" ), K::osfp, 2 );
+   bringUp();
+   expectInService( 8 );
+   module()->dataPath().slowTransitions( 20 );
+   auto lanes = host().laneConfigDir()->xcvrLaneConfigIs( "Ethernet1" );
+   lanes->laneConfig( 0 )->txEnableIs( false );
+   auto const polling = [ this ] {
+      auto const m = Vyr::ptrCast< Moduvar::CmisConfigSm >( ctrl()->cmisConfigSm() );
+      return m && m->dataPathStatePollRunning();
+   };
+   for ( int i = 0; i < 200 && !polling(); ++i ) host().runFor( 0.01 );
+   ASSERT_TRUE( polling() ) << "no poll under way";
+   auto const c = ctrl();
+   c->operIs( GetParam().op, true );
+   c->maybeTriggerEvent();
+   EXPECT_FALSE( c->cmisConfigSm() ) << "the run goes on";
+   ASSERT_TRUE( c->activeSm() );
+   EXPECT_EQ( c->activeSm()->type(), GetParam().next );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Ops, CmisBringUpEnding,
+   ::testing::Values( EndingCase{ Op::modulePresenceChange, Moduvar::OsfpOperSmType::initSm },
+                      EndingCase{ Op::reinitialize, Moduvar::OsfpOperSmType::initSm },
+                      EndingCase{ Op::faulty, Moduvar::OsfpOperSmType::faultySm } ),
+   []( ::testing::TestParamInfo< EndingCase > const & i ) {
+      return std::string( Moduvar::OsfpOper::stringValue( i.param.op ) );
+   } );
 
 // The data-path control byte has the CMIS 3.0 polarity (a power-up bit per
 // lane) on the CMIS 3.0 capture and the deinitialise polarity on CMIS 5.0:

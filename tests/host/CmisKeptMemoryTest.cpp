@@ -9,6 +9,7 @@
 
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "Vantrel/cmis/OsfpDiagSm.h"
+#include "sim/CmisModule.h"
 #include "sim/ModuleImage.h"
 #include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
@@ -251,6 +252,42 @@ TEST_F( CmisKeptMemory, CoherentModuleReplacedAcrossTheRestartReadsNoCoherentPag
    EXPECT_NE( status()->opticalDetect(), 2 );
    EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( unpadded( status()->vendorInfo().vendorName ), "TALLOW CABLE CO" );
+}
+
+// A 400ZR restarted hitlessly after its data path came up and before its
+// transmitters were enabled: its transmitter-disable register does not
+// match the lane configuration, so it is not taken over. It is shown absent
+// once and brought up as a new module, to service.
+TEST_F( CmisKeptMemory, AModuleCaughtBeforeItsTransmittersWereEnabledIsBroughtUpAsNew ) {
+   startSlot( exampleImage( "400zr-coherent.hex" ) );
+   auto const module = [ this ] {
+      return dynamic_cast< Sim::CmisModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
+   };
+   ASSERT_TRUE( module() );
+   bool caught = false;
+   for ( int i = 0; i < 6000 && !caught; ++i ) {
+      host().runFor( 0.01 );
+      caught = module()->dataPath().state( 0 ) == Sim::CmisDataPath::State::initialized &&
+               module()->peek( 0x50, 0, 0x10, 130 ) != 0;
+   }
+   ASSERT_TRUE( caught ) << "the data path did not come up with its transmitters disabled";
+   ASSERT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto const changes = status()->presenceChanges();
+   restart();
+   host().runFor( 0.5 );
+   // The register holds the transmitter disabled; the lane configuration
+   // enables it.
+   EXPECT_TRUE( traced( "warm laneDisMap:0x0, Lodestore host txDis:0x0, Lodestore media txDis:0x0, "
+                        "Module txDis:0x1" ) );
+   EXPECT_TRUE( traced( "warmXcvrStatus: true, warmVendorInfo: true, warmMediaType: true, "
+                        "warmTxDisable: false, warmPowerIgnore: true" ) );
+   EXPECT_TRUE( traced( "Osfp transition to modulePresenceChange" ) );
+   host().runFor( 120 );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( status()->presenceChanges(), changes + 2 ) << "shown absent once, then present";
+   EXPECT_EQ( module()->dataPath().state( 0 ), Sim::CmisDataPath::State::activated );
+   EXPECT_EQ( module()->peek( 0x50, 0, 0x10, 130 ), 0 ) << "transmitters left disabled";
+   EXPECT_TRUE( status()->warm() );
 }
 
 // Start-up makes the statistics entity: a take-over publishes nothing

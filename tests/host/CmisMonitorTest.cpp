@@ -133,7 +133,7 @@ TEST_F( CmisMonitor, TemperatureVoltageAndLaneDomFollowTheModule ) {
       }
    }
    // The table shows them: the voltage and the lowest and highest lane
-   // receive and transmit power, as published.
+   // receive and transmit power (mW), as published.
    std::string const table = host().statusTable();
    EXPECT_NE( table.find( "volt" ), std::string::npos ) << table;
    double rxLo = 1e9, rxHi = -1e9, txLo = 1e9, txHi = -1e9;
@@ -144,8 +144,8 @@ TEST_F( CmisMonitor, TemperatureVoltageAndLaneDomFollowTheModule ) {
       txHi = std::max( txHi, d.txPower );
    }
    EXPECT_NE( table.find( fmt::format( "{:.2f}", st->domInfo( 0 )->voltage ) ), std::string::npos ) << table;
-   EXPECT_NE( table.find( fmt::format( "{:.2f}..{:.2f}", rxLo, rxHi ) ), std::string::npos ) << table;
-   EXPECT_NE( table.find( fmt::format( "{:.2f}..{:.2f}", txLo, txHi ) ), std::string::npos ) << table;
+   EXPECT_NE( table.find( fmt::format( "{:.4f}..{:.4f}", rxLo, rxHi ) ), std::string::npos ) << table;
+   EXPECT_NE( table.find( fmt::format( "{:.4f}..{:.4f}", txLo, txHi ) ), std::string::npos ) << table;
    EXPECT_NE( table.find( fmt::format( "{:.1f}", st->domInfo( 0 )->temperature ) ), std::string::npos ) << table;
 }
 
@@ -385,6 +385,54 @@ TEST_F( CmisMonitor, ARaisedFlagReachesTheLaneStatusAndTheInterface ) {
    EXPECT_EQ( xs->localFaultStatus(), Interface::LocalFaultStatus::localFaultNotDetected );
 }
 
+// On a module with two host lanes a media lane (400GBASE-DR4 over 400GAUI-8:
+// host lanes 2k and 2k+1 on media lane k) the flags of the host side come
+// from the host lane's own bit, those of the media side from its media
+// lane's. The condition is held on host lanes 2 and 5 (media lanes 1 and 2
+// for a media-side flag).
+struct LaneFlagCase {
+   char const * what;
+   std::uint8_t flagByte;  // page 11h
+   bool Xcvr::LaneFlags::*flag;
+   std::uint8_t bits;
+   std::uint8_t lanesShowing;  // host lanes whose published flag is set
+};
+void PrintTo( LaneFlagCase const & c, std::ostream * os ) { *os << c.what; }
+
+class CmisMonitorLaneFlags : public CmisMonitor,
+                             public ::testing::WithParamInterface< LaneFlagCase > {};
+
+TEST_P( CmisMonitorLaneFlags, HostSideFlagsComeFromTheHostLane ) {
+   auto const & c = GetParam();
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st && st->warm() );
+   ASSERT_EQ( st->capabilities().maxChannels, 8u );
+   ASSERT_EQ( st->capabilities().lineSideChannels, 4u );
+   module()->laneConditionIs( c.flagByte, c.bits );
+   host().runFor( 3 );
+   std::uint8_t showing = 0;
+   for ( unsigned l = 0; l < 8; ++l ) {
+      auto const ls = st->laneStatus( std::to_string( l ) );
+      ASSERT_TRUE( ls ) << l;
+      if ( ls->flagData().*c.flag ) showing = static_cast< std::uint8_t >( showing | 1u << l );
+   }
+   EXPECT_EQ( showing, c.lanesShowing ) << fmt::format( "lanes 0x{:02x}", showing );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Flags, CmisMonitorLaneFlags,
+   ::testing::Values(
+      LaneFlagCase{ "dataPathStateChanged", 134, &Xcvr::LaneFlags::dataPathStateChanged, 0x24, 0x24 },
+      LaneFlagCase{ "txLos", 136, &Xcvr::LaneFlags::txLos, 0x24, 0x24 },
+      LaneFlagCase{ "txCdrLol", 137, &Xcvr::LaneFlags::txCdrLol, 0x24, 0x24 },
+      LaneFlagCase{ "txAdaptiveEqFault", 138, &Xcvr::LaneFlags::txAdaptiveEqFault, 0x24, 0x24 },
+      // Media side: media lanes 1 and 2 carry host lanes 2 to 5.
+      LaneFlagCase{ "txFault", 135, &Xcvr::LaneFlags::txFault, 0x06, 0x3C },
+      LaneFlagCase{ "rxCdrLol", 148, &Xcvr::LaneFlags::rxCdrLol, 0x06, 0x3C } ),
+   []( ::testing::TestParamInfo< LaneFlagCase > const & i ) { return std::string( i.param.what ); } );
+
 // Module flags are sampled once per flags poll: both firmware faults of one
 // poll count one occurrence each in the error status, and a latched alarm
 // reaches the event statistics once and is clear at the next poll.
@@ -437,6 +485,50 @@ TEST_F( CmisMonitor, AModuleThatStopsAnsweringEndsInTheFaultBudgetsVerdictAndCom
    Vyr::Seconds const seen = st->lastDomUpdateTime();
    host().runFor( 5 );
    EXPECT_GT( st->lastDomUpdateTime(), seen );
+}
+
+// The module that stops answering is reset and read again cold, which
+// clears its status before the reads fail: the system log's faulty message
+// still names the module as it was last read (the example's vendor texts).
+TEST_F( CmisMonitor, TheFaultyMessageNamesTheModuleAsLastRead ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st && st->warm() );
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().runFor( 120 );
+   ASSERT_TRUE( st->faulty() );
+   EXPECT_TRUE( st->vendorInfo() == Xcvr::VendorInfo() ) << "the cold read did not clear the status";
+   std::vector< std::string > faulty;
+   for ( auto const & r : Vyr::LogSink::instance().records() ) {
+      if ( r.key == "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" ) faulty.push_back( r.text );
+   }
+   ASSERT_EQ( faulty.size(), 1u );
+   auto const & text = faulty.front();
+   EXPECT_NE( text.find( "Transceiver for interface Ethernet1 is unresponsive to SMBus and is "
+                         "being marked as faulty. Vendor: VANTREL SIM" ),
+              std::string::npos )
+      << text;
+   EXPECT_NE( text.find( ", model: VS-QDD400-DR4" ), std::string::npos ) << text;
+   EXPECT_NE( text.find( ", rev: A1" ), std::string::npos ) << text;
+   EXPECT_NE( text.find( ", serial number: VS24110001" ), std::string::npos ) << text;
+
+   // A module inserted in its place whose reads fail from the first is
+   // named by nothing it has not said.
+   host().removeModule( "Ethernet1" );
+   host().runFor( 5 );
+   Vyr::LogSink::instance().clear();
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", example( "qsfpdd-400g-cr8-2m.hex" ), &err ) ) << err;
+   host().runFor( 120 );
+   ASSERT_TRUE( st->faulty() );
+   faulty.clear();
+   for ( auto const & r : Vyr::LogSink::instance().records() ) {
+      if ( r.key == "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" ) faulty.push_back( r.text );
+   }
+   ASSERT_EQ( faulty.size(), 1u );
+   EXPECT_NE( faulty.front().find( "Vendor: , model: , rev: , serial number: " ), std::string::npos )
+      << faulty.front();
 }
 
 TEST_F( CmisMonitor, AModuleThatStopsAnsweringBrieflyIsPolledAgain ) {

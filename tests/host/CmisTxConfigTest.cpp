@@ -164,6 +164,44 @@ TEST_F( CmisTxConfig, NothingIsWrittenWhenTheShadowAlreadyHoldsTheValue ) {
    EXPECT_FALSE( txConfigRunning() );
 }
 
+// With the wanted value already in the shadow nothing is written, and the
+// lanes whose data path is down are still no longer owed a disable; the
+// other lanes' bits stay.
+struct SettledCase {
+   char const * name;
+   std::uint8_t dataPathPwr;
+   std::uint8_t shadowTxDisable;  // already the wanted value
+   std::uint8_t cliMap;
+   std::uint8_t laneDisableMap;
+   std::uint8_t laneDisableMapAfter;
+};
+void PrintTo( SettledCase const & c, std::ostream * os ) { *os << c.name; }
+
+class CmisTxDisableSettled : public CmisTxConfig,
+                             public ::testing::WithParamInterface< SettledCase > {};
+
+TEST_P( CmisTxDisableSettled, NothingToWriteStillClearsTheLanesThatAreDown ) {
+   auto const & c = GetParam();
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   ctrl->writeShadow()->dataPathPwrIs( c.dataPathPwr );
+   ctrl->writeShadow()->txDisableIs( c.shadowTxDisable );
+   ctrl->cmisConfigCli()->laneTransmitOutputDisableMapIs( c.cliMap );
+   ctrl->laneDisableMapIs( c.laneDisableMap );
+   run( { Op::txOutputDisableChange } );
+   EXPECT_TRUE( writesTo( 0x10, 130 ).empty() );
+   EXPECT_EQ( ctrl->writeShadow()->txDisable(), c.shadowTxDisable );
+   EXPECT_EQ( ctrl->laneDisableMap(), c.laneDisableMapAfter );
+   EXPECT_FALSE( txConfigRunning() );
+}
+
+// Every host lane of a 400ZR module carries its one media lane.
+INSTANTIATE_TEST_SUITE_P(
+   Cases, CmisTxDisableSettled,
+   ::testing::Values( SettledCase{ "HostLanes4To7Down", 0x0F, 0x01, 0x00, 0xFF, 0x0F },
+                      SettledCase{ "EveryLaneDownAndTheCommandLine", 0x00, 0x81, 0x80, 0xA5, 0x00 },
+                      SettledCase{ "HostLane0Down", 0xFE, 0x05, 0x04, 0x03, 0x02 } ),
+   caseName< SettledCase > );
+
 // A host lane the lane mapping does not carry (the mapping of a fragmented
 // application covers only its own lanes) feeds no media lane: its powered-down
 // data path disables no transmitter.

@@ -92,6 +92,7 @@ class RegistryCall : public HostTest {
          }
       }
       add( std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "statusHelper" ) ) );
+      add( host().tuningExceptionReader() );
       add( Vyr::TypeRegistry::instance().create( "RelluPStore::Restorer",
                                                  Vyr::Args( { Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >(
                                                     host().xcvrStatusDir() ) ) } ) ) );

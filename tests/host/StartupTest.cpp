@@ -325,12 +325,12 @@ TEST( SwitchFile, BadFilesAreRefusedWithFileAndLine ) {
    } const cases[] = {
       { "{ \"slots\": [ { \"name\": \"E1\", \"kind\": \"sfp\" }, ] }", "f.json:1: unexpected character ']'" },
       { "{\n \"slots\": [\n  { \"name\": \"E1\",\n    \"kind\": \"tengig\" } ] }",
-        "f.json:4: unknown slot kind 'tengig'" },
+        "f.json:4: unknown slot kind 'tengig' (sfp, qsfp, mbo, cfp2, osfp, qsfpDd, qsfpCmis, dsfp, sfpDd, rj45)" },
       { "{ \"slots\": [ { \"name\": \"E1\", \"kind\": \"sfp\" },\n { \"name\": \"E1\", \"kind\": \"sfp\" } ] }",
         "f.json:2: slot 'E1' is named twice" },
       { "{ \"slots\": [ { \"kind\": \"sfp\" } ] }", "f.json:1: a slot needs a \"name\"" },
       { "{ \"slots\": [ { \"name\": \"E1\", \"kind\": \"sfp\", \"lanes\": 300 } ] }",
-        "f.json:1: \"lanes\" is out of range" },
+        "f.json:1: \"lanes\" is out of range (1 to 16)" },
       { "{ \"slots\": [], \"events\": [ { \"at\": 1, \"remove\": \"E9\" } ] }",
         "f.json:1: unknown slot 'E9'" },
       { "{ \"slots\": \"E1\" }", "f.json:1: \"slots\" must be an array" },
@@ -399,7 +399,7 @@ TEST_F( HostTest, SwitchFileInterfacesReachTheLaneManager ) {
    std::string const bad = R"({ "slots": [ { "name": "E1", "kind": "osfp", "lanes": 4,
       "interfaceConfig": [ { "name": "E1/1", "speedConfigs": [ { "lanes": [ 0, 9 ] } ] } ] } ] })";
    EXPECT_FALSE( VantrelHost::parseSwitchText( bad, "b.json", ".", &err ) );
-   EXPECT_EQ( err, "b.json:2: \"lanes\" entry is out of range" );
+   EXPECT_EQ( err, "b.json:2: \"lanes\" entry is out of range (0 to 3)" );
 }
 
 // The interfaces' speed in the switch file is their link mode: set in the

@@ -2,12 +2,15 @@
 // when the file loads, the command line, and the status it prints.
 #include "HostFixture.h"
 
+#include "host/TuningExceptionReport.h"
+
 #include "sim/CmisModule.h"
 #include "sim/ModuleImage.h"
 #include "sim/SlotHardware.h"
 
 #include "Vyr/JsonText.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,8 +113,8 @@ TEST( SwitchFileValues, FractionsWhereAWholeNumberIsMeantAreRefused ) {
       { R"({ "startupMode": "warm" })",
         "f.json:1: unknown start-up mode 'warm' (normal, hitless or a number 0..255)" },
       { R"({ "startupMode": true })", "f.json:1: \"startupMode\" must be a start-up mode name or number" },
-      { R"({ "startupMode": 256 })", "f.json:1: \"startupMode\" is out of range" },
-      { oneSlot( "\"lanes\": 1e300" ), "f.json:1: \"lanes\" is out of range" },
+      { R"({ "startupMode": 256 })", "f.json:1: \"startupMode\" is out of range (0 to 255)" },
+      { oneSlot( "\"lanes\": 1e300" ), "f.json:1: \"lanes\" is out of range (1 to 16)" },
    };
    for ( auto const & c : cases ) {
       std::string err;
@@ -226,7 +229,7 @@ TEST_F( SwitchFileEvents, SlowDataPathTakesAFactor ) {
    } const cases[] = {
       { R"({ "at": 1, "slowDataPath": "E1" })", "s.json:4: a slowDataPath event needs a \"factor\"" },
       { R"({ "at": 1, "remove": "E1", "factor": 2 })", "s.json:4: only a slowDataPath event takes a \"factor\"" },
-      { R"({ "at": 1, "slowDataPath": "E1", "factor": -1 })", "s.json:4: \"factor\" is out of range" },
+      { R"({ "at": 1, "slowDataPath": "E1", "factor": -1 })", "s.json:4: \"factor\" is out of range (0 to 1000000)" },
       { R"({ "at": 1, "slowDataPath": "M1", "factor": 2 })",
         "s.json:4: slot M1 is an RJ45 port: it takes no module" },
    };
@@ -235,6 +238,36 @@ TEST_F( SwitchFileEvents, SlowDataPathTakesAFactor ) {
       EXPECT_FALSE( events( c.event, &err ) ) << c.event;
       EXPECT_EQ( err, c.error ) << c.event;
    }
+}
+
+// "count" is the failNext event's own (at least 1, 1 when left out); on a
+// restartAgent event it would have stood in for the start-up mode.
+TEST_F( SwitchFileEvents, CountGoesWithFailNextAndSlowDataPathWithCmisSlots ) {
+   struct Case {
+      std::string event;
+      std::string error;
+   } const cases[] = {
+      { R"({ "at": 1, "restartAgent": 2, "count": 0 })", "s.json:4: \"count\" is out of range (1 to 1000000)" },
+      { R"({ "at": 1, "restartAgent": 2, "count": 1 })", "s.json:4: only a failNext event takes a \"count\"" },
+      { R"({ "at": 1, "remove": "E1", "count": 3 })", "s.json:4: only a failNext event takes a \"count\"" },
+      { R"({ "at": 1, "failNext": "E1", "count": 0 })", "s.json:4: \"count\" is out of range (1 to 1000000)" },
+   };
+   for ( auto const & c : cases ) {
+      std::string err;
+      EXPECT_FALSE( events( c.event, &err ) ) << c.event;
+      EXPECT_EQ( err, c.error ) << c.event;
+   }
+   std::string err;
+   auto sw = events( R"({ "at": 1, "failNext": "E1" }, { "at": 2, "failNext": "E1", "count": 4 })", &err );
+   ASSERT_TRUE( sw ) << err;
+   EXPECT_EQ( sw->events[ 0 ].count, 1u );
+   EXPECT_EQ( sw->events[ 1 ].count, 4u );
+   err.clear();
+   EXPECT_FALSE( VantrelHost::parseSwitchText(
+      "{ \"slots\": [ { \"name\": \"Q1\", \"kind\": \"qsfp\" } ],\n"
+      "  \"events\": [ { \"at\": 1, \"slowDataPath\": \"Q1\", \"factor\": 2 } ] }",
+      "s.json", dir_.string(), &err ) );
+   EXPECT_EQ( err, "s.json:2: slot Q1 is not a CMIS slot: it holds no CMIS module" );
 }
 
 // The factor reaches the module in the slot; a slot without a CMIS module
@@ -283,6 +316,183 @@ TEST_F( SwitchFileEvents, FilesThatAreNotFilesSaySo ) {
                       ": not a directory" );
    EXPECT_FALSE( Sim::ModuleImage::load( "/dev/null", &err ) );
    EXPECT_EQ( err, "/dev/null: not a regular file" );
+}
+
+// A FIFO named as the switch file is refused unread: opening it must not
+// wait for a writer. The same through the host binary.
+TEST_F( SwitchFileEvents, AFifoIsNotASwitchFile ) {
+   std::string const fifo = ( dir_ / "fifo.json" ).string();
+   ASSERT_EQ( ::mkfifo( fifo.c_str(), 0600 ), 0 );
+   std::string err;
+   EXPECT_FALSE( VantrelHost::loadSwitchFile( fifo, &err ) );
+   EXPECT_EQ( err, fifo + ": not a regular file" );
+   EXPECT_FALSE( VantrelHost::loadSwitchFile( "/dev/null", &err ) );
+   EXPECT_EQ( err, "/dev/null: not a regular file" );
+   std::string const cmd = std::string( VANTREL_HOST_BINARY ) + " --switch " + fifo + " > /dev/null 2>&1";
+   int const status = std::system( cmd.c_str() );
+   EXPECT_TRUE( WIFEXITED( status ) && WEXITSTATUS( status ) == 1 ) << status;
+}
+
+// A switch file with a byte-order mark loads from disk as well.
+TEST_F( SwitchFileEvents, AFileWithAByteOrderMarkLoads ) {
+   std::ofstream( dir_ / "bom.json" ) << "\xEF\xBB\xBF{ \"name\": \"bom\" }\n";
+   std::string err;
+   auto sw = VantrelHost::loadSwitchFile( ( dir_ / "bom.json" ).string(), &err );
+   ASSERT_TRUE( sw ) << err;
+   EXPECT_EQ( sw->name, "bom" );
+}
+
+// ---------------------------------------------------------------- what a slot may say
+// Capability tokens are the slot kind's own; anything else is refused with
+// the file and line, not dropped.
+TEST( SwitchFileSlots, CapabilitiesAreTheKindsOwnTokens ) {
+   auto capsOf = []( char const * kind, std::string const & caps ) {
+      return std::string( "{ \"slots\": [\n { \"name\": \"E1\", \"kind\": \"" ) + kind +
+             "\",\n   \"capabilities\": \"" + caps + "\" } ] }";
+   };
+   struct Case {
+      char const * kind;
+      char const * caps;
+      char const * error;  // null: accepted
+   } const cases[] = {
+      { "sfp", "", nullptr },
+      { "sfp", "noTxDisablePin,noTxFaultPin,noRxLosPin,blockRead=128,ethtool", nullptr },
+      { "sfp", "blockRead=0", nullptr },
+      { "sfp", "blockRead=256", nullptr },
+      { "qsfp", "tindlePort", nullptr },
+      { "sfp", "blockRead=-1",
+        "f.json:3: slot E1: capability 'blockRead=-1': blockRead=N with N a whole number 0 to 256" },
+      { "sfp", "blockRead=257",
+        "f.json:3: slot E1: capability 'blockRead=257': blockRead=N with N a whole number 0 to 256" },
+      { "sfp", "blockRead", "f.json:3: slot E1: capability 'blockRead': blockRead=N with N a whole number 0 to 256" },
+      { "sfp", "blockRead=1.5",
+        "f.json:3: slot E1: capability 'blockRead=1.5': blockRead=N with N a whole number 0 to 256" },
+      { "sfp", "warpDrive",
+        "f.json:3: slot E1: unknown capability 'warpDrive' (slot kind sfp takes noTxDisablePin, noTxFaultPin, "
+        "noRxLosPin, blockRead=N, ethtool)" },
+      { "sfp", "noTxDisablePin, noRxLosPin", "f.json:3: slot E1: unknown capability ' noRxLosPin' (slot kind sfp takes " },
+      { "sfp", "ethtool=1", "f.json:3: slot E1: capability 'ethtool' takes no value" },
+      { "sfp", "ethtool,ethtool", "f.json:3: slot E1: capability 'ethtool' given twice" },
+      { "sfp", "ethtool,", "f.json:3: slot E1: an empty capability in \"ethtool,\"" },
+      { "sfp", "tindlePort", "f.json:3: slot E1: unknown capability 'tindlePort' (slot kind sfp takes " },
+      { "qsfp", "noTxDisablePin", "f.json:3: slot E1: unknown capability 'noTxDisablePin' (slot kind qsfp takes tindlePort)" },
+      { "osfp", "tindlePort", "f.json:3: slot E1: unknown capability 'tindlePort' (slot kind osfp takes none)" },
+   };
+   for ( auto const & c : cases ) {
+      std::string err;
+      auto sw = parse( capsOf( c.kind, c.caps ), &err );
+      if ( !c.error ) {
+         EXPECT_TRUE( sw ) << c.caps << ": " << err;
+         continue;
+      }
+      EXPECT_FALSE( sw ) << c.caps;
+      EXPECT_EQ( err.substr( 0, std::strlen( c.error ) ), c.error ) << c.caps;
+   }
+}
+
+// The members that only some kinds use are refused on the others.
+TEST( SwitchFileSlots, MembersOfOtherKindsAreRefused ) {
+   struct Case {
+      std::string text;
+      char const * error;
+   } const cases[] = {
+      { R"({ "slots": [ { "name": "E1", "kind": "sfp", "mediaType": "10GBASE-T" } ] })",
+        "f.json:1: only RJ45 ports take \"mediaType\"" },
+      { R"({ "slots": [ { "name": "M1", "kind": "rj45", "mediaType": "" } ] })",
+        "f.json:1: \"mediaType\" must not be empty" },
+      { R"({ "slots": [ { "name": "E1", "kind": "sfp", "interfaces": 1 } ] })",
+        "f.json:1: only CMIS and QSFP slots take \"interfaces\"" },
+      { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "lanes": 4, "interfaces": 2 } ] })",
+        "f.json:1: only CMIS and QSFP slots take \"interfaces\"" },
+      { R"({ "slots": [ { "name": "E1", "kind": "osfp", "maxPowerW": 1001 } ] })",
+        "f.json:1: \"maxPowerW\" is out of range (0 to 1000)" },
+   };
+   for ( auto const & c : cases ) {
+      std::string err;
+      EXPECT_FALSE( parse( c.text, &err ) ) << c.text;
+      EXPECT_EQ( err, c.error ) << c.text;
+   }
+   std::string err;
+   auto sw = parse( R"({ "slots": [ { "name": "M1", "kind": "rj45", "mediaType": "10GBASE-T" },
+                                   { "name": "E1", "kind": "qsfp", "lanes": 4, "interfaces": 4 } ] })",
+                    &err );
+   ASSERT_TRUE( sw ) << err;
+   EXPECT_EQ( sw->slots[ 0 ].mediaType, "10GBASE-T" );
+   EXPECT_EQ( sw->slots[ 1 ].interfaces, 4u );
+}
+
+// A slot without "maxPowerW" feeds what a switch of its kind would: the
+// form factor's highest power class with a fixed limit. An explicit 0 stays 0.
+TEST( SwitchFileSlots, MaxPowerDefaultsToTheKindsHighestPowerClass ) {
+   struct Case {
+      char const * kind;
+      double watts;
+   } const cases[] = {
+      { "sfp", 2.0 },    { "qsfp", 5.0 },   { "osfp", 14.0 }, { "qsfpDd", 14.0 }, { "qsfpCmis", 14.0 },
+      { "sfpDd", 5.0 },  { "dsfp", 5.0 },   { "cfp2", 12.0 }, { "mbo", 0.0 },     { "rj45", 0.0 },
+   };
+   for ( auto const & c : cases ) {
+      std::string err;
+      auto sw = parse( std::string( R"({ "slots": [ { "name": "E1", "kind": ")" ) + c.kind +
+                          R"(" }, { "name": "E2", "kind": ")" + c.kind + R"(", "maxPowerW": 0 } ] })",
+                       &err );
+      ASSERT_TRUE( sw ) << c.kind << ": " << err;
+      EXPECT_EQ( sw->slots[ 0 ].maxPowerW, c.watts ) << c.kind;
+      EXPECT_EQ( VantrelHost::defaultMaxPowerW( sw->slots[ 0 ].kind ), c.watts ) << c.kind;
+      EXPECT_EQ( sw->slots[ 1 ].maxPowerW, 0.0 ) << c.kind;
+   }
+}
+
+// Through the host: a CMIS module in a slot without "maxPowerW" is taken to
+// high power and brought to service; with an explicit 0 W it is refused for
+// power and stays in low power. A QSFP slot without it feeds a class-7
+// module (5 W), which the 4.5 W a 0 W QSFP slot stands for does not.
+TEST_F( HostTest, SlotsWithoutMaxPowerFeedTheirKindsHighestClass ) {
+   auto run = [ this ]( std::string const & power ) {
+      std::string const text = R"({ "slots": [
+         { "name": "Ethernet1", "kind": "qsfpDd", "lanes": 8, "module": "modules/sff-db/54-innolight-t-dp4cnh-n00.hex")" +
+                               power + R"( },
+         { "name": "Ethernet2", "kind": "qsfp", "lanes": 4, "module": "modules/qsfp28-100g-er4-class7.hex")" + power +
+                               R"( } ] })";
+      std::string err;
+      auto sw = VantrelHost::parseSwitchText( text, "p.json", examples(), &err );
+      EXPECT_TRUE( sw ) << err;
+      Vyr::LogSink::instance().clear();
+      auto & h = start( *sw );
+      h.runFor( 30 );
+      auto m = Vyr::ptrCast< Sim::CmisModule >( h.slotHardware( "Ethernet1" )->module() );
+      EXPECT_TRUE( m );
+      return std::pair{ m ? m->moduleState() : Sim::CmisModule::ModuleState::fault,
+                        Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" ) };
+   };
+   auto const [ byDefault, refusedByDefault ] = run( "" );
+   EXPECT_EQ( byDefault, Sim::CmisModule::ModuleState::ready );
+   EXPECT_EQ( refusedByDefault, 0u );
+   auto const [ atZero, refusedAtZero ] = run( R"(, "maxPowerW": 0)" );
+   EXPECT_EQ( atZero, Sim::CmisModule::ModuleState::lowPwr );
+   EXPECT_EQ( refusedAtZero, 2u ) << "the CMIS module and the class-7 QSFP module";
+}
+
+// ---------------------------------------------------------------- what a file must say, what it may
+TEST( SwitchFileEventTimes, AnEventWithoutAtIsRefused ) {
+   std::string err;
+   EXPECT_FALSE( parse( "{ \"slots\": [ { \"name\": \"E1\", \"kind\": \"osfp\" } ],\n"
+                        "  \"events\": [ { \"at\": 1, \"remove\": \"E1\" },\n { \"remove\": \"E1\" } ] }",
+                        &err ) );
+   EXPECT_EQ( err, "f.json:3: an event needs \"at\" (its time in seconds)" );
+}
+
+TEST( SwitchFileText, AByteOrderMarkIsSkippedAndLinesStillCount ) {
+   std::string const bom = "\xEF\xBB\xBF";
+   std::string err;
+   auto sw = parse( bom + "{ \"name\": \"bom\",\n  \"slots\": [ { \"name\": \"E1\", \"kind\": \"sfp\" } ] }", &err );
+   ASSERT_TRUE( sw ) << err;
+   EXPECT_EQ( sw->name, "bom" );
+   EXPECT_EQ( sw->slots[ 0 ].line, 2 );
+   EXPECT_FALSE( parse( bom + "{\n \"slots\": 1 }", &err ) );
+   EXPECT_EQ( err, "f.json:2: \"slots\" must be an array" );
+   // Only at the start: elsewhere it is text that is not JSON.
+   EXPECT_FALSE( parse( "{ }" + bom, &err ) );
 }
 
 // ---------------------------------------------------------------- the command line
@@ -335,6 +545,98 @@ TEST( HostCommandLine, BadOptionsAreNamedAndRefused ) {
    }
 }
 
+// --name=value is --name value; a flag takes no value.
+TEST( HostCommandLine, ValuesJoinedByAnEqualsSignWorkAsSeparateOnes ) {
+   auto const joined = host( "--run-for=5 --status=json" );
+   auto const apart = host( "--run-for 5 --status json" );
+   EXPECT_EQ( joined.rc, 0 ) << joined.out;
+   EXPECT_EQ( joined.out, apart.out );
+   EXPECT_NE( joined.out.find( "\"Ethernet1\"" ), std::string::npos ) << joined.out;
+   struct Case {
+      char const * args;
+      char const * says;
+   } const cases[] = {
+      { "--run-for=5s", "bad --run-for '5s'" },
+      { "--run-for=", "bad --run-for ''" },
+      { "--real-time=1", "--real-time takes no value" },
+      { "--help=all", "--help takes no value" },
+      { "--swich=x.json", "unknown option '--swich'" },
+   };
+   for ( auto const & c : cases ) {
+      auto r = host( c.args );
+      EXPECT_EQ( r.rc, 2 ) << c.args << ": " << r.out;
+      EXPECT_NE( r.out.find( c.says ), std::string::npos ) << c.args << ": " << r.out;
+   }
+}
+
+TEST( HostCommandLine, TraceLevelWithoutTraceSaysItHasNoEffect ) {
+   std::string const note = "--trace-level has no effect without --trace";
+   auto r = host( "--trace-level 3 --run-for 0" );
+   EXPECT_EQ( r.rc, 0 ) << r.out;
+   EXPECT_NE( r.out.find( note ), std::string::npos ) << r.out;
+   std::string const trace = ::testing::TempDir() + "/vantrel-trace-" + std::to_string( ::getpid() ) + ".txt";
+   r = host( "--trace-level 3 --run-for 0 --trace " + trace );
+   std::filesystem::remove( trace );
+   EXPECT_EQ( r.rc, 0 ) << r.out;
+   EXPECT_EQ( r.out.find( note ), std::string::npos ) << r.out;
+}
+
+// ---------------------------------------------------------------- the tuning-exception file
+// The agent judges the file; the host says which one is in force, or why
+// none is, with the refused line counted from 1 (the agent's trace counts
+// from 0).
+class TuningExceptionFile : public HostTest {
+ protected:
+   std::string report( std::string const & member ) {
+      std::string err;
+      auto sw = VantrelHost::parseSwitchText( "{ " + member + " }", "t.json", examples(), &err );
+      EXPECT_TRUE( sw ) << err;
+      auto & h = start( *sw );
+      return VantrelHost::tuningExceptionReport( h );
+   }
+   std::string const tuning = examples() + "/tuning/";
+};
+
+TEST_F( TuningExceptionFile, TheHostSaysWhichFileIsInForceOrWhyNone ) {
+   EXPECT_EQ( report( "" ), "tuning exceptions: " + tuning + "tuning-exceptions.csv (1 rule)" );
+   EXPECT_EQ( report( R"("tuningExceptions": "tuning/override-acme.csv")" ),
+              "tuning exceptions: " + tuning + "override-acme.csv (2 rules)" );
+   EXPECT_EQ( report( R"("tuningExceptions": "tuning/bad-columns.csv")" ),
+              tuning + "bad-columns.csv:3: tuning-exception file refused: the line does not have the correct "
+                       "number of fields; no tuning exceptions in force" );
+   EXPECT_EQ( report( R"("tuningExceptions": "tuning/bad-hex-value.csv")" ),
+              tuning + "bad-hex-value.csv:1: tuning-exception file refused: the line has invalid tuning values; "
+                       "no tuning exceptions in force" );
+   EXPECT_EQ( report( R"("tuningExceptions": "tuning/a-directory")" ),
+              tuning + "a-directory: tuning-exception file refused: it is not a regular file; no tuning exceptions "
+                       "in force" );
+   // A file that is not there is an accepted empty file: no rules.
+   EXPECT_EQ( report( R"("tuningExceptions": "tuning/missing.csv")" ),
+              "tuning exceptions: " + tuning +
+                 "missing.csv: it cannot be opened: No such file or directory: read as an empty file (no rules)" );
+}
+
+// The level-7 trace keeps the agent's own count of lines, from 0.
+TEST_F( TuningExceptionFile, TheAgentsTraceCountsLinesFromZero ) {
+   Vyr::TraceSink::instance().levelIs( "XcvrTuningExceptionReaderSm", 7 );
+   Vyr::TraceSink::instance().capture( true );
+   report( R"("tuningExceptions": "tuning/bad-columns.csv")" );
+   bool traced = false;
+   for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
+      traced = traced || l.find( "Tuning exception csv file ignored because line 2 does not have the correct "
+                                 "number of fields" ) != std::string::npos;
+   }
+   EXPECT_TRUE( traced );
+}
+
+TEST( HostCommandLine, TheTuningExceptionFileInForceIsNamed ) {
+   auto r = host( "--run-for 0" );
+   EXPECT_EQ( r.rc, 0 ) << r.out;
+   EXPECT_NE( r.out.find( "vantrel-host: tuning exceptions: " + examples() + "/tuning/tuning-exceptions.csv (1 rule)" ),
+              std::string::npos )
+      << r.out;
+}
+
 // ---------------------------------------------------------------- what the host prints
 class HostStatus : public HostTest {};
 
@@ -365,7 +667,7 @@ TEST_F( HostStatus, TableNamesStateAndReasonShowsTheSerialAndEscapesNames ) {
    EXPECT_NE( second.find( " usable " ), std::string::npos ) << second;
    EXPECT_NE( second.find( " BO24200137 " ), std::string::npos ) << second;
    EXPECT_EQ( first.find( "0.0" ), std::string::npos ) << first;
-   EXPECT_EQ( first.substr( first.size() - 2 ), " -" ) << "nothing measured in an empty cage";
+   EXPECT_EQ( first.substr( first.size() - 11 ), " notPresent" ) << "nothing shown of a module in an empty cage";
    EXPECT_NE( header.find( "volt" ), std::string::npos );
    EXPECT_NE( header.find( "rx mW" ), std::string::npos );
    EXPECT_NE( header.find( "tx mW" ), std::string::npos );
@@ -399,13 +701,14 @@ TEST_F( HostStatus, TableShowsTheDomOfAnSfpModule ) {
    std::getline( in, second );
    EXPECT_NE( first.find( " FTLX8571D3BCL " ), std::string::npos ) << first;
    EXPECT_NE( first.find( " 3.30 " ), std::string::npos ) << first;
-   EXPECT_NE( first.find( " 0.40 " ), std::string::npos ) << first;
-   EXPECT_EQ( first.substr( first.size() - 5 ), " 0.50" ) << first;
-   EXPECT_EQ( second.substr( second.size() - 2 ), " -" ) << second;
+   EXPECT_TRUE( std::regex_search( first, std::regex( " 0\\.40[0-9]{2} " ) ) ) << first;
+   EXPECT_NE( first.find( " 0.5000 " ), std::string::npos ) << first;
+   EXPECT_EQ( second.substr( second.size() - 11 ), " notPresent" ) << second;
 }
 
 // A QSFP module's DOM shows once a DOM read decoded it: its supply voltage
-// and the lowest and highest receive and transmit power of its lanes.
+// and the lowest and highest receive and transmit power (mW and dBm) and
+// transmit bias of its lanes, and the age of the reading.
 TEST_F( HostStatus, TableShowsTheDomOfAQsfpModule ) {
    VantrelHost::SwitchDesc sw;
    auto & s = sw.slots.emplace_back( slot( "Ethernet1", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
@@ -418,7 +721,8 @@ TEST_F( HostStatus, TableShowsTheDomOfAQsfpModule ) {
    std::getline( in, header );
    std::getline( in, first );
    EXPECT_NE( first.find( " TR-VC13T-N00 " ), std::string::npos ) << first;
-   EXPECT_TRUE( std::regex_search( first, std::regex( " [0-9.]+ +3\\.[0-9]{2} +[0-9.]+\\.\\.[0-9.]+ +[0-9.]+\\.\\.[0-9.]+$" ) ) )
+   EXPECT_TRUE( std::regex_search(
+      first, std::regex( " [0-9.]+ +3\\.[0-9]{2}( +[-0-9.inf]+\\.\\.[-0-9.inf]+){5} +[0-9.]+s$" ) ) )
       << first;
 }
 

@@ -237,7 +237,7 @@ TEST_F( QsfpSlot, EveryRealQsfpCaptureComesUpAsTheIndexSays ) {
       EXPECT_EQ( st->vendorInfo().vendorPn, r.model );
       EXPECT_EQ( st->vendorInfo().vendorSn, r.serial );
       EXPECT_EQ( st->vendorInfo().vendorRev.size(), 2u );
-      EXPECT_FALSE( st->mediaType().empty() );
+      EXPECT_EQ( st->mediaType(), r.moduleType );
    }
 }
 

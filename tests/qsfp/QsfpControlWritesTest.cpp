@@ -1,8 +1,9 @@
 // The QSFP bring-up control writes as the module sees them: the interrupt
 // masks of the lower page and of page 03h, the masks of the last operating
 // period written back after a reset (a new module starts afresh), the signal
-// tuning written once per change, and a hitless reload that keeps the rate
-// select and CDR setting the module already runs with.
+// tuning written at port enable and once more in operation, then once per
+// change, a hitless reload that keeps the rate select and CDR setting the
+// module already runs with, and what any take-over after a restart writes.
 #include "tests/qsfp/QsfpSlotTest.h"
 
 #include "CaseName.h"
@@ -13,6 +14,9 @@
 #include "sim/QsfpModule.h"
 #include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
+
+#include <map>
+#include <set>
 
 namespace {
 
@@ -43,11 +47,30 @@ class QsfpControlWrites : public QsfpSlotTest {
       }
       return out;
    }
-   // Writes of page 03h bytes 234-239 (the tuning controls).
-   std::size_t tuningWriteCount() {
-      std::size_t n = 0;
-      for ( auto const & w : module().writes() ) n += w.page == 3 && w.offset >= 234 && w.offset <= 239;
-      return n;
+   // Writes of page 03h bytes 234-239 (the tuning controls), as (offset,
+   // value) in bus order, and how many.
+   std::vector< std::pair< unsigned, unsigned > > tuningWrites() {
+      std::vector< std::pair< unsigned, unsigned > > out;
+      for ( auto const & w : module().writes() ) {
+         if ( w.page == 3 && w.offset >= 234 && w.offset <= 239 ) out.emplace_back( w.offset, w.value );
+      }
+      return out;
+   }
+   std::size_t tuningWriteCount() { return tuningWrites().size(); }
+   // The first half of w written twice over: the same controls, twice.
+   static std::vector< std::pair< unsigned, unsigned > > twice( std::vector< std::pair< unsigned, unsigned > > w ) {
+      w.resize( w.size() / 2 );
+      auto const once = w;
+      w.insert( w.end(), once.begin(), once.end() );
+      return w;
+   }
+   // The first interface's link mode, its PHY able to run 100G (14).
+   void linkModeIs( Interface::EthLinkMode mode ) {
+      auto cfg = intfConfig();
+      auto st = phyStatus();
+      ASSERT_TRUE( cfg && st );
+      cfg->linkModeLocalIs( mode );
+      st->phyLinkModeCapabilitiesIs( std::uint64_t( 1 ) << 14 );
    }
    // Five failed polls in a row: the fifth resets the module.
    void resetThroughFailedPolls() {
@@ -237,9 +260,10 @@ TEST_F( QsfpControlWrites, NextModuleStartsFromTheInitialMasks ) {
 
 // ---------------------------------------------------------------- tuning once
 
-// The port enable of the bring-up carries the tuning; operation does not
-// write the same values again, neither after insertion nor after a reset,
-// also when a tuning exception matched at bring-up.
+// The port enable of the bring-up carries the tuning, and the first pass in
+// operation writes the controls once more (the bring-up write is not
+// recorded), after insertion and after a reset, also when a tuning
+// exception matched at bring-up; then nothing until a source changes.
 struct OnceCase {
    char const * name;
    char const * overrideFile;  // tuning-exception override, or none
@@ -253,14 +277,18 @@ TEST_P( QsfpTuningOnce, OneWritePerChange ) {
    if ( *c.overrideFile ) host().xgc()->tuningExceptionOverrideSrcIs( c.overrideFile );
    bringUp();
    host().runFor( 10.0 );
-   EXPECT_EQ( tuningWriteCount(), 6u );
+   EXPECT_EQ( tuningWriteCount(), 12u );
+   EXPECT_EQ( tuningWrites(), twice( tuningWrites() ) );
    EXPECT_EQ( module().peek( 0x50, 0, 3, 234 ), c.reg234 );
    EXPECT_EQ( module().peek( 0x50, 0, 3, 238 ), c.reg238 );
    module().writesClear();
    resetThroughFailedPolls();
    host().runFor( 10.0 );
-   EXPECT_EQ( tuningWriteCount(), 6u );
+   EXPECT_EQ( tuningWriteCount(), 12u );
    EXPECT_EQ( module().peek( 0x50, 0, 3, 234 ), c.reg234 );
+   module().writesClear();
+   host().runFor( 10.0 );
+   EXPECT_EQ( tuningWriteCount(), 0u );
    // A change is written once.
    auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1" );
    Xcvr::LaneTuningParameter lane0;
@@ -291,16 +319,7 @@ struct HitlessCase {
    Xcvr::SerdesSpeed speed;
    std::uint8_t byte98;
 };
-class QsfpHitlessRateSelect : public QsfpControlWrites, public ::testing::WithParamInterface< HitlessCase > {
- protected:
-   void linkModeIs( Interface::EthLinkMode mode ) {
-      auto cfg = intfConfig();
-      auto st = phyStatus();
-      ASSERT_TRUE( cfg && st );
-      cfg->linkModeLocalIs( mode );
-      st->phyLinkModeCapabilitiesIs( std::uint64_t( 1 ) << 14 );
-   }
-};
+class QsfpHitlessRateSelect : public QsfpControlWrites, public ::testing::WithParamInterface< HitlessCase > {};
 
 TEST_P( QsfpHitlessRateSelect, ReloadKeepsTheModulesSetting ) {
    auto const & c = GetParam();
@@ -328,6 +347,88 @@ TEST_P( QsfpHitlessRateSelect, ReloadKeepsTheModulesSetting ) {
    for ( auto const & b : port ) EXPECT_EQ( b, Pelin::Bytes{ 0x00 } );
    EXPECT_EQ( qsfp()->laneEnabledMap(), 0x00 );
 }
+
+// What a take-over after a restart (normal or hitless) writes to a module
+// in service, and nothing else: byte 86 with the map read back from it; the
+// tuning controls once, on the first pass in operation, with the values
+// the module already holds; the interrupt masks when the flags taken over
+// differ from the controller's masks; rate select and CDR control only when
+// the module's bytes no longer decode to the lane rate wanted (here they
+// were lost while the agent was down). Page selects (byte 127) come with
+// the page 03h accesses.
+struct TakeOverCase {
+   char const * name;
+   unsigned mode;     // start-up mode of the restart
+   bool rateLost;     // bytes 87, 88 and 98 cleared while the agent is down
+   bool losLane0;     // receive LOS on lane 0 across the restart
+};
+class QsfpTakeOverWrites : public QsfpControlWrites, public ::testing::WithParamInterface< TakeOverCase > {};
+
+TEST_P( QsfpTakeOverWrites, OnlyWhatTheTakeOverNames ) {
+   auto const & c = GetParam();
+   startWith( exampleDir + "qsfp28-100g-sr4-rate-select.hex" );
+   linkModeIs( 14 );  // forced 100G: lane rate 2, CDRs on
+   bringUp();
+   host().runFor( 4.0 );
+   if ( c.losLane0 ) {
+      module().conditionIs( losByte, 0x01, true );
+      host().runFor( 3.0 );
+      ASSERT_EQ( qsfp()->rxLosIntMask(), 0x01 );
+   }
+   auto & m = module();
+   std::map< unsigned, std::uint8_t > held;  // the module's bytes before the restart
+   for ( unsigned off : { 86, 87, 88, 98, 100, 101 } ) held[ off ] = m.peek( 0x50, 0, 0, static_cast< std::uint8_t >( off ) );
+   for ( unsigned off = 234; off <= 239; ++off ) held[ off ] = m.peek( 0x50, 0, 3, static_cast< std::uint8_t >( off ) );
+   ASSERT_EQ( held[ 98 ], 0xFF );
+   m.writesClear();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( c.mode, &err, [ & ] {
+      if ( !c.rateLost ) return;
+      for ( std::uint8_t off : { 87, 88, 98 } ) module().poke( 0x50, 0, 0, off, 0 );
+   } ) ) << err;
+   linkModeIs( 14 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+   std::map< unsigned, std::vector< std::uint8_t > > written;  // by page 03h offset or lower byte
+   std::vector< unsigned > tuningOrder;
+   for ( auto const & w : module().writes() ) {
+      if ( w.offset == 127 ) {
+         EXPECT_TRUE( w.value == 0 || w.value == 3 ) << "page select " << unsigned( w.value );
+         continue;
+      }
+      written[ w.offset ].push_back( w.value );
+      if ( w.page == 3 ) tuningOrder.push_back( w.offset );
+      EXPECT_EQ( w.page == 3, w.offset >= 234 && w.offset <= 239 ) << "byte " << unsigned( w.offset );
+   }
+   std::set< unsigned > want = { 86, 234, 235, 236, 237, 238, 239 };
+   if ( c.rateLost ) want.insert( { 87, 88, 98 } );
+   if ( c.losLane0 ) want.insert( { 100, 101 } );
+   std::set< unsigned > got;
+   for ( auto const & [ off, values ] : written ) got.insert( off );
+   EXPECT_EQ( got, want );
+   for ( auto const & [ off, values ] : written ) {
+      SCOPED_TRACE( off );
+      ASSERT_EQ( values.size(), 1u ) << "written more than once";
+      if ( off == 100 ) {
+         EXPECT_EQ( values[ 0 ], 0xF1 );  // transmit LOS masked on all lanes, receive LOS on lane 0
+      } else if ( off == 101 ) {
+         EXPECT_EQ( values[ 0 ], 0x00 );
+      } else {
+         EXPECT_EQ( values[ 0 ], held[ off ] );  // the map, rate and tuning the module ran with
+      }
+   }
+   EXPECT_EQ( tuningOrder, ( std::vector< unsigned >{ 234, 235, 236, 237, 238, 239 } ) );
+}
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpTakeOverWrites,
+                          ::testing::Values( TakeOverCase{ "restart", 1, false, false },
+                                             TakeOverCase{ "restart, rate lost", 1, true, false },
+                                             TakeOverCase{ "restart, LOS on lane 0", 1, false, true },
+                                             TakeOverCase{ "hitless", 2, false, false },
+                                             TakeOverCase{ "hitless, rate lost", 2, true, false },
+                                             TakeOverCase{ "hitless, LOS on lane 0", 2, false, true } ),
+                          VantrelTest::caseName< TakeOverCase > );
 
 INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpHitlessRateSelect,
                           ::testing::Values( HitlessCase{ "forced 100G, lane rate 2, CDRs on", 14, 2, 0xFF },

@@ -351,6 +351,49 @@ TEST_F( QsfpCore, PowerIgnoreOnAndOff ) {
    EXPECT_EQ( state(), QsfpCtrlState::xcvrRejected );
 }
 
+// A module refused for lack of slot power (a class-6 module in a 1.5 W
+// slot) stays refused when the agent restarts over it, normally or
+// hitlessly: the take-over checks the power class as the bring-up did, so
+// the module's transmitters stay off and its interfaces error-disabled; the
+// only write is the read-back transmitter map, given back unchanged.
+class QsfpRefusedRestart : public QsfpCore, public ::testing::WithParamInterface< unsigned > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpRefusedRestart, ::testing::Values( 1u, 2u ),
+                          []( auto const & i ) { return std::string( i.param == 2 ? "Hitless" : "Normal" ); } );
+
+TEST_P( QsfpRefusedRestart, RefusedModuleStaysRefused ) {
+   startWith( exampleDir + "qsfp28-100g-lr4-class6.hex", 1.5 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   auto cause = rootObject< Errdisable::CauseStatus >( "xcvrPowerUnsupportedCause" );
+   ASSERT_TRUE( cause );
+   ASSERT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+   ASSERT_EQ( module().txDisabled(), 0x0F );
+   module().writesClear();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( GetParam(), &err ) ) << err;
+   host().runFor( 20.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+   EXPECT_EQ( module().txDisabled(), 0x0F );
+   EXPECT_EQ( module().peek( 0x50, 0, 0, 93 ) & 0x04, 0 ) << "high power class never enabled";
+   EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+   EXPECT_EQ( qstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   unsigned txDisableWrites = 0;
+   for ( auto const & w : module().writes() ) {
+      if ( w.offset == 127 && w.value == 0 ) continue;  // page 00h selected for the ID EEPROM read
+      EXPECT_TRUE( w.page == 0 && w.offset == 86 && w.value == 0x0F )
+         << "page " << unsigned( w.page ) << " byte " << unsigned( w.offset ) << " = " << unsigned( w.value );
+      txDisableWrites += w.offset == 86;
+   }
+   EXPECT_EQ( txDisableWrites, 1u );
+   // A command-line change still brings it up.
+   attachCli()->modulePowerIgnoreIs( true );
+   host().runFor( 15.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_FALSE( cause->intfStatus( "Ethernet1/1" ) );
+}
+
 TEST_F( QsfpCore, PowerIgnoreOffLeavesAModuleThatFits ) {
    startWith( sr4 );
    host().runFor( 12.0 );
@@ -360,6 +403,167 @@ TEST_F( QsfpCore, PowerIgnoreOffLeavesAModuleThatFits ) {
    cli->modulePowerIgnoreIs( false );
    EXPECT_EQ( state(), QsfpCtrlState::operating );
    EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_IGNORED" ), 0u );
+}
+
+// ---------------------------------------------------------------- take-over
+
+// A module that is not ready when a restarted agent takes the slot over is
+// reset and brought up on the cold road; its first ID EEPROM read still
+// checks it against the kept status. A module swapped in while the agent
+// was down (too fast for the cage to read empty) is then a new insertion:
+// it starts from its own counts, not the resets, interrupts, bus failures,
+// per-lane events since insertion and flags of the module it replaced (the
+// slot's lifetime lane counts stay). The same module, only not ready,
+// keeps its counts and adds the reset.
+struct TakeOverResetCase {
+   char const * name;
+   bool swapped;
+};
+std::ostream & operator<<( std::ostream & os, TakeOverResetCase const & c ) { return os << c.name; }
+
+class QsfpTakeOverReset : public QsfpCore, public ::testing::WithParamInterface< TakeOverResetCase > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpTakeOverReset,
+                          ::testing::Values( TakeOverResetCase{ "Swapped", true },
+                                             TakeOverResetCase{ "SameModule", false } ),
+                          []( auto const & i ) { return std::string( i.param.name ); } );
+
+TEST_P( QsfpTakeOverReset, CountsBelongToTheModuleInTheCage ) {
+   auto const & c = GetParam();
+   std::string const lr4 = exampleDir + "qsfp28-100g-lr4-class6.hex";
+   startWith( sr4 );
+   bringUp();
+   module().conditionIs( 3, 0x01, true );  // receive LOS on lane 0, then gone
+   host().runFor( 3.0 );
+   module().conditionIs( 3, 0x01, false );
+   accel().failNext( 5 );  // five failed polls in a row: one reset
+   host().runFor( 20.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto before = qsfp();
+   std::uint32_t const resets = before->resetCount();
+   std::uint32_t const sinceInsertion = before->rxLosEventsSinceInsertion( 0 ).value_or( 0 );
+   std::uint32_t const lifetime = before->rxLosEvents( 0 ).value_or( 0 );
+   ASSERT_GE( resets, 1u );
+   ASSERT_EQ( before->smbusFailCount(), 5u );
+   ASSERT_GE( sinceInsertion, 1u );
+   before = nullptr;
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 1, &err, [ & ] {
+      if ( c.swapped ) {
+         ASSERT_TRUE( host().removeModule( slotName ) );
+         ASSERT_TRUE( host().insertModule( slotName, lr4, &err ) ) << err;
+      } else {
+         // Data_Not_Ready (byte 2 bit 0) up, as while the module initialises.
+         module().poke( 0x50, 0, 0, 2, static_cast< std::uint8_t >( module().peek( 0x50, 0, 0, 2 ) | 0x01 ) );
+      }
+   } ) ) << err;
+   host().runFor( 20.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto sm = qsfp();
+   auto st = qstatus();
+   auto const lane = st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
+   EXPECT_EQ( lane.rxLosEvents, lifetime );
+   EXPECT_FALSE( lane.rxLos );
+   if ( c.swapped ) {
+      EXPECT_EQ( st->vendorInfo().vendorPn, loadImage( lr4 ).text( 168, 16 ) );
+      EXPECT_EQ( sm->resetCount(), 0u );
+      EXPECT_EQ( sm->smbusFailCount(), 0u );
+      EXPECT_EQ( lane.rxLosEventsSinceInsertion, 0u );
+      EXPECT_EQ( st->xcvrStats().resetCount, 0u );
+      EXPECT_EQ( st->xcvrStats().smbusFailCount, 0u );
+   } else {
+      EXPECT_EQ( st->vendorInfo().vendorPn, "Q28-100G-SR4    " );
+      EXPECT_EQ( sm->resetCount(), resets + 1 );
+      EXPECT_EQ( sm->smbusFailCount(), 5u );
+      EXPECT_EQ( lane.rxLosEventsSinceInsertion, sinceInsertion );
+   }
+}
+
+// ---------------------------------------------------------------- faulty
+
+// A module that stops answering in operation is reset within the fault
+// budget and then made faulty. Entering faulty cleans up (the flags, the
+// rate select and init complete forgotten, the request abandoned); the
+// module stays published present with its ID EEPROM and its last DOM
+// values, and nothing is polled, not even once it answers again, until a
+// way out: the presence handling (the module pulled and pushed back), a
+// forced removal from the command line, or diagnostics mode. Each brings
+// it up afresh.
+struct FaultyExitCase {
+   char const * name;
+   enum class Exit { reinsert, forcedRemoval, diagnostics } exit;
+};
+std::ostream & operator<<( std::ostream & os, FaultyExitCase const & c ) { return os << c.name; }
+
+class QsfpFaultyExit : public QsfpCore, public ::testing::WithParamInterface< FaultyExitCase > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpFaultyExit,
+                          ::testing::Values( FaultyExitCase{ "Reinserted", FaultyExitCase::Exit::reinsert },
+                                             FaultyExitCase{ "ForcedRemoval", FaultyExitCase::Exit::forcedRemoval },
+                                             FaultyExitCase{ "Diagnostics", FaultyExitCase::Exit::diagnostics } ),
+                          []( auto const & i ) { return std::string( i.param.name ); } );
+
+TEST_P( QsfpFaultyExit, StoppedModuleIsFaultyUntilAWayOut ) {
+   startWith( sr4 );
+   bringUp();
+   module().conditionIs( 3, 0x01, true );  // receive LOS on lane 0
+   host().runFor( 7.0 );
+   auto st = qstatus();
+   ASSERT_EQ( qsfp()->rxLos(), 0x01 );
+   ASSERT_GT( st->lastDomUpdateTime(), 0.0 );
+   auto const pn = st->vendorInfo().vendorPn;
+   auto const page = st->sff8436IdEepromContents().vendorInfo();
+   double const temperature = st->temperature();
+   double const domTime = st->lastDomUpdateTime();
+   host().slotAccess( slotName )->stopAnswering( true );
+   ASSERT_TRUE( runUntil( [ this ] { return state() == QsfpCtrlState::faulty; }, 200.0 ) );
+   EXPECT_GE( qsfp()->resetCount(), 4u );
+   EXPECT_FALSE( st->initComplete() );
+   EXPECT_EQ( qsfp()->rxLos(), 0x00 );
+   EXPECT_EQ( qsfp()->curRateSelectSpeed(), 0u );
+   EXPECT_TRUE( st->warm() );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->vendorInfo().vendorPn, pn );
+   EXPECT_EQ( st->sff8436IdEepromContents().vendorInfo(), page );
+   EXPECT_EQ( st->temperature(), temperature );
+   EXPECT_EQ( st->lastDomUpdateTime(), domTime );
+   accel().clearLog();
+   host().runFor( 30.0 );
+   host().slotAccess( slotName )->stopAnswering( false );
+   host().runFor( 30.0 );
+   EXPECT_TRUE( accel().log().empty() ) << accel().log().size() << " transfers";
+   EXPECT_EQ( state(), QsfpCtrlState::faulty );
+   switch ( GetParam().exit ) {
+    case FaultyExitCase::Exit::reinsert: {
+      ASSERT_TRUE( host().removeModule( slotName ) );
+      host().runFor( 1.0 );
+      std::string err;
+      ASSERT_TRUE( host().insertModule( slotName, sr4, &err ) ) << err;
+      break;
+    }
+    case FaultyExitCase::Exit::forcedRemoval: {
+      auto cli = attachCli();
+      cli->forceModuleRemovedChangesIs( 1 );
+      cli->forceModuleRemovedIs( true );
+      EXPECT_EQ( state(), QsfpCtrlState::coolingOff );
+      host().runFor( 1.0 );
+      EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      cli->forceModuleRemovedChangesIs( 2 );
+      cli->forceModuleRemovedIs( false );
+      break;
+    }
+    case FaultyExitCase::Exit::diagnostics: {
+      rt()->operationalModeIs( 1 );
+      EXPECT_EQ( state(), QsfpCtrlState::diags );
+      host().runFor( 1.0 );
+      rt()->operationalModeIs( 0 );
+      break;
+    }
+   }
+   host().runFor( 15.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_FALSE( accel().log().empty() );
 }
 
 // ---------------------------------------------------------------- diagnostics

@@ -51,9 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
       // Passive copper, byte 220 0x00: nothing to monitor.
       CapsCase{ "passiveCable", moduleImage( "06-amphenol-603020003.hex" ), { false, false, false, false, false },
                 true, "40GBASE-CR4" },
-      // Passive copper that declares temperature and transmit power (0x2e).
+      // Passive copper that declares temperature and transmit power (0x2e),
+      // and no compliance code: a copper QSFP+ cable, 40GBASE-CR4.
       CapsCase{ "passiveCableWithMonitors", moduleImage( "40-cisco-oem-qsfp-4sfp-cu2m.hex" ),
-                { true, false, false, true, false }, false, "Unknown" },
+                { true, false, false, true, false }, false, "40GBASE-CR4" },
       // Optical: receive power and bias always, transmit power as declared.
       CapsCase{ "cwdm4", moduleImage( "25-lumentum-lq210cr-caa1.hex" ), { false, false, true, true, true }, false,
                 "100G-CWDM4" },

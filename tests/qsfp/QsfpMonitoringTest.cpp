@@ -401,6 +401,112 @@ TEST_F( QsfpMonitor, PeriodRolloverRidesOnTheKeptRead ) {
    EXPECT_GE( resets, 4u );
 }
 
+// The threshold counts of performance monitoring, value by value: a bit
+// error ratio at or above its high alarm threshold counts as an alarm, at
+// or above its high warning threshold (and below the alarm) as a warning; a
+// module temperature at or above the high alarm or at or below the low
+// alarm counts as an alarm, else at or beyond a warning threshold as a
+// warning. Equal counts as beyond. Each case holds one value in the module
+// and watches which count rises while it is folded in.
+//
+// The module: pre-FEC BER threshold-count parameter 5 (page 20h byte 160)
+// against set 1 of page 21h (high alarm 1e-4, high warning 5e-5); the
+// uncorrected one, parameter 6 (byte 162), against set 2 (1e-8, 1e-9);
+// temperature thresholds edited to 75, 70, 10 and 5 C. BER words are
+// mantissa (bits 10-0) times ten to the exponent (bits 15-11) minus 24.
+struct PmCountCase {
+   char const * name;
+   std::uint8_t preFec[ 2 ], uncorrected[ 2 ];  // page 20h words of parameters 5 and 6
+   std::int16_t temperature;                    // in 1/256 C
+   char const * counts;                         // the count that rises, or ""
+};
+std::ostream & operator<<( std::ostream & os, PmCountCase const & c ) { return os << c.name; }
+
+constexpr std::int16_t degrees( int c ) { return static_cast< std::int16_t >( c * 256 ); }
+
+class QsfpPmCounts : public QsfpMonitor, public ::testing::WithParamInterface< PmCountCase > {};
+
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpPmCounts,
+   ::testing::Values(
+      PmCountCase{ "preFecBelowWarning", { 0x89, 0xF3 }, {}, degrees( 40 ), "" },
+      PmCountCase{ "preFecAtWarning", { 0x89, 0xF4 }, {}, degrees( 40 ), "preFECBERHighWarnExceeded" },
+      PmCountCase{ "preFecBelowAlarm", { 0x90, 0x63 }, {}, degrees( 40 ), "preFECBERHighWarnExceeded" },
+      PmCountCase{ "preFecAtAlarm", { 0x90, 0x64 }, {}, degrees( 40 ), "preFECBERHighAlarmExceeded" },
+      PmCountCase{ "preFecAboveAlarm", { 0x90, 0x65 }, {}, degrees( 40 ), "preFECBERHighAlarmExceeded" },
+      PmCountCase{ "uncorrectedBelowWarning", {}, { 0x68, 0x63 }, degrees( 40 ), "" },
+      PmCountCase{ "uncorrectedAtWarning", {}, { 0x68, 0x64 }, degrees( 40 ), "uncorrectedBERHighWarnExceeded" },
+      PmCountCase{ "uncorrectedBelowAlarm", {}, { 0x70, 0x63 }, degrees( 40 ), "uncorrectedBERHighWarnExceeded" },
+      PmCountCase{ "uncorrectedAtAlarm", {}, { 0x70, 0x64 }, degrees( 40 ), "uncorrectedBERHighAlarmExceeded" },
+      PmCountCase{ "uncorrectedAboveAlarm", {}, { 0x70, 0x65 }, degrees( 40 ), "uncorrectedBERHighAlarmExceeded" },
+      PmCountCase{ "tempBelowHighWarning", {}, {}, degrees( 70 ) - 1, "" },
+      PmCountCase{ "tempAtHighWarning", {}, {}, degrees( 70 ), "tempWarnExceeded" },
+      PmCountCase{ "tempBelowHighAlarm", {}, {}, degrees( 75 ) - 1, "tempWarnExceeded" },
+      PmCountCase{ "tempAtHighAlarm", {}, {}, degrees( 75 ), "tempAlarmExceeded" },
+      PmCountCase{ "tempAboveHighAlarm", {}, {}, degrees( 75 ) + 1, "tempAlarmExceeded" },
+      PmCountCase{ "tempAboveLowWarning", {}, {}, degrees( 10 ) + 1, "" },
+      PmCountCase{ "tempAtLowWarning", {}, {}, degrees( 10 ), "tempWarnExceeded" },
+      PmCountCase{ "tempAboveLowAlarm", {}, {}, degrees( 5 ) + 1, "tempWarnExceeded" },
+      PmCountCase{ "tempAtLowAlarm", {}, {}, degrees( 5 ), "tempAlarmExceeded" },
+      PmCountCase{ "tempBelowLowAlarm", {}, {}, degrees( 5 ) - 1, "tempAlarmExceeded" } ),
+   []( auto const & i ) { return std::string( i.param.name ); } );
+
+TEST_P( QsfpPmCounts, EqualToAThresholdCountsAsBeyondIt ) {
+   auto const & c = GetParam();
+   auto img = loadImage( dwdm2 );
+   // Temperature 0 in the image: the simulated module leaves the live value
+   // where the test puts it.
+   img.lowerMutable()[ 22 ] = 0;
+   img.lowerMutable()[ 23 ] = 0;
+   auto & p3 = img.pageMutable( 0, 3 );
+   std::int16_t const limits[] = { degrees( 75 ), degrees( 5 ), degrees( 70 ), degrees( 10 ) };
+   for ( unsigned i = 0; i < 4; ++i ) {
+      p3[ 2 * i ] = static_cast< std::uint8_t >( static_cast< std::uint16_t >( limits[ i ] ) >> 8 );
+      p3[ 2 * i + 1 ] = static_cast< std::uint8_t >( limits[ i ] );
+   }
+   startWith( writeImage( img, std::string( "pm-count-" ) + c.name + ".hex" ) );
+   host().xgc()->performanceMonitoringPeriodIs( 3600 );
+   qstatus()->performanceMonitoringEnabledIs( true );
+   auto & m = module();
+   auto put = [ &m ]( std::uint8_t page, std::uint8_t offset, std::uint8_t hi, std::uint8_t lo ) {
+      m.poke( 0x50, 0, page, offset, hi );
+      m.poke( 0x50, 0, page, static_cast< std::uint8_t >( offset + 1 ), lo );
+   };
+   put( 0x20, 160, c.preFec[ 0 ], c.preFec[ 1 ] );
+   put( 0x20, 162, c.uncorrected[ 0 ], c.uncorrected[ 1 ] );
+   auto const t = static_cast< std::uint16_t >( c.temperature );
+   put( 0, 22, static_cast< std::uint8_t >( t >> 8 ), static_cast< std::uint8_t >( t ) );
+   bringUp();
+   auto st = qstatus();
+   ASSERT_EQ( st->domThreshold().temperature.highAlarm, 75.0 );
+   ASSERT_EQ( st->domThreshold().temperature.lowWarn, 10.0 );
+   // Settled on the values, then counted over a few fold-ins.
+   host().runFor( 2.5 );
+   char const * const names[] = { "preFECBERHighAlarmExceeded", "preFECBERHighWarnExceeded",
+                                  "uncorrectedBERHighAlarmExceeded", "uncorrectedBERHighWarnExceeded",
+                                  "tempAlarmExceeded", "tempWarnExceeded" };
+   auto counts = [ & ] {
+      std::map< std::string, double > out;
+      auto const pm = st->performanceMonitoring();
+      for ( auto const * n : names ) {
+         auto const * p = pm.running.parameter( n );
+         out[ n ] = p ? p->value : 0.0;
+      }
+      return out;
+   };
+   auto const before = counts();
+   host().runFor( 3.0 );
+   auto const after = counts();
+   for ( auto const * n : names ) {
+      double const rose = after.at( n ) - before.at( n );
+      if ( std::string( n ) == c.counts ) {
+         EXPECT_GE( rose, 2.0 ) << n;
+      } else {
+         EXPECT_EQ( rose, 0.0 ) << n;
+      }
+   }
+}
+
 } // namespace
 
 namespace {

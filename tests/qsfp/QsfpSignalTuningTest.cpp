@@ -56,6 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- end to end
 std::string const exampleDir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
 
+// The page-03h tuning writes (bytes 234-239) of m since its last clear, as
+// (offset, value) in bus order.
+std::vector< std::pair< unsigned, unsigned > > tuningWritesOf( Sim::QsfpModule const & m ) {
+   std::vector< std::pair< unsigned, unsigned > > out;
+   for ( auto const & w : m.writes() ) {
+      if ( w.page == 3 && w.offset >= 234 && w.offset <= 239 ) out.emplace_back( w.offset, w.value );
+   }
+   return out;
+}
+
 // The module's defaults (page 03h 234-239 of the image): TX input
 // equalization 1, 2, 3, 4; RX output emphasis 2 on every lane; RX output
 // amplitude 1, 0, 3, 2.
@@ -66,13 +76,7 @@ class QsfpTuning : public QsfpSlotTest {
    }
    std::uint8_t reg( std::uint8_t off ) { return module().peek( 0x50, 0, 3, off ); }
    // The page-03h tuning writes since the last clear, as (offset, value).
-   std::vector< std::pair< unsigned, unsigned > > tuningWrites() {
-      std::vector< std::pair< unsigned, unsigned > > out;
-      for ( auto const & w : module().writes() ) {
-         if ( w.page == 3 && w.offset >= 234 && w.offset <= 239 ) out.emplace_back( w.offset, w.value );
-      }
-      return out;
-   }
+   std::vector< std::pair< unsigned, unsigned > > tuningWrites() { return tuningWritesOf( module() ); }
 };
 
 TEST_F( QsfpTuning, DefaultsReadOnceAndWrittenBackAtPortEnable ) {
@@ -209,6 +213,54 @@ TEST_F( HostTest, QsfpPlusModuleGetsNoTuning ) {
          << ( e.write ? "write " : "read " ) << unsigned( e.offset );
    }
 }
+
+// The bring-up write at port enable is not taken for written: the first
+// pass in operation writes the controls once more with the same values,
+// and then nothing while no source changes. A module that advertises no
+// control gets neither write, unless the command line overrides the
+// advertisement.
+struct RewriteCase {
+   char const * name;
+   bool advertised;   // byte 193 bits 2-0 as the image has them, else clear
+   bool override;     // the command line's overrideTuning
+   std::size_t writes;
+};
+class QsfpTuningRewrite : public QsfpSlotTest, public ::testing::WithParamInterface< RewriteCase > {};
+
+TEST_P( QsfpTuningRewrite, FirstPassInOperationWritesTheControlsAgain ) {
+   auto const & c = GetParam();
+   auto img = loadImage( exampleDir + "qsfp28-100g-sr4-tuning.hex" );
+   ASSERT_TRUE( img.page( 0, 0 ) );
+   auto & p0 = img.pageMutable( 0, 0 );
+   if ( !c.advertised ) {
+      p0[ 193 - 128 ] &= 0xF8;
+      fixChecksum( p0, 192, 223 );
+   }
+   auto s = qsfpSlot( {} );
+   s.module = VantrelHost::ModuleDesc{ writeImage( img, "rewrite-" + VantrelTest::testNamePart( c.name ) + ".hex" ) };
+   startSlot( s );
+   if ( c.override ) attachCli()->overrideTuningIs( true );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto const w = tuningWritesOf( module() );
+   ASSERT_EQ( w.size(), c.writes );
+   if ( c.writes ) {
+      // Bytes 234 to 239 in the port-enable request, then again.
+      std::vector< std::pair< unsigned, unsigned > > const once( w.begin(), w.begin() + 6 );
+      for ( unsigned i = 0; i < 6; ++i ) EXPECT_EQ( once[ i ].first, 234 + i );
+      decltype( w ) const again( w.begin() + 6, w.end() );
+      EXPECT_EQ( again, once );
+   }
+   module().writesClear();
+   host().runFor( 10.0 );
+   EXPECT_TRUE( tuningWritesOf( module() ).empty() );
+}
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpTuningRewrite,
+                          ::testing::Values( RewriteCase{ "advertised", true, false, 12 },
+                                             RewriteCase{ "nothing advertised", false, false, 0 },
+                                             RewriteCase{ "nothing advertised, overridden", false, true, 12 } ),
+                          VantrelTest::caseName< RewriteCase > );
 
 // A rule's slot-type pattern is matched against the text of the slot's
 // transceiver type; the matched values are traced with the match.

@@ -119,15 +119,45 @@ INSTANTIATE_TEST_SUITE_P(
       Rejected{ "bad-pattern.csv", "line 2 has an invalid pattern in column 0" },
       Rejected{ "bad-backreference.csv", "line 0 has an invalid pattern in column 0" },
       Rejected{ "bad-lookahead.csv", "line 0 has an invalid pattern in column 0" },
-      // A file that cannot be opened is a rejection, not an empty file.
-      Rejected{ "missing.csv", "it cannot be opened" },
-      Rejected{ "link-outside.csv", "it cannot be opened" },
-      Rejected{ "link-inside.csv", "it cannot be opened" },
       Rejected{ "a-directory", "it is not a regular file" },
       Rejected{ "..%2Ftuning%2Foverride-all.csv", "its name is not a plain file name" },
       Rejected{ "a-directory%2F.keep", "its name is not a plain file name" },
       Rejected{ "..override-all.csv", "its name is not a plain file name" } ),
    []( auto const & info ) { return VantrelTest::testNamePart( info.param.file ) + std::to_string( info.index ); } );
+
+// A file that does not exist or cannot be opened (a symbolic link is not
+// followed) reads as an accepted empty file: an override naming one
+// publishes no rules at all, the default ones included.
+TEST( TuningExceptionReader, AFileThatCannotBeOpenedIsAnAcceptedEmptyFile ) {
+   for ( char const * file : { "missing.csv", "link-outside.csv", "link-inside.csv" } ) {
+      Reader r;
+      ASSERT_EQ( r.data->size(), 1u );
+      r.xgc->tuningExceptionOverrideSrcIs( file );
+      EXPECT_EQ( r.data->size(), 0u ) << file;
+      EXPECT_EQ( r.data->generationId(), 2u ) << file;
+      EXPECT_EQ( r.reader->lastRejection(), "" ) << file;
+      EXPECT_NE( r.reader->lastNotOpened().find( "it cannot be opened" ), std::string::npos ) << file;
+      EXPECT_EQ( r.reader->tuningExceptionSrcInForce(), file );
+      EXPECT_FALSE( r.traced( "ignored because" ) ) << file;
+   }
+   Reader missingDefault( tuningDir + "/missing.csv" );
+   EXPECT_EQ( missingDefault.data->size(), 0u );
+   EXPECT_EQ( missingDefault.reader->tuningExceptionSrcInForce(), tuningDir + "/missing.csv" );
+}
+
+// A rejection names its line, counted from 0 as the trace counts it; the
+// default file stays in force behind a rejected override.
+TEST( TuningExceptionReader, ARejectionNamesItsLine ) {
+   Reader r;
+   r.xgc->tuningExceptionOverrideSrcIs( "bad-columns.csv" );
+   EXPECT_EQ( r.reader->lastRejectedLine(), std::optional< std::uint32_t >( 2 ) );
+   EXPECT_EQ( r.reader->tuningExceptionSrcInForce(), tuningDir + "/tuning-exceptions.csv" );
+   r.xgc->tuningExceptionOverrideSrcIs( "a-directory" );
+   EXPECT_FALSE( r.reader->lastRejectedLine() );
+   EXPECT_EQ( r.reader->lastRejection(), "it is not a regular file" );
+   Reader bad( tuningDir + "/bad-columns.csv" );
+   EXPECT_EQ( bad.reader->tuningExceptionSrcInForce(), "" );
+}
 
 TEST( TuningExceptionReader, ValuesAndPatternsAsTheLineGivesThem ) {
    Reader r;

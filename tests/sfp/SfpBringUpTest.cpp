@@ -629,8 +629,8 @@ TEST_F( SfpSlot, SwitchingToTheDriverRetiresTheSmbusController ) {
    EXPECT_EQ( state(), SfpCtrlState::monitoring );
 }
 
-// Every real SFP capture: identified as the index says, or, for the two
-// shifted ones, logged with "pageA0" and never published present.
+// Every real SFP and SFP28 capture: identified as the index says, or, for
+// the two shifted ones, logged with "pageA0" and never published present.
 
 // The index names 1G media types its own way; ours follow the IEEE clause
 // names ("1GBASE-LR" is 1000BASE-LX). Its "1GBASE-SRL" is an 850 nm module
@@ -646,8 +646,8 @@ std::string ourMediaTypeName( std::string const & indexName ) {
    return it == names.end() ? indexName : it->second;
 }
 TEST_F( SfpSlot, EveryRealSfpCaptureComesUpAsTheIndexSays ) {
-   auto rows = sffDbIndex( []( SffDbRow const & r ) { return r.form == "SFP"; } );
-   ASSERT_GE( rows.size(), 16u );
+   auto rows = sffDbIndex( []( SffDbRow const & r ) { return r.form == "SFP" || r.form == "SFP28"; } );
+   ASSERT_GE( rows.size(), 21u );
    for ( auto const & r : rows ) {
       SCOPED_TRACE( r.file );
       host_.reset();

@@ -55,8 +55,37 @@ TEST( Sff8436, EveryRealQsfpCaptureDecodesAsTheIndexSays ) {
       EXPECT_EQ( v.vendorPn, r.model );
       EXPECT_EQ( v.vendorSn, r.serial );
       EXPECT_EQ( v.vendorRev.size(), 2u );
+      EXPECT_EQ( sff8436MediaType( c ), r.moduleType );
    }
    EXPECT_EQ( good, rows.size() - 2 );
+}
+
+// The media type of a module is what its compliance codes name; a QSFP+
+// copper cable that names none is 40GBASE-CR4 by its transmitter
+// technology (byte 147, 1010b-1111b copper), an optical module without a
+// code stays unknown, and so does a QSFP28 copper cable without one.
+TEST( Sff8436, MediaTypeOfAModuleWithoutACode ) {
+   struct Case {
+      std::uint8_t identifier, compliance, technology;
+      char const * want;
+   };
+   Case const cases[] = {
+      { 0x0D, 0x00, 0xA0, "40GBASE-CR4" },  { 0x0C, 0x00, 0xF0, "40GBASE-CR4" },
+      { 0x0D, 0x00, 0x90, "Unknown" },      { 0x0D, 0x00, 0x00, "Unknown" },
+      { 0x0D, 0x00, 0x40, "Unknown" },      { 0x11, 0x00, 0xA0, "Unknown" },
+      { 0x0D, 0x04, 0xA0, "40GBASE-SR4" },  { 0x0D, 0x08, 0x00, "40GBASE-CR4" },
+   };
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( ::testing::Message() << std::hex << unsigned( k.identifier ) << " " << unsigned( k.compliance )
+                                         << " " << unsigned( k.technology ) );
+      std::vector< std::uint8_t > upper( 128, 0 );
+      upper[ 0 ] = k.identifier;
+      upper[ 131 - 128 ] = k.compliance;
+      upper[ 147 - 128 ] = k.technology;
+      Sff8436IdEepromContents c;
+      c.pageIs( Sff8436PageId::upperPage00, upper );
+      EXPECT_EQ( sff8436MediaType( c ), k.want );
+   }
 }
 
 TEST( Sff8436, ChecksumsCatchACorruptedByteOfEitherArea ) {

@@ -48,6 +48,38 @@ TEST( Sff8472, ChecksumVerdictNeedsBothCcBaseAndCcExt ) {
    EXPECT_EQ( st->vendorInfo().vendorPn, "" );
 }
 
+// A 25G copper cable says so by its extended code (byte 36: 0Bh CA-L, 0Ch
+// CA-S, 0Dh CA-N; the last two only on a cable, byte 8) or, without one, by
+// its nominal rate: 0xFF in byte 12 puts the rate in byte 66, in 250 Mb/s
+// units. A passive cable at 10.3 Gb/s is 10GBASE-CR either way.
+TEST( Sff8472, CopperCableMediaTypeByCodeAndRate ) {
+   struct Case {
+      std::uint8_t ext, cable, rate12, rate66;
+      char const * want;
+   };
+   Case const cases[] = {
+      { 0x0B, 0x04, 0xFF, 103, "25GBASE-CR" }, { 0x0C, 0x04, 0xFF, 103, "25GBASE-CR" },
+      { 0x0D, 0x84, 0xFF, 103, "25GBASE-CR" }, { 0x00, 0x84, 0xFF, 103, "25GBASE-CR" },
+      { 0x00, 0x04, 0xFF, 100, "25GBASE-CR" }, { 0x00, 0x04, 0xFF, 99, "10GBASE-CR" },
+      { 0x00, 0x04, 103, 0, "10GBASE-CR" },    { 0x00, 0x04, 103, 103, "10GBASE-CR" },
+      { 0x00, 0x08, 0xFF, 103, "10GBASE-CRA" }, { 0x0C, 0x08, 0xFF, 103, "25GBASE-CR" },
+      { 0x0C, 0x00, 0xFF, 103, "Unknown" },    { 0x0D, 0x00, 103, 0, "Unknown" },
+   };
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( ::testing::Message() << std::hex << unsigned( k.ext ) << " " << unsigned( k.cable ) << " "
+                                         << std::dec << unsigned( k.rate12 ) << " " << unsigned( k.rate66 ) );
+      std::vector< std::uint8_t > a0( 256, 0 );
+      a0[ 0 ] = 0x03;
+      a0[ 8 ] = k.cable;
+      a0[ 12 ] = k.rate12;
+      a0[ 36 ] = k.ext;
+      a0[ 66 ] = k.rate66;
+      Xcvr::XcvrSff8472IdEepromContents c( "Ethernet1" );
+      c.contentsIs( a0 );
+      EXPECT_EQ( Xcvr::sff8472MediaType( c ), k.want );
+   }
+}
+
 TEST( Sff8472, ExternalCalibrationAppliesSlopesOffsetsAndThePolynomial ) {
    std::vector< std::uint8_t > a2( 106, 0 );
    auto w = [ &a2 ]( unsigned off, std::uint16_t v ) {

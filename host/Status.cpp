@@ -1,0 +1,598 @@
+// What the host prints at the end of a run: the status the agent published,
+// as JSON (written as it goes, slot by slot) or as a table (one line a
+// slot), and beside it what the host sees of each slot: the cage's own
+// presence, the controller's condition as the agent publishes it, and the
+// age of the DOM values. The meaning of every column and mark is in the
+// README ("Status output").
+#include "host/Host.h"
+#include "host/Json.h"
+#include "host/StatusNames.h"
+
+#include "Errdisable/Errdisable.h"
+#include "Vyr/JsonText.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+namespace VantrelHost {
+
+namespace {
+
+bool published( Xcvr::XcvrNewStatus const & e ) { return e.presence() == Xcvr::XcvrPresence::xcvrPresent; }
+
+// DOM values older than this are marked stale: every module with monitors
+// has them read far more often (by default at least every 8 s: a QSFP
+// module's DOM once it is 6 s old, at its next 2 s status poll).
+constexpr Vyr::Seconds domStaleAfter = 20.0;
+
+// The lowest and highest value over a module's lanes.
+struct Span {
+   bool any = false;
+   double lo = 0, hi = 0;
+   void add( double v ) {
+      if ( !std::isfinite( v ) ) return;
+      lo = any ? std::min( lo, v ) : v;
+      hi = any ? std::max( hi, v ) : v;
+      any = true;
+   }
+};
+
+// What the last DOM reading of a module measured.
+struct Dom {
+   enum class Kind {
+      notApplicable,  // the status of this kind carries no monitors
+      noMonitors,     // the module has none
+      notMeasured,    // no reading yet
+      measured,
+   } kind = Kind::notApplicable;
+   Vyr::Seconds at = 0;  // when it was read
+   std::optional< double > temperature, voltage;
+   Span rx, tx, bias;
+   bool lanes = false;  // a value per lane (shown as the lowest and highest)
+   // The monitors the module declares, where its status says (QSFP, CMIS);
+   // what it lacks is shown as none rather than as not measured.
+   std::optional< Xcvr::DomCapabilities > caps;
+};
+
+// A reading time that says one was made.
+bool readAt( double t ) { return t > 0 && std::isfinite( t ); }
+
+Dom domOf( Xcvr::XcvrNewStatus const & e ) {
+   Dom d;
+   if ( auto sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ) {
+      auto const * id = sfp->sff8472IdEepromContents();
+      if ( id && id->hasContents() && !id->domSupported() ) {
+         d.kind = Dom::Kind::noMonitors;
+         return d;
+      }
+      if ( !readAt( sfp->lastDomUpdateTime() ) ) {
+         d.kind = Dom::Kind::notMeasured;
+         return d;
+      }
+      d.kind = Dom::Kind::measured;
+      d.at = sfp->lastDomUpdateTime();
+      d.temperature = sfp->temperature();
+      d.voltage = sfp->voltage();
+      d.rx.add( sfp->rxPower() );
+      d.tx.add( sfp->txPower() );
+      d.bias.add( sfp->txBias() );
+      return d;
+   }
+   if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) {
+      d.lanes = true;
+      if ( published( e ) ) d.caps = qsfp->domCapabilities();
+      if ( qsfp->noMonitoring() ) {
+         d.kind = Dom::Kind::noMonitors;
+         return d;
+      }
+      if ( !readAt( qsfp->lastDomUpdateTime() ) ) {
+         d.kind = Dom::Kind::notMeasured;
+         return d;
+      }
+      d.kind = Dom::Kind::measured;
+      d.at = qsfp->lastDomUpdateTime();
+      d.temperature = qsfp->temperature();
+      d.voltage = qsfp->voltage();
+      for ( auto const & [ lane, v ] : qsfp->rxPowerMap() ) d.rx.add( v );
+      for ( auto const & [ lane, v ] : qsfp->txPowerMap() ) d.tx.add( v );
+      for ( auto const & [ lane, v ] : qsfp->txBiasMap() ) d.bias.add( v );
+      return d;
+   }
+   if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e ) ) {
+      d.lanes = true;
+      d.kind = Dom::Kind::notMeasured;
+      // The monitors are declared by the memory the controller read.
+      if ( published( e ) && cmis->moduleState() != 0 ) d.caps = cmis->domCapabilities();
+      for ( auto const & [ lane, v ] : cmis->domInfoMap() ) {
+         // An unread lane holds no reading time; a value the last poll had
+         // none for is -infinity.
+         if ( !readAt( v.updateTime ) ) continue;
+         d.kind = Dom::Kind::measured;
+         d.at = std::max( d.at, v.updateTime );
+         if ( lane == 0 ) {
+            if ( std::isfinite( v.temperature ) ) d.temperature = v.temperature;
+            if ( std::isfinite( v.voltage ) ) d.voltage = v.voltage;
+         }
+         d.rx.add( v.rxPower );
+         d.tx.add( v.txPower );
+         d.bias.add( v.txBias );
+      }
+      return d;
+   }
+   return d;
+}
+
+// A published temperature, voltage or power that is a reading (a field the
+// status keeps at 0.0 until one is made is no reading before then).
+bool measuredScalar( Xcvr::XcvrNewStatus const & e, double v ) {
+   if ( auto sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ) return readAt( sfp->lastDomUpdateTime() );
+   if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) return readAt( qsfp->lastDomUpdateTime() );
+   return v != 0.0 && std::isfinite( v );
+}
+
+// Text for a terminal: valid UTF-8 as it is, control characters and bytes
+// that are not UTF-8 as \xNN, a backslash doubled.
+std::string terminalText( std::string_view s ) {
+   std::string out;
+   for ( std::size_t i = 0; i < s.size(); ) {
+      unsigned char const c = static_cast< unsigned char >( s[ i ] );
+      std::size_t const n = Vyr::utf8SequenceLength( s, i );
+      if ( c == '\\' ) {
+         out += "\\\\";
+      } else if ( n == 0 || c < 0x20 || c == 0x7f ) {
+         char buf[ 8 ];
+         std::snprintf( buf, sizeof buf, "\\x%02x", c );
+         out += buf;
+      } else {
+         out.append( s.substr( i, n ) );
+         i += n;
+         continue;
+      }
+      ++i;
+   }
+   return out;
+}
+
+// Characters (not bytes) of valid UTF-8 text.
+std::size_t chars( std::string const & s ) {
+   std::size_t n = 0;
+   for ( unsigned char c : s ) n += ( c & 0xc0 ) != 0x80;
+   return n;
+}
+
+std::string presenceText( Xcvr::XcvrPresence p ) {
+   switch ( p ) {
+    case Xcvr::XcvrPresence::xcvrPresent: return "present";
+    case Xcvr::XcvrPresence::xcvrNotPresent: return "absent";
+    default: return "unknown";
+   }
+}
+
+// Optical power: mW with four decimals (0.0041 mW shows), and dBm.
+std::string mwText( double v ) { return fmt::format( "{:.4f}", v ); }
+std::string dbmText( double mw ) {
+   if ( mw <= 0 ) return "-inf";
+   return fmt::format( "{:.2f}", 10.0 * std::log10( mw ) );
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the slot as the host sees it
+struct Host::SlotView {
+   std::optional< bool > hardware;           // the cage's own presence (none: the slot has no cage status)
+   std::vector< std::string > condition;     // the controller's condition, by name
+   Dom dom;
+   std::optional< Vyr::Seconds > domAge;
+};
+
+Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus const * e ) const {
+   SlotView v;
+   v.hardware = hardwarePresence( name );
+   if ( !e ) return v;
+   auto & c = v.condition;
+   bool const present = published( *e );
+   v.dom = domOf( *e );
+   if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( e ) ) {
+      if ( cmis->faulty() ) c.push_back( "faulty" );
+      if ( cmis->unresponsiveToSmbus() ) c.push_back( "unresponsive" );
+      if ( present && cmis->moduleState() == static_cast< std::uint8_t >( Xcvr::CmisModuleState::moduleFault ) ) {
+         c.push_back( "moduleFault" );
+      }
+      if ( cmis->overheating() ) c.push_back( "overheating" );
+   }
+   if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( e ) ) {
+      if ( present && !qsfp->initComplete() ) c.push_back( "notInitialised" );
+      if ( qsfp->xcvrOverheating() ) c.push_back( "overheating" );
+      auto const & st = qsfp->xcvrStats();
+      // SMBus transfers failed since the last good DOM reading (of a module
+      // with monitors: one without is not read once it is up).
+      if ( present && v.dom.kind != Dom::Kind::noMonitors && st.smbusFailCount &&
+           st.lastSmbusFail > qsfp->lastDomUpdateTime() ) {
+         c.push_back( "smbusFailing" );
+      }
+   }
+   if ( auto cfp2 = dynamic_cast< Xcvr::Cfp2NewStatus const * >( e ) ) {
+      if ( v.hardware.value_or( false ) && !cfp2->initialized() ) c.push_back( "notInitialised" );
+   }
+   // Error-disabled for lack of power: the controller holds the module in
+   // low power (or does not bring it up at all).
+   auto const cause = rootObjects_.find( "xcvrPowerUnsupportedCause" );
+   if ( cause != rootObjects_.end() ) {
+      auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &cause->second );
+      auto const * cs = p ? dynamic_cast< Errdisable::CauseStatus const * >( p->ptr() ) : nullptr;
+      auto const it = slotIntfs_.find( name );
+      if ( cs && it != slotIntfs_.end() ) {
+         bool const held = std::any_of( it->second.begin(), it->second.end(),
+                                        [ cs ]( std::string const & i ) { return cs->intfStatus( i ).has_value(); } );
+         if ( held ) c.push_back( "noPower" );
+      }
+   }
+   if ( v.dom.kind == Dom::Kind::measured ) {
+      v.domAge = std::max( 0.0, loop_.now() - v.dom.at );
+      if ( present && *v.domAge > domStaleAfter ) c.push_back( "domStale" );
+   }
+   if ( v.hardware && *v.hardware && !present ) c.push_back( "notIdentified" );
+   if ( v.hardware && !*v.hardware && present ) c.push_back( "cageEmpty" );
+   if ( c.empty() && present ) c.push_back( "ok" );
+   return v;
+}
+
+// ---------------------------------------------------------------- JSON
+namespace {
+
+// Writes a status entity with its attributes by their names in the data
+// model, as the agent published them, except that enumerations the status
+// keeps as numbers are written by name (xcvrState, moduleState,
+// detectedMediaType of a CMIS module) and a monitor value never measured is
+// null, not 0.
+class StatusJson : public Vyr::FieldVisitor {
+ public:
+   StatusJson( JsonWriter & w, Xcvr::XcvrNewStatus const & e )
+         : w_( w ),
+           e_( e ),
+           sfp_( dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ),
+           qsfp_( dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ),
+           cmis_( dynamic_cast< Xcvr::CmisStatus const * >( &e ) ) {}
+
+   void write() {
+      w_.beginObject();
+      w_.key( "name" );
+      w_.string( e_.name() );
+      if ( auto t = e_.fwkType() ) {
+         w_.key( "type" );
+         w_.string( t->name );
+      }
+      const_cast< Xcvr::XcvrNewStatus & >( e_ ).visitFields( *this );
+      w_.endObject();
+   }
+
+   void field( std::string_view name, Vyr::FieldRef & ref ) override {
+      w_.key( name );
+      if ( ownForm( name ) ) return;
+      // A scalar the field hands out as it is; anything else as the
+      // platform writes it.
+      Vyr::Value const v = ref.get();
+      if ( auto b = std::get_if< bool >( &v ) ) return w_.boolean( *b );
+      if ( auto i = std::get_if< std::int64_t >( &v ) ) return w_.integer( *i );
+      // A number that is not finite (a value never read) is null.
+      if ( auto d = std::get_if< double >( &v ) ) return w_.number( *d );
+      Vyr::JsonOut j;
+      ref.toJson( j );
+      w_.fragment( j.str() );
+   }
+
+ private:
+   void measured( double v, bool read ) {
+      if ( read ) w_.number( v );
+      else w_.null();
+   }
+   void laneValues( std::map< Xcvr::LaneId, double > const & m, bool read ) {
+      w_.beginObject();
+      for ( auto const & [ lane, v ] : m ) {
+         w_.key( std::to_string( lane ) );
+         measured( v, read );
+      }
+      w_.endObject();
+   }
+   void nested( Xcvr::XcvrNewStatus const * s ) {
+      if ( s ) StatusJson( w_, *s ).write();
+      else w_.null();
+   }
+
+   bool ownForm( std::string_view name ) {
+      auto const * sfp = sfp_;
+      auto const * qsfp = qsfp_;
+      auto const * cmis = cmis_;
+      if ( name == "xcvrState" ) {
+         auto const s = e_.xcvrState();
+         w_.beginObject();
+         w_.key( "state" );
+         w_.string( nameOr( xcvrStateName( s.state ), s.state ) );
+         w_.key( "reason" );
+         w_.string( nameOr( xcvrReasonName( s.reason ), s.reason ) );
+         w_.endObject();
+         return true;
+      }
+      if ( name == "temperature" ) {
+         measured( e_.temperature(), measuredScalar( e_, e_.temperature() ) );
+         return true;
+      }
+      if ( name == "lastDomUpdateTime" ) {
+         double const t = sfp ? sfp->lastDomUpdateTime() : qsfp ? qsfp->lastDomUpdateTime()
+                                                          : cmis ? cmis->lastDomUpdateTime() : 0.0;
+         measured( t, readAt( t ) );
+         return true;
+      }
+      if ( sfp ) {
+         bool const read = readAt( sfp->lastDomUpdateTime() );
+         if ( name == "voltage" ) return measured( sfp->voltage(), read ), true;
+         if ( name == "txBias" ) return measured( sfp->txBias(), read ), true;
+         if ( name == "txPower" ) return measured( sfp->txPower(), read ), true;
+         if ( name == "rxPower" ) return measured( sfp->rxPower(), read ), true;
+         if ( name == "sfpPhyProgramState" ) {
+            w_.string( nameOr( sfpPhyProgramStateName( sfp->sfpPhyProgramState() ), sfp->sfpPhyProgramState() ) );
+            return true;
+         }
+      }
+      if ( qsfp ) {
+         bool const read = readAt( qsfp->lastDomUpdateTime() );
+         if ( name == "voltage" ) return measured( qsfp->voltage(), read ), true;
+         if ( name == "rxPower" ) return laneValues( qsfp->rxPowerMap(), read ), true;
+         if ( name == "txPower" ) return laneValues( qsfp->txPowerMap(), read ), true;
+         if ( name == "txBias" ) return laneValues( qsfp->txBiasMap(), read ), true;
+         if ( name == "sfpStatus" ) return nested( qsfp->sfpStatus().ptr() ), true;
+      }
+      if ( cmis ) {
+         if ( name == "moduleState" ) {
+            w_.string( nameOr( cmisModuleStateName( cmis->moduleState() ), cmis->moduleState() ) );
+            return true;
+         }
+         if ( name == "detectedMediaType" ) {
+            w_.string( nameOr( cmisMediaTypeName( cmis->detectedMediaType() ), cmis->detectedMediaType() ) );
+            return true;
+         }
+         if ( name == "domInfo" ) {
+            w_.beginObject();
+            for ( auto const & [ lane, d ] : cmis->domInfoMap() ) {
+               bool const read = readAt( d.updateTime );
+               w_.key( std::to_string( lane ) );
+               w_.beginObject();
+               w_.key( "updateTime" );
+               measured( d.updateTime, read );
+               for ( auto const & [ key, v ] : { std::pair{ "temperature", d.temperature },
+                                                 std::pair{ "voltage", d.voltage },
+                                                 std::pair{ "txPower", d.txPower },
+                                                 std::pair{ "txBias", d.txBias },
+                                                 std::pair{ "rxPower", d.rxPower } } ) {
+                  w_.key( key );
+                  measured( v, read );
+               }
+               w_.endObject();
+            }
+            w_.endObject();
+            return true;
+         }
+         if ( name == "sfpStatus" ) return nested( cmis->sfpStatus().ptr() ), true;
+         if ( name == "qsfpStatus" ) return nested( cmis->qsfpStatus().ptr() ), true;
+      }
+      return false;
+   }
+
+   JsonWriter & w_;
+   Xcvr::XcvrNewStatus const & e_;
+   Xcvr::SfpNewStatus const * sfp_;
+   Xcvr::QsfpNewStatus const * qsfp_;
+   Xcvr::CmisStatus const * cmis_;
+};
+
+} // namespace
+
+void Host::writeStatusJson( std::function< void( std::string_view ) > const & sink ) const {
+   JsonWriter j( sink );
+   j.beginObject();
+   j.key( "time" );
+   j.number( loop_.now() );
+   j.key( "xcvrWarm" );
+   if ( auto t = xcvrWarmAt() ) j.number( *t );
+   else j.null();
+   j.key( "xcvrStatus" );
+   j.beginObject();
+   if ( xcvrStatusDir_ ) {
+      for ( auto const & [ n, e ] : xcvrStatusDir_->entities() ) {
+         j.key( n );
+         if ( auto st = dynamic_cast< Xcvr::XcvrNewStatus const * >( e.ptr() ) ) {
+            StatusJson( j, *st ).write();
+         } else {
+            Vyr::JsonOut o;
+            Vyr::entityToJson( o, *e );
+            j.fragment( o.str() );
+         }
+      }
+   }
+   j.endObject();
+   // What the host sees of each slot beside what the agent published.
+   j.key( "slots" );
+   j.beginObject();
+   for ( auto const & s : desc_.slots ) {
+      auto const * e = xcvrStatusDir_ ? dynamic_cast< Xcvr::XcvrNewStatus const * >(
+                                           xcvrStatusDir_->entityPtr( s.name ).ptr() )
+                                      : nullptr;
+      if ( e && e->statusInUse() && e->statusInUse().ptr() != e ) e = e->statusInUse().ptr();
+      auto const v = slotView( s.name, e );
+      j.key( s.name );
+      j.beginObject();
+      j.key( "hardwarePresence" );
+      if ( v.hardware ) j.string( *v.hardware ? "present" : "absent" );
+      else j.null();
+      j.key( "condition" );
+      j.beginArray();
+      for ( auto const & c : v.condition ) j.string( c );
+      j.endArray();
+      j.key( "domAge" );
+      if ( v.domAge ) j.number( *v.domAge );
+      else j.null();
+      j.endObject();
+   }
+   j.endObject();
+   // What each CMIS slot's command-line sanitizer published.
+   j.key( "cmisCliConfig" );
+   j.beginObject();
+   if ( auto const root = rootSm() ) {
+      for ( auto const & s : desc_.slots ) {
+         if ( !isCmisSlot( s.kind ) ) continue;
+         Vyr::Ptr< Vyr::Entity > cli;
+         if ( auto const v = Vyr::TypeRegistry::instance().invoke( *root, "cmisCliConfig",
+                                                                  Vyr::Args( { Vyr::Value( s.name ) } ) ) ) {
+            if ( auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) )
+               cli = Vyr::ptrCast< Vyr::Entity >( *p );
+         }
+         if ( !cli ) continue;
+         j.key( s.name );
+         Vyr::JsonOut o;
+         Vyr::entityToJson( o, *cli );
+         j.fragment( o.str() );
+      }
+   }
+   j.endObject();
+   j.endObject();
+   j.fragment( "\n" );
+}
+
+void Host::writeStatusJson( std::FILE * out ) const {
+   writeStatusJson( [ out ]( std::string_view s ) { std::fwrite( s.data(), 1, s.size(), out ); } );
+}
+
+std::string Host::statusJson() const {
+   std::string out;
+   writeStatusJson( [ &out ]( std::string_view s ) { out += s; } );
+   return out;
+}
+
+// ---------------------------------------------------------------- table
+std::string Host::statusTableText() const {
+   static char const * const titles[] = { "slot",   "kind",   "hw",     "presence", "state",  "reason",
+                                          "condition", "media", "vendor", "part number", "serial", "module",
+                                          "apps",   "temp",   "volt",   "rx mW",    "rx dBm", "tx mW",
+                                          "tx dBm", "bias mA", "dom age" };
+   constexpr std::size_t ncols = std::size( titles );
+   std::vector< std::array< std::string, ncols > > rows;
+   rows.reserve( desc_.slots.size() + 1 );
+   auto & head = rows.emplace_back();
+   for ( std::size_t i = 0; i < ncols; ++i ) head[ i ] = titles[ i ];
+   // Identity as the module publishes it, without the blanks that pad its
+   // fields; "none" when it publishes nothing.
+   auto txt = []( std::string const & x ) {
+      auto const from = x.find_first_not_of( ' ' );
+      if ( from == std::string::npos ) return std::string( "none" );
+      return Vyr::printable( x.substr( from, x.find_last_not_of( ' ' ) + 1 - from ) );
+   };
+   for ( auto const & s : desc_.slots ) {
+      auto & r = rows.emplace_back();
+      r[ 0 ] = terminalText( s.name );
+      r[ 1 ] = slotKindName( s.kind );
+      auto e = xcvrStatusDir_ ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( xcvrStatusDir_->entityPtr( s.name ) )
+                              : Vyr::Ptr< Xcvr::XcvrNewStatus >();
+      // A module an adapter carries is shown as its own status has it.
+      if ( e ) {
+         if ( auto in = e->statusInUse(); in && in.ptr() != e.ptr() ) {
+            e = in;
+            r[ 1 ] += ">sfp";
+         }
+      }
+      auto const v = slotView( s.name, e.ptr() );
+      r[ 2 ] = v.hardware ? ( *v.hardware ? "present" : "absent" ) : "n/a";
+      if ( !e ) {
+         r[ 3 ] = "(no status entity)";
+         continue;
+      }
+      auto const state = e->xcvrState();
+      r[ 3 ] = presenceText( e->presence() );
+      r[ 4 ] = nameOr( xcvrStateName( state.state ), state.state );
+      r[ 5 ] = nameOr( xcvrReasonName( state.reason ), state.reason );
+      for ( auto const & c : v.condition ) r[ 6 ] += ( r[ 6 ].empty() ? "" : "," ) + c;
+      // What follows describes a module: an absent slot shows none.
+      if ( !published( *e ) ) continue;
+      auto const & vi = e->vendorInfo();
+      r[ 7 ] = txt( readableMediaType( e->mediaType() ) );
+      r[ 8 ] = txt( vi.vendorName );
+      r[ 9 ] = txt( vi.vendorPn );
+      r[ 10 ] = txt( vi.vendorSn );
+      auto const * cmis = dynamic_cast< Xcvr::CmisStatus const * >( e.ptr() );
+      r[ 11 ] = cmis ? nameOr( cmisModuleStateName( cmis->moduleState() ), cmis->moduleState() ) : "n/a";
+      // The application each data path runs, first lane first ("1 1": two
+      // data paths on application 1); "none" where none is active.
+      if ( cmis ) {
+         auto const app = cmis->applicationStatus();
+         if ( app ) {
+            for ( auto const & [ lane, a ] : app->activeApplicationMap() ) {
+               if ( a.appCode == 0 || a.dataPathId != lane ) continue;
+               r[ 12 ] += ( r[ 12 ].empty() ? "" : " " ) + std::to_string( a.appCode );
+            }
+         }
+         if ( r[ 12 ].empty() ) r[ 12 ] = "none";
+      } else {
+         r[ 12 ] = "n/a";
+      }
+      // The monitors: "-" not measured (yet), "none" the module has none,
+      // "n/a" a slot of a kind without them; lanes as their lowest and
+      // highest value.
+      auto const & d = v.dom;
+      char const * mark = d.kind == Dom::Kind::noMonitors      ? "none"
+                          : d.kind == Dom::Kind::notApplicable ? "n/a"
+                                                               : "-";
+      // A monitor the module declares it lacks: none.
+      auto markOf = [ & ]( bool Xcvr::DomCapabilities::*m ) {
+         return d.caps && !( ( *d.caps ).*m ) ? std::string( "none" ) : std::string( mark );
+      };
+      using C = Xcvr::DomCapabilities;
+      auto one = [ & ]( std::optional< double > x, char const * f, bool C::*m ) {
+         return x ? fmt::format( fmt::runtime( f ), *x ) : markOf( m );
+      };
+      auto span = [ & ]( Span const & sp, auto text, bool C::*m ) {
+         if ( !sp.any ) return markOf( m );
+         return d.lanes ? text( sp.lo ) + ".." + text( sp.hi ) : text( sp.lo );
+      };
+      auto fixed2 = []( double x ) { return fmt::format( "{:.2f}", x ); };
+      r[ 13 ] = one( d.temperature, "{:.1f}", &C::temperatureMonitor );
+      r[ 14 ] = one( d.voltage, "{:.2f}", &C::voltageMonitor );
+      r[ 15 ] = span( d.rx, mwText, &C::rxPowerMonitor );
+      r[ 16 ] = span( d.rx, dbmText, &C::rxPowerMonitor );
+      r[ 17 ] = span( d.tx, mwText, &C::txPowerMonitor );
+      r[ 18 ] = span( d.tx, dbmText, &C::txPowerMonitor );
+      r[ 19 ] = span( d.bias, fixed2, &C::txBiasMonitor );
+      bool const noneAtAll = d.caps && *d.caps == Xcvr::DomCapabilities{};
+      r[ 20 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
+   }
+   // Every column as wide as its widest cell, in characters; two blanks
+   // between columns; nothing after the last cell of a line.
+   std::array< std::size_t, ncols > width{};
+   for ( auto const & r : rows ) {
+      for ( std::size_t i = 0; i < ncols; ++i ) width[ i ] = std::max( width[ i ], chars( r[ i ] ) );
+   }
+   std::string out;
+   for ( auto const & r : rows ) {
+      std::string line;
+      for ( std::size_t i = 0; i < ncols; ++i ) {
+         if ( i ) line += "  ";
+         line += r[ i ];
+         if ( i + 1 < ncols ) line.append( width[ i ] - chars( r[ i ] ), ' ' );
+      }
+      while ( !line.empty() && line.back() == ' ' ) line.pop_back();
+      out += line;
+      out += '\n';
+   }
+   return out;
+}
+
+void Host::writeStatusTable( std::FILE * out ) const {
+   std::string const t = statusTableText();
+   std::fwrite( t.data(), 1, t.size(), out );
+}
+
+std::string Host::statusTable() const { return statusTableText(); }
+
+} // namespace VantrelHost

@@ -1,0 +1,36 @@
+#pragma once
+// The names the host prints for the values the agent publishes as numbers:
+// one table, used by the status table and the status JSON alike. A value
+// the table does not know is shown as its number.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace VantrelHost {
+
+// The transceiver state: state 0 "disabled", 1 "enabled".
+std::optional< std::string_view > xcvrStateName( std::uint8_t state );
+// Its reason: 0 "none" (no state derived yet), 1 "notPresent",
+// 2 "badChecksum", 3 "usable", 5 "unusable", 11 "checksumNotChecked".
+std::optional< std::string_view > xcvrReasonName( std::uint8_t reason );
+// A CMIS module state (moduleState): "unknown", "lowPwr", "pwrUp", "ready",
+// "pwrDn", "fault".
+std::optional< std::string_view > cmisModuleStateName( std::uint8_t state );
+// A CMIS media type (detectedMediaType) by its published name
+// ("mediaType400gDr4").
+std::optional< std::string_view > cmisMediaTypeName( std::uint8_t type );
+
+// How far a copper SFP's PHY is programmed (sfpPhyProgramState):
+// "notProgrammed", "auto100M", "forced100M", "auto1G", "auto10G".
+std::optional< std::string_view > sfpPhyProgramStateName( std::uint8_t state );
+
+// The name, or the number when the table has none.
+std::string nameOr( std::optional< std::string_view > name, unsigned value );
+
+// A published media type as an operator reads it: the SFF names
+// ("100GBASE-SR4") as they are, the CMIS enumerator names as the same kind
+// of text ("mediaType400gDr4" is "400GBASE-DR4"); "" stays "".
+std::string readableMediaType( std::string const & published );
+
+} // namespace VantrelHost

@@ -1,0 +1,429 @@
+// What the host prints of what the agent published, end to end: beside the
+// transceiver state (the agent's verdict, as published) the table and the
+// JSON show the cage's own presence, the controller's condition and the age
+// of the DOM values, so that a module that stopped answering, that its
+// controller gave up or that its slot cannot power never looks usable.
+#include "HostFixture.h"
+#include "ImageFiles.h"
+
+#include "host/Json.h"
+#include "sim/SlotAccess.h"
+
+#include <rapidjson/document.h>
+
+#include <cstdio>
+#include <sstream>
+
+namespace VantrelTest {
+namespace {
+
+using K = VantrelHost::SlotKind;
+
+std::vector< std::string > lines( std::string const & text ) {
+   std::vector< std::string > out;
+   std::istringstream in( text );
+   for ( std::string l; std::getline( in, l ); ) out.push_back( l );
+   return out;
+}
+
+// Characters (not bytes) of UTF-8 text.
+std::size_t chars( std::string_view s ) {
+   std::size_t n = 0;
+   for ( unsigned char c : s ) n += ( c & 0xc0 ) != 0x80;
+   return n;
+}
+
+// The cells of a table line: the text between the starts of the header's
+// titles, in characters, trimmed.
+std::map< std::string, std::string > cells( std::string const & header, std::string const & line ) {
+   static char const * const titles[] = { "slot",   "kind",    "hw",     "presence",    "state",  "reason",
+                                          "condition", "media", "vendor", "part number", "serial", "module",
+                                          "apps",   "temp",    "volt",   "rx mW",       "rx dBm", "tx mW",
+                                          "tx dBm", "bias mA", "dom age" };
+   // Character offsets of each title in the header.
+   std::vector< std::size_t > at;
+   for ( auto const * t : titles ) {
+      auto const b = header.find( std::string( "  " ) + t + " " ) != std::string::npos
+                        ? header.find( std::string( "  " ) + t + " " ) + 2
+                        : header.find( t );
+      at.push_back( chars( header.substr( 0, b ) ) );
+   }
+   // The line by characters.
+   std::vector< std::string > cs;
+   for ( std::size_t i = 0; i < line.size(); ) {
+      std::size_t n = 1;
+      while ( i + n < line.size() && ( static_cast< unsigned char >( line[ i + n ] ) & 0xc0 ) == 0x80 ) ++n;
+      cs.push_back( line.substr( i, n ) );
+      i += n;
+   }
+   std::map< std::string, std::string > out;
+   for ( std::size_t k = 0; k < at.size(); ++k ) {
+      std::size_t const from = at[ k ], to = k + 1 < at.size() ? at[ k + 1 ] : cs.size();
+      std::string cell;
+      for ( std::size_t i = from; i < to && i < cs.size(); ++i ) cell += cs[ i ];
+      // A cell starts at its title: the character before it is a blank.
+      if ( from > 0 && from < cs.size() ) {
+         EXPECT_EQ( cs[ from - 1 ], " " ) << titles[ k ] << " in " << line;
+      }
+      while ( !cell.empty() && cell.back() == ' ' ) cell.pop_back();
+      out[ titles[ k ] ] = cell;
+   }
+   return out;
+}
+
+class StatusOutput : public HostTest {
+ protected:
+   // The table line of a slot, by its cells.
+   std::map< std::string, std::string > row( std::string const & slot ) {
+      auto const ls = lines( host().statusTable() );
+      for ( std::size_t i = 1; i < ls.size(); ++i ) {
+         if ( ls[ i ].rfind( slot + " ", 0 ) == 0 ) return cells( ls[ 0 ], ls[ i ] );
+      }
+      ADD_FAILURE() << "no line for " << slot;
+      return {};
+   }
+   rapidjson::Document json() {
+      rapidjson::Document d;
+      d.Parse( host().statusJson().c_str() );
+      EXPECT_FALSE( d.HasParseError() );
+      return d;
+   }
+   std::vector< std::string > jsonCondition( std::string const & slot ) {
+      auto d = json();
+      std::vector< std::string > out;
+      for ( auto const & c : d[ "slots" ][ slot.c_str() ][ "condition" ].GetArray() ) out.push_back( c.GetString() );
+      return out;
+   }
+   std::size_t logs( char const * key ) { return Vyr::LogSink::instance().count( key ); }
+};
+
+bool has( std::string const & cell, std::string const & what ) {
+   std::istringstream in( cell );
+   for ( std::string c; std::getline( in, c, ',' ); ) {
+      if ( c == what ) return true;
+   }
+   return false;
+}
+
+// ---------------------------------------------------------------- a module that stops answering
+struct Silent {
+   char const * what;
+   K kind;
+   char const * image;  // a capture of sff-db
+   char const * adapter;
+   unsigned lanes;
+   double maxPowerW;
+   char const * condition;  // what the condition names once it stopped
+   char const * logged;     // what the system log says of it, if anything
+};
+
+class StatusOfASilentModule : public StatusOutput, public ::testing::WithParamInterface< Silent > {};
+
+TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
+   auto const & c = GetParam();
+   VantrelHost::SwitchDesc sw;
+   auto & s = sw.slots.emplace_back( slot( "Ethernet1", c.kind ) );
+   s.module = VantrelHost::ModuleDesc{ moduleImage( c.image ), c.adapter };
+   s.lanes = c.lanes;
+   s.maxPowerW = c.maxPowerW;
+   start( sw );
+   host().runFor( 30 );
+   auto before = row( "Ethernet1" );
+   EXPECT_EQ( before[ "hw" ], "present" );
+   EXPECT_EQ( before[ "presence" ], "present" );
+   EXPECT_EQ( before[ "condition" ], "ok" );
+   EXPECT_NE( before[ "dom age" ], "-" );
+   EXPECT_EQ( jsonCondition( "Ethernet1" ), std::vector< std::string >{ "ok" } );
+
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().runFor( 90 );
+   if ( *c.logged ) {
+      EXPECT_EQ( logs( c.logged ), 1u ) << c.logged;
+   }
+   auto after = row( "Ethernet1" );
+   // The verdict stays the agent's; beside it the condition says what it is.
+   EXPECT_EQ( after[ "hw" ], "present" );
+   EXPECT_TRUE( has( after[ "condition" ], c.condition ) ) << after[ "condition" ];
+   EXPECT_FALSE( has( after[ "condition" ], "ok" ) ) << after[ "condition" ];
+   auto const cond = jsonCondition( "Ethernet1" );
+   EXPECT_NE( std::find( cond.begin(), cond.end(), c.condition ), cond.end() );
+   EXPECT_EQ( std::find( cond.begin(), cond.end(), "ok" ), cond.end() );
+   // Values still shown are old, and say so.
+   if ( after[ "dom age" ] != "-" ) {
+      EXPECT_GT( std::stod( after[ "dom age" ] ), 60.0 ) << after[ "dom age" ];
+      auto d = json();
+      EXPECT_GT( d[ "slots" ][ "Ethernet1" ][ "domAge" ].GetDouble(), 60.0 );
+   }
+
+   // Answering again and seated anew, the module is taken up again.
+   host().slotAccess( "Ethernet1" )->stopAnswering( false );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 10 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( c.image ), &err, c.adapter ) ) << err;
+   host().runFor( 60 );
+   auto back = row( "Ethernet1" );
+   EXPECT_EQ( back[ "condition" ], "ok" ) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Modules, StatusOfASilentModule,
+   ::testing::Values(
+      Silent{ "sfp", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex", "", 1, 1.5, "domStale", "" },
+      Silent{ "qsfp", K::qsfp, "45-innolight-tr-vc13t-n00.hex", "", 4, 3.5, "notInitialised",
+              "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" },
+      Silent{ "sfpBehindQsa", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 4, 3.5, "domStale", "" },
+      Silent{ "cmis", K::qsfpDd, "54-innolight-t-dp4cnh-n00.hex", "", 8, 12, "faulty",
+              "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" } ),
+   []( ::testing::TestParamInfo< Silent > const & i ) { return std::string( i.param.what ); } );
+
+// ---------------------------------------------------------------- a slot that cannot power its module
+struct Unpowered {
+   char const * what;
+   K kind;
+   char const * image;  // an example image
+   unsigned lanes;
+   double maxPowerW;
+};
+
+class StatusOfAnUnpoweredModule : public StatusOutput, public ::testing::WithParamInterface< Unpowered > {};
+
+TEST_P( StatusOfAnUnpoweredModule, SaysItIsHeldForLackOfPower ) {
+   auto const & c = GetParam();
+   VantrelHost::SwitchDesc sw;
+   auto & s = sw.slots.emplace_back( slot( "Ethernet1", c.kind ) );
+   s.module = VantrelHost::ModuleDesc{ exampleImage( c.image ) };
+   s.lanes = c.lanes;
+   s.maxPowerW = c.maxPowerW;
+   start( sw );
+   host().runFor( 30 );
+   EXPECT_GE( logs( "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" ), 1u );
+   auto r = row( "Ethernet1" );
+   EXPECT_EQ( r[ "hw" ], "present" );
+   EXPECT_TRUE( has( r[ "condition" ], "noPower" ) ) << r[ "condition" ];
+   EXPECT_FALSE( has( r[ "condition" ], "ok" ) ) << r[ "condition" ];
+   auto const cond = jsonCondition( "Ethernet1" );
+   EXPECT_NE( std::find( cond.begin(), cond.end(), "noPower" ), cond.end() );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Modules, StatusOfAnUnpoweredModule,
+   ::testing::Values( Unpowered{ "qsfp5WIn3W5", K::qsfp, "qsfp28-100g-er4-class7.hex", 4, 3.5 },
+                      Unpowered{ "cmisIn2W", K::qsfpDd, "qsfpdd-400g-dr4.hex", 8, 2 } ),
+   []( ::testing::TestParamInfo< Unpowered > const & i ) { return std::string( i.param.what ); } );
+
+// ---------------------------------------------------------------- a module never published present
+// A damaged image, or one of another kind than its cage's: the agent never
+// publishes it present; the cage's own presence shows it is there.
+TEST_F( StatusOutput, AModuleInTheCageThatIsNotPublishedPresentShowsBesideAbsent ) {
+   auto img = loadImage( moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   img.lowerMutable()[ 63 ] ^= 0xff;
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp ) );
+   sw.slots.back().module = VantrelHost::ModuleDesc{ writeImage( img, "sfp-bad-cc-base.hex" ) };
+   sw.slots.push_back( slot( "Ethernet2", K::sfp ) );
+   sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( "qsfp28-100g-sr4.hex" ) };
+   sw.slots.push_back( slot( "Ethernet3", K::sfp ) );
+   start( sw );
+   host().runFor( 30 );
+   for ( char const * slot : { "Ethernet1", "Ethernet2" } ) {
+      auto r = row( slot );
+      EXPECT_EQ( r[ "hw" ], "present" ) << slot;
+      EXPECT_EQ( r[ "presence" ], "absent" ) << slot;
+      EXPECT_EQ( r[ "condition" ], "notIdentified" ) << slot;
+      EXPECT_EQ( r[ "vendor" ], "" ) << slot;
+      auto d = json();
+      EXPECT_STREQ( d[ "slots" ][ slot ][ "hardwarePresence" ].GetString(), "present" );
+   }
+   auto empty = row( "Ethernet3" );
+   EXPECT_EQ( empty[ "hw" ], "absent" );
+   EXPECT_EQ( empty[ "presence" ], "absent" );
+   EXPECT_EQ( empty[ "condition" ], "" );
+   // The damaged image's checksum error is logged once per completed read:
+   // the first, and one for each retry of the fault budget, then no more.
+   host().runFor( 200 );
+   std::size_t const logged = logs( "TRANSCEIVER_EEPROM_CHECKSUM_ERROR" );
+   EXPECT_GT( logged, 1u );
+   host().runFor( 200 );
+   EXPECT_EQ( logs( "TRANSCEIVER_EEPROM_CHECKSUM_ERROR" ), logged );
+}
+
+// ---------------------------------------------------------------- the table
+// Columns are as wide as their contents, counted in characters: long media
+// names and long or non-ASCII slot names keep every column in line. Media
+// names read alike for every kind; an absent slot shows no identity.
+TEST_F( StatusOutput, TableColumnsFitTheirContentsAndNameMediaAlikeForEveryKind ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   auto & q = sw.slots.emplace_back( slot( "Ethernet2", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+   q.lanes = 4;
+   q.maxPowerW = 3.5;
+   auto & o = sw.slots.emplace_back( slot( "Ethernet\xc3\xa9-tr\xc3\xa8s-longue-3", K::osfp ) );
+   o.module = VantrelHost::ModuleDesc{ exampleImage( "osfp-800g-2xdr4.hex" ) };
+   o.lanes = 8;
+   o.maxPowerW = 20;
+   auto & d = sw.slots.emplace_back( slot( "Ethernet4", K::qsfpDd, "54-innolight-t-dp4cnh-n00.hex" ) );
+   d.lanes = 8;
+   d.maxPowerW = 12;
+   sw.slots.push_back( slot( "Ethernet5", K::mbo ) );
+   start( sw );
+   host().runFor( 30 );
+   auto const ls = lines( host().statusTable() );
+   ASSERT_EQ( ls.size(), 6u );
+   // cells() checks that every cell starts where its title does.
+   std::map< std::string, std::map< std::string, std::string > > rows;
+   for ( std::size_t i = 1; i < ls.size(); ++i ) {
+      auto r = cells( ls[ 0 ], ls[ i ] );
+      rows[ r[ "slot" ] ] = r;
+   }
+   EXPECT_EQ( rows[ "Ethernet1" ][ "media" ], "10GBASE-SR" );
+   EXPECT_EQ( rows[ "Ethernet1" ][ "vendor" ], "FINISAR CORP." );
+   EXPECT_EQ( rows[ "Ethernet2" ][ "media" ], "100G-PSM4" );
+   EXPECT_EQ( rows[ "Ethernet\xc3\xa9-tr\xc3\xa8s-longue-3" ][ "media" ], "2x400GBASE-DR4" );
+   EXPECT_EQ( rows[ "Ethernet4" ][ "media" ], "400GBASE-DR4" );
+   EXPECT_EQ( rows[ "Ethernet4" ][ "module" ], "ready" );
+   EXPECT_EQ( rows[ "Ethernet1" ][ "module" ], "n/a" );
+   // The JSON keeps the published value.
+   auto j = json();
+   EXPECT_STREQ( j[ "xcvrStatus" ][ "Ethernet4" ][ "mediaType" ].GetString(), "mediaType400gDr4" );
+   // An absent mid-board slot: no identity, nothing measured or named.
+   auto & mbo = rows[ "Ethernet5" ];
+   EXPECT_EQ( mbo[ "presence" ], "absent" );
+   for ( char const * col : { "media", "vendor", "part number", "serial", "module", "temp", "rx mW", "dom age" } ) {
+      EXPECT_EQ( mbo[ col ], "" ) << col;
+   }
+   // Every module here has its monitors read.
+   for ( auto & [ name, r ] : rows ) {
+      if ( name == "Ethernet5" ) continue;
+      for ( char const * col : { "temp", "volt", "rx mW", "rx dBm", "tx mW", "tx dBm", "bias mA", "dom age" } ) {
+         EXPECT_NE( r[ col ], "-" ) << name << " " << col;
+         EXPECT_NE( r[ col ], "" ) << name << " " << col;
+      }
+      EXPECT_EQ( r[ "condition" ], "ok" ) << name;
+   }
+}
+
+// Optical power in mW (small readings included) and in dBm, and the
+// transmit bias; "-" only for what no reading measured.
+TEST_F( StatusOutput, PowerShowsInMilliwattsAndDbmWithTheBiasCurrent ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   sw.slots.push_back( slot( "Ethernet2", K::sfp ) );
+   start( sw );
+   host().runFor( 5 );
+   auto st = Vyr::ptrCast< Xcvr::SfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( st );
+   st->rxPowerIs( 0.0041 );
+   st->txPowerIs( 0.0 );
+   st->txBiasIs( 6.25 );
+   auto r = row( "Ethernet1" );
+   EXPECT_EQ( r[ "rx mW" ], "0.0041" );
+   EXPECT_EQ( r[ "rx dBm" ], "-23.87" );
+   EXPECT_EQ( r[ "tx mW" ], "0.0000" );
+   EXPECT_EQ( r[ "tx dBm" ], "-inf" );
+   EXPECT_EQ( r[ "bias mA" ], "6.25" );
+   EXPECT_EQ( r[ "volt" ], "3.30" );
+
+   // Before its first DOM read a module shows "-": not measured.
+   st->lastDomUpdateTimeIs( 0.0 );
+   r = row( "Ethernet1" );
+   for ( char const * col : { "temp", "volt", "rx mW", "rx dBm", "tx mW", "tx dBm", "bias mA", "dom age" } ) {
+      EXPECT_EQ( r[ col ], "-" ) << col;
+   }
+   // A module without monitors says so.
+   VantrelHost::SwitchDesc copper;
+   copper.slots.push_back( slot( "Ethernet1", K::sfp, "01-amphenol-571540007.hex" ) );
+   start( copper );
+   host().runFor( 5 );
+   r = row( "Ethernet1" );
+   for ( char const * col : { "temp", "volt", "rx mW", "bias mA", "dom age" } ) EXPECT_EQ( r[ col ], "none" ) << col;
+}
+
+// ---------------------------------------------------------------- the JSON
+// Enumerations by name from the table's names, null for what was never
+// measured, lanes as published; written as it goes, the same text the
+// string form gives.
+TEST_F( StatusOutput, JsonNamesEnumerationsAndWritesNullForWhatWasNeverMeasured ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   sw.slots.push_back( slot( "Ethernet2", K::sfp ) );
+   auto & d = sw.slots.emplace_back( slot( "Ethernet3", K::qsfpDd, "54-innolight-t-dp4cnh-n00.hex" ) );
+   d.lanes = 8;
+   d.maxPowerW = 12;
+   sw.slots.push_back( slot( "Ethernet4", K::qsfpDd ) );
+   start( sw );
+   host().runFor( 30 );
+   auto j = json();
+   auto const & x = j[ "xcvrStatus" ];
+   EXPECT_STREQ( x[ "Ethernet1" ][ "xcvrState" ][ "state" ].GetString(), "enabled" );
+   EXPECT_STREQ( x[ "Ethernet1" ][ "xcvrState" ][ "reason" ].GetString(), "usable" );
+   EXPECT_STREQ( x[ "Ethernet2" ][ "xcvrState" ][ "state" ].GetString(), "disabled" );
+   EXPECT_STREQ( x[ "Ethernet3" ][ "moduleState" ].GetString(), "ready" );
+   EXPECT_STREQ( x[ "Ethernet3" ][ "detectedMediaType" ].GetString(), "mediaType400gDr4" );
+   EXPECT_STREQ( x[ "Ethernet4" ][ "moduleState" ].GetString(), "unknown" );
+   EXPECT_STREQ( x[ "Ethernet1" ][ "sfpPhyProgramState" ].GetString(), "notProgrammed" );
+   // A number never read is null, not -inf.
+   EXPECT_TRUE( x[ "Ethernet4" ][ "powerCharacteristic" ].IsNull() );
+   // Measured values are numbers; in an empty cage they are null.
+   for ( char const * f : { "voltage", "txBias", "txPower", "rxPower", "temperature", "lastDomUpdateTime" } ) {
+      EXPECT_TRUE( x[ "Ethernet1" ][ f ].IsNumber() ) << f;
+      EXPECT_TRUE( x[ "Ethernet2" ][ f ].IsNull() ) << f;
+   }
+   // The lanes of a CMIS module, each as read.
+   auto const & dom = x[ "Ethernet3" ][ "domInfo" ];
+   ASSERT_TRUE( dom.IsObject() );
+   EXPECT_EQ( dom.MemberCount(), 8u );
+   for ( auto const & m : dom.GetObject() ) {
+      EXPECT_TRUE( m.value[ "rxPower" ].IsNumber() ) << m.name.GetString();
+      EXPECT_TRUE( m.value[ "updateTime" ].IsNumber() ) << m.name.GetString();
+   }
+   EXPECT_TRUE( x[ "Ethernet3" ][ "temperature" ].IsNull() ) << "the CMIS status keeps its temperature per lane";
+   // The host's view of each slot.
+   auto const & slots = j[ "slots" ];
+   EXPECT_STREQ( slots[ "Ethernet1" ][ "hardwarePresence" ].GetString(), "present" );
+   EXPECT_TRUE( slots[ "Ethernet1" ][ "domAge" ].IsNumber() );
+   EXPECT_STREQ( slots[ "Ethernet2" ][ "hardwarePresence" ].GetString(), "absent" );
+   EXPECT_TRUE( slots[ "Ethernet2" ][ "domAge" ].IsNull() );
+   EXPECT_EQ( slots[ "Ethernet2" ][ "condition" ].Size(), 0u );
+
+   // Written to a file as it goes: the same text.
+   std::FILE * f = std::tmpfile();
+   ASSERT_TRUE( f );
+   host().writeStatusJson( f );
+   std::string written( static_cast< std::size_t >( std::ftell( f ) ), '\0' );
+   std::rewind( f );
+   EXPECT_EQ( std::fread( written.data(), 1, written.size(), f ), written.size() );
+   std::fclose( f );
+   EXPECT_EQ( written, host().statusJson() );
+}
+
+// The writer hands its text on in chunks while the document is written, so
+// it is never whole in memory.
+TEST( JsonWriter, HandsItsTextOnInChunksAsItGoes ) {
+   std::vector< std::size_t > chunks;
+   std::string all;
+   {
+      VantrelHost::JsonWriter w( [ & ]( std::string_view s ) {
+         chunks.push_back( s.size() );
+         all += s;
+      } );
+      w.beginObject();
+      for ( int i = 0; i < 5000; ++i ) {
+         w.key( "slot" + std::to_string( i ) );
+         w.fragment( "{\n  \"a\": [\n    1,\n    2\n  ]\n}" );
+      }
+      w.endObject();
+      EXPECT_GT( chunks.size(), 1u ) << "chunks handed on before the end";
+   }
+   EXPECT_LT( *std::max_element( chunks.begin(), chunks.end() ), 70000u );
+   rapidjson::Document d;
+   d.Parse( all.c_str() );
+   ASSERT_FALSE( d.HasParseError() );
+   EXPECT_EQ( d.MemberCount(), 5000u );
+   EXPECT_EQ( d[ "slot4999" ][ "a" ][ 1 ].GetInt(), 2 );
+   // A fragment's lines are indented to its depth.
+   EXPECT_NE( all.find( "\n  \"slot0\": {\n    \"a\": [\n      1," ), std::string::npos ) << all.substr( 0, 80 );
+}
+
+} // namespace
+} // namespace VantrelTest
