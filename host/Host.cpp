@@ -1119,24 +1119,20 @@ void Host::perfMonAgentIs( Vyr::Seconds period, std::FILE * out ) {
    } );
 }
 
-// Configured as the command-line sanitizer leaves it: on (1) only while the
-// slot's module offers performance monitoring, which it can tell only once the
-// module has been read; the agent's entry for a slot exists once the slot has
+// The agent asks for performance monitoring through the global
+// configuration's switch, as an operator would; each CMIS slot's sanitizer
+// resolves it (on only while the slot's module offers performance
+// monitoring). The agent's entry for a slot exists once the slot has
 // registered its parameters, as an outside agent learns of them.
 void Host::perfMonAgentConfigure() {
    auto const statusDir = rootObject< Xcvr::PerfMonSmStatusDir >( rootObjects_, "perfMonSmStatusDir" );
    auto const configDir = rootObject< Xcvr::PerfMonSmConfigDir >( rootObjects_, "perfMonSmConfigDir" );
-   auto const root = rootSm();
+   if ( xgc_ ) xgc_->performanceMonitoringEnabledIs( true );
    for ( auto const & s : desc_.slots ) {
       if ( !isCmisKind( s.kind ) ) continue;
       auto const st = xcvrStatusDir_ ? Vyr::ptrCast< Xcvr::CmisStatus >( xcvrStatusDir_->entityPtr( s.name ) )
                                      : Vyr::Ptr< Xcvr::CmisStatus >();
-      std::uint8_t const want = st && st->performanceMonitoringStatus() ? 1 : 0;
-      if ( root && pmConfigured_[ s.name ] != want ) {
-         invoke( *root, "performanceMonitoringCliConfigIs",
-                 { Vyr::Value( s.name ), Vyr::Value( std::int64_t( want ) ) } );
-         pmConfigured_[ s.name ] = want;
-      }
+      bool const want = st && st->performanceMonitoringStatus();
       if ( !statusDir ) continue;
       bool const registered = want && configDir && configDir->perfMonSmConfig( s.name );
       if ( registered && !statusDir->perfMonSmStatus( s.name ) ) statusDir->perfMonSmStatusIs( s.name );

@@ -195,7 +195,6 @@ class Host {
    Vyr::EventLoop::TimerId pmTimer_ = 0;
    void perfMonAgentTick();
    void perfMonAgentConfigure();
-   std::map< std::string, std::uint8_t > pmConfigured_;  // the setting given per slot
    Vyr::EventLoop loop_;
 
    Vyr::Ptr< Vyr::Clock > clock_;

@@ -438,6 +438,26 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
       j.endObject();
    }
    j.endObject();
+   // What each CMIS slot's command-line sanitizer published.
+   j.key( "cmisCliConfig" );
+   j.beginObject();
+   if ( auto const root = rootSm() ) {
+      for ( auto const & s : desc_.slots ) {
+         if ( !isCmisSlot( s.kind ) ) continue;
+         Vyr::Ptr< Vyr::Entity > cli;
+         if ( auto const v = Vyr::TypeRegistry::instance().invoke( *root, "cmisCliConfig",
+                                                                  Vyr::Args( { Vyr::Value( s.name ) } ) ) ) {
+            if ( auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) )
+               cli = Vyr::ptrCast< Vyr::Entity >( *p );
+         }
+         if ( !cli ) continue;
+         j.key( s.name );
+         Vyr::JsonOut o;
+         Vyr::entityToJson( o, *cli );
+         j.fragment( o.str() );
+      }
+   }
+   j.endObject();
    j.endObject();
    j.fragment( "\n" );
 }

@@ -2,6 +2,7 @@
 #include "Cell/Cell.h"
 
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
+#include "Vantrel/cmis/OsfpCliConfigSanitizerSm.h"
 #include "Vantrel/agent/VantrelRelluPStoreHelper.h"
 #include "Xcvr/Tuning.h"
 #include "Vantrel/agent/XcvrAssert.h"
@@ -1590,6 +1591,11 @@ void ModuvarAgentSm::doFillCmisRecordCliConfig( OsfpCommonSmData & r, std::strin
          r.rawLineSystemCliConfigIs( ls );
       }
    }
+   if ( h_.xcvrCmisCdbConfigCliDir ) {
+      if ( auto cdb = Vyr::ptrCast< Xcvr::XcvrCmisCdbCli const >( h_.xcvrCmisCdbConfigCliDir->entityPtr( slot ) ) ) {
+         r.xcvrCmisCdbCliIs( cdb );
+      }
+   }
 }
 
 bool ModuvarAgentSm::allWarm() {
@@ -1687,6 +1693,15 @@ void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
       if ( it != x->intfNameMap().end() && it->second == intf ) selectors.push_back( sel );
    }
    for ( auto const & sel : selectors ) sel->xcvrConfigCliIs( qsfpConfigCli( intf ) );
+   // A CMIS slot's sanitizer takes the configuration of the slot's first
+   // interface.
+   for ( auto const & [ slot, ctrl ] : osfpCtrlSmMap() ) {
+      auto const r = ctrl ? ctrl->ocsd() : Vyr::Ptr< OsfpCommonSmData >();
+      if ( !r || !r->xcvrConfig() || r->xcvrConfig()->intfName( 0 ).value_or( std::string() ) != intf ) continue;
+      auto const cli = qsfpConfigCli( intf );
+      r->xcvrConfigCliIs( cli );
+      if ( auto const & san = ctrl->xcvrConfigCliSanitizerSm() ) san->xcvrConfigCliIs( cli );
+   }
 }
 
 Vyr::Ptr< Xcvr::XcvrConfigCli const > ModuvarAgentSm::qsfpConfigCli( std::string const & intf ) const {
@@ -1703,10 +1718,22 @@ void ModuvarAgentSm::handleLineSystemCliConfig( std::string const & port ) {
    std::string const slot = portToXcvrSlotName( port );
    VTRACE( tr, 9, "Converted portName to xcvrName={}", slot );
    if ( auto sm = qsfpPlusCtrlSm( slot ) ) sm->lineSystemCliConfigIs( ls );
+   if ( auto ctrl = osfpCtrlSm( slot ) ) {
+      if ( auto const r = ctrl->ocsd() ) r->rawLineSystemCliConfigIs( ls );
+      if ( auto const & san = ctrl->xcvrConfigCliSanitizerSm() ) san->rawLineSystemCliConfigIs( ls );
+   }
 }
 void ModuvarAgentSm::handleXcvrCmisCdbConfigCli( std::string const & slot ) {
    if ( !initialized_ ) return;
    VTRACE( tr, 9, "handleXcvrCmisCdbConfigCli {}", slot );
+   auto const ctrl = osfpCtrlSm( slot );
+   if ( !ctrl ) return;
+   Vyr::Ptr< Xcvr::XcvrCmisCdbCli const > cdb;
+   if ( h_.xcvrCmisCdbConfigCliDir ) {
+      cdb = Vyr::ptrCast< Xcvr::XcvrCmisCdbCli const >( h_.xcvrCmisCdbConfigCliDir->entityPtr( slot ) );
+   }
+   if ( auto const r = ctrl->ocsd() ) r->xcvrCmisCdbCliIs( cdb );
+   if ( auto const & san = ctrl->xcvrConfigCliSanitizerSm() ) san->xcvrCmisCdbCliIs( cdb );
 }
 
 void ModuvarAgentSm::controllerStatusIs(
@@ -1848,19 +1875,6 @@ struct Registration {
                      else ( s.*all )();
                   } );
       }
-      // The sanitized performance-monitoring setting of a CMIS slot, as the
-      // command-line sanitizer leaves it in the slot's configuration (1:
-      // configured); the host sets it where no sanitizer runs.
-      root.op( "performanceMonitoringCliConfigIs",
-               { Vyr::param< std::string >( "slot" ), Vyr::param< std::uint8_t >( "state" ) },
-               []( ModuvarAgentSm & s, Vyr::Args const & a ) {
-                  auto const ctrl = s.osfpCtrlSm( a.str( 0 ) );
-                  auto const cli = ctrl ? ctrl->cmisConfigCli() : Vyr::Ptr< Moduvar::CmisCliConfig >();
-                  if ( cli ) {
-                     cli->performanceMonitoringCliConfigIs(
-                        { static_cast< std::uint8_t >( a.integer( 1 ) ) } );
-                  }
-               } );
       for ( auto const & k : std::initializer_list< std::pair< char const *, SlotHandler > >{
                { "handleXcvrConfigCli", &ModuvarAgentSm::handleXcvrConfigCli },
                { "handleLineSystemCliConfig", &ModuvarAgentSm::handleLineSystemCliConfig },
@@ -1869,6 +1883,14 @@ struct Registration {
          root.op( k.first, { Vyr::param< std::string >( "slot" ) },
                   [ one ]( ModuvarAgentSm & s, Vyr::Args const & a ) { ( s.*one )( a.str( 0 ) ); } );
       }
+      // The sanitized command-line configuration of a CMIS slot (empty for
+      // a slot without a CMIS controller).
+      root.op( "cmisCliConfig", { Vyr::param< std::string >( "slot" ) },
+               []( ModuvarAgentSm & s, Vyr::Args const & a ) -> Vyr::Ptr< Vyr::PtrInterface > {
+                  auto const ctrl = s.osfpCtrlSm( a.str( 0 ) );
+                  return ctrl ? Vyr::Ptr< Vyr::PtrInterface >( ctrl->cmisConfigCli().ptr() )
+                              : Vyr::Ptr< Vyr::PtrInterface >();
+               } );
    }
 } registration;
 

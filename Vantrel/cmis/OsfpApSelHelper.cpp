@@ -44,7 +44,7 @@ bool OsfpApSelCoherentHelper::validateFec( Xcvr::CmisCoherentFec configFec,
 
 bool OsfpApSelCoherentHelper::matchControlSet( std::uint8_t mediaInterfaceCode,
                                                Xcvr::CmisVendorType vendorType ) const {
-   auto const state = coherentCliConfig_.state;
+   auto const state = static_cast< std::uint8_t >( coherentCliConfig_.state );
    if ( state == resolvedConfigValid ) {
       // A code without a coherent application runs no coherent FEC.
       auto const app =

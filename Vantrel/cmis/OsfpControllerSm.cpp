@@ -4,6 +4,9 @@
 // budget), module presence, the status it publishes, its lane reactors and
 // its system-log handles.
 #include "Vantrel/cmis/OsfpControllerSm.h"
+
+#include "Vantrel/cmis/OsfpCliConfigSanitizerSm.h"
+#include "Xcvr/Tuning.h"
 #include "Vantrel/cmis/OsfpReactorSm.h"
 
 #include "Vantrel/agent/ControllerLogHandles.h"
@@ -60,7 +63,7 @@ template< class F >
 void OsfpCtrlSm::forEachOwned( F && f ) {
    f( "vyrOcsd", notified | zombied | ownerCleared, vyrOcsd_ );
    f( "pinManagerCreatorSm", notified | tornDown, pinManagerCreatorSm_ );
-   // The command-line sanitizer (notified, torn down) comes here.
+   f( "xcvrConfigCliSanitizerSm", notified | tornDown, xcvrConfigCliSanitizerSm_ );
    f( "reactorSm", notified | tornDown, reactorSm_ );
    f( "configReadySm", notified | tornDown, configReadySm_ );
 #define OSFP_SUB_SM_ROW( attr, kind )                                              \
@@ -800,6 +803,7 @@ void OsfpCtrlSm::handleInitialized() {
    st->xcvrMgrCapabilitiesIs( 0x0101 );
    cmisSmbusRequestHelperIs( st, xcvrConfig(), config() );
    chooseFirstOperation();
+   xcvrConfigCliSanitizerSmIs();
 
    if ( readyToTransition() ) {
       transition();
@@ -810,6 +814,42 @@ void OsfpCtrlSm::handleInitialized() {
    // Last, so that the first look at the status sees what start-up chose.
    vyr_Ocsd_XcvrStatusInIs( st );
 }
+
+Vyr::Ptr< CmisCliConfigSanitizer > const & OsfpCtrlSm::xcvrConfigCliSanitizerSmIs() {
+   auto const & r = *ocsd_;
+   auto const tuning = r.xcvrAutoTuningConfigDir()
+                          ? Xcvr::cmisAutoTuningConfig( *r.xcvrAutoTuningConfigDir(), name() )
+                          : Vyr::Ptr< Xcvr::CmisTuningSetConfig >();
+   // The PHY status of the slot's primary interface, when there is one.
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > intfStatus;
+   if ( auto const & dir = r.ethIntfStatusDir(); dir && r.xcvrConfig() ) {
+      intfStatus = Vyr::ptrCast< Interface::EthPhyIntfStatus const >(
+         dir->entityPtr( r.xcvrConfig()->intfName( 0 ).value_or( std::string() ) ) );
+   }
+   auto const cli = r.cmisConfigCli() ? r.cmisConfigCli() : ocsd_->cmisConfigCliIs( name() );
+   auto const ls = r.localLineSystemCliConfig() ? r.localLineSystemCliConfig()
+                                                : ocsd_->localLineSystemCliConfigIs( name() );
+   if ( auto const & old = xcvrConfigCliSanitizerSm_ ) {
+      old->cmisAutoTuningConfigIs( tuning );
+      if ( old->fixedInputs() == std::tie( r.xcvrStatus(), r.xcvrConfig(), r.xgc(), r.phyCliConfigDir(), cli, ls,
+                                           r.cmisCdbCapabilitiesDir(), r.cmisFwStatusDir(), r.testPatternStatusDir(),
+                                           r.cmisCoherentStatusDir(), intfStatus ) ) {
+         return xcvrConfigCliSanitizerSm_;
+      }
+   }
+   drop( xcvrConfigCliSanitizerSm_ );
+   auto s = cmisCliConfigSanitizerFactory( r.xcvrStatus(), r.xcvrConfig(), r.xgc(), r.phyCliConfigDir(), tuning, cli,
+                                           ls, r.cmisCdbCapabilitiesDir(), r.cmisFwStatusDir(),
+                                           r.testPatternStatusDir(), r.cmisCoherentStatusDir(), intfStatus );
+   xcvrConfigCliSanitizerSm_ = s;
+   s->xcvrConfigCliIs( r.xcvrConfigCli() );
+   s->rawLineSystemCliConfigIs( r.rawLineSystemCliConfig() );
+   s->start();
+   s->xcvrCmisCdbCliIs( r.xcvrCmisCdbCli() );
+   return xcvrConfigCliSanitizerSm_;
+}
+
+void OsfpCtrlSm::xcvrConfigCliSanitizerSmDel() { drop( xcvrConfigCliSanitizerSm_ ); }
 
 void OsfpCtrlSm::assertResetAndLowPower() {
    if ( auto const rt = configRt() ) {

@@ -23,6 +23,7 @@ namespace Moduvar {
 class LaneConfigSm;
 class LaneConfigSmCallback;
 class OsfpReactorSm;
+class CmisCliConfigSanitizer;
 
 // Starts a controller whose slot configuration was not ready at start-up:
 // the first transition runs once both the transceiver configuration and the
@@ -130,6 +131,17 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    Vyr::Ptr< Xcvr::CmisConfig const > xcvrConfig() const;
    Vyr::Ptr< Xcvr::Xgc const > xgc() const;
    Vyr::Ptr< CmisCliConfig > cmisConfigCli() const;
+   // The slot's command-line sanitizer: made at initialisation over the
+   // shared record's handles, bound to the slot's raw command-line
+   // configurations and started. Asked for again, it re-binds the
+   // auto-tuning set and keeps the sanitizer when its other inputs are the
+   // same objects; otherwise a new one replaces it.
+   Vyr::Ptr< CmisCliConfigSanitizer > const & xcvrConfigCliSanitizerSm() const {
+      return xcvrConfigCliSanitizerSm_;
+   }
+   Vyr::Ptr< CmisCliConfigSanitizer > const & xcvrConfigCliSanitizerSmIs();
+   // Lets the sanitizer go (notification off); what it published stays.
+   void xcvrConfigCliSanitizerSmDel();
    Vyr::Ptr< Xcvr::XcvrAdapterStatus const > adapterStatus() const;
    Vyr::Ptr< Xcvr::CmisErrorStatus > cmisErrorStatus() const;
    // The slot's controller parameter record, null when there is none.
@@ -403,6 +415,7 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    std::unique_ptr< Vantrel::AgentReactor< OsfpCtrlSm, OsfpCommonSmData > > vyrOcsd_;
    std::unique_ptr< Vantrel::AgentReactor< OsfpCtrlSm, Xcvr::CmisStatus > > vyrXcvrStatus_;
    Vyr::Ptr< Vyr::PtrInterface > reactorSm_;
+   Vyr::Ptr< CmisCliConfigSanitizer > xcvrConfigCliSanitizerSm_;
    std::set< std::string > errdisabledIntfs_;
 
    std::map< Oper, bool > oper_;

@@ -35,7 +35,10 @@ void OsfpMediaTypeOverrideSm::enter() {
    VANTREL_ASSERT( r && r->xcvrStatus(), "xcvrStatus()" );
    auto const st = r->xcvrStatus();
    auto const cli = r->cmisConfigCli();
-   std::string const wanted = cli ? cli->overrideMediaType() : std::string();
+   // The status keeps the override by its name (empty: none).
+   auto const forced = cli ? cli->overrideMediaType() : Xcvr::MediaType::mediaTypeUnknown;
+   std::string const wanted =
+      forced == Xcvr::MediaType::mediaTypeUnknown ? std::string() : std::string( toString( forced ) );
    bool const reload = r->relluReloadUnderway();
    VTRACE( moduvarSmTrace(), 0,
            "{} {} relluReloadUnderway: {}, override mediaType from {} to {}",

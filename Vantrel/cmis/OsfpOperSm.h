@@ -33,6 +33,7 @@
 //     but you are no longer the active machine.
 //  Queue follow-up work with ctrlSm()->operIs( op, true ); never start another
 //  machine yourself.
+#include "Vantrel/cmis/CmisCliConfig.h"
 #include "Vantrel/cmis/CmisSmTrace.h"
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
@@ -111,47 +112,6 @@ class IOsfpCtrlSm : public Vyr::PtrInterface {
 // state is idle again.
 void clearSmbusRequest( Vyr::Ptr< Hardware::UbokRequest > const & req );
 
-// ---------------------------------------------------------------- neighbours
-// Stand-in for the sanitized command-line configuration of a CMIS slot, owned
-// by the CLI sanitizer's subsystem; only what the controller core reads is
-// here, the sanitizer's header replaces it.
-struct CoherentCliConfig {
-#define COHERENT_CLI_CONFIG_FIELDS( A )                                           \
-   A( std::uint8_t, fec, 0 )                                                      \
-   A( std::uint8_t, state, 0 )
-   VYR_STRUCT_FIELDS( CoherentCliConfig, COHERENT_CLI_CONFIG_FIELDS )
-};
-struct CmisPrgOutputPowerCliConfig {
-#define CMIS_PRG_OUTPUT_POWER_CLI_FIELDS( A )                                     \
-   A( std::int16_t, targetPower, 0 )                                              \
-   A( bool, valid, false )
-   VYR_STRUCT_FIELDS( CmisPrgOutputPowerCliConfig, CMIS_PRG_OUTPUT_POWER_CLI_FIELDS )
-};
-// overrideApplication: the configured application per lane (AppSel code and
-// start lane); domThresholdOverrideData: the thresholds in force while
-// domThresholdOverrideEnabled, present whenever it is set.
-#define CMIS_CLI_CONFIG_FIELDS( A, P, C, E, O )                                   \
-   A( std::string, overrideMediaType, "" )                                        \
-   A( double, eepromDumpRequest, 0.0 )                                            \
-   A( bool, forceModuleRemoved, false )                                           \
-   C( Xcvr::LaneId, Xcvr::CmisTuningParamValue, slotTuningParams )                \
-   A( bool, domThresholdOverrideEnabled, false )                                  \
-   P( Xcvr::DomThresholdOverride, domThresholdOverrideData, Vyr::sameOrReplace )  \
-   A( std::uint32_t, domThresholdOverrideChanged, 0 )                             \
-   A( Xcvr::CmisFrequencyTuningCliConfig, cmisFrequencyTuningCliConfig, {} )      \
-   A( CoherentCliConfig, coherentCliConfig, {} )                                  \
-   A( CmisPrgOutputPowerCliConfig, cmisPrgOutputPowerCliConfig, {} )              \
-   A( std::uint8_t, laneTransmitOutputDisableMap, 0 )                             \
-   A( bool, modulePowerIgnore, false )                                            \
-   P( Xcvr::TestPatternConfig const, testPatternConfig )                          \
-   A( Xcvr::PerfMonSanitizedCliConfig, performanceMonitoringCliConfig, {} )       \
-   A( Xcvr::CmisApplicationMapping, overrideApplication, {} )                     \
-   A( Xcvr::CmisFwManagementRequest, fwManagementConfig, {} )                     \
-   A( Xcvr::SquelchConfig, rxAutoSquelchConfig, {} )                              \
-   A( Xcvr::CoherentCmis::CmisFecDegradeSanitizedConfig, coherentCmisFecDegradeConfig, {} ) \
-   A( bool, pollingSlowdownFwUpdate, false )                                      \
-   P( Xcvr::CmisLoopback::Config, cmisLoopbackConfig )
-VYR_ENTITY_CLASS( CmisCliConfig, Vyr::Entity, CMIS_CLI_CONFIG_FIELDS )
 
 // ---------------------------------------------------------------- shared record
 // Every handle the machines of one CMIS slot work with. The agent fills it

@@ -541,12 +541,13 @@ void OsfpReactorSm::handleCoherentCliConfig() {
       return;
    }
    auto const & c = cmisCliConfig_->coherentCliConfig();
-   if ( c.state == 1 ) {
+   auto const state = static_cast< unsigned >( c.state );
+   if ( state == 1 ) {
       VTRACE( moduvarSmTrace(), 1, "{} handleCoherentCliConfig FEC config change event; Cli "
-              "coherent config state: {} new FEC: {}", name, c.state, c.fec );
-   } else if ( c.state == 0 || c.state == 2 ) {
+              "coherent config state: {} new FEC: {}", name, state, static_cast< unsigned >( c.fec ) );
+   } else if ( state == 0 || state == 2 ) {
       VTRACE( moduvarSmTrace(), 5, "{} handleCoherentCliConfig FEC config change ignored; Cli "
-              "coherent config state: {}", name, c.state );
+              "coherent config state: {}", name, state );
    }
    // The configuration machine reads the coherent setting itself.
    ctrlSm_->operIs( Oper::config, true );

@@ -1667,4 +1667,24 @@ EthLaneCount EthTypesApi::linkModeToEthLaneCount( EthLinkMode mode ) {
    return linkModeTraits( mode ).lanes;
 }
 
+unsigned EthTypesApi::speedGbps( EthSpeed speed ) {
+   switch ( speed ) {
+    case EthSpeed::speed1Gbps: return 1;
+    case EthSpeed::speed10Gbps: return 10;
+    case EthSpeed::speed25Gbps: return 25;
+    case EthSpeed::speed40Gbps: return 40;
+    case EthSpeed::speed50Gbps: return 50;
+    case EthSpeed::speed100Gbps: return 100;
+    case EthSpeed::speed200Gbps: return 200;
+    case EthSpeed::speed400Gbps: return 400;
+    case EthSpeed::speed800Gbps: return 800;
+    default: return 0;
+   }
+}
+
+bool EthTypesApi::isPam4Mode( EthSpeed speed, EthLaneCount lanes ) {
+   unsigned const n = laneCountNumber( lanes );
+   return n && speedGbps( speed ) / n >= 50;
+}
+
 } // namespace Interface

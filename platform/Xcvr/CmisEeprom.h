@@ -78,6 +78,10 @@ struct EthTypesApi {
    static std::uint8_t laneCountNumber( EthLaneCount count ) {
       return static_cast< std::uint8_t >( count );
    }
+   // A speed in Gb/s (0 for unknown and below 1G).
+   static unsigned speedGbps( EthSpeed speed );
+   // The lanes run PAM4: 50G and more a lane.
+   static bool isPam4Mode( EthSpeed speed, EthLaneCount lanes );
 };
 
 } // namespace Interface

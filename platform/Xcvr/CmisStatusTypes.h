@@ -314,8 +314,10 @@ struct CmisAuxInfo {
    VYR_STRUCT_FIELDS( CmisAuxInfo, CMIS_AUX_INFO_FIELDS )
 };
 
-// Signal-tuning capabilities: the largest code of each control, then which
-// controls are implemented.
+// Signal-tuning capabilities: the largest code of each control (for the
+// receiver output amplitude the codes supported, bit n for code n, as page
+// 01h byte 153 bits 7-4 advertise them), then which controls are
+// implemented.
 struct CmisTuningParamCapabilities {
 #define CMIS_TUNING_PARAM_CAPABILITIES_FIELDS( A )                                \
    A( std::uint8_t, txInputEqMax, 0 )                                             \
@@ -329,6 +331,10 @@ struct CmisTuningParamCapabilities {
    A( bool, rxOutputAmplitudeSupported, false )
    VYR_STRUCT_FIELDS( CmisTuningParamCapabilities, CMIS_TUNING_PARAM_CAPABILITIES_FIELDS )
 };
+// Whether the module supports receiver output amplitude code (0-3).
+inline bool rxOutputAmplitudeCodeSupported( CmisTuningParamCapabilities const & c, std::uint8_t code ) {
+   return code < 4 && ( ( c.rxOutputAmplitudeMax >> code ) & 1 );
+}
 
 // Laser tuning a tunable module offers.
 struct CmisFrequencyTuningCapabilities {
@@ -514,14 +520,42 @@ VYR_ENTITY_CLASS( CmisCdbCapabilities, Vyr::Entity, CMIS_CDB_CAPABILITIES_FIELDS
 // The firmware manager's entry of a slot. keepAcrossRead: set by the
 // firmware manager while an update runs, so that a re-read of the module
 // keeps the entry and only drops what the module will report again.
-VYR_ENTITY_CLASS( CmisFwCapabilities, Vyr::Entity, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( CmisFwCliSanitizerStatus, Vyr::Entity, VYR_NO_FIELDS )
+// firmwareCapabilities: what the module's firmware management offers, once
+// read; initialRead: present once the CDB helper machines started their
+// initial read, done when it ended; requestStatus: the request processed
+// last (processed false: none yet), with its state (1: in progress) and the
+// time stamp of the request; firmwareCliSanitizerStatus: the command-line
+// sanitizer's last verdict (1 initial read not done, 2 not supported, 3
+// abort not supported, 4 another request in progress, 5 accepted) and when
+// it was given.
+#define CMIS_FW_CAPABILITIES_FIELDS( A, P, C, E, O )                              \
+   A( bool, abortCommandSupported, false )                                        \
+   A( bool, writeAccessSupported, false )
+VYR_ENTITY_CLASS( CmisFwCapabilities, Vyr::Entity, CMIS_FW_CAPABILITIES_FIELDS )
+VYR_ENUM( CmisFwCliSanitizerResult, std::uint8_t, sanitizerResultNone = 0,
+          sanitizerInitialReadNotDone = 1, sanitizerRequestNotSupported = 2,
+          sanitizerAbortNotSupported = 3, sanitizerRequestInProgress = 4,
+          sanitizerRequestAccepted = 5 )
+#define CMIS_FW_CLI_SANITIZER_STATUS_FIELDS( A, P, C, E, O )                      \
+   A( CmisFwCliSanitizerResult, cmisFwCliSanitizerResult,                         \
+      CmisFwCliSanitizerResult::sanitizerResultNone )                             \
+   A( double, lastSanitizerResultTimestamp, 0.0 )
+VYR_ENTITY_CLASS( CmisFwCliSanitizerStatus, Vyr::Entity, CMIS_FW_CLI_SANITIZER_STATUS_FIELDS )
 VYR_ENTITY_CLASS( CmisFwVersion, Vyr::Entity, VYR_NO_FIELDS )
+#define CMIS_FW_INITIAL_READ_FIELDS( A, P, C, E, O ) A( bool, done, false )
+VYR_ENTITY_CLASS( CmisFwInitialRead, Vyr::Entity, CMIS_FW_INITIAL_READ_FIELDS )
+#define CMIS_FW_REQUEST_STATUS_FIELDS( A, P, C, E, O )                            \
+   A( bool, processed, false )                                                    \
+   A( std::uint8_t, state, 0 )                                                    \
+   A( double, timestamp, 0.0 )
+VYR_ENTITY_CLASS( CmisFwRequestStatus, Vyr::Entity, CMIS_FW_REQUEST_STATUS_FIELDS )
 #define CMIS_FW_STATUS_FIELDS( A, P, C, E, O )                                    \
    A( bool, keepAcrossRead, false )                                               \
    O( CmisFwCapabilities, firmwareCapabilities )                                  \
    O( CmisFwCliSanitizerStatus, firmwareCliSanitizerStatus )                      \
-   O( CmisFwVersion, firmwareVersion )
+   O( CmisFwVersion, firmwareVersion )                                            \
+   O( CmisFwInitialRead, initialRead )                                            \
+   O( CmisFwRequestStatus, requestStatus )
 VYR_ENTITY_CLASS( CmisFwStatus, Vyr::Entity, CMIS_FW_STATUS_FIELDS )
 
 // PRBS capabilities of one side (host or media, generator or checker);

@@ -1,5 +1,8 @@
 #include "Xcvr/CmisStatus.h"
 
+#include <cmath>
+#include <limits>
+
 namespace Xcvr {
 
 namespace {
@@ -44,6 +47,13 @@ Vyr::TypeRegistrar< CfpxTuneStatus > regCfpxTuneStatus( "Xcvr::CfpxTuneStatus" )
 Vyr::TypeRegistrar< CfpxTuneConfigDirEntry > regCfpxTuneConfigDirEntry(
    "Xcvr::CfpxTuneConfigDirEntry" );
 Vyr::TypeRegistrar< XcvrConfigCli > regXcvrConfigCli( "Xcvr::XcvrConfigCli" );
+Vyr::TypeRegistrar< PowerConfig > regPowerConfig( "Xcvr::PowerConfig" );
+Vyr::TypeRegistrar< PerformanceMonitoringConfig > regPerformanceMonitoringConfig(
+   "Xcvr::PerformanceMonitoringConfig" );
+Vyr::TypeRegistrar< TestPatternConfig > regTestPatternConfig( "Xcvr::TestPatternConfig" );
+Vyr::TypeRegistrar< CmisLoopback::Config > regCmisLoopbackConfig( "Xcvr::CmisLoopback::Config" );
+Vyr::TypeRegistrar< CmisLoopback::CliConfig > regCmisLoopbackCliConfig(
+   "Xcvr::CmisLoopback::CliConfig" );
 Vyr::TypeRegistrar< XcvrConfigCliDir > regXcvrConfigCliDir( "Xcvr::XcvrConfigCliDir" );
 Vyr::TypeRegistrar< XcvrCmisCdbCli > regXcvrCmisCdbCli( "Xcvr::XcvrCmisCdbCli" );
 Vyr::TypeRegistrar< XcvrCmisCdbConfigCliDir > regXcvrCmisCdbConfigCliDir(
@@ -78,6 +88,50 @@ QsfpSlotCapabilities::QsfpSlotCapabilities( std::string const & text ) {
       if ( item == "tindlePort" ) tindlePort_ = true;
       pos = end + 1;
    }
+}
+
+std::uint16_t encodeF16( double v ) {
+   if ( v == 0.0 ) return 0;
+   if ( !( v > 0.0 ) || !std::isfinite( v ) ) return 0xFFFF;
+   // The smallest exponent whose mantissa still fits keeps the most digits.
+   for ( int e = 0; e < 32; ++e ) {
+      double const m = std::round( v / std::pow( 10.0, e - 24 ) );
+      if ( m <= 2047.0 ) {
+         return static_cast< std::uint16_t >( ( e << 11 ) | static_cast< unsigned >( m ) );
+      }
+   }
+   return 0xFFFF;
+}
+
+std::int16_t encodeEnhancedDomPower( double dBm ) {
+   if ( std::isnan( dBm ) ) return 0;
+   double const c = std::round( dBm * 100.0 );
+   if ( c >= std::numeric_limits< std::int16_t >::max() ) return std::numeric_limits< std::int16_t >::max();
+   if ( c <= std::numeric_limits< std::int16_t >::min() ) return std::numeric_limits< std::int16_t >::min();
+   return static_cast< std::int16_t >( c );
+}
+
+bool TestPatternSideConfig::isValidSideConfig( TestPatternCapabilities const * caps,
+                                               TestPatternSide side, bool pam4 ) const {
+   if ( !enabled ) return true;
+   if ( !caps ) return false;
+   TestPatternSideCapabilities const * sc = nullptr;
+   switch ( side ) {
+    case TestPatternSide::hostGenerator: sc = caps->hostGeneratorCaps().ptr(); break;
+    case TestPatternSide::hostChecker: sc = caps->hostCheckerCaps().ptr(); break;
+    case TestPatternSide::mediaGenerator: sc = caps->mediaGeneratorCaps().ptr(); break;
+    case TestPatternSide::mediaChecker: sc = caps->mediaCheckerCaps().ptr(); break;
+   }
+   if ( !sc || !sc->patternCapabilities( pattern ).value_or( false ) ) return false;
+   // The PAM4 forms (odd numbers below 12) run only on a PAM4 link.
+   return pattern >= 12 || pattern % 2 == 0 || pam4;
+}
+
+bool TestPatternConfig::isActiveConfig() const {
+   for ( auto const & [ side, c ] : sideConfigMap() ) {
+      if ( c.enabled ) return true;
+   }
+   return false;
 }
 
 } // namespace Xcvr

@@ -4,6 +4,7 @@
 // directories of performance monitoring, adapters, errors and coherent
 // modules, and the platform's creators built over them.
 #include "Interface/Interface.h"
+#include "Quilo/Quilo.h"
 #include "Vyr/Vyr.h"
 #include "Xcvr/LaneFlags.h"
 #include "Xcvr/EnhancedDom.h"
@@ -11,6 +12,7 @@
 #include "Xcvr/TuningException.h"
 
 #include <array>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -65,8 +67,22 @@ struct SfpTuningConfig {
    VYR_STRUCT_FIELDS( SfpTuningConfig, SFP_TUNING_CONFIG_FIELDS )
 };
 
+// The operator's transmitter output power for an interface: the target in
+// dBm; minus infinity while none is set.
+#define POWER_CONFIG_FIELDS( A, P, C, E, O )                                      \
+   A( double, targetPower, -std::numeric_limits< double >::infinity() )
+VYR_ENTITY_CLASS( PowerConfig, Vyr::Entity, POWER_CONFIG_FIELDS )
+// Performance monitoring asked for one interface.
+#define PERFORMANCE_MONITORING_CONFIG_FIELDS( A, P, C, E, O ) A( bool, enabled, false )
+VYR_ENTITY_CLASS( PerformanceMonitoringConfig, Vyr::Entity, PERFORMANCE_MONITORING_CONFIG_FIELDS )
+
 // Global transceiver configuration. domThresholdOverride: the operator's
 // DOM threshold overrides by name, applied while domThresholdOverrideEnabled.
+// Per interface (by name): the laser tuning of a tunable CMIS module
+// (tuningConfig), the transmitter output power (txPowerConfig) and the
+// performance monitoring asked for (performanceMonitoringConfig, besides the
+// global switch performanceMonitoringEnabled); txDisabledIntf: the
+// interfaces whose transmitter output the configuration disables.
 #define XGC_FIELDS( A, P, C, E, O )                                               \
    A( bool, overrideBadChecksum, false )                                          \
    A( bool, smbusFailureLogging, true )                                           \
@@ -75,7 +91,12 @@ struct SfpTuningConfig {
    A( bool, ethComplianceBit7IsPsm4, false )                                      \
    E( DomThresholdOverride, domThresholdOverride )                                \
    A( std::string, tuningExceptionOverrideSrc, "" )                               \
-   C( std::string, SfpTuningConfig, sfpTuningConfig )
+   C( std::string, SfpTuningConfig, sfpTuningConfig )                             \
+   E( TuningConfig, tuningConfig )                                                \
+   E( PowerConfig, txPowerConfig )                                                \
+   C( Quilo::IntfId, bool, txDisabledIntf )                                       \
+   A( bool, performanceMonitoringEnabled, false )                                 \
+   E( PerformanceMonitoringConfig, performanceMonitoringConfig )
 // ethComplianceBit7IsPsm4: bit 7 of a QSFP module's 10G/40G Ethernet
 // compliance byte (131) declares 100G PSM4 when the module names no known
 // extended compliance code in byte 192 (modules made before that bit meant
@@ -185,7 +206,9 @@ using CmisParamConfig = CmisControllerParam;
    /* an 800G module may run different applications on its lanes */             \
    A( bool, allow800GMixedApplicationCodes, false )                               \
    C( std::uint8_t, std::string, intfName )                                       \
-   P( CmisControllerParam const, param )
+   P( CmisControllerParam const, param )                                          \
+   C( LaneId, LaneTuningParameter, fdlTuningParam )
+// fdlTuningParam: the slot's factory (FDL) signal tuning per lane.
 VYR_ENTITY_CLASS( CmisConfig, XcvrConfig, CMIS_CONFIG_FIELDS )
 
 // Cell configurations: the slots of one form factor.
@@ -843,6 +866,137 @@ class QsfpCmisStatus;
 class DsfpStatus;
 class SfpDdStatus;
 
+// Sanitized command-line values of a CMIS slot, as the sanitizer writes them
+// into the slot's CmisCliConfig. Resolution states: 0 not valid (cleared),
+// 1 valid (resolved), 2 nothing requested.
+VYR_ENUM( ResolvedConfigState, std::uint8_t, resolvedConfigInvalid = 0, resolvedConfigValid = 1,
+          resolvedConfigNotRequested = 2 )
+struct CmisFrequencyTuningCliConfig {
+#define CMIS_FREQUENCY_TUNING_CLI_FIELDS( A )                                     \
+   A( double, frequencyGhz, 0.0 )                                                 \
+   A( std::uint8_t, state, 0 )
+   VYR_STRUCT_FIELDS( CmisFrequencyTuningCliConfig, CMIS_FREQUENCY_TUNING_CLI_FIELDS )
+};
+// state 1: performance monitoring is to run.
+struct PerfMonSanitizedCliConfig {
+#define PERF_MON_SANITIZED_CLI_FIELDS( A ) A( std::uint8_t, state, 0 )
+   VYR_STRUCT_FIELDS( PerfMonSanitizedCliConfig, PERF_MON_SANITIZED_CLI_FIELDS )
+};
+// A firmware-management request of the command line: its type (0: no
+// request; 1-3 write firmware, 4 aborts an update, above 4 other
+// operations), its text (an image file, say), when it was made, and a flag
+// of the request's own. The sanitizer reads only the type and the time.
+struct CmisFwManagementRequest {
+#define CMIS_FW_MANAGEMENT_REQUEST_FIELDS( A )                                    \
+   A( std::uint8_t, requestType, 0 )                                              \
+   A( std::string, requestText, "" )                                              \
+   A( double, timestamp, 0.0 )                                                    \
+   A( std::uint8_t, flag, 0 )
+   VYR_STRUCT_FIELDS( CmisFwManagementRequest, CMIS_FW_MANAGEMENT_REQUEST_FIELDS )
+};
+// Receiver auto-squelch: a setting is configured (valid), auto-squelch on,
+// the module's own default, apply even where the module does not advertise
+// the control.
+struct SquelchConfig {
+#define SQUELCH_CONFIG_FIELDS( A )                                                \
+   A( bool, valid, false )                                                        \
+   A( bool, autoSquelchEnabled, false )                                           \
+   A( bool, moduleDefault, false )                                                \
+   A( bool, overrideApplied, false )
+   VYR_STRUCT_FIELDS( SquelchConfig, SQUELCH_CONFIG_FIELDS )
+};
+// The operator's application for a lane (key 0: the whole module): its
+// application code and the number of lanes it spans (0: as the module
+// advertises the application).
+struct CmisApplicationOverride {
+#define CMIS_APPLICATION_OVERRIDE_FIELDS( A )                                     \
+   A( std::uint8_t, appCode, 0 )                                                  \
+   A( std::uint8_t, laneCount, 0 )
+   VYR_STRUCT_FIELDS( CmisApplicationOverride, CMIS_APPLICATION_OVERRIDE_FIELDS )
+};
+// The FEC-degrade monitoring of a coherent module as configured: the
+// excessive and the detected degrade, each switched on or off with its raise
+// and clear thresholds (pre-FEC bit-error ratios).
+struct FecDegradeCliConfig {
+#define FEC_DEGRADE_CLI_CONFIG_FIELDS( A )                                        \
+   A( bool, excessiveEnabled, false )                                             \
+   A( double, excessiveRaise, 0.0 )                                               \
+   A( double, excessiveClear, 0.0 )                                               \
+   A( bool, detectedEnabled, false )                                              \
+   A( double, detectedRaise, 0.0 )                                                \
+   A( double, detectedClear, 0.0 )
+   VYR_STRUCT_FIELDS( FecDegradeCliConfig, FEC_DEGRADE_CLI_CONFIG_FIELDS )
+};
+// Test patterns: the sides a PRBS generator or checker runs on.
+VYR_ENUM( TestPatternSide, std::uint8_t, hostGenerator = 0, hostChecker = 1, mediaGenerator = 2,
+          mediaChecker = 3 )
+class TestPatternCapabilities;
+// One side's request: run it (enabled) with a pattern (its CMIS number).
+struct TestPatternSideConfig {
+#define TEST_PATTERN_SIDE_CONFIG_FIELDS( A )                                      \
+   A( bool, enabled, false )                                                      \
+   A( std::uint8_t, pattern, 0 )
+   VYR_STRUCT_FIELDS( TestPatternSideConfig, TEST_PATTERN_SIDE_CONFIG_FIELDS )
+   // A side that does not run is always valid; a running one needs the
+   // capabilities of its side (absent: none) to offer its pattern, and a
+   // PAM4 form of a PRBS pattern (an odd CMIS number below 12) a PAM4 link.
+   bool isValidSideConfig( TestPatternCapabilities const * caps, TestPatternSide side,
+                           bool pam4 ) const;
+};
+// A test-pattern request per side.
+#define TEST_PATTERN_CONFIG_FIELDS( A, P, C, E, O )                               \
+   C( TestPatternSide, TestPatternSideConfig, sideConfig )
+class TestPatternConfig : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit TestPatternConfig( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( TEST_PATTERN_CONFIG_FIELDS )
+   // Some side is to run.
+   bool isActiveConfig() const;
+};
+namespace CmisLoopback {
+// 0 no loopback, 1 output loopback, 2 input loopback; other values are
+// never supported.
+VYR_ENUM( Mode, std::uint8_t, none = 0, output = 1, input = 2 )
+// The sanitized loopback request: per media channel and per host lane.
+#define CMIS_LOOPBACK_CONFIG_FIELDS( A, P, C, E, O )                              \
+   C( ChannelId, Mode, mediaLoopback )                                            \
+   C( LaneId, Mode, hostLoopback )
+VYR_ENTITY_CLASS( Config, Vyr::Entity, CMIS_LOOPBACK_CONFIG_FIELDS )
+// The command line's loopback request: the same two collections, and per
+// side a force flag that lets the side through without the capability
+// checks.
+#define CMIS_LOOPBACK_CLI_CONFIG_FIELDS( A, P, C, E, O )                          \
+   C( ChannelId, Mode, mediaLoopback )                                            \
+   C( LaneId, Mode, hostLoopback )                                                \
+   A( bool, forceHost, false )                                                    \
+   A( bool, forceMedia, false )
+VYR_ENTITY_CLASS( CliConfig, Vyr::Entity, CMIS_LOOPBACK_CLI_CONFIG_FIELDS )
+} // namespace CmisLoopback
+namespace CoherentCmis {
+// valid: the leading flag (1 whenever the sanitizer wrote the value); the
+// thresholds in the CMIS F16 format.
+struct CmisFecDegradeSanitizedConfig {
+#define CMIS_FEC_DEGRADE_SANITIZED_FIELDS( A )                                    \
+   A( bool, valid, false )                                                        \
+   A( std::uint8_t, excessiveEnabled, 0 )                                         \
+   A( std::uint16_t, excessiveRaise, 0 )                                          \
+   A( std::uint16_t, excessiveClear, 0 )                                          \
+   A( std::uint8_t, detectedEnabled, 0 )                                          \
+   A( std::uint16_t, detectedRaise, 0 )                                           \
+   A( std::uint16_t, detectedClear, 0 )
+   VYR_STRUCT_FIELDS( CmisFecDegradeSanitizedConfig, CMIS_FEC_DEGRADE_SANITIZED_FIELDS )
+};
+} // namespace CoherentCmis
+// CMIS 16-bit floating point (F16): mantissa in bits 10-0, exponent in bits
+// 15-11, value = mantissa x 10^(exponent - 24). Negative, not finite or too
+// large values give the largest code; values too small for it give 0
+// (decodeF16, with the CMIS decoding types, reads a code back).
+std::uint16_t encodeF16( double v );
+// A power in dBm as the module's 16-bit power code (0.01 dBm steps, signed),
+// held at the code's limits.
+std::int16_t encodeEnhancedDomPower( double dBm );
+
 VYR_ENTITY_CLASS( CfpxTuneConfigDirEntry, Vyr::Dir, VYR_NO_FIELDS )
 // The command-line configuration of a slot. overrideTuning: write the
 // command-line tuning values also where the module does not advertise the
@@ -857,7 +1011,13 @@ VYR_ENTITY_CLASS( CfpxTuneConfigDirEntry, Vyr::Dir, VYR_NO_FIELDS )
    A( std::uint32_t, forceModuleRemovedChanges, 0 )                               \
    A( std::uint32_t, idEepromDumpRequest, 0 )                                     \
    A( bool, modulePowerIgnore, false )                                            \
-   A( bool, preventSfpHighPowerEnable, false )
+   A( bool, preventSfpHighPowerEnable, false )                                    \
+   A( double, idEepromDumpRequestTime, 0.0 )                                      \
+   C( LaneId, CmisApplicationOverride, applicationOverride )                      \
+   P( TestPatternConfig const, testPatternConfig )                                \
+   A( SquelchConfig, rxAutoSquelchConfig, {} )                                    \
+   A( FecDegradeCliConfig, fecDegradeConfig, {} )                                 \
+   P( CmisLoopback::CliConfig const, cmisLoopbackConfig )
 // overrideMediaType: the media type to publish instead of the one the
 // module declares, by its name ("" for none). forceModuleRemoved: the module
 // is taken as removed; forceModuleRemovedChanges counts the operator's
@@ -865,7 +1025,12 @@ VYR_ENTITY_CLASS( CfpxTuneConfigDirEntry, Vyr::Dir, VYR_NO_FIELDS )
 // raised to ask for a dump of the identification pages. modulePowerIgnore:
 // the slot's power budget is not applied to the module.
 // preventSfpHighPowerEnable: an SFP module is not switched to its high power
-// class.
+// class. Read by a CMIS slot's sanitizer besides: idEepromDumpRequestTime
+// (when the operator asked for an ID EEPROM dump, the CMIS form of the
+// request), applicationOverride (lane key 0 the whole module, key n host
+// lane n-1), testPatternConfig, rxAutoSquelchConfig, fecDegradeConfig and
+// cmisLoopbackConfig. A CMIS slot takes overrideMediaType as the name (or
+// number) of a CMIS media type.
 VYR_ENTITY_CLASS( XcvrConfigCli, Vyr::Entity, XCVR_CONFIG_CLI_FIELDS )
 namespace IdpromDump {
 // A slot's command-line configuration (none: null) that holds no ID EEPROM
@@ -876,43 +1041,11 @@ inline bool idpromDumpConfigInvalid( XcvrConfigCli const * cli ) { return !cli |
 // module: what the status publishes as resolvedTuningStatus; it also sets the
 // status's wantedChannel.
 SfpResolvedTuningStatus updateResolvedTuningStatus( SfpTuningConfig const * config, SfpNewStatus & status );
-// Sanitized command-line values of a CMIS slot, as the sanitizer writes them
-// into the slot's CmisCliConfig. States: 1 is a valid (resolved) setting.
-struct CmisFrequencyTuningCliConfig {
-#define CMIS_FREQUENCY_TUNING_CLI_FIELDS( A )                                     \
-   A( double, frequencyGhz, 0.0 )                                                 \
-   A( std::uint8_t, state, 0 )
-   VYR_STRUCT_FIELDS( CmisFrequencyTuningCliConfig, CMIS_FREQUENCY_TUNING_CLI_FIELDS )
-};
-struct PerfMonSanitizedCliConfig {
-#define PERF_MON_SANITIZED_CLI_FIELDS( A ) A( std::uint8_t, state, 0 )
-   VYR_STRUCT_FIELDS( PerfMonSanitizedCliConfig, PERF_MON_SANITIZED_CLI_FIELDS )
-};
-// requestType 0: no request.
-struct CmisFwManagementRequest {
-#define CMIS_FW_MANAGEMENT_REQUEST_FIELDS( A ) A( std::uint8_t, requestType, 0 )
-   VYR_STRUCT_FIELDS( CmisFwManagementRequest, CMIS_FW_MANAGEMENT_REQUEST_FIELDS )
-};
-struct SquelchConfig {
-#define SQUELCH_CONFIG_FIELDS( A )                                                \
-   A( bool, valid, false )                                                        \
-   A( bool, autoSquelchEnabled, false )                                           \
-   A( bool, moduleDefault, false )                                                \
-   A( bool, overrideApplied, false )
-   VYR_STRUCT_FIELDS( SquelchConfig, SQUELCH_CONFIG_FIELDS )
-};
-VYR_ENTITY_CLASS( TestPatternConfig, Vyr::Entity, VYR_NO_FIELDS )
-namespace CmisLoopback {
-VYR_ENTITY_CLASS( Config, Vyr::Entity, VYR_NO_FIELDS )
-}
-namespace CoherentCmis {
-struct CmisFecDegradeSanitizedConfig {
-#define CMIS_FEC_DEGRADE_SANITIZED_FIELDS( A ) A( bool, valid, false )
-   VYR_STRUCT_FIELDS( CmisFecDegradeSanitizedConfig, CMIS_FEC_DEGRADE_SANITIZED_FIELDS )
-};
-} // namespace CoherentCmis
 VYR_ENTITY_CLASS( XcvrConfigCliDir, Vyr::Dir, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( XcvrCmisCdbCli, Vyr::Entity, VYR_NO_FIELDS )
+// A slot's CDB command line: its firmware-management request.
+#define XCVR_CMIS_CDB_CLI_FIELDS( A, P, C, E, O )                                 \
+   A( CmisFwManagementRequest, fwManagementRequest, {} )
+VYR_ENTITY_CLASS( XcvrCmisCdbCli, Vyr::Entity, XCVR_CMIS_CDB_CLI_FIELDS )
 VYR_ENTITY_CLASS( XcvrCmisCdbConfigCliDir, Vyr::Dir, VYR_NO_FIELDS )
 // ---------------------------------------------------------------- performance monitoring
 // Where polled values are kept: the parameter type and its instance (lane).

@@ -418,8 +418,8 @@ class ApSelCoherent : public ::testing::TestWithParam< CoherentCase > {};
 TEST_P( ApSelCoherent, FecFilter ) {
    auto const & c = GetParam();
    CoherentCliConfig cfg;
-   cfg.fec = c.fec;
-   cfg.state = c.state;
+   cfg.fec = static_cast< Xcvr::CmisCoherentFec >( c.fec );
+   cfg.state = static_cast< Xcvr::ResolvedConfigState >( c.state );
    auto const h = osfpApSelHelperFactory( "Ethernet1", laneConfig( repeat( lm400g8, 8 ) ),
                                           coherentApps(), 8, cfg, true, false, {} );
    auto const set = h->matchControlSet( activeSet( 0x00 ) );
@@ -443,8 +443,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST( ApSelCoherentFilter, KeptWhileNameAndConfigurationStay ) {
    CoherentCliConfig cfg;
-   cfg.fec = 1;
-   cfg.state = 1;
+   cfg.fec = static_cast< Xcvr::CmisCoherentFec >( 1 );
+   cfg.state = static_cast< Xcvr::ResolvedConfigState >( 1 );
    auto const h = osfpApSelHelperFactory( "Ethernet1", laneConfig( repeat( lm400g8, 8 ) ),
                                           coherentApps(), 8, cfg, true, false, {} );
    EXPECT_FALSE( h->osfpApSelCoherentHelper() );
@@ -455,7 +455,7 @@ TEST( ApSelCoherentFilter, KeptWhileNameAndConfigurationStay ) {
    EXPECT_EQ( h->osfpApSelCoherentHelper().ptr(), first.ptr() );
    EXPECT_EQ( h->osfpApSelCoherentHelperIs( "Ethernet1", cfg ).ptr(), first.ptr() );
    CoherentCliConfig ofec = cfg;
-   ofec.fec = 2;
+   ofec.fec = static_cast< Xcvr::CmisCoherentFec >( 2 );
    auto const second = h->osfpApSelCoherentHelperIs( "Ethernet1", ofec );
    EXPECT_NE( second.ptr(), first.ptr() );
    EXPECT_EQ( second->coherentCliConfig(), ofec );
@@ -467,8 +467,8 @@ TEST( ApSelCoherentFilter, KeptWhileNameAndConfigurationStay ) {
 
 TEST( ApSelCoherentFilter, NoFilterOnModulesThatAreNotCoherent ) {
    CoherentCliConfig cfg;
-   cfg.fec = 2;
-   cfg.state = 1;
+   cfg.fec = static_cast< Xcvr::CmisCoherentFec >( 2 );
+   cfg.state = static_cast< Xcvr::ResolvedConfigState >( 1 );
    auto const h = osfpApSelHelperFactory( "Ethernet1", laneConfig( repeat( lm400g8, 8 ) ),
                                           coherentApps(), 8, cfg, false, false, {} );
    EXPECT_EQ( h->matchControlSet( activeSet( 0 ) )->laneApSel( 0 ), 0x10 );
@@ -482,8 +482,8 @@ TEST( ApSelCoherentFilter, ZrExampleWithTheWrongFecGetsTheDefaultSet ) {
    auto const zr = decodeImage( "400zr-coherent.hex" );
    for ( std::uint8_t fec : { 1, 2 } ) {
       CoherentCliConfig cfg;
-      cfg.fec = fec;
-      cfg.state = 1;
+      cfg.fec = static_cast< Xcvr::CmisCoherentFec >( fec );
+      cfg.state = static_cast< Xcvr::ResolvedConfigState >( 1 );
       auto const h = osfpApSelHelperFactory( "Ethernet1", laneConfig( repeat( lm100g2, 8 ) ), zr, 8,
                                              cfg, true, false, {} );
       auto const exact = h->matchControlSet( activeSet( 0 ) );

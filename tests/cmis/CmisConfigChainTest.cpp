@@ -168,6 +168,8 @@ class CmisConfigChainFixture : public CmisTest::CmisSlotFixture {
    }
    OsfpCtrlSm & start() {
       startController();
+      // The chain's tests write the sanitized configuration themselves.
+      ctrl->xcvrConfigCliSanitizerSmDel();
       ctrl->transition();  // the idle machine; what the test queues then runs
       return *ctrl;
    }

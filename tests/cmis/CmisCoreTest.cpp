@@ -465,12 +465,12 @@ TEST_F( CmisCoreLifetime, EachWalkTakesItsMembersInOneOrder ) {
    };
    Names const reactors = { "vyrOcsd", "vyr_Ocsd_XcvrStatusIn" };
    EXPECT_EQ( c.walkOrder( Vantrel::notified ),
-              join( { { "vyrOcsd", "pinManagerCreatorSm", "reactorSm", "configReadySm" }, machines,
+              join( { { "vyrOcsd", "pinManagerCreatorSm", "xcvrConfigCliSanitizerSm", "reactorSm", "configReadySm" }, machines,
                       { "laneConfigSm", "cmisSmbusRequestHelper", "vyr_Ocsd_XcvrStatusIn" } } ) );
    EXPECT_EQ( c.walkOrder( Vantrel::zombied ), reactors );
    EXPECT_EQ( c.walkOrder( Vantrel::ownerCleared ), reactors );
    EXPECT_EQ( c.walkOrder( Vantrel::tornDown ),
-              join( { { "pinManagerCreatorSm", "reactorSm", "configReadySm" }, machines,
+              join( { { "pinManagerCreatorSm", "xcvrConfigCliSanitizerSm", "reactorSm", "configReadySm" }, machines,
                       { "writeShadow", "laneConfigCallback", "laneConfigSm", "lowPowerHelper",
                         "cmisSmbusRequestHelper" } } ) );
 }

@@ -118,6 +118,8 @@ class CmisReactorFixture : public ::testing::Test {
       reactor = Vyr::ptrCast< OsfpReactorSm >( ctrl->reactorSm() );
       ASSERT_TRUE( reactor ) << "start-up builds the slot reactor through the factory hook";
       ASSERT_EQ( ctrl->initialized(), started );
+      // These tests write the sanitized configuration themselves.
+      ctrl->xcvrConfigCliSanitizerSmDel();
       ctrl->operDelAll();
       events = 0;
    }
@@ -408,14 +410,14 @@ void PrintTo( CliItemCase const & c, std::ostream * os ) { *os << c.name; }
 std::vector< CliItemCase > cliItemCases() {
    using F = CmisReactorFixture;
    return {
-      { "overrideMediaType", []( F & f ) { f.cli->overrideMediaTypeIs( "400GBASE-DR4" ); },
+      { "overrideMediaType", []( F & f ) { f.cli->overrideMediaTypeIs( Xcvr::MediaType::mediaType400gDr4 ); },
         Op::mediaTypeChange },
       { "eepromDumpRequest", []( F & f ) { f.cli->eepromDumpRequestIs( 12.0 ); }, Op::idpromDump },
       { "domThresholdOverrideEnabled", []( F & f ) { f.cli->domThresholdOverrideEnabledIs( true ); },
         std::nullopt },
       { "domThresholdOverrideData", []( F & f ) { f.cli->domThresholdOverrideDataIs( Vyr::make< Xcvr::DomThresholdOverride >( "override" ) ); },
         std::nullopt },
-      { "domThresholdOverrideChanged", []( F & f ) { f.cli->domThresholdOverrideChangedIs( 1 ); },
+      { "domThresholdOverrideChanged", []( F & f ) { f.cli->domThresholdOverrideChangedInc( 1u ); },
         Op::domThresholdChange },
       { "cmisFrequencyTuningCliConfig",
         []( F & f ) {
@@ -432,7 +434,7 @@ std::vector< CliItemCase > cliItemCases() {
         },
         std::nullopt },
       { "coherentCliConfig, ignored state still queues",
-        []( F & f ) { f.cli->coherentCliConfigIs( { 2, 2 } ); }, Op::config },
+        []( F & f ) { f.cli->coherentCliConfigIs( { Xcvr::CmisCoherentFec::coherentFecO, Xcvr::ResolvedConfigState::resolvedConfigNotRequested } ); }, Op::config },
       { "cmisPrgOutputPowerCliConfig", []( F & f ) { f.cli->cmisPrgOutputPowerCliConfigIs( { -20, true } ); },
         Op::txOutputPowerChange },
       { "cmisPrgOutputPowerCliConfig, invalid",
@@ -463,7 +465,7 @@ std::vector< CliItemCase > cliItemCases() {
       { "coherentCmisFecDegradeConfig",
         []( F & f ) {
            f.coherent->fecDegradeStatusDir()->capabilitiesIs( "Ethernet1/1", { false, true } );
-           f.cli->coherentCmisFecDegradeConfigIs( { true } );
+           f.cli->coherentCmisFecDegradeConfigIs( { true, 1 } );
         },
         Op::fecDegradeChange },
       { "coherentCmisFecDegradeConfig, no capabilities",

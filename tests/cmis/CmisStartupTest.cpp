@@ -894,11 +894,11 @@ TEST_F( CmisMediaOverride, TheSlotLooksReinsertedWithTheNewTypeAlreadyPublished 
    seen.notifierIs( xcvrStatus.ptr() );
    auto const gen = xcvrStatus->generationId();
    auto const changes = xcvrStatus->presenceChanges();
-   ocsd->cmisConfigCli()->overrideMediaTypeIs( "100GBASE-LR4" );
+   ocsd->cmisConfigCli()->overrideMediaTypeIs( Xcvr::MediaType::mediaType400gFr4 );
    c.operIs( Op::mediaTypeChange, true );
    finishActive();
-   EXPECT_EQ( xcvrStatus->overrideMediaType(), "100GBASE-LR4" );
-   EXPECT_EQ( seen.order, ( std::vector< std::string >{ "presence with 100GBASE-LR4", "generation" } ) );
+   EXPECT_EQ( xcvrStatus->overrideMediaType(), "mediaType400gFr4" );
+   EXPECT_EQ( seen.order, ( std::vector< std::string >{ "presence with mediaType400gFr4", "generation" } ) );
    EXPECT_EQ( xcvrStatus->presenceChanges(), changes + 1 );
    EXPECT_EQ( xcvrStatus->lastPresenceChange(), 4.0 );
    EXPECT_EQ( xcvrStatus->generationId(), gen + 1 );
@@ -912,10 +912,10 @@ TEST_F( CmisMediaOverride, DuringAReloadOnlyTheOverrideIsWritten ) {
    ocsd->xcvrAgentRelluReloadStatusIs( r );
    auto & c = startWarm();
    auto const gen = xcvrStatus->generationId();
-   ocsd->cmisConfigCli()->overrideMediaTypeIs( "400GBASE-DR4" );
+   ocsd->cmisConfigCli()->overrideMediaTypeIs( Xcvr::MediaType::mediaType400gDr4 );
    c.operIs( Op::mediaTypeChange, true );
    finishActive();
-   EXPECT_EQ( xcvrStatus->overrideMediaType(), "400GBASE-DR4" );
+   EXPECT_EQ( xcvrStatus->overrideMediaType(), "mediaType400gDr4" );
    EXPECT_EQ( xcvrStatus->presence(), P::xcvrPresent );
    EXPECT_EQ( xcvrStatus->generationId(), gen );
    EXPECT_EQ( traced( "Ethernet1 RELLU underway, transitioning without reset" ), 1u );

@@ -781,15 +781,14 @@ TEST_P( CmisReadBack, DefaultTuningAndCoherentFec ) {
    EXPECT_EQ( traced( "400GBASE-ZR Acacia vendor tuning config is applied" ) > 0, c.zrMark );
    ASSERT_EQ( st->defaultCmisTuningParamValueMap().size(), 8u );
    for ( Xcvr::CmisLane l = 0; l < 8; ++l ) {
+      // With neither command-line nor factory values the sanitized tuning
+      // is the defaults, and the tuning machine writes them: the module's
+      // active set ends with them.
       auto const own = moduleTuning( *module(), l );
-      EXPECT_EQ( own.rxOutputPreEmphasis, 1 ) << "lane " << unsigned( l );
-      EXPECT_EQ( own.rxOutputAmplitude, 3 ) << "lane " << unsigned( l );
-      auto expected = own;
-      if ( c.zrMark ) {
-         expected.rxOutputPreEmphasis = 4;
-         expected.rxOutputAmplitude = 2;
-      }
-      EXPECT_EQ( st->defaultCmisTuningParamValue( l ), expected ) << "lane " << unsigned( l );
+      EXPECT_EQ( own.rxOutputPreEmphasis, c.zrMark ? 4 : 1 ) << "lane " << unsigned( l );
+      EXPECT_EQ( own.rxOutputAmplitude, c.zrMark ? 2 : 3 ) << "lane " << unsigned( l );
+      EXPECT_EQ( st->defaultCmisTuningParamValue( l ), own ) << "lane " << unsigned( l );
+      EXPECT_EQ( ctrl()->cmisConfigCli()->slotTuningParams( l ), own ) << "lane " << unsigned( l );
    }
    auto const cfg = ctrl()->ocsd()->xcvrConfig();
    ASSERT_TRUE( cfg );

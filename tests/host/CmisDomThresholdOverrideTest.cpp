@@ -34,6 +34,10 @@ class CmisDomThresholdOverride : public HostTest {
       ASSERT_TRUE( ctrl() );
       ASSERT_TRUE( status() );
       ASSERT_TRUE( status()->domThresholdValid() ) << "the example's page 02h thresholds";
+      // These tests publish the override themselves, as the sanitizer would.
+      ctrl()->xcvrConfigCliSanitizerSmDel();
+      // Only the runs the tests cause count.
+      Vyr::TraceSink::instance().clearCaptured();
    }
    Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl() {
       return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host().rootSm() ).osfpCtrlSm( "Ethernet1" );

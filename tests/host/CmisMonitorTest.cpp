@@ -866,8 +866,11 @@ class CmisPerfMonCycle : public CmisMonitor {
       ASSERT_TRUE( statusDir && pmDir && configDir );
       pm = status()->performanceMonitoringStatus();
       ASSERT_TRUE( pm ) << "the module offers no performance monitoring";
-      // Configured: the parameters are registered and the counters reset.
-      ctrl()->cmisConfigCli()->performanceMonitoringCliConfigIs( { 1 } );
+      // Configured through the global switch, as the operator does: the
+      // sanitizer resolves it for the slot, the parameters are registered
+      // and the counters reset.
+      host().xgc()->performanceMonitoringEnabledIs( true );
+      ASSERT_EQ( ctrl()->cmisConfigCli()->performanceMonitoringCliConfig().state, 1 );
       host().runFor( 2 );
       config = configDir->perfMonSmConfig( "Ethernet1" );
       ASSERT_TRUE( config );

@@ -261,7 +261,7 @@ TEST_F( CmisPolsConfig, AModuleWithoutWritableMemoryIsLeftAlone ) {
    ASSERT_EQ( ctrl->xcvrStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
    ASSERT_FALSE( ctrl->xcvrStatus()->writableEeprom() );
    clearBus();
-   ctrl->cmisConfigCli()->overrideMediaTypeIs( "mediaTypePols" );
+   ctrl->cmisConfigCli()->overrideMediaTypeIs( Xcvr::MediaType::mediaTypePols );
    host().runFor( 2 );
    ctrl->cmisConfigCli()->cmisPrgOutputPowerCliConfigIs( { 0, true } );
    for ( Op op : { Op::polsConfig, Op::txOutputDisableChange, Op::txOutputPowerChange } ) {

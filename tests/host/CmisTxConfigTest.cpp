@@ -309,6 +309,10 @@ TEST_F( CmisTxConfig, AnInvalidOutputPowerEndsTheRunWithoutTheLaserRead ) {
    // run's own reads count.
    QuietMonitor quiet;
    insert( K::qsfpDd, "400zr-coherent.hex" );
+   // The module's output power is programmable: without the sanitizer the
+   // published setting stays the invalid one it was made with.
+   ctrl->xcvrConfigCliSanitizerSmDel();
+   ctrl->cmisConfigCli()->cmisPrgOutputPowerCliConfigIs( {} );
    ctrl->pendingOutputPowerConfigEventIs( true );
    run( { Op::txOutputPowerChange } );
    EXPECT_FALSE( ctrl->pendingOutputPowerConfigEvent() );
@@ -370,6 +374,27 @@ TEST_F( CmisTxConfig, AFailedWriteIsRetriedAndAResetQueuedMeanwhileEndsTheRun ) 
    EXPECT_FALSE( txConfigRunning() );
    host().runFor( 2 );
    EXPECT_EQ( moduleByte( 0x10, 130 ), 0x05 );
+}
+
+// The operator's output power for a module whose power is programmable: the
+// sanitizer publishes it valid and clamped, and the transmitter
+// configuration goes to the module (its laser status read first).
+TEST_F( CmisTxConfig, TheGlobalOutputPowerOfTheInterfaceIsSanitizedAndApplied ) {
+   QuietMonitor quiet;
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   auto const caps = ctrl->xcvrStatus()->prgOutputPowerCapabilities();
+   ASSERT_TRUE( ctrl->xcvrStatus()->capabilities().programmableOutputPower );
+   auto const intf = ctrl->ocsd()->xcvrConfig()->intfName( 0 ).value_or( "" );
+   host().xgc()->txPowerConfigIs( intf )->targetPowerIs( caps.maxPower + 10 );
+   auto const c = ctrl->cmisConfigCli()->cmisPrgOutputPowerCliConfig();
+   EXPECT_TRUE( c.valid );
+   EXPECT_EQ( c.targetPower, Xcvr::encodeEnhancedDomPower( caps.maxPower ) );
+   host().runFor( 5 );
+   bool laserRead = false;
+   for ( auto const & [ id, a ] : host().accelerators() ) {
+      for ( auto const & e : a->log() ) laserRead = laserRead || ( !e.write && e.offset == 222 );
+   }
+   EXPECT_TRUE( laserRead );
 }
 
 } // namespace

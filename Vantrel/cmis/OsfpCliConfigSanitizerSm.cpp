@@ -1,0 +1,876 @@
+#include "Vantrel/cmis/OsfpCliConfigSanitizerSm.h"
+
+#include "Vantrel/cmis/CmisCliFirmwareManagementSanitizerSm.h"
+#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/cmis/OsfpCliCoherentConfigSanitizerSm.h"
+#include "Vantrel/cmis/OsfpCliFrequencyConfigSanitizerSm.h"
+#include "Vantrel/cmis/OsfpCliPerfMonConfigSanitizerSm.h"
+#include "Vantrel/cmis/OsfpEepromStatusHelper.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace Moduvar {
+
+namespace {
+Vyr::TypeRegistrar< CmisCliConfigSanitizer > regCmisCliConfigSanitizer( "Moduvar::CmisCliConfigSanitizer" );
+
+// A lane collection's key as a lane number.
+bool laneKey( std::string const & key, unsigned & lane ) {
+   auto const [ end, ec ] = std::from_chars( key.data(), key.data() + key.size(), lane );
+   return ec == std::errc() && end == key.data() + key.size();
+}
+
+template< class T >
+void switchNotification( T const & p, bool on ) {
+   if ( p ) p->hasNotificationActiveIs( on );
+}
+
+template< class R >
+void zombie( std::unique_ptr< R > const & r, bool z ) {
+   if ( r ) r->isZombieIs( z );
+}
+
+// Drops a reactor: it is marked a zombie and forgets its owner first, so a
+// callback already under way does nothing.
+template< class R >
+void dropReactor( std::unique_ptr< R > & r ) {
+   if ( !r ) return;
+   r->isZombieIs( true );
+   r->ownerIs( nullptr );
+   r.reset();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- construction
+
+CmisCliConfigSanitizer::CmisCliConfigSanitizer(
+   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+   Vyr::Ptr< Xcvr::Xgc const > const & xgc,
+   Vyr::Ptr< Hardware::Phy::PhyCliConfigDir const > const & phyCliConfigDir,
+   Vyr::Ptr< Xcvr::CmisTuningSetConfig const > const & cmisAutoTuningConfig,
+   Vyr::Ptr< CmisCliConfig > const & cmisConfigCli,
+   Vyr::Ptr< LineSystem::LineSystemCliConfig > const & localLineSystemCliConfig,
+   Vyr::Ptr< Xcvr::CmisCdbCapabilitiesDir const > const & cmisCdbCapabilitiesDir,
+   Vyr::Ptr< Xcvr::CmisFwStatusDir > const & cmisFwStatusDir,
+   Vyr::Ptr< Xcvr::TestPatternStatusDir const > const & testPatternStatusDir,
+   Vyr::Ptr< Xcvr::CoherentCmis::CmisCoherentStatusDir > const & cmisCoherentStatusDir,
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > const & intfStatus )
+      : xcvrStatus_( xcvrStatus ), xcvrConfig_( xcvrConfig ), xgc_( xgc ), phyCliConfigDir_( phyCliConfigDir ),
+        cmisConfigCli_( cmisConfigCli ), localLineSystemCliConfig_( localLineSystemCliConfig ),
+        cmisCdbCapabilitiesDir_( cmisCdbCapabilitiesDir ), cmisFwStatusDir_( cmisFwStatusDir ),
+        testPatternStatusDir_( testPatternStatusDir ), cmisCoherentStatusDir_( cmisCoherentStatusDir ),
+        intfStatus_( intfStatus ) {
+   // The fixed inputs are watched from now on; no handler runs before
+   // start() (the first raw configuration aside, see xcvrConfigCliIs).
+   if ( xcvrStatus_ ) {
+      vyrXcvrStatus_ = std::make_unique< Reactor< Xcvr::CmisStatus > >(
+         Vyr::Ptr< Xcvr::CmisStatus const >( xcvrStatus_ ), this, &Self::onXcvrStatus );
+   }
+   if ( xgc_ ) vyrXgc_ = std::make_unique< Reactor< Xcvr::Xgc > >( xgc_, this, &Self::onXgc );
+   if ( phyCliConfigDir_ ) {
+      vyrPhyCliConfigDir_ = std::make_unique< Reactor< Hardware::Phy::PhyCliConfigDir > >(
+         phyCliConfigDir_, this, &Self::onPhyCliConfigDir );
+   }
+   if ( cmisAutoTuningConfig ) {
+      cmisAutoTuningConfig_ = cmisAutoTuningConfig;
+      vyrCmisAutoTuningConfig_ = std::make_unique< Reactor< Xcvr::CmisTuningSetConfig > >(
+         cmisAutoTuningConfig, this, &Self::onCmisAutoTuningConfig );
+   }
+}
+
+CmisCliConfigSanitizer::~CmisCliConfigSanitizer() {
+   vyrDoZombieReactors( true );
+   cmisCliFrequencyConfigSanitizerSmDel();
+   cmisCliPrgOutputPowerConfigSanitizerSmDel();
+   cmisCoherentConfigSanitizerSmDel();
+   perfMonCliConfigReactorSmDel();
+   cmisCliFirmwareManagementSanitizerSmDel();
+}
+
+Vyr::Ptr< CmisCliConfigSanitizer > CmisCliConfigSanitizer::CmisCliConfigSanitizerIs(
+   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+   Vyr::Ptr< Xcvr::Xgc const > const & xgc,
+   Vyr::Ptr< Hardware::Phy::PhyCliConfigDir const > const & phyCliConfigDir,
+   Vyr::Ptr< Xcvr::CmisTuningSetConfig const > const & cmisAutoTuningConfig,
+   Vyr::Ptr< CmisCliConfig > const & cmisConfigCli,
+   Vyr::Ptr< LineSystem::LineSystemCliConfig > const & localLineSystemCliConfig,
+   Vyr::Ptr< Xcvr::CmisCdbCapabilitiesDir const > const & cmisCdbCapabilitiesDir,
+   Vyr::Ptr< Xcvr::CmisFwStatusDir > const & cmisFwStatusDir,
+   Vyr::Ptr< Xcvr::TestPatternStatusDir const > const & testPatternStatusDir,
+   Vyr::Ptr< Xcvr::CoherentCmis::CmisCoherentStatusDir > const & cmisCoherentStatusDir,
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > const & intfStatus ) {
+   auto s = Vyr::make< CmisCliConfigSanitizer >( xcvrStatus, xcvrConfig, xgc, phyCliConfigDir,
+                                                 cmisAutoTuningConfig, cmisConfigCli, localLineSystemCliConfig,
+                                                 cmisCdbCapabilitiesDir, cmisFwStatusDir, testPatternStatusDir,
+                                                 cmisCoherentStatusDir, intfStatus );
+   s->hasNotificationActiveIs( true );
+   return s;
+}
+
+Vyr::Ptr< CmisCliConfigSanitizer > cmisCliConfigSanitizerFactory(
+   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus, Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig,
+   Vyr::Ptr< Xcvr::Xgc const > const & xgc,
+   Vyr::Ptr< Hardware::Phy::PhyCliConfigDir const > const & phyCliConfigDir,
+   Vyr::Ptr< Xcvr::CmisTuningSetConfig const > const & cmisAutoTuningConfig,
+   Vyr::Ptr< CmisCliConfig > const & cmisConfigCli,
+   Vyr::Ptr< LineSystem::LineSystemCliConfig > const & localLineSystemCliConfig,
+   Vyr::Ptr< Xcvr::CmisCdbCapabilitiesDir const > const & cmisCdbCapabilitiesDir,
+   Vyr::Ptr< Xcvr::CmisFwStatusDir > const & cmisFwStatusDir,
+   Vyr::Ptr< Xcvr::TestPatternStatusDir const > const & testPatternStatusDir,
+   Vyr::Ptr< Xcvr::CoherentCmis::CmisCoherentStatusDir > const & cmisCoherentStatusDir,
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > const & intfStatus ) {
+   return CmisCliConfigSanitizer::CmisCliConfigSanitizerIs(
+      xcvrStatus, xcvrConfig, xgc, phyCliConfigDir, cmisAutoTuningConfig, cmisConfigCli,
+      localLineSystemCliConfig, cmisCdbCapabilitiesDir, cmisFwStatusDir, testPatternStatusDir,
+      cmisCoherentStatusDir, intfStatus );
+}
+
+void CmisCliConfigSanitizer::hasNotificationActiveIs( bool on ) {
+   Vyr::PtrInterface::hasNotificationActiveIs( on );
+   using N = Vyr::NotifieeConst *;
+   for ( N r : std::initializer_list< N >{ vyrXcvrStatus_.get(), vyrXgc_.get(), vyrPhyCliConfigDir_.get(),
+                                           vyrCmisAutoTuningConfig_.get(), vyrXcvrConfigCli_.get(),
+                                           vyrXcvrCmisCdbCli_.get(), vyrRawLineSystemCliConfig_.get() } ) {
+      if ( r ) r->hasNotificationActiveIs( on && !r->isZombie() );
+   }
+   switchNotification( frequencySm_, on );
+   switchNotification( prgOutputPowerSm_, on );
+   switchNotification( coherentSm_, on );
+   switchNotification( perfMonSm_, on );
+   switchNotification( firmwareSm_, on );
+}
+
+void CmisCliConfigSanitizer::vyrDoZombieReactors( bool z ) {
+   deleting_ = z;
+   zombie( vyrXcvrStatus_, z );
+   zombie( vyrXgc_, z );
+   zombie( vyrPhyCliConfigDir_, z );
+   zombie( vyrCmisAutoTuningConfig_, z );
+   zombie( vyrXcvrConfigCli_, z );
+   zombie( vyrXcvrCmisCdbCli_, z );
+   zombie( vyrRawLineSystemCliConfig_, z );
+}
+
+// ---------------------------------------------------------------- inputs
+
+Vyr::Ptr< Xcvr::XcvrConfigCli const > CmisCliConfigSanitizer::xcvrConfigCli() const { return xcvrConfigCli_; }
+Vyr::Ptr< Xcvr::XcvrCmisCdbCli const > CmisCliConfigSanitizer::xcvrCmisCdbCli() const { return xcvrCmisCdbCli_; }
+Vyr::Ptr< LineSystem::LineSystemCliConfig const > CmisCliConfigSanitizer::rawLineSystemCliConfig() const {
+   return rawLineSystemCliConfig_;
+}
+Vyr::Ptr< Xcvr::CmisTuningSetConfig const > CmisCliConfigSanitizer::cmisAutoTuningConfig() const {
+   return cmisAutoTuningConfig_;
+}
+
+Pelin::String CmisCliConfigSanitizer::primaryIntf() const {
+   return xcvrConfig_ ? xcvrConfig_->intfName( 0 ).value_or( Pelin::String() ) : Pelin::String();
+}
+
+bool CmisCliConfigSanitizer::modulePresent() const {
+   return xcvrStatus_ && xcvrStatus_->presence() == Xcvr::XcvrPresence::xcvrPresent;
+}
+
+bool CmisCliConfigSanitizer::adapterPresent() const { return xcvrStatus_ && xcvrStatus_->adapterPresent(); }
+
+void CmisCliConfigSanitizer::start() {
+   CMIS_SM_TRACE( name() );
+   started_ = true;
+   handleMediaTypeOverrideCli();
+   handleDomThresholdOverrideEnabled();
+   handleIdEepromDumpRequest();
+   handleForceModuleRemovedChanged();
+   handleModulePowerIgnoreCli();
+   handleFrequencyTuningConfigChange();
+   handleRxAutoSquelchConfig();
+   handleTransmitOutputDisable();
+   handlePrgOutputPowerConfigChange();
+   handleCoherentConfigChange();
+   handleLineSystemCliConfig();
+   handlePerformanceMonitoringStatus();
+   handleApplicationOverride();
+   handleTestPatternCliConfig();
+   handleCmisFecDegradeConfigChange();
+   handleCmisLoopbackCliConfig();
+}
+
+void CmisCliConfigSanitizer::xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > const & cli ) {
+   CMIS_SM_TRACE( name() );
+   if ( vyrXcvrConfigCli_ && xcvrConfigCli_.ptr() == cli.ptr() ) return;
+   dropReactor( vyrXcvrConfigCli_ );
+   xcvrConfigCli_ = cli;
+   if ( cli ) {
+      vyrXcvrConfigCli_ = std::make_unique< Reactor< Xcvr::XcvrConfigCli > >( cli, this, &Self::onXcvrConfigCli );
+      if ( !deleting_ ) {
+         handleMediaTypeOverrideCli();
+         handleIdEepromDumpRequest();
+         handleSlotTuningParams();
+         handleRxAutoSquelchConfig();
+         handleForceModuleRemovedChanged();
+         handleCmisFecDegradeConfigChange();
+         handleModulePowerIgnoreCli();
+         handleTestPatternCliConfig();
+         handleCmisLoopbackCliConfig();
+      }
+   }
+   handleXcvrConfigCli();
+   handleCmisLoopbackCliConfig();
+}
+
+Vyr::Ptr< Xcvr::XcvrConfigCli const > CmisCliConfigSanitizer::xcvrConfigCliDel() {
+   auto old = xcvrConfigCli_;
+   dropReactor( vyrXcvrConfigCli_ );
+   xcvrConfigCli_ = nullptr;
+   handleXcvrConfigCli();
+   handleCmisLoopbackCliConfig();
+   return old;
+}
+
+void CmisCliConfigSanitizer::handleXcvrConfigCli() {
+   CMIS_SM_TRACE( name() );
+   if ( xcvrConfigCli_ ) return;
+   handleMediaTypeOverrideCli();
+   handleModulePowerIgnoreCli();
+   handleForceModuleRemovedChanged();
+   handleSlotTuningParams();
+   handleApplicationOverride();
+   handleTestPatternCliConfig();
+   handleRxAutoSquelchConfig();
+   handleCmisFecDegradeConfigChange();
+}
+
+void CmisCliConfigSanitizer::rawLineSystemCliConfigIs( Vyr::Ptr< LineSystem::LineSystemCliConfig const > const & ls ) {
+   CMIS_SM_TRACE( name() );
+   if ( rawLineSystemCliConfig_.ptr() == ls.ptr() ) return;
+   dropReactor( vyrRawLineSystemCliConfig_ );
+   rawLineSystemCliConfig_ = ls;
+   if ( ls ) {
+      vyrRawLineSystemCliConfig_ = std::make_unique< Reactor< LineSystem::LineSystemCliConfig > >(
+         ls, this, &Self::onRawLineSystemCliConfig );
+      handleLineSystemControlPath();
+   }
+   handleLineSystemCliConfig();
+}
+
+Vyr::Ptr< LineSystem::LineSystemCliConfig const > CmisCliConfigSanitizer::rawLineSystemCliConfigDel() {
+   auto old = rawLineSystemCliConfig_;
+   dropReactor( vyrRawLineSystemCliConfig_ );
+   rawLineSystemCliConfig_ = nullptr;
+   handleLineSystemCliConfig();
+   return old;
+}
+
+void CmisCliConfigSanitizer::cmisAutoTuningConfigIs( Vyr::Ptr< Xcvr::CmisTuningSetConfig const > const & t ) {
+   if ( cmisAutoTuningConfig_.ptr() == t.ptr() ) return;
+   dropReactor( vyrCmisAutoTuningConfig_ );
+   cmisAutoTuningConfig_ = t;
+   if ( !t ) return;
+   vyrCmisAutoTuningConfig_ = std::make_unique< Reactor< Xcvr::CmisTuningSetConfig > >(
+      t, this, &Self::onCmisAutoTuningConfig );
+   handleSlotTuningParams();
+}
+
+Vyr::Ptr< Xcvr::CmisTuningSetConfig const > CmisCliConfigSanitizer::cmisAutoTuningConfigDel() {
+   auto old = cmisAutoTuningConfig_;
+   dropReactor( vyrCmisAutoTuningConfig_ );
+   cmisAutoTuningConfig_ = nullptr;
+   return old;
+}
+
+void CmisCliConfigSanitizer::xcvrCmisCdbCliIs( Vyr::Ptr< Xcvr::XcvrCmisCdbCli const > const & cdb ) {
+   if ( xcvrCmisCdbCli_.ptr() == cdb.ptr() ) return;
+   dropReactor( vyrXcvrCmisCdbCli_ );
+   xcvrCmisCdbCli_ = cdb;
+   if ( !cdb ) return;
+   vyrXcvrCmisCdbCli_ = std::make_unique< Reactor< Xcvr::XcvrCmisCdbCli > >( cdb, this, &Self::onXcvrCmisCdbCli );
+   if ( !deleting_ ) handleFwManagementConfig();
+}
+
+Vyr::Ptr< Xcvr::XcvrCmisCdbCli const > CmisCliConfigSanitizer::xcvrCmisCdbCliDel() {
+   auto old = xcvrCmisCdbCli_;
+   dropReactor( vyrXcvrCmisCdbCli_ );
+   xcvrCmisCdbCli_ = nullptr;
+   return old;
+}
+
+// ---------------------------------------------------------------- routing
+
+void CmisCliConfigSanitizer::onXcvrConfigCli( std::string_view attr, std::string const & key ) {
+   using A = Xcvr::XcvrConfigCli::Attr;
+   if ( attr == A::overrideMediaType ) {
+      handleMediaTypeOverrideCli();
+   } else if ( attr == A::idEepromDumpRequestTime ) {
+      handleIdEepromDumpRequest();
+   } else if ( attr == A::slotTuningParams ) {
+      unsigned lane = 0;
+      if ( laneKey( key, lane ) && lane < 256 ) handleSlotTuningParams( static_cast< Xcvr::LaneId >( lane ) );
+   } else if ( attr == A::overrideTuning ) {
+      handleSlotTuningParams();
+   } else if ( attr == A::forceModuleRemoved ) {
+      handleForceModuleRemovedChanged();
+   } else if ( attr == A::modulePowerIgnore ) {
+      handleModulePowerIgnoreCli();
+   } else if ( attr == A::applicationOverride ) {
+      unsigned lane = 0;
+      if ( laneKey( key, lane ) && lane < 256 ) handleApplicationOverride( static_cast< Xcvr::LaneId >( lane ) );
+   } else if ( attr == A::testPatternConfig ) {
+      handleTestPatternCliConfig();
+   } else if ( attr == A::rxAutoSquelchConfig ) {
+      handleRxAutoSquelchConfig();
+   } else if ( attr == A::fecDegradeConfig ) {
+      handleCmisFecDegradeConfigChange();
+   } else if ( attr == A::cmisLoopbackConfig ) {
+      handleCmisLoopbackCliConfig();
+   }
+}
+
+void CmisCliConfigSanitizer::onXcvrStatus( std::string_view attr, std::string const & key ) {
+   using A = Xcvr::CmisStatus::Attr;
+   if ( attr == A::presence ) {
+      handleRxAutoSquelchConfig();
+      handleCmisFecDegradeConfigChange();
+      handleApplicationOverride();
+      handleCmisLoopbackCliConfig();
+   } else if ( attr == A::capabilities ) {
+      handleFrequencyTuningConfigChange();
+      handlePrgOutputPowerConfigChange();
+   } else if ( attr == A::vendorInfo ) {
+      handleDomThresholdOverrideEnabled();
+   } else if ( attr == A::defaultCmisTuningParamValue ) {
+      unsigned lane = 0;
+      if ( laneKey( key, lane ) && lane < 256 ) handleSlotTuningParams( static_cast< Xcvr::LaneId >( lane ) );
+   } else if ( attr == A::fecCapabilities ) {
+      handleCoherentConfigChange();
+   } else if ( attr == A::opticalDetect ) {
+      handleTransmitOutputDisable();
+   } else if ( attr == A::performanceMonitoringStatus ) {
+      handlePerformanceMonitoringStatus();
+   }
+}
+
+void CmisCliConfigSanitizer::onXgc( std::string_view attr, std::string const & key ) {
+   using A = Xcvr::Xgc::Attr;
+   if ( attr == A::tuningConfig ) {
+      handleFrequencyTuningConfigChange( key );
+   } else if ( attr == A::txPowerConfig ) {
+      handlePrgOutputPowerConfigChange( key );
+   } else if ( attr == A::txDisabledIntf ) {
+      handleTransmitOutputDisable( Quilo::IntfId( key ) );
+   } else if ( attr == A::domThresholdOverrideEnabled || attr == A::domThresholdOverride ) {
+      handleDomThresholdOverrideEnabled();
+   }
+}
+
+void CmisCliConfigSanitizer::onPhyCliConfigDir( std::string_view attr, std::string const & key ) {
+   if ( attr == Hardware::Phy::PhyCliConfigDir::Attr::phyCliCoherentConfig ) handleCoherentConfigChange( key );
+}
+
+void CmisCliConfigSanitizer::onCmisAutoTuningConfig( std::string_view attr, std::string const & ) {
+   if ( attr == Xcvr::CmisTuningSetConfig::Attr::generation ) handleSlotTuningParams();
+}
+
+void CmisCliConfigSanitizer::onXcvrCmisCdbCli( std::string_view attr, std::string const & ) {
+   if ( attr == Xcvr::XcvrCmisCdbCli::Attr::fwManagementRequest ) handleFwManagementConfig();
+}
+
+void CmisCliConfigSanitizer::onRawLineSystemCliConfig( std::string_view attr, std::string const & ) {
+   using A = LineSystem::LineSystemCliConfig::Attr;
+   if ( attr == A::booster || attr == A::preAmp ) handleLineSystemControlPath();
+}
+
+// ---------------------------------------------------------------- slot-level settings
+
+void CmisCliConfigSanitizer::handleMediaTypeOverrideCli() {
+   CMIS_SM_TRACE( name() );
+   if ( !started_ || !xcvrStatus_ || adapterPresent() ) return;
+   if ( !xcvrConfigCli_ ) {
+      cmisConfigCli_->overrideMediaTypeIs( Xcvr::MediaType::mediaTypeUnknown );
+      return;
+   }
+   // The command line names the media type (or gives its number).
+   std::string const & raw = xcvrConfigCli_->overrideMediaType();
+   Xcvr::MediaType const m = OsfpEepromStatusHelper::overrideMediaTypeValue( raw );
+   VTRACE( moduvarSmTrace(), 7, "{} overrideMediaType: {}", name(), raw );
+   if ( !raw.empty() && ( m == Xcvr::MediaType::mediaTypeUnknown ||
+                          !OsfpEepromStatusHelper::isSupportedMediaType( *xcvrStatus_, m ) ) ) {
+      VTRACE( moduvarSmTrace(), 7, "{} overrideMediaType: {} is not supported on this slot", name(), raw );
+      return;
+   }
+   cmisConfigCli_->overrideMediaTypeIs( m );
+}
+
+void CmisCliConfigSanitizer::handleForceModuleRemovedChanged() {
+   CMIS_SM_TRACE( name() );
+   if ( !started_ ) {
+      VTRACE( moduvarSmTrace(), 7, "{} returning early in handleForceModuleRemovedChanged", name() );
+      return;
+   }
+   cmisConfigCli_->forceModuleRemovedIs( xcvrConfigCli_ && xcvrConfigCli_->forceModuleRemoved() );
+}
+
+void CmisCliConfigSanitizer::handleIdEepromDumpRequest() {
+   CMIS_SM_TRACE( name() );
+   if ( !xcvrConfigCli_ || !started_ || !xcvrStatus_ ) return;
+   double const t = xcvrConfigCli_->idEepromDumpRequestTime();
+   if ( adapterPresent() ) {
+      VTRACE( moduvarSmTrace(), 7, "EEPROM dump requested on swizzled interface {} at {}", name(), t );
+      return;
+   }
+   cmisConfigCli_->eepromDumpRequestIs( t );
+}
+
+void CmisCliConfigSanitizer::handleModulePowerIgnoreCli() {
+   CMIS_SM_TRACE( name() );
+   if ( !started_ ) return;
+   bool const v = xcvrConfigCli_ && xcvrConfigCli_->modulePowerIgnore();
+   cmisConfigCli_->modulePowerIgnoreIs( v );
+   VTRACE( moduvarSmTrace(), 5, "{} handleModulePowerIgnoreCli cmisConfigCli modulePowerIgnore changed to: {}",
+           name(), v );
+}
+
+void CmisCliConfigSanitizer::handleTransmitOutputDisable() {
+   CMIS_SM_TRACE( name() );
+   if ( !xcvrConfig_ || !xgc_ ) return;
+   for ( auto const & [ lane, intf ] : xcvrConfig_->intfNameMap() ) {
+      Quilo::IntfId const id( intf );
+      if ( xgc_->txDisabledIntf( id ) ) handleTransmitOutputDisable( id );
+   }
+}
+
+void CmisCliConfigSanitizer::handleTransmitOutputDisable( Quilo::IntfId const & intf ) {
+   CMIS_SM_TRACE( name() );
+   std::uint8_t const map = cmisConfigCli_->laneTransmitOutputDisableMap();
+   if ( intf.toString() != primaryIntf() ) {
+      VTRACE( moduvarSmTrace(), 8, "{} handleTransmitOutputDisable intf {} ignored", name(), intf.toString() );
+      return;
+   }
+   // The status classifies a coherent (ZR) module as optical kind 2.
+   if ( !xcvrStatus_ || xcvrStatus_->opticalDetect() != 2 ) {
+      cmisConfigCli_->laneTransmitOutputDisableMapIs( 0 );
+      VTRACE( moduvarSmTrace(), 5,
+              "{} handleTransmitOutputDisable non-Zr xcvr present: laneTransmitOutputDisableMap reset", name() );
+      return;
+   }
+   bool const disabled = xgc_ && xgc_->txDisabledIntf( intf ).value_or( false );
+   auto const next = static_cast< std::uint8_t >( disabled ? ( map | 0x1 ) : ( map & ~0x1 ) );
+   VTRACE( moduvarSmTrace(), 5, "{} handleTransmitOutputDisable laneTransmitOutputDisableMap changed to: 0x{:x}",
+           name(), next );
+   cmisConfigCli_->laneTransmitOutputDisableMapIs( next );
+}
+
+// ---------------------------------------------------------------- signal tuning
+
+std::uint8_t CmisCliConfigSanitizer::tuningValToApply( bool overrideTuning, bool implemented, bool autoTuning,
+                                                        bool cliValueInRange, bool autoValueInRange,
+                                                        bool fdlValueInRange, std::uint8_t closerFdlValue,
+                                                        Xcvr::TuningValue cliValue, std::uint8_t autoValue,
+                                                        Xcvr::TuningValue fdlValue, std::uint8_t defaultValue ) {
+   auto fdlStep = [ & ]() -> std::uint8_t {
+      if ( !fdlValue.valid ) return defaultValue;
+      if ( overrideTuning || fdlValueInRange ) return fdlValue.value;
+      return closerFdlValue;
+   };
+   if ( cliValue.valid && ( overrideTuning || ( implemented && cliValueInRange ) ) ) return cliValue.value;
+   if ( implemented ) return autoTuning && autoValueInRange ? autoValue : fdlStep();
+   return overrideTuning ? fdlStep() : defaultValue;
+}
+
+std::uint8_t CmisCliConfigSanitizer::closerAmplitudeCode( std::uint8_t f,
+                                                           std::function< bool( std::uint8_t ) > const & supported ) {
+   for ( int d = 1; d <= 3; ++d ) {
+      for ( int c : { f + d, f - d } ) {
+         if ( c < 0 || c > 3 ) continue;
+         if ( supported( static_cast< std::uint8_t >( c ) ) ) return static_cast< std::uint8_t >( c );
+      }
+   }
+   return f;
+}
+
+void CmisCliConfigSanitizer::processSlotTuningParams( Xcvr::LaneId lane ) {
+   CMIS_SM_TRACE( name() );
+   if ( !xcvrStatus_ ) return;
+   auto const & st = *xcvrStatus_;
+   if ( !st.writableEeprom() ) {
+      VTRACE( moduvarSmTrace(), 1, "{} stop processSlotTuningParams for copper cables on lane {}", name(), lane );
+      return;
+   }
+   auto const def = st.defaultCmisTuningParamValue( lane );
+   if ( !def ) {
+      VTRACE( moduvarSmTrace(), 1, "{} stop processSlotTuningParams if defaultTuning is not ready on lane {}",
+              name(), lane );
+      return;
+   }
+   // The factory (FDL) tuning of the slot; a lane the slot gives none for
+   // has no FDL value (each control then falls back as for an unset one).
+   auto const slotCfg = Vyr::ptrCast< Xcvr::CmisConfig const >( st.xcvrConfig() );
+   Xcvr::LaneTuningParameter const fdl =
+      slotCfg ? slotCfg->fdlTuningParam( lane ).value_or( Xcvr::LaneTuningParameter{} ) : Xcvr::LaneTuningParameter{};
+   bool const overrideTuning = xcvrConfigCli_ && xcvrConfigCli_->overrideTuning();
+   Xcvr::LaneTuningParameter const cli =
+      xcvrConfigCli_ ? xcvrConfigCli_->slotTuningParams( lane ).value_or( Xcvr::LaneTuningParameter{} )
+                     : Xcvr::LaneTuningParameter{};
+   bool const autoValid = cmisAutoTuningConfig_ && cmisAutoTuningConfig_->generationValid();
+   auto autoOf = [ & ]( auto const & col ) -> std::optional< std::uint8_t > {
+      if ( !autoValid ) return std::nullopt;
+      auto it = col.find( lane );
+      if ( it == col.end() ) return std::nullopt;
+      return it->second;
+   };
+   auto const & caps = st.cmisTuningParamCapabilities();
+   // One control bounded by a largest allowed value.
+   auto bounded = [ & ]( bool implemented, std::uint8_t max, Xcvr::TuningValue cv, std::optional< std::uint8_t > av,
+                         Xcvr::TuningValue fv, std::uint8_t dv ) {
+      return tuningValToApply( overrideTuning, implemented, av.has_value(), cv.value <= max,
+                               av.value_or( 0 ) <= max, fv.value <= max, max, cv, av.value_or( 0 ), fv, dv );
+   };
+   Xcvr::CmisTuningParamValue v;
+   v.txInputEqualization = bounded( caps.txFixedInputEqSupported, caps.txInputEqMax, cli.txInputEqualization,
+                                    std::nullopt, fdl.txInputEqualization, def->txInputEqualization );
+   std::optional< std::uint8_t > autoPre, autoPost, autoAmp;
+   if ( cmisAutoTuningConfig_ ) {
+      autoPre = autoOf( cmisAutoTuningConfig_->rxOutputPreEmphasisMap() );
+      autoPost = autoOf( cmisAutoTuningConfig_->rxOutputPostEmphasisMap() );
+      autoAmp = autoOf( cmisAutoTuningConfig_->rxOutputAmplitudeMap() );
+   }
+   v.rxOutputPreEmphasis = bounded( caps.rxOutputPreCursorSupported, caps.rxOutputPreCursorMax,
+                                    cli.rxOutputPreEmphasis, autoPre, fdl.rxOutputPreEmphasis,
+                                    def->rxOutputPreEmphasis );
+   v.rxOutputPostEmphasis = bounded( caps.rxOutputPostCursorSupported, caps.rxOutputPostCursorMax,
+                                     cli.rxOutputPostEmphasis, autoPost, fdl.rxOutputPostEmphasis,
+                                     def->rxOutputPostEmphasis );
+   // Amplitude codes 0-3; the module advertises each it supports.
+   auto supported = [ &caps ]( std::uint8_t code ) { return Xcvr::rxOutputAmplitudeCodeSupported( caps, code ); };
+   Xcvr::TuningValue const ca = cli.rxOutputAmplitude, fa = fdl.rxOutputAmplitude;
+   v.rxOutputAmplitude = tuningValToApply(
+      overrideTuning, caps.rxOutputAmplitudeSupported, autoAmp.has_value(), supported( ca.value ),
+      autoAmp && supported( *autoAmp ), supported( fa.value ), closerAmplitudeCode( fa.value, supported ), ca,
+      autoAmp.value_or( 0 ), fa, def->rxOutputAmplitude );
+   std::uint8_t const eq = tuningValToApply(
+      overrideTuning, caps.txAdaptiveInputEqSupported, false, true, true, true, 0, cli.txInputAdaptiveEqEnable, 0,
+      fdl.txInputAdaptiveEqEnable, def->txInputAdaptiveEqEnable ? 1 : 0 );
+   v.txInputAdaptiveEqEnable = eq == 1;
+   VTRACE( moduvarSmTrace(), 1,
+           "{} processSlotTuningParams finalTuning: laneId={} txInputEqualization={} rxOutputPostEmphasis={} "
+           "rxOutputPreEmphasis={} rxOutputAmplitude={} txInputAdaptiveEqEnable={} overrideTuning:{}",
+           name(), lane, v.txInputEqualization, v.rxOutputPostEmphasis, v.rxOutputPreEmphasis,
+           v.rxOutputAmplitude, v.txInputAdaptiveEqEnable, overrideTuning );
+   cmisConfigCli_->slotTuningParamsIs( lane, v );
+}
+
+void CmisCliConfigSanitizer::handleSlotTuningParams( Xcvr::LaneId lane ) {
+   CMIS_SM_TRACE( name() );
+   if ( !xcvrStatus_ || adapterPresent() ) return;
+   processSlotTuningParams( lane );
+}
+
+void CmisCliConfigSanitizer::handleSlotTuningParams() {
+   CMIS_SM_TRACE( name() );
+   if ( !xcvrStatus_ ) return;
+   // The lanes the status holds tuning for: its lane count.
+   std::uint32_t const lanes = std::min< std::uint32_t >( xcvrStatus_->maxChannels(), 256 );
+   for ( std::uint32_t lane = 0; lane < lanes; ++lane ) processSlotTuningParams( static_cast< Xcvr::LaneId >( lane ) );
+}
+
+// ---------------------------------------------------------------- application override
+
+void CmisCliConfigSanitizer::handleApplicationOverride() {
+   CMIS_SM_TRACE( name() );
+   if ( !started_ || !modulePresent() || adapterPresent() ) return;
+   Xcvr::CmisApplicationMapping mapping;
+   // Start lanes are 3-bit fields: a module is taken for at most 8 lanes.
+   std::uint32_t const n = std::min< std::uint32_t >( xcvrStatus_->capabilities().maxChannels, 8 );
+   auto publish = [ & ] { cmisConfigCli_->overrideApplicationIs( mapping ); };
+   if ( !xcvrConfigCli_ || xcvrConfigCli_->applicationOverrideMap().empty() ) {
+      VTRACE( moduvarSmTrace(), 5,
+              "{} handleApplicationOverride no application override is applied; setting all lanes override ApSel "
+              "to 0",
+              name() );
+      publish();
+      return;
+   }
+   auto const & raw = xcvrConfigCli_->applicationOverrideMap();
+   auto const eeprom = xcvrStatus_->eepromContents();
+   auto advertised = [ & ]( std::uint8_t code ) -> std::optional< Xcvr::CmisApplication > {
+      if ( !eeprom ) return std::nullopt;
+      return eeprom->application( code );
+   };
+   auto set = [ & ]( std::uint8_t lane, std::uint8_t code, std::uint8_t start ) {
+      mapping.laneToApplication[ lane ] = { code, start };
+      VTRACE( moduvarSmTrace(), 5,
+              "{} handleApplicationOverride override ApSel set to: {} on lane: {} starting at lane: {}", name(), code,
+              lane, start );
+   };
+   auto const moduleWide = raw.find( 0 );
+   if ( moduleWide != raw.end() ) {
+      std::uint8_t const code = moduleWide->second.appCode;
+      if ( auto app = advertised( code ) ) {
+         // An application without host lanes groups nothing: every lane
+         // starts its own group.
+         unsigned const w = app->hostLaneCount ? app->hostLaneCount : 1;
+         for ( std::uint32_t j = 0; j < n; ++j ) {
+            set( static_cast< std::uint8_t >( j ), code, static_cast< std::uint8_t >( j / w * w ) );
+         }
+         publish();
+         return;
+      }
+   }
+   for ( std::uint32_t i = 0; i < n; ++i ) {
+      auto it = raw.find( static_cast< Xcvr::LaneId >( i + 1 ) );
+      if ( it == raw.end() ) continue;
+      std::uint8_t const code = it->second.appCode;
+      unsigned w = it->second.laneCount;
+      if ( !w ) {
+         auto app = advertised( code );
+         if ( !app ) continue;
+         w = app->hostLaneCount;
+      }
+      for ( std::uint32_t j = i; j < std::min< std::uint32_t >( i + w, n ); ++j ) {
+         auto held = mapping.laneToApplication.find( static_cast< Xcvr::LaneId >( j ) );
+         if ( held != mapping.laneToApplication.end() && !( held->second == Xcvr::CmisLaneApSel{} ) ) break;
+         set( static_cast< std::uint8_t >( j ), code, static_cast< std::uint8_t >( code ? i : 0 ) );
+      }
+   }
+   publish();
+}
+
+void CmisCliConfigSanitizer::handleApplicationOverride( Xcvr::LaneId ) {
+   if ( started_ && modulePresent() ) handleApplicationOverride();
+}
+
+// ---------------------------------------------------------------- line system and auto-squelch
+
+void CmisCliConfigSanitizer::handleLineSystemCliConfig() {
+   CMIS_SM_TRACE( name() );
+   if ( !localLineSystemCliConfig_ ) return;
+   if ( rawLineSystemCliConfig_ ) {
+      handleLineSystemControlPath();
+      return;
+   }
+   VTRACE( moduvarSmTrace(), 1, "{} handleLineSystemCliConfig reset to default", name() );
+   localLineSystemCliConfig_->boosterIs( {} );
+   localLineSystemCliConfig_->preAmpIs( {} );
+}
+
+void CmisCliConfigSanitizer::handleLineSystemControlPath() {
+   CMIS_SM_TRACE( name() );
+   if ( !rawLineSystemCliConfig_ || !localLineSystemCliConfig_ ) return;
+   auto const b = rawLineSystemCliConfig_->booster();
+   auto const p = rawLineSystemCliConfig_->preAmp();
+   VTRACE( moduvarSmTrace(), 1,
+           "{} handleLineSystemControlPath booster.enabled={}, booster.txDisable={}; pre-amp.enabled={}, "
+           "pre-amp.txDisable={}",
+           name(), b.enabled, b.txDisable, p.enabled, p.txDisable );
+   localLineSystemCliConfig_->boosterIs( b );
+   localLineSystemCliConfig_->preAmpIs( p );
+}
+
+// Page 01h byte 162 bit 3 (the low byte of the signal-integrity
+// advertisement): the host may disable the receiver's auto-squelch.
+static bool rxAutoSquelchControlSupported( Xcvr::CmisStatus const & st ) {
+   auto const e = st.eepromContents();
+   return e && ( e->signalIntegrityAdvertisement() & 0x0008 );
+}
+
+void CmisCliConfigSanitizer::handleRxAutoSquelchConfig() {
+   CMIS_SM_TRACE( name() );
+   bool const present = modulePresent();
+   bool const coherent =
+      present && Xcvr::isCoherentMediaType( static_cast< Xcvr::MediaType >( xcvrStatus_->detectedMediaType() ) );
+   if ( !started_ || !present || !coherent ) {
+      VTRACE( moduvarSmTrace(), 5, "{} squelch config ignored: sanitizerSm started {}, xcvr present {}, xcvr coherent {}",
+              name(), started_, present, coherent );
+      cmisConfigCli_->rxAutoSquelchConfigIs( {} );
+      return;
+   }
+   Xcvr::SquelchConfig const raw = xcvrConfigCli_ ? xcvrConfigCli_->rxAutoSquelchConfig() : Xcvr::SquelchConfig{};
+   bool const supported = rxAutoSquelchControlSupported( *xcvrStatus_ );
+   VTRACE( moduvarSmTrace(), 5, "{} -> config valid: {}, supported: {}, override: {}", name(), raw.valid, supported,
+           raw.overrideApplied );
+   if ( raw.valid && ( supported || raw.overrideApplied ) ) {
+      cmisConfigCli_->rxAutoSquelchConfigIs(
+         { true, raw.autoSquelchEnabled && !raw.moduleDefault, raw.moduleDefault, raw.overrideApplied } );
+      return;
+   }
+   VTRACE( moduvarSmTrace(), 5, "{} choosing module default squelch config.", name() );
+   cmisConfigCli_->rxAutoSquelchConfigIs( { true, false, true, false } );
+}
+
+// ---------------------------------------------------------------- DOM threshold override
+
+void CmisCliConfigSanitizer::handleDomThresholdOverrideEnabled() {
+   CMIS_SM_TRACE( name() );
+   if ( !xcvrStatus_ || !xgc_ ) return;
+   if ( xcvrStatus_->adapterPresent() ) return;
+   if ( !xcvrStatus_->writableEeprom() ) {
+      VTRACE( moduvarSmTrace(), 1, "{} stop handleDomThresholdOverrideEnabled for copper cables", name() );
+      return;
+   }
+   if ( !xgc_->domThresholdOverrideEnabled() ) {
+      cmisConfigCli_->domThresholdOverrideEnabledIs( false );
+      VTRACE( moduvarSmTrace(), 1, "{} handleDomThresholdOverrideEnabled: domThresholdOverrideEnabled = False",
+              name() );
+   } else {
+      auto const & vi = xcvrStatus_->vendorInfo();
+      // The pattern must begin with the module's value (an empty value
+      // matches every pattern); the serial number with the prefix.
+      auto begins = []( std::string const & s, std::string const & prefix ) {
+         return s.compare( 0, prefix.size(), prefix ) == 0 && s.size() >= prefix.size();
+      };
+      bool found = false;
+      for ( auto const & [ entryName, entry ] : xgc_->domThresholdOverrideMap() ) {
+         if ( !entry ) continue;
+         if ( !begins( entry->vendorName(), vi.vendorName ) || !begins( entry->vendorPn(), vi.vendorPn ) ||
+              !begins( vi.vendorSn, entry->vendorSnPrefix() ) ) {
+            continue;
+         }
+         auto data = cmisConfigCli_->domThresholdOverrideData();
+         if ( !data ) data = cmisConfigCli_->domThresholdOverrideDataIs( entryName );
+         data->rxPowerIs( entry->rxPower() );
+         data->txPowerIs( entry->txPower() );
+         found = true;
+      }
+      if ( found ) {
+         auto const & d = *cmisConfigCli_->domThresholdOverrideData();
+         VTRACE( moduvarSmTrace(), 1,
+                 "{} handleDomThresholdOverrideEnabled: domThresholdOverrideEnabled = True txPowerHighWarnIndBm = {} "
+                 "txPowerLowWarnIndBm = {} txPowerHighAlarmIndBm = {} txPowerLowAlarmIndBm = {} "
+                 "rxPowerHighWarnIndBm = {} rxPowerLowWarnIndBm = {} rxPowerHighAlarmIndBm = {} "
+                 "rxPowerLowAlarmIndBm = {}",
+                 name(), d.txPower().highWarn, d.txPower().lowWarn, d.txPower().highAlarm, d.txPower().lowAlarm,
+                 d.rxPower().highWarn, d.rxPower().lowWarn, d.rxPower().highAlarm, d.rxPower().lowAlarm );
+      } else {
+         VTRACE( moduvarSmTrace(), 1,
+                 "{} handleDomThresholdOverrideEnabled: domThresholdOverrideEnabled = False "
+                 "findMatchDomThresholdOverrideData = False",
+                 name() );
+      }
+      cmisConfigCli_->domThresholdOverrideEnabledIs( found );
+   }
+   cmisConfigCli_->domThresholdOverrideChangedInc( 1u );
+}
+
+// ---------------------------------------------------------------- test patterns and loopback
+
+void CmisCliConfigSanitizer::handleTestPatternCliConfig() {
+   // Test-pattern requests are not sanitized yet: the published request is
+   // left as it is.
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 9 );
+}
+
+void CmisCliConfigSanitizer::handleCmisLoopbackCliConfig() {
+   // Loopback requests are not sanitized yet: the published request is left
+   // as it is.
+   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 9 );
+}
+
+// ---------------------------------------------------------------- programmable output power
+
+void CmisCliConfigSanitizer::handlePrgOutputPowerConfigChange() {
+   CMIS_SM_TRACE( name() );
+   if ( !xcvrStatus_ ) return;
+   auto c = cmisConfigCli_->cmisPrgOutputPowerCliConfig();
+   c.valid = xcvrStatus_->capabilities().programmableOutputPower;
+   cmisConfigCli_->cmisPrgOutputPowerCliConfigIs( c );
+   if ( !xcvrConfig_ ) return;
+   for ( auto const & [ lane, intf ] : xcvrConfig_->intfNameMap() ) handlePrgOutputPowerConfigChange( intf );
+}
+
+void CmisCliConfigSanitizer::handlePrgOutputPowerConfigChange( Pelin::String const & intf ) {
+   CMIS_SM_TRACE( name() );
+   if ( intf != primaryIntf() ) {
+      VTRACE( moduvarSmTrace(), 8, "{} handlePrgOutputPowerConfigChange intf {}", name(), intf );
+      return;
+   }
+   if ( !xcvrStatus_ || !xcvrStatus_->capabilities().programmableOutputPower ) {
+      cmisCliPrgOutputPowerConfigSanitizerSmDel();
+      VTRACE( moduvarSmTrace(), 5,
+              "{} handlePrgOutputPowerConfigChange output power not programmable, txPowerConfig changes ignored",
+              name() );
+      return;
+   }
+   if ( auto entry = xgc_ ? xgc_->txPowerConfig( intf ) : Vyr::Ptr< Xcvr::PowerConfig >() ) {
+      cmisCliPrgOutputPowerConfigSanitizerSmIs( xcvrStatus_, entry, cmisConfigCli_ );
+      VTRACE( moduvarSmTrace(), 5,
+              "{} handlePrgOutputPowerConfigChange txPowerConfig added, start prgOutputConfigSanitizerSm", name() );
+      return;
+   }
+   cmisCliPrgOutputPowerConfigSanitizerSmDel();
+   auto c = cmisConfigCli_->cmisPrgOutputPowerCliConfig();
+   c.targetPower = Xcvr::encodeEnhancedDomPower( xcvrStatus_->prgOutputPowerCapabilities().targetPower );
+   cmisConfigCli_->cmisPrgOutputPowerCliConfigIs( c );
+   VTRACE( moduvarSmTrace(), 5,
+           "{} handlePrgOutputPowerConfigChange txPowerConfig removed, stop prgOutputConfigSanitizerSm", name() );
+}
+
+Vyr::Ptr< CmisCliPrgOutputPowerConfigSanitizer > CmisCliConfigSanitizer::cmisCliPrgOutputPowerConfigSanitizerSmIs(
+   Vyr::Ptr< Xcvr::CmisStatus > const & st, Vyr::Ptr< Xcvr::PowerConfig const > const & pc,
+   Vyr::Ptr< CmisCliConfig > const & cli ) {
+   if ( prgOutputPowerSm_ && prgOutputPowerSm_->inputs() == std::tie( st, pc, cli ) ) return prgOutputPowerSm_;
+   cmisCliPrgOutputPowerConfigSanitizerSmDel();
+   prgOutputPowerSm_ = CmisCliPrgOutputPowerConfigSanitizer::CmisCliPrgOutputPowerConfigSanitizerIs( st, pc, cli );
+   return prgOutputPowerSm_;
+}
+
+void CmisCliConfigSanitizer::cmisCliPrgOutputPowerConfigSanitizerSmDel() {
+   if ( !prgOutputPowerSm_ ) return;
+   prgOutputPowerSm_->vyrDoZombieReactors( true );
+   prgOutputPowerSm_->hasNotificationActiveIs( false );
+   prgOutputPowerSm_ = nullptr;
+}
+
+CmisCliPrgOutputPowerConfigSanitizer::CmisCliPrgOutputPowerConfigSanitizer(
+   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus, Vyr::Ptr< Xcvr::PowerConfig const > const & txPowerConfig,
+   Vyr::Ptr< CmisCliConfig > const & cmisConfigCli )
+      : xcvrStatus_( xcvrStatus ), txPowerConfig_( txPowerConfig ), cmisConfigCli_( cmisConfigCli ) {
+   if ( txPowerConfig_ ) {
+      vyrTxPowerConfig_ = std::make_unique< SanitizerReactor< CmisCliPrgOutputPowerConfigSanitizer, Xcvr::PowerConfig > >(
+         txPowerConfig_, this, &CmisCliPrgOutputPowerConfigSanitizer::onTxPowerConfig );
+   }
+   handleInitialized();
+}
+
+CmisCliPrgOutputPowerConfigSanitizer::~CmisCliPrgOutputPowerConfigSanitizer() { vyrDoZombieReactors( true ); }
+
+Vyr::Ptr< CmisCliPrgOutputPowerConfigSanitizer >
+CmisCliPrgOutputPowerConfigSanitizer::CmisCliPrgOutputPowerConfigSanitizerIs(
+   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus, Vyr::Ptr< Xcvr::PowerConfig const > const & txPowerConfig,
+   Vyr::Ptr< CmisCliConfig > const & cmisConfigCli ) {
+   auto s = Vyr::make< CmisCliPrgOutputPowerConfigSanitizer >( xcvrStatus, txPowerConfig, cmisConfigCli );
+   s->hasNotificationActiveIs( true );
+   return s;
+}
+
+void CmisCliPrgOutputPowerConfigSanitizer::hasNotificationActiveIs( bool on ) {
+   Vyr::PtrInterface::hasNotificationActiveIs( on );
+}
+
+void CmisCliPrgOutputPowerConfigSanitizer::vyrDoZombieReactors( bool z ) {
+   deleting_ = z;
+   if ( vyrTxPowerConfig_ ) vyrTxPowerConfig_->isZombieIs( z );
+}
+
+void CmisCliPrgOutputPowerConfigSanitizer::onTxPowerConfig( std::string_view attr, std::string const & ) {
+   if ( attr == Xcvr::PowerConfig::Attr::targetPower ) handleTxPowerChange();
+}
+
+void CmisCliPrgOutputPowerConfigSanitizer::handleTxPowerChange() {
+   CMIS_SM_TRACE( name() );
+   if ( !txPowerConfig_ || !xcvrStatus_ || !cmisConfigCli_ ) return;
+   double const t = txPowerConfig_->targetPower();
+   if ( t == -std::numeric_limits< double >::infinity() || std::isnan( t ) ) {
+      VTRACE( moduvarSmTrace(), 4, "{} {} target power {} is ignored ",
+              Vyr::functionSignature( __PRETTY_FUNCTION__ ), name(), t );
+      return;
+   }
+   auto const & caps = xcvrStatus_->prgOutputPowerCapabilities();
+   double const p = t > caps.maxPower ? caps.maxPower : t < caps.minPower ? caps.minPower : t;
+   VTRACE( moduvarSmTrace(), 1, "{} handleTxPowerChange new output power {} sanitized power {}", name(), t, p );
+   auto c = cmisConfigCli_->cmisPrgOutputPowerCliConfig();
+   c.targetPower = Xcvr::encodeEnhancedDomPower( p );
+   cmisConfigCli_->cmisPrgOutputPowerCliConfigIs( c );
+}
+
+} // namespace Moduvar
