@@ -34,12 +34,15 @@
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Xcvr/Sff8436.h"
+#include "Xcvr/Sff8436Control.h"
 #include "sim/PagedModule.h"
 #include "sim/QsfpToSfpAdapter.h"
 #include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <random>
@@ -174,6 +177,16 @@ bool refused( Cage c, double budgetW, Module const & m ) {
    return m.powerW >= 1.5 - 1e-9 && budgetW != 0 && budgetW + 1e-9 < m.powerW;
 }
 
+// The lane rate rate-select bytes 87-88 and CDR control 98 give (0: none).
+int laneRate( std::uint8_t b87, std::uint8_t b88, std::uint8_t b98 ) {
+   int const r = static_cast< int >( Xcvr::Sff8436RateSelectContents( { b87, b88 } ).rateSelectSpeed() );
+   Xcvr::Sff8436CdrControlContents const cdr( { b98 } );
+   if ( !cdr.isValid() ) return 0;
+   if ( cdr.cdrOn() && ( r == 3 || r == 2 ) ) return r;
+   if ( !cdr.cdrOn() && r == 1 ) return 1;
+   return 0;
+}
+
 struct Step {
    double at;
    VantrelHost::EventDesc event;
@@ -225,6 +238,13 @@ class Scenario {
          if ( s.event.action == Action::restartAgent || s.event.slot == name( slot ) ) last = s.at;
       }
       return last;
+   }
+   // Whether an event of the slot itself comes at time t (a swap across a restart).
+   bool touchedAt( std::size_t slot, double t ) const {
+      for ( auto const & s : steps_ ) {
+         if ( s.at == t && s.event.slot == name( slot ) ) return true;
+      }
+      return false;
    }
    // The first event after t that touches the slot (end() when none does).
    double nextTouch( std::size_t slot, double t ) const {
@@ -283,7 +303,7 @@ class Scenario {
          out += fmt::format( "  {:8.3f} {} {}", s.at, names[ static_cast< int >( e.action ) ], e.slot );
          if ( e.action == Action::insert ) out += " " + modules()[ s.module ].name;
          if ( e.action == Action::failNext ) out += fmt::format( " x{}", e.count );
-         if ( e.action == Action::restartAgent ) out += e.count == 2 ? "hitless" : "normal";
+         if ( e.action == Action::restartAgent ) out += e.count == 2 ? " hitless" : " normal";
          out += "\n";
       }
       return out;
@@ -543,6 +563,9 @@ struct RestartCapture {
    int module;
    bool inService = false;
    std::map< std::pair< std::uint8_t, unsigned >, std::uint8_t > bytes;  // (device, page*256+offset) -> value
+   // A QSFP28 optic with tuning controls: its first pass in operating
+   // writes them again.
+   bool tuned = false;
 };
 
 TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
@@ -626,15 +649,20 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
       if ( step.event.action == Action::restartAgent ) {
          host().loop().schedule( before, [ this, &restarts, &sc, &plans, n, at = step.at ] {
             for ( std::size_t i = 0; i < n; ++i ) {
-               RestartCapture c{ at, i, sc.cage( i, at - 1e-6 ), false, {} };
+               RestartCapture c{ at, i, sc.cage( i, at - 1e-6 ), false, {}, false };
                if ( c.module >= 0 ) {
                   auto const & m = modules()[ c.module ];
                   auto const * a = host().slotAccess( sc.name( i ) );
                   c.inService = a && a->answering() && a->failNextCount() == 0 && m.checksumOk &&
-                                !refused( plans[ i ].cage, plans[ i ].budgetW, m ) &&
+                                !sc.touchedAt( i, at ) && !refused( plans[ i ].cage, plans[ i ].budgetW, m ) &&
                                 inService( i, plans[ i ].cage, m );
                   if ( auto * mem = simModule( sc.name( i ) ) ) {
                      if ( m.form == Form::qsfp ) {
+                        if ( auto q = qstatus( sc.name( i ) ) ) {
+                           auto const & id = q->sff8436IdEepromContents();
+                           c.tuned = id.identifier() == 0x11 && Xcvr::isOpticalModule( id ) &&
+                                     Xcvr::tuningParamsSupported( id );
+                        }
                         for ( unsigned off : { 86u, 87u, 88u, 98u, 100u, 101u } ) {
                            c.bytes[ { 0x50, off } ] = mem->peek( 0x50, 0, 0, static_cast< std::uint8_t >( off ) );
                         }
@@ -842,7 +870,8 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
       std::vector< Write > writes;
       std::map< std::pair< std::uint8_t, unsigned >, std::uint8_t > now = r.bytes;
       unsigned page50 = 0, page51 = 0;
-      for ( auto const * e : busLog( name, r.at, until ) ) {
+      // The window ends before the next event: what that event does is its own.
+      for ( auto const * e : busLog( name, r.at, until - 1e-9 ) ) {
          if ( !e->write || !e->ok ) continue;
          for ( std::size_t b = 0; b < e->data.size(); ++b ) {
             unsigned const off = e->offset + static_cast< unsigned >( b );
@@ -873,12 +902,32 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
             } else if ( off == 86 ) {
                std::uint8_t const back = r.bytes.at( { 0x50, 86 } );
                if ( w.value != back ) what = fmt::format( "byte 86 = {:#04x}, read back {:#04x}", w.value, back );
-            } else if ( off == 87 || off == 88 ) {
-               if ( !changedNear( w, 0x50, off == 87 ? 88 : 87 ) ) {
-                  what = fmt::format( "rate select byte {} = {:#04x}, as the module had it", off, w.value );
+            } else if ( off == 87 || off == 88 || off == 98 ) {
+               // Rate select and CDR control go in one request, written only
+               // when the module's own bytes do not give the wanted rate.
+               auto written = [ & ]( unsigned k ) -> std::optional< std::uint8_t > {
+                  for ( auto const & o : writes ) {
+                     if ( o.device == 0x50 && o.key == k && std::abs( o.at - w.at ) <= 0.1 ) return o.value;
+                  }
+                  return std::nullopt;
+               };
+               int const had = laneRate( r.bytes.at( { 0x50, 87 } ), r.bytes.at( { 0x50, 88 } ),
+                                         r.bytes.at( { 0x50, 98 } ) );
+               auto const w87 = written( 87 ), w88 = written( 88 ), w98 = written( 98 );
+               bool needless = false;
+               if ( w87 || w88 ) {
+                  needless = laneRate( w87.value_or( r.bytes.at( { 0x50, 87 } ) ),
+                                       w88.value_or( r.bytes.at( { 0x50, 88 } ) ),
+                                       w98.value_or( r.bytes.at( { 0x50, 98 } ) ) ) == had && had != 0;
+               } else if ( w98 ) {
+                  needless = had != 0 && ( had >= 2 ) == ( *w98 == 0xFF );
                }
-            } else if ( off == 98 ) {
-               if ( w.value == w.had ) what = fmt::format( "CDR control byte 98 = {:#04x}, as the module had it", w.value );
+               if ( needless ) {
+                  what = fmt::format( "rate select / CDR control byte {} = {:#04x}; the module's bytes {:02x} {:02x} "
+                                      "{:02x} already give lane rate {}",
+                                      off, w.value, r.bytes.at( { 0x50, 87 } ), r.bytes.at( { 0x50, 88 } ),
+                                      r.bytes.at( { 0x50, 98 } ), had );
+               }
             } else if ( page == 3 && off >= 234 && off <= 239 ) {
                std::uint8_t const had = r.bytes.at( { 0x50, w.key } );
                if ( w.value != had ) {
@@ -916,8 +965,18 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
                        fmt::format( "{} in service across the restart at {:.3f}: {}", m.name, r.at, what ) );
          }
       }
+      if ( r.tuned && until - r.at >= 20 ) {
+         bool rewritten = false;
+         for ( auto const & w : writes ) rewritten |= w.device == 0x50 && w.key == 3 * 256 + 234;
+         if ( !rewritten ) {
+            violation( r.at, r.slot, "restart writes",
+                       fmt::format( "{} in service across the restart at {:.3f}: its tuning (page 03h bytes "
+                                    "234-239) not written again in operating",
+                                    m.name, r.at ) );
+         }
+      }
       for ( auto const & ch : timeline[ r.slot ].changes ) {
-         if ( ch.at <= r.at || ch.at > until ) continue;
+         if ( ch.at <= r.at || ch.at >= until ) continue;
          if ( ch.what == "TX_DISABLE released" ) continue;
          violation( ch.at, r.slot, "restart service",
                     fmt::format( "{} in service across the restart at {:.3f}: {}", m.name, r.at, ch.what ) );
@@ -1046,6 +1105,17 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
       }
    }
 
+   // Replaying a seed: VANTREL_CAMPAIGN_BUSLOG=Ethernet3 prints that slot's
+   // bus operations and presence and pin changes.
+   if ( char const * dump = std::getenv( "VANTREL_CAMPAIGN_BUSLOG" ) ) {
+      for ( std::size_t i = 0; i < n; ++i ) {
+         if ( sc.name( i ) != dump ) continue;
+         for ( auto const * e : busLog( sc.name( i ), 0, sc.end() ) ) {
+            std::printf( "%s\n", Sim::SmbusAccelerator::logLine( *e ).c_str() );
+         }
+         for ( auto const & ch : timeline[ i ].changes ) std::printf( "%10.3f %s\n", ch.at, ch.what.c_str() );
+      }
+   }
    std::string all;
    for ( auto const & v : violations_ ) all += v + "\n";
    EXPECT_TRUE( violations_.empty() ) << "seed " << seed << " (replay: VANTREL_CAMPAIGN_SEED=" << seed
