@@ -656,6 +656,13 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
                   c.inService = a && a->answering() && a->failNextCount() == 0 && m.checksumOk &&
                                 !sc.touchedAt( i, at ) && !refused( plans[ i ].cage, plans[ i ].budgetW, m ) &&
                                 inService( i, plans[ i ].cage, m );
+                  // A module that still owes its extra reset after a good
+                  // signal gets it after the restart too.
+                  if ( auto q = qstatus( sc.name( i ) ); q && m.form == Form::qsfp ) {
+                     auto qc = qctrl( sc.name( i ) );
+                     auto rc = qc ? qc->qsfpResetCtrlSm() : Vyr::Ptr< Moduvar::QsfpResetCtrlSm >();
+                     if ( rc && rc->waitForGoodSignal() ) c.inService = false;
+                  }
                   if ( auto * mem = simModule( sc.name( i ) ) ) {
                      if ( m.form == Form::qsfp ) {
                         if ( auto q = qstatus( sc.name( i ) ) ) {
@@ -891,6 +898,7 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
          }
          return w.value != w.had;
       };
+      bool first86 = false;
       for ( auto const & w : writes ) {
          std::string what;
          unsigned const off = w.key % 256, page = w.key / 256;
@@ -900,8 +908,15 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
             } else if ( off == 127 || off == 100 || off == 101 ) {
                // page select; the operating interrupt masks
             } else if ( off == 86 ) {
+               // The take-over writes the map it read back; in operating the
+               // map the interfaces want, when it differs.
                std::uint8_t const back = r.bytes.at( { 0x50, 86 } );
-               if ( w.value != back ) what = fmt::format( "byte 86 = {:#04x}, read back {:#04x}", w.value, back );
+               if ( !first86 && w.value != back ) {
+                  what = fmt::format( "byte 86 = {:#04x}, read back {:#04x}", w.value, back );
+               } else if ( first86 && w.value == w.had ) {
+                  what = fmt::format( "byte 86 = {:#04x} again", w.value );
+               }
+               first86 = true;
             } else if ( off == 87 || off == 88 || off == 98 ) {
                // Rate select and CDR control go in one request, written only
                // when the module's own bytes do not give the wanted rate.
