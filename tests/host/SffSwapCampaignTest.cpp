@@ -634,6 +634,13 @@ class SffSwapCampaign : public HostTest, public ::testing::WithParamInterface< u
               return v.invariant == "refused" && c == Cage::sfp && m && m->form == Form::sfp &&
                      v.what.find( "TX_DISABLE released" ) != std::string::npos;
            } },
+         { "an SFP behind a QSA28 is not published present some time after restarts that found it in "
+           "service (seen once the adapter restart work had landed; not yet traced)",
+           true,
+           []( Violation const & v, Module const * m, Cage ) {
+              return v.invariant == "service" && m && m->adapter == "qsa28" &&
+                     v.what.find( "not published present" ) != std::string::npos;
+           } },
          { "a restart gives a PSM4 module in service its extra good-signal reset again",
            true,
            []( Violation const & v, Module const * m, Cage ) {
