@@ -231,6 +231,7 @@ void QsfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uin
       }
       kept.powerClass8().valueIs( idEeprom_->powerClass8().value() );
       *idEeprom_ = kept;
+      if ( id == Sff8436PageId::upperPage00 ) clearMonitors();
    } else {
       idEeprom_->pageIs( id, bytes );
    }
@@ -240,6 +241,7 @@ void QsfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uin
 
 void QsfpNewStatus::clearIdEepromContents() {
    idEeprom_->clear();
+   clearMonitors();
    publishIdentification();
    notify( Attr::idEepromContents );
 }
@@ -288,6 +290,16 @@ void QsfpNewStatus::applyMediaType() {
       return;
    }
    mediaTypeIs( overrideMediaType().empty() ? detectedMediaType() : overrideMediaType() );
+}
+
+// The monitor values describe the identified module: when its
+// identification goes, they go with it.
+void QsfpNewStatus::clearMonitors() {
+   temperatureIs( 0.0 );
+   voltageIs( 0.0 );
+   rxPowerDelAll();
+   txPowerDelAll();
+   txBiasDelAll();
 }
 
 void QsfpNewStatus::domRegisterDataIs( std::vector< std::uint8_t > const & bytes, double now ) {

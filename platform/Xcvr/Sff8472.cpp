@@ -229,8 +229,18 @@ void SfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uint
       a0_ = bytes;
       if ( a0_.size() > 256 ) a0_.resize( 256 );
       auto & c = sff8472IdEepromContentsPtrIs();
-      if ( a0_.empty() ) c->clear();
-      else c->contentsIs( a0_ );
+      if ( a0_.empty() ) {
+         c->clear();
+         // The diagnostics belong to the module whose page went: none stay.
+         registerDataDelAll();
+         temperatureIs( 0.0 );
+         voltageIs( 0.0 );
+         txBiasIs( 0.0 );
+         txPowerIs( 0.0 );
+         rxPowerIs( 0.0 );
+      } else {
+         c->contentsIs( a0_ );
+      }
       auto v = c->pageChecksumValid( 0 );
       if ( v ) idEepromChecksumValidIs( 0, *v );
       else idEepromChecksumValidDel( 0 );

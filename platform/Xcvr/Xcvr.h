@@ -743,6 +743,7 @@ class QsfpNewStatus : public XcvrNewStatus {
 
  private:
    void publishIdentification();
+   void clearMonitors();
    void decodeEnhancedDom();
    std::unique_ptr< Sff8436IdEepromContents > idEeprom_;
    std::vector< std::uint8_t > detectedDomThreshold_, domThresholdRegister_;

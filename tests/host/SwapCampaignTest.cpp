@@ -11,7 +11,8 @@
 //   (unless it went in while the agent restarted and could not be read);
 // - a slot that never saw a fault holds a good CMIS module published usable.
 // Time is virtual and the generator is seeded, so a failing seed replays
-// exactly; its events are printed with the failure.
+// exactly (CampaignSeeds.h says how); its events are printed with the failure.
+#include "tests/host/CampaignSeeds.h"
 #include "host/HostFixture.h"
 #include "host/ImageFiles.h"
 
@@ -368,7 +369,7 @@ TEST_P( SwapCampaign, PublishedStatusTellsTheTruthOfTheCage ) {
    host_.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P( Seeds, SwapCampaign, ::testing::Range( 0u, 48u ) );
+INSTANTIATE_TEST_SUITE_P( Seeds, SwapCampaign, ::testing::ValuesIn( campaignSeeds( 48 ) ), seedName );
 
 } // namespace
 } // namespace VantrelTest
