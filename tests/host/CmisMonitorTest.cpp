@@ -376,6 +376,10 @@ TEST_F( CmisMonitor, ARaisedFlagReachesTheLaneStatusAndTheInterface ) {
    EXPECT_FALSE( lane2->flagData().rxLos );
    EXPECT_EQ( xs->localFaultStatus(), Interface::LocalFaultStatus::localFaultNotDetected );
    EXPECT_EQ( xs->txFaultStatus(), Interface::TxFaultStatus::txFaultNotDetected );
+   // ... and so do the output signal states, up to the last channel.
+   ASSERT_TRUE( oss->cmisTxOutputSignalStats( 3 ) );
+   EXPECT_TRUE( oss->cmisTxOutputSignalStats( 3 )->outputSignalValid.state );
+   EXPECT_TRUE( oss->cmisRxOutputSignalStats( 1 )->outputSignalValid.state );
 
    // A flag raised and gone between two polls still shows, once: latched.
    module()->raiseLaneFlag( Sim::CmisModule::laneRxLosByte, 0x01 );
