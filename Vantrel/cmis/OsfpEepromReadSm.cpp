@@ -846,6 +846,9 @@ void OsfpEepromReadSm::validateXcvrStatus() {
            "warmTxDisable: {}, warmPowerIgnore: {}",
            name(), xs, vi, mt, td, pi );
    bool const same = xs && vi && mt && td;
+   // The same module: the messages of its later faults name it as just read,
+   // also once a reset has cleared its status; another one is not read yet.
+   c->moduleVendorInfoIs( same ? localParsedEeprom_->vendorInfo() : Xcvr::VendorInfo() );
    if ( same && pi ) {
       // Taken over: the same module, set up from the memory just read as
       // after any read (its lane reactors are this controller's to make).

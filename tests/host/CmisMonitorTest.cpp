@@ -376,6 +376,10 @@ TEST_F( CmisMonitor, ARaisedFlagReachesTheLaneStatusAndTheInterface ) {
    EXPECT_FALSE( lane2->flagData().rxLos );
    EXPECT_EQ( xs->localFaultStatus(), Interface::LocalFaultStatus::localFaultNotDetected );
    EXPECT_EQ( xs->txFaultStatus(), Interface::TxFaultStatus::txFaultNotDetected );
+   // ... and so do the output signal states, up to the last channel.
+   ASSERT_TRUE( oss->cmisTxOutputSignalStats( 3 ) );
+   EXPECT_TRUE( oss->cmisTxOutputSignalStats( 3 )->outputSignalValid.state );
+   EXPECT_TRUE( oss->cmisRxOutputSignalStats( 1 )->outputSignalValid.state );
 
    // A flag raised and gone between two polls still shows, once: latched.
    module()->raiseLaneFlag( Sim::CmisModule::laneRxLosByte, 0x01 );
@@ -530,6 +534,37 @@ TEST_F( CmisMonitor, TheFaultyMessageNamesTheModuleAsLastRead ) {
    EXPECT_NE( faulty.front().find( "Vendor: , model: , rev: , serial number: " ), std::string::npos )
       << faulty.front();
 }
+
+// A module taken over after an agent restart (normal or hitless) and then
+// failing is named as the new agent read it, though the cold read after its
+// reset cleared the status.
+class CmisMonitorFaultyAfterRestart : public CmisMonitor,
+                                      public ::testing::WithParamInterface< int > {};
+
+TEST_P( CmisMonitorFaultyAfterRestart, TheFaultyMessageNamesTheModuleTakenOver ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st && st->warm() );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( static_cast< unsigned >( GetParam() ), &err ) ) << err;
+   host().runFor( 30 );
+   Vyr::LogSink::instance().clear();
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().runFor( 120 );
+   ASSERT_TRUE( st->faulty() );
+   std::vector< std::string > faulty;
+   for ( auto const & r : Vyr::LogSink::instance().records() ) {
+      if ( r.key == "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" ) faulty.push_back( r.text );
+   }
+   ASSERT_EQ( faulty.size(), 1u );
+   EXPECT_NE( faulty.front().find( "Vendor: VANTREL SIM, model: VS-QDD400-DR4, rev: A1, serial "
+                                   "number: VS24110001" ),
+              std::string::npos )
+      << faulty.front();
+}
+
+INSTANTIATE_TEST_SUITE_P( StartUpModes, CmisMonitorFaultyAfterRestart, ::testing::Values( 0, 2 ) );
 
 TEST_F( CmisMonitor, AModuleThatStopsAnsweringBrieflyIsPolledAgain ) {
    startSlot( example( "qsfpdd-400g-dr4.hex" ) );
