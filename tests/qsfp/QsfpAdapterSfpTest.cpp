@@ -612,3 +612,35 @@ TEST_F( QsfpAdapterSfp, RestartBeforeTheAdapterWasIdentifiedIdentifiesIt ) {
 }
 
 } // namespace
+
+namespace {
+
+// The first start after a hitless upgrade, with the state kept across it
+// recording a QSA28 in the cage: the adapter is taken over as kept, without
+// identifying it again, and the nested SFP slot has no usable TX_DISABLE
+// pin (a QSA28 cannot pass it on), so the SFP is run by its soft bit.
+TEST_F( QsfpAdapterSfp, HitlessStartFromKeptStateGivesAQsa28NoTxDisablePin ) {
+   auto const dir = imageDir() / "kept-qsa28";
+   std::filesystem::create_directories( dir );
+   std::ofstream( dir / "Vantrel.json" ) << R"({ "qsa28": { ")" << slotName << R"(": true } })";
+   VantrelHost::SwitchDesc sw;
+   sw.name = "qsa";
+   sw.startupMode = 2;
+   sw.keptStateDir = dir.string();
+   auto s = qsfpSlot( {} );
+   s.module = VantrelHost::ModuleDesc{ moduleImage( sr10g ), "qsa28" };
+   sw.slots.push_back( s );
+   start( sw );
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
+   EXPECT_TRUE( qstatus()->qsa28() );
+   ASSERT_TRUE( qstatus()->sfpConfig() );
+   EXPECT_EQ( qstatus()->sfpConfig()->sfpSlotCapabilities().txDisablePin, 0 );
+   ASSERT_TRUE( nested() );
+   EXPECT_TRUE( nested()->handles().qsa28 );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   EXPECT_NE( qstatus()->sfpStatus()->resolvedSignalModes().txDisable, Xcvr::SfpSignalMode::sfpSignalModeHw );
+   for ( auto const & e : accel().log() ) EXPECT_FALSE( !e.write && e.device == 0x50 && e.offset == 0 && e.len == 4 );
+}
+
+} // namespace
