@@ -163,6 +163,10 @@ class Host {
    // it; none for a slot without one.
    std::optional< bool > hardwarePresence( std::string const & slot ) const;
    SlotView slotView( std::string const & name, Xcvr::XcvrNewStatus const * e ) const;
+   // The control state of the QSFP or SFP controller that runs the module e
+   // is the status of (the slot's, or the one behind its adapter), read from
+   // the agent's root; empty for any other status.
+   std::string sffCtrlState( std::string const & slot, Xcvr::XcvrNewStatus const * e ) const;
    void writeStatusJson( std::function< void( std::string_view ) > const & sink ) const;
    std::string statusTableText() const;
    bool buildObjects( std::string * error );

@@ -179,7 +179,34 @@ std::string dbmText( double mw ) {
    return fmt::format( "{:.2f}", 10.0 * std::log10( mw ) );
 }
 
+
+// The states in which an SFP controller brings a module up (reads and
+// configures it) before it monitors it.
+bool sfpBringUpState( std::string_view s ) {
+   static constexpr std::string_view states[] = {
+      "warmup",          "readingEeprom",   "readingExtControl",         "enableHighPowerClasses",
+      "writingRateSelect", "readingTuningCapabilities", "writingTuningChannel", "readingDomThresholds",
+      "resetSfpPhy",     "programmingSfp",  "readingSfpBaseT",
+   };
+   return std::find( std::begin( states ), std::end( states ), s ) != std::end( states );
+}
+
 } // namespace
+
+std::string Host::sffCtrlState( std::string const & slot, Xcvr::XcvrNewStatus const * e ) const {
+   if ( !e || !xcvrStatusDir_ ) return {};
+   if ( !dynamic_cast< Xcvr::QsfpNewStatus const * >( e ) && !dynamic_cast< Xcvr::SfpNewStatus const * >( e ) ) {
+      return {};
+   }
+   auto const root = rootSm();
+   if ( !root ) return {};
+   // The status of a module behind a QSFP-to-SFP adapter is not the slot's own.
+   bool const adapter = e != xcvrStatusDir_->entityPtr( slot ).ptr();
+   auto const v = Vyr::TypeRegistry::instance().invoke( *root, "sffCtrlState",
+                                                        Vyr::Args( { Vyr::Value( slot ), Vyr::Value( adapter ) } ) );
+   auto const * st = v ? std::get_if< std::string >( &*v ) : nullptr;
+   return st ? *st : std::string();
+}
 
 // ---------------------------------------------------------------- the slot as the host sees it
 struct Host::SlotView {
@@ -187,6 +214,10 @@ struct Host::SlotView {
    std::vector< std::string > condition;     // the controller's condition, by name
    Dom dom;
    std::optional< Vyr::Seconds > domAge;
+   // Whether the host sees the module fit for service: published present
+   // and enabled as usable, and no condition that stops it (faulty, held in
+   // low power, not initialised). None: the slot has no status entity.
+   std::optional< bool > usable;
 };
 
 Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus const * e ) const {
@@ -215,6 +246,17 @@ Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus con
          c.push_back( "smbusFailing" );
       }
    }
+   // What the QSFP or SFP controller holds the module as, from its control
+   // state (no status entity carries it): faulty, or being brought up
+   // again after a fault while its status still says present.
+   if ( auto const st = sffCtrlState( name, e ); !st.empty() ) {
+      bool const qsfpCtrl = dynamic_cast< Xcvr::QsfpNewStatus const * >( e ) != nullptr;
+      if ( st == "faulty" ) {
+         c.push_back( "faulty" );
+      } else if ( !qsfpCtrl && present && sfpBringUpState( st ) ) {
+         c.push_back( "notInitialised" );
+      }
+   }
    if ( auto cfp2 = dynamic_cast< Xcvr::Cfp2NewStatus const * >( e ) ) {
       if ( v.hardware.value_or( false ) && !cfp2->initialized() ) c.push_back( "notInitialised" );
    }
@@ -238,6 +280,17 @@ Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus con
    if ( v.hardware && *v.hardware && !present ) c.push_back( "notIdentified" );
    if ( v.hardware && !*v.hardware && present ) c.push_back( "cageEmpty" );
    if ( c.empty() && present ) c.push_back( "ok" );
+   auto const state = e->xcvrState();
+   static constexpr std::string_view stopping[] = { "faulty",         "unresponsive", "moduleFault", "noPower",
+                                                    "notInitialised", "overheating",  "notIdentified", "cageEmpty" };
+   bool const stopped = std::any_of( c.begin(), c.end(), []( std::string const & x ) {
+      return std::find( std::begin( stopping ), std::end( stopping ), x ) != std::end( stopping );
+   } );
+   auto const reason = xcvrReasonName( state.reason );
+   v.usable = present && xcvrStateName( state.state ) == std::optional< std::string_view >( "enabled" ) &&
+              ( reason == std::optional< std::string_view >( "usable" ) ||
+                reason == std::optional< std::string_view >( "checksumNotChecked" ) ) &&
+              !stopped;
    return v;
 }
 
@@ -435,6 +488,9 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
       j.key( "domAge" );
       if ( v.domAge ) j.number( *v.domAge );
       else j.null();
+      j.key( "usable" );
+      if ( v.usable ) j.boolean( *v.usable );
+      else j.null();
       j.endObject();
    }
    j.endObject();
@@ -475,7 +531,7 @@ std::string Host::statusJson() const {
 // ---------------------------------------------------------------- table
 std::string Host::statusTableText() const {
    static char const * const titles[] = { "slot",   "kind",   "hw",     "presence", "state",  "reason",
-                                          "condition", "media", "vendor", "part number", "serial", "module",
+                                          "condition", "usable", "media", "vendor", "part number", "serial", "module",
                                           "apps",   "temp",   "volt",   "rx mW",    "rx dBm", "tx mW",
                                           "tx dBm", "bias mA", "dom age" };
    constexpr std::size_t ncols = std::size( titles );
@@ -514,15 +570,16 @@ std::string Host::statusTableText() const {
       r[ 4 ] = nameOr( xcvrStateName( state.state ), state.state );
       r[ 5 ] = nameOr( xcvrReasonName( state.reason ), state.reason );
       for ( auto const & c : v.condition ) r[ 6 ] += ( r[ 6 ].empty() ? "" : "," ) + c;
+      r[ 7 ] = v.usable.value_or( false ) ? "yes" : "no";
       // What follows describes a module: an absent slot shows none.
       if ( !published( *e ) ) continue;
       auto const & vi = e->vendorInfo();
-      r[ 7 ] = txt( readableMediaType( e->mediaType() ) );
-      r[ 8 ] = txt( vi.vendorName );
-      r[ 9 ] = txt( vi.vendorPn );
-      r[ 10 ] = txt( vi.vendorSn );
+      r[ 8 ] = txt( readableMediaType( e->mediaType() ) );
+      r[ 9 ] = txt( vi.vendorName );
+      r[ 10 ] = txt( vi.vendorPn );
+      r[ 11 ] = txt( vi.vendorSn );
       auto const * cmis = dynamic_cast< Xcvr::CmisStatus const * >( e.ptr() );
-      r[ 11 ] = cmis ? nameOr( cmisModuleStateName( cmis->moduleState() ), cmis->moduleState() ) : "n/a";
+      r[ 12 ] = cmis ? nameOr( cmisModuleStateName( cmis->moduleState() ), cmis->moduleState() ) : "n/a";
       // The application each data path runs, first lane first ("1 1": two
       // data paths on application 1); "none" where none is active.
       if ( cmis ) {
@@ -530,12 +587,12 @@ std::string Host::statusTableText() const {
          if ( app ) {
             for ( auto const & [ lane, a ] : app->activeApplicationMap() ) {
                if ( a.appCode == 0 || a.dataPathId != lane ) continue;
-               r[ 12 ] += ( r[ 12 ].empty() ? "" : " " ) + std::to_string( a.appCode );
+               r[ 13 ] += ( r[ 13 ].empty() ? "" : " " ) + std::to_string( a.appCode );
             }
          }
-         if ( r[ 12 ].empty() ) r[ 12 ] = "none";
+         if ( r[ 13 ].empty() ) r[ 13 ] = "none";
       } else {
-         r[ 12 ] = "n/a";
+         r[ 13 ] = "n/a";
       }
       // The monitors: "-" not measured (yet), "none" the module has none,
       // "n/a" a slot of a kind without them; lanes as their lowest and
@@ -557,15 +614,15 @@ std::string Host::statusTableText() const {
          return d.lanes ? text( sp.lo ) + ".." + text( sp.hi ) : text( sp.lo );
       };
       auto fixed2 = []( double x ) { return fmt::format( "{:.2f}", x ); };
-      r[ 13 ] = one( d.temperature, "{:.1f}", &C::temperatureMonitor );
-      r[ 14 ] = one( d.voltage, "{:.2f}", &C::voltageMonitor );
-      r[ 15 ] = span( d.rx, mwText, &C::rxPowerMonitor );
-      r[ 16 ] = span( d.rx, dbmText, &C::rxPowerMonitor );
-      r[ 17 ] = span( d.tx, mwText, &C::txPowerMonitor );
-      r[ 18 ] = span( d.tx, dbmText, &C::txPowerMonitor );
-      r[ 19 ] = span( d.bias, fixed2, &C::txBiasMonitor );
+      r[ 14 ] = one( d.temperature, "{:.1f}", &C::temperatureMonitor );
+      r[ 15 ] = one( d.voltage, "{:.2f}", &C::voltageMonitor );
+      r[ 16 ] = span( d.rx, mwText, &C::rxPowerMonitor );
+      r[ 17 ] = span( d.rx, dbmText, &C::rxPowerMonitor );
+      r[ 18 ] = span( d.tx, mwText, &C::txPowerMonitor );
+      r[ 19 ] = span( d.tx, dbmText, &C::txPowerMonitor );
+      r[ 20 ] = span( d.bias, fixed2, &C::txBiasMonitor );
       bool const noneAtAll = d.caps && *d.caps == Xcvr::DomCapabilities{};
-      r[ 20 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
+      r[ 21 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
    }
    // Every column as wide as its widest cell, in characters; two blanks
    // between columns; nothing after the last cell of a line.

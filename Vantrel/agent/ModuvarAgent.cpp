@@ -1891,6 +1891,25 @@ struct Registration {
                   return ctrl ? Vyr::Ptr< Vyr::PtrInterface >( ctrl->cmisConfigCli().ptr() )
                               : Vyr::Ptr< Vyr::PtrInterface >();
                } );
+      // The control state, by name, of a slot's QSFP or SFP controller, or
+      // with adapter true of the SFP controller behind the slot's
+      // QSFP-to-SFP adapter; empty when there is no such controller. The
+      // host shows from it what the controller holds the module as
+      // (faulty, not yet initialised), which no status entity carries.
+      root.op( "sffCtrlState",
+               { Vyr::param< std::string >( "slot" ), Vyr::optionalParam< bool >( "adapter" ) },
+               []( ModuvarAgentSm & s, Vyr::Args const & a ) -> std::string {
+                  bool const adapter = a.size() > 1 && a.boolean( 1 );
+                  if ( auto const q = s.qsfpPlusCtrlSm( a.str( 0 ) ) ) {
+                     if ( !adapter ) return std::string( Moduvar::toString( q->ctrlState() ) );
+                     auto const sw = q->qsfpToSfpSwizzler();
+                     auto const sfp = sw ? sw->sfpPlusCtrlSm() : Vyr::Ptr< Moduvar::SfpPlusCtrlSm >();
+                     return sfp ? std::string( Moduvar::toString( sfp->ctrlState() ) ) : std::string();
+                  }
+                  if ( adapter ) return {};
+                  auto const sfp = s.sfpPlusCtrlSm( a.str( 0 ) );
+                  return sfp ? std::string( Moduvar::toString( sfp->ctrlState() ) ) : std::string();
+               } );
    }
 } registration;
 

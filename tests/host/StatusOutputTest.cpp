@@ -37,7 +37,7 @@ std::size_t chars( std::string_view s ) {
 // titles, in characters, trimmed.
 std::map< std::string, std::string > cells( std::string const & header, std::string const & line ) {
    static char const * const titles[] = { "slot",   "kind",    "hw",     "presence",    "state",  "reason",
-                                          "condition", "media", "vendor", "part number", "serial", "module",
+                                          "condition", "usable", "media", "vendor", "part number", "serial", "module",
                                           "apps",   "temp",    "volt",   "rx mW",       "rx dBm", "tx mW",
                                           "tx dBm", "bias mA", "dom age" };
    // Character offsets of each title in the header.
