@@ -570,9 +570,9 @@ std::string Host::statusTableText() const {
       r[ 4 ] = nameOr( xcvrStateName( state.state ), state.state );
       r[ 5 ] = nameOr( xcvrReasonName( state.reason ), state.reason );
       for ( auto const & c : v.condition ) r[ 6 ] += ( r[ 6 ].empty() ? "" : "," ) + c;
-      r[ 7 ] = v.usable.value_or( false ) ? "yes" : "no";
       // What follows describes a module: an absent slot shows none.
       if ( !published( *e ) ) continue;
+      r[ 7 ] = v.usable.value_or( false ) ? "yes" : "no";
       auto const & vi = e->vendorInfo();
       r[ 8 ] = txt( readableMediaType( e->mediaType() ) );
       r[ 9 ] = txt( vi.vendorName );

@@ -115,7 +115,23 @@ struct Silent {
    double maxPowerW;
    char const * condition;  // what the condition names once it stopped
    char const * logged;     // what the system log says of it, if anything
+   char const * capabilities = "";
+   // The image declares TX fault and RX LOS in its status/control byte
+   // (SFF-8472 byte 93 bits 5 and 4).
+   bool softSignalBits = false;
 };
+
+// An image of a sff-db capture, as the case wants it.
+std::string silentImage( Silent const & c ) {
+   if ( !c.softSignalBits ) return moduleImage( c.image );
+   auto img = loadImage( moduleImage( c.image ) );
+   auto & a0 = img.lowerMutable();
+   a0[ 93 ] |= 0x30;
+   unsigned sum = 0;
+   for ( unsigned i = 64; i < 95; ++i ) sum += a0[ i ];
+   a0[ 95 ] = static_cast< std::uint8_t >( sum );
+   return writeImage( img, std::string( "soft-signals-" ) + c.image );
+}
 
 class StatusOfASilentModule : public StatusOutput, public ::testing::WithParamInterface< Silent > {};
 
@@ -123,17 +139,20 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
    auto const & c = GetParam();
    VantrelHost::SwitchDesc sw;
    auto & s = sw.slots.emplace_back( slot( "Ethernet1", c.kind ) );
-   s.module = VantrelHost::ModuleDesc{ moduleImage( c.image ), c.adapter };
+   s.module = VantrelHost::ModuleDesc{ silentImage( c ), c.adapter };
    s.lanes = c.lanes;
    s.maxPowerW = c.maxPowerW;
+   s.capabilities = c.capabilities;
    start( sw );
    host().runFor( 30 );
    auto before = row( "Ethernet1" );
    EXPECT_EQ( before[ "hw" ], "present" );
    EXPECT_EQ( before[ "presence" ], "present" );
    EXPECT_EQ( before[ "condition" ], "ok" );
+   EXPECT_EQ( before[ "usable" ], "yes" );
    EXPECT_NE( before[ "dom age" ], "-" );
    EXPECT_EQ( jsonCondition( "Ethernet1" ), std::vector< std::string >{ "ok" } );
+   EXPECT_TRUE( json()[ "slots" ][ "Ethernet1" ][ "usable" ].GetBool() );
 
    host().slotAccess( "Ethernet1" )->stopAnswering( true );
    host().runFor( 90 );
@@ -145,11 +164,14 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
    EXPECT_EQ( after[ "hw" ], "present" );
    EXPECT_TRUE( has( after[ "condition" ], c.condition ) ) << after[ "condition" ];
    EXPECT_FALSE( has( after[ "condition" ], "ok" ) ) << after[ "condition" ];
+   // Published enabled and usable, it never looks usable beside its condition.
+   EXPECT_EQ( after[ "usable" ], "no" ) << after[ "state" ] << " " << after[ "reason" ];
+   EXPECT_FALSE( json()[ "slots" ][ "Ethernet1" ][ "usable" ].GetBool() );
    auto const cond = jsonCondition( "Ethernet1" );
    EXPECT_NE( std::find( cond.begin(), cond.end(), c.condition ), cond.end() );
    EXPECT_EQ( std::find( cond.begin(), cond.end(), "ok" ), cond.end() );
    // Values still shown are old, and say so.
-   if ( after[ "dom age" ] != "-" ) {
+   if ( after[ "dom age" ] != "-" && after[ "dom age" ] != "none" ) {
       EXPECT_GT( std::stod( after[ "dom age" ] ), 60.0 ) << after[ "dom age" ];
       auto d = json();
       EXPECT_GT( d[ "slots" ][ "Ethernet1" ][ "domAge" ].GetDouble(), 60.0 );
@@ -160,22 +182,45 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
    host().runFor( 10 );
    std::string err;
-   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( c.image ), &err, c.adapter ) ) << err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", silentImage( c ), &err, c.adapter ) ) << err;
    host().runFor( 60 );
    auto back = row( "Ethernet1" );
    EXPECT_EQ( back[ "condition" ], "ok" ) << c.what;
+   EXPECT_EQ( back[ "usable" ], "yes" ) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
    Modules, StatusOfASilentModule,
    ::testing::Values(
-      Silent{ "sfp", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex", "", 1, 1.5, "domStale", "" },
-      Silent{ "qsfp", K::qsfp, "45-innolight-tr-vc13t-n00.hex", "", 4, 3.5, "notInitialised",
+      // Its controller holds it faulty: the SFP's after its DOM read failed
+      // (and every retry since), the QSFP's once five resets failed.
+      Silent{ "sfp", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex", "", 1, 1.5, "faulty", "" },
+      Silent{ "qsfp", K::qsfp, "45-innolight-tr-vc13t-n00.hex", "", 4, 3.5, "faulty",
               "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" },
-      Silent{ "sfpBehindQsa", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 4, 3.5, "domStale", "" },
+      Silent{ "sfpBehindQsa", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 4, 3.5, "faulty", "" },
+      Silent{ "sfpBehindQsa28", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa28", 4, 3.5, "faulty", "" },
+      // Without monitors, an SFP whose signals are read over the bus.
+      Silent{ "sfpWithoutDomReadForItsSignals", K::sfp, "01-amphenol-571540007.hex", "", 1, 1.5, "faulty", "",
+              "noTxFaultPin,noRxLosPin", true },
       Silent{ "cmis", K::qsfpDd, "54-innolight-t-dp4cnh-n00.hex", "", 8, 12, "faulty",
               "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" } ),
    []( ::testing::TestParamInfo< Silent > const & i ) { return std::string( i.param.what ); } );
+
+// An SFP without monitors whose signals come on pins is not read in
+// service: that it stopped answering is nobody's finding, and the host
+// claims none.
+TEST_F( StatusOutput, AnSfpNothingReadsInServiceStaysOkWhenItStopsAnswering ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp ) );
+   sw.slots.back().module = VantrelHost::ModuleDesc{ moduleImage( "01-amphenol-571540007.hex" ) };
+   start( sw );
+   host().runFor( 30 );
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().runFor( 90 );
+   auto r = row( "Ethernet1" );
+   EXPECT_EQ( r[ "condition" ], "ok" );
+   EXPECT_EQ( r[ "dom age" ], "none" );
+}
 
 // ---------------------------------------------------------------- a slot that cannot power its module
 struct Unpowered {
@@ -204,13 +249,52 @@ TEST_P( StatusOfAnUnpoweredModule, SaysItIsHeldForLackOfPower ) {
    EXPECT_FALSE( has( r[ "condition" ], "ok" ) ) << r[ "condition" ];
    auto const cond = jsonCondition( "Ethernet1" );
    EXPECT_NE( std::find( cond.begin(), cond.end(), "noPower" ), cond.end() );
+   // Its published state stays the agent's; refused, it is not usable.
+   EXPECT_EQ( r[ "usable" ], "no" ) << r[ "state" ] << " " << r[ "reason" ];
+   EXPECT_FALSE( json()[ "slots" ][ "Ethernet1" ][ "usable" ].GetBool() );
 }
 
 INSTANTIATE_TEST_SUITE_P(
    Modules, StatusOfAnUnpoweredModule,
    ::testing::Values( Unpowered{ "qsfp5WIn3W5", K::qsfp, "qsfp28-100g-er4-class7.hex", 4, 3.5 },
-                      Unpowered{ "cmisIn2W", K::qsfpDd, "qsfpdd-400g-dr4.hex", 8, 2 } ),
+                      Unpowered{ "cmisIn2W", K::qsfpDd, "qsfpdd-400g-dr4.hex", 8, 2 },
+                      Unpowered{ "sfp10gBaseTIn1W", K::sfp, "sfp-10gbase-t.hex", 1, 1 } ),
    []( ::testing::TestParamInfo< Unpowered > const & i ) { return std::string( i.param.what ); } );
+
+// ---------------------------------------------------------------- a passing SFP fault
+// One failed DOM read: the SFP controller holds the module faulty until its
+// retry reads the module again (notInitialised while it does, its status
+// still present), then monitors it as before.
+TEST_F( StatusOutput, AnSfpWhoseReadFailedOnceIsFaultyThenReadAgainThenOk ) {
+   VantrelHost::SwitchDesc sw;
+   auto & s = sw.slots.emplace_back( slot( "Ethernet1", K::qsfp ) );
+   s.lanes = 4;
+   s.maxPowerW = 3.5;
+   s.module = VantrelHost::ModuleDesc{ moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ), "qsa" };
+   sw.slots.push_back( slot( "Ethernet2", K::sfp ) );
+   sw.slots.back().module = VantrelHost::ModuleDesc{ moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ) };
+   start( sw );
+   host().runFor( 30 );
+   for ( char const * name : { "Ethernet1", "Ethernet2" } ) {
+      ASSERT_EQ( row( name )[ "condition" ], "ok" ) << name;
+      host().slotAccess( name )->failNext( 1 );
+   }
+   // Every distinct condition each slot shows, in order, at 0.1 s steps.
+   std::map< std::string, std::vector< std::string > > seen;
+   for ( int i = 0; i < 150; ++i ) {
+      host().runFor( 0.1 );
+      for ( char const * name : { "Ethernet1", "Ethernet2" } ) {
+         auto const r = row( name );
+         auto const shown = r.at( "condition" ) + " " + r.at( "usable" );
+         auto & v = seen[ name ];
+         if ( v.empty() || v.back() != shown ) v.push_back( shown );
+      }
+   }
+   for ( char const * name : { "Ethernet1", "Ethernet2" } ) {
+      EXPECT_EQ( seen[ name ], ( std::vector< std::string >{ "ok yes", "faulty no", "notInitialised no", "ok yes" } ) )
+         << name;
+   }
+}
 
 // ---------------------------------------------------------------- a module never published present
 // A damaged image, or one of another kind than its cage's: the agent never
