@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -515,12 +516,38 @@ TEST( HostCommandLine, HelpDescribesEveryOptionWithItsDefault ) {
    auto r = host( "--help" );
    EXPECT_EQ( r.rc, 0 );
    for ( char const * o : { "--switch FILE", "--run-for SECONDS", "--real-time", "--status json|table",
-                            "--bus-log FILE", "--syslog FILE", "--trace FILE", "--trace-level N" } ) {
+                            "--bus-log FILE", "--syslog FILE", "--trace FILE", "--trace-level N",
+                            "--pm-agent SECONDS" } ) {
       auto at = r.out.find( std::string( "  " ) + o );
       ASSERT_NE( at, std::string::npos ) << o << "\n" << r.out;
       auto const line = r.out.substr( at, r.out.find( '\n', at ) - at );
       EXPECT_NE( line.find( "(default: " ), std::string::npos ) << line;
    }
+}
+
+// The switch files the README names run as written, from the top of the
+// tree: the demo, the coherent example with the performance-monitoring
+// agent, and the two of the fuzz corpus (their paths relative to their own
+// folder).
+TEST( HostCommandLine, TheSwitchFilesTheReadmeNamesRunAsWritten ) {
+   std::string const top = std::string( "cd " ) + VANTREL_SOURCE_DIR + " && " + VANTREL_HOST_BINARY;
+   for ( char const * f : { "examples/switch.json", "examples/coherent.json", "fuzz/corpus/switch/cmis-interfaces.json",
+                            "fuzz/corpus/switch/escapes.json" } ) {
+      std::string const cmd = top + " --switch " + f + " --run-for 30 2>&1";
+      std::FILE * p = ::popen( cmd.c_str(), "r" );
+      ASSERT_TRUE( p );
+      std::string out;
+      char buf[ 4096 ];
+      for ( std::size_t n; ( n = std::fread( buf, 1, sizeof buf, p ) ) > 0; ) out.append( buf, n );
+      int const status = ::pclose( p );
+      EXPECT_TRUE( WIFEXITED( status ) && WEXITSTATUS( status ) == 0 ) << f << "\n" << out;
+      EXPECT_NE( out.find( "\nswitch " ), std::string::npos ) << f << "\n" << out;
+      EXPECT_EQ( out.find( "refused" ), std::string::npos ) << f << "\n" << out;
+   }
+   auto r = host( std::string( "--switch " ) + VANTREL_SOURCE_DIR + "/examples/coherent.json --pm-agent 10" );
+   EXPECT_EQ( r.rc, 0 ) << r.out;
+   EXPECT_NE( r.out.find( "\npm 20.000 Ethernet1 generation 1 done " ), std::string::npos ) << r.out;
+   EXPECT_NE( r.out.find( "\npm 30.000 Ethernet1 generation 2 done 2 completed " ), std::string::npos ) << r.out;
 }
 
 TEST( HostCommandLine, BadOptionsAreNamedAndRefused ) {
