@@ -544,6 +544,18 @@ TEST( HostCommandLine, TheSwitchFilesTheReadmeNamesRunAsWritten ) {
       EXPECT_NE( out.find( "\nswitch " ), std::string::npos ) << f << "\n" << out;
       EXPECT_EQ( out.find( "refused" ), std::string::npos ) << f << "\n" << out;
    }
+   // The default run is long enough for every module of the demo to show
+   // its DOM (the RJ45 port has none).
+   auto demo = host( std::string( "--switch " ) + VANTREL_SOURCE_DIR + "/examples/switch.json" );
+   EXPECT_EQ( demo.rc, 0 ) << demo.out;
+   std::istringstream lines( demo.out );
+   unsigned withModule = 0;
+   for ( std::string l; std::getline( lines, l ); ) {
+      if ( l.rfind( "Ethernet", 0 ) != 0 || l.find( " present  present " ) == std::string::npos ) continue;
+      ++withModule;
+      EXPECT_TRUE( std::regex_search( l, std::regex( " [0-9]+\\.[0-9]s$" ) ) ) << l;
+   }
+   EXPECT_GE( withModule, 5u ) << demo.out;
    auto r = host( std::string( "--switch " ) + VANTREL_SOURCE_DIR + "/examples/coherent.json --pm-agent 10" );
    EXPECT_EQ( r.rc, 0 ) << r.out;
    EXPECT_NE( r.out.find( "\npm 20.000 Ethernet1 generation 1 done " ), std::string::npos ) << r.out;
