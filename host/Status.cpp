@@ -1,9 +1,10 @@
 // What the host prints at the end of a run: the status the agent published,
 // as JSON (written as it goes, slot by slot) or as a table (one line a
 // slot), and beside it what the host sees of each slot: the cage's own
-// presence, the controller's condition as the agent publishes it, and the
-// age of the DOM values. The meaning of every column and mark is in the
-// README ("Status output").
+// presence, the controller's condition as the agent publishes it (and as a
+// QSFP or SFP controller's control state has it), whether the module looks
+// fit for service, and the age of the DOM values. The meaning of every
+// column and mark is in the README ("Status output").
 #include "host/Host.h"
 #include "host/Json.h"
 #include "host/StatusNames.h"
@@ -178,7 +179,6 @@ std::string dbmText( double mw ) {
    if ( mw <= 0 ) return "-inf";
    return fmt::format( "{:.2f}", 10.0 * std::log10( mw ) );
 }
-
 
 // The states in which an SFP controller brings a module up (reads and
 // configures it) before it monitors it.
