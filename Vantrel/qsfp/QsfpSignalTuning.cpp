@@ -331,6 +331,11 @@ void QsfpSignalTuning::clearTuningParams( Xcvr::QsfpNewStatus & st ) {
    st.xcvrTuningParamCapabilitiesIs( {} );
 }
 
+void QsfpSignalTuning::forgetWrites() {
+   lastSlotTuningParams_.clear();
+   lastOverrideTuningParams_ = false;
+}
+
 void QsfpSignalTuning::lanesReset( unsigned maxChannels ) {
    for ( unsigned l = 0; l < maxChannels; ++l ) lastSlotTuningParams_.erase( static_cast< Xcvr::LaneId >( l ) );
 }

@@ -102,9 +102,12 @@ class QsfpSignalTuning {
    void collectReads( Hardware::UbokRequest const & r );
    bool tuningParamsOutdated( TuningSources const & s );
    void doUpdateLastSlotTuningParams( TuningSources const & s );
-   // Removal, fault, teardown: forget the module's defaults, exceptions and
-   // what was written.
+   // Removal, fault: forget the module's defaults, exceptions and what was
+   // written.
    void clearTuningParams( Xcvr::QsfpNewStatus & status );
+   // Teardown: forget only what this controller wrote; the module's defaults
+   // and exceptions stay published for a successor taking it over.
+   void forgetWrites();
    // A module reset: every lane is written again.
    void lanesReset( unsigned maxChannels );
    void pendingTuningExceptionUpdateIs( bool on ) { pendingTuningExceptionUpdate_ = on; }

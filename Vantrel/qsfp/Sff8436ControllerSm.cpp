@@ -1638,7 +1638,17 @@ void QsfpPlusCtrlSm::doCleanup( bool renewStats ) {
    if ( !hwPresence() ) st.clearIdEepromContents();
    st.idEepromDumpTimestampIs( 0.0 );
    sfpSwizzleRemovalPendingIs( true );
-   tuning_.clearTuningParams( st );
+   if ( renewStats ) {
+      tuning_.clearTuningParams( st );
+   } else {
+      // At teardown the module's tuning defaults stay published with it, as
+      // read once at its insertion: a successor taking the module over
+      // after a restart does not read them again (the module's registers
+      // then hold the values in force, not its defaults), and its tuning
+      // rewrite on the first pass in operation needs them. A successor
+      // that finds the slot empty or another module clears them.
+      tuning_.forgetWrites();
+   }
    disarmClock();
 }
 

@@ -194,6 +194,72 @@ TEST_F( QsfpTuning, TuningExceptionsChangeTheModuleAndGoAway ) {
    EXPECT_EQ( reg( 239 ), 0x32 );
 }
 
+// A module taken over after an agent restart, normal or hitless, keeps its
+// defaults as read at its insertion: they are not read again (the module's
+// registers then hold the values in force), and the take-over's tuning
+// write on the first pass in operation puts back exactly what was in force:
+// the command-line value on lane 0 where it stays, the module's own default
+// where it went while the agent was down.
+struct TakeOverTuningCase {
+   char const * name;
+   unsigned mode;     // start-up mode of the restart
+   bool cliWithdrawn; // the command-line value goes while the agent is down
+   std::uint8_t byte234;
+};
+class QsfpTakeOverTuning : public QsfpTuning, public ::testing::WithParamInterface< TakeOverTuningCase > {};
+
+TEST_P( QsfpTakeOverTuning, WrittenWithTheModulesOwnDefaults ) {
+   auto const & c = GetParam();
+   Xcvr::LaneTuningParameter lane0;
+   lane0.txInputEqualization = v( 7 );
+   attachCli()->slotTuningParamsIs( 0, lane0 );
+   host().runFor( 15.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   ASSERT_EQ( reg( 234 ), 0x72 );
+   module().writesClear();
+   std::size_t const logFrom = accel().log().size();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( c.mode, &err, [ & ] {
+      if ( c.cliWithdrawn ) rootObject< Vyr::Dir >( "xcvrConfigCliDir" )->entityDel( "Ethernet1/1" );
+   } ) ) << err;
+   host().runFor( 15.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->resetCount(), 0u );
+   auto st = qstatus();
+   EXPECT_TRUE( st->defaultTuningValuesRead() );
+   EXPECT_EQ( st->defaultTxInputEqualization( 0 ), 1 );
+   EXPECT_EQ( st->defaultRxOutputAmplitude( 2 ), 3 );
+   EXPECT_TRUE( st->xcvrTuningParamCapabilities().txInputEqualizationSupported );
+   // Once, bytes 234 to 239, with the values in force.
+   std::vector< std::pair< unsigned, unsigned > > const want = {
+      { 234, c.byte234 }, { 235, 0x34 }, { 236, 0x22 }, { 237, 0x22 }, { 238, 0x10 }, { 239, 0x32 } };
+   EXPECT_EQ( tuningWrites(), want );
+   // The defaults are not read again: the only single-byte reads of the
+   // controls are those of the DOM polls, after the take-over's write.
+   auto const & log = accel().log();
+   double firstWrite = -1;
+   for ( std::size_t i = logFrom; i < log.size(); ++i ) {
+      if ( log[ i ].write && log[ i ].device == 0x50 && log[ i ].offset == 234 ) {
+         firstWrite = log[ i ].time;
+         break;
+      }
+   }
+   ASSERT_GE( firstWrite, 0 );
+   for ( std::size_t i = logFrom; i < log.size(); ++i ) {
+      auto const & e = log[ i ];
+      if ( e.write || e.device != 0x50 || e.offset < 234 || e.offset > 239 || e.len != 1 ) continue;
+      EXPECT_GT( e.time, firstWrite ) << "byte " << unsigned( e.offset ) << " read at " << e.time;
+   }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpTakeOverTuning,
+   ::testing::Values( TakeOverTuningCase{ "restart", 1, false, 0x72 },
+                      TakeOverTuningCase{ "restart, command line withdrawn", 1, true, 0x12 },
+                      TakeOverTuningCase{ "hitless", 2, false, 0x72 },
+                      TakeOverTuningCase{ "hitless, command line withdrawn", 2, true, 0x12 } ),
+   VantrelTest::caseName< TakeOverTuningCase > );
+
 // A QSFP+ optical module (identifier 0x0D) is neither read for its tuning
 // defaults nor written: no access to bytes 234-239 at all.
 TEST_F( HostTest, QsfpPlusModuleGetsNoTuning ) {
