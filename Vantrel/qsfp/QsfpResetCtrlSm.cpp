@@ -57,6 +57,10 @@ void QsfpResetCtrlSm::handleInitialized() {
    bool const reload = parent_ && parent_->relluReloadUnderway();
    waitForGoodSignal_ = !done && !reload;
    if ( waitForGoodSignal_ ) substate_ = Substate::waitsForGoodSignal;
+   // A module taken over after a hitless upgrade is owed nothing, and the
+   // status records that as it records a completed extra reset: a later
+   // ordinary restart must not reset the module in service either.
+   if ( reload && !done && modulePresent() && xcvrStatus_ ) xcvrStatus_->goodSignalResetCompletedIs( true );
    VTRACE( tr, 5, "{} set waitForGoodSignal to {}", name_, waitForGoodSignal_ );
 }
 

@@ -272,3 +272,75 @@ TEST_F( QsfpPsm4, RestartedAgentDoesNotResetTheModuleAgain ) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace VantrelTest;
+using Moduvar::QsfpCtrlState;
+
+// A module taken over after a hitless upgrade is owed no extra reset, and
+// the status records it so: an ordinary restart after that resets nothing
+// either, also for a module that never had the reset (its PHYs were held
+// not ready before the upgrade). The cage's pins are not touched.
+TEST_F( QsfpPsm4, OrdinaryRestartAfterAHitlessTakeOverDoesNotResetTheModule ) {
+   VantrelHost::EventDesc hold;
+   hold.at = 0;
+   hold.action = VantrelHost::EventDesc::Action::phyNotReady;
+   hold.slot = "Ethernet1";
+   startPsm4( Psm4Case{ "held", 0, 4, true }, { hold } );
+   host().runFor( 30.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   ASSERT_TRUE( qsfp()->goodSignalResetPending() );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   ASSERT_TRUE( host().phySignalHeldNotReadyIs( "Ethernet1", false ) );
+   host().runFor( 30.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   EXPECT_TRUE( st->goodSignalResetCompleted() );
+   ASSERT_EQ( module().txDisabled(), 0x00 );
+   auto const resets = qsfp()->resetCount();
+   // From here on, the cage's reset and low-power pins as they are set.
+   bool pinAsserted = false;
+   struct PinWatch : Vyr::NotifieeConst {
+      Hardware::Moduvar::QsfpPlusControllerConfig const * rt = nullptr;
+      bool * asserted = nullptr;
+      ~PinWatch() override { notifierIs( nullptr ); }
+      void onAttribute( std::string_view, std::string const & ) override {
+         *asserted = *asserted || rt->reset() || rt->lpMode();
+      }
+   } watch;
+   auto const cfgRt = host().hwConfigRt()->qsfpPlusControllerConfig( "Ethernet1" );
+   watch.rt = cfgRt.ptr();
+   watch.asserted = &pinAsserted;
+   watch.notifierIs( cfgRt.ptr() );
+   ASSERT_TRUE( host().restartAgent( 1, &err ) ) << err;
+   host().runFor( 40.0 );
+   watch.notifierIs( nullptr );
+   EXPECT_FALSE( pinAsserted ) << "reset or low power asserted";
+   EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->resetCount(), resets );
+   EXPECT_EQ( qsfp()->qsfpResetCtrlSm()->substate(), Moduvar::QsfpResetSubstate::initial );
+   EXPECT_EQ( module().txDisabled(), 0x00 );
+}
+
+// The reset is owed again once the module is pulled and pushed back.
+TEST_F( QsfpPsm4, ReinsertedAfterAHitlessTakeOverIsOwedTheResetAgain ) {
+   startPsm4( Psm4Case{ "default100G", 0, 4, true } );
+   host().runFor( 5.0 );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 30.0 );
+   auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( st->goodSignalResetCompleted() );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 2.0 );
+   EXPECT_FALSE( st->goodSignalResetCompleted() );
+   ASSERT_TRUE( host().insertModule( "Ethernet1", exampleDir + "qsfp28-100g-psm4.hex", &err ) ) << err;
+   host().runFor( 40.0 );
+   EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   EXPECT_EQ( qsfp()->resetCount(), 1u );
+   EXPECT_TRUE( st->goodSignalResetCompleted() );
+}
+
+} // namespace
