@@ -202,10 +202,23 @@ std::string sff8436MediaType( Sff8436IdEepromContents const & c, bool bit7IsPsm4
    // A QSFP+ copper cable assembly that names no compliance code at all (many
    // direct-attach and breakout cables): its transmitter technology (byte
    // 147 bits 7-4, 1010b to 1111b) says copper, and four copper lanes of a
-   // QSFP+ are 40GBASE-CR4. An optical module without a code stays unknown:
-   // its laser and reach do not name one PMD.
+   // QSFP+ are 40GBASE-CR4.
    bool const qsfpPlus = c.identifier() == 0x0C || c.identifier() == 0x0D;
-   if ( comp == 0 && qsfpPlus && ( c.byte( 147 ) >> 4 ) >= 0x0A ) return "40GBASE-CR4";
+   if ( comp != 0 || !qsfpPlus ) return "Unknown";
+   unsigned const technology = c.byte( 147 ) >> 4;
+   if ( technology >= 0x0A ) return "40GBASE-CR4";
+   // A QSFP+ optic without a code is named by its laser (the technology:
+   // 0000b 850 nm VCSEL; 0001b, 0011b, 0100b, 0110b the 1310 nm lasers), its
+   // lane rate (byte 140, 100 Mb/s units) and its reaches (byte 142 km of
+   // single-mode, byte 143 2 m units of OM3), as uncoded SFP optics are by
+   // their wavelength: 850 nm at 20 Gb/s a lane is the two-lane short-reach
+   // module (40GBASE-SR2); a 1310 nm laser at 10 Gb/s a lane for at most
+   // 2 km of single-mode that reaches over OM3 too is 40GBASE-LM4. Any other
+   // stays unknown: its bytes name no one module type.
+   unsigned const laneRate = c.byte( 140 ), smfKm = c.byte( 142 ), om3 = c.byte( 143 );
+   if ( technology == 0x0 && laneRate >= 200 && laneRate < 255 && smfKm == 0 && om3 > 0 ) return "40GBASE-SR2";
+   bool const nm1310 = technology == 0x1 || technology == 0x3 || technology == 0x4 || technology == 0x6;
+   if ( nm1310 && laneRate >= 100 && laneRate < 200 && smfKm >= 1 && smfKm <= 2 && om3 > 0 ) return "40GBASE-LM4";
    return "Unknown";
 }
 
@@ -274,7 +287,7 @@ void QsfpNewStatus::publishIdentification() {
 
 bool QsfpNewStatus::isSupportedMediaType( std::string const & name ) {
    for ( char const * n : { "40GBASE-SR4", "40GBASE-LR4", "40GBASE-CR4", "40G-ACTIVE", "10GBASE-SR", "10GBASE-LR",
-                            "10GBASE-LRM" } ) {
+                            "10GBASE-LRM", "40GBASE-SR2" } ) {
       if ( name == n ) return true;
    }
    for ( unsigned code = 0; code < 256; ++code ) {

@@ -62,25 +62,42 @@ TEST( Sff8436, EveryRealQsfpCaptureDecodesAsTheIndexSays ) {
 
 // The media type of a module is what its compliance codes name; a QSFP+
 // copper cable that names none is 40GBASE-CR4 by its transmitter
-// technology (byte 147, 1010b-1111b copper), an optical module without a
-// code stays unknown, and so does a QSFP28 copper cable without one.
+// technology (byte 147, 1010b-1111b copper); a QSFP+ optic that names none
+// by its laser, lane rate (byte 140) and reaches (bytes 142 single-mode km,
+// 143 OM3): 850 nm at 20 Gb/s a lane over OM3 40GBASE-SR2, 1310 nm at
+// 10 Gb/s a lane for 1-2 km of single-mode and over OM3 40GBASE-LM4; any
+// other optic without a code stays unknown, and so does a QSFP28 without one.
 TEST( Sff8436, MediaTypeOfAModuleWithoutACode ) {
    struct Case {
       std::uint8_t identifier, compliance, technology;
-      char const * want;
+      std::uint8_t laneRate = 0, smfKm = 0, om3 = 0;
+      char const * want = "Unknown";
    };
    Case const cases[] = {
-      { 0x0D, 0x00, 0xA0, "40GBASE-CR4" },  { 0x0C, 0x00, 0xF0, "40GBASE-CR4" },
-      { 0x0D, 0x00, 0x90, "Unknown" },      { 0x0D, 0x00, 0x00, "Unknown" },
-      { 0x0D, 0x00, 0x40, "Unknown" },      { 0x11, 0x00, 0xA0, "Unknown" },
-      { 0x0D, 0x04, 0xA0, "40GBASE-SR4" },  { 0x0D, 0x08, 0x00, "40GBASE-CR4" },
+      { 0x0D, 0x00, 0xA0, 0, 0, 0, "40GBASE-CR4" },    { 0x0C, 0x00, 0xF0, 0, 0, 0, "40GBASE-CR4" },
+      { 0x0D, 0x00, 0x90 },                            { 0x0D, 0x00, 0x00 },
+      { 0x0D, 0x00, 0x40 },                            { 0x11, 0x00, 0xA0 },
+      { 0x0D, 0x04, 0xA0, 0, 0, 0, "40GBASE-SR4" },    { 0x0D, 0x08, 0x00, 0, 0, 0, "40GBASE-CR4" },
+      // The uncoded optics of the captures 12 and 38, and their neighbours.
+      { 0x0D, 0x00, 0x00, 0xCE, 0, 50, "40GBASE-SR2" }, { 0x0C, 0x00, 0x00, 0xC8, 0, 1, "40GBASE-SR2" },
+      { 0x0D, 0x00, 0x00, 0x67, 0, 50 },                { 0x0D, 0x00, 0x00, 0xCE, 0, 0 },
+      { 0x0D, 0x00, 0x00, 0xFF, 0, 50 },                { 0x0D, 0x00, 0x00, 0xCE, 2, 50 },
+      { 0x11, 0x00, 0x00, 0xCE, 0, 50 },                { 0x0D, 0x00, 0x40, 0x67, 1, 70, "40GBASE-LM4" },
+      { 0x0D, 0x00, 0x60, 0x67, 2, 70, "40GBASE-LM4" }, { 0x0D, 0x00, 0x40, 0x67, 10, 0 },
+      { 0x0D, 0x00, 0x40, 0x67, 1, 0 },                 { 0x0D, 0x00, 0x40, 0x67, 10, 70 },
+      { 0x0D, 0x00, 0x50, 0x67, 1, 70 },                { 0x0D, 0x00, 0x40, 0xCE, 1, 70 },
+      { 0x11, 0x00, 0x40, 0x67, 1, 70 },                { 0x0D, 0x02, 0x40, 0x67, 1, 70, "40GBASE-LR4" },
    };
    for ( auto const & k : cases ) {
       SCOPED_TRACE( ::testing::Message() << std::hex << unsigned( k.identifier ) << " " << unsigned( k.compliance )
-                                         << " " << unsigned( k.technology ) );
+                                         << " " << unsigned( k.technology ) << " rate " << unsigned( k.laneRate )
+                                         << " smf " << unsigned( k.smfKm ) << " om3 " << unsigned( k.om3 ) );
       std::vector< std::uint8_t > upper( 128, 0 );
       upper[ 0 ] = k.identifier;
       upper[ 131 - 128 ] = k.compliance;
+      upper[ 140 - 128 ] = k.laneRate;
+      upper[ 142 - 128 ] = k.smfKm;
+      upper[ 143 - 128 ] = k.om3;
       upper[ 147 - 128 ] = k.technology;
       Sff8436IdEepromContents c;
       c.pageIs( Sff8436PageId::upperPage00, upper );
