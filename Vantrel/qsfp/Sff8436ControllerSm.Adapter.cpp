@@ -34,6 +34,17 @@ bool QsfpPlusCtrlSm::adapterKindKnown() const {
    return st.adapterPresent() || st.swizzled() || st.qsa28();
 }
 
+// An SFP behind an adapter is published in the nested SFP status (the
+// slot's status in use), not in the QSFP status's own presence: a module in
+// service there is present all the same, for the take-over after a restart
+// as for a QSFP.
+bool QsfpPlusCtrlSm::keptPresent() const {
+   auto const & st = *h_.xcvrStatus;
+   if ( st.presence() == Xcvr::XcvrPresence::xcvrPresent ) return true;
+   auto const nested = st.sfpStatus();
+   return nested && st.adapterPresent() && nested->presence() == Xcvr::XcvrPresence::xcvrPresent;
+}
+
 // The adapter is identified once per insertion: a QSA28 (its own memory
 // answers in reset, or what it shows in reset differs from what the SFP
 // shows after the release) cannot pass the SFP's TX_DISABLE pin on. A start
@@ -44,7 +55,7 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
    auto & st = *h_.xcvrStatus;
    bool txDisableUsable = false;
    bool const identified = ctrlState() == S::checkingSwizzlerType;
-   if ( !identified && ( st.presence() == Xcvr::XcvrPresence::xcvrPresent || relluReloadUnderway() ) ) {
+   if ( !identified && ( keptPresent() || relluReloadUnderway() ) ) {
       txDisableUsable = !st.qsa28();
    } else {
       bool qsa28 = false;

@@ -279,7 +279,10 @@ void QsfpPlusCtrlSm::handleInitialized() {
    vendorInfoSmIs( h_.xcvrStatus );
    domCapabilitiesSmIs( h_.xcvrStatus );
    initializedIs( true );
-   bool warm = st.presence() == Xcvr::XcvrPresence::xcvrPresent || relluReloadUnderway();
+   // An SFP in service behind an adapter is taken over warm as a QSFP is
+   // (its presence is published in the nested status): an ordinary restart
+   // never asserts the pins of a cage whose module is in service.
+   bool warm = keptPresent() || relluReloadUnderway();
    if ( warm ) {
       takeOverUnverified_ = st.sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::upperPage00 );
       doUpdateLocalState();
@@ -966,7 +969,7 @@ void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
    Xcvr::Sff8436ModuleInfoContents info( moduleInfo_->data() );
    Xcvr::Sff8436EnhancedOptions eo( enhancedOptions_->at( 0 ) );
    auto & st = *h_.xcvrStatus;
-   bool present = st.presence() == Xcvr::XcvrPresence::xcvrPresent;
+   bool present = keptPresent();
 
    if ( !checkOnly ) {
       VTRACE( tr, 7, "{} firstRead identifier = 0x{:02x}", name(), info.identifier0() );

@@ -437,6 +437,10 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void doReadSwizzlerType();
    void doStartSwizzlerSm();
    bool adapterKindKnown() const;
+   // The status holds the slot's module as present: the QSFP status itself,
+   // or, for an SFP behind an adapter, the nested SFP status the slot's
+   // status publishes in its place.
+   bool keptPresent() const;
    // The nested SFP status and the form factor in use back to the QSFP's.
    void doSwizzlerStatusCleanup();
    void handleInitialized();

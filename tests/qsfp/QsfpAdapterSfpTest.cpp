@@ -332,8 +332,10 @@ namespace {
 // absent, its interface never loses it, and its DOM is read again within a
 // monitoring period or two. After a hitless upgrade it is taken over as it
 // runs: the transmitter is never turned off, a copper PHY is neither reset
-// nor programmed again and nothing is written. (An ordinary restart starts
-// the cage cold, its pins asserted, and identifies the adapter again.)
+// nor programmed again and nothing is written. An ordinary restart takes the
+// cage over warm as well: its reset pin is never asserted (behind a QSA28
+// the low-power pin does not change either) and the adapter is not
+// identified again.
 struct TakeOverCase {
    char const * what;
    char const * image;
@@ -349,6 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
    ::testing::Values( TakeOverCase{ "QsaHitless", "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 2 },
                       TakeOverCase{ "QsaOrdinary", "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 1 },
                       TakeOverCase{ "Qsa28Hitless", "37-finisar-corp-ftlx8571d3bcl.hex", "qsa28", 2 },
+                      TakeOverCase{ "Qsa28Ordinary", "37-finisar-corp-ftlx8571d3bcl.hex", "qsa28", 1 },
+                      TakeOverCase{ "Copper1gQsaOrdinary", "sfp-1000base-t.hex", "qsa", 1 },
                       TakeOverCase{ "Copper1gQsa28Hitless", "sfp-1000base-t.hex", "qsa28", 2 },
                       TakeOverCase{ "Copper1gQsaHitless", "sfp-1000base-t.hex", "qsa", 2 },
                       TakeOverCase{ "Copper10gQsaHitless", "sfp-10gbase-t.hex", "qsa", 2 },
@@ -372,12 +376,18 @@ TEST_P( QsfpAdapterSfpTakeOver, RestartTakesTheSfpOverAsItRuns ) {
    auto const baseT = Vyr::ptrCast< Sim::SfpBaseTModule >( sfpModule() );
    unsigned const phyResets = baseT ? baseT->phyResets() : 0;
    ASSERT_FALSE( sfpModule()->transmitterDisabled() );
+   auto const resets = qsfp()->resetCount();
+   bool const lowPower = rt()->lpMode();
    accel().clearLog();
    std::string err;
    ASSERT_TRUE( host().restartAgent( c.mode, &err ) ) << err;
    Vyr::Seconds const restartedAt = Vyr::System::currentTime();
-   bool absent = false, intfAbsent = false, off = false;
+   bool absent = false, intfAbsent = false, off = false, pins = false;
+   // Behind a QSA the low-power pin carries the SFP's TX_DISABLE (the SFP
+   // controller's to drive); behind a QSA28 it stays as it was.
+   bool const qsa28 = std::string( c.adapter ) == "qsa28";
    for ( int i = 0; i < 800; ++i ) {
+      pins = pins || rt()->reset() || ( qsa28 && rt()->lpMode() != lowPower );
       auto st = qstatus()->sfpStatus();
       absent = absent || !st || st->presence() != Xcvr::XcvrPresence::xcvrPresent ||
                qstatus()->statusInUse() != st;
@@ -387,6 +397,8 @@ TEST_P( QsfpAdapterSfpTakeOver, RestartTakesTheSfpOverAsItRuns ) {
    }
    EXPECT_FALSE( absent ) << "the SFP is never published absent";
    EXPECT_FALSE( intfAbsent ) << "its interface never loses it";
+   EXPECT_FALSE( pins ) << "the cage's reset asserted (or a QSA28's low power changed)";
+   EXPECT_EQ( qsfp()->resetCount(), resets );
    bool const hitless = c.mode == 2;
    if ( hitless ) {
       EXPECT_FALSE( off ) << "its transmitter is never turned off";
