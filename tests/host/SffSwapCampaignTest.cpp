@@ -27,6 +27,7 @@
 //   of A0h from its first byte, then stays faulty with no further access,
 //   published present as it was; one that answers again within the retries
 //   is back in service.
+#include "tests/host/CampaignScenario.h"
 #include "tests/host/CampaignSeeds.h"
 #include "tests/host/HostFixture.h"
 #include "tests/host/ImageFiles.h"
@@ -68,11 +69,6 @@ char const * cageName( Cage c ) {
    return "?";
 }
 
-std::string unpadded( std::string s ) {
-   while ( !s.empty() && ( s.back() == ' ' || s.back() == '\0' ) ) s.pop_back();
-   return s;
-}
-
 // A module the campaign can put in a cage, and what is true of it.
 struct Module {
    std::string name;
@@ -112,13 +108,13 @@ std::vector< Module > const & modules() {
          std::uint8_t const id = img.byte( 0 );
          ok = ok && ( id == 0x0C || id == 0x0D || id == 0x11 );
          m.push_back( { std::move( name ), path, Form::qsfp, {}, ok, qsfpPower( img ),
-                        unpadded( img.text( 168, 16 ) ), unpadded( img.text( 196, 16 ) ) } );
+                        withoutPadding( img.text( 168, 16 ) ), withoutPadding( img.text( 196, 16 ) ) } );
       };
       auto sfp = [ & ]( std::string name, std::string const & path, bool ok = true ) {
          auto const img = loadImage( path );
          for ( std::string a : { "", "qsa", "qsa28" } ) {
             m.push_back( { a.empty() ? name : name + "@" + a, path, Form::sfp, a, ok, sfpPower( img ),
-                           unpadded( img.text( 40, 16 ) ), unpadded( img.text( 68, 16 ) ) } );
+                           withoutPadding( img.text( 40, 16 ) ), withoutPadding( img.text( 68, 16 ) ) } );
          }
       };
       // QSFP+ and QSFP28: optics, a passive cable, an AOC, PSM4, modules
@@ -192,39 +188,18 @@ int laneRate( std::uint8_t b87, std::uint8_t b88, std::uint8_t b98 ) {
    return 0;
 }
 
-struct Step {
-   double at;
-   VantrelHost::EventDesc event;
-   int module = -1;  // inserts: index into modules()
-};
-
 struct SlotPlan {
    Cage cage;
    double budgetW;
 };
 
-class Scenario {
+class Scenario : public CampaignScenario {
  public:
-   explicit Scenario( unsigned seed ) : rng_( seed ) { build(); }
+   explicit Scenario( unsigned seed ) : CampaignScenario( seed ) { build(); }
 
-   VantrelHost::SwitchDesc const & switchDesc() const { return sw_; }
-   std::vector< Step > const & steps() const { return steps_; }
    std::vector< SlotPlan > const & plans() const { return plans_; }
-   double end() const { return end_; }
    std::size_t slots() const { return plans_.size(); }
-   std::string const & name( std::size_t slot ) const { return sw_.slots[ slot ].name; }
 
-   // The module in a cage at time t (-1: empty), after the events at t.
-   int cage( std::size_t slot, double t ) const {
-      int m = initial_[ slot ];
-      for ( auto const & s : steps_ ) {
-         if ( s.at > t ) break;
-         if ( s.event.slot != name( slot ) ) continue;
-         if ( s.event.action == Action::insert ) m = s.module;
-         if ( s.event.action == Action::remove ) m = -1;
-      }
-      return m;
-   }
    // The time the module in the cage at t went in (0: from the start).
    double insertedAt( std::size_t slot, double t ) const {
       double at = 0;
@@ -233,16 +208,6 @@ class Scenario {
          if ( s.event.slot == name( slot ) && s.event.action == Action::insert ) at = s.at;
       }
       return at;
-   }
-   // The last event at or before t that touched the slot (a restart touches
-   // every slot); -1 when none did.
-   double lastTouch( std::size_t slot, double t ) const {
-      double last = -1;
-      for ( auto const & s : steps_ ) {
-         if ( s.at > t ) break;
-         if ( s.event.action == Action::restartAgent || s.event.slot == name( slot ) ) last = s.at;
-      }
-      return last;
    }
    // Whether the agent restarted in [from, to].
    bool restartBetween( double from, double to ) const {
@@ -264,7 +229,7 @@ class Scenario {
          if ( s.at <= t ) continue;
          if ( s.event.action == Action::restartAgent || s.event.slot == name( slot ) ) return s.at;
       }
-      return end_;
+      return end();
    }
    // The first insert, remove or restart after t for the slot: where the
    // presence handling runs again (end() when none).
@@ -277,17 +242,7 @@ class Scenario {
             return s.at;
          }
       }
-      return end_;
-   }
-   bool stopped( std::size_t slot, double t ) const {
-      bool on = false;
-      for ( auto const & s : steps_ ) {
-         if ( s.at > t ) break;
-         if ( s.event.slot != name( slot ) ) continue;
-         if ( s.event.action == Action::stopAnswering ) on = true;
-         if ( s.event.action == Action::resumeAnswering ) on = false;
-      }
-      return on;
+      return end();
    }
    // Whether a bus failure or a stop hit the slot in (from, to].
    bool faultedBetween( std::size_t slot, double from, double to ) const {
@@ -308,22 +263,12 @@ class Scenario {
                              sw_.slots[ i ].accel, initial_[ i ] < 0 ? "empty" : modules()[ initial_[ i ] ].name );
       }
       out += "\n";
-      for ( auto const & s : steps_ ) {
-         auto const & e = s.event;
-         static char const * const names[] = { "insert", "remove", "failNext", "stopAnswering", "resumeAnswering",
-                                               "restartAgent" };
-         out += fmt::format( "  {:8.3f} {} {}", s.at, names[ static_cast< int >( e.action ) ], e.slot );
-         if ( e.action == Action::insert ) out += " " + modules()[ s.module ].name;
-         if ( e.action == Action::failNext ) out += fmt::format( " x{}", e.count );
-         if ( e.action == Action::restartAgent ) out += e.count == 2 ? " hitless" : " normal";
-         out += "\n";
-      }
+      out += describeSteps( []( int m ) { return modules()[ m ].name; },
+                            []( unsigned mode ) { return mode == 2 ? "hitless" : "normal"; } );
       return out;
    }
 
  private:
-   unsigned pick( unsigned n ) { return static_cast< unsigned >( rng_() % n ); }
-   bool chance( unsigned percent ) { return pick( 100 ) < percent; }
    int anyModule( std::size_t slot ) {
       for ( ;; ) {
          int const m = static_cast< int >( pick( static_cast< unsigned >( modules().size() ) ) );
@@ -336,18 +281,8 @@ class Scenario {
       return m;
    }
    void add( double at, Action a, std::size_t slot, int module = -1, unsigned count = 0 ) {
-      Step s;
-      s.at = at;
-      s.event.at = at;
-      s.event.action = a;
-      if ( a != Action::restartAgent ) s.event.slot = name( slot );
-      s.event.count = count;
-      s.module = module;
-      if ( module >= 0 ) {
-         s.event.image = modules()[ module ].path;
-         s.event.adapter = modules()[ module ].adapter;
-      }
-      steps_.push_back( s );
+      if ( module < 0 ) return CampaignScenario::add( at, a, slot, module, count );
+      CampaignScenario::add( at, a, slot, module, count, modules()[ module ].path, modules()[ module ].adapter );
    }
 
    void build() {
@@ -429,9 +364,7 @@ class Scenario {
             cage[ slot ] = next;
          }
       }
-      end_ = std::max( t, lastEnd ) + settle + 10;
-      std::stable_sort( steps_.begin(), steps_.end(), []( Step const & a, Step const & b ) { return a.at < b.at; } );
-      for ( auto const & s : steps_ ) sw_.events.push_back( s.event );
+      finish( std::max( t, lastEnd ) + settle + 10 );
    }
 
  public:
@@ -440,12 +373,7 @@ class Scenario {
    static constexpr double settle = 30;
 
  private:
-   std::mt19937 rng_;
-   VantrelHost::SwitchDesc sw_;
    std::vector< SlotPlan > plans_;
-   std::vector< int > initial_;
-   std::vector< Step > steps_;
-   double end_ = 0;
 };
 
 // Presence and pin changes as they happen, per slot: what sampling would miss.
@@ -522,7 +450,7 @@ class SffSwapCampaign : public HostTest, public ::testing::WithParamInterface< u
             return say( fmt::format( "state {}", toString( s ) ) );
          }
          if ( st->presence() != Xcvr::XcvrPresence::xcvrPresent ) return say( "not published present" );
-         if ( unpadded( st->vendorInfo().vendorPn ) != m.partNumber ) {
+         if ( withoutPadding( st->vendorInfo().vendorPn ) != m.partNumber ) {
             return say( "published part '" + st->vendorInfo().vendorPn + "'" );
          }
          return true;
@@ -537,8 +465,8 @@ class SffSwapCampaign : public HostTest, public ::testing::WithParamInterface< u
          }
       }
       if ( st->presence() != Xcvr::XcvrPresence::xcvrPresent ) return say( "not published present" );
-      if ( unpadded( st->vendorInfo().vendorPn ) != m.partNumber ||
-           unpadded( st->vendorInfo().vendorSn ) != m.serial ) {
+      if ( withoutPadding( st->vendorInfo().vendorPn ) != m.partNumber ||
+           withoutPadding( st->vendorInfo().vendorSn ) != m.serial ) {
          return say( "published part '" + st->vendorInfo().vendorPn + "' serial '" + st->vendorInfo().vendorSn + "'" );
       }
       return true;
@@ -583,50 +511,14 @@ class SffSwapCampaign : public HostTest, public ::testing::WithParamInterface< u
    };
    static std::vector< OpenFault > const & openFaults() {
       static std::vector< OpenFault > const faults = {
-         { "a QSFP refused for lack of slot power is taken over warm and reaches operating after a restart",
+         { "a QSFP caught by a hitless restart in its first bring-up, before its power check, is taken over "
+           "warm: the take-over writes byte 86 with the map read back (the module's own 0x00) before the "
+           "power check refuses it",
            true,
            []( Violation const & v, Module const * m, Cage ) {
               return v.invariant == "refused" && m && m->form == Form::qsfp;
            } },
-         { "a QSFP-to-SFP adapter bypasses the power budget",
-           false,
-           []( Violation const & v, Module const * m, Cage ) {
-              return v.invariant == "refused" && m && !m->adapter.empty();
-           } },
-         { "a hitless restart publishes the SFP behind a QSA as absent briefly",
-           true,
-           []( Violation const & v, Module const * m, Cage ) {
-              return v.invariant == "restart service" && m && m->adapter == "qsa";
-           } },
-         { "a restart re-brings-up an SFP behind a QSA28 (1000BASE-T re-brought-up; the qsa28 flag lost)",
-           true,
-           []( Violation const & v, Module const * m, Cage ) {
-              return ( v.invariant == "restart service" || v.invariant == "restart writes" ) && m &&
-                     m->adapter == "qsa28";
-           } },
-         { "a hitless restart writes A2h byte 110 = 0xc0 to a 10GBASE-T SFP in service",
-           true,
-           []( Violation const & v, Module const * m, Cage ) {
-              return v.invariant == "restart writes" && m && m->name.rfind( "10gbase-t", 0 ) == 0 &&
-                     v.what.find( "byte 110" ) != std::string::npos;
-           } },
-         { "a driver-read SFP slot keeps the identity of a removed module that failed its checksums",
-           false,
-           []( Violation const & v, Module const *, Cage c ) {
-              return v.invariant == "removal" && c == Cage::driverSfp;
-           } },
-         { "the QSFP tuning rewrite on the first pass in operating is missing",
-           true,
-           []( Violation const & v, Module const *, Cage ) {
-              return v.invariant == "restart writes" && v.what.find( "not written again" ) != std::string::npos;
-           } },
          // Found by this campaign, in the QSFP and SFP controllers (reported):
-         { "a restart rewrites a QSFP's tuning with zeros: the old controller's cleanup deleted the module "
-           "defaults from the kept status and the take-over does not read them again",
-           true,
-           []( Violation const & v, Module const *, Cage ) {
-              return v.invariant == "restart writes" && v.what.find( "tuning page 03h" ) != std::string::npos;
-           } },
          { "a restart releases TX_DISABLE of an SFP refused for power (the initialisation's enable follows "
            "the interface, not the refusal)",
            true,
@@ -640,12 +532,6 @@ class SffSwapCampaign : public HostTest, public ::testing::WithParamInterface< u
            []( Violation const & v, Module const * m, Cage ) {
               return v.invariant == "service" && m && m->adapter == "qsa28" &&
                      v.what.find( "not published present" ) != std::string::npos;
-           } },
-         { "a restart gives a PSM4 module in service its extra good-signal reset again",
-           true,
-           []( Violation const & v, Module const * m, Cage ) {
-              return ( v.invariant == "restart writes" || v.invariant == "restart service" ) && m &&
-                     m->name == "100g-psm4";
            } },
       };
       return faults;
@@ -928,7 +814,7 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
             auto st = sfpStatusOf( sc.name( s.slot ), c );
             if ( !st || st->presence() != Xcvr::XcvrPresence::xcvrPresent ) {
                violation( t, s.slot, "stopped SFP", "not published present" );
-            } else if ( unpadded( st->vendorInfo().vendorPn ) != m.partNumber ) {
+            } else if ( withoutPadding( st->vendorInfo().vendorPn ) != m.partNumber ) {
                violation( t, s.slot, "stopped SFP", "identity lost: part '" + st->vendorInfo().vendorPn + "'" );
             }
             continue;
@@ -939,7 +825,7 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
          auto q = qstatus( sc.name( s.slot ) );
          if ( !q ) continue;
          if ( q->presence() != Xcvr::XcvrPresence::xcvrPresent ) violation( t, s.slot, "stopped QSFP", "not present" );
-         if ( unpadded( q->vendorInfo().vendorPn ) != m.partNumber ) {
+         if ( withoutPadding( q->vendorInfo().vendorPn ) != m.partNumber ) {
             violation( t, s.slot, "stopped QSFP", "identity lost: part '" + q->vendorInfo().vendorPn + "'" );
          }
          if ( !q->sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::upperPage00 ) ) {

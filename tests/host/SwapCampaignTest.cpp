@@ -12,6 +12,7 @@
 // - a slot that never saw a fault holds a good CMIS module published usable.
 // Time is virtual and the generator is seeded, so a failing seed replays
 // exactly (CampaignSeeds.h says how); its events are printed with the failure.
+#include "tests/host/CampaignScenario.h"
 #include "tests/host/CampaignSeeds.h"
 #include "host/HostFixture.h"
 #include "host/ImageFiles.h"
@@ -36,17 +37,12 @@ struct Module {
    std::string partNumber;  // CMIS modules: as the memory holds it, unpadded
 };
 
-std::string unpadded( std::string s ) {
-   while ( !s.empty() && ( s.back() == ' ' || s.back() == '\0' ) ) s.pop_back();
-   return s;
-}
-
 std::vector< Module > const & modules() {
    static std::vector< Module > const pool = [] {
       std::vector< Module > m;
       auto cmis = [ & ]( std::string name, std::string path ) {
          Module x{ std::move( name ), path, true, true, {} };
-         x.partNumber = unpadded( loadImage( path ).text( 148, 16 ) );
+         x.partNumber = withoutPadding( loadImage( path ).text( 148, 16 ) );
          m.push_back( x );
       };
       // Lane layouts of 4, 8, 8 and 1 media lanes, and the two real captures.
@@ -63,7 +59,7 @@ std::vector< Module > const & modules() {
       for ( unsigned i = 0; i < 16; ++i ) p0[ 148 - 128 + i ] = static_cast< std::uint8_t >( pn[ i ] );
       fixChecksum( p0, 128, 222 );
       p0[ 222 - 128 ] ^= 0x5A;
-      m.push_back( { "badsum", writeImage( bad, "campaign-badsum.hex" ), true, false, unpadded( pn ) } );
+      m.push_back( { "badsum", writeImage( bad, "campaign-badsum.hex" ), true, false, withoutPadding( pn ) } );
       // Not CMIS: an SFP, a QSFP+ and a QSFP28, and two with a bad identifier.
       for ( char const * f : { "00-finisar-corp-ftrj8519p1bnl.hex", "06-amphenol-603020003.hex",
                                "21-finisar-corp-fcbn425qb1c03.hex", "05-oem-qsfp-40g-sr4.hex",
@@ -75,32 +71,10 @@ std::vector< Module > const & modules() {
    return pool;
 }
 
-// What a scenario does to one slot or to the switch, in event order.
-struct Step {
-   double at;
-   VantrelHost::EventDesc event;
-   int module = -1;  // inserts: index into modules()
-};
-
-class Scenario {
+class Scenario : public CampaignScenario {
  public:
-   explicit Scenario( unsigned seed ) : rng_( seed ) { build(); }
+   explicit Scenario( unsigned seed ) : CampaignScenario( seed ) { build(); }
 
-   VantrelHost::SwitchDesc const & switchDesc() const { return sw_; }
-   std::vector< Step > const & steps() const { return steps_; }
-   double end() const { return end_; }
-
-   // The module in a cage at time t (-1: empty), after the events at t.
-   int cage( std::size_t slot, double t ) const {
-      int m = initial_[ slot ];
-      for ( auto const & s : steps_ ) {
-         if ( s.at > t ) break;
-         if ( s.event.slot != sw_.slots[ slot ].name ) continue;
-         if ( s.event.action == Action::insert ) m = s.module;
-         if ( s.event.action == Action::remove ) m = -1;
-      }
-      return m;
-   }
    // The step that put the module in a cage at time t there (-1: it was
    // there from the start, or the cage is empty).
    int insertStep( std::size_t slot, double t ) const {
@@ -122,29 +96,6 @@ class Scenario {
       }
       return false;
    }
-   // The last event at or before t that touched the slot (a restart touches
-   // every slot); -1 when none did.
-   double lastTouch( std::size_t slot, double t ) const {
-      double last = -1;
-      for ( auto const & s : steps_ ) {
-         if ( s.at > t ) break;
-         if ( s.event.action == Action::restartAgent || s.event.slot == sw_.slots[ slot ].name ) {
-            last = s.at;
-         }
-      }
-      return last;
-   }
-   // Whether the slot's module stops answering at time t.
-   bool stopped( std::size_t slot, double t ) const {
-      bool on = false;
-      for ( auto const & s : steps_ ) {
-         if ( s.at > t ) break;
-         if ( s.event.slot != sw_.slots[ slot ].name ) continue;
-         if ( s.event.action == Action::stopAnswering ) on = true;
-         if ( s.event.action == Action::resumeAnswering ) on = false;
-      }
-      return on;
-   }
    // Whether the slot ever had a bus failure or a stopped module.
    bool faulted( std::size_t slot ) const { return faulted_[ slot ]; }
 
@@ -157,21 +108,11 @@ class Scenario {
                              initial_[ i ] < 0 ? "empty" : modules()[ initial_[ i ] ].name );
       }
       out += "\n";
-      for ( auto const & s : steps_ ) {
-         auto const & e = s.event;
-         static char const * const names[] = { "insert", "remove", "failNext", "stopAnswering",
-                                               "resumeAnswering", "restartAgent" };
-         out += fmt::format( "  {:8.3f} {} {}", s.at, names[ static_cast< int >( e.action ) ], e.slot );
-         if ( e.action == Action::insert ) out += " " + modules()[ s.module ].name;
-         if ( e.action == Action::failNext ) out += fmt::format( " x{}", e.count );
-         out += "\n";
-      }
+      out += describeSteps( []( int m ) { return modules()[ m ].name; } );
       return out;
    }
 
  private:
-   unsigned pick( unsigned n ) { return static_cast< unsigned >( rng_() % n ); }
-   bool chance( unsigned percent ) { return pick( 100 ) < percent; }
    int anyModule() { return static_cast< int >( pick( static_cast< unsigned >( modules().size() ) ) ); }
    int otherModule( int than ) {
       int m = anyModule();
@@ -180,15 +121,7 @@ class Scenario {
    }
 
    void add( double at, Action a, std::size_t slot, int module = -1, unsigned count = 0 ) {
-      Step s;
-      s.at = at;
-      s.event.at = at;
-      s.event.action = a;
-      if ( a != Action::restartAgent ) s.event.slot = sw_.slots[ slot ].name;
-      s.event.count = count;
-      s.module = module;
-      if ( module >= 0 ) s.event.image = modules()[ module ].path;
-      steps_.push_back( s );
+      CampaignScenario::add( at, a, slot, module, count, module >= 0 ? modules()[ module ].path : std::string() );
    }
 
    void build() {
@@ -262,10 +195,7 @@ class Scenario {
       for ( std::size_t i = 0; i < n; ++i ) {
          if ( stopped[ i ] ) add( t + 0.5, Action::resumeAnswering, i );
       }
-      end_ = t + 0.5 + settle + 10;
-      std::stable_sort( steps_.begin(), steps_.end(),
-                        []( Step const & a, Step const & b ) { return a.at < b.at; } );
-      for ( auto const & s : steps_ ) sw_.events.push_back( s.event );
+      finish( t + 0.5 + settle + 10 );
    }
 
  public:
@@ -274,12 +204,7 @@ class Scenario {
    static constexpr double settle = 30;
 
  private:
-   std::mt19937 rng_;
-   VantrelHost::SwitchDesc sw_;
-   std::vector< int > initial_;
    std::vector< bool > faulted_;
-   std::vector< Step > steps_;
-   double end_ = 0;
 };
 
 class SwapCampaign : public HostTest, public ::testing::WithParamInterface< unsigned > {};
@@ -319,7 +244,7 @@ TEST_P( SwapCampaign, PublishedStatusTellsTheTruthOfTheCage ) {
          bool const present = s->presence() == Xcvr::XcvrPresence::xcvrPresent;
          bool const usable = present && s->xcvrState().state == 1;
          auto const & v = s->vendorInfo();
-         std::string const pn = unpadded( v.vendorPn );
+         std::string const pn = withoutPadding( v.vendorPn );
          if ( m < 0 ) {
             if ( present ) violation( t, name, "empty cage published present" );
             if ( !( v == Xcvr::VendorInfo() ) ) {
