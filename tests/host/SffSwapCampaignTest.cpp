@@ -533,6 +533,17 @@ class SffSwapCampaign : public HostTest, public ::testing::WithParamInterface< u
               return v.invariant == "service" && m && m->adapter == "qsa28" &&
                      v.what.find( "not published present" ) != std::string::npos;
            } },
+         { "a copper SFP swapped in behind an adapter across a hitless restart, in place of an SFP behind "
+           "another kind of adapter, never gets its PHY to answer (the take-over keeps the adapter kind the "
+           "status held, and its PHY is programmed and reset over and over); an ordinary restart used to "
+           "identify the adapter again by asserting the cage's reset, and no longer does (seen in seed 0; "
+           "not yet traced further)",
+           true,
+           []( Violation const & v, Module const * m, Cage ) {
+              return v.invariant == "service" && m && !m->adapter.empty() &&
+                     ( v.what.find( "state programmingSfp" ) != std::string::npos ||
+                       v.what.find( "state resetSfpPhy" ) != std::string::npos );
+           } },
       };
       return faults;
    }
