@@ -1015,7 +1015,10 @@ void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
       doChangeState( S::faulty );
       return;
    }
-   if ( st.adapterPresent() ) {
+   // A module not behind an adapter where one was: the SFP published behind
+   // it is gone (the status an earlier controller left counts too, as after
+   // an ordinary restart over a swap), and the module is brought up anew.
+   if ( st.adapterPresent() || st.sfpStatus() ) {
       doChangeState( S::coolingOff );
       return;
    }

@@ -94,13 +94,18 @@ void SfpPlusCtrlSm::handleDisableEnabled() {
     case S::programmingSfp:
     case S::disabled:
     case S::xcvrRejected: break;
-    default:
+    default: {
+      // A module refused for power that a restart finds published stays
+      // with its transmitter off while it is identified again: the enable
+      // follows the refusal, not the interface.
+      bool const on = xmitEnabled && !publishedModuleRefused();
       if ( mode == Mode::sfpSignalModeSw ) {
-         if ( swTxDisableSupported() ) desiredSwTxDisableIs( !xmitEnabled );
+         if ( swTxDisableSupported() ) desiredSwTxDisableIs( !on );
       } else {
-         h_.configRt->txDisableIs( !xmitEnabled );
+         h_.configRt->txDisableIs( !on );
       }
       break;
+    }
    }
 }
 

@@ -767,6 +767,11 @@ bool SfpPlusCtrlSm::highPowerClassEnableAllowed() const {
    return m == 0.0 || m >= p - 1e-9;
 }
 
+bool SfpPlusCtrlSm::publishedModuleRefused() const {
+   return h_.xcvrStatus->presence() == Xcvr::XcvrPresence::xcvrPresent && highPowerClassEnableRequired() &&
+          toggleSfpHighPowerEnabled() && !highPowerClassEnableAllowed();
+}
+
 void SfpPlusCtrlSm::doEnableHighPowerClass() {
    bool const enable = !( xcvrConfigCli() && xcvrConfigCli()->preventSfpHighPowerEnable() );
    Xcvr::Sff8472PowerControl pc( powerControlByte() );
@@ -936,6 +941,11 @@ void SfpPlusCtrlSm::doDomPowerAndRateStep( bool disableOnReject ) {
       } else {
          swTxDisableSavedStateIs( ctrlState() );
          doStateChange( S::xcvrRejected );
+         // The transmitter stays off by the pin too (where the slot has it):
+         // the soft select alone does not hold a module that ignores it, and
+         // an enable made before the module was identified (at start, with
+         // the module seated) must not stand.
+         h_.configRt->txDisableIs( true );
          if ( disableOnReject ) doSwTxDisable();
          doUpdateLodestoreStatus( false, false );
          doLogErrdisablePowerClassUnsupported();

@@ -236,6 +236,10 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    bool pageA2Implemented() const;
    bool highPowerClassEnableRequired() const;
    bool highPowerClassEnableAllowed() const;
+   // The module the status publishes is one the power step refuses: a
+   // restart that finds it keeps its transmitter off until it is refused
+   // again (or found to be another module).
+   bool publishedModuleRefused() const;
    // ---------------------------------------------------------------- copper PHY
    bool programmableOnBoardPhy() const;
    bool relluActive() const;

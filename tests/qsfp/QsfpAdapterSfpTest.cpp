@@ -656,3 +656,55 @@ TEST_F( QsfpAdapterSfp, HitlessStartFromKeptStateGivesAQsa28NoTxDisablePin ) {
 }
 
 } // namespace
+
+namespace {
+
+// An SFP behind a QSA swapped for a QSFP module while the agent restarts:
+// the SFP the kept status still shows is gone once the new controller
+// finds a module not behind an adapter. The slot is shown as the QSFP's,
+// brought up as a new module; the old SFP's status is not left in use, on
+// an ordinary restart as after a hitless upgrade.
+struct SwapToQsfpCase {
+   char const * what;
+   unsigned mode;
+};
+std::ostream & operator<<( std::ostream & os, SwapToQsfpCase const & c ) { return os << c.what; }
+
+class QsfpAdapterSfpSwapToQsfp : public QsfpAdapterSfp, public ::testing::WithParamInterface< SwapToQsfpCase > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpAdapterSfpSwapToQsfp,
+                          ::testing::Values( SwapToQsfpCase{ "Ordinary", 1 }, SwapToQsfpCase{ "Normal", 0 },
+                                             SwapToQsfpCase{ "Hitless", 2 } ),
+                          []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( QsfpAdapterSfpSwapToQsfp, RestartFindingAQsfpDropsTheKeptSfp ) {
+   startWith( sr10g, "qsa" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   ASSERT_TRUE( qstatus()->sfpStatus() );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( GetParam().mode, &err, [ & ] {
+      ASSERT_TRUE( host().removeModule( slotName ) );
+      std::string e;
+      ASSERT_TRUE( host().insertModule( slotName, exampleImage( "qsfp28-100g-sr4.hex" ), &e ) ) << e;
+   } ) ) << err;
+   host().runFor( 15.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+   auto q = qstatus();
+   EXPECT_FALSE( q->sfpStatus() ) << "the old SFP's status is gone";
+   EXPECT_FALSE( q->sfpConfig() );
+   EXPECT_FALSE( q->adapterPresent() );
+   EXPECT_FALSE( q->swizzled() );
+   EXPECT_FALSE( q->qsa28() );
+   EXPECT_EQ( q->typeInUse(), Xcvr::XcvrType::qsfpPlus );
+   EXPECT_TRUE( !q->statusInUse() || q->statusInUse().ptr() == q.ptr() );
+   EXPECT_EQ( q->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( q->vendorInfo().vendorPn, "Q28-100G-SR4    " );
+   // The host shows the slot as a QSFP with the QSFP in it.
+   std::string const table = host().statusTable();
+   EXPECT_EQ( table.find( ">sfp" ), std::string::npos ) << table;
+   EXPECT_NE( table.find( "Q28-100G-SR4" ), std::string::npos ) << table;
+   EXPECT_EQ( table.find( "FTLX8571D3BCL" ), std::string::npos ) << table;
+}
+
+} // namespace

@@ -237,4 +237,49 @@ TEST_P( SfpRestartOtherModule, HitlessRestartFindingAnotherModuleBringsItUp ) {
    }
 }
 
+// A module declaring 1.5 W in a slot that allows 1 W, with the TX_DISABLE
+// pin: refused, with its pin held asserted and its soft select on, from the
+// first start on (the start's enable, made before the module is identified,
+// does not stand) and across a normal and a hitless restart: the pin never
+// lets go, the refusal is made again, and nothing switches the power level.
+struct RefusedCase {
+   char const * name;
+   unsigned mode;
+};
+std::ostream & operator<<( std::ostream & os, RefusedCase const & c ) { return os << c.name; }
+
+class SfpRestartRefused : public SfpRestart, public ::testing::WithParamInterface< RefusedCase > {};
+
+INSTANTIATE_TEST_SUITE_P( Sfp, SfpRestartRefused,
+                          ::testing::Values( RefusedCase{ "Normal", 0 }, RefusedCase{ "Hitless", 2 } ),
+                          []( auto const & info ) { return std::string( info.param.name ); } );
+
+TEST_P( SfpRestartRefused, RefusedModuleStaysRefusedWithItsTransmitterOff ) {
+   startWith( "", level2, 1.0 );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::xcvrRejected );
+   EXPECT_TRUE( rt()->txDisable() );
+   EXPECT_TRUE( module()->transmitterDisabled() );
+   EXPECT_FALSE( module()->highPowerSelected() );
+   accel().clearLog();
+   Vyr::LogSink::instance().clear();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( GetParam().mode, &err ) ) << err;
+   ASSERT_TRUE( sfp() );
+   bool released = !rt()->txDisable(), on = !module()->transmitterDisabled();
+   for ( int i = 0; i < 500; ++i ) {
+      host().runFor( 0.01 );
+      released = released || !rt()->txDisable();
+      on = on || !module()->transmitterDisabled();
+   }
+   EXPECT_EQ( state(), SfpCtrlState::xcvrRejected );
+   EXPECT_FALSE( released ) << "the TX_DISABLE pin is never let go";
+   EXPECT_FALSE( on ) << "the module's transmitter never comes on";
+   EXPECT_TRUE( module()->softTxDisabled() );
+   EXPECT_FALSE( module()->highPowerSelected() );
+   EXPECT_EQ( sstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   for ( auto const & e : accel().log() ) EXPECT_FALSE( e.write && e.device == 0x51 && e.offset == 118 );
+   EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" ), 1u );
+}
+
 } // namespace
