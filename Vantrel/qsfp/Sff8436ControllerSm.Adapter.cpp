@@ -76,6 +76,17 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
       st.qsa28Is( qsa28 );
    }
    doChangeState( S::sfpMode );
+   // A nested status left by an earlier controller was made for the adapter
+   // then in the cage: an adapter identified now gives it its TX_DISABLE
+   // pin (a QSA28 has none).
+   if ( identified && st.sfpStatus() && st.sfpConfig() ) {
+      auto cfg = st.sfpConfig();
+      auto caps = cfg->sfpSlotCapabilities();
+      caps.txDisablePin = txDisableUsable ? 1 : 0;
+      cfg->sfpSlotCapabilitiesIs( caps );
+      st.sfpStatus()->sfpSlotCapabilitiesIs( caps );
+      st.sfpStatus()->qsa28Is( st.qsa28() );
+   }
    if ( !st.sfpStatus() ) {
       auto cfg = st.sfpConfigIs();
       cfg->xumIs( st.xum() );

@@ -822,6 +822,12 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
     case S::reCheckXcvrReady: completeReadiness( true ); break;
     case S::writingInitialState: doChangeState( S::warmupToo ); break;
     case S::checkingSwizzlerType:
+      // Read while the module had already left reset (the level seen was
+      // an edge from before): read again once the reset holds.
+      if ( !h_.status->resetStatus() ) {
+         VTRACE( tr, 1, "{} adapter type read out of reset; read again in reset", name() );
+         break;
+      }
       qsfpBufFill( *swizzlerTypeDataIs( 4 ), result( ops_.byte ) );
       VTRACE( tr, 1, "Deasserting reset before starting swizzler sm on interface {}", name() );
       h_.configRt->resetIs( false );
@@ -1781,7 +1787,11 @@ void QsfpPlusCtrlSm::handleResetStatus() {
     case S::doWriteEnableExtension: qsfpTxDisableExtensionIgnore( "handleResetStatus" ); break;
     case S::checkingSwizzlerType:
       // The adapter type is read with the module held in reset; the adapter
-      // takes over once the release is confirmed.
+      // takes over once the release is confirmed. Only a level the
+      // controller drives counts: an edge still on its way from before (the
+      // previous agent's reset of a module it saw go, a release made as the
+      // agent started) is not the answer to this assertion or release.
+      if ( line != h_.configRt->reset() ) break;
       if ( line ) {
          doReadSwizzlerType();
       } else {

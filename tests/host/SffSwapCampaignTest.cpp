@@ -519,20 +519,6 @@ class SffSwapCampaign : public HostTest, public ::testing::WithParamInterface< u
               return v.invariant == "refused" && m && m->form == Form::qsfp;
            } },
          // Found by this campaign, in the QSFP and SFP controllers (reported):
-         { "a restart releases TX_DISABLE of an SFP refused for power (the initialisation's enable follows "
-           "the interface, not the refusal)",
-           true,
-           []( Violation const & v, Module const * m, Cage c ) {
-              return v.invariant == "refused" && c == Cage::sfp && m && m->form == Form::sfp &&
-                     v.what.find( "TX_DISABLE released" ) != std::string::npos;
-           } },
-         { "an SFP behind a QSA28 is not published present some time after restarts that found it in "
-           "service (seen once the adapter restart work had landed; not yet traced)",
-           true,
-           []( Violation const & v, Module const * m, Cage ) {
-              return v.invariant == "service" && m && m->adapter == "qsa28" &&
-                     v.what.find( "not published present" ) != std::string::npos;
-           } },
          { "a copper SFP swapped in behind an adapter across a hitless restart, in place of an SFP behind "
            "another kind of adapter, never gets its PHY to answer (the take-over keeps the adapter kind the "
            "status held, and its PHY is programmed and reset over and over); an ordinary restart used to "

@@ -708,3 +708,67 @@ TEST_P( QsfpAdapterSfpSwapToQsfp, RestartFindingAQsfpDropsTheKeptSfp ) {
 }
 
 } // namespace
+
+namespace {
+
+// An SFP behind one adapter swapped for another SFP behind another adapter
+// while the agent restarts: the kept status shows the old SFP, the cage
+// holds the new one. The old SFP is published gone, the new one is
+// identified with its adapter and brought up, and published present.
+struct SwapSfpCase {
+   char const * what;
+   char const * oldAdapter;
+   char const * newAdapter;
+   unsigned mode;
+   // The removal seen by the agent going down (its cage pins still on their
+   // way as the next agent starts), the insertion found by the one coming
+   // up, in the same instant; otherwise both happen while it is down.
+   bool seen = false;
+};
+std::ostream & operator<<( std::ostream & os, SwapSfpCase const & c ) { return os << c.what; }
+
+class QsfpAdapterSfpSwapSfp : public QsfpAdapterSfp, public ::testing::WithParamInterface< SwapSfpCase > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpAdapterSfpSwapSfp,
+                          ::testing::Values( SwapSfpCase{ "QsaToQsa28Normal", "qsa", "qsa28", 0 },
+                                             SwapSfpCase{ "Qsa28ToQsaNormal", "qsa28", "qsa", 0 },
+                                             SwapSfpCase{ "QsaToQsa28SeenHitless", "qsa", "qsa28", 2, true },
+                                             SwapSfpCase{ "Qsa28ToQsaSeenHitless", "qsa28", "qsa", 2, true },
+                                             SwapSfpCase{ "QsaToQsa28SeenNormal", "qsa", "qsa28", 0, true },
+                                             SwapSfpCase{ "Qsa28ToQsaSeenNormal", "qsa28", "qsa", 0, true } ),
+                          []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( QsfpAdapterSfpSwapSfp, RestartFindingAnotherSfpBringsItUp ) {
+   auto const & c = GetParam();
+   startWithPath( exampleImage( "sfp28-25g-dual-rate-sr.hex" ), c.oldAdapter );
+   host().runFor( 15.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   std::string err;
+   if ( c.seen ) {
+      ASSERT_TRUE( host().removeModule( slotName ) );
+      ASSERT_TRUE( host().restartAgent( c.mode, &err, [ & ] {
+         std::string e;
+         ASSERT_TRUE( host().insertModule( slotName, moduleImage( sr10g ), &e, c.newAdapter ) ) << e;
+      } ) ) << err;
+   } else {
+      ASSERT_TRUE( host().restartAgent( c.mode, &err, [ & ] {
+         ASSERT_TRUE( host().removeModule( slotName ) );
+         std::string e;
+         ASSERT_TRUE( host().insertModule( slotName, moduleImage( sr10g ), &e, c.newAdapter ) ) << e;
+      } ) ) << err;
+   }
+   host().runFor( 30.0 );
+   EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   auto q = qstatus();
+   EXPECT_EQ( q->qsa28(), std::string( c.newAdapter ) == "qsa28" );
+   ASSERT_TRUE( q->sfpStatus() );
+   EXPECT_EQ( q->statusInUse(), q->sfpStatus() );
+   expectIdentified( *q->sfpStatus() );
+   auto ixs = intfXcvrStatus();
+   ASSERT_TRUE( ixs );
+   EXPECT_EQ( ixs->xcvrPresence(), Interface::XcvrPresence::xcvrPresent );
+   EXPECT_FALSE( sfpModule()->transmitterDisabled() );
+}
+
+} // namespace
