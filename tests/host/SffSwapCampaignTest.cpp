@@ -631,6 +631,9 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
       bool inService = false;
       std::map< std::string, double > dom;
       double faultyAt = -1;  // QSFP: first seen faulty
+      // SFP: its controller reads it in service (DOM, or a signal in
+      // software); one that is never read cannot notice it stopped.
+      bool polled = true;
    };
    std::vector< StopCapture > stops;
    for ( std::size_t k = 0; k < sc.steps().size(); ++k ) {
@@ -693,6 +696,12 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
             StopCapture c{ at, until, slot, sc.cage( slot, at - 1e-6 ), false, {}, -1 };
             if ( c.module >= 0 ) {
                auto const & m = modules()[ c.module ];
+               if ( auto st = sfpStatusOf( sc.name( slot ), plans[ slot ].cage ); st && m.form == Form::sfp ) {
+                  auto const * id = st->sff8472IdEepromContents();
+                  auto const modes = st->resolvedSignalModes();
+                  c.polled = ( id && id->domSupported() ) || modes.txFault == Xcvr::SfpSignalMode::sfpSignalModeSw ||
+                             modes.rxLos == Xcvr::SfpSignalMode::sfpSignalModeSw;
+               }
                auto const * a = host().slotAccess( sc.name( slot ) );
                c.inService = a && a->answering() && a->failNextCount() == 0 && m.checksumOk &&
                              !refused( plans[ slot ].cage, plans[ slot ].budgetW, m ) &&
@@ -1077,6 +1086,9 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
          continue;
       }
       if ( c == Cage::driverSfp ) continue;
+      // Without DOM or a signal read in software nothing is read in
+      // service: no transfer fails, and the module stays as it was.
+      if ( !s.polled ) continue;
       double const end = std::min( s.until, handled );
       auto const log = busLog( name, s.at, end );
       unsigned rereads = 0;
