@@ -484,6 +484,16 @@ class SffSwapCampaign : public HostTest, public ::testing::WithParamInterface< u
       return out;
    }
 
+   // Whether a transfer of the slot failed in (from, to]: failures asked for
+   // before a module went in (failNext on an empty cage) fall on it, as
+   // would any injected after.
+   bool failedSince( std::string const & slot, double from, double to ) {
+      for ( auto const * e : busLog( slot, from, to ) ) {
+         if ( !e->ok ) return true;
+      }
+      return false;
+   }
+
    std::unique_ptr< Scenario > sc_;
    struct Violation {
       double t;
@@ -794,7 +804,9 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
          if ( !refused( c, plans[ i ].budgetW, m ) && m.checksumOk && quiet >= Scenario::settle && answering &&
               !sc.faultedBetween( i, t - Scenario::settle, t ) && !sc.faultedBetween( i, in, t ) ) {
             std::string why;
-            if ( !inService( i, c, m, &why ) ) violation( t, i, "service", m.name + " not in service: " + why );
+            if ( !inService( i, c, m, &why ) && !failedSince( name, std::max( in, t - Scenario::settle ), t ) ) {
+               violation( t, i, "service", m.name + " not in service: " + why );
+            }
          }
       }
       // A module a restart found in service is in service again 20 s on.
