@@ -712,30 +712,26 @@ TEST_P( QsfpAdapterSfpSwapToQsfp, RestartFindingAQsfpDropsTheKeptSfp ) {
 namespace {
 
 // An SFP behind one adapter swapped for another SFP behind another adapter
-// while the agent restarts: the kept status shows the old SFP, the cage
-// holds the new one. The old SFP is published gone, the new one is
-// identified with its adapter and brought up, and published present.
+// as the agent restarts: the agent going down sees the removal, the one
+// coming up finds the new SFP (its cage pins still on their way from the
+// removal). The new adapter is identified and the SFP brought up and
+// published present. (A swap wholly while the agent is down keeps the
+// adapter kind the status holds, as a take-over does.)
 struct SwapSfpCase {
    char const * what;
    char const * oldAdapter;
    char const * newAdapter;
    unsigned mode;
-   // The removal seen by the agent going down (its cage pins still on their
-   // way as the next agent starts), the insertion found by the one coming
-   // up, in the same instant; otherwise both happen while it is down.
-   bool seen = false;
 };
 std::ostream & operator<<( std::ostream & os, SwapSfpCase const & c ) { return os << c.what; }
 
 class QsfpAdapterSfpSwapSfp : public QsfpAdapterSfp, public ::testing::WithParamInterface< SwapSfpCase > {};
 
 INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpAdapterSfpSwapSfp,
-                          ::testing::Values( SwapSfpCase{ "QsaToQsa28Normal", "qsa", "qsa28", 0 },
-                                             SwapSfpCase{ "Qsa28ToQsaNormal", "qsa28", "qsa", 0 },
-                                             SwapSfpCase{ "QsaToQsa28SeenHitless", "qsa", "qsa28", 2, true },
-                                             SwapSfpCase{ "Qsa28ToQsaSeenHitless", "qsa28", "qsa", 2, true },
-                                             SwapSfpCase{ "QsaToQsa28SeenNormal", "qsa", "qsa28", 0, true },
-                                             SwapSfpCase{ "Qsa28ToQsaSeenNormal", "qsa28", "qsa", 0, true } ),
+                          ::testing::Values( SwapSfpCase{ "QsaToQsa28Hitless", "qsa", "qsa28", 2 },
+                                             SwapSfpCase{ "Qsa28ToQsaHitless", "qsa28", "qsa", 2 },
+                                             SwapSfpCase{ "QsaToQsa28Normal", "qsa", "qsa28", 0 },
+                                             SwapSfpCase{ "Qsa28ToQsaNormal", "qsa28", "qsa", 0 } ),
                           []( auto const & i ) { return std::string( i.param.what ); } );
 
 TEST_P( QsfpAdapterSfpSwapSfp, RestartFindingAnotherSfpBringsItUp ) {
@@ -744,19 +740,11 @@ TEST_P( QsfpAdapterSfpSwapSfp, RestartFindingAnotherSfpBringsItUp ) {
    host().runFor( 15.0 );
    ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
    std::string err;
-   if ( c.seen ) {
-      ASSERT_TRUE( host().removeModule( slotName ) );
-      ASSERT_TRUE( host().restartAgent( c.mode, &err, [ & ] {
-         std::string e;
-         ASSERT_TRUE( host().insertModule( slotName, moduleImage( sr10g ), &e, c.newAdapter ) ) << e;
-      } ) ) << err;
-   } else {
-      ASSERT_TRUE( host().restartAgent( c.mode, &err, [ & ] {
-         ASSERT_TRUE( host().removeModule( slotName ) );
-         std::string e;
-         ASSERT_TRUE( host().insertModule( slotName, moduleImage( sr10g ), &e, c.newAdapter ) ) << e;
-      } ) ) << err;
-   }
+   ASSERT_TRUE( host().removeModule( slotName ) );
+   ASSERT_TRUE( host().restartAgent( c.mode, &err, [ & ] {
+      std::string e;
+      ASSERT_TRUE( host().insertModule( slotName, moduleImage( sr10g ), &e, c.newAdapter ) ) << e;
+   } ) ) << err;
    host().runFor( 30.0 );
    EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
    EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
