@@ -6,21 +6,26 @@
 #include "Vantrel/cmis/OsfpCliFrequencyConfigSanitizerSm.h"
 #include "Vantrel/cmis/OsfpCliPerfMonConfigSanitizerSm.h"
 #include "Vantrel/cmis/OsfpEepromStatusHelper.h"
+#include "Vantrel/agent/XcvrAssert.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Moduvar {
 
 namespace {
 Vyr::TypeRegistrar< CmisCliConfigSanitizer > regCmisCliConfigSanitizer( "Moduvar::CmisCliConfigSanitizer" );
 
-// A lane collection's key as a lane number.
-bool laneKey( std::string const & key, unsigned & lane ) {
+// A lane collection's key as a lane: a whole decimal number below 256;
+// nothing for any other key.
+std::optional< Xcvr::LaneId > laneKey( std::string const & key ) {
+   unsigned lane = 0;
    auto const [ end, ec ] = std::from_chars( key.data(), key.data() + key.size(), lane );
-   return ec == std::errc() && end == key.data() + key.size();
+   if ( ec != std::errc() || end != key.data() + key.size() || lane >= 256 ) return std::nullopt;
+   return static_cast< Xcvr::LaneId >( lane );
 }
 
 template< class T >
@@ -44,6 +49,31 @@ void dropReactor( std::unique_ptr< R > & r ) {
 }
 
 } // namespace
+
+// Watches one interface's test-pattern capabilities: a new generation of
+// them re-runs the sanitization when the interface is the slot's primary one.
+class CmisCliConfigSanitizer::VyrTestPatternCapsDir
+      : public Vantrel::AgentReactor< CmisCliConfigSanitizer, Xcvr::TestPatternCapabilities > {
+ public:
+   VyrTestPatternCapsDir( Vyr::Ptr< Xcvr::TestPatternCapabilities const > const & caps, CmisCliConfigSanitizer * o,
+                          Quilo::IntfId intf )
+         : AgentReactor( caps, o ), intf_( std::move( intf ) ) {}
+   Vyr::Ptr< Xcvr::TestPatternCapabilities const > caps() const {
+      return Vyr::Ptr< Xcvr::TestPatternCapabilities const >( notifier() );
+   }
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      auto * o = owner();
+      if ( o->deleting() ) return;
+      if ( attr == Xcvr::TestPatternCapabilities::Attr::generationId ) {
+         o->vyr_handleTestPatternCapsDir_generationId( intf_ );
+      }
+   }
+
+ private:
+   Quilo::IntfId intf_;
+};
 
 // ---------------------------------------------------------------- construction
 
@@ -80,10 +110,35 @@ CmisCliConfigSanitizer::CmisCliConfigSanitizer(
       vyrCmisAutoTuningConfig_ = std::make_unique< Reactor< Xcvr::CmisTuningSetConfig > >(
          cmisAutoTuningConfig, this, &Self::onCmisAutoTuningConfig );
    }
+   if ( testPatternStatusDir_ ) {
+      vyrTestPatternStatusDir_ = std::make_unique< Reactor< Xcvr::TestPatternStatusDir > >(
+         testPatternStatusDir_, this, &Self::onTestPatternStatusDir );
+   }
+   if ( intfStatus_ ) {
+      vyrIntfStatus_ =
+         std::make_unique< Reactor< Interface::EthPhyIntfStatus > >( intfStatus_, this, &Self::onIntfStatus );
+   }
+   // The capabilities already published are watched from the start; their
+   // first evaluation is start()'s, as for every other setting.
+   constructing_ = true;
+   if ( testPatternStatusDir_ ) {
+      for ( auto const & [ key, e ] : testPatternStatusDir_->entities() ) {
+         if ( auto caps = Vyr::ptrCast< Xcvr::TestPatternCapabilities const >( e ) ) testPatternCapsDirIs( caps );
+      }
+   }
+   testPatternConfigIs( xcvrConfigCli_ ? xcvrConfigCli_->testPatternConfig() : nullptr );
+   constructing_ = false;
+   // Binding the decoded EEPROM contents the status already holds runs the
+   // loopback handler (which publishes nothing before start()).
+   updateEepromContentsPtr();
+   cmisLoopbackConfigIs( xcvrConfigCli_ ? xcvrConfigCli_->cmisLoopbackConfig() : nullptr );
+   vyr_CmisDecodedEepromContents_TestPatternContentsInIs(
+      cmisDecodedEepromContents_ ? cmisDecodedEepromContents_->testPatternContents() : nullptr );
 }
 
 CmisCliConfigSanitizer::~CmisCliConfigSanitizer() {
    vyrDoZombieReactors( true );
+   testPatternCapsDir_.clear();
    cmisCliFrequencyConfigSanitizerSmDel();
    cmisCliPrgOutputPowerConfigSanitizerSmDel();
    cmisCoherentConfigSanitizerSmDel();
@@ -134,9 +189,13 @@ void CmisCliConfigSanitizer::hasNotificationActiveIs( bool on ) {
    using N = Vyr::NotifieeConst *;
    for ( N r : std::initializer_list< N >{ vyrXcvrStatus_.get(), vyrXgc_.get(), vyrPhyCliConfigDir_.get(),
                                            vyrCmisAutoTuningConfig_.get(), vyrXcvrConfigCli_.get(),
-                                           vyrXcvrCmisCdbCli_.get(), vyrRawLineSystemCliConfig_.get() } ) {
+                                           vyrXcvrCmisCdbCli_.get(), vyrRawLineSystemCliConfig_.get(),
+                                           vyrTestPatternStatusDir_.get(), vyrIntfStatus_.get(),
+                                           vyrTestPatternConfig_.get(), vyrCmisDecodedEepromContents_.get(),
+                                           vyrCmisLoopbackConfig_.get(), vyrTestPatternContentsIn_.get() } ) {
       if ( r ) r->hasNotificationActiveIs( on && !r->isZombie() );
    }
+   for ( auto const & [ intf, r ] : testPatternCapsDir_ ) r->hasNotificationActiveIs( on && !r->isZombie() );
    switchNotification( frequencySm_, on );
    switchNotification( prgOutputPowerSm_, on );
    switchNotification( coherentSm_, on );
@@ -153,6 +212,13 @@ void CmisCliConfigSanitizer::vyrDoZombieReactors( bool z ) {
    zombie( vyrXcvrConfigCli_, z );
    zombie( vyrXcvrCmisCdbCli_, z );
    zombie( vyrRawLineSystemCliConfig_, z );
+   zombie( vyrTestPatternStatusDir_, z );
+   zombie( vyrIntfStatus_, z );
+   for ( auto const & [ intf, r ] : testPatternCapsDir_ ) zombie( r, z );
+   zombie( vyrTestPatternConfig_, z );
+   zombie( vyrCmisDecodedEepromContents_, z );
+   zombie( vyrCmisLoopbackConfig_, z );
+   zombie( vyrTestPatternContentsIn_, z );
 }
 
 // ---------------------------------------------------------------- inputs
@@ -213,6 +279,8 @@ void CmisCliConfigSanitizer::xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli cons
          handleCmisFecDegradeConfigChange();
          handleModulePowerIgnoreCli();
          handleTestPatternCliConfig();
+         testPatternConfigIs( cli->testPatternConfig() );
+         cmisLoopbackConfigIs( cli->cmisLoopbackConfig() );
          handleCmisLoopbackCliConfig();
       }
    }
@@ -305,8 +373,7 @@ void CmisCliConfigSanitizer::onXcvrConfigCli( std::string_view attr, std::string
    } else if ( attr == A::idEepromDumpRequestTime ) {
       handleIdEepromDumpRequest();
    } else if ( attr == A::slotTuningParams ) {
-      unsigned lane = 0;
-      if ( laneKey( key, lane ) && lane < 256 ) handleSlotTuningParams( static_cast< Xcvr::LaneId >( lane ) );
+      if ( auto const lane = laneKey( key ) ) handleSlotTuningParams( *lane );
    } else if ( attr == A::overrideTuning ) {
       handleSlotTuningParams();
    } else if ( attr == A::forceModuleRemoved ) {
@@ -314,15 +381,16 @@ void CmisCliConfigSanitizer::onXcvrConfigCli( std::string_view attr, std::string
    } else if ( attr == A::modulePowerIgnore ) {
       handleModulePowerIgnoreCli();
    } else if ( attr == A::applicationOverride ) {
-      unsigned lane = 0;
-      if ( laneKey( key, lane ) && lane < 256 ) handleApplicationOverride( static_cast< Xcvr::LaneId >( lane ) );
+      if ( auto const lane = laneKey( key ) ) handleApplicationOverride( *lane );
    } else if ( attr == A::testPatternConfig ) {
       handleTestPatternCliConfig();
+      testPatternConfigIs( xcvrConfigCli_ ? xcvrConfigCli_->testPatternConfig() : nullptr );
    } else if ( attr == A::rxAutoSquelchConfig ) {
       handleRxAutoSquelchConfig();
    } else if ( attr == A::fecDegradeConfig ) {
       handleCmisFecDegradeConfigChange();
    } else if ( attr == A::cmisLoopbackConfig ) {
+      cmisLoopbackConfigIs( xcvrConfigCli_ ? xcvrConfigCli_->cmisLoopbackConfig() : nullptr );
       handleCmisLoopbackCliConfig();
    }
 }
@@ -339,9 +407,10 @@ void CmisCliConfigSanitizer::onXcvrStatus( std::string_view attr, std::string co
       handlePrgOutputPowerConfigChange();
    } else if ( attr == A::vendorInfo ) {
       handleDomThresholdOverrideEnabled();
+   } else if ( attr == A::eepromContents ) {
+      updateEepromContentsPtr();
    } else if ( attr == A::defaultCmisTuningParamValue ) {
-      unsigned lane = 0;
-      if ( laneKey( key, lane ) && lane < 256 ) handleSlotTuningParams( static_cast< Xcvr::LaneId >( lane ) );
+      if ( auto const lane = laneKey( key ) ) handleSlotTuningParams( *lane );
    } else if ( attr == A::fecCapabilities ) {
       handleCoherentConfigChange();
    } else if ( attr == A::opticalDetect ) {
@@ -752,18 +821,393 @@ void CmisCliConfigSanitizer::handleDomThresholdOverrideEnabled() {
    cmisConfigCli_->domThresholdOverrideChangedInc( 1u );
 }
 
-// ---------------------------------------------------------------- test patterns and loopback
+// ---------------------------------------------------------------- test patterns
+
+namespace {
+// The interface a test-pattern status directory entry is kept for, when
+// the entry is an interface's capabilities ("<interface>/capabilities").
+std::optional< Quilo::IntfId > capabilitiesIntf( std::string const & key ) {
+   static constexpr std::string_view suffix = "/capabilities";
+   if ( key.size() <= suffix.size() || key.compare( key.size() - suffix.size(), suffix.size(), suffix ) != 0 ) {
+      return std::nullopt;
+   }
+   return Quilo::IntfId( key.substr( 0, key.size() - suffix.size() ) );
+}
+} // namespace
+
+void CmisCliConfigSanitizer::onTestPatternStatusDir( std::string_view attr, std::string const & key ) {
+   if ( attr != Xcvr::TestPatternStatusDir::Attr::entity ) return;
+   auto const intf = capabilitiesIntf( key );
+   if ( !intf ) return;
+   handleTestPatternCapabilities( *intf );
+   if ( deleting_ ) return;
+   auto const caps = Vyr::ptrCast< Xcvr::TestPatternCapabilities const >( testPatternStatusDir_->entityPtr( key ) );
+   if ( caps ) {
+      testPatternCapsDirIs( caps );
+   } else {
+      testPatternCapsDirDel( *intf );
+   }
+}
+
+void CmisCliConfigSanitizer::onIntfStatus( std::string_view attr, std::string const & ) {
+   // The link mode decides whether the PAM4 forms of the patterns may run.
+   if ( attr == Interface::EthPhyIntfStatus::Attr::linkMode ) handleTestPatternCliConfig();
+}
+
+void CmisCliConfigSanitizer::onTestPatternConfig( std::string_view, std::string const & ) {
+   handleTestPatternCliConfig();
+}
+
+void CmisCliConfigSanitizer::testPatternCapsDirIs( Vyr::Ptr< Xcvr::TestPatternCapabilities const > const & caps ) {
+   if ( !caps ) return;
+   auto const intf = capabilitiesIntf( caps->name() ).value_or( Quilo::IntfId( caps->name() ) );
+   auto & r = testPatternCapsDir_[ intf ];
+   if ( r && r->caps().ptr() == caps.ptr() ) return;
+   if ( r ) {
+      r->notifierIs( caps.ptr() );
+   } else {
+      r = std::make_unique< VyrTestPatternCapsDir >( caps, this, intf );
+      r->hasNotificationActiveIs( hasNotificationActive() );
+   }
+   if ( !constructing_ && !deleting_ ) vyr_handleTestPatternCapsDir_generationId( intf );
+}
+
+void CmisCliConfigSanitizer::testPatternCapsDirDel( Quilo::IntfId const & intf ) {
+   auto it = testPatternCapsDir_.find( intf );
+   if ( it == testPatternCapsDir_.end() ) return;
+   dropReactor( it->second );
+   testPatternCapsDir_.erase( it );
+}
+
+void CmisCliConfigSanitizer::testPatternCapsDirDelAll() {
+   for ( auto & [ intf, r ] : testPatternCapsDir_ ) dropReactor( r );
+   testPatternCapsDir_.clear();
+}
+
+Vyr::Ptr< Xcvr::TestPatternCapabilities const > CmisCliConfigSanitizer::testPatternCapsDir(
+   Quilo::IntfId const & intf ) const {
+   auto it = testPatternCapsDir_.find( intf );
+   return it == testPatternCapsDir_.end() ? nullptr : it->second->caps();
+}
+
+void CmisCliConfigSanitizer::vyr_handleTestPatternCapsDir_generationId( Quilo::IntfId const & intf ) {
+   handleTestPatternCapabilities( intf );
+}
+
+void CmisCliConfigSanitizer::testPatternConfigIs( Vyr::Ptr< Xcvr::TestPatternConfig const > const & tp ) {
+   if ( vyrTestPatternConfig_ && testPatternConfig_.ptr() == tp.ptr() ) return;
+   if ( !tp ) {
+      testPatternConfigDel();
+      return;
+   }
+   testPatternConfig_ = tp;
+   if ( vyrTestPatternConfig_ ) {
+      vyrTestPatternConfig_->notifierIs( tp.ptr() );
+   } else {
+      vyrTestPatternConfig_ =
+         std::make_unique< Reactor< Xcvr::TestPatternConfig > >( tp, this, &Self::onTestPatternConfig );
+      vyrTestPatternConfig_->hasNotificationActiveIs( hasNotificationActive() );
+   }
+   if ( !constructing_ && !deleting_ ) handleTestPatternCliConfig();
+}
+
+void CmisCliConfigSanitizer::testPatternConfigDel() {
+   dropReactor( vyrTestPatternConfig_ );
+   testPatternConfig_ = nullptr;
+}
+
+Vyr::Ptr< Xcvr::TestPatternConfig const > CmisCliConfigSanitizer::testPatternConfig() const {
+   return testPatternConfig_;
+}
+
+void CmisCliConfigSanitizer::handleTestPatternCapabilities( Quilo::IntfId const & intf ) {
+   CMIS_SM_TRACE( name() );
+   if ( intf.toString() == primaryIntf() ) handleTestPatternCliConfig();
+}
 
 void CmisCliConfigSanitizer::handleTestPatternCliConfig() {
-   // Test-pattern requests are not sanitized yet: the published request is
-   // left as it is.
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 9 );
+   CMIS_SM_TRACE( name() );
+   if ( !started_ || adapterPresent() ) {
+      VTRACE( moduvarSmTrace(), 9,
+              "{} handleTestPatternCliConfig Module started is: {}, Presence is: {}, Adapter Presence is: {}"
+              "deleting all PRBS config",
+              name(), started_, xcvrStatus_ ? toString( xcvrStatus_->presence() ) : std::string_view(),
+              adapterPresent() );
+      if ( cmisConfigCli_->testPatternConfig() ) cmisConfigCli_->testPatternConfigIs( nullptr );
+      return;
+   }
+   auto const raw = xcvrConfigCli_ ? xcvrConfigCli_->testPatternConfig() : nullptr;
+   if ( raw && raw->isActiveConfig() ) {
+      processTestPatternConfig();
+      return;
+   }
+   VTRACE( moduvarSmTrace(), 1,
+           "{} handleTestPatternCliConfig no transceiver diag test pattern applied; deleting all PRBS config", name() );
+   cmisConfigCli_->testPatternConfigIs( nullptr );
+}
+
+void CmisCliConfigSanitizer::processTestPatternConfig() {
+   CMIS_SM_TRACE( name() );
+   auto const raw = xcvrConfigCli_ ? xcvrConfigCli_->testPatternConfig() : nullptr;
+   VANTREL_ASSERT( raw, "a test-pattern request to sanitize" );
+   auto sanitized = Vyr::make< Xcvr::TestPatternConfig >( raw->name() );
+   sanitized->hasNotificationActiveIs( true );
+   auto const caps = testPatternStatusDir_ ? Vyr::ptrCast< Xcvr::TestPatternCapabilities const >(
+                                                testPatternStatusDir_->entityPtr(
+                                                   Xcvr::testPatternCapabilitiesKey( primaryIntf() ) ) )
+                                           : nullptr;
+   bool pam4 = false;
+   if ( intfStatus_ ) {
+      auto const mode = intfStatus_->linkMode();
+      pam4 = Interface::EthTypesApi::isPam4Mode( Interface::EthTypesApi::linkModeToEthSpeed( mode ),
+                                                 Interface::EthTypesApi::linkModeToEthLaneCount( mode ) );
+   }
+   for ( std::uint8_t i = 0; i < 4; ++i ) {
+      auto const side = static_cast< Xcvr::TestPatternSide >( i );
+      auto const c = raw->sideConfig( side ).value_or( Xcvr::TestPatternSideConfig{} );
+      if ( c.isValidSideConfig( caps.ptr(), side, pam4 ) ) {
+         sanitized->sideConfigIs( side, c );
+      } else {
+         VTRACE( moduvarSmTrace(), 1, "{} PRBS Config Invalid for {}", name(), toString( side ) );
+      }
+   }
+   if ( sanitized->isActiveConfig() ) {
+      VTRACE( moduvarSmTrace(), 1, "PRBS Config marked as active, starting SM for {}", name() );
+      cmisConfigCli_->testPatternConfigIs( sanitized );
+   } else {
+      cmisConfigCli_->testPatternConfigIs( nullptr );
+   }
+}
+
+// ---------------------------------------------------------------- decoded EEPROM contents
+
+void CmisCliConfigSanitizer::onCmisDecodedEepromContents( std::string_view attr, std::string const & ) {
+   if ( attr != Xcvr::CmisDecodedEepromContents::Attr::testPatternContents ) return;
+   handleCmisLoopbackCliConfig();
+   vyr_CmisDecodedEepromContents_TestPatternContentsInIs(
+      cmisDecodedEepromContents_ ? cmisDecodedEepromContents_->testPatternContents() : nullptr );
+}
+
+void CmisCliConfigSanitizer::onTestPatternContentsIn( std::string_view, std::string const & ) {
+   handleCmisLoopbackCliConfig();
+}
+
+void CmisCliConfigSanitizer::updateEepromContentsPtr() {
+   cmisDecodedEepromContentsIs( xcvrStatus_ ? xcvrStatus_->eepromContents() : nullptr );
+}
+
+void CmisCliConfigSanitizer::cmisDecodedEepromContentsIs( Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & d ) {
+   if ( cmisDecodedEepromContents_.ptr() == d.ptr() ) return;
+   dropReactor( vyrCmisDecodedEepromContents_ );
+   cmisDecodedEepromContents_ = d;
+   if ( d ) {
+      vyrCmisDecodedEepromContents_ = std::make_unique< Reactor< Xcvr::CmisDecodedEepromContents > >(
+         Vyr::Ptr< Xcvr::CmisDecodedEepromContents const >( d ), this, &Self::onCmisDecodedEepromContents );
+      vyrCmisDecodedEepromContents_->hasNotificationActiveIs( hasNotificationActive() );
+      if ( !deleting_ ) handleCmisLoopbackCliConfig();
+      vyr_CmisDecodedEepromContents_TestPatternContentsInIs( d->testPatternContents() );
+   }
+   if ( !deleting_ ) handleCmisLoopbackCliConfig();
+   vyr_CmisDecodedEepromContents_TestPatternContentsInIs( d ? d->testPatternContents() : nullptr );
+}
+
+Vyr::Ptr< Xcvr::CmisDecodedEepromContents > CmisCliConfigSanitizer::cmisDecodedEepromContentsDel() {
+   auto old = cmisDecodedEepromContents_;
+   dropReactor( vyrCmisDecodedEepromContents_ );
+   cmisDecodedEepromContents_ = nullptr;
+   if ( !deleting_ ) handleCmisLoopbackCliConfig();
+   return old;
+}
+
+void CmisCliConfigSanitizer::vyr_CmisDecodedEepromContents_TestPatternContentsInIs(
+   Vyr::Ptr< Xcvr::CmisTestPatternEepromContents const > const & tp ) {
+   if ( testPatternContentsIn_.ptr() == tp.ptr() ) return;
+   if ( !tp ) {
+      vyr_CmisDecodedEepromContents_TestPatternContentsInDel();
+      return;
+   }
+   testPatternContentsIn_ = tp;
+   if ( vyrTestPatternContentsIn_ ) {
+      vyrTestPatternContentsIn_->notifierIs( tp.ptr() );
+   } else {
+      vyrTestPatternContentsIn_ = std::make_unique< Reactor< Xcvr::CmisTestPatternEepromContents > >(
+         tp, this, &Self::onTestPatternContentsIn );
+      vyrTestPatternContentsIn_->hasNotificationActiveIs( hasNotificationActive() );
+   }
+   if ( !deleting_ ) handleCmisLoopbackCliConfig();
+}
+
+void CmisCliConfigSanitizer::vyr_CmisDecodedEepromContents_TestPatternContentsInDel() {
+   dropReactor( vyrTestPatternContentsIn_ );
+   testPatternContentsIn_ = nullptr;
+}
+
+// ---------------------------------------------------------------- loopback
+
+namespace CmisLoopback {
+
+namespace {
+template< class Map >
+void validateSide( SideValidation & v, Map const & entries ) {
+   using Mode = Xcvr::CmisLoopback::Mode;
+   bool first = true;
+   for ( auto const & [ key, m ] : entries ) {
+      if ( !( key < v.sideLanes ) ) continue;
+      if ( first ) {
+         first = false;
+         v.noLaneSeen = false;
+         if ( m != Mode::none ) v.lastMode = m;
+      }
+      bool const nonzero = m != Mode::none;
+      if ( v.accepted && ( m == v.lastMode || v.perLaneSupported ) ) {
+         if ( m == Mode::input ) v.accepted = v.inputSupported;
+         else if ( m == Mode::output ) v.accepted = v.outputSupported;
+         else if ( nonzero ) v.accepted = false;
+      } else {
+         v.accepted = false;
+      }
+      if ( nonzero ) {
+         ++v.configuredLanes;
+         v.lastMode = m;
+      }
+   }
+   if ( v.accepted && v.configuredLanes > 0 && v.configuredLanes != v.sideLanes ) v.accepted = v.perLaneSupported;
+}
+
+bool bit( std::uint8_t b, unsigned n ) { return ( b >> n ) & 1u; }
+} // namespace
+
+CliConfigValidation validateCliConfig( Xcvr::CmisStatus const & status, Xcvr::CmisLoopback::CliConfig const & cfg ) {
+   auto const decoded = status.eepromContents();
+   auto const contents = decoded ? decoded->testPatternContents() : nullptr;
+   std::uint8_t const caps = contents ? contents->loopback() : 0;
+   CliConfigValidation r;
+   r.simultaneousHostMediaSupported = bit( caps, 6 );
+   r.host.inputSupported = bit( caps, 3 );
+   r.host.outputSupported = bit( caps, 2 );
+   r.host.perLaneSupported = bit( caps, 4 );
+   r.host.sideLanes = status.capabilities().maxChannels;
+   r.media.inputSupported = bit( caps, 1 );
+   r.media.outputSupported = bit( caps, 0 );
+   r.media.perLaneSupported = bit( caps, 5 );
+   r.media.sideLanes = status.capabilities().lineSideChannels;
+   validateSide( r.host, cfg.hostLoopbackMap() );
+   validateSide( r.media, cfg.mediaLoopbackMap() );
+   return r;
+}
+
+} // namespace CmisLoopback
+
+void CmisCliConfigSanitizer::onCmisLoopbackConfig( std::string_view, std::string const & ) {
+   handleCmisLoopbackCliConfig();
+}
+
+void CmisCliConfigSanitizer::cmisLoopbackConfigIs( Vyr::Ptr< Xcvr::CmisLoopback::CliConfig const > const & lb ) {
+   if ( vyrCmisLoopbackConfig_ && cmisLoopbackConfig_.ptr() == lb.ptr() ) return;
+   if ( !lb ) {
+      cmisLoopbackConfigDel();
+      return;
+   }
+   cmisLoopbackConfig_ = lb;
+   if ( vyrCmisLoopbackConfig_ ) {
+      vyrCmisLoopbackConfig_->notifierIs( lb.ptr() );
+   } else {
+      vyrCmisLoopbackConfig_ =
+         std::make_unique< Reactor< Xcvr::CmisLoopback::CliConfig > >( lb, this, &Self::onCmisLoopbackConfig );
+      vyrCmisLoopbackConfig_->hasNotificationActiveIs( hasNotificationActive() );
+   }
+   if ( !deleting_ ) handleCmisLoopbackCliConfig();
+}
+
+void CmisCliConfigSanitizer::cmisLoopbackConfigDel() {
+   dropReactor( vyrCmisLoopbackConfig_ );
+   cmisLoopbackConfig_ = nullptr;
+}
+
+Vyr::Ptr< Xcvr::CmisLoopback::CliConfig const > CmisCliConfigSanitizer::cmisLoopbackConfig() const {
+   return cmisLoopbackConfig_;
+}
+
+bool CmisCliConfigSanitizer::canSanitizeLoopbackConfig() const {
+   auto const decoded = xcvrStatus_ ? xcvrStatus_->eepromContents() : nullptr;
+   return started_ && modulePresent() && xcvrConfigCli_ && decoded && decoded->testPatternContents();
 }
 
 void CmisCliConfigSanitizer::handleCmisLoopbackCliConfig() {
-   // Loopback requests are not sanitized yet: the published request is left
-   // as it is.
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 9 );
+   CMIS_SM_TRACE( name() );
+   if ( !canSanitizeLoopbackConfig() ) {
+      onLoopbackMissingSanitizerInput();
+      return;
+   }
+   auto const raw = xcvrConfigCli_->cmisLoopbackConfig();
+   if ( !raw ) {
+      onLoopbackCliCfgRemoved();
+      return;
+   }
+   auto const r = CmisLoopback::validateCliConfig( *xcvrStatus_, *raw );
+   bool const forced = raw->forceHost() || raw->forceMedia();
+   if ( !forced && r.host.accepted && r.host.configuredLanes > 0 && r.media.accepted &&
+        r.media.configuredLanes > 0 && !r.simultaneousHostMediaSupported ) {
+      onLoopbackInvalidSimultaneousCfg( true, true, false );
+      return;
+   }
+   bool const host = r.host.configuredLanes > 0 && ( r.host.accepted || raw->forceHost() );
+   bool const media = r.media.configuredLanes > 0 && ( r.media.accepted || raw->forceMedia() );
+   doPropagateLoopbackConfig( media, host );
+}
+
+void CmisCliConfigSanitizer::doPropagateLoopbackConfig( bool media, bool host ) {
+   auto const raw = xcvrConfigCli_ ? xcvrConfigCli_->cmisLoopbackConfig() : nullptr;
+   VANTREL_ASSERT( raw, "a loopback request to propagate" );
+   auto cfg = Vyr::make< Xcvr::CmisLoopback::Config >( name() );
+   cfg->hasNotificationActiveIs( true );
+   auto const & caps = xcvrStatus_->capabilities();
+   if ( !CmisLoopback::propagateConfig( media, caps.lineSideChannels, raw->mediaLoopbackMap(),
+                                        [ & ]( Xcvr::ChannelId k, Xcvr::CmisLoopback::Mode m ) {
+                                           cfg->mediaLoopbackIs( k, m );
+                                        } ) ) {
+      VTRACE( moduvarSmTrace(), 5, "{} LoopbackConfig media side is invalid, omitting from sanitized config ",
+              name() );
+   }
+   if ( !CmisLoopback::propagateConfig( host, caps.maxChannels, raw->hostLoopbackMap(),
+                                        [ & ]( Xcvr::LaneId k, Xcvr::CmisLoopback::Mode m ) {
+                                           cfg->hostLoopbackIs( k, m );
+                                        } ) ) {
+      VTRACE( moduvarSmTrace(), 5, "{} LoopbackConfig host side is invalid, omitting from sanitized config ",
+              name() );
+   }
+   if ( ( media && !cfg->mediaLoopbackMap().empty() ) || ( host && !cfg->hostLoopbackMap().empty() ) ) {
+      cmisConfigCli_->cmisLoopbackConfigIs( cfg );
+      return;
+   }
+   VTRACE( moduvarSmTrace(), 5, "{} Sanitized LoopbackConfig is empty, removing sanitized config entity", name() );
+   cmisConfigCli_->cmisLoopbackConfigIs( nullptr );
+}
+
+void CmisCliConfigSanitizer::onLoopbackInvalidSimultaneousCfg( bool mediaConfigured, bool hostConfigured,
+                                                               bool simultaneousSupported ) {
+   VTRACE( moduvarSmTrace(), 5,
+           "{} LoopbackConfig error: media side any configured is {}, host side any configured is {}, "
+           "simultaneousHostMediaSupported is {}",
+           name(), mediaConfigured, hostConfigured, simultaneousSupported );
+   cmisConfigCli_->cmisLoopbackConfigIs( nullptr );
+}
+
+void CmisCliConfigSanitizer::onLoopbackMissingSanitizerInput() {
+   VANTREL_ASSERT( xcvrStatus_, "a CMIS status to sanitize the loopback request against" );
+   auto const decoded = xcvrStatus_->eepromContents();
+   auto const set = []( bool b ) { return b ? "is set" : "is null"; };
+   VTRACE( moduvarSmTrace(), 5,
+           "{} LoopbackConfig sanitization ignored  : sanitizerSm started {}, xcvr present {}, xcvrConfigCli {}, "
+           "eepromContents {}, page13Data {}",
+           name(), started_, toString( xcvrStatus_->presence() ), set( bool( xcvrConfigCli_ ) ), set( bool( decoded ) ),
+           set( decoded && decoded->testPatternContents() ) );
+   cmisConfigCli_->cmisLoopbackConfigIs( nullptr );
+}
+
+void CmisCliConfigSanitizer::onLoopbackCliCfgRemoved() {
+   VTRACE( moduvarSmTrace(), 5, "{} LoopbackConfig removed, clearing sanitized config", name() );
+   cmisConfigCli_->cmisLoopbackConfigIs( nullptr );
 }
 
 // ---------------------------------------------------------------- programmable output power

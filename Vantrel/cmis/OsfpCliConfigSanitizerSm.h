@@ -32,6 +32,41 @@ class CmisCliPerfMonConfigReactorSm;
 class CmisCliFirmwareManagementSanitizerSm;
 class CmisCliConfigSanitizer;
 
+namespace CmisLoopback {
+// How one side (host or media) of a loopback request fares against the
+// module: its capability bits and lane count, whether it passed, whether
+// any entry fell within the side's lanes, how many entries there ask for a
+// loopback and the mode seen last.
+struct SideValidation {
+   bool inputSupported = false;
+   bool outputSupported = false;
+   bool perLaneSupported = false;
+   std::uint32_t sideLanes = 0;
+   bool accepted = true;
+   bool noLaneSeen = true;
+   std::uint32_t configuredLanes = 0;
+   Xcvr::CmisLoopback::Mode lastMode = Xcvr::CmisLoopback::Mode::none;
+};
+struct CliConfigValidation {
+   bool simultaneousHostMediaSupported = false;
+   SideValidation host;
+   SideValidation media;
+};
+// Checks both sides of a loopback request against the module's loopback
+// capabilities (page 13h byte 128) and its host and media lane counts.
+CliConfigValidation validateCliConfig( Xcvr::CmisStatus const & status, Xcvr::CmisLoopback::CliConfig const & cfg );
+// Hands every entry of one side below lanes (mode 0 included) to insert,
+// in the collection's order; false without doing anything unless take.
+template< class Map, class Insert >
+bool propagateConfig( bool take, std::uint32_t lanes, Map const & side, Insert insert ) {
+   if ( !take ) return false;
+   for ( auto const & [ key, mode ] : side ) {
+      if ( key < lanes ) insert( key, mode );
+   }
+   return true;
+}
+} // namespace CmisLoopback
+
 // A nested reactor of a sanitizer: hands every change of its object to one
 // routing function of its owner. Nothing reaches the owner once it is marked
 // for deletion.
@@ -181,9 +216,46 @@ class CmisCliConfigSanitizer : public Vyr::PtrInterface {
    void handleRxAutoSquelchConfig();
    // DOM threshold override.
    void handleDomThresholdOverrideEnabled();
-   // Test patterns and loopback: not sanitized yet; both stay absent.
+   // Test patterns: the sides the module's capabilities accept for the
+   // primary interface's link mode.
    void handleTestPatternCliConfig();
+   void processTestPatternConfig();
+   void handleTestPatternCapabilities( Quilo::IntfId const & intf );
+   void testPatternConfigIs( Vyr::Ptr< Xcvr::TestPatternConfig const > const & tp );
+   void testPatternConfigDel();
+   Vyr::Ptr< Xcvr::TestPatternConfig const > testPatternConfig() const;
+   // One reactor per interface whose capabilities the test-pattern status
+   // directory holds, keyed by the interface.
+   void testPatternCapsDirIs( Vyr::Ptr< Xcvr::TestPatternCapabilities const > const & caps );
+   void testPatternCapsDirDel( Quilo::IntfId const & intf );
+   void testPatternCapsDirDelAll();
+   Vyr::Ptr< Xcvr::TestPatternCapabilities const > testPatternCapsDir( Quilo::IntfId const & intf ) const;
+   void vyr_handleTestPatternCapsDir_generationId( Quilo::IntfId const & intf );
+   // Loopback: the request checked against the module's loopback
+   // capabilities and lane counts.
    void handleCmisLoopbackCliConfig();
+   bool canSanitizeLoopbackConfig() const;
+   void doPropagateLoopbackConfig( bool media, bool host );
+   void onLoopbackInvalidSimultaneousCfg( bool mediaConfigured, bool hostConfigured, bool simultaneousSupported );
+   void onLoopbackMissingSanitizerInput();
+   void onLoopbackCliCfgRemoved();
+   void cmisLoopbackConfigIs( Vyr::Ptr< Xcvr::CmisLoopback::CliConfig const > const & lb );
+   void cmisLoopbackConfigDel();
+   Vyr::Ptr< Xcvr::CmisLoopback::CliConfig const > cmisLoopbackConfig() const;
+   // The module's decoded EEPROM contents (the status's), and the
+   // diagnostics page within them.
+   void cmisDecodedEepromContentsIs( Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & d );
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > cmisDecodedEepromContentsDel();
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & cmisDecodedEepromContents() const {
+      return cmisDecodedEepromContents_;
+   }
+   void updateEepromContentsPtr();
+   void vyr_CmisDecodedEepromContents_TestPatternContentsInIs(
+      Vyr::Ptr< Xcvr::CmisTestPatternEepromContents const > const & tp );
+   void vyr_CmisDecodedEepromContents_TestPatternContentsInDel();
+   Vyr::Ptr< Xcvr::CmisTestPatternEepromContents const > vyr_CmisDecodedEepromContents_TestPatternContentsIn() const {
+      return testPatternContentsIn_;
+   }
    // Programmable output power.
    void handlePrgOutputPowerConfigChange();
    void handlePrgOutputPowerConfigChange( Pelin::String const & intf );
@@ -248,6 +320,13 @@ class CmisCliConfigSanitizer : public Vyr::PtrInterface {
    void onXcvrConfigCli( std::string_view attr, std::string const & key );
    void onXcvrCmisCdbCli( std::string_view attr, std::string const & key );
    void onRawLineSystemCliConfig( std::string_view attr, std::string const & key );
+   void onTestPatternStatusDir( std::string_view attr, std::string const & key );
+   void onIntfStatus( std::string_view attr, std::string const & key );
+   void onTestPatternConfig( std::string_view attr, std::string const & key );
+   void onCmisLoopbackConfig( std::string_view attr, std::string const & key );
+   void onCmisDecodedEepromContents( std::string_view attr, std::string const & key );
+   void onTestPatternContentsIn( std::string_view attr, std::string const & key );
+   class VyrTestPatternCapsDir;
    bool modulePresent() const;
    bool adapterPresent() const;
 
@@ -275,6 +354,17 @@ class CmisCliConfigSanitizer : public Vyr::PtrInterface {
    Vyr::Ptr< Xcvr::XcvrCmisCdbCli const > xcvrCmisCdbCli_;
    std::unique_ptr< Reactor< LineSystem::LineSystemCliConfig > > vyrRawLineSystemCliConfig_;
    Vyr::Ptr< LineSystem::LineSystemCliConfig const > rawLineSystemCliConfig_;
+   std::unique_ptr< Reactor< Xcvr::TestPatternStatusDir > > vyrTestPatternStatusDir_;
+   std::unique_ptr< Reactor< Interface::EthPhyIntfStatus > > vyrIntfStatus_;
+   std::map< Quilo::IntfId, std::unique_ptr< VyrTestPatternCapsDir > > testPatternCapsDir_;
+   std::unique_ptr< Reactor< Xcvr::TestPatternConfig > > vyrTestPatternConfig_;
+   Vyr::Ptr< Xcvr::TestPatternConfig const > testPatternConfig_;
+   std::unique_ptr< Reactor< Xcvr::CmisDecodedEepromContents > > vyrCmisDecodedEepromContents_;
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > cmisDecodedEepromContents_;
+   std::unique_ptr< Reactor< Xcvr::CmisLoopback::CliConfig > > vyrCmisLoopbackConfig_;
+   Vyr::Ptr< Xcvr::CmisLoopback::CliConfig const > cmisLoopbackConfig_;
+   std::unique_ptr< Reactor< Xcvr::CmisTestPatternEepromContents > > vyrTestPatternContentsIn_;
+   Vyr::Ptr< Xcvr::CmisTestPatternEepromContents const > testPatternContentsIn_;
    // The children.
    Vyr::Ptr< CmisCliFrequencyConfigSanitizer > frequencySm_;
    Vyr::Ptr< CmisCliPrgOutputPowerConfigSanitizer > prgOutputPowerSm_;
@@ -283,6 +373,8 @@ class CmisCliConfigSanitizer : public Vyr::PtrInterface {
    Vyr::Ptr< CmisCliFirmwareManagementSanitizerSm > firmwareSm_;
    bool started_ = false;
    bool deleting_ = false;
+   // Set while the constructor binds its inputs: binding runs no handler then.
+   bool constructing_ = false;
 };
 
 Vyr::Ptr< CmisCliConfigSanitizer > cmisCliConfigSanitizerFactory(

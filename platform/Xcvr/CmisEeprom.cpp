@@ -612,6 +612,7 @@ void CmisDecodedEepromContents::clear() {
 #undef CMIS_DECODED_CLEAR_A
 #undef CMIS_DECODED_CLEAR_C
 #undef CMIS_DECODED_CLEAR_NONE
+   testPatternContentsDel();
 }
 
 bool CmisDecodedEepromContents::copper() const {
@@ -1395,6 +1396,7 @@ void CmisBaseEepromParser::parseUpperPage13h() {
    clearNotes( d, "page13h." );
    auto const p = page( { 0, 0x13 }, "memory" );
    if ( !p ) {
+      d.testPatternContentsDel();
       updateValid();
       return;
    }
@@ -1411,6 +1413,14 @@ void CmisBaseEepromParser::parseUpperPage13h() {
    t.perLane = up( *p, 141 );
    t.gating = up( *p, 142 );
    d.testPatternAdvertisementIs( t );
+   // The page's contents as an object of their own: watchers of the object
+   // see each byte that changes; a module that loses the page loses it.
+   auto contents = d.testPatternContents();
+   if ( !contents ) contents = Vyr::make< CmisTestPatternEepromContents >( d.name() );
+#define CMIS_TEST_PATTERN_CONTENTS_SET( T, n, dflt ) contents->n##Is( t.n );
+   CMIS_TEST_PATTERN_ADVERT_FIELDS( CMIS_TEST_PATTERN_CONTENTS_SET )
+#undef CMIS_TEST_PATTERN_CONTENTS_SET
+   d.testPatternContentsIs( contents );
    updateValid();
 }
 

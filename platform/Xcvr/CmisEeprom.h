@@ -388,6 +388,12 @@ struct CmisTestPatternAdvertisement {
    A( std::uint8_t, gating, 0 )
    VYR_STRUCT_FIELDS( CmisTestPatternAdvertisement, CMIS_TEST_PATTERN_ADVERT_FIELDS )
 };
+// The diagnostics page (13h) of a module as decoded, present only while the
+// page was read: its advertisement bytes, the loopback capabilities first
+// (bits 0/1 media-side output/input loopback, 2/3 host-side output/input,
+// 4 per-lane host side, 5 per-lane media side, 6 both sides at once).
+#define CMIS_TEST_PATTERN_EEPROM_CONTENTS_FIELDS( A, P, C, E, O ) CMIS_TEST_PATTERN_ADVERT_FIELDS( A )
+VYR_ENTITY_CLASS( CmisTestPatternEepromContents, Vyr::Entity, CMIS_TEST_PATTERN_EEPROM_CONTENTS_FIELDS )
 
 // ---------------------------------------------------------------- VDM
 // Parameter types of the enhanced DOM tables. The numbers are shared with the
@@ -609,6 +615,7 @@ inline constexpr std::uint8_t cmisRxOutputSquelched = 1;
    C( ChannelId, CmisLaserTuningStatus, laserTuningStatus )                       \
    /* page 13h */                                                                 \
    A( CmisTestPatternAdvertisement, testPatternAdvertisement, {} )                \
+   P( CmisTestPatternEepromContents, testPatternContents, Vyr::hidden )           \
    /* VDM */                                                                      \
    A( std::uint8_t, maxVdmPageGroup, 0 )                                          \
    C( std::uint8_t, CmisVdmConfig, vdmConfig )                                    \

@@ -38,6 +38,8 @@ class CmisCliSanitizer : public ::testing::Test {
       caps = Vyr::make< Xcvr::CmisCdbCapabilitiesDir >( "cmisCdbCapabilities" );
       fw = Vyr::make< Xcvr::CmisFwStatusDir >( "cmisFwStatus" );
       cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1/1" );
+      tpDir = Vyr::make< Xcvr::TestPatternStatusDir >( "testPatternStatus" );
+      intfStatus = Vyr::make< Interface::EthPhyIntfStatus >( "Ethernet1/1" );
       Xcvr::Capabilities c;
       c.maxChannels = 8;
       status->capabilitiesIs( c );
@@ -53,7 +55,7 @@ class CmisCliSanitizer : public ::testing::Test {
    // configuration, then started.
    CmisCliConfigSanitizer & start( bool bindCli = true, bool withPhyDir = true ) {
       san = CmisCliConfigSanitizer::CmisCliConfigSanitizerIs(
-         status, config, xgc, withPhyDir ? phyDir : nullptr, nullptr, out, ls, caps, fw, nullptr, nullptr, nullptr );
+         status, config, xgc, withPhyDir ? phyDir : nullptr, nullptr, out, ls, caps, fw, tpDir, nullptr, intfStatus );
       san->xcvrConfigCliIs( bindCli ? cli : nullptr );
       san->rawLineSystemCliConfigIs( nullptr );
       san->start();
@@ -80,6 +82,8 @@ class CmisCliSanitizer : public ::testing::Test {
    Vyr::Ptr< Xcvr::CmisCdbCapabilitiesDir > caps;
    Vyr::Ptr< Xcvr::CmisFwStatusDir > fw;
    Vyr::Ptr< Xcvr::XcvrConfigCli > cli;
+   Vyr::Ptr< Xcvr::TestPatternStatusDir > tpDir;
+   Vyr::Ptr< Interface::EthPhyIntfStatus > intfStatus;
    Vyr::Ptr< CmisCliConfigSanitizer > san;
 };
 
@@ -584,6 +588,324 @@ TEST_F( CmisCliSanitizer, TheLineSystemConfigurationIsCopiedAndResetWithoutOne )
    san->rawLineSystemCliConfigDel();
    EXPECT_EQ( ls->booster(), LineSystem::ControlPathConfig{} );
    EXPECT_GE( traced( "handleLineSystemCliConfig reset to default" ), 1u );
+}
+
+// ---------------------------------------------------------------- test patterns
+
+namespace {
+using Side = Xcvr::TestPatternSide;
+
+// Capabilities of an interface in the test-pattern status directory: every
+// side offers the patterns listed.
+Vyr::Ptr< Xcvr::TestPatternCapabilities > testPatternCaps( Xcvr::TestPatternStatusDir & dir, std::string const & intf,
+                                                           std::initializer_list< std::uint8_t > patterns ) {
+   auto caps = Vyr::make< Xcvr::TestPatternCapabilities >( Xcvr::testPatternCapabilitiesKey( intf ) );
+   auto side = [ & ] {
+      auto sc = Vyr::make< Xcvr::TestPatternSideCapabilities >( intf );
+      for ( auto p : patterns ) sc->patternCapabilitiesIs( p, true );
+      return sc;
+   };
+   caps->hostGeneratorCapsIs( side() );
+   caps->hostCheckerCapsIs( side() );
+   caps->mediaGeneratorCapsIs( side() );
+   caps->mediaCheckerCapsIs( side() );
+   dir.entityIs( caps );
+   return caps;
+}
+
+Vyr::Ptr< Xcvr::TestPatternConfig > request( std::initializer_list< std::pair< Side, Xcvr::TestPatternSideConfig > > s ) {
+   auto r = Vyr::make< Xcvr::TestPatternConfig >( "prbs" );
+   for ( auto const & [ side, c ] : s ) r->sideConfigIs( side, c );
+   return r;
+}
+} // namespace
+
+struct TestPatternCase {
+   char const * name;
+   std::vector< std::uint8_t > offered;  // none: no capabilities at all
+   std::uint8_t linkMode;
+   std::vector< std::pair< Side, Xcvr::TestPatternSideConfig > > asked;
+   std::vector< Side > published;  // empty: nothing published
+   std::size_t rejected;
+};
+void PrintTo( TestPatternCase const & c, std::ostream * os ) { *os << c.name; }
+class CmisTestPattern : public CmisCliSanitizer, public ::testing::WithParamInterface< TestPatternCase > {};
+
+TEST_P( CmisTestPattern, OnlyTheSidesTheCapabilitiesAcceptArePublished ) {
+   auto const & c = GetParam();
+   if ( !c.offered.empty() ) {
+      auto sc = testPatternCaps( *tpDir, "Ethernet1/1", {} );
+      for ( auto side : { sc->hostGeneratorCaps(), sc->hostCheckerCaps(), sc->mediaGeneratorCaps(),
+                          sc->mediaCheckerCaps() } ) {
+         for ( auto p : c.offered ) side->patternCapabilitiesIs( p, true );
+      }
+   }
+   intfStatus->linkModeIs( c.linkMode );
+   auto r = Vyr::make< Xcvr::TestPatternConfig >( "prbs" );
+   for ( auto const & [ side, sc ] : c.asked ) r->sideConfigIs( side, sc );
+   cli->testPatternConfigIs( r );
+   start();
+   auto const got = out->testPatternConfig();
+   if ( c.published.empty() ) {
+      EXPECT_FALSE( got );
+      EXPECT_EQ( traced( "marked as active" ), 0u );
+   } else {
+      ASSERT_TRUE( got );
+      EXPECT_EQ( got->name(), "prbs" );
+      std::vector< Side > enabled;
+      for ( auto const & [ side, sc ] : got->sideConfigMap() ) {
+         if ( sc.enabled ) enabled.push_back( side );
+      }
+      EXPECT_EQ( enabled, c.published );
+      EXPECT_NE( got.ptr(), r.ptr() ) << "a new request, not the raw one";
+   }
+   EXPECT_EQ( traced( " PRBS Config Invalid for " ), c.rejected );
+}
+
+// Pattern 4 is a PRBS pattern in its NRZ form, 5 the same in its PAM4 form;
+// link mode 20 is 400G over 4 lanes (PAM4), 14 100G over 4 lanes (NRZ).
+INSTANTIATE_TEST_SUITE_P(
+   Cases, CmisTestPattern,
+   ::testing::Values(
+      TestPatternCase{ "AllFourSidesRejected", { 4 }, 20,
+                       { { Side::hostGenerator, { true, 6 } }, { Side::hostChecker, { true, 6 } },
+                         { Side::mediaGenerator, { true, 6 } }, { Side::mediaChecker, { true, 6 } } },
+                       {}, 4 },
+      TestPatternCase{ "OneAcceptedOneRejected", { 4 }, 20,
+                       { { Side::hostGenerator, { true, 4 } }, { Side::mediaChecker, { true, 6 } } },
+                       { Side::hostGenerator }, 1 },
+      TestPatternCase{ "Pam4FormOnAPam4Link", { 5 }, 20, { { Side::mediaGenerator, { true, 5 } } },
+                       { Side::mediaGenerator }, 0 },
+      TestPatternCase{ "Pam4FormOnAnNrzLink", { 5 }, 14, { { Side::mediaGenerator, { true, 5 } } }, {}, 1 },
+      TestPatternCase{ "NoCapabilitiesRejectsEveryRunningSide", {}, 20,
+                       { { Side::hostGenerator, { true, 4 } }, { Side::hostChecker, { false, 4 } } }, {}, 1 },
+      TestPatternCase{ "NothingRunningIsNotSanitized", { 4 }, 20, { { Side::hostGenerator, { false, 4 } } }, {},
+                       0 } ),
+   VantrelTest::caseName< TestPatternCase > );
+
+TEST_F( CmisCliSanitizer, TestPatternsFollowThePrimaryInterfacesCapabilities ) {
+   cli->testPatternConfigIs( request( { { Side::hostGenerator, { true, 4 } } } ) );
+   start();
+   EXPECT_FALSE( out->testPatternConfig() ) << "no capabilities yet";
+   // Capabilities of another interface change nothing.
+   testPatternCaps( *tpDir, "Ethernet1/5", { 4 } );
+   EXPECT_FALSE( out->testPatternConfig() );
+   auto caps = testPatternCaps( *tpDir, "Ethernet1/1", { 4 } );
+   auto const first = out->testPatternConfig();
+   ASSERT_TRUE( first );
+   // A new generation with the same contents publishes a new request.
+   caps->generationIdIs( caps->generationId() + 1 );
+   ASSERT_TRUE( out->testPatternConfig() );
+   EXPECT_NE( out->testPatternConfig().ptr(), first.ptr() );
+   // A changed request is sanitized again; one that runs nothing clears.
+   cli->testPatternConfigIs( request( { { Side::hostGenerator, { false, 4 } } } ) );
+   EXPECT_FALSE( out->testPatternConfig() );
+   cli->testPatternConfigIs( request( { { Side::hostChecker, { true, 4 } } } ) );
+   ASSERT_TRUE( out->testPatternConfig() );
+   // An adapter in the cage clears it whatever the command line says.
+   status->adapterPresentIs( true );
+   san->handleTestPatternCliConfig();
+   EXPECT_FALSE( out->testPatternConfig() );
+   status->adapterPresentIs( false );
+   san->handleTestPatternCliConfig();
+   ASSERT_TRUE( out->testPatternConfig() );
+   // Capabilities withdrawn: the side is judged without any.
+   tpDir->entityDel( Xcvr::testPatternCapabilitiesKey( "Ethernet1/1" ) );
+   EXPECT_FALSE( out->testPatternConfig() );
+   EXPECT_FALSE( san->testPatternCapsDir( Quilo::IntfId( "Ethernet1/1" ) ) );
+}
+
+TEST_F( CmisCliSanitizer, TestPatternsWaitForStart ) {
+   testPatternCaps( *tpDir, "Ethernet1/1", { 4 } );
+   cli->testPatternConfigIs( request( { { Side::hostGenerator, { true, 4 } } } ) );
+   san = CmisCliConfigSanitizer::CmisCliConfigSanitizerIs( status, config, xgc, phyDir, nullptr, out, ls, caps, fw,
+                                                           tpDir, nullptr, intfStatus );
+   EXPECT_TRUE( san->testPatternCapsDir( Quilo::IntfId( "Ethernet1/1" ) ) ) << "watched from construction";
+   san->xcvrConfigCliIs( cli );
+   EXPECT_FALSE( out->testPatternConfig() );
+   san->start();
+   EXPECT_TRUE( out->testPatternConfig() );
+}
+
+// ---------------------------------------------------------------- loopback
+
+namespace {
+using Mode = Xcvr::CmisLoopback::Mode;
+using Modes = std::map< std::uint8_t, Mode >;
+} // namespace
+
+struct LoopbackCase {
+   char const * name;
+   std::uint8_t caps;  // page 13h byte 128
+   std::uint32_t hostLanes, mediaLanes;
+   Modes host, media;
+   bool forceHost, forceMedia;
+   Modes publishedHost, publishedMedia;  // both empty: nothing published
+   char const * trace;
+};
+void PrintTo( LoopbackCase const & c, std::ostream * os ) { *os << c.name; }
+class CmisLoopbackSanitizer : public CmisCliSanitizer, public ::testing::WithParamInterface< LoopbackCase > {};
+
+TEST_P( CmisLoopbackSanitizer, TheRequestIsCheckedAgainstTheModule ) {
+   auto const & c = GetParam();
+   Xcvr::Capabilities k = status->capabilities();
+   k.maxChannels = c.hostLanes;
+   k.lineSideChannels = c.mediaLanes;
+   status->capabilitiesIs( k );
+   status->eepromContentsIs()->testPatternContentsIs( Vyr::make< Xcvr::CmisTestPatternEepromContents >( "p13" ) );
+   status->eepromContents()->testPatternContents()->loopbackIs( c.caps );
+   auto lb = Vyr::make< Xcvr::CmisLoopback::CliConfig >( "lb" );
+   for ( auto [ l, m ] : c.host ) lb->hostLoopbackIs( l, m );
+   for ( auto [ l, m ] : c.media ) lb->mediaLoopbackIs( l, m );
+   lb->forceHostIs( c.forceHost );
+   lb->forceMediaIs( c.forceMedia );
+   cli->cmisLoopbackConfigIs( lb );
+   start();
+   auto const got = out->cmisLoopbackConfig();
+   if ( c.publishedHost.empty() && c.publishedMedia.empty() ) {
+      EXPECT_FALSE( got );
+   } else {
+      ASSERT_TRUE( got );
+      EXPECT_EQ( got->name(), "Ethernet1" );
+      EXPECT_EQ( Modes( got->hostLoopbackMap().begin(), got->hostLoopbackMap().end() ), c.publishedHost );
+      EXPECT_EQ( Modes( got->mediaLoopbackMap().begin(), got->mediaLoopbackMap().end() ), c.publishedMedia );
+   }
+   if ( *c.trace ) {
+      EXPECT_GE( traced( c.trace ), 1u ) << c.trace;
+   }
+}
+
+Modes allLanes( unsigned n, Mode m ) {
+   Modes out;
+   for ( unsigned i = 0; i < n; ++i ) out[ static_cast< std::uint8_t >( i ) ] = m;
+   return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Cases, CmisLoopbackSanitizer,
+   ::testing::Values(
+      LoopbackCase{ "EveryMediaLaneOneSupportedMode", 0x01, 8, 4, {}, allLanes( 4, Mode::output ), false, false,
+                    {}, allLanes( 4, Mode::output ), "" },
+      LoopbackCase{ "SomeMediaLanesWithoutPerLaneSupport", 0x01, 8, 4, {}, allLanes( 3, Mode::output ), false,
+                    false, {}, {}, "Sanitized LoopbackConfig is empty" },
+      LoopbackCase{ "TwoModesWithoutPerLaneSupport", 0x03, 8, 2, {}, { { 0, Mode::output }, { 1, Mode::input } },
+                    false, false, {}, {}, "" },
+      LoopbackCase{ "TwoSupportedModesPerLane", 0x23, 8, 2, {}, { { 0, Mode::output }, { 1, Mode::input } }, false,
+                    false, {}, { { 0, Mode::output }, { 1, Mode::input } }, "" },
+      LoopbackCase{ "AChannelBeyondTheModuleIsIgnored", 0x01, 8, 8, {},
+                    [] { auto m = allLanes( 8, Mode::output ); m[ 9 ] = Mode::output; return m; }(), false, false,
+                    {}, allLanes( 8, Mode::output ), "" },
+      LoopbackCase{ "OnlyModeZeroIsNeverTaken", 0x01, 8, 4, {}, allLanes( 4, Mode::none ), false, false, {}, {},
+                    "" },
+      LoopbackCase{ "ATakenSideCarriesItsModeZeroEntries", 0x21, 8, 4, {},
+                    { { 0, Mode::output }, { 1, Mode::none } }, false, false, {},
+                    { { 0, Mode::output }, { 1, Mode::none } }, "" },
+      LoopbackCase{ "BothSidesWithoutSimultaneousSupport", 0x05, 4, 4, allLanes( 4, Mode::output ),
+                    allLanes( 4, Mode::output ), false, false, {}, {},
+                    "LoopbackConfig error: media side any configured is true, host side any configured is true, "
+                    "simultaneousHostMediaSupported is false" },
+      LoopbackCase{ "BothSidesForced", 0x05, 4, 4, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ), true,
+                    false, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ), "" },
+      LoopbackCase{ "BothSidesSimultaneously", 0x45, 4, 4, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ),
+                    false, false, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ), "" },
+      LoopbackCase{ "MediaInvalidHostValid", 0x04, 4, 4, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ),
+                    false, false, allLanes( 4, Mode::output ), {}, "media side is invalid, omitting" },
+      LoopbackCase{ "AnUnsupportedSideForced", 0x00, 4, 4, allLanes( 2, Mode::input ), {}, true, false,
+                    allLanes( 2, Mode::input ), {}, "" },
+      LoopbackCase{ "AnUnknownModeIsNeverSupported", 0xFF, 4, 4, {}, allLanes( 4, static_cast< Mode >( 3 ) ), false,
+                    false, {}, {}, "" } ),
+   VantrelTest::caseName< LoopbackCase > );
+
+TEST_F( CmisCliSanitizer, LoopbackNeedsTheModuleAndItsDiagnosticsPage ) {
+   auto k = status->capabilities();
+   k.lineSideChannels = 4;
+   status->capabilitiesIs( k );
+   auto lb = Vyr::make< Xcvr::CmisLoopback::CliConfig >( "lb" );
+   for ( std::uint8_t l = 0; l < 4; ++l ) lb->mediaLoopbackIs( l, Mode::output );
+   cli->cmisLoopbackConfigIs( lb );
+   status->eepromContentsIs();
+   start();
+   EXPECT_FALSE( out->cmisLoopbackConfig() ) << "no diagnostics page decoded";
+   EXPECT_GE( traced( "LoopbackConfig sanitization ignored  : sanitizerSm started true" ), 1u );
+   // The page decoded: the sanitizer sees it through the decoded contents.
+   auto page = Vyr::make< Xcvr::CmisTestPatternEepromContents >( "p13" );
+   status->eepromContents()->testPatternContentsIs( page );
+   EXPECT_FALSE( out->cmisLoopbackConfig() ) << "media output loopback not advertised";
+   page->loopbackIs( 0x01 );
+   auto const first = out->cmisLoopbackConfig();
+   ASSERT_TRUE( first );
+   // Re-validating an unchanged request publishes a new object.
+   lb->forceHostIs( true );
+   ASSERT_TRUE( out->cmisLoopbackConfig() );
+   EXPECT_NE( out->cmisLoopbackConfig().ptr(), first.ptr() );
+   // The request replaced, then withdrawn.
+   auto lb2 = Vyr::make< Xcvr::CmisLoopback::CliConfig >( "lb2" );
+   lb2->mediaLoopbackIs( 0, Mode::output );
+   cli->cmisLoopbackConfigIs( lb2 );
+   EXPECT_FALSE( out->cmisLoopbackConfig() ) << "one lane of four without per-lane support";
+   cli->cmisLoopbackConfigIs( lb );
+   EXPECT_TRUE( out->cmisLoopbackConfig() );
+   cli->cmisLoopbackConfigIs( nullptr );
+   EXPECT_FALSE( out->cmisLoopbackConfig() );
+   EXPECT_GE( traced( "LoopbackConfig removed, clearing sanitized config" ), 1u );
+   cli->cmisLoopbackConfigIs( lb );
+   EXPECT_TRUE( out->cmisLoopbackConfig() );
+   // The page gone, or the module: removed.
+   status->eepromContents()->testPatternContentsDel();
+   EXPECT_FALSE( out->cmisLoopbackConfig() );
+   status->eepromContents()->testPatternContentsIs( page );
+   EXPECT_TRUE( out->cmisLoopbackConfig() );
+   status->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_FALSE( out->cmisLoopbackConfig() );
+   EXPECT_GE( traced( "page13Data is set" ), 1u );
+}
+
+TEST_F( CmisCliSanitizer, TheDecodedContentsAreFollowedWhenTheStatusReplacesThem ) {
+   auto k = status->capabilities();
+   k.lineSideChannels = 1;
+   status->capabilitiesIs( k );
+   auto lb = Vyr::make< Xcvr::CmisLoopback::CliConfig >( "lb" );
+   lb->mediaLoopbackIs( 0, Mode::input );
+   cli->cmisLoopbackConfigIs( lb );
+   auto const old = status->eepromContentsIs();
+   start();
+   EXPECT_EQ( san->cmisDecodedEepromContents().ptr(), old.ptr() );
+   auto fresh = Vyr::make< Xcvr::CmisDecodedEepromContents >( "Ethernet1" );
+   auto page = Vyr::make< Xcvr::CmisTestPatternEepromContents >( "p13" );
+   page->loopbackIs( 0x02 );
+   fresh->testPatternContentsIs( page );
+   status->eepromContentsIs( fresh );
+   EXPECT_EQ( san->cmisDecodedEepromContents().ptr(), fresh.ptr() );
+   EXPECT_EQ( san->vyr_CmisDecodedEepromContents_TestPatternContentsIn().ptr(), page.ptr() );
+   EXPECT_TRUE( out->cmisLoopbackConfig() );
+   // The old contents no longer reach the sanitizer.
+   old->testPatternContentsIs( Vyr::make< Xcvr::CmisTestPatternEepromContents >( "p13" ) );
+   EXPECT_TRUE( out->cmisLoopbackConfig() );
+}
+
+TEST( CmisLoopbackValidation, EachSideIsJudgedByItsOwnBitsAndLanes ) {
+   auto st = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
+   Xcvr::Capabilities k;
+   k.maxChannels = 2;
+   k.lineSideChannels = 1;
+   st->capabilitiesIs( k );
+   st->eepromContentsIs()->testPatternContentsIs( Vyr::make< Xcvr::CmisTestPatternEepromContents >( "p13" ) );
+   st->eepromContents()->testPatternContents()->loopbackIs( 0x58 );  // host input, host per lane, both sides
+   auto lb = Vyr::make< Xcvr::CmisLoopback::CliConfig >( "lb" );
+   lb->hostLoopbackIs( 1, Mode::input );
+   lb->mediaLoopbackIs( 3, Mode::output );
+   auto const r = CmisLoopback::validateCliConfig( *st, *lb );
+   EXPECT_TRUE( r.simultaneousHostMediaSupported );
+   EXPECT_TRUE( r.host.inputSupported );
+   EXPECT_FALSE( r.host.outputSupported );
+   EXPECT_TRUE( r.host.perLaneSupported );
+   EXPECT_EQ( r.host.sideLanes, 2u );
+   EXPECT_TRUE( r.host.accepted );
+   EXPECT_FALSE( r.host.noLaneSeen );
+   EXPECT_EQ( r.host.configuredLanes, 1u );
+   EXPECT_EQ( r.host.lastMode, Mode::input );
+   EXPECT_TRUE( r.media.noLaneSeen ) << "channel 3 lies beyond the one media lane";
+   EXPECT_EQ( r.media.configuredLanes, 0u );
 }
 
 } // namespace
