@@ -1,5 +1,7 @@
 #include "host/Host.h"
 
+#include "host/CliConfig.h"
+
 #include "Cell/Cell.h"
 #include "XcvrAgentProvider/XcvrAgentProvider.h"
 
@@ -811,6 +813,14 @@ bool Host::loadAgent( std::string * error ) {
    }
    if ( !createStatusHelper( lib, error ) ) return false;
    buildAgentObjects();
+   // The switch file's command-line configuration is in place before the
+   // agent first looks (an agent restarted later finds it as it was left).
+   if ( !cliApplied_ ) {
+      cliApplied_ = true;
+      for ( auto const & section : desc_.cli ) {
+         if ( !applyCliConfig( section, error ) ) return false;
+      }
+   }
    return createAgent( error );
 }
 
@@ -1012,6 +1022,27 @@ void Host::eventFailed( EventDesc const & e, std::string const & why ) {
                  loop_.now(), why.c_str() );
 }
 
+CliTargets Host::cliTargets() const {
+   auto dir = [ this ]( char const * name ) -> Vyr::Ptr< Vyr::Dir > {
+      auto it = rootObjects_.find( name );
+      if ( it == rootObjects_.end() ) return {};
+      auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second );
+      return p ? Vyr::ptrCast< Vyr::Dir >( *p ) : nullptr;
+   };
+   CliTargets t;
+   t.xgc = xgc_;
+   t.xcvrConfigCliDir = dir( "xcvrConfigCliDir" );
+   t.phyCliConfigDir = dir( "phyCliConfigDir" );
+   t.lineSystemCliConfigDir = dir( "lineSystemCliConfigDir" );
+   t.xcvrCmisCdbConfigCliDir = dir( "xcvrCmisCdbConfigCliDir" );
+   return t;
+}
+
+bool Host::applyCliConfig( JsonValue const & section, std::string * error ) {
+   Vyr::SideScope side( Vyr::ExecSide::host );
+   return applyCliSection( section, cliTargets(), desc_.file, error );
+}
+
 void Host::scheduleEvents() {
    for ( auto const & e : desc_.events ) {
       loop_.schedule( e.at, [ this, e ] {
@@ -1038,6 +1069,9 @@ void Host::scheduleEvents() {
             if ( !phySignalHeldNotReadyIs( e.slot, e.action == EventDesc::Action::phyNotReady ) ) {
                eventFailed( e, "slot " + e.slot + " has no interfaces the host plays" );
             }
+            break;
+          case EventDesc::Action::configure:
+            if ( !applyCliConfig( e.cli, &err ) ) eventFailed( e, err );
             break;
           case EventDesc::Action::slowDataPath: {
             auto it = slots_.find( e.slot );

@@ -3,6 +3,7 @@
 // loads libVantrel.so, creates the agent by type name through the type
 // registry, hands it the objects, and runs the event loop. It includes no
 // header of the agent.
+#include "host/CliConfig.h"
 #include "host/SwitchFile.h"
 
 #include "Agent/Agent.h"
@@ -150,6 +151,11 @@ class Host {
    bool removeModule( std::string const & slot );
    // Timed events that could not be carried out (each reported on stderr).
    unsigned eventFailures() const { return eventFailures_; }
+   // Sets one section of raw command-line configuration (host/CliConfig.h)
+   // in the switch's objects, as a switch file does; false with the reason
+   // when the section is refused.
+   bool applyCliConfig( JsonValue const & section, std::string * error );
+   CliTargets cliTargets() const;
 
  private:
    struct Slot;
@@ -237,6 +243,7 @@ class Host {
    std::unique_ptr< StatusDirWatcher > statusDirWatcher_;
    std::unique_ptr< ReloadEnd > reloadEnd_;
    bool started_ = false;
+   bool cliApplied_ = false;
    unsigned eventFailures_ = 0;
 };
 

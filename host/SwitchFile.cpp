@@ -1,5 +1,6 @@
 #include "host/SwitchFile.h"
 
+#include "host/CliConfig.h"
 #include "host/Json.h"
 
 #include "sim/ModuleImage.h"
@@ -477,6 +478,14 @@ class Reader {
             haveAction = true;
             e.action = EventDesc::Action::restartAgent;
             if ( !startupMode( m, "\"restartAgent\"", e.count ) ) return false;
+         } else if ( isCliSection( k ) ) {
+            // Raw command-line configuration, checked against what the file
+            // set before it.
+            if ( haveAction ) return fail( m, "an event takes one action" );
+            haveAction = true;
+            e.action = EventDesc::Action::configure;
+            if ( !applyCliSection( m, cliScratch_, file_, error_ ) ) return false;
+            e.cli = m;
          } else if ( k == "module" ) {
             if ( !expect( m, JsonValue::Type::string, "\"module\"" ) ) return false;
             e.image = resolve( m.str );
@@ -499,7 +508,8 @@ class Reader {
       if ( !v.get( "at" ) ) return fail( v, "an event needs \"at\" (its time in seconds)" );
       if ( !haveAction ) return fail( v, "an event needs an action (insert, remove, failNext, "
                                          "stopAnswering, resumeAnswering, restartAgent, slowDataPath, "
-                                         "phyNotReady, phyReady)" );
+                                         "phyNotReady, phyReady, or a command-line section: " +
+                                         cliSectionNames() + ")" );
       if ( e.action == EventDesc::Action::slowDataPath && !factor ) {
          return fail( v, "a slowDataPath event needs a \"factor\"" );
       }
@@ -569,6 +579,9 @@ class Reader {
                }
                sw.slots.push_back( std::move( desc ) );
             }
+         } else if ( isCliSection( k ) ) {
+            if ( !applyCliSection( m, cliScratch_, file_, error_ ) ) return false;
+            sw.cli.push_back( m );
          } else if ( k != "events" ) {
             return fail( m, "unknown member \"" + Vyr::printable( k ) + "\"" );
          }
@@ -587,6 +600,8 @@ class Reader {
  private:
    std::string file_, baseDir_;
    std::string * error_;
+   // What the file's command-line sections set so far, for checking them.
+   CliTargets cliScratch_ = CliTargets::scratch();
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // A simulated switch, as read from a switch file (JSON): its slots, the
 // modules in them, which slots share an SMBus accelerator, and timed events.
+#include "host/Json.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,7 +75,10 @@ struct SlotDesc {
 struct EventDesc {
    enum class Action {
       insert, remove, failNext, stopAnswering, resumeAnswering, restartAgent, slowDataPath,
-      phyNotReady, phyReady
+      phyNotReady, phyReady,
+      // Sets raw command-line configuration (host/CliConfig.h): cli holds
+      // the section.
+      configure
    };
    double at = 0;
    Action action = Action::insert;
@@ -87,6 +92,7 @@ struct EventDesc {
    // slowDataPath: the data paths of the CMIS module in the slot take factor
    // times their advertised maximum from then on (0: as advertised again).
    double factor = 0;
+   JsonValue cli;
    int line = 0;
 };
 
@@ -103,6 +109,9 @@ struct SwitchDesc {
    // The default tuning-exception file (an override names a file in its
    // folder); empty: examples/tuning/tuning-exceptions.csv.
    std::string tuningExceptionFile;
+   // The raw command-line configuration set at start, section by section in
+   // the file's order (host/CliConfig.h), checked as read.
+   std::vector< JsonValue > cli;
 };
 
 // The platform's link mode of an Ethernet interface running gbps over that
