@@ -397,5 +397,36 @@ TEST_F( CmisTxConfig, TheGlobalOutputPowerOfTheInterfaceIsSanitizedAndApplied ) 
    EXPECT_TRUE( laserRead );
 }
 
+// End to end through the sanitizer: the operator disables the transmitter
+// of a ZR module's interface in the global configuration; the sanitizer
+// sets lane 0 of the disable map, the slot reactor leaves the pass to the
+// monitor, and its transmitter configuration writes the module's disable
+// register. The coherent data path takes some 40 s to initialize; until the
+// monitor's deferred pass has run after that, the transmitter is still off
+// from the bring-up, and a disable then has nothing to write.
+TEST_F( CmisTxConfig, TheGlobalTransmitDisableOfTheInterfaceReachesTheModule ) {
+   insert( K::qsfpDd, "400zr-coherent.hex" );
+   ASSERT_EQ( ctrl->xcvrStatus()->opticalDetect(), 2 ) << "a coherent module";
+   EXPECT_TRUE( moduleByte( 0x10, 130 ) & 0x01 ) << "still off from the bring-up";
+   host().runFor( 60 );
+   ASSERT_FALSE( ctrl->pendingTxConfigEvent() );
+   ASSERT_FALSE( moduleByte( 0x10, 130 ) & 0x01 ) << "on once the data path is initialized";
+   clearBus();
+   auto const intf = ctrl->ocsd()->xcvrConfig()->intfName( 0 ).value_or( "" );
+   host().xgc()->txDisabledIntfIs( Quilo::IntfId( intf ), true );
+   EXPECT_EQ( ctrl->cmisConfigCli()->laneTransmitOutputDisableMap(), 0x01 );
+   host().runFor( 5 );
+
+   auto const w = writesTo( 0x10, 130 );
+   ASSERT_FALSE( w.empty() );
+   EXPECT_TRUE( w.back().value & 0x01 );
+   EXPECT_TRUE( moduleByte( 0x10, 130 ) & 0x01 );
+   clearBus();
+   host().xgc()->txDisabledIntfDel( Quilo::IntfId( intf ) );
+   EXPECT_EQ( ctrl->cmisConfigCli()->laneTransmitOutputDisableMap(), 0x00 );
+   host().runFor( 5 );
+   EXPECT_FALSE( moduleByte( 0x10, 130 ) & 0x01 );
+}
+
 } // namespace
 } // namespace VantrelTest
