@@ -527,11 +527,13 @@ TEST( HostCommandLine, HelpDescribesEveryOptionWithItsDefault ) {
 
 // The switch files the README names run as written, from the top of the
 // tree: the demo, the coherent example with the performance-monitoring
-// agent, and the fuzzer's seed that names no module image (the other names
-// its images as the fuzzer reads them, from examples/).
+// agent, the command-line example, and the fuzzer's seed that names no
+// module image (the other names its images as the fuzzer reads them, from
+// examples/).
 TEST( HostCommandLine, TheSwitchFilesTheReadmeNamesRunAsWritten ) {
    std::string const top = std::string( "cd " ) + VANTREL_SOURCE_DIR + " && " + VANTREL_HOST_BINARY;
-   for ( char const * f : { "examples/switch.json", "examples/coherent.json", "fuzz/corpus/switch/escapes.json" } ) {
+   for ( char const * f : { "examples/switch.json", "examples/coherent.json", "examples/cli-config.json",
+                            "fuzz/corpus/switch/escapes.json" } ) {
       std::string const cmd = top + " --switch " + f + " --run-for 30 2>&1";
       std::FILE * p = ::popen( cmd.c_str(), "r" );
       ASSERT_TRUE( p );
