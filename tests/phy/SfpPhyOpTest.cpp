@@ -227,6 +227,38 @@ TEST_F( SfpPhyOp, MailboxSlowAnswerAndErrorStatus ) {
    EXPECT_EQ( r.q->opq()[ 1 ].second->opStatus(), SfpMraUbok::MraOp::OpStatus::idle );
 }
 
+// A module whose mailbox answers for another register than the one asked:
+// its word is not taken, the access fails with opError.
+class WrongEcho : public Sim::Module {
+ public:
+   explicit WrongEcho( Vyr::Ptr< SfpBaseTModule > m ) : m_( std::move( m ) ) {}
+   bool read( std::uint8_t d, std::uint8_t o, std::uint8_t * out, std::size_t len ) override {
+      bool const ok = m_->read( d, o, out, len );
+      if ( ok && d == 0x51 && o == 250 && len == 6 ) out[ 2 ] ^= 0x01;
+      return ok;
+   }
+   bool write( std::uint8_t d, std::uint8_t o, std::uint8_t const * data, std::size_t len ) override {
+      return m_->write( d, o, data, len );
+   }
+
+ private:
+   Vyr::Ptr< SfpBaseTModule > m_;
+};
+
+TEST_F( SfpPhyOp, MailboxAnswerForAnotherRegisterFails ) {
+   transportIs( false );
+   access->moduleIs( Vyr::make< WrongEcho >( module ) );
+   auto r = transport();
+   open( r );
+   std::uint16_t word = 0xAAAA;
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0xC400, &word );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 1.0 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::failed );
+   EXPECT_EQ( r.q->failureCause(), Cause::opError );
+   EXPECT_EQ( word, 0xAAAA );
+}
+
 // A cancel while a poll deadline is armed: no further poll, status aborted.
 TEST_F( SfpPhyOp, MailboxCancelStopsThePolling ) {
    transportIs( false );
