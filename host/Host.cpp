@@ -1,6 +1,8 @@
 #include "host/Host.h"
 
 #include "host/CliConfig.h"
+#include "sim/SfpBaseTModule.h"
+#include "Xcvr/Cmis.h"
 
 #include "Cell/Cell.h"
 #include "XcvrAgentProvider/XcvrAgentProvider.h"
@@ -488,6 +490,8 @@ Host::~Host() {
    slots_.clear();
    accels_.clear();
    keep_.clear();
+   // Every toggle's default is on: what the switch set reads as it again.
+   for ( auto const & t : desc_.toggles ) Xcvr::toggleStateIs( t.first, true );
 }
 
 Vyr::Ptr< Vyr::PtrInterface > Host::create( std::string const & type, std::string const & name ) {
@@ -1002,6 +1006,8 @@ void Host::extPhySignalStatusIs( std::string const & intf, Interface::PhySignalS
 bool Host::start( std::string * error, bool resetReady ) {
    if ( started_ ) return true;
    Rellu::keptStateDirIs( desc_.keptStateDir );
+   // The switch's toggles, in place before the agent first asks.
+   for ( auto const & [ name, on ] : desc_.toggles ) Xcvr::toggleStateIs( name, on );
    if ( !buildObjects( error ) || !loadAgent( error ) ) return false;
    started_ = true;
    auto root = rootSm();
@@ -1073,6 +1079,22 @@ void Host::scheduleEvents() {
           case EventDesc::Action::configure:
             if ( !applyCliConfig( e.cli, &err ) ) eventFailed( e, err );
             break;
+          case EventDesc::Action::phyFailNext:
+          case EventDesc::Action::phySlow: {
+            auto it = slots_.find( e.slot );
+            Vyr::Ptr< Sim::SfpBaseTModule > m;
+            if ( it != slots_.end() && it->second->hardware ) {
+               m = Vyr::ptrCast< Sim::SfpBaseTModule >( it->second->hardware->module() );
+            }
+            if ( !m || m->phyKind() != Sim::SfpBaseTModule::PhyKind::mra ) {
+               eventFailed( e, "slot " + e.slot + " holds no copper SFP with a register-access PHY" );
+            } else if ( e.action == EventDesc::Action::phyFailNext ) {
+               m->phyFailNext( e.count ? e.count : 1 );
+            } else {
+               m->phySlowIs( e.factor );
+            }
+            break;
+          }
           case EventDesc::Action::slowDataPath: {
             auto it = slots_.find( e.slot );
             Vyr::Ptr< Sim::CmisModule > m;

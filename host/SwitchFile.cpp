@@ -472,6 +472,10 @@ class Reader {
             if ( !action( EventDesc::Action::phyNotReady ) ) return false;
          } else if ( k == "phyReady" ) {
             if ( !action( EventDesc::Action::phyReady ) ) return false;
+         } else if ( k == "phyFailNext" ) {
+            if ( !action( EventDesc::Action::phyFailNext ) ) return false;
+         } else if ( k == "phySlow" ) {
+            if ( !action( EventDesc::Action::phySlow ) ) return false;
          } else if ( k == "restartAgent" ) {
             // The value is the start-up mode of the restarted agent.
             if ( haveAction ) return fail( m, "an event takes one action" );
@@ -508,18 +512,27 @@ class Reader {
       if ( !v.get( "at" ) ) return fail( v, "an event needs \"at\" (its time in seconds)" );
       if ( !haveAction ) return fail( v, "an event needs an action (insert, remove, failNext, "
                                          "stopAnswering, resumeAnswering, restartAgent, slowDataPath, "
-                                         "phyNotReady, phyReady, or a command-line section: " +
+                                         "phyNotReady, phyReady, phyFailNext, phySlow, or a command-line section: " +
                                          cliSectionNames() + ")" );
+      bool const takesFactor = e.action == EventDesc::Action::slowDataPath || e.action == EventDesc::Action::phySlow;
+      bool const takesCount = e.action == EventDesc::Action::failNext || e.action == EventDesc::Action::phyFailNext;
       if ( e.action == EventDesc::Action::slowDataPath && !factor ) {
          return fail( v, "a slowDataPath event needs a \"factor\"" );
       }
-      if ( factor && e.action != EventDesc::Action::slowDataPath ) {
-         return fail( *factor, "only a slowDataPath event takes a \"factor\"" );
+      if ( e.action == EventDesc::Action::phySlow && !factor ) {
+         return fail( v, "a phySlow event needs a \"factor\"" );
       }
-      if ( count && e.action != EventDesc::Action::failNext ) {
-         return fail( *count, "only a failNext event takes a \"count\"" );
+      if ( factor && !takesFactor ) {
+         return fail( *factor, "only slowDataPath and phySlow events take a \"factor\"" );
       }
-      if ( e.action == EventDesc::Action::failNext && !count ) e.count = 1;
+      if ( count && !takesCount ) {
+         return fail( *count, "only failNext and phyFailNext events take a \"count\"" );
+      }
+      if ( takesCount && !count ) e.count = 1;
+      if ( ( e.action == EventDesc::Action::phyFailNext || e.action == EventDesc::Action::phySlow ) &&
+           slots.at( e.slot ) != SlotKind::sfp ) {
+         return fail( *target, "slot " + Vyr::printable( e.slot ) + " is not an SFP slot: it holds no copper SFP PHY" );
+      }
       if ( ( e.action == EventDesc::Action::phyNotReady || e.action == EventDesc::Action::phyReady ) &&
            slots.at( e.slot ) != SlotKind::qsfp ) {
          return fail( *target, "slot " + Vyr::printable( e.slot ) + " is not a QSFP slot: the host plays no PHY of it" );
@@ -582,6 +595,15 @@ class Reader {
          } else if ( isCliSection( k ) ) {
             if ( !applyCliSection( m, cliScratch_, file_, error_ ) ) return false;
             sw.cli.push_back( m );
+         } else if ( k == "toggles" ) {
+            if ( !expect( m, JsonValue::Type::object, "\"toggles\" (toggle names to true or false)" ) ) return false;
+            for ( auto const & t : m.items ) {
+               if ( !knownToggle( t.key ) ) {
+                  return fail( t, "unknown toggle \"" + Vyr::printable( t.key ) + "\" (" + knownToggleNames() + ")" );
+               }
+               if ( !expect( t, JsonValue::Type::boolean, "toggle \"" + t.key + "\" (true or false)" ) ) return false;
+               sw.toggles.emplace_back( t.key, t.b );
+            }
          } else if ( k != "events" ) {
             return fail( m, "unknown member \"" + Vyr::printable( k ) + "\"" );
          }
@@ -661,6 +683,25 @@ std::optional< SwitchDesc > loadSwitchFile( std::string const & path, std::strin
    }
    std::string dir = std::filesystem::path( path ).parent_path().string();
    return parseSwitchText( text, path, dir.empty() ? "." : dir, error );
+}
+
+namespace {
+constexpr char const * toggleNames[] = { "SfpHighPower",       "QsfpTuningException", "SmbusErrLogs",
+                                         "CmisLoopback",       "CmisCdbFeatures",     "CoherentFecDegrade",
+                                         "Sfp10GtMraAddr25",   "RxAutoSquelch" };
+} // namespace
+
+bool knownToggle( std::string const & name ) {
+   for ( auto const * t : toggleNames ) {
+      if ( name == t ) return true;
+   }
+   return false;
+}
+
+std::string knownToggleNames() {
+   std::string s;
+   for ( auto const * t : toggleNames ) s += ( s.empty() ? "" : ", " ) + std::string( t );
+   return s;
 }
 
 } // namespace VantrelHost

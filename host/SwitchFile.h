@@ -75,7 +75,7 @@ struct SlotDesc {
 struct EventDesc {
    enum class Action {
       insert, remove, failNext, stopAnswering, resumeAnswering, restartAgent, slowDataPath,
-      phyNotReady, phyReady,
+      phyNotReady, phyReady, phyFailNext, phySlow,
       // Sets raw command-line configuration (host/CliConfig.h): cli holds
       // the section.
       configure
@@ -91,6 +91,9 @@ struct EventDesc {
    // is in service).
    // slowDataPath: the data paths of the CMIS module in the slot take factor
    // times their advertised maximum from then on (0: as advertised again).
+   // phyFailNext: the next count register accesses of the copper SFP's
+   // register-access PHY fail; phySlow: its mailbox commands take factor
+   // times their time from then on (0: as before).
    double factor = 0;
    JsonValue cli;
    int line = 0;
@@ -112,7 +115,14 @@ struct SwitchDesc {
    // The raw command-line configuration set at start, section by section in
    // the file's order (host/CliConfig.h), checked as read.
    std::vector< JsonValue > cli;
+   // Feature toggles of the toggle file "Xcvr.json" the switch sets, in the
+   // order given (a toggle not named keeps its default).
+   std::vector< std::pair< std::string, bool > > toggles;
 };
+
+// The toggle names a switch file may set.
+bool knownToggle( std::string const & name );
+std::string knownToggleNames();
 
 // The platform's link mode of an Ethernet interface running gbps over that
 // many lanes (the forced speeds from 10G up); nullopt where there is none.

@@ -24,11 +24,31 @@ constexpr std::uint32_t forcedControl = key( 7, 0xFFE0 );
 constexpr std::uint32_t advertise100 = key( 7, 0xFFE4 );
 constexpr std::uint32_t advertise1g = key( 7, 0xFFE9 );
 constexpr std::uint32_t speedStatus = key( 30, 0x400D );
+// The register-access PHY (AQrate).
+constexpr std::uint32_t aqAnControl = key( 7, 0x0000 );
+constexpr std::uint32_t aqAdvertise = key( 7, 0x0010 );
+constexpr std::uint32_t aq10gtControl = key( 7, 0x0020 );
+constexpr std::uint32_t aqVendorProv = key( 7, 0xC400 );
+constexpr std::uint32_t aqRxRsvdVndProv = key( 7, 0xE410 );
+constexpr std::uint32_t aqPmaRxState = key( 1, 0xE800 );
+constexpr std::uint32_t aqSysIntfStatus = key( 4, 0xE812 );
+constexpr std::uint32_t aqGlobalControl = key( 30, 0x0000 );
+constexpr std::uint16_t aqSoftReset = 0x8000;
+
+std::string trimmed( std::string s ) {
+   while ( !s.empty() && ( s.back() == ' ' || s.back() == '\0' ) ) s.pop_back();
+   std::size_t i = 0;
+   while ( i < s.size() && s[ i ] == ' ' ) ++i;
+   return s.substr( i );
+}
 } // namespace
 
 std::optional< SfpBaseTModule::PhyKind > SfpBaseTModule::phyKindFor( ModuleImage const & image ) {
    std::uint8_t const ext = image.byte( 36 );
-   if ( ext == 0x16 || ext == 0x1C ) return PhyKind::mmd;
+   if ( ext == 0x16 || ext == 0x1C ) {
+      bool const mra = trimmed( image.text( 20, 16 ) ) == "EXAMPLE OPTICS" && trimmed( image.text( 40, 16 ) ) == "EXO-10G-T-MRA";
+      return mra ? PhyKind::mra : PhyKind::mmd;
+   }
    if ( image.byte( 6 ) & 0x08 ) return PhyKind::mii;
    return std::nullopt;
 }
@@ -56,6 +76,13 @@ void SfpBaseTModule::phyDefaults() {
       auto & p1 = mii_[ 1 ];
       p1.fill( 0 );
       p1[ miiControl ] = 0x1140;
+   } else if ( kind_ == PhyKind::mra ) {
+      mmd_[ aqAnControl ] = 0x3000;
+      mmd_[ aqAdvertise ] = 0x9141;
+      mmd_[ aq10gtControl ] = 0x1181;
+      mmd_[ aqVendorProv ] = 0x8040;
+      mmd_[ aqRxRsvdVndProv ] = 0x0000;
+      mmd_[ aqGlobalControl ] = 0x0000;
    } else {
       mmd_[ anControl ] = 0x3000;
       mmd_[ an10gControl ] = 0x1001;
@@ -67,6 +94,7 @@ void SfpBaseTModule::phyDefaults() {
 
 void SfpBaseTModule::handleTxDisable() {
    SfpModule::handleTxDisable();
+   if ( kind_ == PhyKind::mra ) return;
    if ( txDisable() ) {
       ++phyResets_;
       phyDefaults();
@@ -75,7 +103,10 @@ void SfpBaseTModule::handleTxDisable() {
    }
 }
 
-bool SfpBaseTModule::phyAnswering() const { return phyAnswers_ && !txDisable() && now() >= readyAt_; }
+bool SfpBaseTModule::phyAnswering() const {
+   if ( kind_ == PhyKind::mra ) return phyAnswers_ && now() >= readyAt_;
+   return phyAnswers_ && !txDisable() && now() >= readyAt_;
+}
 
 // ---------------------------------------------------------------- MII
 std::uint16_t SfpBaseTModule::miiRegister( std::uint8_t page, std::uint8_t reg ) const {
@@ -113,6 +144,7 @@ void SfpBaseTModule::mmdRegisterIs( std::uint8_t mmd, std::uint16_t reg, std::ui
 }
 
 std::uint16_t SfpBaseTModule::mmdRegister( std::uint8_t mmd, std::uint16_t reg ) const {
+   if ( kind_ == PhyKind::mra ) return mraRead( mmd, reg );
    return mmdRead( key( mmd, reg ) );
 }
 
@@ -132,6 +164,7 @@ std::uint16_t SfpBaseTModule::mmdRead( std::uint32_t k ) const {
 }
 
 std::uint8_t SfpBaseTModule::mode() const {
+   if ( kind_ == PhyKind::mra ) return mraMode();
    if ( kind_ == PhyKind::mmd ) {
       switch ( mmdSpeedCode() ) {
        case 6: return 4;
@@ -154,8 +187,109 @@ std::uint8_t SfpBaseTModule::mode() const {
    return speed100 ? 2 : 0;
 }
 
+// ---------------------------------------------------------------- register access
+// One speed advertised (negotiation on), or 100 Mb/s forced (off), with
+// auto-downshift off: that program state; anything else 0.
+std::uint8_t SfpBaseTModule::mraMode() const {
+   std::uint16_t const c1 = mraRead( 7, 0x0000 ), adv = mraRead( 7, 0x0010 ), prov = mraRead( 7, 0xC400 ),
+                       tenG = mraRead( 7, 0x0020 );
+   if ( prov & 0x0010 ) return 0;
+   if ( !( c1 & 0x1000 ) ) return ( adv & 0x0100 ) ? 2 : 0;
+   bool const s10g = tenG & 0x1000, s5g = tenG & 0x0100, s2g5 = tenG & 0x0080, s1g = prov & 0x8000,
+              s100m = adv & 0x0100;
+   if ( int( s10g ) + int( s5g ) + int( s2g5 ) + int( s1g ) + int( s100m ) != 1 ) return 0;
+   return s10g ? 4 : s1g ? 3 : s100m ? 1 : 0;
+}
+
+std::uint16_t SfpBaseTModule::mraRead( std::uint8_t mmd, std::uint16_t reg ) const {
+   std::uint32_t const k = key( mmd, reg );
+   if ( k == aqPmaRxState || k == aqSysIntfStatus ) {
+      std::uint8_t const m = mraMode();
+      if ( k == aqPmaRxState ) return m ? 1 : 0;
+      std::uint16_t const rate = m == 4 ? 3 : m == 3 ? 2 : m ? 1 : 0;
+      return m ? static_cast< std::uint16_t >( 0x3000 | ( rate << 8 ) | 1 ) : 0;
+   }
+   auto it = mmd_.find( k );
+   return it == mmd_.end() ? 0 : it->second;
+}
+
+bool SfpBaseTModule::mraAccess( bool write, std::uint8_t mmd, std::uint16_t reg, std::uint16_t & value ) {
+   ++registerAccesses_;
+   if ( phyFailNext_ > 0 ) {
+      --phyFailNext_;
+      return false;
+   }
+   if ( !write ) {
+      value = mraRead( mmd, reg );
+      return true;
+   }
+   std::uint32_t const k = key( mmd, reg );
+   if ( k == aqPmaRxState || k == aqSysIntfStatus ) return true;  // read only
+   if ( k == aqGlobalControl && ( value & aqSoftReset ) ) {
+      ++softResets_;
+      phyDefaults();
+      readyAt_ = now() + mmdBootTime;
+      return true;
+   }
+   mmd_[ k ] = value;
+   return true;
+}
+
+// A command whose time has come is carried out, as the module would have
+// done meanwhile.
+void SfpBaseTModule::mailboxSettle() {
+   if ( !commandDoneAt_ || now() < *commandDoneAt_ || !phyAnswering() ) return;
+   commandDoneAt_.reset();
+   std::uint8_t const op = mb_[ 5 ] & 0x3;
+   std::uint16_t const reg = static_cast< std::uint16_t >( ( mb_[ 1 ] << 8 ) | mb_[ 2 ] );
+   std::uint16_t value = static_cast< std::uint16_t >( ( mb_[ 3 ] << 8 ) | mb_[ 4 ] );
+   bool ok = false;
+   if ( op == 1 || op == 2 ) ok = mraAccess( op == 2, mb_[ 0 ], reg, value );
+   if ( ok && op == 1 ) {
+      mb_[ 3 ] = static_cast< std::uint8_t >( value >> 8 );
+      mb_[ 4 ] = static_cast< std::uint8_t >( value & 0xff );
+   }
+   mb_[ 5 ] = static_cast< std::uint8_t >( ( mb_[ 5 ] & 0xf3 ) | ( ok ? 0x04 : 0x08 ) );
+}
+
+bool SfpBaseTModule::directRead( std::uint8_t offset, std::uint8_t * out, std::size_t len ) {
+   if ( !phyAnswering() || len != 2 || ( ( offset >> 5 ) & 0x3 ) != 2 ) return false;
+   std::uint8_t const mmd = offset & 0x1f;
+   std::uint16_t v = 0;
+   if ( !mraAccess( false, mmd, directAddr_[ mmd ], v ) ) return false;
+   out[ 0 ] = static_cast< std::uint8_t >( v & 0xff );
+   out[ 1 ] = static_cast< std::uint8_t >( v >> 8 );
+   return true;
+}
+
+bool SfpBaseTModule::directWrite( std::uint8_t offset, std::uint8_t const * data, std::size_t len ) {
+   if ( !phyAnswering() || len != 2 ) return false;
+   std::uint8_t const mmd = offset & 0x1f;
+   std::uint16_t v = static_cast< std::uint16_t >( data[ 0 ] | ( data[ 1 ] << 8 ) );
+   switch ( ( offset >> 5 ) & 0x3 ) {
+    case 0: directAddr_[ mmd ] = v; return true;
+    case 1: return mraAccess( true, mmd, directAddr_[ mmd ], v );
+    default: return false;
+   }
+}
+
 // ---------------------------------------------------------------- the bus
 bool SfpBaseTModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * out, std::size_t len ) {
+   if ( kind_ == PhyKind::mra ) {
+      if ( device == deviceDirect ) return directRead( offset, out, len );
+      if ( device == 0x51 && offset + len > mailboxStart ) {
+         if ( offset < mailboxStart ) {
+            std::size_t const below = mailboxStart - offset;
+            if ( !SfpModule::read( device, offset, out, below ) ) return false;
+            out += below;
+            len -= below;
+            offset = mailboxStart;
+         }
+         mailboxSettle();
+         for ( std::size_t i = 0; i < len; ++i ) out[ i ] = offset + i <= 255 ? mb_[ offset + i - mailboxStart ] : 0;
+         return true;
+      }
+   }
    if ( device != devicePhy ) return SfpModule::read( device, offset, out, len );
    if ( kind_ != PhyKind::mii || !phyAnswering() ) return false;
    latched_ = false;
@@ -167,6 +301,36 @@ bool SfpBaseTModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_
 }
 
 bool SfpBaseTModule::write( std::uint8_t device, std::uint8_t offset, std::uint8_t const * data, std::size_t len ) {
+   if ( kind_ == PhyKind::mra ) {
+      if ( device == deviceDirect ) return directWrite( offset, data, len );
+      if ( device == 0x51 && offset + len > mailboxStart ) {
+         if ( offset < mailboxStart ) {
+            std::size_t const below = mailboxStart - offset;
+            if ( !SfpModule::write( device, offset, data, below ) ) return false;
+            data += below;
+            len -= below;
+            offset = mailboxStart;
+         }
+         mailboxSettle();
+         for ( std::size_t i = 0; i < len && offset + i <= 255; ++i ) mb_[ offset + i - mailboxStart ] = data[ i ];
+         // A command: written up to the control byte, with an operation and
+         // no status yet.
+         if ( offset + len >= 256 && ( mb_[ 5 ] & 0x3 ) && !( mb_[ 5 ] & 0xc ) ) {
+            double const slow = phySlow_ > 0 ? phySlow_ : 1.0;
+            commandDoneAt_ = now() + mailboxLatency * slow;
+            // Carried out at its time even if nobody looks (a write taken as
+            // done after a fixed wait); a newer command replaces it.
+            std::uint64_t const seq = ++commandSeq_;
+            if ( auto * l = Vyr::EventLoop::current() ) {
+               Vyr::Ptr< SfpBaseTModule > self( this );
+               l->schedule( *commandDoneAt_, [ self, seq ] {
+                  if ( self->commandSeq_ == seq ) self->mailboxSettle();
+               } );
+            }
+         }
+         return true;
+      }
+   }
    if ( device != devicePhy ) return SfpModule::write( device, offset, data, len );
    if ( kind_ != PhyKind::mii || !phyAnswering() ) return false;
    if ( len == 1 ) {

@@ -31,7 +31,7 @@
 
 #include "Errdisable/Errdisable.h"
 #include "Hardware/Moduvar.h"
-#include "Vantrel/sfp/SfpOpReactorSm.h"
+#include "Vantrel/phy/SfpOpReactorSm.h"
 #include "Interface/EthIntf.h"
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 #include "Vyr/Clock.h"

@@ -35,6 +35,12 @@ constexpr ModuleIdentity txDisablePinUnusable[] = {
 constexpr ModuleIdentity rxLosPinUnusable[] = {
    { "EXAMPLE OPTICS", "EXO-1G-RAX" },
 };
+// 10GBASE-T modules whose PHY is reached by register access (programming
+// model 3: the mailbox at A2h bytes 250-255 or the direct address 0x25)
+// rather than at device 0x56; made-up as above.
+constexpr ModuleIdentity registerAccessPhy[] = {
+   { "EXAMPLE OPTICS", "EXO-10G-T-MRA" },
+};
 
 std::string_view unpadded( std::string const & s ) {
    std::size_t const first = s.find_first_not_of( " \t" );
@@ -315,7 +321,10 @@ bool SfpNewStatus::isBaseT1000() const {
 }
 
 XcvrBaseTProgrammingModel SfpNewStatus::sfpPhyProgrammingModel() const {
-   if ( isBaseT10G() ) return XcvrBaseTProgrammingModel::programmingModel2;
+   if ( isBaseT10G() ) {
+      return listed( sff8472IdEepromContents(), registerAccessPhy ) ? XcvrBaseTProgrammingModel::programmingModel3
+                                                                    : XcvrBaseTProgrammingModel::programmingModel2;
+   }
    if ( isBaseT1000() ) return XcvrBaseTProgrammingModel::programmingModel1;
    return XcvrBaseTProgrammingModel::none;
 }

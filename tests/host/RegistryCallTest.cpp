@@ -9,6 +9,7 @@
 #include "Vantrel/cmis/OsfpDiagSm.h"
 #include "Vantrel/cmis/OsfpReactorSm.h"
 #include "Vantrel/lanemgr/XcvrLaneMgr.h"
+#include "Vantrel/phy/SfpOpReactorSm.h"
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 
 #include <cmath>
@@ -104,6 +105,15 @@ class RegistryCall : public HostTest {
          add( core->ethIntfSm( Quilo::IntfId( "Ethernet5/1" ) ) );
          add( core->xcvrStatusSm( "Ethernet5" ) );
       }
+      // The copper PHY operations: a reactor, a register queue and its
+      // debugging client.
+      auto q = Moduvar::SfpMraUbok::SfpMraUbokIs();
+      add( q );
+      add( Moduvar::SfpMraTestClient::SfpMraTestClientIs( q ) );
+      add( Moduvar::SfpOpReactorSm::SfpOpReactorSmIs(
+         "Ethernet1", Moduvar::SfpTestOpReactorCallback::SfpTestOpReactorCallbackIs( "Ethernet1" ),
+         Xcvr::XcvrBaseTProgrammingModel::programmingModel1, nullptr,
+         Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( "Ethernet1" ), 0.3 ) );
       return t;
    }
    // Calls op and expects a refusal, traced, with nothing returned.

@@ -229,7 +229,7 @@ TEST_F( SwitchFileEvents, SlowDataPathTakesAFactor ) {
       std::string error;
    } const cases[] = {
       { R"({ "at": 1, "slowDataPath": "E1" })", "s.json:4: a slowDataPath event needs a \"factor\"" },
-      { R"({ "at": 1, "remove": "E1", "factor": 2 })", "s.json:4: only a slowDataPath event takes a \"factor\"" },
+      { R"({ "at": 1, "remove": "E1", "factor": 2 })", "s.json:4: only slowDataPath and phySlow events take a \"factor\"" },
       { R"({ "at": 1, "slowDataPath": "E1", "factor": -1 })", "s.json:4: \"factor\" is out of range (0 to 1000000)" },
       { R"({ "at": 1, "slowDataPath": "M1", "factor": 2 })",
         "s.json:4: slot M1 is an RJ45 port: it takes no module" },
@@ -249,8 +249,8 @@ TEST_F( SwitchFileEvents, CountGoesWithFailNextAndSlowDataPathWithCmisSlots ) {
       std::string error;
    } const cases[] = {
       { R"({ "at": 1, "restartAgent": 2, "count": 0 })", "s.json:4: \"count\" is out of range (1 to 1000000)" },
-      { R"({ "at": 1, "restartAgent": 2, "count": 1 })", "s.json:4: only a failNext event takes a \"count\"" },
-      { R"({ "at": 1, "remove": "E1", "count": 3 })", "s.json:4: only a failNext event takes a \"count\"" },
+      { R"({ "at": 1, "restartAgent": 2, "count": 1 })", "s.json:4: only failNext and phyFailNext events take a \"count\"" },
+      { R"({ "at": 1, "remove": "E1", "count": 3 })", "s.json:4: only failNext and phyFailNext events take a \"count\"" },
       { R"({ "at": 1, "failNext": "E1", "count": 0 })", "s.json:4: \"count\" is out of range (1 to 1000000)" },
    };
    for ( auto const & c : cases ) {

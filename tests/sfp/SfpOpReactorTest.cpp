@@ -1,8 +1,7 @@
 // The PHY-operation reactor on a virtual-time loop: the TX_DISABLE reset
-// of programming models 1 and 2 and its timing, the operations of model 3
-// that this agent cannot carry yet, one outcome per operation, from the
-// loop, and none once the owner has let go.
-#include "Vantrel/sfp/SfpOpReactorSm.h"
+// of programming models 1 and 2 and its timing, one outcome per operation,
+// from the loop, and none once the owner has let go. (Model 3: tests/phy.)
+#include "Vantrel/phy/SfpOpReactorSm.h"
 
 #include <gtest/gtest.h>
 
@@ -80,26 +79,6 @@ TEST_F( SfpOpReactor, PinResetHoldsThenWaitsForThePhy ) {
    r->doResetPhy();
    loop.runFor( 2.0 );
    EXPECT_EQ( cb->seen.size(), 2u );
-}
-
-// The mailbox of a model-3 PHY is not driven: each operation fails once,
-// from the loop, with opError.
-TEST_F( SfpOpReactor, ModelThreeOperationsFailOnceEach ) {
-   auto r = make( Model::programmingModel3, 5.8 );
-   r->doReadPhy();
-   r->doProgramPhy( Xcvr::XcvrBaseTProgramState::auto10G );
-   r->doResetPhy();
-   EXPECT_TRUE( cb->seen.empty() );
-   EXPECT_FALSE( rt->txDisable() ) << "a model-3 reset does not use the pin";
-   loop.runFor( 1.0 );
-   ASSERT_EQ( cb->seen.size(), 3u );
-   for ( auto const & o : cb->seen ) {
-      EXPECT_EQ( o.result, Result::failed ) << o.op;
-      EXPECT_EQ( o.cause, Cause::opError ) << o.op;
-   }
-   EXPECT_FALSE( r->readActive() );
-   EXPECT_FALSE( r->programActive() );
-   EXPECT_FALSE( r->resetActive() );
 }
 
 // Let go in the middle of a reset: nothing more is reported, and the pin

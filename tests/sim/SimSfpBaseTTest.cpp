@@ -123,3 +123,71 @@ TEST( SimSfpBaseT, TxDisableHoldsThePhyInResetAndRestoresItsStartValues ) {
 }
 
 } // namespace
+
+namespace {
+
+// The register-access PHY: its start values, the direct address (low byte
+// first, address then data phase), the mailbox (a command carried out
+// 0.05 s later), the soft reset and its boot time, and TX_DISABLE leaving
+// it alone.
+TEST( SimSfpBaseT, RegisterAccessPhyAnswersTheMailboxAndTheDirectAddress ) {
+   Vyr::EventLoop loop;
+   auto m = load( "sfp-10gbase-t-mra.hex" );
+   ASSERT_TRUE( m );
+   ASSERT_EQ( m->phyKind(), SfpBaseTModule::PhyKind::mra );
+   std::uint8_t const addr[ 2 ] = { 0x00, 0xC4 };  // 0xC400, low byte first
+   EXPECT_FALSE( m->write( 0x25, 0x07, addr, 2 ) ) << "still booting";
+   loop.runFor( SfpBaseTModule::mmdBootTime );
+   EXPECT_EQ( m->mmdRegister( 7, 0x0000 ), 0x3000 );
+   EXPECT_EQ( m->mmdRegister( 7, 0x0010 ), 0x9141 );
+   EXPECT_EQ( m->mmdRegister( 7, 0x0020 ), 0x1181 );
+   EXPECT_EQ( m->mmdRegister( 7, 0xC400 ), 0x8040 );
+   EXPECT_EQ( m->mode(), 0 ) << "five speeds advertised";
+   ASSERT_TRUE( m->write( 0x25, 0x07, addr, 2 ) );
+   std::uint8_t b[ 2 ] = {};
+   ASSERT_TRUE( m->read( 0x25, 0x47, b, 2 ) );
+   EXPECT_EQ( b[ 0 ], 0x40 );
+   EXPECT_EQ( b[ 1 ], 0x80 );
+   std::uint8_t const word[ 2 ] = { 0x40, 0x00 };
+   ASSERT_TRUE( m->write( 0x25, 0x27, word, 2 ) );
+   EXPECT_EQ( m->mmdRegister( 7, 0xC400 ), 0x0040 );
+   EXPECT_FALSE( m->read( 0x25, 0x27, b, 2 ) ) << "data is read at 0x40 | MMD only";
+   // The mailbox: a read of 7.0x0000, not done until its time has come.
+   std::uint8_t const cmd[ 6 ] = { 0x07, 0x00, 0x00, 0x00, 0x00, 0x01 };
+   ASSERT_TRUE( m->write( 0x51, 250, cmd, 6 ) );
+   std::uint8_t st = 0xff;
+   ASSERT_TRUE( m->read( 0x51, 255, &st, 1 ) );
+   EXPECT_EQ( st & 0x0c, 0 );
+   loop.runFor( SfpBaseTModule::mailboxLatency );
+   std::uint8_t mb[ 6 ] = {};
+   ASSERT_TRUE( m->read( 0x51, 250, mb, 6 ) );
+   EXPECT_EQ( Pelin::Bytes( mb, mb + 6 ), ( Pelin::Bytes{ 0x07, 0x00, 0x00, 0x30, 0x00, 0x05 } ) );
+   // An error on demand.
+   m->phyFailNext( 1 );
+   ASSERT_TRUE( m->write( 0x51, 250, cmd, 6 ) );
+   loop.runFor( SfpBaseTModule::mailboxLatency );
+   ASSERT_TRUE( m->read( 0x51, 255, &st, 1 ) );
+   EXPECT_EQ( st, 0x09 ) << "read, error";
+   // TX_DISABLE is no reset of this PHY; 30.0 bit 15 is.
+   m->txDisableIs( true );
+   EXPECT_EQ( m->mmdRegister( 7, 0xC400 ), 0x0040 );
+   m->txDisableIs( false );
+   std::uint8_t const gaddr[ 2 ] = { 0x00, 0x00 }, reset[ 2 ] = { 0x00, 0xB0 };
+   ASSERT_TRUE( m->write( 0x25, 0x1E, gaddr, 2 ) );
+   ASSERT_TRUE( m->write( 0x25, 0x3E, reset, 2 ) );
+   EXPECT_EQ( m->softResets(), 1u );
+   EXPECT_EQ( m->mmdRegister( 7, 0xC400 ), 0x8040 );
+   EXPECT_FALSE( m->read( 0x25, 0x47, b, 2 ) ) << "booting again";
+   loop.runFor( SfpBaseTModule::mmdBootTime );
+   EXPECT_TRUE( m->read( 0x25, 0x47, b, 2 ) );
+   // Programmed for 10 Gb/s: the status registers follow.
+   m->mmdRegisterIs( 7, 0x0000, 0x3200 );
+   m->mmdRegisterIs( 7, 0x0010, 0x9001 );
+   m->mmdRegisterIs( 7, 0x0020, 0x1001 );
+   m->mmdRegisterIs( 7, 0xC400, 0x0040 );
+   EXPECT_EQ( m->mode(), 4 );
+   EXPECT_EQ( m->mmdRegister( 1, 0xE800 ), 1 );
+   EXPECT_EQ( m->mmdRegister( 4, 0xE812 ), 0x3301 );
+}
+
+} // namespace

@@ -1,0 +1,652 @@
+// The copper SFP PHY operations of programming model 3 on a simulated
+// register-access module, in virtual time: the mailbox and direct wire
+// formats, the mailbox's polling budget and errors, the read's decoding, the
+// program's register values, the soft and pin resets and their timing, one
+// callback per operation (also when cancelled, and none once let go), and
+// the calls from outside that are refused instead of stopping the agent.
+#include "Vantrel/phy/SfpOpReactorSm.h"
+#include "Xcvr/Cmis.h"
+#include "sim/ModuleFactory.h"
+#include "sim/SfpBaseTModule.h"
+#include "sim/SlotAccess.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Moduvar;
+using Result = SfpOpStatus::Result;
+using Cause = SfpPhyOpTypes::FailureCause;
+using Model = Xcvr::XcvrBaseTProgrammingModel;
+using PhyState = Xcvr::XcvrBaseTProgramState;
+using Log = Sim::SmbusAccelerator::LogEntry;
+using Sim::SfpBaseTModule;
+
+struct Outcome {
+   char const * op;
+   Result result;
+   Cause cause;
+   PhyState state;
+   double at;
+};
+
+class Recorder : public SfpOpReactorCallback {
+ public:
+   void resetOpDone( Result r, Cause c ) override { seen.push_back( { "reset", r, c, {}, now() } ); then(); }
+   void readOpDone( Result r, Cause c, PhyState s ) override { seen.push_back( { "read", r, c, s, now() } ); then(); }
+   void programOpDone( Result r, Cause c ) override { seen.push_back( { "program", r, c, {}, now() } ); then(); }
+   static double now() { return Vyr::System::currentTime(); }
+   void then() {
+      if ( next ) next();
+   }
+   std::vector< Outcome > seen;
+   std::function< void() > next;
+};
+
+// A 16-bit value as the direct address carries it: low byte first.
+std::uint16_t wireWord( Log const & e ) {
+   return e.data.size() == 2 ? static_cast< std::uint16_t >( e.data[ 0 ] | ( e.data[ 1 ] << 8 ) ) : 0;
+}
+
+class SfpPhyOp : public ::testing::Test {
+ protected:
+   void SetUp() override {
+      saved_ = Vyr::activityManager().clock;
+      Vyr::activityManager().clock = clock_;
+      transportIs( true );
+      std::string err;
+      auto img = Sim::ModuleImage::load( std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/sfp-10gbase-t-mra.hex",
+                                         &err );
+      ASSERT_TRUE( img ) << err;
+      module = Vyr::ptrCast< SfpBaseTModule >( Sim::ModuleFactory::makeModule( *img, Sim::ModuleFactory::Cage::sfp ) );
+      ASSERT_TRUE( module );
+      ASSERT_EQ( module->phyKind(), SfpBaseTModule::PhyKind::mra );
+      access->moduleIs( module );
+      desc->ubokIs( access );
+      loop.runFor( SfpBaseTModule::mmdBootTime );
+      accel->clearLog();
+   }
+   void TearDown() override {
+      reactor = nullptr;
+      loop.runPending();
+      Xcvr::toggleStateIs( "Sfp10GtMraAddr25", true );
+      toggleSfp10GtMraAddr25Forget();
+      Vyr::activityManager().clock = saved_;
+   }
+   // Direct (on) or mailbox (off) for the machines made from now on.
+   void transportIs( bool direct ) {
+      Xcvr::toggleStateIs( "Sfp10GtMraAddr25", direct );
+      toggleSfp10GtMraAddr25Forget();
+   }
+   Vyr::Ptr< SfpOpReactorSm > make( Model m = Model::programmingModel3, double ready = 5.5 ) {
+      reactor = SfpOpReactorSm::SfpOpReactorSmIs( "Ethernet1", cb, m, desc, rt, ready );
+      return reactor;
+   }
+   std::vector< Log > bus( std::uint8_t device ) {
+      std::vector< Log > out;
+      for ( auto const & e : accel->log() ) {
+         if ( e.device == device ) out.push_back( e );
+      }
+      return out;
+   }
+   // (MMD, register, value) of each direct register write, decoded from the
+   // address and data phases on the bus.
+   std::vector< std::tuple< unsigned, unsigned, unsigned > > directWrites() {
+      std::vector< std::tuple< unsigned, unsigned, unsigned > > out;
+      std::map< unsigned, unsigned > addr;
+      for ( auto const & e : bus( 0x25 ) ) {
+         if ( !e.write || !e.ok ) continue;
+         unsigned const mmd = e.offset & 0x1f;
+         if ( ( e.offset >> 5 ) == 0 ) addr[ mmd ] = wireWord( e );
+         else if ( ( e.offset >> 5 ) == 1 ) out.emplace_back( mmd, addr[ mmd ], wireWord( e ) );
+      }
+      return out;
+   }
+   // A queue with its transport on this slot's bus, for the wire tests.
+   struct Run {
+      Vyr::Ptr< SfpMraUbok > q;
+      SfpMraTransport t;
+   };
+   Run transport( bool timed = false, double timeout = 0 ) {
+      Run r;
+      r.q = SfpMraUbok::SfpMraUbokIs();
+      r.t = sfpMraTransportIs( "Ethernet1", r.q, access->newRequest(), timed, timeout );
+      return r;
+   }
+   void open( Run & r ) {
+      r.q->stateIs( SfpMraUbok::State::cancelled );
+      r.q->stateIs( SfpMraUbok::State::opened );
+   }
+
+   Vyr::EventLoop loop;
+   Vyr::Ptr< Vyr::Clock > clock_ = Vyr::make< Vyr::Clock >( "clock" );
+   Vyr::Ptr< Vyr::Clock > saved_;
+   Vyr::Ptr< Sim::SmbusAccelerator > accel = Vyr::make< Sim::SmbusAccelerator >();
+   Vyr::Ptr< Sim::SlotAccess > access = Vyr::make< Sim::SlotAccess >( "Ethernet1", accel );
+   Vyr::Ptr< SfpBaseTModule > module;
+   Vyr::Ptr< Recorder > cb = Vyr::make< Recorder >();
+   Vyr::Ptr< SmbusUbok::UbokDesc > desc = Vyr::make< SmbusUbok::UbokDesc >( "Ethernet1" );
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > rt =
+      Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( "Ethernet1" );
+   Vyr::Ptr< SfpOpReactorSm > reactor;
+};
+
+// ---------------------------------------------------------------- mailbox
+// A write command is the six bytes 1E 00 00 80 00 02 at 250; it is polled
+// 0.1 s after it went out, then done.
+TEST_F( SfpPhyOp, MailboxWriteSendsItsCommandAndPollsForDone ) {
+   transportIs( false );
+   auto r = transport();
+   ASSERT_TRUE( r.t.mailbox );
+   open( r );
+   r.q->addWriteOp( HalAqratePhy::Mmd::global(), 0x0000, 0x8000 );
+   r.q->stateIs( SfpMraUbok::State::started );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::inProgress );
+   loop.runFor( 1.0 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   auto const ops = bus( 0x51 );
+   ASSERT_GE( ops.size(), 2u );
+   EXPECT_TRUE( ops[ 0 ].write );
+   EXPECT_EQ( ops[ 0 ].offset, 250u );
+   EXPECT_EQ( ops[ 0 ].data, ( Pelin::Bytes{ 0x1E, 0x00, 0x00, 0x80, 0x00, 0x02 } ) );
+   EXPECT_FALSE( ops[ 1 ].write );
+   EXPECT_EQ( ops[ 1 ].offset, 255u );
+   EXPECT_EQ( ops[ 1 ].len, 1u );
+   EXPECT_NEAR( ops[ 1 ].time - ops[ 0 ].time, 0.1, 0.01 );
+   EXPECT_EQ( ops.size(), 2u ) << "a write is not read back";
+   EXPECT_EQ( module->softResets(), 1u ) << "0x8000 to 30.0 is the soft-reset bit";
+}
+
+// A read command is 07 C4 00 00 00 01; the six bytes read back (07 C4 00
+// 12 34 05: echo, word, read done) give 0x1234.
+TEST_F( SfpPhyOp, MailboxReadFetchesTheWordBack ) {
+   transportIs( false );
+   module->mmdRegisterIs( 7, 0xC400, 0x1234 );
+   auto r = transport();
+   open( r );
+   std::uint16_t word = 0;
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0xC400, &word );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 1.0 );
+   ASSERT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   EXPECT_EQ( word, 0x1234 );
+   auto const ops = bus( 0x51 );
+   ASSERT_EQ( ops.size(), 3u );
+   EXPECT_EQ( ops[ 0 ].data, ( Pelin::Bytes{ 0x07, 0xC4, 0x00, 0x00, 0x00, 0x01 } ) );
+   EXPECT_EQ( ops[ 2 ].offset, 250u );
+   EXPECT_EQ( ops[ 2 ].len, 6u );
+   EXPECT_EQ( ops[ 2 ].data, ( Pelin::Bytes{ 0x07, 0xC4, 0x00, 0x12, 0x34, 0x05 } ) );
+}
+
+// Five polls 0.1 s apart; the fifth answer still not done fails the access
+// with opTimeout at once, with no sixth poll.
+TEST_F( SfpPhyOp, MailboxFifthNotDonePollTimesOut ) {
+   transportIs( false );
+   module->phyAnswersIs( false );
+   auto r = transport();
+   open( r );
+   std::uint16_t word = 0xAAAA;
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0x0000, &word );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 5.0 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::failed );
+   EXPECT_EQ( r.q->failureCause(), Cause::opTimeout );
+   EXPECT_EQ( word, 0xAAAA ) << "a failed read leaves its destination";
+   unsigned polls = 0;
+   for ( auto const & e : bus( 0x51 ) ) polls += !e.write && e.offset == 255;
+   EXPECT_EQ( polls, 5u );
+   EXPECT_EQ( r.q->opq()[ 0 ].second->opStatus(), SfpMraUbok::MraOp::OpStatus::failed );
+}
+
+// A slow PHY whose command completes before the fifth poll still succeeds;
+// a status of error (2) fails with opError, and what follows is not sent.
+TEST_F( SfpPhyOp, MailboxSlowAnswerAndErrorStatus ) {
+   transportIs( false );
+   module->phySlowIs( 8.0 );  // 0.4 s: done at the fourth poll
+   auto r = transport();
+   open( r );
+   std::uint16_t w = 0;
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0x0000, &w );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 2.0 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   EXPECT_EQ( w, 0x3000 );
+   module->phySlowIs( 0 );
+   module->phyFailNext( 1 );
+   accel->clearLog();
+   open( r );
+   r.q->addWriteOp( HalAqratePhy::Mmd::autoneg(), 0x0010, 0x0101 );
+   r.q->addWriteOp( HalAqratePhy::Mmd::autoneg(), 0x0020, 0x0001 );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 2.0 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::failed );
+   EXPECT_EQ( r.q->failureCause(), Cause::opError );
+   unsigned commands = 0;
+   for ( auto const & e : bus( 0x51 ) ) commands += e.write;
+   EXPECT_EQ( commands, 1u );
+   EXPECT_EQ( r.q->opq()[ 1 ].second->opStatus(), SfpMraUbok::MraOp::OpStatus::idle );
+}
+
+// A module whose mailbox answers for another register than the one asked:
+// its word is not taken, the access fails with opError.
+class WrongEcho : public Sim::Module {
+ public:
+   explicit WrongEcho( Vyr::Ptr< SfpBaseTModule > m ) : m_( std::move( m ) ) {}
+   bool read( std::uint8_t d, std::uint8_t o, std::uint8_t * out, std::size_t len ) override {
+      bool const ok = m_->read( d, o, out, len );
+      if ( ok && d == 0x51 && o == 250 && len == 6 ) out[ 2 ] ^= 0x01;
+      return ok;
+   }
+   bool write( std::uint8_t d, std::uint8_t o, std::uint8_t const * data, std::size_t len ) override {
+      return m_->write( d, o, data, len );
+   }
+
+ private:
+   Vyr::Ptr< SfpBaseTModule > m_;
+};
+
+TEST_F( SfpPhyOp, MailboxAnswerForAnotherRegisterFails ) {
+   transportIs( false );
+   access->moduleIs( Vyr::make< WrongEcho >( module ) );
+   auto r = transport();
+   open( r );
+   std::uint16_t word = 0xAAAA;
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0xC400, &word );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 1.0 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::failed );
+   EXPECT_EQ( r.q->failureCause(), Cause::opError );
+   EXPECT_EQ( word, 0xAAAA );
+}
+
+// A cancel while a poll deadline is armed: no further poll, status aborted.
+TEST_F( SfpPhyOp, MailboxCancelStopsThePolling ) {
+   transportIs( false );
+   module->phyAnswersIs( false );
+   auto r = transport();
+   open( r );
+   r.q->addWriteOp( HalAqratePhy::Mmd::autoneg(), 0x0000, 0x1200 );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 0.15 );
+   r.q->stateIs( SfpMraUbok::State::cancelled );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::aborted );
+   auto const before = bus( 0x51 ).size();
+   loop.runFor( 2.0 );
+   EXPECT_EQ( bus( 0x51 ).size(), before );
+}
+
+// ---------------------------------------------------------------- direct
+// Writing 0x1234 to 7.C400 writes 0x00C4 at 0x07, then 0x3412 at 0x27;
+// reading it back comes from 0x47.
+TEST_F( SfpPhyOp, DirectAccessSwapsItsWords ) {
+   auto r = transport();
+   ASSERT_TRUE( r.t.direct );
+   open( r );
+   r.q->addWriteOp( HalAqratePhy::Mmd::autoneg(), 0xC400, 0x1234 );
+   std::uint16_t back = 0;
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0xC400, &back );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 0.1 );
+   ASSERT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   auto const ops = bus( 0x25 );
+   ASSERT_EQ( ops.size(), 4u );
+   EXPECT_TRUE( ops[ 0 ].write );
+   EXPECT_EQ( ops[ 0 ].offset, 0x07u );
+   EXPECT_EQ( ops[ 0 ].data, ( Pelin::Bytes{ 0x00, 0xC4 } ) ) << "0x00C4, high byte first";
+   EXPECT_EQ( ops[ 1 ].offset, 0x27u );
+   EXPECT_EQ( ops[ 1 ].data, ( Pelin::Bytes{ 0x34, 0x12 } ) ) << "0x3412, high byte first";
+   EXPECT_EQ( ops[ 2 ].offset, 0x07u );
+   EXPECT_FALSE( ops[ 3 ].write );
+   EXPECT_EQ( ops[ 3 ].offset, 0x47u );
+   EXPECT_EQ( module->mmdRegister( 7, 0xC400 ), 0x1234 );
+   EXPECT_EQ( back, 0x1234 );
+   EXPECT_TRUE( bus( 0x51 ).empty() );
+}
+
+// An SMBus failure of the second of four reads: the first keeps its word,
+// the last two are never sent.
+TEST_F( SfpPhyOp, DirectSmbusFailureEndsTheRun ) {
+   auto r = transport();
+   open( r );
+   std::uint16_t w[ 4 ] = { 0, 0, 0, 0 };
+   for ( std::uint16_t i = 0; i < 4; ++i ) r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0x0000, &w[ i ] );
+   access->failNext( 1, 2 );  // the second read's address phase
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 0.2 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::failed );
+   EXPECT_EQ( r.q->failureCause(), Cause::smbusError );
+   EXPECT_EQ( w[ 0 ], 0x3000 );
+   using S = SfpMraUbok::MraOp::OpStatus;
+   std::vector< S > st;
+   for ( auto const & [ i, op ] : r.q->opq() ) st.push_back( op->opStatus() );
+   EXPECT_EQ( st, ( std::vector< S >{ S::finished, S::failed, S::idle, S::idle } ) );
+   EXPECT_EQ( bus( 0x25 ).size(), 3u );
+}
+
+// An MMD the command code cannot carry fails with opError; nothing is sent.
+TEST_F( SfpPhyOp, DirectRefusesAnMmdAboveThirtyOne ) {
+   auto r = transport();
+   auto client = SfpMraTestClient::SfpMraTestClientIs( r.q );
+   open( r );
+   ASSERT_TRUE( client->writeOpIs( { HalAqratePhy::Mmd( 32 ), 0x0000, 0x1 } ) );
+   r.q->stateIs( SfpMraUbok::State::started );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::failed );
+   EXPECT_EQ( r.q->failureCause(), Cause::opError );
+   loop.runFor( 0.1 );
+   EXPECT_TRUE( bus( 0x25 ).empty() );
+}
+
+// ---------------------------------------------------------------- test client
+// A read descriptor keeps its text form; one rebuilt from text carries its
+// destination as a number only, and the word lands in the client's buffer.
+TEST_F( SfpPhyOp, TestClientNeverWritesThroughAPointerFromText ) {
+   SfpMraTestClient::ReadDesc d{ HalAqratePhy::Mmd::autoneg(), 16, 12345 };
+   std::string const t = d.text();
+   EXPECT_EQ( t, "Value('Moduvar::SfpMraTestClient::ReadDesc', ** {'mmd': 7, 'addr': 16, 'wordPtr': 12345})" );
+   EXPECT_EQ( SfpMraTestClient::ReadDesc::fromText( t ), d );
+   EXPECT_FALSE( SfpMraTestClient::ReadDesc::fromText( t + " " ) );
+   EXPECT_FALSE( SfpMraTestClient::ReadDesc::fromText(
+      "Value('Moduvar::SfpMraTestClient::ReadDesc', ** {'mmd': 256, 'addr': 16, 'wordPtr': 1})" ) );
+   SfpMraTestClient::WriteDesc w{ HalAqratePhy::Mmd::global(), 0, 0xB000 };
+   EXPECT_EQ( SfpMraTestClient::WriteDesc::fromText( w.text() ), w );
+
+   auto r = transport();
+   auto client = Vyr::ptrCast< SfpMraTestClient >(
+      Vyr::TypeRegistry::instance().create( "Moduvar::SfpMraTestClient", Vyr::Args( { Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >( r.q.ptr() ) ) } ) ) );
+   ASSERT_TRUE( client );
+   auto & reg = Vyr::TypeRegistry::instance();
+   // Not opened: refused, not asserted.
+   r.q->stateIs( SfpMraUbok::State::cancelled );
+   EXPECT_EQ( reg.invoke( *client, "readOp", Vyr::Args( { Vyr::Value( t ) } ) ), Vyr::Value( false ) );
+   open( r );
+   EXPECT_EQ( reg.invoke( *client, "readOp", Vyr::Args( { Vyr::Value( t ) } ) ), Vyr::Value( true ) );
+   EXPECT_EQ( reg.invoke( *client, "readOp", Vyr::Args( { Vyr::Value( std::string( "junk" ) ) } ) ),
+              Vyr::Value( false ) );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 0.1 );
+   ASSERT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   ASSERT_EQ( client->readWordCount(), 1u );
+   EXPECT_EQ( client->readWord( 0 ), 0x9141 );
+}
+
+// ---------------------------------------------------------------- operations
+// Program writes its five values in order (target 4 here); target 2 is
+// written as target 1 and both read back as 1; 1, 3 and 4 read back as
+// themselves. Each operation gives exactly one callback.
+TEST_F( SfpPhyOp, ProgramWritesTheTargetsValuesAndReadsBack ) {
+   auto r = make();
+   r->doProgramPhy( PhyState::auto10G );
+   loop.runFor( 0.5 );
+   ASSERT_EQ( cb->seen.size(), 1u );
+   EXPECT_EQ( cb->seen[ 0 ].result, Result::success );
+   using W = std::tuple< unsigned, unsigned, unsigned >;
+   EXPECT_EQ( directWrites(), ( std::vector< W >{ { 7, 0x0000, 0x2000 },
+                                                  { 7, 0x0010, 0x9001 },
+                                                  { 7, 0x0020, 0x1001 },
+                                                  { 7, 0xC400, 0x0040 },
+                                                  { 7, 0x0000, 0x3200 } } ) );
+   struct Case {
+      PhyState target, readBack;
+   };
+   for ( Case c : { Case{ PhyState::auto100M, PhyState::auto100M }, Case{ PhyState::forced100M, PhyState::auto100M },
+                    Case{ PhyState::auto1G, PhyState::auto1G }, Case{ PhyState::auto10G, PhyState::auto10G } } ) {
+      cb->seen.clear();
+      r->doProgramPhy( c.target );
+      loop.runFor( 0.5 );
+      r->doReadPhy();
+      loop.runFor( 0.5 );
+      ASSERT_EQ( cb->seen.size(), 2u );
+      EXPECT_STREQ( cb->seen[ 1 ].op, "read" );
+      EXPECT_EQ( cb->seen[ 1 ].result, Result::success );
+      EXPECT_EQ( cb->seen[ 1 ].state, c.readBack ) << toString( c.target );
+      EXPECT_EQ( module->mode(), static_cast< unsigned >( c.readBack ) );
+   }
+   EXPECT_EQ( SfpMraProgramPhySm::programValues( PhyState::forced100M ),
+              SfpMraProgramPhySm::programValues( PhyState::auto100M ) );
+   EXPECT_EQ( SfpMraProgramPhySm::programValues( static_cast< PhyState >( 5 ) ),
+              ( std::array< std::uint16_t, 5 >{ 0x0000, 0x0001, 0x0000, 0x0000, 0x1200 } ) );
+   EXPECT_EQ( r->readConfig()->requestGen(), 4u );
+   EXPECT_EQ( r->readStatus()->requestGenAck(), 4u );
+}
+
+// The same over the mailbox: a read of the start values decodes to
+// notProgrammed (five speeds), a program and read-back to 4.
+TEST_F( SfpPhyOp, MailboxReadAndProgram ) {
+   transportIs( false );
+   auto r = make();
+   r->doReadPhy();
+   loop.runFor( 3.0 );
+   ASSERT_EQ( cb->seen.size(), 1u );
+   EXPECT_EQ( cb->seen[ 0 ].result, Result::success );
+   EXPECT_EQ( cb->seen[ 0 ].state, PhyState::notProgrammed );
+   EXPECT_TRUE( bus( 0x25 ).empty() );
+   r->doProgramPhy( PhyState::auto10G );
+   loop.runFor( 3.0 );
+   r->doReadPhy();
+   loop.runFor( 3.0 );
+   ASSERT_EQ( cb->seen.size(), 3u );
+   EXPECT_EQ( cb->seen[ 2 ].state, PhyState::auto10G );
+}
+
+// The decoding, register values given.
+TEST( SfpPhyDecode, ExactlyOneSpeedGivesAState ) {
+   struct Case {
+      std::uint16_t c1, adv, prov, tenG;
+      PhyState want;
+   };
+   Case const cases[] = {
+      { 0x3000, 0x9141, 0x8040, 0x1181, PhyState::notProgrammed },  // the start values: five speeds
+      { 0x0000, 0x0100, 0x8040, 0x1181, PhyState::forced100M },     // negotiation off, 100M full
+      { 0x0000, 0x0100, 0x0050, 0x1181, PhyState::notProgrammed },  // ... but auto-downshift on
+      { 0x1000, 0x0001, 0x0010, 0x1000, PhyState::notProgrammed },  // downshift beats one speed
+      { 0x1000, 0x0001, 0x8000, 0x1000, PhyState::notProgrammed },  // 10G and 1G
+      { 0x1000, 0x0001, 0x0000, 0x0100, PhyState::notProgrammed },  // 5G alone
+      { 0x3200, 0x9001, 0x0040, 0x1001, PhyState::auto10G },
+      { 0x1200, 0x8001, 0x8040, 0x0001, PhyState::auto1G },
+      { 0x1200, 0x0101, 0x0040, 0x0001, PhyState::auto100M },
+   };
+   for ( auto const & c : cases ) {
+      EXPECT_EQ( SfpMraReadPhySm::decode( c.c1, c.adv, c.prov, c.tenG, "Ethernet1" ), c.want )
+         << std::hex << c.c1 << " " << c.adv << " " << c.prov << " " << c.tenG;
+   }
+}
+
+// A failed read reports the transport's cause and notProgrammed.
+TEST_F( SfpPhyOp, FailedReadReportsTheCause ) {
+   auto r = make();
+   access->stopAnswering( true );
+   r->doReadPhy();
+   loop.runFor( 0.5 );
+   ASSERT_EQ( cb->seen.size(), 1u );
+   EXPECT_EQ( cb->seen[ 0 ].result, Result::failed );
+   EXPECT_EQ( cb->seen[ 0 ].cause, Cause::smbusError );
+   EXPECT_EQ( cb->seen[ 0 ].state, PhyState::notProgrammed );
+}
+
+// Soft reset: one write of 0xB000 to 30.0, success 5.5 s after it, for
+// both transports (the mailbox without a status poll).
+TEST_F( SfpPhyOp, SoftResetWritesOnceThenWaits ) {
+   for ( bool direct : { true, false } ) {
+      transportIs( direct );
+      cb->seen.clear();
+      accel->clearLog();
+      auto r = make();
+      r->doResetPhy();
+      ASSERT_TRUE( r->mraResetSm() );
+      EXPECT_FALSE( r->txDisableResetSm() );
+      loop.runFor( 10.0 );
+      ASSERT_EQ( cb->seen.size(), 1u ) << direct;
+      EXPECT_EQ( cb->seen[ 0 ].result, Result::success );
+      EXPECT_EQ( cb->seen[ 0 ].cause, Cause::none );
+      if ( direct ) {
+         EXPECT_EQ( directWrites(), ( std::vector< std::tuple< unsigned, unsigned, unsigned > >{ { 30, 0, 0xB000 } } ) );
+         auto const ops = bus( 0x25 );
+         EXPECT_NEAR( cb->seen[ 0 ].at - ops.back().time, 5.5, 1e-6 );
+      } else {
+         auto const ops = bus( 0x51 );
+         ASSERT_EQ( ops.size(), 1u ) << "no status poll";
+         EXPECT_EQ( ops[ 0 ].data, ( Pelin::Bytes{ 0x1E, 0x00, 0x00, 0xB0, 0x00, 0x02 } ) );
+         EXPECT_NEAR( cb->seen[ 0 ].at - ops[ 0 ].time, 5.5, 1e-6 );
+      }
+      EXPECT_FALSE( r->mraResetSm() );
+   }
+   EXPECT_EQ( module->softResets(), 2u );
+}
+
+// A failing write ends the soft reset at once: no warm-up follows.
+TEST_F( SfpPhyOp, SoftResetWriteFailureEndsAtOnce ) {
+   auto r = make();
+   access->failNext( 1 );
+   r->doResetPhy();
+   loop.runFor( 0.1 );
+   ASSERT_EQ( cb->seen.size(), 1u );
+   EXPECT_EQ( cb->seen[ 0 ].result, Result::failed );
+   EXPECT_EQ( cb->seen[ 0 ].cause, Cause::smbusError );
+   loop.runFor( 10.0 );
+   EXPECT_EQ( cb->seen.size(), 1u );
+}
+
+// Pin reset with a 1 s ready time: asserted at 0, released at 0.3 s,
+// success at 1.3 s. Cancelled while asserted, the pin stays asserted.
+TEST_F( SfpPhyOp, PinResetTimingAndItsCancel ) {
+   auto r = make( Model::programmingModel2, 1.0 );
+   double const t0 = loop.now();
+   r->doResetPhy();
+   ASSERT_TRUE( r->txDisableResetSm() );
+   EXPECT_TRUE( rt->txDisable() );
+   loop.runFor( 0.29 );
+   EXPECT_TRUE( rt->txDisable() );
+   loop.runFor( 0.02 );
+   EXPECT_FALSE( rt->txDisable() );
+   loop.runFor( 0.98 );
+   EXPECT_TRUE( cb->seen.empty() );
+   loop.runFor( 0.02 );
+   ASSERT_EQ( cb->seen.size(), 1u );
+   EXPECT_EQ( cb->seen[ 0 ].result, Result::success );
+   EXPECT_NEAR( cb->seen[ 0 ].at - t0, 1.3, 1e-9 );
+   r->doResetPhy();
+   loop.runFor( 0.1 );
+   r->cancelOp();
+   ASSERT_EQ( cb->seen.size(), 2u ) << "acknowledged at once";
+   EXPECT_EQ( cb->seen[ 1 ].result, Result::failed );
+   EXPECT_EQ( cb->seen[ 1 ].cause, Cause::opCanceled );
+   loop.runFor( 5.0 );
+   EXPECT_EQ( cb->seen.size(), 2u );
+   EXPECT_TRUE( rt->txDisable() ) << "a cancelled pin reset leaves TX_DISABLE asserted";
+}
+
+// The finished machine is gone from the reactor before the callback, but
+// alive until the event has unwound; the callback may start the next read.
+TEST_F( SfpPhyOp, CallbackMayStartTheNextReadAtOnce ) {
+   auto r = make();
+   std::int64_t parkedInCallback = -1;
+   bool emptyInCallback = false;
+   cb->next = [ & ] {
+      if ( cb->seen.size() == 1 ) {
+         emptyInCallback = r->mraReadSm() == nullptr;
+         parkedInCallback = static_cast< std::int64_t >( Vyr::deferredReleaseCount() );
+         r->doReadPhy();
+      }
+   };
+   r->doReadPhy();
+   EXPECT_EQ( r->readConfig()->requestGen(), 1u );
+   EXPECT_TRUE( cb->seen.empty() ) << "never inside the call";
+   loop.runFor( 1.0 );
+   ASSERT_EQ( cb->seen.size(), 2u );
+   EXPECT_TRUE( emptyInCallback );
+   EXPECT_GE( parkedInCallback, 1 );
+   EXPECT_EQ( Vyr::deferredReleaseCount(), 0u );
+   EXPECT_EQ( r->readStatus()->requestGenAck(), 2u );
+   EXPECT_FALSE( r->readActive() );
+}
+
+// cancelOp during a read reports failed / opCanceled at once, with the last
+// state stored; with nothing running it reports nothing. Letting the
+// reactor go in mid-operation reports nothing.
+TEST_F( SfpPhyOp, CancelAndRelease ) {
+   auto r = make();
+   r->doReadPhy();
+   r->doProgramPhy( PhyState::auto1G );
+   loop.runFor( 0.001 );
+   r->cancelOp();
+   ASSERT_EQ( cb->seen.size(), 2u );
+   for ( auto const & o : cb->seen ) {
+      EXPECT_EQ( o.result, Result::failed ) << o.op;
+      EXPECT_EQ( o.cause, Cause::opCanceled ) << o.op;
+   }
+   EXPECT_EQ( cb->seen[ 0 ].state, PhyState::notProgrammed );
+   r->cancelOp();
+   loop.runFor( 1.0 );
+   EXPECT_EQ( cb->seen.size(), 2u );
+   r->doResetPhy();
+   loop.runFor( 0.1 );
+   reactor = nullptr;
+   r = nullptr;
+   loop.runFor( 10.0 );
+   EXPECT_EQ( cb->seen.size(), 2u );
+}
+
+// Through the type registry, a call that breaks a precondition is refused
+// with a trace and a false result: the agent goes on.
+TEST_F( SfpPhyOp, RegistryCallsAreCheckedFirst ) {
+   auto & reg = Vyr::TypeRegistry::instance();
+   auto pin = make( Model::programmingModel2, 0.3 );
+   EXPECT_EQ( reg.invoke( *pin, "doReadPhy", {} ), Vyr::Value( false ) );
+   EXPECT_EQ( reg.invoke( *pin, "doProgramPhy", Vyr::Args( { Vyr::Value( std::int64_t( 4 ) ) } ) ), Vyr::Value( false ) );
+   auto r = make();
+   EXPECT_EQ( reg.invoke( *r, "doReadPhy", {} ), Vyr::Value( true ) );
+   EXPECT_EQ( reg.invoke( *r, "doReadPhy", {} ), Vyr::Value( false ) ) << "a read is running";
+   EXPECT_EQ( reg.invoke( *r, "doProgramPhy", Vyr::Args( { Vyr::Value( std::int64_t( 0 ) ) } ) ), Vyr::Value( false ) );
+   EXPECT_EQ( reg.invoke( *r, "doResetPhy", {} ), Vyr::Value( true ) );
+   EXPECT_EQ( reg.invoke( *r, "doResetPhy", {} ), Vyr::Value( false ) );
+   auto none = SfpOpReactorSm::SfpOpReactorSmIs( "Ethernet2", cb, Model::none, desc, rt, 0.3 );
+   EXPECT_EQ( reg.invoke( *none, "doResetPhy", {} ), Vyr::Value( false ) );
+   EXPECT_TRUE( reg.invoke( *r, "cancelOp", {} ) );
+   EXPECT_EQ( cb->seen.size(), 2u );
+   loop.runFor( 10.0 );
+   EXPECT_EQ( cb->seen.size(), 2u );
+}
+
+// ---------------------------------------------------------------- register model
+TEST( AqratePhy, RegisterImagesAndAddresses ) {
+   using namespace HalAqratePhy;
+   auto c1 = AutonegStandardControl1::defaultValue();
+   c1.resetIs( true );
+   c1.restartAnIs( true );
+   EXPECT_EQ( c1.value(), 0xB200 );
+   Autoneg10gtControl const g( 0x1001 );
+   EXPECT_TRUE( g.ability10gt() );
+   EXPECT_TRUE( g.abilityLoopTiming() );
+   EXPECT_FALSE( g.ability5gt() || g.ability2pt5gt() || g.mstrSlvManCfg() || g.ability40gt() );
+   EXPECT_EQ( g.mstrSlv(), MstrSlvCfg::slave );
+   AutonegVendorProvisioning v( 0xFFF0 );
+   v.downshiftAfterRetryCountIs( 0x1F );
+   EXPECT_EQ( v.value(), 0xFFFF );
+   PhyXsSysIntfConnStatus const s( 0x3300 );
+   EXPECT_TRUE( s.rxLinkUp() && s.txReady() );
+   EXPECT_EQ( s.sysIntfRate(), SysIntfRate::rate10g );
+   EXPECT_EQ( AutonegAdvertisement::defaultValue().value(), 0x9141 );
+   EXPECT_EQ( Autoneg10gtControl::defaultValue().value(), 0x1181 );
+   EXPECT_EQ( AutonegVendorProvisioning::addr().value(), 0xC400 );
+   EXPECT_EQ( GlobalStandardControl1::mmd(), Mmd::global() );
+   EXPECT_EQ( AutonegStandardControl1::fromText( "45568" ), AutonegStandardControl1( 0xB200 ) );
+   EXPECT_FALSE( AutonegStandardControl1::fromText( "65536" ) );
+   EXPECT_LT( ( RegSpec{ Mmd::autoneg(), 0xC400 } ), ( RegSpec{ Mmd::global(), 0x0000 } ) );
+   EXPECT_LT( ( RegSpec{ Mmd::autoneg(), 0x0010 } ), ( RegSpec{ Mmd::autoneg(), 0x0020 } ) );
+   RegSpec const r{ Mmd::autoneg(), 0xC400 };
+   EXPECT_EQ( r.text(), "Value('HalAqratePhy::RegSpec', ** {'mmd': 7, 'addr': 50176})" );
+   EXPECT_EQ( RegSpec::fromText( r.text() ), r );
+   std::string failed;
+   EXPECT_FALSE( RegSpec::fromText( "Value('HalAqratePhy::RegSpec', ** {'mmd': 300, 'addr': 1})", &failed ) );
+   EXPECT_EQ( failed, "mmd" );
+   Mailbox mb;
+   mb.mmdIs( 7 );
+   mb.addrIs( 0xC400 );
+   mb.controlIs( MbControl( MbOpCode::read, MbStatus::idle ) );
+   EXPECT_EQ( mb.buf(), ( Pelin::Bytes{ 0x07, 0xC4, 0x00, 0x00, 0x00, 0x01 } ) );
+   EXPECT_EQ( mb.readBuf( 250 ), 7 );
+   EXPECT_EQ( MbControl( 0x0D ).status(), 3 ) << "3: not done yet";
+   EXPECT_EQ( CommandCode( CommandCode::Cmd::read, 7 ).value(), 0x47 );
+}
+
+} // namespace
