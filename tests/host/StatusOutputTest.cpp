@@ -504,6 +504,15 @@ TEST_F( StatusOutput, TableColumnsFitTheirContentsAndNameMediaAlikeForEveryKind 
    host().runFor( 30 );
    auto const ls = lines( host().statusTable() );
    ASSERT_EQ( ls.size(), 6u );
+   // A column is as wide as its widest cell, counted in characters: the
+   // second title starts two blanks after the longest slot name (the
+   // non-ASCII one, two bytes longer than it is wide).
+   std::size_t widest = 0;
+   for ( std::size_t i = 1; i < ls.size(); ++i ) {
+      widest = std::max( widest, chars( ls[ i ].substr( 0, ls[ i ].find( "  " ) ) ) );
+   }
+   EXPECT_EQ( widest, chars( "Ethernet\xc3\xa9-tr\xc3\xa8s-longue-3" ) );
+   EXPECT_EQ( ls[ 0 ].find( "kind" ), widest + 2 ) << ls[ 0 ];
    // cells() checks that every cell starts where its title does.
    std::map< std::string, std::map< std::string, std::string > > rows;
    for ( std::size_t i = 1; i < ls.size(); ++i ) {
