@@ -401,6 +401,19 @@ TEST_F( StatusOutput, BeforeTheFirstReadingEveryMonitorIsNotMeasured ) {
    // The QSFP module is identified, its first DOM poll is due later.
    host().runFor( 5 );
    expectAll( "E4", "-" );
+   // In the JSON what no reading measured yet is null, not 0.
+   {
+      auto const j = json();
+      auto const & q4 = j[ "xcvrStatus" ][ "E4" ];
+      for ( char const * f : { "temperature", "voltage", "lastDomUpdateTime" } ) {
+         EXPECT_TRUE( q4[ f ].IsNull() ) << f;
+      }
+      for ( char const * f : { "rxPower", "txPower", "txBias" } ) {
+         ASSERT_TRUE( q4[ f ].IsObject() ) << f;
+         for ( auto const & lane : q4[ f ].GetObject() ) EXPECT_TRUE( lane.value.IsNull() ) << f;
+      }
+      EXPECT_TRUE( j[ "slots" ][ "E4" ][ "domAge" ].IsNull() );
+   }
    host().runFor( 22 );
    expectAll( "E1", "none" );
    expectAll( "E3", "-" );
