@@ -459,6 +459,27 @@ TEST_F( StatusOutput, AnSfpWhoseReadFailedOnceIsFaultyThenReadAgainThenOk ) {
    }
 }
 
+// After a restart of the agent the SFP controller reads and configures the
+// module again while its status still says present: not initialised all
+// the while (every bring-up step, sampled each millisecond), then ok.
+TEST_F( StatusOutput, AfterAnAgentRestartAnSfpIsNotInitialisedUntilItIsReadAgain ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   start( sw );
+   host().runFor( 30 );
+   ASSERT_EQ( row( "Ethernet1" )[ "condition" ], "ok" );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 0, &err ) ) << err;
+   std::vector< std::string > seen;
+   for ( int i = 0; i < 1000; ++i ) {
+      auto const r = row( "Ethernet1" );
+      auto const shown = r.at( "presence" ) + " " + r.at( "condition" ) + " " + r.at( "usable" );
+      if ( seen.empty() || seen.back() != shown ) seen.push_back( shown );
+      host().runFor( 0.001 );
+   }
+   EXPECT_EQ( seen, ( std::vector< std::string >{ "present notInitialised no", "present ok yes" } ) );
+}
+
 // ---------------------------------------------------------------- a module never published present
 // A damaged image, or one of another kind than its cage's: the agent never
 // publishes it present; the cage's own presence shows it is there.
