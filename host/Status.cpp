@@ -601,9 +601,15 @@ std::string Host::statusTableText() const {
       char const * mark = d.kind == Dom::Kind::noMonitors      ? "none"
                           : d.kind == Dom::Kind::notApplicable ? "n/a"
                                                                : "-";
-      // A monitor the module declares it lacks: none.
+      // A module that declares no monitors at all: none. A monitor it
+      // declares it lacks: none once a reading had no value for it; before
+      // the first reading "-", as a controller reads and publishes what the
+      // module holds whatever it declares (a QSFP module shows values for
+      // monitors its byte 220 leaves out).
+      bool const noneAtAll = d.caps && *d.caps == Xcvr::DomCapabilities{};
       auto markOf = [ & ]( bool Xcvr::DomCapabilities::*m ) {
-         return d.caps && !( ( *d.caps ).*m ) ? std::string( "none" ) : std::string( mark );
+         bool const lacks = d.caps && ( noneAtAll || ( d.kind == Dom::Kind::measured && !( ( *d.caps ).*m ) ) );
+         return lacks ? std::string( "none" ) : std::string( mark );
       };
       using C = Xcvr::DomCapabilities;
       auto one = [ & ]( std::optional< double > x, char const * f, bool C::*m ) {
@@ -621,7 +627,6 @@ std::string Host::statusTableText() const {
       r[ 18 ] = span( d.tx, mwText, &C::txPowerMonitor );
       r[ 19 ] = span( d.tx, dbmText, &C::txPowerMonitor );
       r[ 20 ] = span( d.bias, fixed2, &C::txBiasMonitor );
-      bool const noneAtAll = d.caps && *d.caps == Xcvr::DomCapabilities{};
       r[ 21 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
    }
    // Every column as wide as its widest cell, in characters; two blanks

@@ -12,6 +12,8 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
+#include <functional>
+#include <regex>
 #include <sstream>
 
 namespace VantrelTest {
@@ -261,6 +263,167 @@ INSTANTIATE_TEST_SUITE_P(
                       Unpowered{ "sfp10gBaseTIn1W", K::sfp, "sfp-10gbase-t.hex", 1, 1 } ),
    []( ::testing::TestParamInfo< Unpowered > const & i ) { return std::string( i.param.what ); } );
 
+// ---------------------------------------------------------------- every condition beside the verdict
+// A module in service, then one thing its status says of it, read at once
+// (before any controller acts on it): the condition it shows, and whether
+// the module still looks usable. What stops a module (faulty, unresponsive,
+// its own fault, overheating, not initialised, no longer in the cage, a
+// verdict other than enabled as usable) shows it not usable; what only
+// informs (old DOM values, failed SMBus transfers) leaves it usable.
+struct Said {
+   char const * what;
+   char const * slot;  // E1 an SFP, E2 a QSFP, E3 a CMIS module
+   std::function< void( VantrelHost::Host & ) > change;
+   char const * condition;  // the condition the slot shows ("" none)
+   bool usable;
+};
+
+class StatusOfWhatTheStatusSays : public StatusOutput, public ::testing::WithParamInterface< Said > {};
+
+TEST_P( StatusOfWhatTheStatusSays, ShowsTheConditionAndWhetherTheModuleIsUsable ) {
+   auto const & c = GetParam();
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "E1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   auto & q = sw.slots.emplace_back( slot( "E2", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+   q.lanes = 4;
+   q.maxPowerW = 3.5;
+   auto & d = sw.slots.emplace_back( slot( "E3", K::qsfpDd, "54-innolight-t-dp4cnh-n00.hex" ) );
+   d.lanes = 8;
+   d.maxPowerW = 12;
+   start( sw );
+   host().runFor( 30 );
+   ASSERT_EQ( row( c.slot )[ "condition" ], "ok" );
+   ASSERT_EQ( row( c.slot )[ "usable" ], "yes" );
+   c.change( host() );
+   auto const r = row( c.slot );
+   EXPECT_EQ( r.at( "condition" ), c.condition ) << c.what;
+   EXPECT_EQ( r.at( "usable" ), c.usable ? "yes" : "no" ) << c.what;
+   auto const j = json();
+   auto const & v = j[ "slots" ][ c.slot ];
+   std::string cond;
+   for ( auto const & x : v[ "condition" ].GetArray() ) cond += ( cond.empty() ? "" : "," ) + std::string( x.GetString() );
+   EXPECT_EQ( cond, c.condition ) << c.what;
+   EXPECT_EQ( v[ "usable" ].GetBool(), c.usable ) << c.what;
+}
+
+template< typename S >
+Vyr::Ptr< S > statusOf( VantrelHost::Host & h, char const * slot ) {
+   return Vyr::ptrCast< S >( h.xcvrStatusDir()->entityPtr( slot ) );
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Conditions, StatusOfWhatTheStatusSays,
+   ::testing::Values(
+      Said{ "cmisFaulty", "E3",
+            []( auto & h ) { statusOf< Xcvr::CmisStatus >( h, "E3" )->faultyIs( true ); }, "faulty", false },
+      Said{ "cmisUnresponsive", "E3",
+            []( auto & h ) { statusOf< Xcvr::CmisStatus >( h, "E3" )->unresponsiveToSmbusIs( true ); },
+            "unresponsive", false },
+      Said{ "cmisModuleFault", "E3",
+            []( auto & h ) {
+               statusOf< Xcvr::CmisStatus >( h, "E3" )->moduleStateIs(
+                  static_cast< std::uint8_t >( Xcvr::CmisModuleState::moduleFault ) );
+            },
+            "moduleFault", false },
+      Said{ "cmisOverheating", "E3",
+            []( auto & h ) { statusOf< Xcvr::CmisStatus >( h, "E3" )->overheatingIs( true ); }, "overheating",
+            false },
+      Said{ "qsfpOverheating", "E2",
+            []( auto & h ) { statusOf< Xcvr::QsfpNewStatus >( h, "E2" )->xcvrOverheatingIs( true ); },
+            "overheating", false },
+      Said{ "qsfpNotInitialised", "E2",
+            []( auto & h ) { statusOf< Xcvr::QsfpNewStatus >( h, "E2" )->initCompleteIs( false ); },
+            "notInitialised", false },
+      Said{ "qsfpSmbusFailing", "E2",
+            []( auto & h ) {
+               auto st = statusOf< Xcvr::QsfpNewStatus >( h, "E2" );
+               auto stats = st->xcvrStats();
+               stats.smbusFailCount = 1;
+               stats.lastSmbusFail = h.now();
+               st->xcvrStatsIs( stats );
+            },
+            "smbusFailing", true },
+      Said{ "sfpDomStale", "E1",
+            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->lastDomUpdateTimeIs( h.now() - 21 ); },
+            "domStale", true },
+      Said{ "sfpDomNotYetStale", "E1",
+            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->lastDomUpdateTimeIs( h.now() - 19 ); },
+            "ok", true },
+      // The module gone from its cage while the status still describes it
+      // as before (the agent has not taken the removal in yet).
+      Said{ "cageEmptied", "E1",
+            []( auto & h ) {
+               auto st = statusOf< Xcvr::SfpNewStatus >( h, "E1" );
+               auto const state = st->xcvrState();
+               h.removeModule( "E1" );
+               st->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+               st->xcvrStateIs( state );
+            },
+            "cageEmpty", false },
+      Said{ "disabledAsUsable", "E1",
+            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 0, 3 } ); }, "ok", false },
+      Said{ "enabledAsUnusable", "E1",
+            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 1, 5 } ); }, "ok", false },
+      Said{ "enabledWithoutItsChecksumChecked", "E1",
+            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 1, 11 } ); }, "ok", true } ),
+   []( ::testing::TestParamInfo< Said > const & i ) { return std::string( i.param.what ); } );
+
+// Before a module's first DOM reading every monitor column shows "-" (not
+// measured), whatever the module declares: its controller publishes what
+// each reading holds, monitors the module leaves undeclared among them, so
+// none of them is claimed missing until a reading lacked it. A module that
+// declares no monitors at all shows none throughout.
+TEST_F( StatusOutput, BeforeTheFirstReadingEveryMonitorIsNotMeasured ) {
+   VantrelHost::SwitchDesc sw;
+   auto cmis = [ & ]( char const * name, char const * image, double watts ) {
+      auto & s = sw.slots.emplace_back( slot( name, K::qsfpDd ) );
+      s.module = VantrelHost::ModuleDesc{ exampleImage( image ) };
+      s.lanes = 8;
+      s.maxPowerW = watts;
+   };
+   cmis( "E1", "qsfpdd-400g-cr8-2m.hex", 20 );  // passive copper: no monitors
+   cmis( "E2", "400zr-coherent.hex", 20 );      // in low power, not read yet
+   cmis( "E3", "qsfpdd-400g-dr4.hex", 0 );      // refused: never read
+   auto & q = sw.slots.emplace_back( slot( "E4", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+   q.lanes = 4;
+   q.maxPowerW = 3.5;
+   start( sw );
+   char const * const monitors[] = { "temp", "volt", "rx mW", "rx dBm", "tx mW", "tx dBm", "bias mA", "dom age" };
+   auto expectAll = [ & ]( char const * name, char const * mark ) {
+      auto r = row( name );
+      ASSERT_EQ( r[ "presence" ], "present" ) << name;
+      for ( char const * col : monitors ) EXPECT_EQ( r[ col ], mark ) << name << " " << col;
+   };
+   host().runFor( 3 );
+   expectAll( "E1", "none" );
+   expectAll( "E2", "-" );
+   expectAll( "E3", "-" );
+   // The QSFP module is identified, its first DOM poll is due later.
+   host().runFor( 5 );
+   expectAll( "E4", "-" );
+   // In the JSON what no reading measured yet is null, not 0.
+   {
+      auto const j = json();
+      auto const & q4 = j[ "xcvrStatus" ][ "E4" ];
+      for ( char const * f : { "temperature", "voltage", "lastDomUpdateTime" } ) {
+         EXPECT_TRUE( q4[ f ].IsNull() ) << f;
+      }
+      for ( char const * f : { "rxPower", "txPower", "txBias" } ) {
+         ASSERT_TRUE( q4[ f ].IsObject() ) << f;
+         for ( auto const & lane : q4[ f ].GetObject() ) EXPECT_TRUE( lane.value.IsNull() ) << f;
+      }
+      EXPECT_TRUE( j[ "slots" ][ "E4" ][ "domAge" ].IsNull() );
+   }
+   host().runFor( 22 );
+   expectAll( "E1", "none" );
+   expectAll( "E3", "-" );
+   auto r = row( "E4" );
+   // The QSFP module declares neither temperature nor supply voltage
+   // monitoring, and its readings hold both.
+   EXPECT_TRUE( std::regex_match( r[ "temp" ], std::regex( "[0-9]+\\.[0-9]" ) ) ) << r[ "temp" ];
+   EXPECT_TRUE( std::regex_match( r[ "volt" ], std::regex( "3\\.[0-9]{2}" ) ) ) << r[ "volt" ];
+}
+
 // ---------------------------------------------------------------- a passing SFP fault
 // One failed DOM read: the SFP controller holds the module faulty until its
 // retry reads the module again (notInitialised while it does, its status
@@ -294,6 +457,27 @@ TEST_F( StatusOutput, AnSfpWhoseReadFailedOnceIsFaultyThenReadAgainThenOk ) {
       EXPECT_EQ( seen[ name ], ( std::vector< std::string >{ "ok yes", "faulty no", "notInitialised no", "ok yes" } ) )
          << name;
    }
+}
+
+// After a restart of the agent the SFP controller reads and configures the
+// module again while its status still says present: not initialised all
+// the while (every bring-up step, sampled each millisecond), then ok.
+TEST_F( StatusOutput, AfterAnAgentRestartAnSfpIsNotInitialisedUntilItIsReadAgain ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   start( sw );
+   host().runFor( 30 );
+   ASSERT_EQ( row( "Ethernet1" )[ "condition" ], "ok" );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 0, &err ) ) << err;
+   std::vector< std::string > seen;
+   for ( int i = 0; i < 1000; ++i ) {
+      auto const r = row( "Ethernet1" );
+      auto const shown = r.at( "presence" ) + " " + r.at( "condition" ) + " " + r.at( "usable" );
+      if ( seen.empty() || seen.back() != shown ) seen.push_back( shown );
+      host().runFor( 0.001 );
+   }
+   EXPECT_EQ( seen, ( std::vector< std::string >{ "present notInitialised no", "present ok yes" } ) );
 }
 
 // ---------------------------------------------------------------- a module never published present
@@ -354,6 +538,15 @@ TEST_F( StatusOutput, TableColumnsFitTheirContentsAndNameMediaAlikeForEveryKind 
    host().runFor( 30 );
    auto const ls = lines( host().statusTable() );
    ASSERT_EQ( ls.size(), 6u );
+   // A column is as wide as its widest cell, counted in characters: the
+   // second title starts two blanks after the longest slot name (the
+   // non-ASCII one, two bytes longer than it is wide).
+   std::size_t widest = 0;
+   for ( std::size_t i = 1; i < ls.size(); ++i ) {
+      widest = std::max( widest, chars( ls[ i ].substr( 0, ls[ i ].find( "  " ) ) ) );
+   }
+   EXPECT_EQ( widest, chars( "Ethernet\xc3\xa9-tr\xc3\xa8s-longue-3" ) );
+   EXPECT_EQ( ls[ 0 ].find( "kind" ), widest + 2 ) << ls[ 0 ];
    // cells() checks that every cell starts where its title does.
    std::map< std::string, std::map< std::string, std::string > > rows;
    for ( std::size_t i = 1; i < ls.size(); ++i ) {
