@@ -94,7 +94,9 @@ bool SmbusAccelerator::perform( Job & job, Hardware::UbokOp & op ) {
    Module * m = job.slot->module().ptr();
    unsigned const addrSize = op.addrSize ? op.addrSize : 1;
    std::uint64_t const maxWide = addrSize >= 4 ? 0xffffffffu : ( std::uint64_t( 1 ) << ( 8 * addrSize ) ) - 1;
-   bool ok = !job.forcedFault && m && job.slot->moduleGeneration() == job.moduleGeneration &&
+   // A module that stops answering mid-transaction nacks what is left of it.
+   bool ok = !job.forcedFault && job.slot->answering() && m &&
+             job.slot->moduleGeneration() == job.moduleGeneration &&
              device <= maxDevice && offset <= ( addrSize == 1 ? maxOffset : maxWide );
    if ( ok && addrSize != 1 ) {
       auto const dev = static_cast< std::uint8_t >( device );

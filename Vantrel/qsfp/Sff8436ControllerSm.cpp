@@ -729,6 +729,12 @@ bool QsfpPlusCtrlSm::modulePowerIgnore() const {
    return cli && cli->modulePowerIgnore();
 }
 
+// The budget decision from the first read, without lifting error-disables
+// or logging the override: the power check at the ID EEPROM read does that.
+bool QsfpPlusCtrlSm::highPowerClassEnableAllowedQuiet() const {
+   return modulePowerIgnore() || modulePowerValid( modulePowerW( false ), maxPowerW(), powerExempt( false ) );
+}
+
 bool QsfpPlusCtrlSm::highPowerClassEnableRequired( bool fromStatus ) const {
    return modulePowerW( fromStatus ) > class4PowerW + 1e-9;
 }
@@ -838,6 +844,14 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
       std::uint8_t map = read ? eepromByte_->at( 0 ) : 0x0F;
       VTRACE( tr, 7, "{} recovered laneMap 0x{:02x}", name(), map );
       configuredLaneMapIs( map );
+      // A module the slot cannot power gets none of its transmitters on
+      // before the power check at its ID EEPROM read refuses it: taken over
+      // in its first bring-up it still holds its own map (all on), which
+      // the take-over would otherwise write back.
+      if ( highPowerClassEnableRequired( false ) && !highPowerClassEnableAllowedQuiet() ) {
+         VTRACE( tr, 7, "{} power class not allowed: all transmitters kept off", name() );
+         map = 0x0F;
+      }
       laneEnabledMapIs( map );
       bool present = h_.xcvrStatus->presence() == Xcvr::XcvrPresence::xcvrPresent;
       doChangeState( present ? S::writingEnabledConfig : S::writingPortDisable );

@@ -526,6 +526,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    bool powerExempt( bool fromStatus ) const;
    static bool modulePowerValid( double power, double maxPower, bool exempt );
    bool modulePowerIgnore() const;
+   bool highPowerClassEnableAllowedQuiet() const;
    bool highPowerClassEnableRequired( bool fromStatus ) const;
    bool highPowerClassEnableAllowed( bool fromStatus );
    bool powerClass8Allowed();

@@ -521,25 +521,7 @@ class SffSwapCampaign : public HostTest, public ::testing::WithParamInterface< u
    };
    static std::vector< OpenFault > const & openFaults() {
       static std::vector< OpenFault > const faults = {
-         { "a QSFP caught by a hitless restart in its first bring-up, before its power check, is taken over "
-           "warm: the take-over writes byte 86 with the map read back (the module's own 0x00) before the "
-           "power check refuses it",
-           true,
-           []( Violation const & v, Module const * m, Cage ) {
-              return v.invariant == "refused" && m && m->form == Form::qsfp;
-           } },
-         // Found by this campaign, in the QSFP and SFP controllers (reported):
-         { "a copper SFP swapped in behind an adapter across a hitless restart, in place of an SFP behind "
-           "another kind of adapter, never gets its PHY to answer (the take-over keeps the adapter kind the "
-           "status held, and its PHY is programmed and reset over and over); an ordinary restart used to "
-           "identify the adapter again by asserting the cage's reset, and no longer does (seen in seed 0; "
-           "not yet traced further)",
-           true,
-           []( Violation const & v, Module const * m, Cage ) {
-              return v.invariant == "service" && m && !m->adapter.empty() &&
-                     ( v.what.find( "state programmingSfp" ) != std::string::npos ||
-                       v.what.find( "state resetSfpPhy" ) != std::string::npos );
-           } },
+         // None open: a fault this campaign finds is listed here, with what matches it, until mended.
       };
       return faults;
    }
@@ -566,6 +548,9 @@ struct RestartCapture {
    // A QSFP28 optic with tuning controls: its first pass in operating
    // writes them again.
    bool tuned = false;
+   // The QSFP's low-power pin was asserted: the take-over's first pass in
+   // operating releases it and hands low power to the module's byte 93.
+   bool lowPowerPin = false;
 };
 
 TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
@@ -665,6 +650,11 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
                      auto qc = qctrl( sc.name( i ) );
                      auto rc = qc ? qc->qsfpResetCtrlSm() : Vyr::Ptr< Moduvar::QsfpResetCtrlSm >();
                      if ( rc && rc->waitForGoodSignal() ) c.inService = false;
+                  }
+                  if ( m.form == Form::qsfp ) {
+                     if ( auto rt = host().hwConfigRt()->qsfpPlusControllerConfig( sc.name( i ) ) ) {
+                        c.lowPowerPin = rt->lpMode();
+                     }
                   }
                   if ( auto * mem = simModule( sc.name( i ) ) ) {
                      if ( m.form == Form::qsfp ) {
@@ -909,7 +899,7 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
          }
          return w.value != w.had;
       };
-      bool first86 = false;
+      bool first86 = false, first93 = false;
       for ( auto const & w : writes ) {
          std::string what;
          unsigned const off = w.key % 256, page = w.key / 256;
@@ -954,6 +944,18 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
                                       off, w.value, r.bytes.at( { 0x50, 87 } ), r.bytes.at( { 0x50, 88 } ),
                                       r.bytes.at( { 0x50, 98 } ), had );
                }
+            } else if ( off == 93 ) {
+               // A module taken over with its low-power pin still asserted (an
+               // earlier take-over found it mid bring-up, before its initial
+               // control writes): the first pass in operating releases the
+               // pin and writes byte 93 once, power override on, low power
+               // off, the high power classes as the module needs and the slot
+               // allows. Nothing else writes byte 93 in a take-over.
+               if ( !r.lowPowerPin || first93 || ( w.value & 0xF3 ) != 0x01 ) {
+                  what = fmt::format( "byte 93 = {:#04x}{}", w.value,
+                                      r.lowPowerPin ? "" : ", the low-power pin released" );
+               }
+               first93 = true;
             } else if ( page == 3 && off >= 234 && off <= 239 ) {
                std::uint8_t const had = r.bytes.at( { 0x50, w.key } );
                if ( w.value != had ) {

@@ -416,6 +416,53 @@ TEST_P( QsfpRefusedRestart, RefusedModuleStaysRefusedWhenTheEnableWriteFails ) {
    for ( auto const & w : module().writes() ) EXPECT_NE( w.offset, 86 ) << "the failed write is not made again";
 }
 
+// A module the slot cannot power, taken over in its first bring-up before
+// any agent wrote it: the agent that drove the slot left its pins released
+// (the module it held went while it was down, and the new one came in), so
+// the take-over finds the new module's own transmitter map, all on. The
+// power check decides before anything is written back: byte 86 only ever
+// gets all transmitters off, and the module is refused. Once with the old
+// module still published (the take-over's re-read finds another module),
+// once with the slot published empty.
+class QsfpRefusedFirstBringUp : public QsfpCore, public ::testing::WithParamInterface< bool > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpRefusedFirstBringUp, ::testing::Bool(),
+                          []( auto const & i ) { return std::string( i.param ? "OldPublished" : "Empty" ); } );
+
+TEST_P( QsfpRefusedFirstBringUp, TransmittersStayOff ) {
+   bool const oldPublished = GetParam();
+   startWith( oldPublished ? sr4 : std::string(), 1.5 );
+   host().runFor( 12.0 );
+   ASSERT_EQ( state(), oldPublished ? QsfpCtrlState::operating : QsfpCtrlState::notPresent );
+   std::string err;
+   auto swap = [ this, &err ] {
+      host().slotHardware( slotName )->remove();
+      ASSERT_TRUE( host().insertModule( slotName, exampleDir + "qsfp28-100g-lr4-class6.hex", &err ) ) << err;
+      rt()->resetIs( false );
+      rt()->lpModeIs( false );
+   };
+   ASSERT_TRUE( host().restartAgent( 2, &err, swap ) ) << err;
+   ASSERT_EQ( module().txDisabled(), 0x00 ) << "a new module holds its own map";
+   module().writesClear();
+   host().runFor( 20.0 );
+   EXPECT_EQ( state(), QsfpCtrlState::xcvrRejected );
+   unsigned txDisableWrites = 0;
+   for ( auto const & w : module().writes() ) {
+      if ( w.page == 0 && w.offset == 86 ) {
+         EXPECT_EQ( w.value, 0x0F ) << "byte 86 lets transmitters on";
+         ++txDisableWrites;
+      }
+      if ( w.page == 0 && w.offset == 93 ) {
+         EXPECT_EQ( w.value & 0x04, 0 ) << "high power class enabled";
+      }
+   }
+   EXPECT_GE( txDisableWrites, 1u );
+   EXPECT_EQ( module().txDisabled(), 0x0F );
+   auto cause = rootObject< Errdisable::CauseStatus >( "xcvrPowerUnsupportedCause" );
+   ASSERT_TRUE( cause );
+   EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+}
+
 TEST_F( QsfpCore, PowerIgnoreOffLeavesAModuleThatFits ) {
    startWith( sr4 );
    host().runFor( 12.0 );

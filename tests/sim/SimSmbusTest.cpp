@@ -294,16 +294,19 @@ TEST_F( SimSmbus, FailNextCountsTransactionsOfItsOwnSlot ) {
 TEST_F( SimSmbus, ModuleRemovedMidTransactionFailsTheRest ) {
    // Op 0 (the page select write) ends at 29 bits = 290 us; the module goes
    // away at 300 us, and even a new module in its place does not answer for
-   // the transaction that began with the old one.
-   for ( bool replace : { false, true } ) {
-      SCOPED_TRACE( replace ? "replaced" : "removed" );
+   // the transaction that began with the old one. A module that stops
+   // answering then nacks the rest of the transaction as well.
+   enum class Fault { removed, replaced, stopsAnswering };
+   for ( Fault f : { Fault::removed, Fault::replaced, Fault::stopsAnswering } ) {
+      SCOPED_TRACE( f == Fault::removed ? "removed" : f == Fault::replaced ? "replaced" : "stops answering" );
       auto r = pageRead( *a );
       r->writeDelayIs( 0 );
       Done d( r );
       Vyr::Seconds const t0 = loop.now();
       r->stateIs( UbokRequest::started );
       loop.schedule( t0 + 300e-6, [ & ] {
-         a->moduleIs( replace ? Vyr::Ptr< Sim::Module >( mb ) : nullptr );
+         if ( f == Fault::stopsAnswering ) a->stopAnswering( true );
+         else a->moduleIs( f == Fault::replaced ? Vyr::Ptr< Sim::Module >( mb ) : nullptr );
       } );
       loop.runFor( 1.0 );
       ASSERT_EQ( d.count, 1 );
@@ -312,7 +315,10 @@ TEST_F( SimSmbus, ModuleRemovedMidTransactionFailsTheRest ) {
       EXPECT_NEAR( d.at - t0, 203 / 100e3, 1e-12 );
       EXPECT_EQ( ma->selected( 0x50 ).page, 3 );  // op 0 happened
       EXPECT_EQ( mb->selected( 0x50 ).page, 0 );
+      EXPECT_FALSE( bus->log().back().ok ) << "logged as nacked";
+      a->stopAnswering( false );
       a->moduleIs( ma );
+      ma->write( 0x50, 127, std::array< std::uint8_t, 1 >{ 0 }.data(), 1 );
    }
 }
 
