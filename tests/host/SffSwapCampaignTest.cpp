@@ -1100,10 +1100,11 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
          continue;
       }
       if ( c == Cage::driverSfp ) continue;
-      // Without DOM or a signal read in software nothing is read in
-      // service: no transfer fails, and the module stays as it was.
-      if ( !s.polled ) continue;
       double const end = std::min( s.until, handled );
+      // Without DOM or a signal read in software nothing is read in
+      // service: no transfer fails, and the module stays as it was. Once a
+      // transfer of it fails (a restart reads it again) it retries as any.
+      if ( !s.polled && !failedSince( name, s.at, end ) ) continue;
       auto const log = busLog( name, s.at, end );
       unsigned rereads = 0;
       double lastReread = s.at, lastAccess = s.at;

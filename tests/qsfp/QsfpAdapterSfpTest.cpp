@@ -760,3 +760,59 @@ TEST_P( QsfpAdapterSfpSwapSfp, RestartFindingAnotherSfpBringsItUp ) {
 }
 
 } // namespace
+
+namespace {
+
+// An ordinary restart after the adapter was identified but before the SFP
+// behind it was published present: the kept status holds no module in
+// service, so the cage is taken as a new module's: the adapter identified
+// again with its reset asserted, and the nested SFP slot the earlier
+// controller left given the TX_DISABLE pin of the adapter found (a QSA28
+// has none), then the SFP brought up.
+struct EarlyRestartCase {
+   char const * what;
+   char const * adapter;
+   bool qsa28;
+};
+std::ostream & operator<<( std::ostream & os, EarlyRestartCase const & c ) { return os << c.what; }
+
+class QsfpAdapterSfpEarlyRestart : public QsfpAdapterSfp,
+                                   public ::testing::WithParamInterface< EarlyRestartCase > {};
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpAdapterSfpEarlyRestart,
+                          ::testing::Values( EarlyRestartCase{ "passive", "qsa", false },
+                                             EarlyRestartCase{ "qsa28", "qsa28", true } ),
+                          []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( QsfpAdapterSfpEarlyRestart, RestartBeforeTheSfpIsPublishedIdentifiesTheAdapterAgain ) {
+   startWith( sr10g, GetParam().adapter );
+   auto q = qstatus();
+   bool window = false;
+   for ( int i = 0; i < 1000 && !window; ++i ) {
+      host().runFor( 0.01 );
+      window = qsfp()->ctrlState() == QsfpCtrlState::sfpMode && q->sfpStatus() &&
+               q->sfpStatus()->presence() != Xcvr::XcvrPresence::xcvrPresent;
+   }
+   ASSERT_TRUE( window ) << "the adapter identified, the SFP not yet published";
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 0, &err ) ) << err;
+   bool reset = false;
+   for ( int i = 0; i < 1500; ++i ) {
+      host().runFor( 0.01 );
+      reset = reset || rt()->reset();
+   }
+   EXPECT_TRUE( reset ) << "the adapter is identified again in reset";
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::sfpMode );
+   EXPECT_EQ( q->qsa28(), GetParam().qsa28 );
+   unsigned const pin = GetParam().qsa28 ? 0 : 1;
+   ASSERT_TRUE( q->sfpConfig() );
+   EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().txDisablePin, pin );
+   ASSERT_TRUE( q->sfpStatus() );
+   EXPECT_EQ( q->sfpStatus()->sfpSlotCapabilities().txDisablePin, pin );
+   EXPECT_EQ( q->sfpStatus()->qsa28(), GetParam().qsa28 );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   expectIdentified( *q->sfpStatus() );
+   EXPECT_FALSE( sfpModule()->transmitterDisabled() );
+}
+
+} // namespace
