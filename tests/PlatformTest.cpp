@@ -149,9 +149,11 @@ TEST( Platform, ClockDeadlineMissedWhileNotificationIsOffFiresWhenItIsBackOn ) {
    }
 }
 
-// Burns a little CPU so that a side's share is measurably above zero.
+// Burns a little CPU so that a side's share is measurably above zero (the
+// split between the sides is sampled: some hundred samples, to be sure of
+// a quarter of it).
 void spin() {
-   double const until = Vyr::sideCpuTime( Vyr::currentExecSide() ) + 0.0005;
+   double const until = Vyr::sideCpuTime( Vyr::currentExecSide() ) + 0.002;
    while ( Vyr::sideCpuTime( Vyr::currentExecSide() ) < until ) {
    }
 }
