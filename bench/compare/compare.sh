@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Byte-for-byte comparison of what the agent does in one long mixed scenario
-# (bench/compare/scenario.json: every module kind of examples/modules and a
+# (examples/mixed-scenario.json: every module kind of examples/modules and a
 # choice of the captures, removals and swaps, QSFP-to-SFP adapters, injected
 # bus failures, a module that stops answering, slow data paths, PHYs held not
 # ready, an agent restart and a hitless restart) against the stored outputs in
-# bench/compare/golden/: the bus log, the status JSON, the system log, the
-# level-9 trace and the host's stderr.
+# bench/compare/golden/ (FILE.golden, a name no reader of the repository's
+# texts takes up): the bus log, the status JSON, the system log, the level-9
+# trace and the host's stderr.
 #
 #   bench/compare/compare.sh [--host BINARY]           compare (exit 1 on a difference)
 #   bench/compare/compare.sh --update [--host BINARY]  store the outputs as the new golden ones
@@ -41,7 +42,7 @@ trap 'rm -rf "$out"' EXIT
 
 # The scenario's virtual time: every event and the polls after the last one.
 rc=0
-"$host" --switch "$here/scenario.json" --run-for 120 --status json \
+"$host" --switch "$repo/examples/mixed-scenario.json" --run-for 120 --status json \
    --bus-log "$out/bus.log" --syslog "$out/syslog.txt" \
    --trace "$out/trace.txt" --trace-level 9 >"$out/status.json" 2>"$out/stderr.txt" || rc=$?
 echo "exit $rc" >>"$out/stderr.txt"
@@ -54,19 +55,19 @@ done
 
 if ((update)); then
    mkdir -p "$golden"
-   for f in "${files[@]}"; do cp "$out/$f" "$golden/$f"; done
+   for f in "${files[@]}"; do cp "$out/$f" "$golden/$f.golden"; done
    echo "compare: golden outputs stored in $golden"
    exit 0
 fi
 
 failed=0
 for f in "${files[@]}"; do
-   if [[ ! -f "$golden/$f" ]]; then
+   if [[ ! -f "$golden/$f.golden" ]]; then
       echo "compare: $f: no golden file (run with --update to store one)"
       failed=1
-   elif ! cmp -s "$golden/$f" "$out/$f"; then
+   elif ! cmp -s "$golden/$f.golden" "$out/$f"; then
       echo "compare: $f differs from the golden output (first differences):"
-      diff -u --label "golden/$f" --label "now/$f" "$golden/$f" "$out/$f" | head -40 || true
+      diff -u --label "golden/$f" --label "now/$f" "$golden/$f.golden" "$out/$f" | head -40 || true
       failed=1
    fi
 done
