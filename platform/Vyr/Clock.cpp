@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <time.h>
 
@@ -75,6 +76,7 @@ class CpuSampler {
       if ( on == on_ ) return;
       if ( !thread_.joinable() ) {
          pthread_getcpuclockid( pthread_self(), &target_ );
+         targetCpu_ = sched_getcpu();
          last_ = cpuClockNow( target_ );
          thread_ = std::thread( [ this ] { run(); } );
       }
@@ -148,8 +150,15 @@ class CpuSampler {
    }
 
    void run() {
-      // Wake-ups as asked, not rounded up to the default slack.
+      // Wake-ups as asked, not rounded up to the default slack; and on
+      // another processor than the loop thread's, which it would otherwise
+      // put off its processor at every reading.
       prctl( PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL );
+      cpu_set_t cpus;
+      if ( targetCpu_ >= 0 && sched_getaffinity( 0, sizeof cpus, &cpus ) == 0 && CPU_COUNT( &cpus ) > 1 ) {
+         CPU_CLR( targetCpu_, &cpus );
+         sched_setaffinity( 0, sizeof cpus, &cpus );
+      }
       std::unique_lock< std::mutex > l( m_ );
       while ( !stop_ ) {
          if ( !on_ && steadyNow() - offAt_ > lingerSeconds ) {
@@ -177,6 +186,7 @@ class CpuSampler {
    std::condition_variable cv_;
    std::thread thread_;
    clockid_t target_{};
+   int targetCpu_ = -1;  // the processor the loop thread ran on when sampling began
    bool on_ = false;
    bool stop_ = false;
    bool waiting_ = false;
