@@ -27,12 +27,12 @@ inline constexpr Seconds never = std::numeric_limits< Seconds >::infinity();
 // host runs.
 //
 // A side change only stores the side: no clock is read. The CPU time is
-// sampled instead (Clock.cpp): while accounting is on, a sampler of its own
-// reads the loop thread's CPU clock some tens of thousands of times a
-// second and charges the CPU time since its last reading to the side
-// running at that moment. Each figure is therefore an estimate whose error
-// shrinks with the time accounted (a few hundred milliseconds give a few
-// per cent); nothing in the code measured runs any differently.
+// read where accounting (or a phase of it, Vyr/SideAccounting.h) starts and
+// ends, and its split between the sides is sampled (Clock.cpp): a sampler
+// thread reads the loop thread's CPU clock tens of thousands of times a
+// second and charges the time since its last reading to the side running
+// then. Each side's figure is an estimate whose error shrinks with the
+// samples (some thousands give a few per cent).
 enum class ExecSide : std::uint8_t { host = 0, agent = 1, simulator = 2 };
 inline constexpr std::size_t execSideCount = 3;
 char const * execSideName( ExecSide s );
