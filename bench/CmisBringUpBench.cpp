@@ -42,28 +42,39 @@ VantrelHost::SwitchDesc oneSlot( ModuleKind const & k ) {
    return sw;
 }
 
+// A host of its own per module: reset, recovery, read, power-up and
+// configuration, then idle monitoring until 30 s after the insertion (the
+// timed figure); agentToServiceUs is the part until the module was first in
+// service and monitored (checked every 50 ms), serviceAtS when that was.
 void BM_CmisBringUp( benchmark::State & state ) {
    ModuleKind const & k = kinds[ state.range( 0 ) ];
    state.SetLabel( k.label );
    Figures sum;
+   double serviceAt = 0;
    std::uint64_t runs = 0;
+   accountingStarts();
    for ( auto _ : state ) {
-      Figures d;
+      Phases p;
       {
          VantrelHost::Host h( oneSlot( k ) );
          if ( !started( h, 5, state ) ) break;
-         // Reset, recovery, read, power-up and configuration, then idle.
-         if ( !insertAndRun( h, "Ethernet1", imagePath( k.image ), 30, nullptr, d, state ) ) break;
+         if ( !insertAndTime( h, imagePath( k.image ), 30, p, state ) ) break;
       }
-      state.SetIterationTime( d.agent );
-      sum += d;
+      state.SetIterationTime( agentOf( p ) );
+      sum += p.whole;
+      serviceAt += p.serviceAt;
       ++runs;
    }
-   if ( runs ) report( state, sum, static_cast< double >( runs ), true );
+   if ( !runs ) return;
+   double const n = static_cast< double >( runs );
+   report( state, sum, n, true );
+   state.counters[ "agentToServiceUs" ] = Vyr::sideCpuTime( Vyr::ExecSide::agent, toServicePhase ) / n * 1e6;
+   state.counters[ "serviceAtS" ] = serviceAt / n;
 }
 BENCHMARK( BM_CmisBringUp )
    ->DenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1 )
    ->UseManualTime()
+   ->Iterations( 400 )
    ->Unit( benchmark::kMicrosecond );
 
 } // namespace

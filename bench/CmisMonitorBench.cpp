@@ -10,10 +10,11 @@
 // cause (1); every other poll adds the module monitors (12), the lane
 // monitors (48) and the active control set (29). Page selects are counted
 // apart: they are written only when the page changes.
-#include "host/Host.h"
-#include "sim/SmbusAccelerator.h"
+#include "bench/BringUpBench.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <map>
@@ -22,7 +23,9 @@ namespace {
 
 using K = VantrelHost::SlotKind;
 
-VantrelHost::SwitchDesc inService( unsigned n ) {
+std::string image() { return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/qsfpdd-400g-dr4.hex"; }
+
+VantrelHost::SwitchDesc inService( unsigned n, bool withModules = true ) {
    VantrelHost::SwitchDesc sw;
    for ( unsigned i = 0; i < n; ++i ) {
       VantrelHost::SlotDesc s;
@@ -32,8 +35,7 @@ VantrelHost::SwitchDesc inService( unsigned n ) {
       s.interfaces = 1;
       s.maxPowerW = 25;
       s.accel = static_cast< int >( i / 32 );
-      s.module = VantrelHost::ModuleDesc{ std::string( VANTREL_SOURCE_DIR ) +
-                                          "/examples/modules/qsfpdd-400g-dr4.hex" };
+      if ( withModules ) s.module = VantrelHost::ModuleDesc{ image() };
       sw.slots.push_back( s );
    }
    return sw;
@@ -58,11 +60,12 @@ void BM_CmisMonitorHour( benchmark::State & state ) {
       h.runFor( 120 );
       std::map< int, double > busy0;
       for ( auto const & [ id, a ] : h.accelerators() ) busy0[ id ] = a->busyTime();
+      BringUpBench::accountingStarts();
       Vyr::sideAccountingIs( true );
-      Vyr::sideCpuTimeDelAll();
       h.runFor( 3600 );
       double const agent = Vyr::sideCpuTime( Vyr::ExecSide::agent );
       double const sim = Vyr::sideCpuTime( Vyr::ExecSide::simulator );
+      double const samples = static_cast< double >( Vyr::sideSampleCount() );
       Vyr::sideAccountingIs( false );
       state.SetIterationTime( agent );
       double lo = 1, hi = 0;
@@ -91,8 +94,61 @@ void BM_CmisMonitorHour( benchmark::State & state ) {
       state.counters[ "planBytesPerSec" ] = planBytesPerPoll + planDomBytes / 2.0;
       state.counters[ "pageSelectsPerSec" ] = selects / 10.0;
       state.counters[ "warm" ] = h.xcvrWarmAt() ? 1 : 0;
+      state.counters[ "cpuSamples" ] = samples;
    }
 }
 BENCHMARK( BM_CmisMonitorHour )->Arg( 512 )->UseManualTime()->Iterations( 1 )->Unit( benchmark::kMillisecond );
+
+// Heap in use, in bytes (every arena, and the blocks mapped on their own).
+double heapInUse() {
+   struct mallinfo2 const m = mallinfo2();
+   return static_cast< double >( m.uordblks + m.hblkhd );
+}
+
+// What n CMIS modules in service add to the heap: n empty QSFP-DD slots
+// started and settled, then a 400G DR4 module inserted in each and 120 s
+// run (read, powered up, configured, monitored). The same is done with the
+// agent left waiting (started, never reset: it creates nothing), which is
+// what the simulated modules and the host take for the same modules; the
+// difference, per slot, is the agent's own memory per slot in service
+// (agentKiBPerSlot: its machines, caches and the status it publishes).
+// totalKiBPerSlot is everything the process holds per slot once they are in
+// service (the host's objects of the slot, the simulated module, the agent).
+double heapAdded( unsigned n, bool agentRuns, double * total ) {
+   double const before = heapInUse();
+   VantrelHost::Host h( inService( n, false ) );
+   std::string err;
+   if ( !h.start( &err, agentRuns ) ) return -1;
+   h.runFor( 5 );
+   double const empty = heapInUse();
+   for ( unsigned i = 0; i < n; ++i ) h.insertModule( "Ethernet" + std::to_string( i + 1 ), image(), &err );
+   h.runFor( 120 );
+   double const full = heapInUse();
+   if ( agentRuns ) {
+      for ( unsigned i = 0; i < n; ++i ) {
+         if ( !BringUpBench::inService( h, "Ethernet" + std::to_string( i + 1 ) ) ) return -1;
+      }
+   }
+   if ( total ) *total = full - before;
+   return full - empty;
+}
+
+void BM_CmisMemoryPerSlot( benchmark::State & state ) {
+   auto const n = static_cast< unsigned >( state.range( 0 ) );
+   for ( auto _ : state ) {
+      double total = 0;
+      double const withAgent = heapAdded( n, true, &total );
+      double const withoutAgent = heapAdded( n, false, nullptr );
+      if ( withAgent < 0 || withoutAgent < 0 ) {
+         state.SkipWithError( "the modules did not all come into service" );
+         break;
+      }
+      state.counters[ "slots" ] = n;
+      state.counters[ "agentKiBPerSlot" ] = ( withAgent - withoutAgent ) / n / 1024.0;
+      state.counters[ "simKiBPerSlot" ] = withoutAgent / n / 1024.0;
+      state.counters[ "totalKiBPerSlot" ] = total / n / 1024.0;
+   }
+}
+BENCHMARK( BM_CmisMemoryPerSlot )->Arg( 512 )->Iterations( 1 )->Unit( benchmark::kMillisecond );
 
 } // namespace

@@ -42,12 +42,6 @@ VantrelHost::SwitchDesc oneSlot() {
    return sw;
 }
 
-// In service: published present and warm (monitoring or operating).
-bool inService( VantrelHost::Host const & h ) {
-   auto st = Vyr::ptrCast< Xcvr::QsfpNewStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   return st && st->presence() == Xcvr::XcvrPresence::xcvrPresent && st->warm();
-}
-
 // The read plan of one poll, in data bytes on the bus (reads and writes).
 double planBytesPerPoll( ModuleKind const & k ) {
    auto sw = oneSlot();
@@ -65,21 +59,28 @@ double planBytesPerPoll( ModuleKind const & k ) {
    return 13.0 + lineSystem + ( 36.0 + tuningReadBack ) / 3.0;
 }
 
+// Insertion to operating: a host of its own per module, accounted from just
+// before the insertion until the module is first in service (checked every
+// 50 ms).
 void BM_QsfpBringUp( benchmark::State & state ) {
    ModuleKind const & k = kinds[ state.range( 0 ) ];
    state.SetLabel( k.label );
    Figures sum;
    std::uint64_t runs = 0;
+   accountingStarts();
    for ( auto _ : state ) {
       VantrelHost::Host h( oneSlot() );
       if ( !started( h, 1, state ) ) break;
       Figures d;
-      if ( !insertAndRun( h, "Ethernet1", imagePath( k.image ), 30, inService, d, state ) ) break;
+      if ( !insertAndRun( h, "Ethernet1", imagePath( k.image ), 30,
+                          []( VantrelHost::Host const & x ) { return inService( x ); }, d, state ) ) {
+         break;
+      }
       if ( !inService( h ) ) {
          state.SkipWithError( "module not in service after 30 s" );
          break;
       }
-      state.SetIterationTime( d.agent );
+      state.SetIterationTime( d.cpu * agentShare() );
       sum += d;
       ++runs;
    }
@@ -88,44 +89,57 @@ void BM_QsfpBringUp( benchmark::State & state ) {
 BENCHMARK( BM_QsfpBringUp )
    ->DenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1 )
    ->UseManualTime()
+   ->Iterations( 3000 )
    ->Unit( benchmark::kMicrosecond );
 
-// Per poll in operation: 60 polls (120 s at the 2 s period), 20 of them with
-// the monitors.
+// Per poll in operation: one host, the module in service; every iteration is
+// 60 polls (120 s at the 2 s period), 20 of them with the monitors. A module
+// the controller does not poll (flat memory without monitors: the real 40G
+// copper cable) reads nothing in operation: its figures are then per minute
+// of operation, and the label says so.
 void BM_QsfpPoll( benchmark::State & state ) {
    ModuleKind const & k = kinds[ state.range( 0 ) ];
-   state.SetLabel( k.label );
+   std::string label = k.label;
    constexpr double polls = 60;
-   Figures sum;
-   std::uint64_t runs = 0;
-   for ( auto _ : state ) {
-      auto sw = oneSlot();
-      sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ imagePath( k.image ) };
-      VantrelHost::Host h( sw );
-      if ( !started( h, 20, state ) ) break;
-      if ( !inService( h ) ) {
-         state.SkipWithError( "module not in service" );
-         break;
-      }
-      Figures const d = accounted( h, [ & ] { h.runFor( polls * 2.0 ); } );
-      state.SetIterationTime( d.agent / polls );
-      sum += d;
-      ++runs;
+   auto sw = oneSlot();
+   sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ imagePath( k.image ) };
+   VantrelHost::Host h( sw );
+   if ( !started( h, 20, state ) ) return;
+   if ( !inService( h ) ) {
+      state.SkipWithError( "module not in service" );
+      return;
    }
-   if ( !runs ) return;
-   report( state, sum, static_cast< double >( runs ) * polls );
+   Figures sum;
+   double units = 0, minutes = 0;
+   accountingStarts();
+   for ( auto _ : state ) {
+      Figures const d = accounted( h, [ & ] { h.runFor( polls * 2.0 ); } );
+      double const n = d.transactions > 0 ? polls : 0;
+      double const agent = d.cpu * agentShare();
+      state.SetIterationTime( n > 0 ? agent / n : agent / 2.0 );
+      sum += d;
+      units += n;
+      minutes += 2;
+   }
+   if ( units == 0 ) {
+      label += ": never polled (nothing to read), per minute of operation";
+      units = minutes;
+   }
+   state.SetLabel( label );
+   if ( units <= 0 ) return;
+   report( state, sum, units );
+   if ( sum.transactions == 0 ) return;
    double const plan = planBytesPerPoll( k );
    state.counters[ "planBytes" ] = plan;
    state.counters[ "planTransactions" ] = 1.0;
    // A read the plan does not know of shows here (the DOM cadence may land
    // a poll either side of the 6 s, hence the margin).
-   if ( sum.bytes / ( static_cast< double >( runs ) * polls ) > plan + 1.0 ) {
-      state.SkipWithError( "more bytes per poll than the read plan" );
-   }
+   if ( sum.bytes / units > plan + 1.0 ) state.SkipWithError( "more bytes per poll than the read plan" );
 }
 BENCHMARK( BM_QsfpPoll )
    ->DenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1 )
    ->UseManualTime()
+   ->Iterations( 1000 )
    ->Unit( benchmark::kMicrosecond );
 
 } // namespace

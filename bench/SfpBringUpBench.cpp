@@ -4,7 +4,7 @@
 // read, or one soft-signal read of byte 110), with the simulator's and the
 // host's CPU time beside it, and the bus transactions and bytes of each.
 // The event loop charges every event to the side it runs as, so the timed
-// figure (manual time) is the agent's alone.
+// figure (manual time) is the agent's alone (sampled: BringUpBench.h).
 #include "bench/BringUpBench.h"
 
 namespace {
@@ -38,44 +38,74 @@ VantrelHost::SwitchDesc oneSlot( ModuleKind const & k ) {
 std::string image( ModuleKind const & k ) { return imagePath( std::string( "sff-db/" ) + k.image ); }
 
 // range(0): the module kind; range(1): 0 insertion to monitoring, 1 per poll.
+//
+// Insertion to monitoring: a host of its own per module, the module
+// inserted and the host run for 3 s (warm-up and bring-up take well under
+// that); agentToServiceUs is the part until the status first read warm.
+//
+// Per poll: one host, the module monitored; every iteration is a minute of
+// monitoring, as many polls as transactions. A module without diagnostics
+// (the cable without A2h) has nothing to read and is never polled: its
+// figures are then per minute of monitoring, and the label says so.
 void BM_SfpBringUp( benchmark::State & state ) {
    ModuleKind const & k = kinds[ state.range( 0 ) ];
    bool const perPoll = state.range( 1 ) == 1;
-   state.SetLabel( std::string( k.label ) + ( perPoll ? ", per poll" : ", insertion to monitoring" ) );
+   std::string label = std::string( k.label ) + ( perPoll ? ", per poll" : ", insertion to monitoring" );
    Figures sum;
    double units = 0;  // modules brought up, or polls
-   for ( auto _ : state ) {
-      Figures d;
-      double n = 1;
-      {
-         VantrelHost::Host h( oneSlot( k ) );
-         if ( !started( h, 1, state ) ) break;
-         if ( perPoll ) {
-            std::string err;
-            if ( !h.insertModule( "Ethernet1", image( k ), &err ) ) {
-               state.SkipWithError( err.c_str() );
-               break;
-            }
-            h.runFor( 5 );
-            // 60 s of monitoring, as many polls as transactions.
-            d = accounted( h, [ & ] { h.runFor( 60 ); } );
-            // A module without diagnostics has nothing to read: its polls
-            // are the 30 monitoring expiries of the minute.
-            n = d.transactions > 0 ? d.transactions : 30.0;
-         } else if ( !insertAndRun( h, "Ethernet1", image( k ), 3, nullptr, d, state ) ) {
-            // Warm-up and the bring-up take well under 3 s.
-            break;
-         }
+   double minutes = 0;
+   if ( perPoll ) {
+      VantrelHost::Host h( oneSlot( k ) );
+      if ( !started( h, 1, state ) ) return;
+      std::string err;
+      if ( !h.insertModule( "Ethernet1", image( k ), &err ) ) {
+         state.SkipWithError( err.c_str() );
+         return;
       }
-      state.SetIterationTime( d.agent / n );
-      sum += d;
-      units += n;
+      h.runFor( 5 );
+      accountingStarts();
+      for ( auto _ : state ) {
+         Figures const d = accounted( h, [ & ] { h.runFor( 60 ); } );
+         double const agent = d.cpu * agentShare();
+         state.SetIterationTime( d.transactions > 0 ? agent / d.transactions : agent );
+         sum += d;
+         units += d.transactions;
+         ++minutes;
+      }
+      if ( units == 0 ) {
+         label += ": never polled (nothing to read), per minute of monitoring";
+         units = minutes;
+      }
+   } else {
+      accountingStarts();
+      for ( auto _ : state ) {
+         Phases p;
+         {
+            VantrelHost::Host h( oneSlot( k ) );
+            if ( !started( h, 1, state ) ) break;
+            if ( !insertAndTime( h, image( k ), 3, p, state ) ) break;
+         }
+         state.SetIterationTime( agentOf( p ) );
+         sum += p.whole;
+         ++units;
+      }
    }
-   if ( units > 0 ) report( state, sum, units );
+   state.SetLabel( label );
+   if ( units <= 0 ) return;
+   report( state, sum, units );
+   if ( !perPoll ) {
+      state.counters[ "agentToServiceUs" ] = Vyr::sideCpuTime( Vyr::ExecSide::agent, toServicePhase ) / units * 1e6;
+   }
 }
 BENCHMARK( BM_SfpBringUp )
-   ->ArgsProduct( { benchmark::CreateDenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1, 1 ), { 0, 1 } } )
+   ->ArgsProduct( { benchmark::CreateDenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1, 1 ), { 0 } } )
    ->UseManualTime()
+   ->Iterations( 5000 )
+   ->Unit( benchmark::kMicrosecond );
+BENCHMARK( BM_SfpBringUp )
+   ->ArgsProduct( { benchmark::CreateDenseRange( 0, static_cast< int >( std::size( kinds ) ) - 1, 1 ), { 1 } } )
+   ->UseManualTime()
+   ->Iterations( 3000 )
    ->Unit( benchmark::kMicrosecond );
 
 } // namespace

@@ -57,4 +57,3 @@ BENCHMARK( BM_HourOf64Slots )->Unit( benchmark::kMillisecond );
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -149,10 +149,15 @@ TEST( Platform, ClockDeadlineMissedWhileNotificationIsOffFiresWhenItIsBackOn ) {
    }
 }
 
-// Burns a little CPU so that a side's share is measurably above zero.
+// Burns a little CPU so that a side's share is measurably above zero: 2 ms
+// of it as the accounting sees it, and until the sampler found the side
+// running a hundred times (so that its share rests on samples, however late
+// the sampler started on a loaded machine).
 void spin() {
-   double const until = Vyr::sideCpuTime( Vyr::currentExecSide() ) + 0.0005;
-   while ( Vyr::sideCpuTime( Vyr::currentExecSide() ) < until ) {
+   auto const side = Vyr::currentExecSide();
+   std::uint64_t const samples = Vyr::sideSampleCount();
+   double const until = Vyr::sideCpuTime( side ) + 0.002;
+   while ( Vyr::sideCpuTime( side ) < until || Vyr::sideSampleCount() < samples + 100 ) {
    }
 }
 

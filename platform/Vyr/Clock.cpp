@@ -1,9 +1,17 @@
 #include "Vyr/Clock.h"
+#include "Vyr/SideAccounting.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <time.h>
 
 namespace Vyr {
 
@@ -22,63 +30,178 @@ double steadyNow() {
              std::chrono::steady_clock::now().time_since_epoch() )
       .count();
 }
-ExecSide gSide = ExecSide::host;
-bool gAccounting = false;
-// The thread's CPU clock is a system call, dear beside the short stretches
-// a side runs between two switches. So a switch reads only the monotonic
-// clock (no system call) and adds the stretch to the running side's time
-// on the wall; the CPU clock is read when the counts are asked for (and
-// around a real-time wait), and the CPU time since its last reading is
-// shared out to the sides by their time on the wall since then.
-double gWallMark = 0.0;                 // the last switch, on the wall
-double gCpuMark = 0.0;                  // the last reading of the CPU clock
-double gWall[ execSideCount ] = {};     // wall time per side since that reading
-double gCpu[ execSideCount ] = {};
 
-double threadCpuNow() {
+double cpuClockNow( clockid_t clock ) {
    timespec ts{};
-   clock_gettime( CLOCK_THREAD_CPUTIME_ID, &ts );
+   clock_gettime( clock, &ts );
    return static_cast< double >( ts.tv_sec ) + static_cast< double >( ts.tv_nsec ) * 1e-9;
 }
 
-// Adds the stretch since the last switch to the side that ran.
-void chargeRunningSide() {
-   double const now = steadyNow();
-   gWall[ static_cast< std::size_t >( gSide ) ] += now - gWallMark;
-   gWallMark = now;
-}
-
-// Shares the CPU time since the last reading out to the sides that ran.
-void settleCpu() {
-   chargeRunningSide();
-   double const now = threadCpuNow();
-   double const cpu = now - gCpuMark;
-   gCpuMark = now;
-   double wall = 0.0;
-   for ( double w : gWall ) wall += w;
-   if ( wall > 0.0 ) {
-      for ( std::size_t s = 0; s < execSideCount; ++s ) gCpu[ s ] += cpu * gWall[ s ] / wall;
-   } else {
-      gCpu[ static_cast< std::size_t >( gSide ) ] += cpu;
+// The side accounting (Vyr/SideAccounting.h). A side change only stores the
+// side (gExecSideNow): reading a clock there would cost more than many of
+// the stretches it measures, and that cost would land on the sides
+// measured. The CPU time is read instead where a phase of accounting starts
+// and ends (sideAccountingIs, sideAccountingPhaseIs), which gives each
+// phase's CPU time exactly; how it splits between the sides is sampled. A
+// thread of its own wakes some tens of thousands of times a second, reads
+// the CPU clock of the loop thread and charges the CPU time since its
+// previous reading to the side (and phase) running at that moment; each
+// side's part of a phase is the phase's CPU time in the proportion of those
+// charges. Since the readings fall independently of what the loop thread
+// does, the proportions are those of the CPU time, within a few per cent
+// once some thousands of readings fell in the phase. The loop thread's
+// only costs are its stores of the side and, a few tens of thousands of
+// times a second, one cache line shared with the sampler.
+//
+// The sampler runs while accounting is on and for a while after it was
+// switched off (a benchmark switches it on and off around every unit it
+// measures); then it waits until accounting is switched on again.
+class CpuSampler {
+ public:
+   static CpuSampler & instance() {
+      static CpuSampler s;
+      return s;
    }
-   for ( double & w : gWall ) w = 0.0;
-}
+   ~CpuSampler() {
+      {
+         std::lock_guard< std::mutex > l( m_ );
+         stop_ = true;
+      }
+      cv_.notify_one();
+      if ( thread_.joinable() ) thread_.join();
+   }
 
-// Starts the counts afresh from now.
-void markNow() {
-   for ( double & w : gWall ) w = 0.0;
-   gWallMark = steadyNow();
-   gCpuMark = threadCpuNow();
-}
+   void onIs( bool on ) {
+      std::unique_lock< std::mutex > l( m_ );
+      if ( on == on_ ) return;
+      if ( !thread_.joinable() ) {
+         pthread_getcpuclockid( pthread_self(), &target_ );
+         targetCpu_ = sched_getcpu();
+         last_ = cpuClockNow( target_ );
+         thread_ = std::thread( [ this ] { run(); } );
+      }
+      double const now = cpuClockNow( target_ );
+      if ( on ) {
+         phaseStart_ = now;
+      } else {
+         phaseCpu_[ phase_ ] += now - phaseStart_;
+         offAt_ = steadyNow();
+      }
+      on_ = on;
+      if ( on && waiting_ ) {
+         l.unlock();
+         cv_.notify_one();
+      }
+   }
+   void phaseIs( unsigned p ) {
+      std::lock_guard< std::mutex > l( m_ );
+      if ( p >= sidePhaseCount || p == phase_ ) return;
+      if ( on_ ) {
+         double const now = cpuClockNow( target_ );
+         phaseCpu_[ phase_ ] += now - phaseStart_;
+         phaseStart_ = now;
+      }
+      phase_ = p;
+   }
+   unsigned phase() {
+      std::lock_guard< std::mutex > l( m_ );
+      return phase_;
+   }
+   bool on() {
+      std::lock_guard< std::mutex > l( m_ );
+      return on_;
+   }
+   // The phase's CPU time so far (the running stretch included).
+   double phaseCpu( unsigned p ) {
+      std::lock_guard< std::mutex > l( m_ );
+      return phaseCpuLocked( p );
+   }
+   double cpu( ExecSide s, unsigned p ) {
+      std::lock_guard< std::mutex > l( m_ );
+      auto const & c = sampled_[ p ];
+      double all = 0.0;
+      for ( double x : c ) all += x;
+      double const share = all > 0.0 ? c[ static_cast< std::size_t >( s ) ] / all
+                                      : ( s == currentExecSide() ? 1.0 : 0.0 );
+      return phaseCpuLocked( p ) * share;
+   }
+   std::uint64_t samples( unsigned p ) {
+      std::lock_guard< std::mutex > l( m_ );
+      return samples_[ p ];
+   }
+   void clear() {
+      std::lock_guard< std::mutex > l( m_ );
+      for ( unsigned p = 0; p < sidePhaseCount; ++p ) {
+         phaseCpu_[ p ] = 0.0;
+         samples_[ p ] = 0;
+         for ( double & c : sampled_[ p ] ) c = 0.0;
+      }
+      if ( on_ ) phaseStart_ = cpuClockNow( target_ );
+   }
 
-// A real-time wait: what ran before it is settled, and the wait itself (no
-// CPU spent) is nobody's time on the wall.
-void sleepFor( double seconds ) {
-   if ( gAccounting ) settleCpu();
-   std::this_thread::sleep_for( std::chrono::duration< double >( seconds ) );
-   if ( gAccounting ) markNow();
-}
+ private:
+   static constexpr long intervalNs = 20000;
+   static constexpr double lingerSeconds = 0.25;
+
+   double phaseCpuLocked( unsigned p ) const {
+      double c = phaseCpu_[ p ];
+      if ( on_ && p == phase_ ) c += cpuClockNow( target_ ) - phaseStart_;
+      return c;
+   }
+
+   void run() {
+      // Wake-ups as asked, not rounded up to the default slack; and on
+      // another processor than the loop thread's, which it would otherwise
+      // put off its processor at every reading.
+      prctl( PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL );
+      cpu_set_t cpus;
+      if ( targetCpu_ >= 0 && sched_getaffinity( 0, sizeof cpus, &cpus ) == 0 && CPU_COUNT( &cpus ) > 1 ) {
+         CPU_CLR( targetCpu_, &cpus );
+         sched_setaffinity( 0, sizeof cpus, &cpus );
+      }
+      std::unique_lock< std::mutex > l( m_ );
+      while ( !stop_ ) {
+         if ( !on_ && steadyNow() - offAt_ > lingerSeconds ) {
+            waiting_ = true;
+            cv_.wait( l, [ this ] { return on_ || stop_; } );
+            waiting_ = false;
+            last_ = cpuClockNow( target_ );
+            continue;
+         }
+         l.unlock();
+         timespec const d{ 0, intervalNs };
+         nanosleep( &d, nullptr );
+         l.lock();
+         double const now = cpuClockNow( target_ );
+         auto const side = gExecSideNow.side.load( std::memory_order_relaxed );
+         if ( on_ ) {
+            sampled_[ phase_ ][ static_cast< std::size_t >( side ) ] += now - last_;
+            ++samples_[ phase_ ];
+         }
+         last_ = now;
+      }
+   }
+
+   std::mutex m_;
+   std::condition_variable cv_;
+   std::thread thread_;
+   clockid_t target_{};
+   int targetCpu_ = -1;  // the processor the loop thread ran on when sampling began
+   bool on_ = false;
+   bool stop_ = false;
+   bool waiting_ = false;
+   double offAt_ = 0.0;
+   double last_ = 0.0;  // the loop thread's CPU clock at the sampler's previous reading
+   unsigned phase_ = 0;
+   double phaseStart_ = 0.0;  // the loop thread's CPU clock where the running stretch began
+   double phaseCpu_[ sidePhaseCount ] = {};
+   double sampled_[ sidePhaseCount ][ execSideCount ] = {};
+   std::uint64_t samples_[ sidePhaseCount ] = {};
+};
+
 } // namespace
+
+ExecSideNow gExecSideNow;
 
 char const * execSideName( ExecSide s ) {
    switch ( s ) {
@@ -89,38 +212,38 @@ char const * execSideName( ExecSide s ) {
    return "unknown";
 }
 
-ExecSide currentExecSide() { return gSide; }
+void sideAccountingIs( bool on ) { CpuSampler::instance().onIs( on ); }
 
-SideScope::SideScope( ExecSide s ) : previous_( gSide ) {
-   if ( s == gSide ) return;
-   if ( gAccounting ) chargeRunningSide();
-   gSide = s;
-   switched_ = true;
+bool sideAccounting() { return CpuSampler::instance().on(); }
+
+void sideAccountingPhaseIs( unsigned phase ) { CpuSampler::instance().phaseIs( phase ); }
+
+unsigned sideAccountingPhase() { return CpuSampler::instance().phase(); }
+
+double sideCpuTime( ExecSide s, unsigned phase ) {
+   return phase < sidePhaseCount ? CpuSampler::instance().cpu( s, phase ) : 0.0;
 }
-
-SideScope::~SideScope() {
-   if ( !switched_ ) return;
-   if ( gAccounting ) chargeRunningSide();
-   gSide = previous_;
-}
-
-void sideAccountingIs( bool on ) {
-   if ( on == gAccounting ) return;
-   if ( gAccounting ) settleCpu();
-   gAccounting = on;
-   if ( on ) markNow();
-}
-
-bool sideAccounting() { return gAccounting; }
 
 double sideCpuTime( ExecSide s ) {
-   if ( gAccounting ) settleCpu();
-   return gCpu[ static_cast< std::size_t >( s ) ];
+   double t = 0.0;
+   for ( unsigned p = 0; p < sidePhaseCount; ++p ) t += CpuSampler::instance().cpu( s, p );
+   return t;
 }
 
-void sideCpuTimeDelAll() {
-   for ( auto & c : gCpu ) c = 0.0;
-   markNow();
+double accountedCpuTime( unsigned phase ) {
+   return phase < sidePhaseCount ? CpuSampler::instance().phaseCpu( phase ) : 0.0;
+}
+
+void sideCpuTimeDelAll() { CpuSampler::instance().clear(); }
+
+std::uint64_t sideSampleCount( unsigned phase ) {
+   return phase < sidePhaseCount ? CpuSampler::instance().samples( phase ) : 0;
+}
+
+std::uint64_t sideSampleCount() {
+   std::uint64_t n = 0;
+   for ( unsigned p = 0; p < sidePhaseCount; ++p ) n += CpuSampler::instance().samples( p );
+   return n;
 }
 
 EventLoop::EventLoop( bool realTime, Seconds start )
@@ -141,13 +264,13 @@ EventLoop::~EventLoop() {
 EventLoop * EventLoop::current() { return gCurrent; }
 
 void EventLoop::post( std::function< void() > fn ) {
-   posted_.push_back( Work{ gSide, std::move( fn ) } );
+   posted_.push_back( Work{ currentExecSide(), std::move( fn ) } );
 }
 
 EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {
    if ( at < now_ ) at = now_;
    TimerId id = nextId_++;
-   timers_.emplace( std::make_pair( at, id ), Work{ gSide, std::move( fn ) } );
+   timers_.emplace( std::make_pair( at, id ), Work{ currentExecSide(), std::move( fn ) } );
    timerAt_[ id ] = at;
    return id;
 }
@@ -177,9 +300,7 @@ bool EventLoop::runOne( Seconds limit ) {
    if ( at > limit ) return false;
    if ( realTime_ ) {
       double wait = at - ( steadyNow() + realOffset_ );
-      if ( wait > 0 ) {
-         sleepFor( wait );
-      }
+      if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
    }
    if ( at > now_ ) now_ = at;
    auto work = std::move( it->second );
@@ -201,7 +322,7 @@ void EventLoop::runUntil( Seconds t ) {
    if ( t > now_ && t != never ) {
       if ( realTime_ ) {
          double wait = t - ( steadyNow() + realOffset_ );
-         if ( wait > 0 ) sleepFor( wait );
+         if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
       }
       now_ = t;
    }

@@ -4,6 +4,7 @@
 // arming order for equal deadlines.
 #include "Vyr/Entity.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -24,17 +25,38 @@ inline constexpr Seconds never = std::numeric_limits< Seconds >::infinity();
 // (SideScope): the agent's reactors, the simulator's bus, pins and module
 // timers, the host's calls into the agent. Outside any event and scope the
 // host runs.
+//
+// A side change only stores the side: no clock is read. The CPU time is
+// read where accounting (or a phase of it, Vyr/SideAccounting.h) starts and
+// ends, and its split between the sides is sampled (Clock.cpp): a sampler
+// thread reads the loop thread's CPU clock tens of thousands of times a
+// second and charges the time since its last reading to the side running
+// then. Each side's figure is an estimate whose error shrinks with the
+// samples (some thousands give a few per cent).
 enum class ExecSide : std::uint8_t { host = 0, agent = 1, simulator = 2 };
 inline constexpr std::size_t execSideCount = 3;
 char const * execSideName( ExecSide s );
 
-ExecSide currentExecSide();
+// The side that runs now (for the sampler: an atomic of its own line).
+struct alignas( 64 ) ExecSideNow {
+   std::atomic< ExecSide > side{ ExecSide::host };
+};
+extern ExecSideNow gExecSideNow;
+
+inline ExecSide currentExecSide() { return gExecSideNow.side.load( std::memory_order_relaxed ); }
 // Runs the enclosing code as side s, and the enclosing side again at its
-// end. Costs one comparison when the side does not change.
+// end. Costs one comparison when the side does not change, and one store
+// when it does.
 class SideScope {
  public:
-   explicit SideScope( ExecSide s );
-   ~SideScope();
+   explicit SideScope( ExecSide s ) : previous_( currentExecSide() ) {
+      if ( s == previous_ ) return;
+      gExecSideNow.side.store( s, std::memory_order_relaxed );
+      switched_ = true;
+   }
+   ~SideScope() {
+      if ( switched_ ) gExecSideNow.side.store( previous_, std::memory_order_relaxed );
+   }
    SideScope( SideScope const & ) = delete;
    SideScope & operator=( SideScope const & ) = delete;
 
@@ -42,14 +64,15 @@ class SideScope {
    ExecSide previous_;
    bool switched_ = false;
 };
-// Accounting is off until switched on; switching it on starts the count
-// afresh for the side that runs.
+// Accounting is off until switched on; it samples the CPU time of the
+// thread that switches it on.
 void sideAccountingIs( bool on );
 bool sideAccounting();
-// CPU seconds charged to s since the counts were last cleared; the running
-// side's share up to now included.
+// CPU seconds charged to s since the counts were last cleared.
 double sideCpuTime( ExecSide s );
 void sideCpuTimeDelAll();
+// Samples taken while accounting was on, since the counts were last cleared.
+std::uint64_t sideSampleCount();
 
 class EventLoop {
  public:

@@ -260,6 +260,8 @@ void SfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uint
 }
 
 void SfpNewStatus::idEepromA2ByteIs( std::uint8_t offset, std::uint8_t value ) {
+   // The byte it already holds: nothing changed, nobody is told.
+   if ( offset < a2_.size() && a2_[ offset ] == value ) return;
    if ( a2_.size() <= offset ) a2_.resize( std::size_t( offset ) + 1, 0 );
    a2_[ offset ] = value;
    notify( Attr::idEepromContents );
