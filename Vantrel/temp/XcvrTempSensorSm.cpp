@@ -247,11 +247,16 @@ void AdapterTempSensorSm::handleAdapterHelper( Vyr::Ptr< Xcvr::XcvrNewStatus > c
    initialized_ = true;
    if ( !agent_ ) return;
    agent_->xcvrTempSensorSmDel( name_ );
-   if ( status->adapterPresent() ) {
-      VANTREL_ASSERT( childStatus, "childStatus" );
-      VANTREL_ASSERT( childConfig, "childConfig" );
+   // An adapter the status reports before its controller has published the
+   // module behind it: the sensor stays on the outer status until then (the
+   // next change of adapterPresent, or of the status, moves it).
+   if ( status->adapterPresent() && childStatus && childConfig ) {
       agent_->createXcvrTempSensorSm( name_, childStatus, childConfig );
    } else {
+      if ( status->adapterPresent() ) {
+         sensorTrace( 1, "{}: adapter present without {}; the sensor stays on the outer module", name_,
+                      childStatus ? "childConfig" : "childStatus" );
+      }
       agent_->createXcvrTempSensorSm( name_, status, config );
    }
 }
@@ -263,7 +268,10 @@ class QsfpToSfpTempSensorSm::VyrQsfpStatus
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
+      // The nested SFP status may come after adapterPresent: it moves the
+      // sensor then.
       if ( attr == Attr::adapterPresent ) owner()->handleQsfpToSfpAdapter();
+      else if ( attr == Attr::sfpStatus && notifier()->adapterPresent() ) owner()->handleQsfpToSfpAdapter();
    }
 };
 
@@ -298,6 +306,9 @@ class CmisAdapterTempSensorSm::VyrCmisStatus
  protected:
    void handle( std::string_view attr, std::string const & ) override {
       if ( attr == Attr::adapterPresent ) owner()->handleAdapterPresent();
+      else if ( ( attr == Attr::qsfpStatus || attr == Attr::sfpStatus ) && notifier()->adapterPresent() ) {
+         owner()->handleAdapterPresent();
+      }
    }
 };
 
@@ -323,18 +334,19 @@ void CmisAdapterTempSensorSm::handleAdapterPresent() {
    Vyr::Ptr< Xcvr::XcvrNewStatus > childStatus = cmisStatus_;
    Vyr::Ptr< Xcvr::XcvrConfig const > childConfig = cmisStatus_->xcvrConfig();
    if ( cmisStatus_->adapterPresent() ) {
+      // The nested status and configuration may follow adapterPresent
+      // (the adapter's controller publishes them): until both are there the
+      // sensor stays on the CMIS status (handleAdapterHelper).
       if ( cmisStatus_->qsfpStatus() ) {
-         VANTREL_ASSERT( cmisStatus_->qsfpConfig(), "cmisStatus()->qsfpConfig()" );
          childStatus = cmisStatus_->qsfpStatus();
          childConfig = cmisStatus_->qsfpConfig();
-         agent_->qsfpToSfpTempSensorSmIs( name_, cmisStatus_->qsfpStatus() );
+         if ( childConfig ) agent_->qsfpToSfpTempSensorSmIs( name_, cmisStatus_->qsfpStatus() );
       } else if ( cmisStatus_->sfpStatus() ) {
-         VANTREL_ASSERT( cmisStatus_->sfpConfig(), "cmisStatus()->sfpConfig()" );
          childStatus = cmisStatus_->sfpStatus();
          childConfig = cmisStatus_->sfpConfig();
       } else {
-         VANTREL_ASSERT( cmisStatus_->qsfpStatus() || cmisStatus_->sfpStatus(),
-                         "cmisStatus()->qsfpStatus() || cmisStatus()->sfpStatus()" );
+         childStatus = nullptr;
+         childConfig = nullptr;
       }
    } else {
       agent_->qsfpToSfpTempSensorSmDel( name_ );

@@ -93,6 +93,7 @@ class RegistryCall : public HostTest {
       }
       add( std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "statusHelper" ) ) );
       add( host().tuningExceptionReader() );
+      add( host().tempSensorAgent() );
       add( Vyr::TypeRegistry::instance().create( "RelluPStore::Restorer",
                                                  Vyr::Args( { Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >(
                                                     host().xcvrStatusDir() ) ) } ) ) );
