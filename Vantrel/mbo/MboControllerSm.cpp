@@ -1026,4 +1026,46 @@ void MboCtrlSm::doUpdateXcvrStatus() {
    xcvrStatus_->generationIdInc();
 }
 
+// ---------------------------------------------------------------- registration
+
+namespace {
+
+// Arguments arrive from operators and test tools: refuse what does not fit.
+std::uint8_t u8Arg( Vyr::Args const & a, std::size_t i, char const * what, std::int64_t hi = 255 ) {
+   if ( i >= a.size() ) throw Vyr::Args::ArgError( std::string( what ) + " missing" );
+   std::int64_t const v = a.integer( i );
+   if ( v < 0 || v > hi ) {
+      throw Vyr::Args::ArgError( std::string( what ) + " " + std::to_string( v ) + " is outside 0-" +
+                                 std::to_string( hi ) );
+   }
+   return static_cast< std::uint8_t >( v );
+}
+
+// A client puts the controller in diagnostics (or disabled) and reads and
+// writes module registers there.
+Vyr::TypeRegistrar< MboCtrlSm > mboCtrlSmType( "Moduvar::MboCtrlSm" );
+[[maybe_unused]] bool const mboCtrlSmOps =
+   ( mboCtrlSmType
+        .op( "doChangeState", { Vyr::param< std::uint8_t >( "state" ) },
+             []( MboCtrlSm & m, Vyr::Args const & a ) {
+                m.doChangeState( static_cast< MboCtrlState >(
+                   u8Arg( a, 0, "state", static_cast< std::int64_t >( MboCtrlState::faulty ) ) ) );
+                return Vyr::Value( std::string( toString( m.ctrlState() ) ) );
+             } )
+        .op( "doReadReg", { Vyr::param< std::uint8_t >( "deviceId" ), Vyr::param< std::uint8_t >( "offset" ) },
+             []( MboCtrlSm & m, Vyr::Args const & a ) {
+                m.doReadReg( u8Arg( a, 0, "deviceId" ), u8Arg( a, 1, "offset" ) );
+             } )
+        .op( "doWriteReg",
+             { Vyr::param< std::uint8_t >( "deviceId" ), Vyr::param< std::uint8_t >( "offset" ),
+               Vyr::param< std::uint8_t >( "value" ) },
+             []( MboCtrlSm & m, Vyr::Args const & a ) {
+                m.doWriteReg( u8Arg( a, 0, "deviceId" ), u8Arg( a, 1, "offset" ), u8Arg( a, 2, "value" ) );
+             } )
+        .op( "readRegValue",
+             []( MboCtrlSm & m, Vyr::Args const & ) { return Vyr::Value( std::int64_t( m.readRegValue() ) ); } ),
+     true );
+
+} // namespace
+
 } // namespace Moduvar

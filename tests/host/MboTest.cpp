@@ -430,3 +430,66 @@ TEST( MboValueTypes, LaneDataAndDataArrays ) {
 
 } // namespace
 } // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// Diagnostics through the registry: a client puts the controller in
+// diagnostics and reads and writes a register; outside diagnostics, or with
+// a device id the bus cannot address, nothing goes out.
+TEST_F( Mbo, DiagnosticsReadAndWriteThroughTheRegistry ) {
+   startMbo( mboSwitch( 0 ) );
+   runToOperating();
+   auto & reg = Vyr::TypeRegistry::instance();
+   auto call = [ & ]( char const * op, std::vector< Vyr::Value > args ) {
+      return reg.invoke( *sm(), op, Vyr::Args( std::move( args ) ) );
+   };
+   auto const before = access().transactions();
+   call( "doReadReg", { std::int64_t( 0x50 ), std::int64_t( 26 ) } );
+   host().runFor( 0.01 );
+   EXPECT_EQ( access().transactions(), before ) << "only in diagnostics";
+   call( "doChangeState", { std::int64_t( 14 ) } );
+   ASSERT_EQ( sm()->ctrlState(), MboCtrlState::diagnostics );
+   call( "doReadReg", { std::int64_t( 0x50 ), std::int64_t( 26 ) } );
+   host().runFor( 0.1 );
+   EXPECT_EQ( std::get< std::int64_t >( *call( "readRegValue", {} ) ), 33000 >> 8 );
+   call( "doWriteReg", { std::int64_t( 0x50 ), std::int64_t( 86 ), std::int64_t( 0x05 ) } );
+   host().runFor( 0.1 );
+   EXPECT_TRUE( module().laneTxDisabled( 0 ) );
+   EXPECT_TRUE( module().laneTxDisabled( 2 ) );
+   auto const n = access().transactions();
+   call( "doReadReg", { std::int64_t( 0x80 ), std::int64_t( 26 ) } );
+   host().runFor( 0.1 );
+   EXPECT_EQ( access().transactions(), n ) << "device 0x80 refused";
+   EXPECT_EQ( sm()->ctrlState(), MboCtrlState::diagnostics ) << "diagnostics takes no completion step";
+}
+
+} // namespace
+} // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// An agent restart finds the module's memory valid in the kept status: the
+// new controller takes it over without a reset, reads the pages 1 ms after
+// it starts, and counts no new enabling.
+TEST_F( Mbo, ARestartedAgentTakesTheModuleOverWithoutAReset ) {
+   startMbo( mboSwitch( 0 ) );
+   runToOperating();
+   ASSERT_TRUE( st( "Ethernet10" )->idEepromValid() );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 0, &err ) ) << err;
+   host().loop().runPending();
+   ASSERT_TRUE( sm() );
+   EXPECT_EQ( sm()->ctrlState(), MboCtrlState::initMemoryWarm );
+   EXPECT_FALSE( sm()->configRt()->reset() );
+   host().runFor( 0.5 );
+   EXPECT_TRUE( sm()->initialized() );
+   EXPECT_EQ( sm()->enabledCount(), 0u );
+   EXPECT_FALSE( sm()->configRt()->reset() );
+   runToOperating( 10 );
+   EXPECT_TRUE( st( "Ethernet10" )->warm() );
+}
+
+} // namespace
+} // namespace VantrelTest
