@@ -27,6 +27,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/MboModule.h"
+#include "sim/QsfpModule.h"
+#include "sim/SfpModule.h"
+#include "Environment/Temperature.h"
+#include "Errdisable/Errdisable.h"
+
 #include <fmt/format.h>
 #include <set>
 #include <sstream>
@@ -660,7 +666,51 @@ void Host::buildSlot( SlotDesc const & s ) {
       }
    }
    if ( s.kind == SlotKind::sfp ) addSfpInterface( s );
+   if ( s.kind == SlotKind::mbo && s.mbo ) buildMboModule( *slot );
    slots_[ s.name ] = std::move( slot );
+}
+
+// A mid-board module: the input configuration names its transceivers, each
+// with its configuration (family, devices, lane-to-channel map, interfaces),
+// and the module sits on the board from the start.
+void Host::buildMboModule( Slot & slot ) {
+   SlotDesc const & s = slot.desc;
+   MboDesc const & d = *s.mbo;
+   auto hwCfg = hwConfigDir_->mboControllerConfig( s.name );
+   std::uint32_t index = 0;
+   for ( auto const & n : d.names ) {
+      auto c = cells_->mbo->xcvrConfigIs( n.name );
+      c->familyIs( static_cast< std::uint8_t >( d.family ) );
+      c->smbusDeviceIdIs( 0, static_cast< std::uint8_t >( d.txDevice ) );
+      c->smbusDeviceIdIs( 1, static_cast< std::uint8_t >( d.rxDevice ) );
+      auto const lanes = static_cast< unsigned >( n.channels.size() );
+      unsigned const perIntf = lanes / n.interfaces;
+      for ( unsigned lane = 0; lane < lanes; ++lane ) {
+         Xcvr::ChannelDesc ch;
+         ch.channel = static_cast< std::uint8_t >( n.channels[ lane ] );
+         c->laneToChannelMappingIs( static_cast< Xcvr::LaneId >( lane ), ch );
+         c->intfNameIs( static_cast< std::uint8_t >( lane ), n.name + "/" + std::to_string( lane / perIntf * perIntf + 1 ) );
+      }
+      c->maxChannelsIs( lanes );
+      xcvrConfigDir_->xcvrConfigIs( n.name, c );
+      if ( hwCfg ) hwCfg->xcvrNameIs( index++, n.name );
+      SlotDesc intfs;
+      intfs.name = n.name;
+      intfs.lanes = lanes;
+      intfs.interfaces = n.interfaces;
+      intfs.speedGbps = n.speedGbps;
+      addInterfaces( intfs );
+      // The PHYs of the module's interfaces run them.
+      for ( auto const & i : slotIntfs_[ n.name ] ) {
+         if ( auto st = Vyr::ptrCast< Interface::EthPhyIntfStatus >( ethIntfStatusDir_->entityPtr( i ) ) ) st->activeIs( true );
+      }
+   }
+   if ( !slot.hardware ) return;
+   auto m = Vyr::make< Sim::MboModule >( static_cast< Xcvr::MboFamily >( d.family ),
+                                         static_cast< std::uint8_t >( d.txDevice ),
+                                         static_cast< std::uint8_t >( d.rxDevice ) );
+   m->temperatureIs( d.temperature );
+   slot.hardware->insert( m );
 }
 
 // The objects of a slot in the collections of its kind.
@@ -680,9 +730,12 @@ Host::SlotObjects Host::kindObjects( SlotDesc const & s ) {
       Vyr::ptrCast< Xcvr::QsfpConfig >( o.xcfg )->qsfpSlotCapabilitiesIs( s.capabilities );
       break;
     case SlotKind::mbo:
+      // A slot without a module description has no input configuration
+      // (the agent gives it no controller) and publishes its status under
+      // the slot's name; one with a module publishes its transceivers'.
       o.hwStatus = hwStatusDir_->mboControllerStatusIs( s.name );
-      o.hwCfg = hwConfigDir_->mboControllerConfigIs( s.name );
-      o.xcfg = cells_->mbo->xcvrConfigIs( s.name );
+      if ( s.mbo ) o.hwCfg = hwConfigDir_->mboControllerConfigIs( s.name );
+      else o.xcfg = cells_->mbo->xcvrConfigIs( s.name );
       break;
     case SlotKind::cfp2:
       o.hwStatus = hwStatusDir_->cfp2ControllerStatusIs( s.name );
@@ -938,17 +991,55 @@ void Host::buildAgentObjects() {
       { "l1CardPowerGeneration", mk( "Zumb::GenerationEntity", "l1CardPowerGeneration" ) },
       { "tuningExceptionData", mk( "Xcvr::TuningExceptionData", "tuningExceptionData" ) },
    };
+   buildTemperatureObjects();
    tempSensorObjects_ = {
       { "allXcvrConfig", v( xcvrConfigDir_ ) },
       { "allXcvrStatus", v( xcvrStatusDir_ ) },
-      { "envTempConfig", mk( "Environment::Temperature::Config", "tempConfig" ) },
-      { "envTempStatus", mk( "Vyr::Dir", "tempSensorStatus" ) },
+      { "envTempConfig", v( envTempConfig_ ) },
+      { "envTempStatus", v( tempSensorStatusDir_ ) },
       { "xgc", v( xgc_ ) },
-      { "xgcinit", mk( "Xcvr::XgcInit", "xgcInit" ) },
+      { "xgcinit", v( xgcInit_ ) },
       { "overheatCauseStatus", overheatCause },
-      { "errDisableConfig", mk( "Errdisable::Config", "errdisableConfig" ) },
+      { "errDisableConfig", v( errDisableConfig_ ) },
       { "ethIntfStatusDir", v( ethIntfStatusDir_ ) },
    };
+}
+
+// The temperature sensors' objects: a sensor configuration
+// ("DomTemperatureSensor<name>", with the switch file's limits) for every
+// transceiver, the overheat switch, and the error-disable configuration.
+void Host::buildTemperatureObjects() {
+   auto const & t = desc_.temperature;
+   envTempConfig_ = Vyr::make< Environment::Temperature::Config >( "tempConfig" );
+   envTempConfig_->hasNotificationActiveIs( true );
+   tempSensorStatusDir_ = Vyr::make< Vyr::Dir >( "tempSensorStatus" );
+   xgcInit_ = Vyr::make< Xcvr::XgcInit >( "xgcInit" );
+   xgcInit_->errDisableOnXcvrOverheatIs( t.errDisableOnOverheat );
+   errDisableConfig_ = Vyr::make< Errdisable::Config >( "errdisableConfig" );
+   for ( auto const & [ name, cfg ] : xcvrConfigDir_->xcvrConfigMap() ) {
+      auto c = envTempConfig_->tempSensorConfigIs( "DomTemperatureSensor" + name );
+      double limit = t.criticalThreshold;
+      for ( auto const & [ n, l ] : t.limits ) {
+         if ( n == name ) limit = l;
+      }
+      c->criticalThresholdIs( limit );
+      c->targetTemperatureIs( t.targetTemperature );
+   }
+}
+
+Vyr::Ptr< Errdisable::CauseStatus > Host::overheatCauseStatus() const {
+   auto it = tempSensorObjects_.find( "overheatCauseStatus" );
+   if ( it == tempSensorObjects_.end() ) return {};
+   auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second );
+   return p ? Vyr::ptrCast< Errdisable::CauseStatus >( *p ) : nullptr;
+}
+
+Vyr::Ptr< Vyr::PtrInterface > Host::tempSensorAgent() const {
+   if ( !agent_ ) return {};
+   auto a = Vyr::attributeGet( *agent_, "xcvrTempSensorAgentSm" );
+   if ( !a ) return {};
+   auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*a );
+   return p ? *p : nullptr;
 }
 
 // The agent and its children. A child whose operation finds an object
@@ -969,6 +1060,13 @@ bool Host::createAgent( std::string * error ) {
       if ( !invoke( *agent_, op, *objects, error ) ) return false;
    }
    invoke( *agent_, "domFallbackThresholdDirIs" );
+   if ( desc_.temperature.lenientDelay ) {
+      if ( auto a = Vyr::attributeGet( *agent_, "xcvrTempSensorAgentSm" ) ) {
+         if ( auto p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*a ); p && *p ) {
+            invoke( **p, "xcvrOverheatLenientDelayIs", std::vector< Vyr::Value >{ *desc_.temperature.lenientDelay } );
+         }
+      }
+   }
    // The tuning-exception reader fills the data the root hands the slots.
    std::string const csv = desc_.tuningExceptionFile.empty()
                               ? std::string( VANTREL_SOURCE_DIR ) + "/examples/tuning/tuning-exceptions.csv"
@@ -1095,6 +1193,11 @@ void Host::scheduleEvents() {
             }
             break;
           }
+          case EventDesc::Action::temperature:
+            if ( !moduleTemperatureIs( e.slot, e.celsius ) ) {
+               eventFailed( e, "slot " + e.slot + " holds no module whose temperature the host sets" );
+            }
+            break;
           case EventDesc::Action::slowDataPath: {
             auto it = slots_.find( e.slot );
             Vyr::Ptr< Sim::CmisModule > m;
@@ -1136,6 +1239,25 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
    auto module = Sim::ModuleFactory::makeModule( *img, cage );
    if ( auto cmis = Vyr::ptrCast< Sim::CmisModule >( module ) ) cmis->monitorsMoveIs( opts_.movingMonitors );
    it->second->hardware->insert( module );
+   return true;
+}
+
+bool Host::moduleTemperatureIs( std::string const & slot, double celsius ) {
+   auto it = slots_.find( slot );
+   if ( it == slots_.end() || !it->second->hardware ) return false;
+   Vyr::SideScope side( Vyr::ExecSide::simulator );
+   auto const & module = it->second->hardware->module();
+   if ( auto m = Vyr::ptrCast< Sim::MboModule >( module ) ) {
+      m->temperatureIs( celsius );
+   } else if ( auto q = Vyr::ptrCast< Sim::QsfpModule >( module ) ) {
+      q->temperatureIs( celsius );
+   } else if ( auto f = Vyr::ptrCast< Sim::SfpModule >( module ) ) {
+      f->temperatureIs( celsius );
+   } else if ( auto c = Vyr::ptrCast< Sim::CmisModule >( module ) ) {
+      c->temperatureIs( celsius );
+   } else {
+      return false;
+   }
    return true;
 }
 

@@ -13,6 +13,8 @@
 #include "Interface/Interface.h"
 #include "Lodestore/Lodestore.h"
 #include "Stage/Stage.h"
+#include "Environment/Temperature.h"
+#include "Errdisable/Errdisable.h"
 #include "Xcvr/LaneConfig.h"
 #include "Xcvr/CmisStatus.h"
 #include "Xcvr/Xcvr.h"
@@ -78,6 +80,13 @@ class Host {
    Vyr::Ptr< Vyr::PtrInterface > tuningExceptionReader() const { return tuningExceptionReader_; }
    Vyr::Ptr< Vyr::PtrInterface > rootSm() const;
    Vyr::Ptr< Vyr::Dir > xcvrStatusDir() const { return xcvrStatusDir_; }
+   // The temperature sensors' objects: the sensor statuses, the error-disable
+   // configuration, the overheat cause, and the agent that runs them.
+   Vyr::Ptr< Vyr::Dir > tempSensorStatusDir() const { return tempSensorStatusDir_; }
+   Vyr::Ptr< Errdisable::Config > errDisableConfig() const { return errDisableConfig_; }
+   Vyr::Ptr< Environment::Temperature::Config > envTempConfig() const { return envTempConfig_; }
+   Vyr::Ptr< Errdisable::CauseStatus > overheatCauseStatus() const;
+   Vyr::Ptr< Vyr::PtrInterface > tempSensorAgent() const;
    Vyr::Ptr< Hardware::Moduvar::AllStatusDir > hwStatusDir() const { return hwStatusDir_; }
    Vyr::Ptr< Hardware::Moduvar::AllConfigDir > hwConfigDir() const { return hwConfigDir_; }
    Vyr::Ptr< Hardware::Moduvar::ConfigDir > hwConfigRt() const { return hwConfigRt_; }
@@ -149,6 +158,9 @@ class Host {
    bool insertModule( std::string const & slot, std::string const & image, std::string * error,
                       std::string const & adapter = {} );
    bool removeModule( std::string const & slot );
+   // Sets the temperature of the module in the slot (a mid-board module);
+   // false when the slot holds none whose temperature the host sets.
+   bool moduleTemperatureIs( std::string const & slot, double celsius );
    // Timed events that could not be carried out (each reported on stderr).
    unsigned eventFailures() const { return eventFailures_; }
    // Sets one section of raw command-line configuration (host/CliConfig.h)
@@ -175,9 +187,14 @@ class Host {
    std::string sffCtrlState( std::string const & slot, Xcvr::XcvrNewStatus const * e ) const;
    void writeStatusJson( std::function< void( std::string_view ) > const & sink ) const;
    std::string statusTableText() const;
+   std::vector< std::pair< std::string, std::string > > statusRows() const;
+   SlotDesc const * slotDesc( std::string const & slot ) const;
+   std::string sensorText( std::string const & xcvr ) const;
    bool buildObjects( std::string * error );
    void buildDirectories();
    void buildCells();
+   void buildMboModule( Slot & slot );
+   void buildTemperatureObjects();
    void buildSlot( SlotDesc const & s );
    SlotObjects kindObjects( SlotDesc const & s );
    Vyr::Ptr< Xcvr::SfpConfig > sfpXcvrConfig( SlotDesc const & s );
@@ -233,6 +250,10 @@ class Host {
    Objects rootObjects_;
    Vyr::Ptr< Vyr::PtrInterface > ethtoolProvider();
    Objects tempSensorObjects_;
+   Vyr::Ptr< Environment::Temperature::Config > envTempConfig_;
+   Vyr::Ptr< Vyr::Dir > tempSensorStatusDir_;
+   Vyr::Ptr< Xcvr::XgcInit > xgcInit_;
+   Vyr::Ptr< Errdisable::Config > errDisableConfig_;
    std::vector< Vyr::Ptr< Vyr::PtrInterface > > keep_;
    std::unique_ptr< Cells > cells_;
    std::map< int, Vyr::Ptr< Sim::SmbusAccelerator > > accels_;

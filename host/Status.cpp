@@ -103,6 +103,23 @@ Dom domOf( Xcvr::XcvrNewStatus const & e ) {
       for ( auto const & [ lane, v ] : qsfp->txBiasMap() ) d.bias.add( v );
       return d;
    }
+   // A mid-board module: the values its page model decodes from the DOM
+   // registers the controller mirrored.
+   if ( auto mbo = dynamic_cast< Xcvr::MboNewStatus const * >( &e ) ) {
+      d.lanes = true;
+      auto const & pc = mbo->pageContents();
+      if ( !pc || !readAt( mbo->lastDomUpdateTime() ) ) {
+         d.kind = Dom::Kind::notMeasured;
+         return d;
+      }
+      d.kind = Dom::Kind::measured;
+      d.at = mbo->lastDomUpdateTime();
+      if ( std::isfinite( pc->temperature() ) ) d.temperature = pc->temperature();
+      if ( std::isfinite( pc->voltage() ) ) d.voltage = pc->voltage();
+      for ( double v : pc->rxPower() ) d.rx.add( v );
+      for ( double v : pc->txBias() ) d.bias.add( v );
+      return d;
+   }
    if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e ) ) {
       d.lanes = true;
       d.kind = Dom::Kind::notMeasured;
@@ -256,6 +273,9 @@ Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus con
       } else if ( !qsfpCtrl && present && sfpBringUpState( st ) ) {
          c.push_back( "notInitialised" );
       }
+   }
+   if ( auto mbo = dynamic_cast< Xcvr::MboNewStatus const * >( e ) ) {
+      if ( mbo->xcvrOverheating() ) c.push_back( "overheating" );
    }
    if ( auto cfp2 = dynamic_cast< Xcvr::Cfp2NewStatus const * >( e ) ) {
       if ( v.hardware.value_or( false ) && !cfp2->initialized() ) c.push_back( "notInitialised" );
@@ -470,13 +490,13 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
    // What the host sees of each slot beside what the agent published.
    j.key( "slots" );
    j.beginObject();
-   for ( auto const & s : desc_.slots ) {
+   for ( auto const & [ rowName, slotName ] : statusRows() ) {
       auto const * e = xcvrStatusDir_ ? dynamic_cast< Xcvr::XcvrNewStatus const * >(
-                                           xcvrStatusDir_->entityPtr( s.name ).ptr() )
+                                           xcvrStatusDir_->entityPtr( rowName ).ptr() )
                                       : nullptr;
       if ( e && e->statusInUse() && e->statusInUse().ptr() != e ) e = e->statusInUse().ptr();
-      auto const v = slotView( s.name, e );
-      j.key( s.name );
+      auto const v = slotView( slotName, e );
+      j.key( rowName );
       j.beginObject();
       j.key( "hardwarePresence" );
       if ( v.hardware ) j.string( *v.hardware ? "present" : "absent" );
@@ -492,6 +512,18 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
       if ( v.usable ) j.boolean( *v.usable );
       else j.null();
       j.endObject();
+   }
+   j.endObject();
+   // Every transceiver's temperature sensor, by its status entity's name.
+   j.key( "temperatureSensors" );
+   j.beginObject();
+   if ( tempSensorStatusDir_ ) {
+      for ( auto const & [ n, e ] : tempSensorStatusDir_->entities() ) {
+         j.key( n );
+         Vyr::JsonOut o;
+         Vyr::entityToJson( o, *e );
+         j.fragment( o.str() );
+      }
    }
    j.endObject();
    // What each CMIS slot's command-line sanitizer published.
@@ -528,11 +560,48 @@ std::string Host::statusJson() const {
    return out;
 }
 
+// ---------------------------------------------------------------- rows
+// A row per slot, by the slot's name; a mid-board slot with a module has a
+// row per transceiver name it carries instead. ( row name, slot name ).
+std::vector< std::pair< std::string, std::string > > Host::statusRows() const {
+   std::vector< std::pair< std::string, std::string > > out;
+   for ( auto const & s : desc_.slots ) {
+      if ( s.mbo ) {
+         for ( auto const & n : s.mbo->names ) out.emplace_back( n.name, s.name );
+      } else {
+         out.emplace_back( s.name, s.name );
+      }
+   }
+   return out;
+}
+
+SlotDesc const * Host::slotDesc( std::string const & slot ) const {
+   for ( auto const & s : desc_.slots ) {
+      if ( s.name == slot ) return &s;
+   }
+   return nullptr;
+}
+
+// The transceiver's temperature sensor as its status says: ok, implausible
+// or missing readings; "-" without a sensor status.
+std::string Host::sensorText( std::string const & xcvr ) const {
+   if ( !tempSensorStatusDir_ ) return "-";
+   auto st = Vyr::ptrCast< Environment::Temperature::TempSensorStatus >(
+      tempSensorStatusDir_->entityPtr( "DomTemperatureSensor" + xcvr ) );
+   if ( !st ) return "-";
+   switch ( st->hwStatus() ) {
+    case Environment::Temperature::HwStatus::hwStatusOk: return "ok";
+    case Environment::Temperature::HwStatus::hwStatusImplausible: return "implausible";
+    case Environment::Temperature::HwStatus::hwStatusMissing: return "missing";
+   }
+   return "-";
+}
+
 // ---------------------------------------------------------------- table
 std::string Host::statusTableText() const {
    static char const * const titles[] = { "slot",   "kind",   "hw",     "presence", "state",  "reason",
                                           "condition", "usable", "media", "vendor", "part number", "serial", "module",
-                                          "apps",   "temp",   "volt",   "rx mW",    "rx dBm", "tx mW",
+                                          "apps",   "sensor", "temp",   "volt",   "rx mW",    "rx dBm", "tx mW",
                                           "tx dBm", "bias mA", "dom age" };
    constexpr std::size_t ncols = std::size( titles );
    std::vector< std::array< std::string, ncols > > rows;
@@ -546,11 +615,12 @@ std::string Host::statusTableText() const {
       if ( from == std::string::npos ) return std::string( "none" );
       return Vyr::printable( x.substr( from, x.find_last_not_of( ' ' ) + 1 - from ) );
    };
-   for ( auto const & s : desc_.slots ) {
+   for ( auto const & [ rowName, slotName ] : statusRows() ) {
+      SlotDesc const & s = *slotDesc( slotName );
       auto & r = rows.emplace_back();
-      r[ 0 ] = terminalText( s.name );
+      r[ 0 ] = terminalText( rowName );
       r[ 1 ] = slotKindName( s.kind );
-      auto e = xcvrStatusDir_ ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( xcvrStatusDir_->entityPtr( s.name ) )
+      auto e = xcvrStatusDir_ ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( xcvrStatusDir_->entityPtr( rowName ) )
                               : Vyr::Ptr< Xcvr::XcvrNewStatus >();
       // A module an adapter carries is shown as its own status has it.
       if ( e ) {
@@ -559,7 +629,7 @@ std::string Host::statusTableText() const {
             r[ 1 ] += ">sfp";
          }
       }
-      auto const v = slotView( s.name, e.ptr() );
+      auto const v = slotView( slotName, e.ptr() );
       r[ 2 ] = v.hardware ? ( *v.hardware ? "present" : "absent" ) : "n/a";
       if ( !e ) {
          r[ 3 ] = "(no status entity)";
@@ -620,14 +690,15 @@ std::string Host::statusTableText() const {
          return d.lanes ? text( sp.lo ) + ".." + text( sp.hi ) : text( sp.lo );
       };
       auto fixed2 = []( double x ) { return fmt::format( "{:.2f}", x ); };
-      r[ 14 ] = one( d.temperature, "{:.1f}", &C::temperatureMonitor );
-      r[ 15 ] = one( d.voltage, "{:.2f}", &C::voltageMonitor );
-      r[ 16 ] = span( d.rx, mwText, &C::rxPowerMonitor );
-      r[ 17 ] = span( d.rx, dbmText, &C::rxPowerMonitor );
-      r[ 18 ] = span( d.tx, mwText, &C::txPowerMonitor );
-      r[ 19 ] = span( d.tx, dbmText, &C::txPowerMonitor );
-      r[ 20 ] = span( d.bias, fixed2, &C::txBiasMonitor );
-      r[ 21 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
+      r[ 14 ] = sensorText( rowName );
+      r[ 15 ] = one( d.temperature, "{:.1f}", &C::temperatureMonitor );
+      r[ 16 ] = one( d.voltage, "{:.2f}", &C::voltageMonitor );
+      r[ 17 ] = span( d.rx, mwText, &C::rxPowerMonitor );
+      r[ 18 ] = span( d.rx, dbmText, &C::rxPowerMonitor );
+      r[ 19 ] = span( d.tx, mwText, &C::txPowerMonitor );
+      r[ 20 ] = span( d.tx, dbmText, &C::txPowerMonitor );
+      r[ 21 ] = span( d.bias, fixed2, &C::txBiasMonitor );
+      r[ 22 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
    }
    // Every column as wide as its widest cell, in characters; two blanks
    // between columns; nothing after the last cell of a line.

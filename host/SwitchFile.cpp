@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string_view>
 
 namespace VantrelHost {
@@ -75,6 +76,12 @@ double defaultMaxPowerW( SlotKind k ) {
    }
    return 0.0;
 }
+
+unsigned mboFamilyLanes( unsigned family ) { return family == 2 ? 24 : 12; }
+
+namespace {
+constexpr char const * mboFamilyNames[] = { "AvagoAFBRXXRxyZ", "FBOxD1xSL1Lxx", "Finisar300m" };
+} // namespace
 
 namespace {
 // What a slot kind's capabilities text may name. A token with a value is
@@ -378,6 +385,8 @@ class Reader {
             if ( !knownAdapter( m.str ) ) return fail( m, "unknown adapter \"" + Vyr::printable( m.str ) + "\" (qsa or qsa28)" );
             adapter = &m;
             adapterName = m.str;
+         } else if ( k == "mbo" ) {
+            continue;  // read once the kind is known
          } else {
             return fail( m, "unknown slot member \"" + Vyr::printable( k ) + "\"" );
          }
@@ -430,6 +439,139 @@ class Reader {
          s.module->adapter = adapterName;
       }
       if ( module && !image( *module, s.module->image ) ) return false;
+      if ( auto mb = v.get( "mbo" ) ) {
+         if ( s.kind != SlotKind::mbo ) return fail( *mb, "only mid-board slots take \"mbo\"" );
+         if ( module ) return fail( *module, "a mid-board slot has its module on the board (\"mbo\"), not an image" );
+         MboDesc d;
+         if ( !mboModule( *mb, s.name, d ) ) return false;
+         s.mbo = std::move( d );
+      } else if ( s.kind == SlotKind::mbo && module ) {
+         return fail( *module, "a mid-board slot has its module on the board (\"mbo\"), not an image" );
+      }
+      return true;
+   }
+
+   // A mid-board module: family, device ids, and its one or two transceiver
+   // names with the channel of each lane. Every channel of the family is
+   // carried by exactly one lane.
+   bool mboModule( JsonValue const & v, std::string const & slotName, MboDesc & d ) {
+      if ( !expect( v, JsonValue::Type::object, "\"mbo\"" ) ) return false;
+      JsonValue const * names = nullptr;
+      for ( auto const & m : v.items ) {
+         std::string const & k = m.key;
+         if ( k == "family" ) {
+            if ( m.isString() ) {
+               bool found = false;
+               for ( unsigned f = 0; f < 3; ++f ) {
+                  if ( m.str == mboFamilyNames[ f ] ) {
+                     d.family = f;
+                     found = true;
+                  }
+               }
+               if ( !found ) {
+                  return fail( m, "unknown mid-board family '" + Vyr::printable( m.str ) +
+                                     "' (AvagoAFBRXXRxyZ, FBOxD1xSL1Lxx, Finisar300m or 0..2)" );
+               }
+            } else if ( !wholeNumber( m, "\"family\"", 0, 2, d.family ) ) {
+               return false;
+            }
+         } else if ( k == "deviceIds" ) {
+            std::vector< unsigned > ids;
+            if ( !numberList( m, "\"deviceIds\"", 255, ids ) ) return false;
+            if ( ids.size() != 2 ) return fail( m, "\"deviceIds\" takes two device ids (transmitter, receiver)" );
+            if ( ids[ 0 ] == ids[ 1 ] ) return fail( m, "\"deviceIds\": the two devices need two ids" );
+            d.txDevice = ids[ 0 ];
+            d.rxDevice = ids[ 1 ];
+         } else if ( k == "temperature" ) {
+            if ( !number( m, "\"temperature\"", -40, 125, d.temperature ) ) return false;
+         } else if ( k == "transceivers" ) {
+            names = &m;
+         } else {
+            return fail( m, "unknown mid-board member \"" + Vyr::printable( k ) + "\"" );
+         }
+      }
+      unsigned const lanes = mboFamilyLanes( d.family );
+      if ( !names ) {
+         // One name, the slot's, on every channel in order.
+         MboNameDesc n;
+         n.name = slotName;
+         for ( unsigned c = 0; c < lanes; ++c ) n.channels.push_back( c );
+         d.names.push_back( std::move( n ) );
+         return true;
+      }
+      if ( !expect( *names, JsonValue::Type::array, "\"transceivers\"" ) ) return false;
+      if ( names->items.empty() || names->items.size() > 2 ) {
+         return fail( *names, "a mid-board module carries one or two transceivers" );
+      }
+      std::vector< bool > used( lanes, false );
+      for ( auto const & t : names->items ) {
+         if ( !expect( t, JsonValue::Type::object, "a transceiver" ) ) return false;
+         MboNameDesc n;
+         for ( auto const & m : t.items ) {
+            if ( m.key == "name" ) {
+               if ( !expect( m, JsonValue::Type::string, "\"name\"" ) ) return false;
+               if ( m.str.empty() ) return fail( m, "a transceiver name must not be empty" );
+               n.name = m.str;
+            } else if ( m.key == "channels" ) {
+               if ( !numberList( m, "\"channels\"", lanes - 1, n.channels ) ) return false;
+               if ( n.channels.empty() ) return fail( m, "\"channels\" must not be empty" );
+               for ( unsigned c : n.channels ) {
+                  if ( used[ c ] ) return fail( m, "channel " + std::to_string( c ) + " is carried twice" );
+                  used[ c ] = true;
+               }
+            } else if ( m.key == "interfaces" ) {
+               if ( !wholeNumber( m, "\"interfaces\"", 1, 24, n.interfaces ) ) return false;
+            } else if ( m.key == "speed" ) {
+               if ( !wholeNumber( m, "\"speed\"", 1, 1600, n.speedGbps ) ) return false;
+            } else {
+               return fail( m, "unknown transceiver member \"" + Vyr::printable( m.key ) + "\"" );
+            }
+         }
+         if ( n.name.empty() ) return fail( t, "a transceiver needs a \"name\"" );
+         if ( n.channels.empty() ) return fail( t, "transceiver " + Vyr::printable( n.name ) + " needs \"channels\"" );
+         if ( n.channels.size() % n.interfaces ) {
+            return fail( t, "transceiver " + Vyr::printable( n.name ) + ": " + std::to_string( n.channels.size() ) +
+                               " lanes do not split into " + std::to_string( n.interfaces ) + " interfaces" );
+         }
+         for ( auto const & o : d.names ) {
+            if ( o.name == n.name ) return fail( t, "transceiver '" + Vyr::printable( n.name ) + "' is named twice" );
+         }
+         d.names.push_back( std::move( n ) );
+      }
+      for ( unsigned c = 0; c < lanes; ++c ) {
+         if ( !used[ c ] ) {
+            return fail( *names, "channel " + std::to_string( c ) + " of the " + std::to_string( lanes ) +
+                                    " the family has is carried by no lane" );
+         }
+      }
+      return true;
+   }
+
+   bool temperature( JsonValue const & v, TemperatureDesc & t ) {
+      if ( !expect( v, JsonValue::Type::object, "\"temperature\"" ) ) return false;
+      for ( auto const & m : v.items ) {
+         if ( m.key == "errDisableOnOverheat" ) {
+            if ( !expect( m, JsonValue::Type::boolean, "\"errDisableOnOverheat\"" ) ) return false;
+            t.errDisableOnOverheat = m.b;
+         } else if ( m.key == "lenientDelay" ) {
+            double d = 0;
+            if ( !number( m, "\"lenientDelay\"", -1e9, 1e9, d ) ) return false;
+            t.lenientDelay = d;
+         } else if ( m.key == "criticalThreshold" ) {
+            if ( !number( m, "\"criticalThreshold\"", -40, 200, t.criticalThreshold ) ) return false;
+         } else if ( m.key == "targetTemperature" ) {
+            if ( !number( m, "\"targetTemperature\"", -40, 200, t.targetTemperature ) ) return false;
+         } else if ( m.key == "limits" ) {
+            if ( !expect( m, JsonValue::Type::object, "\"limits\"" ) ) return false;
+            for ( auto const & l : m.items ) {
+               double c = 0;
+               if ( !number( l, "the limit of " + Vyr::printable( l.key ), -40, 200, c ) ) return false;
+               t.limits.emplace_back( l.key, c );
+            }
+         } else {
+            return fail( m, "unknown temperature member \"" + Vyr::printable( m.key ) + "\"" );
+         }
+      }
       return true;
    }
 
@@ -442,6 +584,7 @@ class Reader {
       JsonValue const * target = nullptr;
       JsonValue const * factor = nullptr;
       JsonValue const * count = nullptr;
+      JsonValue const * celsius = nullptr;
       for ( auto const & m : v.items ) {
          std::string const & k = m.key;
          auto action = [ & ]( EventDesc::Action a ) {
@@ -505,6 +648,11 @@ class Reader {
          } else if ( k == "factor" ) {
             if ( !number( m, "\"factor\"", 0, 1e6, e.factor ) ) return false;
             factor = &m;
+         } else if ( k == "temperature" ) {
+            if ( !action( EventDesc::Action::temperature ) ) return false;
+         } else if ( k == "celsius" ) {
+            if ( !number( m, "\"celsius\"", -128, 127, e.celsius ) ) return false;
+            celsius = &m;
          } else {
             return fail( m, "unknown event member \"" + Vyr::printable( k ) + "\"" );
          }
@@ -512,7 +660,7 @@ class Reader {
       if ( !v.get( "at" ) ) return fail( v, "an event needs \"at\" (its time in seconds)" );
       if ( !haveAction ) return fail( v, "an event needs an action (insert, remove, failNext, "
                                          "stopAnswering, resumeAnswering, restartAgent, slowDataPath, "
-                                         "phyNotReady, phyReady, phyFailNext, phySlow, or a command-line section: " +
+                                         "phyNotReady, phyReady, phyFailNext, phySlow, temperature, or a command-line section: " +
                                          cliSectionNames() + ")" );
       bool const takesFactor = e.action == EventDesc::Action::slowDataPath || e.action == EventDesc::Action::phySlow;
       bool const takesCount = e.action == EventDesc::Action::failNext || e.action == EventDesc::Action::phyFailNext;
@@ -533,6 +681,12 @@ class Reader {
            slots.at( e.slot ) != SlotKind::sfp ) {
          return fail( *target, "slot " + Vyr::printable( e.slot ) + " is not an SFP slot: it holds no copper SFP PHY" );
       }
+      if ( e.action == EventDesc::Action::temperature && !celsius ) {
+         return fail( v, "a temperature event needs \"celsius\"" );
+      }
+      if ( celsius && e.action != EventDesc::Action::temperature ) {
+         return fail( *celsius, "only a temperature event takes \"celsius\"" );
+      }
       if ( ( e.action == EventDesc::Action::phyNotReady || e.action == EventDesc::Action::phyReady ) &&
            slots.at( e.slot ) != SlotKind::qsfp ) {
          return fail( *target, "slot " + Vyr::printable( e.slot ) + " is not a QSFP slot: the host plays no PHY of it" );
@@ -547,6 +701,9 @@ class Reader {
          if ( e.action != EventDesc::Action::insert ) return fail( *adapter, "only an insert event takes an \"adapter\"" );
          if ( slots.at( e.slot ) != SlotKind::qsfp ) return fail( *adapter, "only QSFP slots take an \"adapter\"" );
       }
+      if ( e.action == EventDesc::Action::insert && slots.at( e.slot ) == SlotKind::mbo ) {
+         return fail( *target, "slot " + Vyr::printable( e.slot ) + " is a mid-board slot: its module is on the board" );
+      }
       if ( e.action == EventDesc::Action::insert ) {
          if ( !module ) return fail( v, "an insert event needs a \"module\"" );
          if ( !image( *module, e.image ) ) return false;
@@ -559,6 +716,7 @@ class Reader {
    bool document( JsonValue const & doc, SwitchDesc & sw ) {
       if ( !expect( doc, JsonValue::Type::object, "the switch file" ) ) return false;
       std::map< std::string, SlotKind > slots;
+      std::set< std::string > xcvrNames;
       for ( auto const & m : doc.items ) {
          std::string const & k = m.key;
          if ( k == "name" ) {
@@ -590,6 +748,18 @@ class Reader {
                if ( !slots.emplace( desc.name, desc.kind ).second ) {
                   return fail( s, "slot '" + Vyr::printable( desc.name ) + "' is named twice" );
                }
+               // A mid-board module's transceiver names are status names too.
+               if ( desc.mbo ) {
+                  for ( auto const & n : desc.mbo->names ) {
+                     if ( n.name == desc.name ) continue;
+                     if ( slots.count( n.name ) || !xcvrNames.insert( n.name ).second ) {
+                        return fail( s, "transceiver '" + Vyr::printable( n.name ) + "' is named twice" );
+                     }
+                  }
+               }
+               if ( xcvrNames.count( desc.name ) ) {
+                  return fail( s, "slot '" + Vyr::printable( desc.name ) + "' is named twice" );
+               }
                sw.slots.push_back( std::move( desc ) );
             }
          } else if ( isCliSection( k ) ) {
@@ -604,6 +774,8 @@ class Reader {
                if ( !expect( t, JsonValue::Type::boolean, "toggle \"" + t.key + "\" (true or false)" ) ) return false;
                sw.toggles.emplace_back( t.key, t.b );
             }
+         } else if ( k == "temperature" ) {
+            if ( !temperature( m, sw.temperature ) ) return false;
          } else if ( k != "events" ) {
             return fail( m, "unknown member \"" + Vyr::printable( k ) + "\"" );
          }

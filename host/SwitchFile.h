@@ -54,6 +54,26 @@ struct IntfDesc {
    unsigned speedGbps = 0;  // the interface's configured speed (0: none)
 };
 
+// A mid-board module (the "mbo" member of a mid-board slot): its part
+// family (0 "AvagoAFBRXXRxyZ", 1 "FBOxD1xSL1Lxx", 2 "Finisar300m"), its two
+// two-wire devices (transmitter, receiver; the agent refuses one above
+// 0x7F) and the one or two transceiver names it carries, each with the
+// module channel of each of its lanes and the interfaces sharing them.
+struct MboNameDesc {
+   std::string name;
+   std::vector< unsigned > channels;  // lane n is carried by channels[ n ]
+   unsigned interfaces = 1;
+   unsigned speedGbps = 0;
+};
+struct MboDesc {
+   unsigned family = 0;
+   unsigned txDevice = 0x50, rxDevice = 0x51;
+   std::vector< MboNameDesc > names;
+   double temperature = 40.0;  // degrees C at start
+};
+// The lane count of a mid-board family (12 or 24).
+unsigned mboFamilyLanes( unsigned family );
+
 struct SlotDesc {
    std::string name;
    SlotKind kind = SlotKind::sfp;
@@ -69,7 +89,21 @@ struct SlotDesc {
    unsigned speedGbps = 0;   // their speed, in Gb/s (0: none configured)
    std::vector< IntfDesc > interfaceConfig;  // or the interfaces spelt out
    std::optional< ModuleDesc > module;
+   std::optional< MboDesc > mbo;  // mid-board slots: the module on the board
    int line = 0;
+};
+
+// The temperature sensors' configuration: whether an overheating module's
+// interfaces are error-disabled, how long it must stay too hot first (the
+// agent takes 0 to 86400 s and keeps its 1200 s for anything else), and the
+// limits of each transceiver's sensor (degrees C), with per-name critical
+// thresholds.
+struct TemperatureDesc {
+   bool errDisableOnOverheat = false;
+   std::optional< double > lenientDelay;
+   double criticalThreshold = 85.0;
+   double targetTemperature = 50.0;
+   std::vector< std::pair< std::string, double > > limits;
 };
 
 struct EventDesc {
@@ -78,7 +112,8 @@ struct EventDesc {
       phyNotReady, phyReady, phyFailNext, phySlow,
       // Sets raw command-line configuration (host/CliConfig.h): cli holds
       // the section.
-      configure
+      configure,
+      temperature
    };
    double at = 0;
    Action action = Action::insert;
@@ -96,6 +131,8 @@ struct EventDesc {
    // times their time from then on (0: as before).
    double factor = 0;
    JsonValue cli;
+   // temperature: the module in the slot runs at celsius from then on.
+   double celsius = 0;
    int line = 0;
 };
 
@@ -118,6 +155,7 @@ struct SwitchDesc {
    // Feature toggles of the toggle file "Xcvr.json" the switch sets, in the
    // order given (a toggle not named keeps its default).
    std::vector< std::pair< std::string, bool > > toggles;
+   TemperatureDesc temperature;
 };
 
 // The toggle names a switch file may set.

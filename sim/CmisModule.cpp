@@ -422,6 +422,14 @@ bool CmisModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * 
 
 // The moving values: a triangle around the image's value, one swing per
 // monitorPeriod, the same at the same virtual time.
+void CmisModule::temperatureIs( double celsius ) {
+   temperatureSet_ = std::clamp( celsius, -128.0, 127.99 );
+   long const v = std::lround( *temperatureSet_ * 256.0 );
+   auto const u = static_cast< std::uint16_t >( static_cast< std::int16_t >( v ) );
+   poke( deviceA0, 0, 0, 14, static_cast< std::uint8_t >( u >> 8 ) );
+   poke( deviceA0, 0, 0, 15, static_cast< std::uint8_t >( u ) );
+}
+
 void CmisModule::refreshMonitors() {
    double const t = Vyr::System::currentTime();
    double const phase = t / monitorPeriod - static_cast< double >( static_cast< long long >( t / monitorPeriod ) );
@@ -438,7 +446,8 @@ void CmisModule::refreshMonitors() {
    // Temperature (1/256 C, signed), supply voltage (100 uV).
    long temp = static_cast< std::int16_t >( image16( 0, 14 ) );
    if ( !temp ) temp = 40 * 256;
-   put16( 0, 14, temp + static_cast< long >( wave * 2 * 256 ) );
+   if ( temperatureSet_ ) put16( 0, 14, std::lround( *temperatureSet_ * 256.0 ) );
+   else put16( 0, 14, temp + static_cast< long >( wave * 2 * 256 ) );
    long vcc = image16( 0, 16 );
    if ( !vcc ) vcc = 33000;
    put16( 0, 16, vcc + static_cast< long >( wave * 200 ) );

@@ -180,6 +180,8 @@ class CmisModule : public PagedModule {
    void raiseLaneFlag( std::uint8_t flagByte, std::uint8_t lanes );
    void raiseModuleFlag( std::uint8_t byte, std::uint8_t bits );
    void monitorsMoveIs( bool on ) { moving_ = on; }
+   // The module runs at this temperature from now on (degrees C).
+   void temperatureIs( double celsius );
    bool monitorsMove() const { return moving_; }
    void vdmFreezeLatencyIs( Vyr::Seconds s ) { freezeLatency_ = s; }
    Vyr::Seconds vdmFreezeLatency() const { return freezeLatency_; }
@@ -239,6 +241,7 @@ class CmisModule : public PagedModule {
    CmisDataPath dataPath_{ *this };
    std::array< std::uint8_t, lastLaneFlagByte - firstLaneFlagByte + 1 > laneCondition_{};
    bool moving_ = false;
+   std::optional< double > temperatureSet_;
    bool frozen_ = false;
    bool freezeStuck_ = false;
    Vyr::Seconds freezeLatency_ = 0.005;

@@ -1,6 +1,7 @@
 #include "sim/QsfpModule.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Sim {
 
@@ -265,7 +266,9 @@ void QsfpModule::stepDom() {
       put( off, static_cast< std::uint16_t >( std::clamp( base + k * unit, 0, 0xffff ) ) );
    };
    int temp = static_cast< std::int16_t >( word( lower, temperatureMsb ) );
-   if ( temp != 0 ) {
+   if ( temperatureSet_ ) {
+      putTemperature( *temperatureSet_ );
+   } else if ( temp != 0 ) {
       put( temperatureMsb, static_cast< std::uint16_t >(
                               std::clamp( temp + k * temperatureUnit, -0x8000, 0x7fff ) ) );
    }
@@ -273,6 +276,18 @@ void QsfpModule::stepDom() {
    for ( unsigned off = firstLaneMonitor; off < lastLaneMonitor; off += 2 ) {
       unsignedStep( off, laneUnit );
    }
+}
+
+void QsfpModule::temperatureIs( double celsius ) {
+   temperatureSet_ = celsius;
+   putTemperature( celsius );
+}
+
+void QsfpModule::putTemperature( double celsius ) {
+   long const v = std::clamp( std::lround( celsius * 256.0 ), -0x8000L, 0x7fffL );
+   auto const u = static_cast< std::uint16_t >( static_cast< std::int16_t >( v ) );
+   poke( deviceA0, 0, 0, temperatureMsb, static_cast< std::uint8_t >( u >> 8 ) );
+   poke( deviceA0, 0, 0, temperatureMsb + 1, static_cast< std::uint8_t >( u ) );
 }
 
 } // namespace Sim

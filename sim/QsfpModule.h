@@ -57,12 +57,15 @@
 
 #include "Vyr/Clock.h"
 
+#include <optional>
 #include <string_view>
 
 namespace Sim {
 
 class QsfpModule : public PagedModule {
  public:
+   // The module runs at this temperature from now on (degrees C).
+   void temperatureIs( double celsius );
    enum class Phase : std::uint8_t { held, initialising, ready };
    static std::string_view name( Phase p );
 
@@ -152,6 +155,7 @@ class QsfpModule : public PagedModule {
    void disarm();
    void updateInterrupt();
    void stepDom();
+   void putTemperature( double celsius );
    void updateDataPathStates();
 
    ModuleImage image_;  // the power-on values of the writable bytes and DOM
@@ -163,6 +167,9 @@ class QsfpModule : public PagedModule {
    unsigned noInitCompleteInits_ = 0;
    std::array< std::uint8_t, lastFlagByte + 1 > conditions_{};
    unsigned domStep_ = 0;
+   // The temperature the switch file set (degrees C); none: the image's,
+   // moving around it.
+   std::optional< double > temperatureSet_;
    std::vector< Write > writes_;
    std::vector< std::uint8_t > inResetId_;
    // An SFP behind a passive adapter: byte 2 is the SFP's own (its

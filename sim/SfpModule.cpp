@@ -1,5 +1,7 @@
 #include "sim/SfpModule.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Sim {
@@ -139,6 +141,12 @@ void SfpModule::refreshStatus() {
    std::uint8_t e = selects118_;
    if ( selects118_ & powerLevelSelect ) e |= 0x02;
    poke( deviceA2, 0, 0, extControlByte, e );
+}
+
+void SfpModule::temperatureIs( double celsius ) {
+   long const v = std::clamp( std::lround( celsius * 256.0 ), -0x8000L, 0x7fffL );
+   baseTemperature_ = static_cast< std::uint16_t >( static_cast< std::int16_t >( v ) );
+   word( temperatureMsb, baseTemperature_ );
 }
 
 void SfpModule::stepDom() {

@@ -63,6 +63,8 @@ class SfpModule : public PagedModule {
    void flagsIs( std::uint8_t b112, std::uint8_t b113, std::uint8_t b116, std::uint8_t b117 );
    void rxLosIs( bool on );
    void txFaultIs( bool on );
+   // The module runs around this temperature from now on (degrees C).
+   void temperatureIs( double celsius );
    bool rxLos() const { return rxLos_; }
    bool txFault() const { return txFault_; }
 

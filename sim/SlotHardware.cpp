@@ -127,8 +127,15 @@ void SlotHardware::onConfig( std::string_view, std::string const & ) { readPins(
 
 void SlotHardware::onModule( std::string_view attr, std::string const & ) {
    if ( !module_ || !status_ ) return;
-   if ( attr == Module::Attr::interrupt ) status_->intLIs( !module_->interrupt() );
-   else if ( attr == Module::Attr::rxLos ) status_->rxLosIs( module_->rxLosOut() );
+   if ( attr == Module::Attr::interrupt ) {
+      status_->intLIs( !module_->interrupt() );
+      // A mid-board slot counts every assertion of the interrupt output.
+      if ( module_->interrupt() ) {
+         if ( auto mbo = dynamic_cast< Hardware::Moduvar::MboControllerStatus * >( status_.ptr() ) ) {
+            mbo->interruptCountInc();
+         }
+      }
+   } else if ( attr == Module::Attr::rxLos ) status_->rxLosIs( module_->rxLosOut() );
    else if ( attr == Module::Attr::txFault ) status_->txFaultIs( module_->txFaultOut() );
 }
 

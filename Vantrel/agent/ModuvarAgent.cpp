@@ -291,6 +291,7 @@ void ModuvarAgentSm::forEachHeld( F && f ) {
    f( "qsfpControllerStatus", reactor, statusReactors_[ int( SlotKind::qsfpPlus ) ] );
    f( "qsfpPortControllerSelectorSm", notified | tornDown, qsfpPortControllerSelectorSm_ );
    f( "tindlePortUpdater", tornDown, tindlePortUpdater_ );
+   f( "mboCtrlSm", notified | tornDown, mboCtrlSm_ );
    f( "mboControllerStatus", reactor, statusReactors_[ int( SlotKind::mbo ) ] );
    f( "cfp2ControllerStatus", reactor, statusReactors_[ int( SlotKind::cfp2 ) ] );
    f( "osfpCtrlSm", notified | tornDown, osfpCtrlSm_ );
@@ -601,7 +602,7 @@ void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
    if ( !initialized_ ) return;
    if ( !xcvrConfigReady() ) {
       if ( kind == SlotKind::osfp || kind == SlotKind::sfpDd || kind == SlotKind::sfpPlus ||
-           kind == SlotKind::qsfpPlus ) {
+           kind == SlotKind::qsfpPlus || kind == SlotKind::mbo ) {
          VTRACE( tr, 5, "{} {} xcvrConfigDir {} not ready", slot,
                  kindHandler[ static_cast< int >( kind ) ],
                  h_.xcvrConfigDir ? h_.xcvrConfigDir->name() : std::string() );
@@ -610,6 +611,11 @@ void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
    }
    if ( kind == SlotKind::mbo &&
         !( h_.xcvrLaneConfigDir && h_.xcvrLaneConfigDir->xcvrLaneConfigReady() ) ) {
+      VTRACE( tr, 5, "{} handleMbo xcvrLaneConfigDir not ready", slot );
+      return;
+   }
+   if ( kind == SlotKind::mbo ) {
+      handleMboSlot( slot );
       return;
    }
    if ( kind == SlotKind::osfp ) {
@@ -650,6 +656,55 @@ void ModuvarAgentSm::handleMbo( std::string const & s ) { handleSlot( SlotKind::
 void ModuvarAgentSm::handleCfp2( std::string const & s ) { handleSlot( SlotKind::cfp2, s ); }
 void ModuvarAgentSm::handleCmis( std::string const & s ) { handleSlot( SlotKind::osfp, s ); }
 void ModuvarAgentSm::handleSfpDd( std::string const & s ) { handleSlot( SlotKind::sfpDd, s ); }
+
+// ---------------------------------------------------------------- mid-board slots
+// The slot's run-time configuration and controller follow its input
+// configuration and hardware status as a QSFP slot's do; the run-time
+// configuration takes the input generation on every matching pass, and a
+// hitless start changes nothing here.
+void ModuvarAgentSm::handleMboSlot( std::string const & slot ) {
+   auto cfg = h_.moduvarConfigDir ? h_.moduvarConfigDir->mboControllerConfig( slot )
+                                  : Vyr::Ptr< Hardware::Moduvar::MboControllerConfig >();
+   if ( !cfg ) {
+      VTRACE( tr, 5, "Removing mbo {}", slot );
+      doRetire( mboCtrlSmDel( slot ) );
+      if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->mboControllerConfigDel( slot );
+      return;
+   }
+   VTRACE( tr, 5, "Adding mbo {}", slot );
+   auto st = h_.moduvarStatusDir ? h_.moduvarStatusDir->mboControllerStatus( slot )
+                                 : Vyr::Ptr< Hardware::Moduvar::MboControllerStatus >();
+   if ( !st || st->generationId() != cfg->generationId() ) {
+      VTRACE( tr, 5, "handleMbo: removing stale mboCtrlSm for {}", slot );
+      doRetire( mboCtrlSmDel( slot ) );
+      return;
+   }
+   if ( !h_.moduvarConfigRt ) return;
+   auto cfgRt = h_.moduvarConfigRt->mboControllerConfigIs( slot );
+   cfgRt->generationIdIs( cfg->generationId() );
+   if ( mboCtrlSm_.count( slot ) ) {
+      VTRACE( tr, 5, "handleMbo: mboCtrlSm already present for {}", slot );
+      return;
+   }
+   Vyr::Ptr< Hardware::UbokRequest > request;
+   if ( auto desc = cfg->ubokDesc() ) {
+      if ( auto ubok = desc->ubok() ) request = ubok->newRequest();
+   }
+   mboCtrlSm_[ slot ] = MboCtrlSm::MboCtrlSmIs( st, cfg, cfgRt, request, Vyr::activityManager().clock,
+                                                h_.xcvrStatusDir, h_.xcvrConfigDir, h_.xcvrLaneConfigDir,
+                                                h_.moduvarConfigDir );
+   VTRACE( tr, 5, "mbo Added: {}", slot );
+}
+
+Vyr::Ptr< MboCtrlSm > ModuvarAgentSm::mboCtrlSmDel( std::string const & slot ) {
+   auto it = mboCtrlSm_.find( slot );
+   if ( it == mboCtrlSm_.end() ) return {};
+   auto sm = it->second;
+   mboCtrlSm_.erase( it );
+   sm->vyrDoZombieReactors( true );
+   sm->hasNotificationActiveIs( false );
+   return sm;
+}
 
 // ---------------------------------------------------------------- QSFP slots
 // The slot's run-time configuration, adapter creator and QSFP controller
@@ -1626,6 +1681,11 @@ bool ModuvarAgentSm::allWarm() {
          warm = !c->hwPresence() || st->warm();
          VTRACE( tr, 5, "QSFP {} warm: {}", n, warm );
       }
+      if ( !warm ) return false;
+   }
+   for ( auto const & [ n, c ] : mboCtrlSm_ ) {
+      bool const warm = c->xcvrStatus() && c->xcvrStatus()->warm();
+      VTRACE( tr, 5, "MBO {} warm: {}", n, warm );
       if ( !warm ) return false;
    }
    for ( auto const & [ n, c ] : osfpCtrlSm_ ) {

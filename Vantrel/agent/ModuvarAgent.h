@@ -28,6 +28,7 @@
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/mbo/MboControllerSm.h"
 #include "Vantrel/agent/XcvrBusySmbusAccel.h"
 #include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
 #include "Vantrel/agent/XcvrAgentRelluTypes.h"
@@ -250,6 +251,13 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    // slot's status come before the updater's publication.
    void qsfpPlusCtrlSmRemove( std::string const & name );
    void handleMbo( std::string const & slot );
+   // The mid-board controllers, by slot name.
+   Vyr::Ptr< MboCtrlSm > mboCtrlSm( std::string const & slot ) const {
+      auto it = mboCtrlSm_.find( slot );
+      return it == mboCtrlSm_.end() ? Vyr::Ptr< MboCtrlSm >() : it->second;
+   }
+   std::map< std::string, Vyr::Ptr< MboCtrlSm > > const & mboCtrlSms() const { return mboCtrlSm_; }
+   Vyr::Ptr< MboCtrlSm > mboCtrlSmDel( std::string const & slot );
    void handleCfp2( std::string const & slot );
    void handleCmis( std::string const & slot );
    void handleSfpDd( std::string const & slot );
@@ -317,6 +325,7 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    void handleQsfpSlot( std::string const & slot );
    void handleSfpSlot( std::string const & slot );
    void handleSfpDdSlot( std::string const & slot );
+   void handleMboSlot( std::string const & slot );
    char const * missingCmisSlotHandle() const;
    Vyr::Ptr< Xcvr::CmisStatus > cmisSlotStatus( std::string const & slot, char const * handler );
    void retireCmisSlotMachines( std::string const & slot );
@@ -388,6 +397,8 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    // name (no reflection: the host never reaches them by name).
    std::map< std::string, Vyr::Ptr< QsfpPortControllerSelectorSm > > qsfpPortControllerSelectorSm_;
    std::map< std::string, Vyr::Ptr< TindlePortUpdater > > tindlePortUpdater_;
+   // The mid-board controllers, by slot name.
+   std::map< std::string, Vyr::Ptr< MboCtrlSm > > mboCtrlSm_;
    // Status reactors per slot kind, keyed by slot name.
    std::map< std::string, std::unique_ptr< VyrControllerStatus > > statusReactors_[ 6 ];
 };

@@ -295,6 +295,12 @@ void XcvrStatusHelper::doCreateStatusEntries() {
       s->attnTableIs( attnTable() );
       s->xcvrConfigIs( cfg );
       s->vendorInfoIs( maker );
+      // One lane a lane of the name's channel map (the platform's 12 without one).
+      if ( auto const n = cfg->laneToChannelMappings() ) {
+         auto caps = s->capabilities();
+         caps.maxChannels = static_cast< std::uint32_t >( n );
+         s->capabilitiesIs( caps );
+      }
       createLanes( *s );
       finish( *s, mboConfigDir()->generationId() );
    }

@@ -8,5 +8,8 @@ namespace Errdisable {
    C( std::string, std::string, intfCause )                                       \
    C( std::string, double, intfStatus )
 VYR_ENTITY_CLASS( CauseStatus, Vyr::Entity, CAUSE_FIELDS )
-VYR_ENTITY_CLASS( Config, Vyr::Entity, VYR_NO_FIELDS )
+// disabled: the causes switched off (cause name to true): no interface is
+// error-disabled for them.
+#define ERRDISABLE_CONFIG_FIELDS( A, P, C, E, O ) C( std::string, bool, disabled )
+VYR_ENTITY_CLASS( Config, Vyr::Entity, ERRDISABLE_CONFIG_FIELDS )
 } // namespace Errdisable

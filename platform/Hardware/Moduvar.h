@@ -32,7 +32,10 @@ class ControllerStatus : public Vyr::Entity {
    A( bool, as1, false )
 VYR_ENTITY_CLASS( SfpPlusControllerStatus, ControllerStatus, SFP_STATUS_PINS )
 VYR_ENTITY_CLASS( QsfpPlusControllerStatus, ControllerStatus, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( MboControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+// A mid-board slot counts the module's interrupts (every assertion of its
+// interrupt output raises interruptCount).
+#define MBO_STATUS_PINS( A, P, C, E, O ) A( std::uint32_t, interruptCount, 0 )
+VYR_ENTITY_CLASS( MboControllerStatus, ControllerStatus, MBO_STATUS_PINS )
 VYR_ENTITY_CLASS( Cfp2ControllerStatus, ControllerStatus, VYR_NO_FIELDS )
 VYR_ENTITY_CLASS( OsfpControllerStatus, ControllerStatus, VYR_NO_FIELDS )
 // An SFP-DD slot reports reset and low power as every slot does, and the

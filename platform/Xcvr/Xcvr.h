@@ -10,6 +10,7 @@
 #include "Xcvr/EnhancedDom.h"
 #include "Xcvr/CmisStatusTypes.h"
 #include "Xcvr/TuningException.h"
+#include "Xcvr/Mbo.h"
 
 #include <array>
 #include <limits>
@@ -104,7 +105,10 @@ VYR_ENTITY_CLASS( PerformanceMonitoringConfig, Vyr::Entity, PERFORMANCE_MONITORI
 // tuningExceptionOverrideSrc: the file name of the tuning exceptions that
 // replace the default ones (empty: the default ones apply).
 VYR_ENTITY_CLASS( Xgc, Vyr::Entity, XGC_FIELDS )
-VYR_ENTITY_CLASS( XgcInit, Vyr::Entity, VYR_NO_FIELDS )
+// errDisableOnXcvrOverheat: the temperature sensors error-disable the
+// interfaces of a module that stays too hot (cause "xcvr-overheat").
+#define XGC_INIT_FIELDS( A, P, C, E, O ) A( bool, errDisableOnXcvrOverheat, false )
+VYR_ENTITY_CLASS( XgcInit, Vyr::Entity, XGC_INIT_FIELDS )
 VYR_ENTITY_CLASS( ModelToAttenuation, Vyr::Entity, VYR_NO_FIELDS )
 
 // Per-slot transceiver configuration (from the platform).
@@ -158,9 +162,29 @@ struct QsfpSlotCapabilities {
 };
 #define RJ45_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, localMediaType, "" )
 VYR_ENTITY_CLASS( Rj45Config, XcvrConfig, RJ45_CONFIG_FIELDS )
-// intfName: which interface starts on which lane of the module.
-#define MBO_CONFIG_FIELDS( A, P, C, E, O ) C( std::uint8_t, std::string, intfName )
-VYR_ENTITY_CLASS( MboConfig, XcvrConfig, MBO_CONFIG_FIELDS )
+// The channel of the module that carries a lane of one of its names.
+struct ChannelDesc {
+#define CHANNEL_DESC_FIELDS( A ) A( std::uint8_t, channel, 0 )
+   VYR_STRUCT_FIELDS( ChannelDesc, CHANNEL_DESC_FIELDS )
+};
+// A mid-board module's configuration under one of its names. intfName:
+// which interface starts on which lane of the name; family: the part family
+// (Xcvr::MboFamily value: 0 "AvagoAFBRXXRxyZ", 1 "FBOxD1xSL1Lxx", 2
+// "Finisar300m"); smbusDeviceId: the two-wire devices of the module (index
+// 0 the transmitter device, 1 the receiver device); laneToChannelMapping:
+// the module channel of each lane of the name.
+#define MBO_CONFIG_FIELDS( A, P, C, E, O )                                        \
+   C( std::uint8_t, std::string, intfName )                                       \
+   A( std::uint8_t, family, 0 )                                                   \
+   C( std::uint8_t, std::uint8_t, smbusDeviceId )                                 \
+   C( LaneId, ChannelDesc, laneToChannelMapping )
+class MboConfig : public XcvrConfig {
+ public:
+   using Base = XcvrConfig;
+   explicit MboConfig( std::string const & n ) : XcvrConfig( n ) {}
+   VYR_FIELDS( MBO_CONFIG_FIELDS )
+   std::size_t laneToChannelMappings() const { return laneToChannelMappingMap().size(); }
+};
 #define CFP2_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, cfp2SlotCapabilities, "" )
 VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
 // Timing and limits of a CMIS slot's controller. Times in seconds, write
@@ -287,6 +311,9 @@ class XcvrNewStatus : public Vyr::Entity {
    VYR_FIELDS( XCVR_STATUS_FIELDS )
    // Lane count the status type gives a new entity.
    virtual std::uint32_t maxChannels() const { return 1; }
+   // The temperature (degrees C) above which the module overheats, when the
+   // environment configures no limit for its sensor.
+   virtual double overheatLimit() const { return 85.0; }
    // The module carries the Torlex brand (isTorlexVendor of its vendor name).
    static bool isTorlexModule( std::string const & vendorName );
 };
@@ -759,18 +786,6 @@ class Rj45NewStatus : public XcvrNewStatus {
    explicit Rj45NewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::rj45 ) {}
 };
 
-// Decoded pages of a mid-board module.
-#define MBO_EEPROM_FIELDS( A, P, C, E, O ) A( std::uint8_t, checksumArea, 0 )
-VYR_ENTITY_CLASS( MboEepromContents, Vyr::Entity, MBO_EEPROM_FIELDS )
-
-#define MBO_STATUS_FIELDS( A, P, C, E, O ) O( MboEepromContents, pageContents )
-class MboNewStatus : public XcvrNewStatus {
- public:
-   using Base = XcvrNewStatus;
-   explicit MboNewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::mbo ) {}
-   VYR_FIELDS( MBO_STATUS_FIELDS )
-   std::uint32_t maxChannels() const override { return 12; }
-};
 
 VYR_ENTITY_CLASS( CfpxTuneStatus, Vyr::Entity, VYR_NO_FIELDS )
 
@@ -799,6 +814,54 @@ struct Capabilities {
    A( bool, programmableOutputPower, false )                                      \
    A( bool, muxponderModeCapable, false )
    VYR_STRUCT_FIELDS( Capabilities, CAPABILITIES_FIELDS )
+};
+
+// The status of a mid-board module under one of its names. pageContents:
+// the module's page model (Xcvr/Mbo.h), shared by every name of the
+// module; the family's own page model is made by its pageContents<Family>Is
+// (family name, transmitter and receiver device id) and removed by its
+// pageContents<Family>Del. capabilities: maxChannels is the name's lane
+// count (12 unless the platform says otherwise). xcvrMgrCapabilities: the
+// controller keeps the event statistics (bit 0) and the reset count (bit 1).
+// xcvrEnabled: the module is in service (a controller parked in disabled
+// returns to operating when it is set).
+#define MBO_STATUS_FIELDS( A, P, C, E, O )                                        \
+   O( MboEepromContents, pageContents )                                           \
+   A( bool, idEepromValid, false )                                                \
+   A( bool, xcvrEnabled, true )                                                   \
+   A( std::string, detectedMediaType, "" )                                        \
+   A( Capabilities, capabilities, ( Capabilities{ 12 } ) )                        \
+   A( std::uint16_t, xcvrMgrCapabilities, 0 )                                     \
+   A( bool, eventStatsValid, false )                                              \
+   A( bool, resetCountValid, false )                                              \
+   A( bool, interruptCountValid, false )                                          \
+   A( std::uint32_t, presenceChanges, 0 )                                         \
+   A( double, lastPresenceChange, 0.0 )                                           \
+   A( double, lastDomUpdateTime, 0.0 )                                            \
+   A( double, lastDomThresholdsUpdateTime, 0.0 )                                  \
+   A( XcvrEventStats, xcvrStats, {} )                                             \
+   A( bool, xcvrOverheating, false )
+class MboNewStatus : public XcvrNewStatus {
+ public:
+   using Base = XcvrNewStatus;
+   explicit MboNewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::mbo ) {}
+   VYR_FIELDS( MBO_STATUS_FIELDS )
+   std::uint32_t maxChannels() const override { return capabilities().maxChannels; }
+   std::size_t laneStatuss() const { return laneStatusMap().size(); }
+#define MBO_FAMILY_PAGE_MODEL( F )                                                \
+   Vyr::Ptr< MboEepromContents > pageContents##F##Is( std::string const & familyName, \
+                                                      std::uint8_t dev0, std::uint8_t dev1 ) { \
+      family##F##_ = Vyr::make< MboEepromContents >( familyName, MboFamily::F, dev0, dev1 ); \
+      return family##F##_;                                                        \
+   }                                                                              \
+   void pageContents##F##Del() { family##F##_ = nullptr; }
+   MBO_FAMILY_PAGE_MODEL( AvagoAFBRXXRxyZ )
+   MBO_FAMILY_PAGE_MODEL( FBOxD1xSL1Lxx )
+   MBO_FAMILY_PAGE_MODEL( Finisar300m )
+#undef MBO_FAMILY_PAGE_MODEL
+
+ private:
+   Vyr::Ptr< MboEepromContents > familyAvagoAFBRXXRxyZ_, familyFBOxD1xSL1Lxx_, familyFinisar300m_;
 };
 
 // The outside performance-monitoring agent's view of a slot. A polling

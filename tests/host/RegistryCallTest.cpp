@@ -59,7 +59,17 @@ class RegistryCall : public HostTest {
       Vyr::TraceSink::instance().capture( true );
       Vyr::TraceSink::instance().levelIs( "TypeRegistry", 0 );
       Vyr::TraceSink::instance().levelIs( "ModuvarSm", 1 );
-      start( busySwitch() );
+      // The mid-board slot with its module, so that its controller exists.
+      auto sw = busySwitch();
+      for ( auto & s : sw.slots ) {
+         if ( s.kind != K::mbo ) continue;
+         VantrelHost::MboDesc m;
+         std::vector< unsigned > channels;
+         for ( unsigned c = 0; c < 12; ++c ) channels.push_back( c );
+         m.names.push_back( { s.name, channels, 1, 0 } );
+         s.mbo = m;
+      }
+      start( sw );
       host().runFor( 30 );
    }
    Vyr::Ptr< Xcvr::CmisStatus > status( char const * slot ) {
@@ -94,6 +104,8 @@ class RegistryCall : public HostTest {
       }
       add( std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "statusHelper" ) ) );
       add( host().tuningExceptionReader() );
+      add( host().tempSensorAgent() );
+      add( agentRoot().mboCtrlSm( "Ethernet3" ) );
       add( Vyr::TypeRegistry::instance().create( "RelluPStore::Restorer",
                                                  Vyr::Args( { Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >(
                                                     host().xcvrStatusDir() ) ) } ) ) );

@@ -43,7 +43,7 @@ TEST_F( RootLifetime, EachWalkTakesItsMembersInOneOrder ) {
    EXPECT_EQ( r.walkOrder( Vantrel::notified ),
               join( { single,
                       { "adapterCreatorSm", "sfpPlusCtrlSm", "sfpControllerStatus", "sfpEthtoolSm", "qsfpPlusCtrlSm",
-                        "qsfpControllerStatus", "qsfpPortControllerSelectorSm",
+                        "qsfpControllerStatus", "qsfpPortControllerSelectorSm", "mboCtrlSm",
                         "mboControllerStatus", "cfp2ControllerStatus", "osfpCtrlSm",
                         "osfpControllerStatus", "sfpDdControllerStatus", "cmisKorvidAutoTuningSm",
                         "slotStatusXcvrCreator", "slotGeneration", "xcvrBusySmbusAccelStatus" } } ) );
@@ -52,7 +52,8 @@ TEST_F( RootLifetime, EachWalkTakesItsMembersInOneOrder ) {
    EXPECT_EQ( r.walkOrder( Vantrel::ownerCleared ), join( { single, statusReactors } ) );
    EXPECT_EQ( r.walkOrder( Vantrel::tornDown ),
               ( Names{ "adapterCreatorSm", "sfpPlusCtrlSm", "sfpEthtoolSm", "qsfpPlusCtrlSm",
-                       "qsfpPortControllerSelectorSm", "tindlePortUpdater", "osfpCtrlSm", "osfpCommonSmData", "cmisKorvidAutoTuningSm",
+                       "qsfpPortControllerSelectorSm", "tindlePortUpdater", "mboCtrlSm", "osfpCtrlSm", "osfpCommonSmData",
+                       "cmisKorvidAutoTuningSm",
                        "slotStatusXcvrCreator", "xcvrBusySmbusAccelStatus" } ) );
 }
 

@@ -1,0 +1,236 @@
+// Transceiver temperature sensors: the plausibility of readings, the sensor
+// status every transceiver publishes, and the overheat error-disable end to
+// end (a module heated past its limit in the simulator, then cooled).
+#include "tests/host/HostFixture.h"
+
+#include "Vantrel/temp/XcvrTempSensorSm.h"
+#include "sim/MboModule.h"
+#include "sim/SlotHardware.h"
+
+#include <cmath>
+#include <limits>
+
+namespace VantrelTest {
+namespace {
+
+using K = VantrelHost::SlotKind;
+using Environment::Temperature::HwStatus;
+constexpr double inf = std::numeric_limits< double >::infinity();
+
+// ---------------------------------------------------------------- readings
+
+Vyr::Ptr< XcvrTempSensor::XcvrTempSensorSm > lonelySensor() {
+   auto st = Vyr::make< Xcvr::MboNewStatus >( "Ethernet10" );
+   return Vyr::make< XcvrTempSensor::XcvrTempSensorSm >(
+      "Ethernet10", nullptr, nullptr, nullptr, st, nullptr, nullptr, nullptr, nullptr, nullptr );
+}
+
+TEST( TempSensorReadings, PlausibleBoundsAndTheEighthBadReading ) {
+   struct Case {
+      double t;
+      HwStatus failure;  // hwStatusOk: a good reading
+   };
+   for ( auto const & c : { Case{ -40.0, HwStatus::hwStatusOk }, Case{ 140.0, HwStatus::hwStatusOk },
+                            Case{ 25.0, HwStatus::hwStatusOk }, Case{ -40.1, HwStatus::hwStatusImplausible },
+                            Case{ 140.1, HwStatus::hwStatusImplausible },
+                            Case{ std::nan( "" ), HwStatus::hwStatusImplausible },
+                            Case{ inf, HwStatus::hwStatusImplausible },
+                            Case{ -inf, HwStatus::hwStatusMissing } } ) {
+      SCOPED_TRACE( c.t );
+      auto s = lonelySensor();
+      for ( int i = 1; i <= 7; ++i ) EXPECT_EQ( s->tempValidity( c.t ), HwStatus::hwStatusOk ) << i;
+      EXPECT_EQ( s->tempValidity( c.t ), c.failure ) << "the eighth";
+      EXPECT_EQ( s->tempValidity( c.t ), c.failure ) << "and every later one";
+      EXPECT_EQ( s->tempValidity( c.t ), c.failure );
+      if ( c.failure != HwStatus::hwStatusOk ) {
+         EXPECT_EQ( s->numInvalidReadings(), 9u ) << "the count stops";
+      }
+      EXPECT_EQ( s->tempValidity( 30.0 ), HwStatus::hwStatusOk );
+      EXPECT_EQ( s->numInvalidReadings(), 0u ) << "a good reading starts the count over";
+   }
+}
+
+TEST( TempSensorReadings, NoBadReadingIsHiddenWithALimitOfZero ) {
+   auto s = lonelySensor();
+   s->maxInvalidReadingsIs( 0 );
+   EXPECT_EQ( s->tempValidity( 150.0 ), HwStatus::hwStatusImplausible );
+   EXPECT_EQ( s->tempValidity( -inf ), HwStatus::hwStatusMissing );
+}
+
+TEST( TempSensorDampener, FaultAfterTheDampeningDuration ) {
+   Hardware::TempUtils::WarningFaultDampener d( "d" );
+   d.faultDampeningIs( true );
+   d.initTime( 100 );
+   d.dampeningDurationIs( 30 );
+   d.faultLimitIs( 90 );
+   using D = Hardware::TempUtils::WarningFaultDampener;
+   EXPECT_EQ( d.dampenWithTemperature( 50, 101 ), D::normal );
+   EXPECT_EQ( d.dampenWithTemperature( 88, 102 ), D::warning );
+   EXPECT_EQ( d.dampenWithTemperature( 95, 110 ), D::faultPending );
+   EXPECT_EQ( d.timeToFault(), 30.0 );
+   EXPECT_EQ( d.dampenWithTemperature( 95, 139 ), D::faultPending );
+   EXPECT_EQ( d.dampenWithTemperature( 95, 140 ), D::fault );
+   EXPECT_EQ( d.dampenWithTemperature( 60, 141 ), D::normal );
+   EXPECT_EQ( d.dampenWithTemperature( 95, 142 ), D::faultPending ) << "cooling starts the wait over";
+}
+
+// ---------------------------------------------------------------- end to end
+
+class TempSensor : public HostTest {
+ protected:
+   VantrelHost::SwitchDesc sw( bool overheatSwitch, double lenientDelay = 30 ) {
+      VantrelHost::SwitchDesc d;
+      d.name = "temp";
+      d.temperature.errDisableOnOverheat = overheatSwitch;
+      d.temperature.lenientDelay = lenientDelay;
+      d.temperature.criticalThreshold = 80;
+      VantrelHost::SlotDesc s;
+      s.name = "Mbo1";
+      s.kind = K::mbo;
+      VantrelHost::MboDesc m;
+      std::vector< unsigned > ch;
+      for ( unsigned i = 0; i < 12; ++i ) ch.push_back( i );
+      m.names.push_back( { "Ethernet10", ch, 3, 100 } );
+      s.mbo = m;
+      d.slots.push_back( s );
+      auto & q = d.slots.emplace_back( slot( "Ethernet1", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+      q.lanes = 4;
+      q.maxPowerW = 3.5;
+      return d;
+   }
+   XcvrTempSensorAgentSm & agent() {
+      return dynamic_cast< XcvrTempSensorAgentSm & >( *host().tempSensorAgent() );
+   }
+   Vyr::Ptr< Environment::Temperature::TempSensorStatus > sensor( std::string const & xcvr ) {
+      return Vyr::ptrCast< Environment::Temperature::TempSensorStatus >(
+         host().tempSensorStatusDir()->entityPtr( "DomTemperatureSensor" + xcvr ) );
+   }
+   Vyr::Ptr< Xcvr::MboNewStatus > mbo() {
+      return Vyr::ptrCast< Xcvr::MboNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet10" ) );
+   }
+   Sim::MboModule & module() {
+      return dynamic_cast< Sim::MboModule & >( *host().slotHardware( "Mbo1" )->module() );
+   }
+   bool disabled( std::string const & intf ) {
+      return host().overheatCauseStatus()->intfStatus( intf ).has_value();
+   }
+};
+
+// Every transceiver has its sensor status, fed by the DOM; a QSFP slot also
+// gets its adapter sensor, a mid-board one only the plain sensor.
+TEST_F( TempSensor, EveryTransceiverPublishesItsSensor ) {
+   start( sw( false ) );
+   host().runFor( 30 );
+   EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 30.0 );
+   EXPECT_TRUE( agent().qsfpToSfpTempSensorSm( "Ethernet1" ) );
+   EXPECT_FALSE( agent().qsfpToSfpTempSensorSm( "Ethernet10" ) );
+   EXPECT_FALSE( agent().cmisAdapterTempSensorSm( "Ethernet10" ) );
+   for ( auto const * n : { "Ethernet1", "Ethernet10" } ) {
+      SCOPED_TRACE( n );
+      auto s = sensor( n );
+      ASSERT_TRUE( s );
+      EXPECT_EQ( s->hwStatus(), HwStatus::hwStatusOk );
+      EXPECT_GT( s->lastUpdateTime(), 0.0 );
+      EXPECT_TRUE( std::isfinite( s->temperature() ) );
+   }
+   EXPECT_TRUE( sensor( "Ethernet1" )->thirdPartyXcvr() ) << "a module of another maker";
+   EXPECT_FALSE( sensor( "Ethernet10" )->thirdPartyXcvr() ) << "the board's own module";
+   EXPECT_NEAR( sensor( "Ethernet10" )->temperature(), 40.0, 0.01 );
+   auto const json = host().statusJson();
+   EXPECT_NE( json.find( "\"DomTemperatureSensorEthernet10\"" ), std::string::npos );
+   EXPECT_NE( host().statusTable().find( " ok " ), std::string::npos );
+}
+
+// Heated past its limit (a mid-board module's is 90 degrees C, whatever the
+// configuration says) for the lenient delay, the module is marked
+// overheating and its interfaces error-disabled; cooled, the mark clears and
+// the interfaces stay with the error-disable machinery.
+TEST_F( TempSensor, AHotModuleIsErrorDisabledAndCooledItComesBack ) {
+   start( sw( true ) );
+   host().runFor( 30 );
+   module().temperatureIs( 85 );  // above the configured 80, below 90
+   host().runFor( 60 );
+   EXPECT_FALSE( mbo()->xcvrOverheating() );
+   EXPECT_NEAR( sensor( "Ethernet10" )->temperature(), 85.0, 0.01 );
+   module().temperatureIs( 95 );
+   double const hot = host().now();
+   while ( host().now() < hot + 60 && !mbo()->xcvrOverheating() ) host().runFor( 0.5 );
+   ASSERT_TRUE( mbo()->xcvrOverheating() );
+   EXPECT_GE( host().now() - hot, 30.0 ) << "not before the lenient delay";
+   EXPECT_LE( host().now() - hot, 30.0 + 13.0 );
+   for ( auto const * i : { "Ethernet10/1", "Ethernet10/5", "Ethernet10/9" } ) EXPECT_TRUE( disabled( i ) ) << i;
+   auto const when = *host().overheatCauseStatus()->intfStatus( "Ethernet10/1" );
+   EXPECT_EQ( sensor( "Ethernet10" )->maxTemperature(), 95.0 );
+   EXPECT_NE( host().statusTable().find( "overheating" ), std::string::npos );
+   host().runFor( 20 );
+   EXPECT_EQ( *host().overheatCauseStatus()->intfStatus( "Ethernet10/1" ), when ) << "disabled once";
+   module().temperatureIs( 50 );
+   host().runFor( 13 );
+   EXPECT_FALSE( mbo()->xcvrOverheating() );
+   EXPECT_TRUE( disabled( "Ethernet10/1" ) );
+   EXPECT_EQ( sensor( "Ethernet10" )->maxTemperature(), 95.0 );
+}
+
+// The switch off: nothing is marked or disabled. The cause switched off in
+// the error-disable configuration: the fault sets nothing and clears a mark.
+TEST_F( TempSensor, TheOverheatSwitchAndTheDisabledCause ) {
+   start( sw( false ) );
+   host().runFor( 20 );
+   module().temperatureIs( 120 );
+   host().runFor( 80 );
+   EXPECT_FALSE( mbo()->xcvrOverheating() );
+   EXPECT_FALSE( disabled( "Ethernet10/1" ) );
+
+   start( sw( true ) );
+   host().runFor( 20 );
+   module().temperatureIs( 120 );
+   host().runFor( 60 );
+   ASSERT_TRUE( mbo()->xcvrOverheating() );
+   host().errDisableConfig()->disabledIs( "xcvr-overheat", true );
+   host().runFor( 13 );
+   EXPECT_FALSE( mbo()->xcvrOverheating() );
+}
+
+// The lenient delay: 1200 s unless set; a value outside 0 to 86400 s (or not
+// a number) is refused and the one in force stays; a new one reaches every
+// sensor's dampener at once.
+TEST_F( TempSensor, TheLenientDelayIsBounded ) {
+   auto d = sw( false );
+   d.temperature.lenientDelay.reset();
+   start( d );
+   EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 1200.0 );
+   for ( double bad : { -1.0, 86400.5, 1e12, std::nan( "" ), inf } ) {
+      EXPECT_FALSE( agent().xcvrOverheatLenientDelayIs( bad ) ) << bad;
+      EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 1200.0 );
+   }
+   EXPECT_TRUE( agent().xcvrOverheatLenientDelayIs( 0 ) );
+   EXPECT_TRUE( agent().xcvrOverheatLenientDelayIs( 86400 ) );
+   EXPECT_EQ( agent().xcvrTempSensorSm( "Ethernet10" )->xcvrOverheatFaultDampener().dampeningDuration(), 86400.0 );
+   // Through the registry, as an operator would.
+   auto r = host().invoke( *host().tempSensorAgent(), "xcvrOverheatLenientDelayIs",
+                           std::vector< Vyr::Value >{ -5.0 } );
+   ASSERT_TRUE( r );
+   EXPECT_EQ( std::get< bool >( *r ), false );
+   EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 86400.0 );
+}
+
+// A status without a configuration gets no sensor; the status removed takes
+// its sensors with it; the sensor configuration removed deletes the sensor
+// status, and back it comes again.
+TEST_F( TempSensor, SensorsFollowTheStatusAndTheConfiguration ) {
+   start( sw( false ) );
+   host().runFor( 20 );
+   ASSERT_TRUE( agent().xcvrTempSensorSm( "Ethernet1" ) );
+   host().xcvrStatusDir()->entityDel( "Ethernet1" );
+   EXPECT_FALSE( agent().xcvrTempSensorSm( "Ethernet1" ) );
+   EXPECT_FALSE( agent().qsfpToSfpTempSensorSm( "Ethernet1" ) );
+   auto cfg = host().envTempConfig();
+   ASSERT_TRUE( cfg );
+   cfg->tempSensorConfigDel( "DomTemperatureSensorEthernet10" );
+   EXPECT_FALSE( sensor( "Ethernet10" ) );
+   cfg->tempSensorConfigIs( "DomTemperatureSensorEthernet10" );
+   EXPECT_TRUE( sensor( "Ethernet10" ) );
+}
+
+} // namespace
+} // namespace VantrelTest
