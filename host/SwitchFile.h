@@ -54,6 +54,13 @@ struct IntfDesc {
    unsigned speedGbps = 0;  // the interface's configured speed (0: none)
 };
 
+// A CFPX slot's tuning (cfpxTune): TIA output voltages 1 to 4 and the
+// channel its lane-0 interface is tuned to (0: none).
+struct CfpxTuneDesc {
+   unsigned tia[ 4 ] = { 0, 0, 0, 0 };
+   unsigned channel = 0;
+};
+
 struct SlotDesc {
    std::string name;
    SlotKind kind = SlotKind::sfp;
@@ -69,6 +76,7 @@ struct SlotDesc {
    unsigned speedGbps = 0;   // their speed, in Gb/s (0: none configured)
    std::vector< IntfDesc > interfaceConfig;  // or the interfaces spelt out
    std::optional< ModuleDesc > module;
+   std::optional< CfpxTuneDesc > cfpxTune;  // CFP2 slots
    int line = 0;
 };
 

@@ -115,6 +115,9 @@ XcvrState cfp2XcvrState( Vyr::Ptr< Cfp2NewStatus const > const & status ) {
    }
    // No checksum override: CFP2 tables drive the MDIO set-up itself.
    for ( std::uint8_t area : { 0, 1, 3 } ) {
+      // A plain CFP2 module has no 0x8180 table read: only a table read
+      // can have a bad checksum there.
+      if ( area == 3 && !s.idEepromChecksumValid( area ) ) continue;
       if ( !checksumGood( s, area ) ) {
          VTRACE( tr, 9, "Cfp2MsaMis Disabled- checksum bad." );
          return disabled( XcvrStateReason::badChecksum );
@@ -308,7 +311,7 @@ void XcvrStatusHelper::doCreateStatusEntries() {
       s->xgcIs( xgc() );
       s->xumIs( cfg->xum() );
       s->cfpxTuneStatusIs( "tuneStatus" );
-      s->cfp2SlotCapabilitiesIs( cfg->cfp2SlotCapabilities() );
+      s->cfp2SlotCapabilitiesIs( Cfp2SlotCapabilities::parse( cfg->cfp2SlotCapabilities() ) );
       finish( *s, cfp2ConfigDir()->generationId() );
    }
 
