@@ -676,7 +676,13 @@ void ModuvarAgentSm::handleCfp2Slot( std::string const & slot ) {
    auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::Cfp2NewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
                               : Vyr::Ptr< Xcvr::Cfp2NewStatus >();
    auto pC = Vyr::ptrCast< Xcvr::Cfp2Config const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
-   VANTREL_ASSERT( pC && pS, "pC && pS" );
+   // Both come from the platform's configuration: a slot without them is
+   // refused with a trace, never the end of the agent.
+   if ( !( pC && pS ) ) {
+      VTRACE( tr, 0, "handleCfp2: {} has no CFP2 transceiver {}; no controller", slot,
+              pC ? "status" : "configuration" );
+      return;
+   }
    if ( !sts || sts->generationId() != cfg->generationId() ) {
       VTRACE( tr, 5, "handleCfp2: removing stale cfp2CtrlSm for {}", slot );
       doRetire( cfp2CtrlSmDel( slot ) );

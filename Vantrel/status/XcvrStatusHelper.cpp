@@ -115,9 +115,6 @@ XcvrState cfp2XcvrState( Vyr::Ptr< Cfp2NewStatus const > const & status ) {
    }
    // No checksum override: CFP2 tables drive the MDIO set-up itself.
    for ( std::uint8_t area : { 0, 1, 3 } ) {
-      // A plain CFP2 module has no 0x8180 table read: only a table read
-      // can have a bad checksum there.
-      if ( area == 3 && !s.idEepromChecksumValid( area ) ) continue;
       if ( !checksumGood( s, area ) ) {
          VTRACE( tr, 9, "Cfp2MsaMis Disabled- checksum bad." );
          return disabled( XcvrStateReason::badChecksum );

@@ -167,6 +167,11 @@ void Cfp2NewStatus::idEepromContentsIs( CfpMsaMisTableId id, Pelin::Bytes const 
       else idEepromChecksumValidIs( area, c->checksumValid( id ) );
    }
    if ( id == CfpMsaMisTableId::table8000 ) {
+      // A plain CFP2 module and a CFP2-DCO one have no 0x8180 table: there
+      // is no checksum of it to fail.
+      bool const no8180 = !bytes.empty() && ( c->identifier() == 0x11 || c->identifier() == 0x19 );
+      if ( no8180 && c->contents( CfpMsaMisTableId::table8180 ).empty() ) idEepromChecksumValidIs( 3, true );
+      if ( bytes.empty() && c->contents( CfpMsaMisTableId::table8180 ).empty() ) idEepromChecksumValidDel( 3 );
       identifierIs( c->identifier() );
       mgmtRevSupportedIs( c->mgmtRevSupported() );
       cfpxIs( !bytes.empty() && c->identifier() != 0x11 && c->identifier() != 0x19 );
