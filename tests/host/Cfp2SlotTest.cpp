@@ -349,6 +349,64 @@ TEST_F( Cfp2SlotTest, TiaVoltagesAreWrittenAsValueBy25 ) {
    EXPECT_EQ( module()->readsOf( 0xBB0A ) > 0, true );
 }
 
+// An invalid channel error-disables the interfaces for the frequency and is
+// written all the same; a module of identifier 0x14 then keeps its lanes off.
+TEST_F( Cfp2SlotTest, AnInvalidTuningErrdisablesAndStillWritesTheChannel ) {
+   struct Case {
+      char const * image;
+      std::uint16_t lastPortWrite;
+   };
+   for ( auto const & c : { Case{ "cfpx-100g-coherent.cfp2", 0x0000 }, Case{ "cfp2-aco-locked.cfp2", 0x2000 } } ) {
+      SCOPED_TRACE( c.image );
+      XcvrLog::TRANSCEIVER_FREQUENCY_MISCONFIGURED.repeatStateClear();
+      Vyr::LogSink::instance().clear();
+      auto slot = cfp2Slot( exampleImage( c.image ), "cfpx" );
+      slot.cfpxTune = VantrelHost::CfpxTuneDesc{ { 100000, 100000, 100000, 100000 }, 200 };
+      start( oneSlot( slot ) );
+      ASSERT_TRUE( runUntilState( S::operating, 60 ) );
+      EXPECT_EQ( writesTo( 0xB400 ), std::vector< std::uint16_t >{ 200 } );
+      auto cause = Vyr::ptrCast< Errdisable::CauseStatus >(
+         std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "xcvrMisconfiguredCause" ) ) );
+      ASSERT_TRUE( cause );
+      EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) );
+      EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_FREQUENCY_MISCONFIGURED" ), 1u );
+      ASSERT_FALSE( writesTo( 0xB010 ).empty() );
+      EXPECT_EQ( writesTo( 0xB010 ).back(), c.lastPortWrite );
+   }
+}
+
+// The external PHY's signal reaches the controller through the relay: a
+// loss takes a CFPX module through the host RF disable and holds it in low
+// power with its lanes off; the signal back brings it up again.
+TEST_F( Cfp2SlotTest, AnExternalPhySignalLossTakesACfpxModuleDownAndBack ) {
+   using P = Interface::PhySignalStatus;
+   auto slot = cfp2Slot( exampleImage( "cfpx-100g-coherent.cfp2" ), "cfpx" );
+   slot.cfpxTune = VantrelHost::CfpxTuneDesc{ { 100000, 100000, 100000, 100000 }, 20 };
+   start( oneSlot( slot ) );
+   auto cfg = Vyr::ptrCast< Xcvr::XcvrConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+   ASSERT_TRUE( cfg );
+   cfg->extPhyPresentIs( true );
+   ASSERT_TRUE( runUntilState( S::operating, 60 ) );
+   host().runFor( 1 );
+   module()->clearWrites();
+   host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalNotReady );
+   EXPECT_TRUE( sm()->pendingExtPhySignalInterrupt() );
+   ASSERT_TRUE( runUntilState( S::readingEeprom, 10 ) );
+   EXPECT_EQ( writesTo( 0xBB54 ), std::vector< std::uint16_t >{ 0x0000 } );
+   // The lane's bit is off in the map the interfaces ask for.
+   EXPECT_EQ( sm()->cfgLaneDisabledMap(), 0x03ff );
+   host().runFor( 3 );
+   EXPECT_EQ( sm()->ctrlState(), S::readingEeprom );
+   EXPECT_TRUE( rt()->lowPower() );
+   EXPECT_FALSE( st()->warm() );
+   host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalReady );
+   ASSERT_TRUE( runUntilState( S::operating, 30 ) );
+   EXPECT_FALSE( rt()->lowPower() );
+   EXPECT_EQ( writesTo( 0xBB54 ).back(), 0xF000 );
+   EXPECT_EQ( writesTo( 0xB010 ).back(), 0x0000 );
+   EXPECT_TRUE( st()->warm() );
+}
+
 // ---------------------------------------------------------------- restarts
 TEST_F( Cfp2SlotTest, AHitlessRestartTakesTheModuleOverWithoutReset ) {
    struct Case {

@@ -552,13 +552,15 @@ TEST( HostCommandLine, TheSwitchFilesTheReadmeNamesRunAsWritten ) {
       EXPECT_EQ( out.find( "refused" ), std::string::npos ) << f << "\n" << out;
    }
    // The default run is long enough for every module of the demo to show
-   // its DOM (the RJ45 port has none).
+   // its DOM (the RJ45 port has none, and the agent decodes no DOM of the
+   // CFP2 module).
    auto demo = host( std::string( "--switch " ) + VANTREL_SOURCE_DIR + "/examples/switch.json" );
    EXPECT_EQ( demo.rc, 0 ) << demo.out;
    std::istringstream lines( demo.out );
    unsigned withModule = 0;
    for ( std::string l; std::getline( lines, l ); ) {
       if ( l.rfind( "Ethernet", 0 ) != 0 || l.find( " present  present " ) == std::string::npos ) continue;
+      if ( l.find( " cfp2 " ) != std::string::npos ) continue;
       ++withModule;
       EXPECT_TRUE( std::regex_search( l, std::regex( " [0-9]+\\.[0-9]s$" ) ) ) << l;
    }
