@@ -10,6 +10,7 @@
 #include "sim/CmisModule.h"
 #include "sim/ModuleFactory.h"
 #include "sim/QsfpToSfpAdapter.h"
+#include "sim/Cfp2Module.h"
 #include "sim/ModuleImage.h"
 #include "sim/PagedModule.h"
 #include "sim/SlotAccess.h"
@@ -647,6 +648,10 @@ void Host::buildCells() {
    cells_->cmis->generationIdIs( 1 );
 }
 
+namespace {
+bool listsCapability( std::string const & capabilities, std::string_view item );
+} // namespace
+
 // A slot: its hardware status and configuration, its transceiver
 // configuration, and the simulated hardware behind it.
 void Host::buildSlot( SlotDesc const & s ) {
@@ -667,6 +672,12 @@ void Host::buildSlot( SlotDesc const & s ) {
    }
    if ( s.kind == SlotKind::sfp ) addSfpInterface( s );
    if ( s.kind == SlotKind::mbo && s.mbo ) buildMboModule( *slot );
+   if ( s.kind == SlotKind::cfp2 ) {
+      addInterfaces( s );
+      // A slot that switches its module's power reports power good a little
+      // after it enables it.
+      if ( slot->hardware && listsCapability( s.capabilities, "powerEnable" ) ) slot->hardware->powerEnableModelIs( 0.2 );
+   }
    slots_[ s.name ] = std::move( slot );
 }
 
@@ -737,11 +748,24 @@ Host::SlotObjects Host::kindObjects( SlotDesc const & s ) {
       if ( s.mbo ) o.hwCfg = hwConfigDir_->mboControllerConfigIs( s.name );
       else o.xcfg = cells_->mbo->xcvrConfigIs( s.name );
       break;
-    case SlotKind::cfp2:
+    case SlotKind::cfp2: {
       o.hwStatus = hwStatusDir_->cfp2ControllerStatusIs( s.name );
-      o.hwCfg = hwConfigDir_->cfp2ControllerConfigIs( s.name );
-      o.xcfg = cells_->cfp2->xcvrConfigIs( s.name );
+      auto hw = hwConfigDir_->cfp2ControllerConfigIs( s.name );
+      o.hwCfg = hw;
+      auto c = cells_->cfp2->xcvrConfigIs( s.name );
+      c->cfp2SlotCapabilitiesIs( s.capabilities );
+      c->powerEnableSupportedIs( listsCapability( s.capabilities, "powerEnable" ) );
+      // The interfaces share the lanes evenly; each is named on its first
+      // lane, and is the slot's link of that number.
+      unsigned const perIntf = s.interfaces ? s.lanes / s.interfaces : s.lanes;
+      for ( unsigned i = 0; i < s.interfaces; ++i ) {
+         std::string const name = s.name + "/" + std::to_string( i * perIntf + 1 );
+         c->intfNameIs( static_cast< std::uint8_t >( i * perIntf ), name );
+         hw->linkIs( i + 1, name );
+      }
+      o.xcfg = c;
       break;
+    }
     case SlotKind::sfpDd:
       o.hwStatus = hwStatusDir_->sfpDdControllerStatusIs( s.name );
       o.hwCfg = hwConfigDir_->sfpDdControllerInputConfigIs( s.name );
@@ -847,7 +871,8 @@ void Host::attachSlotHardware( Slot & slot, Hardware::Moduvar::ControllerConfig 
                                                                : "smbus-" + s.name );
       accel->logFileIs( opts_.busLog );
    }
-   slot.access = Vyr::make< Sim::SlotAccess >( s.name, accel );
+   slot.access = s.kind == SlotKind::cfp2 ? Vyr::make< Sim::Cfp2SlotAccess >( s.name, accel )
+                                          : Vyr::make< Sim::SlotAccess >( s.name, accel );
    auto desc = Vyr::make< SmbusUbok::UbokDesc >( s.name );
    desc->accelIdIs( static_cast< std::uint32_t >( accelId ) );
    desc->ubokIs( slot.access );
@@ -1003,6 +1028,36 @@ void Host::buildAgentObjects() {
       { "errDisableConfig", v( errDisableConfig_ ) },
       { "ethIntfStatusDir", v( ethIntfStatusDir_ ) },
    };
+   fillCfpxTuneConfig();
+}
+
+// The CFP tuning configuration: an entry per CFP2 slot that runs CFPX
+// modules (its TIA voltages from "cfpxTune"), valid for the input
+// configuration's generation; the channel of the slot's lane-0 interface
+// goes into the global tuning configuration.
+void Host::fillCfpxTuneConfig() {
+   auto const it = rootObjects_.find( "cfpxTuneConfigDir" );
+   if ( it == rootObjects_.end() ) return;
+   auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second );
+   auto dir = p ? Vyr::ptrCast< Xcvr::CfpxTuneConfigDirEntry >( *p ) : Vyr::Ptr< Xcvr::CfpxTuneConfigDirEntry >();
+   if ( !dir ) return;
+   for ( auto const & s : desc_.slots ) {
+      if ( s.kind != SlotKind::cfp2 || !listsCapability( s.capabilities, "cfpx" ) ) continue;
+      auto c = dir->cfpxTuneConfigIs( s.name );
+      Xcvr::CfpxTiaOutputVoltageConfig tia;
+      if ( s.cfpxTune ) {
+         tia.tia1 = s.cfpxTune->tia[ 0 ];
+         tia.tia2 = s.cfpxTune->tia[ 1 ];
+         tia.tia3 = s.cfpxTune->tia[ 2 ];
+         tia.tia4 = s.cfpxTune->tia[ 3 ];
+         auto const intfs = slotIntfs_.find( s.name );
+         if ( s.cfpxTune->channel && intfs != slotIntfs_.end() && !intfs->second.empty() ) {
+            xgc_->tuningConfigIs( intfs->second.front() )->channelIs( s.cfpxTune->channel );
+         }
+      }
+      c->tiaOutputVoltageIs( tia );
+   }
+   dir->generationIdIs( hwConfigDir_->generationId() );
 }
 
 // The temperature sensors' objects: a sensor configuration
@@ -1224,6 +1279,12 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
    if ( !adapter.empty() && ( kind != SlotKind::qsfp || !knownAdapter( adapter ) ) ) {
       if ( error ) *error = "slot " + slot + " takes no adapter " + adapter;
       return false;
+   }
+   if ( kind == SlotKind::cfp2 ) {
+      auto cfp2 = Sim::Cfp2Image::load( image, error );
+      if ( !cfp2 ) return false;
+      it->second->hardware->insert( Vyr::make< Sim::Cfp2Module >( std::move( *cfp2 ) ) );
+      return true;
    }
    auto img = Sim::ModuleImage::load( image, error );
    if ( !img ) return false;

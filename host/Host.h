@@ -202,6 +202,7 @@ class Host {
    void attachSlotHardware( Slot & slot, Hardware::Moduvar::ControllerConfig & hwCfg );
    bool loadAgent( std::string * error );
    bool createStatusHelper( std::string const & lib, std::string * error );
+   void fillCfpxTuneConfig();
    void buildAgentObjects();
    bool createAgent( std::string * error );
    void addInterfaces( SlotDesc const & s );

@@ -3,6 +3,7 @@
 #include "host/CliConfig.h"
 #include "host/Json.h"
 
+#include "sim/Cfp2Module.h"
 #include "sim/ModuleImage.h"
 
 #include "Vyr/Log.h"
@@ -100,6 +101,12 @@ constexpr CapabilityToken capabilityTokens[] = {
    { SlotKind::sfp, "blockRead", true, 0, 256 },
    { SlotKind::sfp, "ethtool", false, 0, 0 },
    { SlotKind::qsfp, "tindlePort", false, 0, 0 },
+   // A CFP2 slot: the module kinds it runs (none listed: plain CFP2 only) and
+   // whether it switches the module's power (power enable, power good).
+   { SlotKind::cfp2, "cfp2", false, 0, 0 },
+   { SlotKind::cfp2, "cfpx", false, 0, 0 },
+   { SlotKind::cfp2, "cfp2Dco", false, 0, 0 },
+   { SlotKind::cfp2, "powerEnable", false, 0, 0 },
 };
 
 std::string capabilityList( SlotKind k ) {
@@ -254,9 +261,35 @@ class Reader {
    }
    // A module image named in the file must load now, not when the switch
    // runs. What it holds is the agent's to judge.
-   bool image( JsonValue const & v, std::string const & path ) {
+   bool image( JsonValue const & v, std::string const & path, SlotKind kind = SlotKind::sfp ) {
       std::string err;
+      // A CFP2 module is an image of MDIO register words, of its own format.
+      if ( kind == SlotKind::cfp2 ) {
+         if ( !Sim::Cfp2Image::load( path, &err ) ) return fail( v, err );
+         return true;
+      }
       if ( !Sim::ModuleImage::load( path, &err ) ) return fail( v, err );
+      return true;
+   }
+
+   // A CFPX slot's tuning: the four TIA output voltages and the channel of
+   // its lane-0 interface.
+   bool cfpxTune( JsonValue const & v, SlotDesc & s ) {
+      if ( !expect( v, JsonValue::Type::object, "\"cfpxTune\"" ) ) return false;
+      CfpxTuneDesc t;
+      for ( auto const & m : v.items ) {
+         if ( m.key == "tia" ) {
+            std::vector< unsigned > tia;
+            if ( !numberList( m, "\"tia\"", 4294967295.0, tia ) ) return false;
+            if ( tia.size() != 4 ) return fail( m, "\"tia\" takes four values" );
+            for ( std::size_t i = 0; i < 4; ++i ) t.tia[ i ] = tia[ i ];
+         } else if ( m.key == "channel" ) {
+            if ( !wholeNumber( m, "\"channel\"", 0, 65535, t.channel ) ) return false;
+         } else {
+            return fail( m, "unknown \"cfpxTune\" member \"" + Vyr::printable( m.key ) + "\"" );
+         }
+      }
+      s.cfpxTune = t;
       return true;
    }
 
@@ -375,6 +408,8 @@ class Reader {
          } else if ( k == "mediaType" ) {
             if ( !expect( m, JsonValue::Type::string, "\"mediaType\"" ) ) return false;
             s.mediaType = m.str;
+         } else if ( k == "cfpxTune" ) {
+            if ( !cfpxTune( m, s ) ) return false;
          } else if ( k == "module" ) {
             if ( !expect( m, JsonValue::Type::string, "\"module\" (an image file)" ) ) return false;
             if ( !s.module ) s.module = ModuleDesc{};
@@ -405,8 +440,8 @@ class Reader {
          if ( s.mediaType.empty() ) return fail( *mt, "\"mediaType\" must not be empty" );
       }
       if ( auto n = v.get( "interfaces" ) ) {
-         if ( !isCmisSlot( s.kind ) && s.kind != SlotKind::qsfp ) {
-            return fail( *n, "only CMIS and QSFP slots take \"interfaces\"" );
+         if ( !isCmisSlot( s.kind ) && s.kind != SlotKind::qsfp && s.kind != SlotKind::cfp2 ) {
+            return fail( *n, "only CMIS, QSFP and CFP2 slots take \"interfaces\"" );
          }
       }
       if ( auto ic = v.get( "interfaceConfig" ) ) {
@@ -418,7 +453,9 @@ class Reader {
                             " lanes do not split into " + std::to_string( s.interfaces ) + " interfaces" );
       }
       if ( auto sp = v.get( "speed" ) ) {
-         if ( !isCmisSlot( s.kind ) ) return fail( *sp, "only CMIS slots take \"speed\"" );
+         if ( !isCmisSlot( s.kind ) && s.kind != SlotKind::cfp2 ) {
+            return fail( *sp, "only CMIS and CFP2 slots take \"speed\"" );
+         }
          if ( !s.interfaceConfig.empty() ) {
             return fail( *sp, "slot " + Vyr::printable( s.name ) +
                                  ": \"speed\" goes with each interface of \"interfaceConfig\"" );
@@ -438,7 +475,8 @@ class Reader {
          if ( !module ) return fail( *adapter, "an \"adapter\" goes with a \"module\"" );
          s.module->adapter = adapterName;
       }
-      if ( module && !image( *module, s.module->image ) ) return false;
+      if ( s.cfpxTune && s.kind != SlotKind::cfp2 ) return fail( v, "only CFP2 slots take \"cfpxTune\"" );
+      if ( module && !image( *module, s.module->image, s.kind ) ) return false;
       if ( auto mb = v.get( "mbo" ) ) {
          if ( s.kind != SlotKind::mbo ) return fail( *mb, "only mid-board slots take \"mbo\"" );
          if ( module ) return fail( *module, "a mid-board slot has its module on the board (\"mbo\"), not an image" );
@@ -706,7 +744,7 @@ class Reader {
       }
       if ( e.action == EventDesc::Action::insert ) {
          if ( !module ) return fail( v, "an insert event needs a \"module\"" );
-         if ( !image( *module, e.image ) ) return false;
+         if ( !image( *module, e.image, slots.at( e.slot ) ) ) return false;
       } else if ( module ) {
          return fail( *module, "only an insert event takes a \"module\"" );
       }

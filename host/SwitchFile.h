@@ -73,6 +73,12 @@ struct MboDesc {
 };
 // The lane count of a mid-board family (12 or 24).
 unsigned mboFamilyLanes( unsigned family );
+// A CFPX slot's tuning (cfpxTune): TIA output voltages 1 to 4 and the
+// channel its lane-0 interface is tuned to (0: none).
+struct CfpxTuneDesc {
+   unsigned tia[ 4 ] = { 0, 0, 0, 0 };
+   unsigned channel = 0;
+};
 
 struct SlotDesc {
    std::string name;
@@ -90,6 +96,7 @@ struct SlotDesc {
    std::vector< IntfDesc > interfaceConfig;  // or the interfaces spelt out
    std::optional< ModuleDesc > module;
    std::optional< MboDesc > mbo;  // mid-board slots: the module on the board
+   std::optional< CfpxTuneDesc > cfpxTune;  // CFP2 slots
    int line = 0;
 };
 

@@ -96,6 +96,8 @@ SlotHardware::SlotHardware( std::string slotName,
         reset_( this, &SlotHardware::applyReset ),
         lowPower_( this, &SlotHardware::applyLowPower ),
         txDisable_( this, &SlotHardware::applyTxDisable ),
+        powerEnable_( this, &SlotHardware::applyPowerEnable ),
+        powerGoodTimer_( Vyr::activityManager().clock, this, &SlotHardware::onPowerGoodTimer ),
         dirWatcher_( this, &SlotHardware::onConfigDir ),
         configWatcher_( this, &SlotHardware::onConfig ),
         moduleWatcher_( this, &SlotHardware::onModule ) {
@@ -110,6 +112,7 @@ SlotHardware::SlotHardware( std::string slotName,
 }
 
 SlotHardware::~SlotHardware() {
+   powerGoodTimer_.timeMinIs( Vyr::never );
    if ( access_ && module_ ) access_->moduleIs( nullptr );
 }
 
@@ -155,6 +158,30 @@ void SlotHardware::readPins() {
    reset_.drivenIs( pin( e, { "reset" } ) );
    lowPower_.drivenIs( pin( e, { "lowPower", "lpMode" } ) );
    txDisable_.drivenIs( pin( e, { "txDisable" } ) );
+   powerEnable_.drivenIs( pin( e, { "powerEnable" } ) );
+}
+
+// ---------------------------------------------------------------- power enable
+void SlotHardware::powerEnableModelIs( Vyr::Seconds powerGoodDelay ) {
+   powerEnableModel_ = true;
+   powerGoodDelay_ = powerGoodDelay;
+   updatePowerGood();
+}
+
+void SlotHardware::applyPowerEnable( bool ) { updatePowerGood(); }
+
+void SlotHardware::updatePowerGood() {
+   if ( !powerEnableModel_ || !status_ ) return;
+   if ( !module_ || !powerEnable_.applied() ) {
+      powerGoodTimer_.timeMinIs( Vyr::never );
+      status_->powerGoodIs( false );
+      return;
+   }
+   if ( !status_->powerGood() ) powerGoodTimer_.timeMinIs( Vyr::System::currentTime() + powerGoodDelay_ );
+}
+
+void SlotHardware::onPowerGoodTimer() {
+   if ( module_ && powerEnable_.applied() && status_ ) status_->powerGoodIs( true );
 }
 
 void SlotHardware::applyReset( bool on ) {
@@ -191,13 +218,14 @@ void SlotHardware::insert( Vyr::Ptr< Module > const & m ) {
    moduleWatcher_.notifierIs( m.ptr() );
    if ( access_ ) access_->moduleIs( m );
    if ( status_ ) {
-      status_->powerGoodIs( true );
+      if ( !powerEnableModel_ ) status_->powerGoodIs( true );
       status_->intLIs( !m->interrupt() );
       status_->rxLosIs( m->rxLosOut() );
       status_->txFaultIs( m->txFaultOut() );
       // Presence last: whoever reacts to it sees the rest already true.
       status_->modAbsIs( false );
    }
+   updatePowerGood();
 }
 
 void SlotHardware::remove() {
@@ -205,6 +233,7 @@ void SlotHardware::remove() {
    if ( access_ ) access_->moduleIs( nullptr );
    moduleWatcher_.notifierIs( nullptr );
    module_ = nullptr;
+   powerGoodTimer_.timeMinIs( Vyr::never );
    if ( status_ ) {
       status_->modAbsIs( true );
       status_->intLIs( true );

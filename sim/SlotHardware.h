@@ -64,6 +64,14 @@ class SlotHardware {
    bool txDisablePin() const { return txDisablePin_; }
    void txDisablePinIs( bool wired );
 
+   // A slot that switches its module's power (a CFP2 slot): power good
+   // rises powerGoodDelay after a module is in and the "powerEnable" pin is
+   // applied, and falls at once when either goes. Slots without it report
+   // power good as soon as a module is in.
+   void powerEnableModelIs( Vyr::Seconds powerGoodDelay );
+   bool powerEnableModel() const { return powerEnableModel_; }
+   bool powerEnableApplied() const { return powerEnable_.applied(); }
+
  private:
    // A pin as a delay line: every edge arrives pinDelay after it was driven.
    class DelayedPin {
@@ -102,6 +110,9 @@ class SlotHardware {
    void applyReset( bool on );
    void applyLowPower( bool on );
    void applyTxDisable( bool on );
+   void applyPowerEnable( bool on );
+   void updatePowerGood();
+   void onPowerGoodTimer();
 
    std::string slotName_;
    std::string configKind_;
@@ -114,6 +125,10 @@ class SlotHardware {
    DelayedPin reset_;
    DelayedPin lowPower_;
    DelayedPin txDisable_;
+   DelayedPin powerEnable_;
+   bool powerEnableModel_ = false;
+   Vyr::Seconds powerGoodDelay_ = 0;
+   Vyr::ClockReactor< SlotHardware > powerGoodTimer_;
    Watcher dirWatcher_;
    Watcher configWatcher_;
    Watcher moduleWatcher_;

@@ -141,8 +141,9 @@ class ModuvarAgentSm::VyrCfpxTuneConfigDir
       : public Vantrel::AgentReactor< ModuvarAgentSm, Xcvr::CfpxTuneConfigDirEntry > {
  public:
    using AgentReactor::AgentReactor;
-   void handle( std::string_view, std::string const & ) override {
-      owner()->handleCfpxTuneConfig();
+   // Only a new generation of the entry can make it valid or invalid.
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::generationId ) owner()->handleCfpxTuneConfig();
    }
 };
 
@@ -293,6 +294,7 @@ void ModuvarAgentSm::forEachHeld( F && f ) {
    f( "tindlePortUpdater", tornDown, tindlePortUpdater_ );
    f( "mboCtrlSm", notified | tornDown, mboCtrlSm_ );
    f( "mboControllerStatus", reactor, statusReactors_[ int( SlotKind::mbo ) ] );
+   f( "cfp2CtrlSm", notified | tornDown, cfp2CtrlSm_ );
    f( "cfp2ControllerStatus", reactor, statusReactors_[ int( SlotKind::cfp2 ) ] );
    f( "osfpCtrlSm", notified | tornDown, osfpCtrlSm_ );
    f( "osfpCommonSmData", tornDown, osfpCommonSmData_ );
@@ -602,7 +604,7 @@ void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
    if ( !initialized_ ) return;
    if ( !xcvrConfigReady() ) {
       if ( kind == SlotKind::osfp || kind == SlotKind::sfpDd || kind == SlotKind::sfpPlus ||
-           kind == SlotKind::qsfpPlus || kind == SlotKind::mbo ) {
+           kind == SlotKind::qsfpPlus || kind == SlotKind::mbo || kind == SlotKind::cfp2 ) {
          VTRACE( tr, 5, "{} {} xcvrConfigDir {} not ready", slot,
                  kindHandler[ static_cast< int >( kind ) ],
                  h_.xcvrConfigDir ? h_.xcvrConfigDir->name() : std::string() );
@@ -634,6 +636,10 @@ void ModuvarAgentSm::handleSlot( SlotKind kind, std::string const & slot ) {
       handleSfpDdSlot( slot );
       return;
    }
+   if ( kind == SlotKind::cfp2 ) {
+      handleCfp2Slot( slot );
+      return;
+   }
    VTRACE( tr, 9, "{} {}", kindHandler[ static_cast< int >( kind ) ], slot );
 }
 
@@ -648,7 +654,6 @@ void ModuvarAgentSm::handleMbo() { handleAllSlots( SlotKind::mbo ); }
 void ModuvarAgentSm::handleCfp2() { handleAllSlots( SlotKind::cfp2 ); }
 void ModuvarAgentSm::handleCmis() { handleAllSlots( SlotKind::osfp ); }
 void ModuvarAgentSm::handleSfpDd() { handleAllSlots( SlotKind::sfpDd ); }
-void ModuvarAgentSm::handleCfpxTuneConfig() { VTRACE( tr, 9, "handleCfpxTuneConfig" ); }
 
 void ModuvarAgentSm::handleSfpPlus( std::string const & s ) { handleSlot( SlotKind::sfpPlus, s ); }
 void ModuvarAgentSm::handleQsfpPlus( std::string const & s ) { handleSlot( SlotKind::qsfpPlus, s ); }
@@ -704,6 +709,111 @@ Vyr::Ptr< MboCtrlSm > ModuvarAgentSm::mboCtrlSmDel( std::string const & slot ) {
    sm->vyrDoZombieReactors( true );
    sm->hasNotificationActiveIs( false );
    return sm;
+}
+
+// ---------------------------------------------------------------- CFP2 slots
+// The slot's run-time configuration and CFP2 controller follow its input
+// configuration and hardware status: made when both carry the same
+// generation, the controller removed for a new generation (the run-time
+// configuration stays) and both removed with the input configuration.
+void ModuvarAgentSm::handleCfp2Slot( std::string const & slot ) {
+   auto cfg = h_.moduvarConfigDir ? h_.moduvarConfigDir->cfp2ControllerConfig( slot )
+                                  : Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerConfig >();
+   if ( !cfg ) {
+      VTRACE( tr, 5, "Removing cfp2 {}", slot );
+      doRetire( cfp2CtrlSmDel( slot ) );
+      if ( h_.moduvarConfigRt ) h_.moduvarConfigRt->cfp2ControllerConfigDel( slot );
+      return;
+   }
+   VTRACE( tr, 5, "Adding cfp2 {}", slot );
+   auto sts = h_.moduvarStatusDir ? h_.moduvarStatusDir->cfp2ControllerStatus( slot )
+                                  : Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerStatus >();
+   auto pS = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::Cfp2NewStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                              : Vyr::Ptr< Xcvr::Cfp2NewStatus >();
+   auto pC = Vyr::ptrCast< Xcvr::Cfp2Config const >( h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) );
+   // Both come from the platform's configuration: a slot without them is
+   // refused with a trace, never the end of the agent.
+   if ( !( pC && pS ) ) {
+      VTRACE( tr, 0, "handleCfp2: {} has no CFP2 transceiver {}; no controller", slot,
+              pC ? "status" : "configuration" );
+      return;
+   }
+   if ( !sts || sts->generationId() != cfg->generationId() ) {
+      VTRACE( tr, 5, "handleCfp2: removing stale cfp2CtrlSm for {}", slot );
+      doRetire( cfp2CtrlSmDel( slot ) );
+      return;
+   }
+   if ( !h_.moduvarConfigRt ) return;
+   auto cfgRt = h_.moduvarConfigRt->cfp2ControllerConfigIs( slot );
+   cfgRt->generationIdIs( cfg->generationId() );
+   if ( cfp2CtrlSm_.count( slot ) ) {
+      VTRACE( tr, 5, "handleCfp2: cfp2CtrlSm already present for {}", slot );
+      return;
+   }
+   auto desc = cfg->ubokDesc();
+   auto access = desc ? desc->ubok() : Vyr::Ptr< Hardware::UbokAccess >();
+   Cfp2CtrlSmHandles hs{ sts,
+                         cfg,
+                         cfgRt,
+                         access ? access->newRequest() : Vyr::Ptr< Hardware::UbokRequest >(),
+                         Vyr::activityManager().clock,
+                         h_.entityManager,
+                         pS,
+                         pC,
+                         h_.ethIntfStatusDir,
+                         h_.ethIntfConfigDir,
+                         h_.intfXcvrStatusDir,
+                         h_.xgc,
+                         h_.xcvrDisableCause,
+                         h_.capabilitiesDir,
+                         h_.phyAutonegStatusDir,
+                         h_.gpoDir,
+                         h_.phyCliConfigDir,
+                         h_.phyCoherentStatusDir,
+                         h_.xcvrEthPhyIntfSeqStatusCbDir,
+                         h_.xcvrMisconfiguredCause,
+                         h_.perfMonSmConfigDir,
+                         h_.perfMonSmStatusDir };
+   if ( !hs.mdioRequest ) {
+      VTRACE( tr, 0, "handleCfp2: {} has no MDIO access; no controller", slot );
+      return;
+   }
+   auto sm = cfp2CtrlSmIs( std::move( hs ) );
+   auto it = pC->intfNameMap().find( 0 );
+   if ( auto cli = qsfpConfigCli( it == pC->intfNameMap().end() ? std::string() : it->second ) ) {
+      sm->xcvrConfigCliIs( cli );
+   }
+   VTRACE( tr, 5, "cfp2 Added: {}", slot );
+}
+
+// The CFP tuning configuration goes to the controllers of CFPX modules, and
+// only while it belongs to the current input configuration.
+void ModuvarAgentSm::handleCfpxTuneConfig() {
+   if ( !initialized_ ) return;
+   if ( !xcvrConfigReady() ) {
+      VTRACE( tr, 7, "handleCfpxTuneConfig xcvrConfigDir not ready" );
+      return;
+   }
+   auto const expected = h_.moduvarConfigDir ? h_.moduvarConfigDir->generationId() : 0;
+   if ( !h_.cfpxTuneConfigDir ) {
+      VTRACE( tr, 7, "handleCfpxTuneConfig cfpxTuneConfigDir not ready" );
+      return;
+   }
+   if ( h_.cfpxTuneConfigDir->generationId() != expected ) {
+      VTRACE( tr, 7, "handleCfpxTuneConfig cfpxTuneConfigDir->genId {} not ready. Expected {}",
+              h_.cfpxTuneConfigDir->generationId(), expected );
+      return;
+   }
+   VTRACE( tr, 7, "cfpxTuneConfigDir generationId valid {}", expected );
+   for ( auto const & [ slot, sm ] : cfp2CtrlSm_ ) {
+      auto const & st = sm->handles().xcvrStatus;
+      // Every controller of a CFPX-capable slot holds the entry, so that a
+      // CFPX module inserted later finds it; a module marked CFPX in another
+      // slot gets it too.
+      if ( !st || !( st->cfp2SlotCapabilities().cfpxSupported || st->cfpx() ) ) continue;
+      VTRACE( tr, 7, "Update cfpxTuneConfigDir ptr for {}", sm->name() );
+      sm->cfpxTuneConfigDirIs( h_.cfpxTuneConfigDir );
+   }
 }
 
 // ---------------------------------------------------------------- QSFP slots
@@ -1259,6 +1369,7 @@ void ModuvarAgentSm::doRenewCmisMachines() {
       doRetire( qsfpPlusCtrlSmDel( slot ) );
       doRetire( adapterCreatorSmDel( slot ) );
    }
+   while ( !cfp2CtrlSm_.empty() ) doRetire( cfp2CtrlSmDel( cfp2CtrlSm_.begin()->first ) );
    auto cmisSlots = inputConfigSlots( SlotKind::osfp );
    auto const sfpDdSlots = inputConfigSlots( SlotKind::sfpDd );
    cmisSlots.insert( cmisSlots.end(), sfpDdSlots.begin(), sfpDdSlots.end() );
@@ -1688,6 +1799,13 @@ bool ModuvarAgentSm::allWarm() {
       VTRACE( tr, 5, "MBO {} warm: {}", n, warm );
       if ( !warm ) return false;
    }
+   // An empty CFP2 cage does not hold start-up back.
+   for ( auto const & [ n, c ] : cfp2CtrlSm_ ) {
+      auto const & st = c->handles().xcvrStatus;
+      bool const warm = !c->hwPresence() || ( st && st->warm() );
+      VTRACE( tr, 5, "CFP2 {} warm: {}", n, warm );
+      if ( !warm ) return false;
+   }
    for ( auto const & [ n, c ] : osfpCtrlSm_ ) {
       auto const status = c->ocsd() ? c->ocsd()->xcvrStatus() : Vyr::Ptr< Xcvr::CmisStatus >();
       if ( !status ) {
@@ -1741,6 +1859,13 @@ void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
    for ( auto const & [ slot, sm ] : qsfpPlusCtrlSm_ ) {
       auto const & x = sm->handles().xcvrConfig;
       if ( !x || x->intfNameMap().empty() || x->intfNameMap().begin()->second != intf ) continue;
+      sm->xcvrConfigCliIs( qsfpConfigCli( intf ) );
+   }
+   for ( auto const & [ slot, sm ] : cfp2CtrlSm_ ) {
+      auto const & x = sm->handles().xcvrConfig;
+      if ( !x ) continue;
+      auto it = x->intfNameMap().find( 0 );
+      if ( it == x->intfNameMap().end() || it->second != intf ) continue;
       sm->xcvrConfigCliIs( qsfpConfigCli( intf ) );
    }
    // A Tindle port's selector chooses again (it may replace the controller

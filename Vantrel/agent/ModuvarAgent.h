@@ -26,6 +26,7 @@
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Moduvar/SfpEthtool.h"
 #include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/mbo/MboControllerSm.h"
@@ -144,6 +145,7 @@ VYR_ENUM( ModuvarStartupPhase, std::uint8_t, constructing, waitingForReady, poll
    E( OsfpCtrlSm, osfpCtrlSm, Vyr::hidden | Vyr::sameOrRefuse )                   \
    E( QsfpPlusCtrlSm, qsfpPlusCtrlSm, Vyr::hidden | Vyr::sameOrRefuse )           \
    E( SfpPlusCtrlSm, sfpPlusCtrlSm, Vyr::hidden | Vyr::sameOrRefuse )             \
+   E( Cfp2CtrlSm, cfp2CtrlSm, Vyr::hidden | Vyr::sameOrRefuse )                   \
    E( XcvrAdapterCreatorSm, adapterCreatorSm, Vyr::hidden | Vyr::sameOrRefuse )   \
    E( OsfpCommonSmData, osfpCommonSmData, Vyr::hidden )                           \
    E( CmisKorvidAutoTuningSm, cmisKorvidAutoTuningSm, Vyr::hidden | Vyr::sameOrRefuse )
@@ -259,6 +261,8 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    std::map< std::string, Vyr::Ptr< MboCtrlSm > > const & mboCtrlSms() const { return mboCtrlSm_; }
    Vyr::Ptr< MboCtrlSm > mboCtrlSmDel( std::string const & slot );
    void handleCfp2( std::string const & slot );
+   // A CFP2 slot: its run-time configuration and controller.
+   void handleCfp2Slot( std::string const & slot );
    void handleCmis( std::string const & slot );
    void handleSfpDd( std::string const & slot );
 

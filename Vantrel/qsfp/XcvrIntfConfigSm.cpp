@@ -1,5 +1,6 @@
 #include "Vantrel/qsfp/XcvrIntfConfigSm.h"
 
+#include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 
 namespace Moduvar {
@@ -52,13 +53,15 @@ void IntfConfigReactor::onAttribute( std::string_view attr, std::string const & 
    }
 }
 
-// The CFP2 controller, the other owner of these reactors, is not part of the
-// agent yet: its kind forwards nothing, like every kind but the QSFP one.
+// The owner is found by kind: the QSFP and the CFP2 controller; other kinds
+// forward nothing.
 void IntfConfigReactor::handleEnabledStateLocal() {
    if ( !initialized_ || !parentReactor_ ) return;
    Vyr::SideScope side( Vyr::ExecSide::agent );
    if ( xcvrType_ == MultiLaneXcvrType::sff8436 ) {
       static_cast< QsfpPlusCtrlSm * >( parentReactor_ )->handleEnabledStateLocal( intfId() );
+   } else if ( xcvrType_ == MultiLaneXcvrType::cfp2MsaMis ) {
+      static_cast< Cfp2CtrlSm * >( parentReactor_ )->handleEnabledStateLocal( intfId() );
    }
 }
 
@@ -67,6 +70,8 @@ void IntfConfigReactor::handleLinkModeLocal() {
    Vyr::SideScope side( Vyr::ExecSide::agent );
    if ( xcvrType_ == MultiLaneXcvrType::sff8436 ) {
       static_cast< QsfpPlusCtrlSm * >( parentReactor_ )->handleLinkLocal( intfId() );
+   } else if ( xcvrType_ == MultiLaneXcvrType::cfp2MsaMis ) {
+      static_cast< Cfp2CtrlSm * >( parentReactor_ )->handleLinkLocal( intfId() );
    }
 }
 

@@ -1,5 +1,6 @@
 #include "Vantrel/qsfp/XcvrIntfStatusSm.h"
 
+#include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 
 namespace Moduvar {
@@ -89,6 +90,10 @@ bool behindAdapter( Xcvr::XcvrNewStatus const & s ) {
 
 void IntfStatusReactor::handlePhySignalStatus() {
    if ( !parentReactor_ ) return;
+   if ( xcvrType_ == MultiLaneXcvrType::cfp2MsaMis ) {
+      static_cast< Cfp2CtrlSm * >( parentReactor_ )->handlePhySignalStatus( intfId() );
+      return;
+   }
    if ( xcvrType_ != MultiLaneXcvrType::sff8436 ) return;
    auto * owner = static_cast< QsfpPlusCtrlSm * >( parentReactor_ );
    auto const & st = owner->handles().xcvrStatus;
@@ -101,6 +106,8 @@ void IntfStatusReactor::handlePhyLinkModeCapabilities() {
    Vyr::Ptr< Interface::Capabilities::InputCapabilitiesDir > dir;
    if ( xcvrType_ == MultiLaneXcvrType::sff8436 && parentReactor_ ) {
       dir = static_cast< QsfpPlusCtrlSm * >( parentReactor_ )->handles().capabilitiesDir;
+   } else if ( xcvrType_ == MultiLaneXcvrType::cfp2MsaMis && parentReactor_ ) {
+      dir = static_cast< Cfp2CtrlSm * >( parentReactor_ )->handles().capabilitiesDir;
    }
    if ( xcvrStatus_->xcvrType() == Xcvr::XcvrType::qsfpPlus && behindAdapter( *xcvrStatus_ ) ) return;
    doUpdateEthPhyIntfCapabilities( xcvrStatus_, intfId(), ethIntfXcvrStatus_, lane_, dir,

@@ -2,6 +2,7 @@
 
 #include "Vantrel/adapter/QsfpToSfpSwizzler.h"
 #include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 #include "Vantrel/lanemgr/XcvrLaneMgr.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
@@ -128,6 +129,12 @@ void XcvrEthPhyIntfSeqStatusSm::handleExtPhySignalStatus() {
       }
       break;
     case MultiLaneXcvrType::sff8436: deliverToQsfp( cb_->parentReactor() ); break;
+    case MultiLaneXcvrType::cfp2MsaMis:
+      if ( auto * cfp2 = dynamic_cast< Cfp2CtrlSm * >( cb_->parentReactor() ) ) {
+         cfp2->handlePhySignalStatus( intfId() );
+         VTRACE( tr, 4, "{} CFP2 interface: {} calling handlePhySignalStatus ", relaySig, intf );
+      }
+      break;
     case MultiLaneXcvrType::laneMgr:
       if ( auto * adapter = cb_->adapterReactor() ) {
          VTRACE( tr, 4, "{} OSFP interface with Kestrow adapter {} delegates QSFP SM to call handlePhySignalStatus",

@@ -314,7 +314,7 @@ void XcvrStatusHelper::doCreateStatusEntries() {
       s->xgcIs( xgc() );
       s->xumIs( cfg->xum() );
       s->cfpxTuneStatusIs( "tuneStatus" );
-      s->cfp2SlotCapabilitiesIs( cfg->cfp2SlotCapabilities() );
+      s->cfp2SlotCapabilitiesIs( Cfp2SlotCapabilities::parse( cfg->cfp2SlotCapabilities() ) );
       finish( *s, cfp2ConfigDir()->generationId() );
    }
 

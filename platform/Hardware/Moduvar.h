@@ -88,10 +88,18 @@ VYR_ENTITY_CLASS( QsfpPlusControllerConfig, ControllerConfig, QSFP_PINS )
    C( std::uint32_t, std::string, xcvrName )
 VYR_ENTITY_CLASS( MboControllerConfig, ControllerConfig, MBO_PINS )
 
+// The pins of a CFP2 slot, its operational mode (0 normal, 1 diagnostics),
+// its interfaces by link number (link) and its programmable outputs
+// (prgOutputPin: a role such as "xcvrLoPwr" or "prgCntl1" to the name of a
+// general-purpose output of the slot).
 #define CFP2_PINS( A, P, C, E, O )                                                \
    A( bool, reset, false )                                                        \
    A( bool, lowPower, false )                                                     \
-   A( bool, txDisable, false )
+   A( bool, txDisable, false )                                                    \
+   A( bool, powerEnable, false )                                                  \
+   A( std::uint8_t, operationalMode, 0 )                                          \
+   C( std::uint32_t, std::string, link )                                          \
+   C( std::string, std::string, prgOutputPin )
 VYR_ENTITY_CLASS( Cfp2ControllerConfig, ControllerConfig, CFP2_PINS )
 
 // CMIS and SFP-DD input configuration.

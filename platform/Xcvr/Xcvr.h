@@ -185,7 +185,13 @@ class MboConfig : public XcvrConfig {
    VYR_FIELDS( MBO_CONFIG_FIELDS )
    std::size_t laneToChannelMappings() const { return laneToChannelMappingMap().size(); }
 };
-#define CFP2_CONFIG_FIELDS( A, P, C, E, O ) A( std::string, cfp2SlotCapabilities, "" )
+// intfName: the interface that starts on each lane of the module (its first
+// lane only); powerEnableSupported: the slot switches the module's power and
+// reports power good.
+#define CFP2_CONFIG_FIELDS( A, P, C, E, O )                                       \
+   A( std::string, cfp2SlotCapabilities, "" )                                     \
+   C( std::uint8_t, std::string, intfName )                                       \
+   A( bool, powerEnableSupported, false )
 VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
 // Timing and limits of a CMIS slot's controller. Times in seconds, write
 // delays in milliseconds. lowPowerWait: the settling time after a low-power
@@ -787,19 +793,6 @@ class Rj45NewStatus : public XcvrNewStatus {
 };
 
 
-VYR_ENTITY_CLASS( CfpxTuneStatus, Vyr::Entity, VYR_NO_FIELDS )
-
-#define CFP2_STATUS_FIELDS( A, P, C, E, O )                                       \
-   A( bool, initialized, false )                                                  \
-   A( bool, cfpx, false )                                                         \
-   A( std::string, cfp2SlotCapabilities, "" )                                     \
-   O( CfpxTuneStatus, cfpxTuneStatus )
-class Cfp2NewStatus : public XcvrNewStatus {
- public:
-   using Base = XcvrNewStatus;
-   explicit Cfp2NewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::cfp2 ) {}
-   VYR_FIELDS( CFP2_STATUS_FIELDS )
-};
 
 // Media types of a CMIS module that change how the slot is brought up.
 inline constexpr std::uint8_t mediaTypePols = 14;    // pluggable line-system module
@@ -1061,7 +1054,6 @@ std::uint16_t encodeF16( double v );
 // held at the code's limits.
 std::int16_t encodeEnhancedDomPower( double dBm );
 
-VYR_ENTITY_CLASS( CfpxTuneConfigDirEntry, Vyr::Dir, VYR_NO_FIELDS )
 // The command-line configuration of a slot. overrideTuning: write the
 // command-line tuning values also where the module does not advertise the
 // control; slotTuningParams: those values per lane; forceQsfpManagementMode:
@@ -1258,3 +1250,6 @@ class SlotStatusXcvrCreator : public Vyr::PtrInterface {
 };
 
 } // namespace Xcvr
+
+// The CFP2 part of the data model.
+#include "Xcvr/Cfp2.h"

@@ -56,7 +56,7 @@ class XcvrStatusHelper : public ::testing::Test {
       mbo->xcvrConfigIs( "Ethernet4" );
       auto c2 = cfp2->xcvrConfigIs( "Ethernet5" );
       c2->xumIs( "xum5" );
-      c2->cfp2SlotCapabilitiesIs( "cfp2Caps" );
+      c2->cfp2SlotCapabilitiesIs( "cfpx,cfp2Dco" );
       auto cm = cmis->xcvrConfigIs( "Ethernet6" );
       cm->slotTypeIs( "qsfpCmis" );
       cm->xumIs( "xum6" );
@@ -116,7 +116,8 @@ TEST_F( XcvrStatusHelper, CreatesOneReadyEntityPerSlotOfItsFormType ) {
    EXPECT_EQ( status< Xcvr::SfpNewStatus >( "Ethernet1" )->sfpSlotCapabilities().eepromBlockReadSize, 32u );
    EXPECT_EQ( status< Xcvr::QsfpNewStatus >( "Ethernet2" )->qsfpSlotCapabilities(), "qsfpCaps" );
    auto c2 = status< Xcvr::Cfp2NewStatus >( "Ethernet5" );
-   EXPECT_EQ( c2->cfp2SlotCapabilities(), "cfp2Caps" );
+   // The capabilities text, decoded: CFPX and CFP2-DCO modules, no plain CFP2.
+   EXPECT_EQ( c2->cfp2SlotCapabilities(), ( Xcvr::Cfp2SlotCapabilities{ true, false, true } ) );
    ASSERT_TRUE( c2->cfpxTuneStatus() );
    EXPECT_EQ( c2->cfpxTuneStatus()->name(), "tuneStatus" );
    auto cm = status< Xcvr::CmisStatus >( "Ethernet6" );

@@ -91,6 +91,7 @@ class RegistryCall : public HostTest {
       add( host().agent() );
       add( host().rootSm() );
       add( agentRoot().sfpPlusCtrlSm( "Ethernet1" ) );
+      add( agentRoot().cfp2CtrlSm( "Ethernet4" ) );
       auto c = ctrl( "Ethernet5" );
       add( c );
       if ( c ) {

@@ -44,7 +44,7 @@ TEST_F( RootLifetime, EachWalkTakesItsMembersInOneOrder ) {
               join( { single,
                       { "adapterCreatorSm", "sfpPlusCtrlSm", "sfpControllerStatus", "sfpEthtoolSm", "qsfpPlusCtrlSm",
                         "qsfpControllerStatus", "qsfpPortControllerSelectorSm", "mboCtrlSm",
-                        "mboControllerStatus", "cfp2ControllerStatus", "osfpCtrlSm",
+                        "mboControllerStatus", "cfp2CtrlSm", "cfp2ControllerStatus", "osfpCtrlSm",
                         "osfpControllerStatus", "sfpDdControllerStatus", "cmisKorvidAutoTuningSm",
                         "slotStatusXcvrCreator", "slotGeneration", "xcvrBusySmbusAccelStatus" } } ) );
    EXPECT_EQ( r.walkOrder( Vantrel::zombied ),
@@ -52,8 +52,8 @@ TEST_F( RootLifetime, EachWalkTakesItsMembersInOneOrder ) {
    EXPECT_EQ( r.walkOrder( Vantrel::ownerCleared ), join( { single, statusReactors } ) );
    EXPECT_EQ( r.walkOrder( Vantrel::tornDown ),
               ( Names{ "adapterCreatorSm", "sfpPlusCtrlSm", "sfpEthtoolSm", "qsfpPlusCtrlSm",
-                       "qsfpPortControllerSelectorSm", "tindlePortUpdater", "mboCtrlSm", "osfpCtrlSm", "osfpCommonSmData",
-                       "cmisKorvidAutoTuningSm",
+                       "qsfpPortControllerSelectorSm", "tindlePortUpdater", "mboCtrlSm", "cfp2CtrlSm", "osfpCtrlSm",
+                       "osfpCommonSmData", "cmisKorvidAutoTuningSm",
                        "slotStatusXcvrCreator", "xcvrBusySmbusAccelStatus" } ) );
 }
 

@@ -442,7 +442,7 @@ TEST_F( HostTest, SwitchFileSpeedsReachTheLaneConfiguration ) {
       { R"({ "slots": [ { "name": "E1", "kind": "osfp", "lanes": 8, "interfaces": 2, "speed": 300 } ] })",
         "b.json:1: slot E1: no link mode for 300 Gb/s over 4 lanes" },
       { R"({ "slots": [ { "name": "E1", "kind": "qsfp", "lanes": 4, "speed": 100 } ] })",
-        "b.json:1: only CMIS slots take \"speed\"" },
+        "b.json:1: only CMIS and CFP2 slots take \"speed\"" },
       { R"({ "slots": [ { "name": "E1", "kind": "osfp", "lanes": 8, "speed": 2.5 } ] })",
         "b.json:1: \"speed\" must be a whole number" },
       { R"({ "slots": [ { "name": "E1", "kind": "osfp", "lanes": 2, "interfaceConfig": [

@@ -402,9 +402,15 @@ TEST( SwitchFileSlots, MembersOfOtherKindsAreRefused ) {
       { R"({ "slots": [ { "name": "M1", "kind": "rj45", "mediaType": "" } ] })",
         "f.json:1: \"mediaType\" must not be empty" },
       { R"({ "slots": [ { "name": "E1", "kind": "sfp", "interfaces": 1 } ] })",
-        "f.json:1: only CMIS and QSFP slots take \"interfaces\"" },
-      { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "lanes": 4, "interfaces": 2 } ] })",
-        "f.json:1: only CMIS and QSFP slots take \"interfaces\"" },
+        "f.json:1: only CMIS, QSFP and CFP2 slots take \"interfaces\"" },
+      { R"({ "slots": [ { "name": "E1", "kind": "mbo", "lanes": 4, "interfaces": 2 } ] })",
+        "f.json:1: only CMIS, QSFP and CFP2 slots take \"interfaces\"" },
+      { R"({ "slots": [ { "name": "E1", "kind": "sfp", "cfpxTune": { "tia": [ 1, 2, 3, 4 ] } } ] })",
+        "f.json:1: only CFP2 slots take \"cfpxTune\"" },
+      { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "cfpxTune": { "tia": [ 1, 2, 3 ] } } ] })",
+        "f.json:1: \"tia\" takes four values" },
+      { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "capabilities": "cfpx,tindlePort" } ] })",
+        "f.json:1: slot E1: unknown capability 'tindlePort' (slot kind cfp2 takes cfp2, cfpx, cfp2Dco, powerEnable)" },
       { R"({ "slots": [ { "name": "E1", "kind": "osfp", "maxPowerW": 1001 } ] })",
         "f.json:1: \"maxPowerW\" is out of range (0 to 1000)" },
    };
@@ -546,13 +552,15 @@ TEST( HostCommandLine, TheSwitchFilesTheReadmeNamesRunAsWritten ) {
       EXPECT_EQ( out.find( "refused" ), std::string::npos ) << f << "\n" << out;
    }
    // The default run is long enough for every module of the demo to show
-   // its DOM (the RJ45 port has none).
+   // its DOM (the RJ45 port has none, and the agent decodes no DOM of the
+   // CFP2 module).
    auto demo = host( std::string( "--switch " ) + VANTREL_SOURCE_DIR + "/examples/switch.json" );
    EXPECT_EQ( demo.rc, 0 ) << demo.out;
    std::istringstream lines( demo.out );
    unsigned withModule = 0;
    for ( std::string l; std::getline( lines, l ); ) {
       if ( l.rfind( "Ethernet", 0 ) != 0 || l.find( " present  present " ) == std::string::npos ) continue;
+      if ( l.find( " cfp2 " ) != std::string::npos ) continue;
       ++withModule;
       EXPECT_TRUE( std::regex_search( l, std::regex( " [0-9]+\\.[0-9]s$" ) ) ) << l;
    }
