@@ -693,6 +693,12 @@ TEST_F( CmisCliSanitizer, TestPatternsFollowThePrimaryInterfacesCapabilities ) {
    auto caps = testPatternCaps( *tpDir, "Ethernet1/1", { 4 } );
    auto const first = out->testPatternConfig();
    ASSERT_TRUE( first );
+   // A new generation of another interface's capabilities changes nothing.
+   auto other = Vyr::ptrCast< Xcvr::TestPatternCapabilities >(
+      tpDir->entityPtr( Xcvr::testPatternCapabilitiesKey( "Ethernet1/5" ) ) );
+   ASSERT_TRUE( other );
+   other->generationIdIs( other->generationId() + 1 );
+   EXPECT_EQ( out->testPatternConfig().ptr(), first.ptr() );
    // A new generation with the same contents publishes a new request.
    caps->generationIdIs( caps->generationId() + 1 );
    ASSERT_TRUE( out->testPatternConfig() );
@@ -806,6 +812,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "simultaneousHostMediaSupported is false" },
       LoopbackCase{ "BothSidesForced", 0x05, 4, 4, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ), true,
                     false, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ), "" },
+      LoopbackCase{ "BothSidesForcedByTheMediaFlag", 0x05, 4, 4, allLanes( 4, Mode::output ),
+                    allLanes( 4, Mode::output ), false, true, allLanes( 4, Mode::output ),
+                    allLanes( 4, Mode::output ), "" },
+      // Each side is copied up to its own lane count.
+      LoopbackCase{ "MoreHostLanesThanMediaLanes", 0x04, 8, 2, allLanes( 8, Mode::output ), {}, false, false,
+                    allLanes( 8, Mode::output ), {}, "" },
+      LoopbackCase{ "MoreMediaLanesThanHostLanes", 0x01, 2, 8, {}, allLanes( 8, Mode::output ), false, false, {},
+                    allLanes( 8, Mode::output ), "" },
       LoopbackCase{ "BothSidesSimultaneously", 0x45, 4, 4, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ),
                     false, false, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ), "" },
       LoopbackCase{ "MediaInvalidHostValid", 0x04, 4, 4, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ),
