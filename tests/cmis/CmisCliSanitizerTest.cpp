@@ -420,6 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
       FwCase{ "InitialReadMissing", 2, false, false, true, true, std::nullopt, 0, 1, 10, R::sanitizerInitialReadNotDone, false },
       FwCase{ "AbortNotSupported", 1, true, true, false, true, std::nullopt, 0, 4, 10, R::sanitizerAbortNotSupported, false },
       FwCase{ "WriteWithoutWriteAccess", 1, true, true, true, false, std::nullopt, 0, 2, 10, R::sanitizerRequestNotSupported, false },
+      FwCase{ "TypeOneWithoutWriteAccess", 1, true, true, true, false, std::nullopt, 0, 1, 10, R::sanitizerRequestNotSupported, false },
+      FwCase{ "TypeThreeWithoutWriteAccess", 1, true, true, true, false, std::nullopt, 0, 3, 10, R::sanitizerRequestNotSupported, false },
       FwCase{ "OtherWithoutWriteAccess", 1, true, true, true, false, std::nullopt, 0, 5, 10, R::sanitizerRequestAccepted, true },
       FwCase{ "OlderThanTheLastProcessed", 1, true, true, true, true, 0, 11, 1, 10, R::sanitizerResultNone, false },
       FwCase{ "SameTimeAsTheLastProcessed", 1, true, true, true, true, 0, 10, 1, 10, R::sanitizerRequestAccepted, true },
