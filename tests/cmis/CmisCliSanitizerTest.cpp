@@ -420,6 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
       FwCase{ "InitialReadMissing", 2, false, false, true, true, std::nullopt, 0, 1, 10, R::sanitizerInitialReadNotDone, false },
       FwCase{ "AbortNotSupported", 1, true, true, false, true, std::nullopt, 0, 4, 10, R::sanitizerAbortNotSupported, false },
       FwCase{ "WriteWithoutWriteAccess", 1, true, true, true, false, std::nullopt, 0, 2, 10, R::sanitizerRequestNotSupported, false },
+      FwCase{ "TypeOneWithoutWriteAccess", 1, true, true, true, false, std::nullopt, 0, 1, 10, R::sanitizerRequestNotSupported, false },
+      FwCase{ "TypeThreeWithoutWriteAccess", 1, true, true, true, false, std::nullopt, 0, 3, 10, R::sanitizerRequestNotSupported, false },
       FwCase{ "OtherWithoutWriteAccess", 1, true, true, true, false, std::nullopt, 0, 5, 10, R::sanitizerRequestAccepted, true },
       FwCase{ "OlderThanTheLastProcessed", 1, true, true, true, true, 0, 11, 1, 10, R::sanitizerResultNone, false },
       FwCase{ "SameTimeAsTheLastProcessed", 1, true, true, true, true, 0, 10, 1, 10, R::sanitizerRequestAccepted, true },
@@ -693,6 +695,12 @@ TEST_F( CmisCliSanitizer, TestPatternsFollowThePrimaryInterfacesCapabilities ) {
    auto caps = testPatternCaps( *tpDir, "Ethernet1/1", { 4 } );
    auto const first = out->testPatternConfig();
    ASSERT_TRUE( first );
+   // A new generation of another interface's capabilities changes nothing.
+   auto other = Vyr::ptrCast< Xcvr::TestPatternCapabilities >(
+      tpDir->entityPtr( Xcvr::testPatternCapabilitiesKey( "Ethernet1/5" ) ) );
+   ASSERT_TRUE( other );
+   other->generationIdIs( other->generationId() + 1 );
+   EXPECT_EQ( out->testPatternConfig().ptr(), first.ptr() );
    // A new generation with the same contents publishes a new request.
    caps->generationIdIs( caps->generationId() + 1 );
    ASSERT_TRUE( out->testPatternConfig() );
@@ -806,6 +814,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "simultaneousHostMediaSupported is false" },
       LoopbackCase{ "BothSidesForced", 0x05, 4, 4, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ), true,
                     false, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ), "" },
+      LoopbackCase{ "BothSidesForcedByTheMediaFlag", 0x05, 4, 4, allLanes( 4, Mode::output ),
+                    allLanes( 4, Mode::output ), false, true, allLanes( 4, Mode::output ),
+                    allLanes( 4, Mode::output ), "" },
+      // Each side is copied up to its own lane count.
+      LoopbackCase{ "MoreHostLanesThanMediaLanes", 0x04, 8, 2, allLanes( 8, Mode::output ), {}, false, false,
+                    allLanes( 8, Mode::output ), {}, "" },
+      LoopbackCase{ "MoreMediaLanesThanHostLanes", 0x01, 2, 8, {}, allLanes( 8, Mode::output ), false, false, {},
+                    allLanes( 8, Mode::output ), "" },
       LoopbackCase{ "BothSidesSimultaneously", 0x45, 4, 4, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ),
                     false, false, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ), "" },
       LoopbackCase{ "MediaInvalidHostValid", 0x04, 4, 4, allLanes( 4, Mode::output ), allLanes( 4, Mode::output ),
