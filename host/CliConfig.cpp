@@ -66,6 +66,24 @@ class Applier {
       return true;
    }
 
+   // A keyed collection by lane: as entries(), each key a lane number; a bad
+   // key is refused on a removal too.
+   bool laneEntries( JsonValue const & v, std::string const & what,
+                     std::function< bool( JsonValue const & entry ) > const & set,
+                     std::function< void( std::uint8_t lane ) > const & del ) {
+      if ( !expect( v, JsonValue::Type::object, what ) ) return false;
+      for ( auto const & e : v.items ) {
+         if ( e.type == JsonValue::Type::null ) {
+            std::uint8_t lane = 0;
+            if ( !laneKey( e, what, lane ) ) return false;
+            del( lane );
+            continue;
+         }
+         if ( !set( e ) ) return false;
+      }
+      return true;
+   }
+
    // A lane or channel key: a whole number 0 to 255.
    bool laneKey( JsonValue const & e, std::string const & what, std::uint8_t & out ) {
       unsigned n = 0;
@@ -276,7 +294,7 @@ bool loopbackConfig( Applier & a, JsonValue const & v, Xcvr::XcvrConfigCli & cli
 bool xcvrConfigCliEntry( Applier & a, JsonValue const & v, Xcvr::XcvrConfigCli & cli ) {
    return a.fields( v, cli, "xcvrConfigCli", [ & ]( JsonValue const & m ) -> std::optional< bool > {
       if ( m.key == "slotTuningParams" ) {
-         return a.entries(
+         return a.laneEntries(
             m, "\"slotTuningParams\"",
             [ & ]( JsonValue const & e ) {
                std::uint8_t lane = 0;
@@ -295,15 +313,10 @@ bool xcvrConfigCliEntry( Applier & a, JsonValue const & v, Xcvr::XcvrConfigCli &
                if ( ok ) cli.slotTuningParamsIs( lane, p );
                return ok;
             },
-            [ & ]( std::string const & k ) {
-               std::uint8_t lane = 0;
-               JsonValue key;
-               key.key = k;
-               if ( a.laneKey( key, "\"slotTuningParams\"", lane ) ) cli.slotTuningParamsDel( lane );
-            } );
+            [ & ]( std::uint8_t lane ) { cli.slotTuningParamsDel( lane ); } );
       }
       if ( m.key == "applicationOverride" ) {
-         return a.entries(
+         return a.laneEntries(
             m, "\"applicationOverride\"",
             [ & ]( JsonValue const & e ) {
                std::uint8_t lane = 0;
@@ -313,12 +326,7 @@ bool xcvrConfigCliEntry( Applier & a, JsonValue const & v, Xcvr::XcvrConfigCli &
                cli.applicationOverrideIs( lane, o );
                return true;
             },
-            [ & ]( std::string const & k ) {
-               std::uint8_t lane = 0;
-               JsonValue key;
-               key.key = k;
-               if ( a.laneKey( key, "\"applicationOverride\"", lane ) ) cli.applicationOverrideDel( lane );
-            } );
+            [ & ]( std::uint8_t lane ) { cli.applicationOverrideDel( lane ); } );
       }
       if ( m.key == "rxAutoSquelchConfig" ) {
          auto s = cli.rxAutoSquelchConfig();

@@ -214,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"fecEncoding\" is out of range" },
       RefusalCase{ "ABadLane", R"("xcvrConfigCli": { "Ethernet1/1": { "applicationOverride": { "x": {} } } })",
                    "must be a lane number" },
+      RefusalCase{ "ABadLaneRemoved", R"("xcvrConfigCli": { "Ethernet1/1": { "slotTuningParams": { "x": null } } })",
+                   "must be a lane number" },
       RefusalCase{ "AnUnknownSide", R"("xcvrConfigCli": { "Ethernet1/1": { "testPatternConfig": { "up": {} } } })",
                    "unknown test-pattern side" },
       RefusalCase{ "ALoopbackModeOutOfRange",
