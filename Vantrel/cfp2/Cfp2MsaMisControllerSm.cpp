@@ -52,14 +52,6 @@ class XcvrStatusReactor : public Vantrel::AgentReactor< Cfp2CtrlSm, Xcvr::Cfp2Ne
    }
 };
 
-using CliHandler = void ( Cfp2CtrlSm::* )();
-constexpr CliHandler cliArrival[] = { &Cfp2CtrlSm::handleForceModuleRemovedChanged,
-                                      &Cfp2CtrlSm::handleOverrideMediaType };
-Vantrel::XcvrConfigCliReactor< Cfp2CtrlSm >::OnChange const cliChanges[] = {
-   { Xcvr::XcvrConfigCli::Attr::overrideMediaType, &Cfp2CtrlSm::handleOverrideMediaType },
-   { Xcvr::XcvrConfigCli::Attr::forceModuleRemoved, &Cfp2CtrlSm::handleForceModuleRemovedChanged },
-};
-
 // The tables of the memory map: identifier, first register, width.
 struct TableDef {
    T id;
