@@ -81,6 +81,7 @@ struct Module {
    bool checksumOk = true;
    double powerW = 0;  // what the module declares
    std::string partNumber, serial;
+   bool class8 = false;  // a QSFP of power class 8 (byte 129 bit 5)
 };
 
 // Power classes 1 to 7 of SFF-8636 byte 129.
@@ -109,6 +110,7 @@ std::vector< Module > const & modules() {
          ok = ok && ( id == 0x0C || id == 0x0D || id == 0x11 );
          m.push_back( { std::move( name ), path, Form::qsfp, {}, ok, qsfpPower( img ),
                         withoutPadding( img.text( 168, 16 ) ), withoutPadding( img.text( 196, 16 ) ) } );
+         m.back().class8 = ( img.byte( 129 ) & 0x20 ) != 0;
       };
       auto sfp = [ & ]( std::string name, std::string const & path, bool ok = true ) {
          auto const img = loadImage( path );
@@ -951,8 +953,11 @@ TEST_P( SffSwapCampaign, EveryModuleGoesWhereItsSlotSays ) {
                // pin and writes byte 93 once, power override on, low power
                // off, the high power classes as the module needs and the slot
                // allows. Nothing else writes byte 93 in a take-over.
-               if ( !r.lowPowerPin || first93 || ( w.value & 0xF3 ) != 0x01 ) {
-                  what = fmt::format( "byte 93 = {:#04x}{}", w.value,
+               // A module kept in service fits its slot: the enables follow its class.
+               std::uint8_t const want =
+                  0x01 | ( m.powerW > 3.5 + 1e-9 ? 0x04 : 0x00 ) | ( m.class8 ? 0x08 : 0x00 );
+               if ( !r.lowPowerPin || first93 || w.value != want ) {
+                  what = fmt::format( "byte 93 = {:#04x} (want {:#04x} once){}", w.value, want,
                                       r.lowPowerPin ? "" : ", the low-power pin released" );
                }
                first93 = true;

@@ -440,10 +440,10 @@ TEST_P( QsfpRefusedFirstBringUp, TransmittersStayOff ) {
       ASSERT_TRUE( host().insertModule( slotName, exampleDir + "qsfp28-100g-lr4-class6.hex", &err ) ) << err;
       rt()->resetIs( false );
       rt()->lpModeIs( false );
+      ASSERT_EQ( module().txDisabled(), 0x00 ) << "a new module holds its own map";
+      module().writesClear();  // every write of the new agent counts
    };
    ASSERT_TRUE( host().restartAgent( 2, &err, swap ) ) << err;
-   ASSERT_EQ( module().txDisabled(), 0x00 ) << "a new module holds its own map";
-   module().writesClear();
    host().runFor( 20.0 );
    EXPECT_EQ( state(), QsfpCtrlState::xcvrRejected );
    unsigned txDisableWrites = 0;
