@@ -390,6 +390,14 @@ TEST( MboProxy, CopiesOnlyOnANewSourceAndOnlyToOtherNames ) {
    p->xcvrStatusIs( b );
    b->generationIdIs( 7 );
    EXPECT_EQ( a->generationId(), 7u );
+   // The capabilities the module bring-up leaves at their defaults are
+   // mirrored too.
+   Xcvr::TuningParamCapabilities caps;
+   caps.rxAmplitudeSupported = true;
+   b->xcvrTuningParamCapabilitiesIs( caps );
+   EXPECT_TRUE( a->xcvrTuningParamCapabilities().rxAmplitudeSupported );
+   b->eventStatsValidIs( true );
+   EXPECT_TRUE( a->eventStatsValid() );
    EXPECT_THROW( p->xcvrStatusIs( nullptr ), std::invalid_argument );
    p->proxyStatusDel();
    b->generationIdIs( 8 );
