@@ -180,11 +180,24 @@ class Host {
    // The cage's own module presence, as its hardware controller status has
    // it; none for a slot without one.
    std::optional< bool > hardwarePresence( std::string const & slot ) const;
-   SlotView slotView( std::string const & name, Xcvr::XcvrNewStatus const * e ) const;
+   // The slot's view on the row's status e (a row: the slot, or one
+   // transceiver name of a mid-board module).
+   SlotView slotView( std::string const & row, std::string const & slot, Xcvr::XcvrNewStatus const * e ) const;
    // The control state of the QSFP or SFP controller that runs the module e
    // is the status of (the slot's, or the one behind its adapter), read from
    // the agent's root; empty for any other status.
    std::string sffCtrlState( std::string const & slot, Xcvr::XcvrNewStatus const * e ) const;
+   // The control state of a mid-board slot's controller, read from the
+   // agent's root; empty without one.
+   std::string mboCtrlState( std::string const & slot ) const;
+   // The transceiver state the host shows for a row: as published, or for a
+   // mid-board module, whose controller publishes none, derived from its
+   // published status through the status helper. And the module's identity
+   // as shown (a mid-board module's own, from its page contents).
+   struct ShownState;
+   ShownState shownState( std::string const & row, std::string const & slot, Xcvr::XcvrNewStatus const * e ) const;
+   struct Identity;
+   static Identity identityOf( Xcvr::XcvrNewStatus const & e );
    void writeStatusJson( std::function< void( std::string_view ) > const & sink ) const;
    std::string statusTableText() const;
    std::vector< std::pair< std::string, std::string > > statusRows() const;

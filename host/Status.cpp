@@ -225,6 +225,80 @@ std::string Host::sffCtrlState( std::string const & slot, Xcvr::XcvrNewStatus co
    return st ? *st : std::string();
 }
 
+std::string Host::mboCtrlState( std::string const & slot ) const {
+   auto const root = rootSm();
+   if ( !root ) return {};
+   auto const v =
+      Vyr::TypeRegistry::instance().invoke( *root, "mboCtrlState", Vyr::Args( { Vyr::Value( slot ) } ) );
+   auto const * st = v ? std::get_if< std::string >( &*v ) : nullptr;
+   return st ? *st : std::string();
+}
+
+struct Host::ShownState {
+   Xcvr::XcvrState state;
+   bool derived = false;  // derived by the host, not published
+};
+
+// A mid-board controller publishes no transceiver state (nothing in the
+// agent does for a mid-board module), so its rows show the state the status
+// helper derives from the status the controller publishes: the module's name
+// given last, for both names (the proxy copies presence and page contents to
+// the other name, not the checksum verdict the derivation reads). A state
+// that was published (any reason) is shown as it stands.
+Host::ShownState Host::shownState( std::string const & row, std::string const & slot,
+                                   Xcvr::XcvrNewStatus const * e ) const {
+   ShownState out;
+   if ( !e ) return out;
+   out.state = e->xcvrState();
+   if ( !dynamic_cast< Xcvr::MboNewStatus const * >( e ) || out.state.reason != 0 || !statusHelper_ ||
+        !xcvrStatusDir_ ) {
+      return out;
+   }
+   std::string source = row;
+   if ( auto const * d = slotDesc( slot ); d && d->mbo && !d->mbo->names.empty() ) {
+      source = d->mbo->names.back().name;
+   }
+   auto const st = Vyr::ptrCast< Xcvr::MboNewStatus >( xcvrStatusDir_->entityPtr( source ) );
+   if ( !st ) return out;
+   std::optional< Vyr::Value > v;
+   try {
+      v = Vyr::TypeRegistry::instance().invoke( *statusHelper_, "getXcvrState",
+                                               Vyr::Args( { Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >( st ) ) } ) );
+   } catch ( Vyr::Args::ArgError const & ) {
+      return out;
+   }
+   auto const * n = v ? std::get_if< std::int64_t >( &*v ) : nullptr;
+   if ( !n ) return out;
+   out.state = Xcvr::XcvrState{ static_cast< std::uint8_t >( *n & 0xff ), static_cast< std::uint8_t >( ( *n >> 8 ) & 0xff ) };
+   out.derived = true;
+   return out;
+}
+
+struct Host::Identity {
+   std::string vendorName, vendorPn, vendorSn;
+   bool fromPages = false;  // the module's own, from its page contents
+};
+
+// The published vendor information; for a mid-board module the module's own
+// identification once its page contents hold it (its status is born with the
+// board maker's vendor name and nothing else, and no controller publishes the
+// module's).
+Host::Identity Host::identityOf( Xcvr::XcvrNewStatus const & e ) {
+   Identity id;
+   auto const & vi = e.vendorInfo();
+   id.vendorName = vi.vendorName;
+   id.vendorPn = vi.vendorPn;
+   id.vendorSn = vi.vendorSn;
+   if ( auto const * mbo = dynamic_cast< Xcvr::MboNewStatus const * >( &e ) ) {
+      if ( auto const & pc = mbo->pageContents() ) {
+         // Empty until the transmitter device's upper page 00h is read.
+         std::string const n = pc->vendorName(), p = pc->vendorPn(), sn = pc->vendorSn();
+         if ( !n.empty() || !p.empty() || !sn.empty() ) id = Identity{ n, p, sn, true };
+      }
+   }
+   return id;
+}
+
 // ---------------------------------------------------------------- the slot as the host sees it
 struct Host::SlotView {
    std::optional< bool > hardware;           // the cage's own presence (none: the slot has no cage status)
@@ -235,12 +309,15 @@ struct Host::SlotView {
    // and enabled as usable, and no condition that stops it (faulty, held in
    // low power, not initialised). None: the slot has no status entity.
    std::optional< bool > usable;
+   ShownState shown;  // the transceiver state shown
 };
 
-Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus const * e ) const {
+Host::SlotView Host::slotView( std::string const & row, std::string const & name,
+                               Xcvr::XcvrNewStatus const * e ) const {
    SlotView v;
    v.hardware = hardwarePresence( name );
    if ( !e ) return v;
+   v.shown = shownState( row, name, e );
    auto & c = v.condition;
    bool const present = published( *e );
    v.dom = domOf( *e );
@@ -274,7 +351,19 @@ Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus con
          c.push_back( "notInitialised" );
       }
    }
+   // A mid-board module as its controller holds it (no status entity says
+   // it gave the module up or was taken out of service), and as its status
+   // says: not warm while present means it is being brought up, or again
+   // after a reset.
    if ( auto mbo = dynamic_cast< Xcvr::MboNewStatus const * >( e ) ) {
+      auto const st = mboCtrlState( name );
+      if ( st == "faulty" ) {
+         c.push_back( "faulty" );
+      } else if ( st == "diagnostics" || st == "disabled" ) {
+         c.push_back( "outOfService" );
+      } else if ( present && !mbo->warm() ) {
+         c.push_back( "notInitialised" );
+      }
       if ( mbo->xcvrOverheating() ) c.push_back( "overheating" );
    }
    if ( auto cfp2 = dynamic_cast< Xcvr::Cfp2NewStatus const * >( e ) ) {
@@ -300,9 +389,10 @@ Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus con
    if ( v.hardware && *v.hardware && !present ) c.push_back( "notIdentified" );
    if ( v.hardware && !*v.hardware && present ) c.push_back( "cageEmpty" );
    if ( c.empty() && present ) c.push_back( "ok" );
-   auto const state = e->xcvrState();
-   static constexpr std::string_view stopping[] = { "faulty",         "unresponsive", "moduleFault", "noPower",
-                                                    "notInitialised", "overheating",  "notIdentified", "cageEmpty" };
+   auto const state = v.shown.state;
+   static constexpr std::string_view stopping[] = { "faulty",        "unresponsive",  "moduleFault", "noPower",
+                                                    "notInitialised", "outOfService", "overheating", "notIdentified",
+                                                    "cageEmpty" };
    bool const stopped = std::any_of( c.begin(), c.end(), []( std::string const & x ) {
       return std::find( std::begin( stopping ), std::end( stopping ), x ) != std::end( stopping );
    } );
@@ -495,12 +585,46 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
                                            xcvrStatusDir_->entityPtr( rowName ).ptr() )
                                       : nullptr;
       if ( e && e->statusInUse() && e->statusInUse().ptr() != e ) e = e->statusInUse().ptr();
-      auto const v = slotView( slotName, e );
+      auto const v = slotView( rowName, slotName, e );
       j.key( rowName );
       j.beginObject();
       j.key( "hardwarePresence" );
       if ( v.hardware ) j.string( *v.hardware ? "present" : "absent" );
       else j.null();
+      // The transceiver state as the table shows it: as published, or
+      // derived by the host (a mid-board module's).
+      j.key( "xcvrState" );
+      if ( e ) {
+         auto const & st = v.shown.state;
+         j.beginObject();
+         j.key( "state" );
+         j.string( nameOr( xcvrStateName( st.state ), st.state ) );
+         j.key( "reason" );
+         j.string( nameOr( xcvrReasonName( st.reason ), st.reason ) );
+         j.key( "derived" );
+         j.boolean( v.shown.derived );
+         j.endObject();
+      } else {
+         j.null();
+      }
+      // The module's identity as the table shows it (none for a slot not
+      // published present): a mid-board module's own, from its page contents.
+      j.key( "vendorInfo" );
+      if ( e && published( *e ) ) {
+         auto const id = identityOf( *e );
+         j.beginObject();
+         j.key( "vendorName" );
+         j.string( id.vendorName );
+         j.key( "vendorPn" );
+         j.string( id.vendorPn );
+         j.key( "vendorSn" );
+         j.string( id.vendorSn );
+         j.key( "fromPageContents" );
+         j.boolean( id.fromPages );
+         j.endObject();
+      } else {
+         j.null();
+      }
       j.key( "condition" );
       j.beginArray();
       for ( auto const & c : v.condition ) j.string( c );
@@ -629,13 +753,13 @@ std::string Host::statusTableText() const {
             r[ 1 ] += ">sfp";
          }
       }
-      auto const v = slotView( slotName, e.ptr() );
+      auto const v = slotView( rowName, slotName, e.ptr() );
       r[ 2 ] = v.hardware ? ( *v.hardware ? "present" : "absent" ) : "n/a";
       if ( !e ) {
          r[ 3 ] = "(no status entity)";
          continue;
       }
-      auto const state = e->xcvrState();
+      auto const state = v.shown.state;
       r[ 3 ] = presenceText( e->presence() );
       r[ 4 ] = nameOr( xcvrStateName( state.state ), state.state );
       r[ 5 ] = nameOr( xcvrReasonName( state.reason ), state.reason );
@@ -643,7 +767,7 @@ std::string Host::statusTableText() const {
       // What follows describes a module: an absent slot shows none.
       if ( !published( *e ) ) continue;
       r[ 7 ] = v.usable.value_or( false ) ? "yes" : "no";
-      auto const & vi = e->vendorInfo();
+      auto const vi = identityOf( *e );
       r[ 8 ] = txt( readableMediaType( e->mediaType() ) );
       r[ 9 ] = txt( vi.vendorName );
       r[ 10 ] = txt( vi.vendorPn );

@@ -2095,6 +2095,15 @@ struct Registration {
                   auto const sfp = s.sfpPlusCtrlSm( a.str( 0 ) );
                   return sfp ? std::string( Moduvar::toString( sfp->ctrlState() ) ) : std::string();
                } );
+      // The control state, by name, of a mid-board slot's controller; empty
+      // when the slot has none. No status entity says that the controller
+      // gave the module up (faulty) or was taken out of service by a client
+      // (diagnostics, disabled): the host shows it from this.
+      root.op( "mboCtrlState", { Vyr::param< std::string >( "slot" ) },
+               []( ModuvarAgentSm & s, Vyr::Args const & a ) -> std::string {
+                  auto const m = s.mboCtrlSm( a.str( 0 ) );
+                  return m ? std::string( Moduvar::toString( m->ctrlState() ) ) : std::string();
+               } );
    }
 } registration;
 
