@@ -7,10 +7,12 @@
 #include "ImageFiles.h"
 
 #include "host/Json.h"
+#include "Vantrel/mbo/MboControllerSm.h"
 #include "sim/SlotAccess.h"
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -700,6 +702,130 @@ TEST( JsonWriter, HandsItsTextOnInChunksAsItGoes ) {
    EXPECT_EQ( d[ "slot4999" ][ "a" ][ 1 ].GetInt(), 2 );
    // A fragment's lines are indented to its depth.
    EXPECT_NE( all.find( "\n  \"slot0\": {\n    \"a\": [\n      1," ), std::string::npos ) << all.substr( 0, 80 );
+}
+
+
+// A mid-board module, whose controller publishes no transceiver state and
+// whose status names only the board maker: both of its names show the state
+// derived from the status the controller publishes, the module's own vendor,
+// part number and serial number, and whether it is usable as its controller
+// holds it: not while it is brought up (again), taken out of service or
+// given up.
+TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable ) {
+   VantrelHost::SwitchDesc sw;
+   sw.name = "mbo";
+   VantrelHost::SlotDesc s;
+   s.name = "Mbo1";
+   s.kind = VantrelHost::SlotKind::mbo;
+   VantrelHost::MboDesc m;
+   m.family = 2;  // 24 channels, twelve a name
+   std::vector< unsigned > lo, hi;
+   for ( unsigned i = 0; i < 12; ++i ) {
+      lo.push_back( i );
+      hi.push_back( 12 + i );
+   }
+   m.names.push_back( { "Ethernet20", lo, 3, 100 } );
+   m.names.push_back( { "Ethernet21", hi, 3, 100 } );
+   s.mbo = m;
+   sw.slots.push_back( s );
+   auto & h = start( sw );
+   h.loop().runPending();
+   auto sm = [ this ] { return agentRoot().mboCtrlSm( "Mbo1" ); };
+   auto slot = [ this ]( char const * n, rapidjson::Document const & d ) -> rapidjson::Value const & {
+      return d[ "slots" ][ n ];
+   };
+   char const * const names[] = { "Ethernet20", "Ethernet21" };
+   auto usable = [ & ]( char const * n ) {
+      auto const d = json();
+      return slot( n, d )[ "usable" ].GetBool();
+   };
+   auto hasCondition = [ & ]( char const * n, std::string const & c ) {
+      auto const v = jsonCondition( n );
+      return std::find( v.begin(), v.end(), c ) != v.end();
+   };
+   auto runUntil = [ & ]( auto done, double limit ) {
+      double const end = h.now() + limit;
+      while ( h.now() < end && !done() ) h.runFor( 0.05 );
+      return done();
+   };
+
+   // Held in reset, memory not read: nothing is present yet.
+   h.runFor( 2 );
+   for ( auto n : names ) {
+      SCOPED_TRACE( n );
+      auto r = row( n );
+      EXPECT_EQ( r[ "state" ], "disabled" );
+      EXPECT_EQ( r[ "reason" ], "notPresent" );
+      auto const d = json();
+      EXPECT_STREQ( slot( n, d )[ "xcvrState" ][ "reason" ].GetString(), "notPresent" );
+      EXPECT_TRUE( slot( n, d )[ "xcvrState" ][ "derived" ].GetBool() );
+      EXPECT_TRUE( slot( n, d )[ "vendorInfo" ].IsNull() ) << "nothing published present";
+      EXPECT_FALSE( usable( n ) );
+   }
+
+   // In service: enabled and usable, the module's own identity.
+   ASSERT_TRUE( runUntil( [ & ] { return sm()->ctrlState() == Moduvar::MboCtrlState::operating; }, 30 ) );
+   h.runFor( 1 );
+   for ( auto n : names ) {
+      SCOPED_TRACE( n );
+      auto r = row( n );
+      EXPECT_EQ( r[ "state" ], "enabled" );
+      EXPECT_EQ( r[ "reason" ], "usable" );
+      EXPECT_EQ( r[ "condition" ], "ok" );
+      EXPECT_EQ( r[ "usable" ], "yes" );
+      EXPECT_EQ( r[ "vendor" ], "SIMOPTICS" );
+      EXPECT_EQ( r[ "part number" ], "Finisar300m" );
+      EXPECT_EQ( r[ "serial" ], "MBO80X81" );
+      auto const d = json();
+      auto const & v = slot( n, d );
+      EXPECT_STREQ( v[ "xcvrState" ][ "state" ].GetString(), "enabled" );
+      EXPECT_STREQ( v[ "xcvrState" ][ "reason" ].GetString(), "usable" );
+      EXPECT_TRUE( v[ "xcvrState" ][ "derived" ].GetBool() );
+      EXPECT_STREQ( v[ "vendorInfo" ][ "vendorName" ].GetString(), "SIMOPTICS" );
+      EXPECT_STREQ( v[ "vendorInfo" ][ "vendorPn" ].GetString(), "Finisar300m" );
+      EXPECT_STREQ( v[ "vendorInfo" ][ "vendorSn" ].GetString(), "MBO80X81" );
+      EXPECT_TRUE( v[ "vendorInfo" ][ "fromPageContents" ].GetBool() );
+      EXPECT_TRUE( v[ "usable" ].GetBool() );
+      // What the agent published stays as published beside it.
+      EXPECT_STREQ( d[ "xcvrStatus" ][ n ][ "xcvrState" ][ "reason" ].GetString(), "none" );
+      EXPECT_STREQ( d[ "xcvrStatus" ][ n ][ "vendorInfo" ][ "vendorName" ].GetString(), "Torlex Networks" );
+   }
+
+   // A failed transfer resets the module: not usable until it is warm again.
+   host().slotAccess( "Mbo1" )->failNext( 1 );
+   ASSERT_TRUE( runUntil( [ & ] { return sm()->ctrlState() == Moduvar::MboCtrlState::reset; }, 10 ) );
+   for ( auto n : names ) {
+      SCOPED_TRACE( n );
+      EXPECT_TRUE( hasCondition( n, "notInitialised" ) );
+      EXPECT_FALSE( usable( n ) );
+      EXPECT_EQ( row( n )[ "reason" ], "usable" ) << "the module is the same; the state says so";
+   }
+   ASSERT_TRUE( runUntil( [ & ] { return sm()->ctrlState() == Moduvar::MboCtrlState::operating; }, 30 ) );
+   for ( auto n : names ) EXPECT_TRUE( usable( n ) ) << n;
+
+   // Taken out of service by a client, then back.
+   sm()->doChangeState( Moduvar::MboCtrlState::diagnostics );
+   for ( auto n : names ) {
+      EXPECT_TRUE( hasCondition( n, "outOfService" ) ) << n;
+      EXPECT_FALSE( usable( n ) ) << n;
+   }
+   sm()->doChangeState( Moduvar::MboCtrlState::operating );
+   for ( auto n : names ) EXPECT_TRUE( usable( n ) ) << n;
+
+   // The module stops answering: given up after its tenth failure, and
+   // never usable, though its status still says present and enabled.
+   host().slotAccess( "Mbo1" )->failNext( 1000 );
+   ASSERT_TRUE( runUntil( [ & ] { return sm()->ctrlState() == Moduvar::MboCtrlState::faulty; }, 120 ) );
+   for ( auto n : names ) {
+      SCOPED_TRACE( n );
+      auto r = row( n );
+      EXPECT_EQ( r[ "presence" ], "present" );
+      EXPECT_EQ( r[ "state" ], "enabled" );
+      EXPECT_EQ( r[ "usable" ], "no" );
+      EXPECT_TRUE( hasCondition( n, "faulty" ) );
+      EXPECT_FALSE( hasCondition( n, "notInitialised" ) ) << "given up, not being brought up";
+      EXPECT_FALSE( usable( n ) );
+   }
 }
 
 } // namespace
