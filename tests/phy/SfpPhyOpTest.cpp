@@ -607,6 +607,236 @@ TEST_F( SfpPhyOp, RegistryCallsAreCheckedFirst ) {
    EXPECT_EQ( cb->seen.size(), 2u );
 }
 
+// ---------------------------------------------------------------- mailbox polling, case by case
+// What the status byte of a mailbox poll says, as the module answers it or
+// as a module that sets other bits answers it: only bits 2-3 count (1 done,
+// 2 error, 0 and 3 not done yet), the fifth poll's answer still counts, and
+// a fifth not done fails at once with no sixth poll.
+class StatusBits : public Sim::Module {
+ public:
+   StatusBits( Vyr::Ptr< SfpBaseTModule > m, std::function< std::uint8_t( std::uint8_t ) > f )
+         : m_( std::move( m ) ), f_( std::move( f ) ) {}
+   bool read( std::uint8_t d, std::uint8_t o, std::uint8_t * out, std::size_t len ) override {
+      bool const ok = m_->read( d, o, out, len );
+      if ( ok && d == 0x51 && o == 255 && len == 1 ) out[ 0 ] = f_( out[ 0 ] );
+      return ok;
+   }
+   bool write( std::uint8_t d, std::uint8_t o, std::uint8_t const * data, std::size_t len ) override {
+      return m_->write( d, o, data, len );
+   }
+
+ private:
+   Vyr::Ptr< SfpBaseTModule > m_;
+   std::function< std::uint8_t( std::uint8_t ) > f_;
+};
+
+TEST_F( SfpPhyOp, MailboxPollsJudgeTheStatusBitsWithinTheBudget ) {
+   using St = SfpMraUbok::Status;
+   struct Case {
+      char const * name;
+      double slow;                                   // the PHY's latency, in units of 0.05 s
+      std::function< std::uint8_t( std::uint8_t ) > bits;  // what the module's status byte becomes
+      St status;
+      Cause cause;
+      unsigned polls;
+   };
+   auto same = []( std::uint8_t b ) { return b; };
+   Case const cases[] = {
+      { "done at the first poll", 1, same, St::succeeded, Cause::none, 1 },
+      { "done at the fifth poll", 9, same, St::succeeded, Cause::none, 5 },
+      { "not done by the fifth poll", 11, same, St::failed, Cause::opTimeout, 5 },
+      { "other operation bits, done", 1, []( std::uint8_t b ) { return std::uint8_t( b | 0x03 ); }, St::succeeded,
+        Cause::none, 1 },
+      { "upper bits set, done", 1, []( std::uint8_t b ) { return std::uint8_t( b | 0xF0 ); }, St::succeeded,
+        Cause::none, 1 },
+      { "status 3 is not done", 1, []( std::uint8_t b ) { return std::uint8_t( b | 0x0C ); }, St::failed,
+        Cause::opTimeout, 5 },
+      { "status 2 is an error", 1, []( std::uint8_t b ) { return std::uint8_t( ( b & 0xF3 ) | 0x08 ); }, St::failed,
+        Cause::opError, 1 },
+   };
+   transportIs( false );
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      module->phySlowIs( c.slow );
+      access->moduleIs( Vyr::make< StatusBits >( module, c.bits ) );
+      accel->clearLog();
+      auto r = transport();
+      open( r );
+      std::uint16_t word = 0xAAAA;
+      r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0x0010, &word );
+      r.q->stateIs( SfpMraUbok::State::started );
+      loop.runFor( 3.0 );
+      EXPECT_EQ( r.q->status(), c.status );
+      EXPECT_EQ( r.q->failureCause(), c.cause );
+      EXPECT_EQ( word, c.status == St::succeeded ? 0x9141 : 0xAAAA );
+      std::vector< double > polls;
+      double commandAt = -1;
+      unsigned readBacks = 0;
+      for ( auto const & e : bus( 0x51 ) ) {
+         if ( e.write && e.offset == 250 ) commandAt = e.time;
+         if ( !e.write && e.offset == 255 ) polls.push_back( e.time );
+         if ( !e.write && e.offset == 250 ) ++readBacks;
+      }
+      ASSERT_EQ( polls.size(), c.polls );
+      for ( std::size_t i = 0; i < polls.size(); ++i ) {
+         EXPECT_NEAR( polls[ i ] - commandAt, 0.1 * double( i + 1 ), 0.01 ) << "poll " << i + 1;
+      }
+      EXPECT_EQ( readBacks, c.status == St::succeeded ? 1u : 0u );
+      r.q->stateIs( SfpMraUbok::State::cancelled );
+   }
+}
+
+// ---------------------------------------------------------------- resets, case by case
+// The reset the programming model calls for, each cancelled in mid-course:
+// models 1 and 2 through TX_DISABLE with the reactor's ready time, model 3
+// by the soft reset over either transport. The cancel is acknowledged at
+// once as failed / opCanceled, and nothing follows: no callback, no bus
+// access, no pin change.
+TEST_F( SfpPhyOp, EachModelsResetAndItsCancel ) {
+   struct Case {
+      char const * name;
+      Model model;
+      bool direct;
+      double cancelAt;  // 0: run to the end
+      bool pin;
+      double doneAt;
+      bool txDisableAfter;
+   };
+   Case const cases[] = {
+      { "model 1", Model::programmingModel1, true, 0, true, 1.3, false },
+      { "model 2", Model::programmingModel2, true, 0, true, 1.3, false },
+      { "model 1 cancelled in its warm-up", Model::programmingModel1, true, 0.5, true, 0.5, false },
+      { "model 2 cancelled while asserted", Model::programmingModel2, true, 0.1, true, 0.1, true },
+      { "model 3 direct", Model::programmingModel3, true, 0, false, 5.5, false },
+      { "model 3 direct cancelled in its warm-up", Model::programmingModel3, true, 1.0, false, 1.0, false },
+      { "model 3 mailbox", Model::programmingModel3, false, 0, false, 5.5, false },
+      { "model 3 mailbox cancelled in its wait", Model::programmingModel3, false, 1.0, false, 1.0, false },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      transportIs( c.direct );
+      cb->seen.clear();
+      rt->txDisableIs( false );
+      accel->clearLog();
+      auto r = make( c.model, 1.0 );
+      double const t0 = loop.now();
+      r->doResetPhy();
+      EXPECT_EQ( bool( r->txDisableResetSm() ), c.pin );
+      EXPECT_EQ( bool( r->mraResetSm() ), !c.pin );
+      if ( c.pin ) {
+         EXPECT_EQ( r->txDisableResetSm()->resetReadyTime(), 1.0 );
+         EXPECT_TRUE( rt->txDisable() );
+      }
+      if ( c.cancelAt > 0 ) {
+         loop.runFor( c.cancelAt );
+         r->cancelOp();
+         ASSERT_EQ( cb->seen.size(), 1u ) << "acknowledged at once";
+         EXPECT_EQ( cb->seen[ 0 ].result, Result::failed );
+         EXPECT_EQ( cb->seen[ 0 ].cause, Cause::opCanceled );
+      }
+      auto const busBefore = accel->log().size();
+      bool const pinBefore = rt->txDisable();
+      loop.runFor( 10.0 );
+      ASSERT_EQ( cb->seen.size(), 1u );
+      EXPECT_STREQ( cb->seen[ 0 ].op, "reset" );
+      EXPECT_NEAR( cb->seen[ 0 ].at - t0, c.doneAt, 0.02 );
+      if ( c.cancelAt > 0 ) {
+         EXPECT_EQ( accel->log().size(), busBefore ) << "nothing after the cancel";
+         EXPECT_EQ( rt->txDisable(), pinBefore );
+      } else {
+         EXPECT_EQ( cb->seen[ 0 ].result, Result::success );
+         EXPECT_EQ( cb->seen[ 0 ].cause, Cause::none );
+      }
+      EXPECT_EQ( rt->txDisable(), c.txDisableAfter );
+      if ( c.pin ) EXPECT_TRUE( accel->log().empty() ) << "a pin reset makes no bus access";
+      EXPECT_FALSE( r->resetActive() );
+   }
+}
+
+// A pin-reset machine left at its own times: asserted for 0.3 s, ready 0.3 s
+// after the release.
+TEST_F( SfpPhyOp, PinResetMachineDefaultTimes ) {
+   auto config = SfpResetPhyConfig::SfpResetPhyConfigIs();
+   auto status = SfpResetPhyStatus::SfpResetPhyStatusIs();
+   auto m = SfpTxDisableResetPhySm::SfpTxDisableResetPhySmIs( "Ethernet1", config, status, rt );
+   EXPECT_EQ( status->requestGenAck(), 0u ) << "nothing pending at creation";
+   config->requestGenInc();
+   EXPECT_TRUE( rt->txDisable() );
+   loop.runFor( 0.31 );
+   EXPECT_FALSE( rt->txDisable() );
+   EXPECT_EQ( status->requestGenAck(), 0u );
+   EXPECT_EQ( status->result(), Result::unknown ) << "no outcome before the acknowledgement";
+   loop.runFor( 0.28 );
+   EXPECT_EQ( status->requestGenAck(), 0u );
+   loop.runFor( 0.02 );
+   EXPECT_EQ( status->requestGenAck(), 1u );
+   EXPECT_EQ( status->result(), Result::success );
+   m = nullptr;
+   EXPECT_EQ( status->requestGenAck(), 1u ) << "a finished machine reports nothing more";
+}
+
+// Failures reach the fast trace's handle "Duolog" too, with the operation's
+// name and cause, while the text trace's handle is quiet.
+TEST_F( SfpPhyOp, FailuresGoToTheFastTraceToo ) {
+   auto & sink = Vyr::TraceSink::instance();
+   sink.clearLevels();
+   sink.levelIs( "Duolog", 0 );
+   sink.capture( true );
+   struct Case {
+      char const * name;
+      bool direct;
+      std::function< void( SfpOpReactorSm & ) > run;
+      std::vector< std::string > lines;
+   };
+   Case const cases[] = {
+      { "read, bus failure", true,
+        [ this ]( SfpOpReactorSm & r ) {
+           access->failNext( 1 );
+           r.doReadPhy();
+        },
+        { "Smbus transaction failed on Ethernet1", "Ethernet1 read failed, cause:smbusError" } },
+      { "program, mailbox error", false,
+        [ this ]( SfpOpReactorSm & r ) {
+           module->phyFailNext( 1 );
+           r.doProgramPhy( PhyState::auto1G );
+        },
+        { "Operation error Ethernet1", "Ethernet1 program failed, cause:opError" } },
+      { "read, mailbox time-out", false,
+        [ this ]( SfpOpReactorSm & r ) {
+           module->phyAnswersIs( false );
+           r.doReadPhy();
+        },
+        { "max retries exceeded, failing Ethernet1", "Ethernet1 read failed, cause:opTimeout" } },
+      { "reset, bus failure", true,
+        [ this ]( SfpOpReactorSm & r ) {
+           access->failNext( 1 );
+           r.doResetPhy();
+        },
+        { "Smbus transaction failed on Ethernet1", "Ethernet1 reset failed, cause:smbusError" } },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      transportIs( c.direct );
+      module->phyAnswersIs( true );
+      sink.clearCaptured();
+      auto r = make();
+      c.run( *r );
+      loop.runFor( 3.0 );
+      std::vector< std::string > got;
+      for ( auto const & l : sink.captured() ) {
+         EXPECT_EQ( l.rfind( "Duolog 0 ", 0 ), 0u ) << l;
+         got.push_back( l );
+      }
+      ASSERT_EQ( got.size(), c.lines.size() );
+      for ( std::size_t i = 0; i < got.size(); ++i ) {
+         EXPECT_NE( got[ i ].find( c.lines[ i ] ), std::string::npos ) << got[ i ];
+      }
+   }
+   sink.capture( false );
+   sink.clearCaptured();
+   sink.clearLevels();
+}
+
 // ---------------------------------------------------------------- register model
 TEST( AqratePhy, RegisterImagesAndAddresses ) {
    using namespace HalAqratePhy;
