@@ -275,6 +275,61 @@ TEST_F( SfpPhyOp, MailboxCancelStopsThePolling ) {
    EXPECT_EQ( bus( 0x51 ).size(), before );
 }
 
+// The poll budget is each command's own: two slow commands in one run, each
+// done at its third poll, both succeed (six polls in all, three per command).
+TEST_F( SfpPhyOp, MailboxPollBudgetIsEachCommandsOwn ) {
+   transportIs( false );
+   module->phySlowIs( 5.0 );  // 0.25 s: done at the third poll
+   auto r = transport();
+   open( r );
+   std::uint16_t w[ 2 ] = { 0, 0 };
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0x0000, &w[ 0 ] );
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0x0010, &w[ 1 ] );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 3.0 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   EXPECT_EQ( r.q->failureCause(), Cause::none );
+   EXPECT_EQ( w[ 0 ], 0x3000 );
+   EXPECT_EQ( w[ 1 ], 0x9141 );
+   std::vector< unsigned > pollsPerCommand;
+   for ( auto const & e : bus( 0x51 ) ) {
+      if ( e.write && e.offset == 250 ) pollsPerCommand.push_back( 0 );
+      if ( !e.write && e.offset == 255 && !pollsPerCommand.empty() ) ++pollsPerCommand.back();
+   }
+   EXPECT_EQ( pollsPerCommand, ( std::vector< unsigned >{ 3, 3 } ) );
+}
+
+// With timed completion a command counts as done completionTimeout after it
+// went out, with no poll at all: a write goes on to the next command, a read
+// then fetches the mailbox.
+TEST_F( SfpPhyOp, MailboxTimedCompletionNeverPolls ) {
+   transportIs( false );
+   module->mmdRegisterIs( 7, 0xC400, 0x1234 );
+   auto r = transport( true, 0.3 );
+   ASSERT_TRUE( r.t.mailbox );
+   open( r );
+   r.q->addWriteOp( HalAqratePhy::Mmd::autoneg(), 0x0010, 0x0101 );
+   std::uint16_t word = 0;
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0xC400, &word );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 0.25 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::inProgress );
+   loop.runFor( 2.0 );
+   ASSERT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   EXPECT_EQ( word, 0x1234 );
+   EXPECT_EQ( module->mmdRegister( 7, 0x0010 ), 0x0101 );
+   auto const ops = bus( 0x51 );
+   ASSERT_EQ( ops.size(), 3u ) << "two commands and one read-back, no poll";
+   EXPECT_TRUE( ops[ 0 ].write );
+   EXPECT_TRUE( ops[ 1 ].write );
+   EXPECT_EQ( ops[ 1 ].data, ( Pelin::Bytes{ 0x07, 0xC4, 0x00, 0x00, 0x00, 0x01 } ) );
+   EXPECT_FALSE( ops[ 2 ].write );
+   EXPECT_EQ( ops[ 2 ].offset, 250u );
+   EXPECT_EQ( ops[ 2 ].len, 6u );
+   EXPECT_NEAR( ops[ 1 ].time - ops[ 0 ].time, 0.3, 0.01 );
+   EXPECT_NEAR( ops[ 2 ].time - ops[ 1 ].time, 0.3, 0.01 );
+}
+
 // ---------------------------------------------------------------- direct
 // Writing 0x1234 to 7.C400 writes 0x00C4 at 0x07, then 0x3412 at 0x27;
 // reading it back comes from 0x47.
@@ -334,6 +389,24 @@ TEST_F( SfpPhyOp, DirectRefusesAnMmdAboveThirtyOne ) {
    EXPECT_EQ( r.q->failureCause(), Cause::opError );
    loop.runFor( 0.1 );
    EXPECT_TRUE( bus( 0x25 ).empty() );
+}
+
+// The command code's five MMD bits carry 0 to 31: the top one, MMD 31,
+// goes out at 0x1F, 0x3F and 0x5F like any other.
+TEST_F( SfpPhyOp, DirectCarriesTheTopMmd ) {
+   auto r = transport();
+   open( r );
+   r.q->addWriteOp( HalAqratePhy::Mmd::aquantia(), 0x0001, 0xBEEF );
+   std::uint16_t back = 0;
+   r.q->addReadOp( HalAqratePhy::Mmd::aquantia(), 0x0001, &back );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 0.1 );
+   ASSERT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   std::vector< unsigned > offsets;
+   for ( auto const & e : bus( 0x25 ) ) offsets.push_back( unsigned( e.offset ) );
+   EXPECT_EQ( offsets, ( std::vector< unsigned >{ 0x1F, 0x3F, 0x1F, 0x5F } ) );
+   EXPECT_EQ( module->mmdRegister( 31, 0x0001 ), 0xBEEF );
+   EXPECT_EQ( back, 0xBEEF );
 }
 
 // ---------------------------------------------------------------- test client
@@ -407,6 +480,37 @@ TEST_F( SfpPhyOp, ProgramWritesTheTargetsValuesAndReadsBack ) {
               ( std::array< std::uint16_t, 5 >{ 0x0000, 0x0001, 0x0000, 0x0000, 0x1200 } ) );
    EXPECT_EQ( r->readConfig()->requestGen(), 4u );
    EXPECT_EQ( r->readStatus()->requestGenAck(), 4u );
+}
+
+// Each target's five writes as they reach the PHY, value by value: 100 Mb/s
+// (targets 1 and 2 alike), 1 Gb/s, 10 Gb/s, and the fallback of targets 5
+// and above.
+TEST_F( SfpPhyOp, ProgramWritesEachTargetsValues ) {
+   using W = std::tuple< unsigned, unsigned, unsigned >;
+   struct Case {
+      unsigned target;
+      std::array< unsigned, 5 > v;  // 7.0, 7.10, 7.20, 7.C400, 7.0
+   };
+   Case const cases[] = {
+      { 1, { 0x0000, 0x0101, 0x0001, 0x0040, 0x1200 } }, { 2, { 0x0000, 0x0101, 0x0001, 0x0040, 0x1200 } },
+      { 3, { 0x0000, 0x8001, 0x0001, 0x8040, 0x1200 } }, { 4, { 0x2000, 0x9001, 0x1001, 0x0040, 0x3200 } },
+      { 5, { 0x0000, 0x0001, 0x0000, 0x0000, 0x1200 } }, { 9, { 0x0000, 0x0001, 0x0000, 0x0000, 0x1200 } },
+   };
+   auto r = make();
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.target );
+      cb->seen.clear();
+      accel->clearLog();
+      r->doProgramPhy( static_cast< PhyState >( c.target ) );
+      loop.runFor( 0.5 );
+      ASSERT_EQ( cb->seen.size(), 1u );
+      EXPECT_EQ( cb->seen[ 0 ].result, Result::success );
+      EXPECT_EQ( directWrites(), ( std::vector< W >{ { 7, 0x0000, c.v[ 0 ] },
+                                                     { 7, 0x0010, c.v[ 1 ] },
+                                                     { 7, 0x0020, c.v[ 2 ] },
+                                                     { 7, 0xC400, c.v[ 3 ] },
+                                                     { 7, 0x0000, c.v[ 4 ] } } ) );
+   }
 }
 
 // The same over the mailbox: a read of the start values decodes to
@@ -748,7 +852,9 @@ TEST_F( SfpPhyOp, EachModelsResetAndItsCancel ) {
          EXPECT_EQ( cb->seen[ 0 ].cause, Cause::none );
       }
       EXPECT_EQ( rt->txDisable(), c.txDisableAfter );
-      if ( c.pin ) EXPECT_TRUE( accel->log().empty() ) << "a pin reset makes no bus access";
+      if ( c.pin ) {
+         EXPECT_TRUE( accel->log().empty() ) << "a pin reset makes no bus access";
+      }
       EXPECT_FALSE( r->resetActive() );
    }
 }
