@@ -513,6 +513,24 @@ TEST_F( SfpPhyOp, ProgramWritesEachTargetsValues ) {
    }
 }
 
+// A failure on the third write ends the program with the transport's cause;
+// the first two writes stay in effect and the last two are never sent.
+TEST_F( SfpPhyOp, ProgramFailureOnTheThirdWriteLeavesTheFirstTwo ) {
+   auto r = make();
+   access->failNext( 1, 4 );  // the third write's address phase
+   r->doProgramPhy( PhyState::auto10G );
+   loop.runFor( 0.5 );
+   ASSERT_EQ( cb->seen.size(), 1u );
+   EXPECT_EQ( cb->seen[ 0 ].result, Result::failed );
+   EXPECT_EQ( cb->seen[ 0 ].cause, Cause::smbusError );
+   EXPECT_EQ( module->mmdRegister( 7, 0x0000 ), 0x2000 );
+   EXPECT_EQ( module->mmdRegister( 7, 0x0010 ), 0x9001 );
+   EXPECT_EQ( module->mmdRegister( 7, 0x0020 ), 0x1181 ) << "not reached";
+   EXPECT_EQ( module->mmdRegister( 7, 0xC400 ), 0x8040 ) << "not reached";
+   EXPECT_EQ( bus( 0x25 ).size(), 5u );
+   EXPECT_FALSE( r->programActive() );
+}
+
 // The same over the mailbox: a read of the start values decodes to
 // notProgrammed (five speeds), a program and read-back to 4.
 TEST_F( SfpPhyOp, MailboxReadAndProgram ) {
