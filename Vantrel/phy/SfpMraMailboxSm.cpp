@@ -161,7 +161,7 @@ void SfpMraCommBaseSm::smbusRequestReactor() {
       handleSmbusRequest();
       return;
    }
-   VTRACE( sfpPhyTrace(), 0, "SfpMraCommBaseSm::smbusRequestReactor: Smbus transaction failed on {}", name_ );
+   SFP_PHY_DUOLOG( 0, "SfpMraCommBaseSm::smbusRequestReactor: Smbus transaction failed on {}", name_ );
    requestError( MraOp::OpStatus::failed, Cause::smbusError );
 }
 
@@ -327,7 +327,7 @@ void SfpMraMailboxSm::handleStatusPoll() {
       }
       return;
     case MbStatus::error:
-      VTRACE( sfpPhyTrace(), 0, "SfpMraMailboxSm::handleStatusPoll: Operation error {}", name() );
+      SFP_PHY_DUOLOG( 0, "SfpMraMailboxSm::handleStatusPoll: Operation error {}", name() );
       requestError( MraOp::OpStatus::failed, Cause::opError );
       return;
     default: break;
@@ -339,7 +339,7 @@ void SfpMraMailboxSm::handleStatusPoll() {
       armClock( statusPollTimeout_ );
       return;
    }
-   VTRACE( sfpPhyTrace(), 0, "SfpMraMailboxSm::handleStatusPoll: Operation status max retries exceeded, failing {}",
+   SFP_PHY_DUOLOG( 0, "SfpMraMailboxSm::handleStatusPoll: Operation status max retries exceeded, failing {}",
            name() );
    requestError( MraOp::OpStatus::failed, Cause::opTimeout );
 }
@@ -357,7 +357,7 @@ void SfpMraMailboxSm::handleReadData() {
    CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
    auto const & buf = smbusRequest()->result( readIndex_ );
    if ( buf.size() != Mailbox::size() ) {
-      VTRACE( sfpPhyTrace(), 0, "SfpMraMailboxSm::handleReadData: {} mailbox read back {} bytes", name(), buf.size() );
+      SFP_PHY_DUOLOG( 0, "SfpMraMailboxSm::handleReadData: {} mailbox read back {} bytes", name(), buf.size() );
       requestError( MraOp::OpStatus::failed, Cause::opError );
       return;
    }
@@ -367,7 +367,7 @@ void SfpMraMailboxSm::handleReadData() {
    auto const & op = currentOp();
    if ( mb.mmd() != op->mmd().value() || mb.addr() != op->addr().value() ) {
       // The module answered for another register: its word is not ours.
-      VTRACE( sfpPhyTrace(), 0,
+      SFP_PHY_DUOLOG( 0,
               "SfpMraMailboxSm::handleReadData: {} mailbox echoes {}.0x{:x} for {}.0x{:x}, failing", name(),
               unsigned( mb.mmd() ), unsigned( mb.addr() ), unsigned( op->mmd().value() ),
               unsigned( op->addr().value() ) );
@@ -396,7 +396,7 @@ bool SfpMraDirectSm::sendAddress( Vyr::Ptr< MraOp > const & op ) {
    CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
    if ( op->mmd().value() > 31 ) {
       // The command code has five bits for the MMD: nothing can carry it.
-      VTRACE( sfpPhyTrace(), 0, "SfpMraDirectSm::sendAddress: {} MMD {} cannot be addressed directly, failing", name(),
+      SFP_PHY_DUOLOG( 0, "SfpMraDirectSm::sendAddress: {} MMD {} cannot be addressed directly, failing", name(),
               unsigned( op->mmd().value() ) );
       requestError( MraOp::OpStatus::failed, Cause::opError );
       return false;

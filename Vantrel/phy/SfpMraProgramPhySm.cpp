@@ -84,7 +84,7 @@ void SfpMraProgramPhySm::startProgram( State target ) {
 void SfpMraProgramPhySm::handleMraStatus() {
    switch ( mraUbok_->status() ) {
     case SfpMraUbok::Status::failed:
-      VTRACE( sfpPhyTrace(), 0, "SfpMraProgramPhySm::handleMraStatus: {} program failed, cause:{}", name(),
+      SFP_PHY_DUOLOG( 0, "SfpMraProgramPhySm::handleMraStatus: {} program failed, cause:{}", name(),
               toString( mraUbok_->failureCause() ) );
       opDone( Result::failed, mraUbok_->failureCause() );
       break;

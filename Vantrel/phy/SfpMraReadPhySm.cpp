@@ -68,7 +68,7 @@ void SfpMraReadPhySm::handleMraStatus() {
    CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
    switch ( mraUbok_->status() ) {
     case SfpMraUbok::Status::failed:
-      VTRACE( sfpPhyTrace(), 0, "SfpMraReadPhySm::handleMraStatus: {} read failed, cause:{}", name(),
+      SFP_PHY_DUOLOG( 0, "SfpMraReadPhySm::handleMraStatus: {} read failed, cause:{}", name(),
               toString( mraUbok_->failureCause() ) );
       readDone( Result::failed, mraUbok_->failureCause(), State::notProgrammed );
       break;

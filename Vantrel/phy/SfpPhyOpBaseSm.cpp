@@ -10,6 +10,11 @@ Vyr::TraceHandle const & sfpPhyTrace() {
    return h;
 }
 
+Vyr::TraceHandle const & sfpPhyDuologTrace() {
+   static Vyr::TraceHandle const h( "Duolog" );
+   return h;
+}
+
 SfpPhyOpBaseSm::SfpPhyOpBaseSm( std::string name, OpType opType, Vyr::Ptr< SfpOpConfig const > config,
                                 Vyr::Ptr< SfpOpStatus > status )
       : name_( std::move( name ) ), opType_( opType ), config_( std::move( config ) ), status_( std::move( status ) ) {

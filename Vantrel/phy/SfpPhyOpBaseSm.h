@@ -79,6 +79,16 @@ class SfpOpStatus : public Vyr::PtrInterface {
 
 // The trace handle of the PHY operation machines.
 Vyr::TraceHandle const & sfpPhyTrace();
+// The handle of the lines meant for the fast trace as well ("Duolog"): the
+// failures of the operations and of their register transfers.
+Vyr::TraceHandle const & sfpPhyDuologTrace();
+
+// A line for both the text trace and the fast trace.
+#define SFP_PHY_DUOLOG( lvl, ... )                                  \
+   do {                                                             \
+      VTRACE( ::Moduvar::sfpPhyTrace(), lvl, __VA_ARGS__ );        \
+      VTRACE( ::Moduvar::sfpPhyDuologTrace(), lvl, __VA_ARGS__ );  \
+   } while ( 0 )
 
 class SfpPhyOpBaseSm : public Vyr::PtrInterface {
  public:

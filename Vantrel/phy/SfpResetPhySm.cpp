@@ -188,7 +188,7 @@ void SfpMraResetPhySm::handleMraStatus() {
                    "mraUbok()->status() == SfpMraUbok::idle() || state() == writeReset()" );
    switch ( status ) {
     case SfpMraUbok::Status::failed:
-      VTRACE( sfpPhyTrace(), 0, "SfpMraResetPhySm::handleMraStatus: {} reset failed, cause:{}", name(),
+      SFP_PHY_DUOLOG( 0, "SfpMraResetPhySm::handleMraStatus: {} reset failed, cause:{}", name(),
               toString( mraUbok_->failureCause() ) );
       state_ = InternalState::unknown;
       resetDone( Result::failed, mraUbok_->failureCause() );

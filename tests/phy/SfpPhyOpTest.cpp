@@ -275,6 +275,61 @@ TEST_F( SfpPhyOp, MailboxCancelStopsThePolling ) {
    EXPECT_EQ( bus( 0x51 ).size(), before );
 }
 
+// The poll budget is each command's own: two slow commands in one run, each
+// done at its third poll, both succeed (six polls in all, three per command).
+TEST_F( SfpPhyOp, MailboxPollBudgetIsEachCommandsOwn ) {
+   transportIs( false );
+   module->phySlowIs( 5.0 );  // 0.25 s: done at the third poll
+   auto r = transport();
+   open( r );
+   std::uint16_t w[ 2 ] = { 0, 0 };
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0x0000, &w[ 0 ] );
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0x0010, &w[ 1 ] );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 3.0 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   EXPECT_EQ( r.q->failureCause(), Cause::none );
+   EXPECT_EQ( w[ 0 ], 0x3000 );
+   EXPECT_EQ( w[ 1 ], 0x9141 );
+   std::vector< unsigned > pollsPerCommand;
+   for ( auto const & e : bus( 0x51 ) ) {
+      if ( e.write && e.offset == 250 ) pollsPerCommand.push_back( 0 );
+      if ( !e.write && e.offset == 255 && !pollsPerCommand.empty() ) ++pollsPerCommand.back();
+   }
+   EXPECT_EQ( pollsPerCommand, ( std::vector< unsigned >{ 3, 3 } ) );
+}
+
+// With timed completion a command counts as done completionTimeout after it
+// went out, with no poll at all: a write goes on to the next command, a read
+// then fetches the mailbox.
+TEST_F( SfpPhyOp, MailboxTimedCompletionNeverPolls ) {
+   transportIs( false );
+   module->mmdRegisterIs( 7, 0xC400, 0x1234 );
+   auto r = transport( true, 0.3 );
+   ASSERT_TRUE( r.t.mailbox );
+   open( r );
+   r.q->addWriteOp( HalAqratePhy::Mmd::autoneg(), 0x0010, 0x0101 );
+   std::uint16_t word = 0;
+   r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0xC400, &word );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 0.25 );
+   EXPECT_EQ( r.q->status(), SfpMraUbok::Status::inProgress );
+   loop.runFor( 2.0 );
+   ASSERT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   EXPECT_EQ( word, 0x1234 );
+   EXPECT_EQ( module->mmdRegister( 7, 0x0010 ), 0x0101 );
+   auto const ops = bus( 0x51 );
+   ASSERT_EQ( ops.size(), 3u ) << "two commands and one read-back, no poll";
+   EXPECT_TRUE( ops[ 0 ].write );
+   EXPECT_TRUE( ops[ 1 ].write );
+   EXPECT_EQ( ops[ 1 ].data, ( Pelin::Bytes{ 0x07, 0xC4, 0x00, 0x00, 0x00, 0x01 } ) );
+   EXPECT_FALSE( ops[ 2 ].write );
+   EXPECT_EQ( ops[ 2 ].offset, 250u );
+   EXPECT_EQ( ops[ 2 ].len, 6u );
+   EXPECT_NEAR( ops[ 1 ].time - ops[ 0 ].time, 0.3, 0.01 );
+   EXPECT_NEAR( ops[ 2 ].time - ops[ 1 ].time, 0.3, 0.01 );
+}
+
 // ---------------------------------------------------------------- direct
 // Writing 0x1234 to 7.C400 writes 0x00C4 at 0x07, then 0x3412 at 0x27;
 // reading it back comes from 0x47.
@@ -334,6 +389,24 @@ TEST_F( SfpPhyOp, DirectRefusesAnMmdAboveThirtyOne ) {
    EXPECT_EQ( r.q->failureCause(), Cause::opError );
    loop.runFor( 0.1 );
    EXPECT_TRUE( bus( 0x25 ).empty() );
+}
+
+// The command code's five MMD bits carry 0 to 31: the top one, MMD 31,
+// goes out at 0x1F, 0x3F and 0x5F like any other.
+TEST_F( SfpPhyOp, DirectCarriesTheTopMmd ) {
+   auto r = transport();
+   open( r );
+   r.q->addWriteOp( HalAqratePhy::Mmd::aquantia(), 0x0001, 0xBEEF );
+   std::uint16_t back = 0;
+   r.q->addReadOp( HalAqratePhy::Mmd::aquantia(), 0x0001, &back );
+   r.q->stateIs( SfpMraUbok::State::started );
+   loop.runFor( 0.1 );
+   ASSERT_EQ( r.q->status(), SfpMraUbok::Status::succeeded );
+   std::vector< unsigned > offsets;
+   for ( auto const & e : bus( 0x25 ) ) offsets.push_back( unsigned( e.offset ) );
+   EXPECT_EQ( offsets, ( std::vector< unsigned >{ 0x1F, 0x3F, 0x1F, 0x5F } ) );
+   EXPECT_EQ( module->mmdRegister( 31, 0x0001 ), 0xBEEF );
+   EXPECT_EQ( back, 0xBEEF );
 }
 
 // ---------------------------------------------------------------- test client
@@ -407,6 +480,55 @@ TEST_F( SfpPhyOp, ProgramWritesTheTargetsValuesAndReadsBack ) {
               ( std::array< std::uint16_t, 5 >{ 0x0000, 0x0001, 0x0000, 0x0000, 0x1200 } ) );
    EXPECT_EQ( r->readConfig()->requestGen(), 4u );
    EXPECT_EQ( r->readStatus()->requestGenAck(), 4u );
+}
+
+// Each target's five writes as they reach the PHY, value by value: 100 Mb/s
+// (targets 1 and 2 alike), 1 Gb/s, 10 Gb/s, and the fallback of targets 5
+// and above.
+TEST_F( SfpPhyOp, ProgramWritesEachTargetsValues ) {
+   using W = std::tuple< unsigned, unsigned, unsigned >;
+   struct Case {
+      unsigned target;
+      std::array< unsigned, 5 > v;  // 7.0, 7.10, 7.20, 7.C400, 7.0
+   };
+   Case const cases[] = {
+      { 1, { 0x0000, 0x0101, 0x0001, 0x0040, 0x1200 } }, { 2, { 0x0000, 0x0101, 0x0001, 0x0040, 0x1200 } },
+      { 3, { 0x0000, 0x8001, 0x0001, 0x8040, 0x1200 } }, { 4, { 0x2000, 0x9001, 0x1001, 0x0040, 0x3200 } },
+      { 5, { 0x0000, 0x0001, 0x0000, 0x0000, 0x1200 } }, { 9, { 0x0000, 0x0001, 0x0000, 0x0000, 0x1200 } },
+   };
+   auto r = make();
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.target );
+      cb->seen.clear();
+      accel->clearLog();
+      r->doProgramPhy( static_cast< PhyState >( c.target ) );
+      loop.runFor( 0.5 );
+      ASSERT_EQ( cb->seen.size(), 1u );
+      EXPECT_EQ( cb->seen[ 0 ].result, Result::success );
+      EXPECT_EQ( directWrites(), ( std::vector< W >{ { 7, 0x0000, c.v[ 0 ] },
+                                                     { 7, 0x0010, c.v[ 1 ] },
+                                                     { 7, 0x0020, c.v[ 2 ] },
+                                                     { 7, 0xC400, c.v[ 3 ] },
+                                                     { 7, 0x0000, c.v[ 4 ] } } ) );
+   }
+}
+
+// A failure on the third write ends the program with the transport's cause;
+// the first two writes stay in effect and the last two are never sent.
+TEST_F( SfpPhyOp, ProgramFailureOnTheThirdWriteLeavesTheFirstTwo ) {
+   auto r = make();
+   access->failNext( 1, 4 );  // the third write's address phase
+   r->doProgramPhy( PhyState::auto10G );
+   loop.runFor( 0.5 );
+   ASSERT_EQ( cb->seen.size(), 1u );
+   EXPECT_EQ( cb->seen[ 0 ].result, Result::failed );
+   EXPECT_EQ( cb->seen[ 0 ].cause, Cause::smbusError );
+   EXPECT_EQ( module->mmdRegister( 7, 0x0000 ), 0x2000 );
+   EXPECT_EQ( module->mmdRegister( 7, 0x0010 ), 0x9001 );
+   EXPECT_EQ( module->mmdRegister( 7, 0x0020 ), 0x1181 ) << "not reached";
+   EXPECT_EQ( module->mmdRegister( 7, 0xC400 ), 0x8040 ) << "not reached";
+   EXPECT_EQ( bus( 0x25 ).size(), 5u );
+   EXPECT_FALSE( r->programActive() );
 }
 
 // The same over the mailbox: a read of the start values decodes to
@@ -605,6 +727,238 @@ TEST_F( SfpPhyOp, RegistryCallsAreCheckedFirst ) {
    EXPECT_EQ( cb->seen.size(), 2u );
    loop.runFor( 10.0 );
    EXPECT_EQ( cb->seen.size(), 2u );
+}
+
+// ---------------------------------------------------------------- mailbox polling, case by case
+// What the status byte of a mailbox poll says, as the module answers it or
+// as a module that sets other bits answers it: only bits 2-3 count (1 done,
+// 2 error, 0 and 3 not done yet), the fifth poll's answer still counts, and
+// a fifth not done fails at once with no sixth poll.
+class StatusBits : public Sim::Module {
+ public:
+   StatusBits( Vyr::Ptr< SfpBaseTModule > m, std::function< std::uint8_t( std::uint8_t ) > f )
+         : m_( std::move( m ) ), f_( std::move( f ) ) {}
+   bool read( std::uint8_t d, std::uint8_t o, std::uint8_t * out, std::size_t len ) override {
+      bool const ok = m_->read( d, o, out, len );
+      if ( ok && d == 0x51 && o == 255 && len == 1 ) out[ 0 ] = f_( out[ 0 ] );
+      return ok;
+   }
+   bool write( std::uint8_t d, std::uint8_t o, std::uint8_t const * data, std::size_t len ) override {
+      return m_->write( d, o, data, len );
+   }
+
+ private:
+   Vyr::Ptr< SfpBaseTModule > m_;
+   std::function< std::uint8_t( std::uint8_t ) > f_;
+};
+
+TEST_F( SfpPhyOp, MailboxPollsJudgeTheStatusBitsWithinTheBudget ) {
+   using St = SfpMraUbok::Status;
+   struct Case {
+      char const * name;
+      double slow;                                   // the PHY's latency, in units of 0.05 s
+      std::function< std::uint8_t( std::uint8_t ) > bits;  // what the module's status byte becomes
+      St status;
+      Cause cause;
+      unsigned polls;
+   };
+   auto same = []( std::uint8_t b ) { return b; };
+   Case const cases[] = {
+      { "done at the first poll", 1, same, St::succeeded, Cause::none, 1 },
+      { "done at the fifth poll", 9, same, St::succeeded, Cause::none, 5 },
+      { "not done by the fifth poll", 11, same, St::failed, Cause::opTimeout, 5 },
+      { "other operation bits, done", 1, []( std::uint8_t b ) { return std::uint8_t( b | 0x03 ); }, St::succeeded,
+        Cause::none, 1 },
+      { "upper bits set, done", 1, []( std::uint8_t b ) { return std::uint8_t( b | 0xF0 ); }, St::succeeded,
+        Cause::none, 1 },
+      { "status 3 is not done", 1, []( std::uint8_t b ) { return std::uint8_t( b | 0x0C ); }, St::failed,
+        Cause::opTimeout, 5 },
+      { "status 2 is an error", 1, []( std::uint8_t b ) { return std::uint8_t( ( b & 0xF3 ) | 0x08 ); }, St::failed,
+        Cause::opError, 1 },
+   };
+   transportIs( false );
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      module->phySlowIs( c.slow );
+      access->moduleIs( Vyr::make< StatusBits >( module, c.bits ) );
+      accel->clearLog();
+      auto r = transport();
+      open( r );
+      std::uint16_t word = 0xAAAA;
+      r.q->addReadOp( HalAqratePhy::Mmd::autoneg(), 0x0010, &word );
+      r.q->stateIs( SfpMraUbok::State::started );
+      loop.runFor( 3.0 );
+      EXPECT_EQ( r.q->status(), c.status );
+      EXPECT_EQ( r.q->failureCause(), c.cause );
+      EXPECT_EQ( word, c.status == St::succeeded ? 0x9141 : 0xAAAA );
+      std::vector< double > polls;
+      double commandAt = -1;
+      unsigned readBacks = 0;
+      for ( auto const & e : bus( 0x51 ) ) {
+         if ( e.write && e.offset == 250 ) commandAt = e.time;
+         if ( !e.write && e.offset == 255 ) polls.push_back( e.time );
+         if ( !e.write && e.offset == 250 ) ++readBacks;
+      }
+      ASSERT_EQ( polls.size(), c.polls );
+      for ( std::size_t i = 0; i < polls.size(); ++i ) {
+         EXPECT_NEAR( polls[ i ] - commandAt, 0.1 * double( i + 1 ), 0.01 ) << "poll " << i + 1;
+      }
+      EXPECT_EQ( readBacks, c.status == St::succeeded ? 1u : 0u );
+      r.q->stateIs( SfpMraUbok::State::cancelled );
+   }
+}
+
+// ---------------------------------------------------------------- resets, case by case
+// The reset the programming model calls for, each cancelled in mid-course:
+// models 1 and 2 through TX_DISABLE with the reactor's ready time, model 3
+// by the soft reset over either transport. The cancel is acknowledged at
+// once as failed / opCanceled, and nothing follows: no callback, no bus
+// access, no pin change.
+TEST_F( SfpPhyOp, EachModelsResetAndItsCancel ) {
+   struct Case {
+      char const * name;
+      Model model;
+      bool direct;
+      double cancelAt;  // 0: run to the end
+      bool pin;
+      double doneAt;
+      bool txDisableAfter;
+   };
+   Case const cases[] = {
+      { "model 1", Model::programmingModel1, true, 0, true, 1.3, false },
+      { "model 2", Model::programmingModel2, true, 0, true, 1.3, false },
+      { "model 1 cancelled in its warm-up", Model::programmingModel1, true, 0.5, true, 0.5, false },
+      { "model 2 cancelled while asserted", Model::programmingModel2, true, 0.1, true, 0.1, true },
+      { "model 3 direct", Model::programmingModel3, true, 0, false, 5.5, false },
+      { "model 3 direct cancelled in its warm-up", Model::programmingModel3, true, 1.0, false, 1.0, false },
+      { "model 3 mailbox", Model::programmingModel3, false, 0, false, 5.5, false },
+      { "model 3 mailbox cancelled in its wait", Model::programmingModel3, false, 1.0, false, 1.0, false },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      transportIs( c.direct );
+      cb->seen.clear();
+      rt->txDisableIs( false );
+      accel->clearLog();
+      auto r = make( c.model, 1.0 );
+      double const t0 = loop.now();
+      r->doResetPhy();
+      EXPECT_EQ( bool( r->txDisableResetSm() ), c.pin );
+      EXPECT_EQ( bool( r->mraResetSm() ), !c.pin );
+      if ( c.pin ) {
+         EXPECT_EQ( r->txDisableResetSm()->resetReadyTime(), 1.0 );
+         EXPECT_TRUE( rt->txDisable() );
+      }
+      if ( c.cancelAt > 0 ) {
+         loop.runFor( c.cancelAt );
+         r->cancelOp();
+         ASSERT_EQ( cb->seen.size(), 1u ) << "acknowledged at once";
+         EXPECT_EQ( cb->seen[ 0 ].result, Result::failed );
+         EXPECT_EQ( cb->seen[ 0 ].cause, Cause::opCanceled );
+      }
+      auto const busBefore = accel->log().size();
+      bool const pinBefore = rt->txDisable();
+      loop.runFor( 10.0 );
+      ASSERT_EQ( cb->seen.size(), 1u );
+      EXPECT_STREQ( cb->seen[ 0 ].op, "reset" );
+      EXPECT_NEAR( cb->seen[ 0 ].at - t0, c.doneAt, 0.02 );
+      if ( c.cancelAt > 0 ) {
+         EXPECT_EQ( accel->log().size(), busBefore ) << "nothing after the cancel";
+         EXPECT_EQ( rt->txDisable(), pinBefore );
+      } else {
+         EXPECT_EQ( cb->seen[ 0 ].result, Result::success );
+         EXPECT_EQ( cb->seen[ 0 ].cause, Cause::none );
+      }
+      EXPECT_EQ( rt->txDisable(), c.txDisableAfter );
+      if ( c.pin ) {
+         EXPECT_TRUE( accel->log().empty() ) << "a pin reset makes no bus access";
+      }
+      EXPECT_FALSE( r->resetActive() );
+   }
+}
+
+// A pin-reset machine left at its own times: asserted for 0.3 s, ready 0.3 s
+// after the release.
+TEST_F( SfpPhyOp, PinResetMachineDefaultTimes ) {
+   auto config = SfpResetPhyConfig::SfpResetPhyConfigIs();
+   auto status = SfpResetPhyStatus::SfpResetPhyStatusIs();
+   auto m = SfpTxDisableResetPhySm::SfpTxDisableResetPhySmIs( "Ethernet1", config, status, rt );
+   EXPECT_EQ( status->requestGenAck(), 0u ) << "nothing pending at creation";
+   config->requestGenInc();
+   EXPECT_TRUE( rt->txDisable() );
+   loop.runFor( 0.31 );
+   EXPECT_FALSE( rt->txDisable() );
+   EXPECT_EQ( status->requestGenAck(), 0u );
+   EXPECT_EQ( status->result(), Result::unknown ) << "no outcome before the acknowledgement";
+   loop.runFor( 0.28 );
+   EXPECT_EQ( status->requestGenAck(), 0u );
+   loop.runFor( 0.02 );
+   EXPECT_EQ( status->requestGenAck(), 1u );
+   EXPECT_EQ( status->result(), Result::success );
+   m = nullptr;
+   EXPECT_EQ( status->requestGenAck(), 1u ) << "a finished machine reports nothing more";
+}
+
+// Failures reach the fast trace's handle "Duolog" too, with the operation's
+// name and cause, while the text trace's handle is quiet.
+TEST_F( SfpPhyOp, FailuresGoToTheFastTraceToo ) {
+   auto & sink = Vyr::TraceSink::instance();
+   sink.clearLevels();
+   sink.levelIs( "Duolog", 0 );
+   sink.capture( true );
+   struct Case {
+      char const * name;
+      bool direct;
+      std::function< void( SfpOpReactorSm & ) > run;
+      std::vector< std::string > lines;
+   };
+   Case const cases[] = {
+      { "read, bus failure", true,
+        [ this ]( SfpOpReactorSm & r ) {
+           access->failNext( 1 );
+           r.doReadPhy();
+        },
+        { "Smbus transaction failed on Ethernet1", "Ethernet1 read failed, cause:smbusError" } },
+      { "program, mailbox error", false,
+        [ this ]( SfpOpReactorSm & r ) {
+           module->phyFailNext( 1 );
+           r.doProgramPhy( PhyState::auto1G );
+        },
+        { "Operation error Ethernet1", "Ethernet1 program failed, cause:opError" } },
+      { "read, mailbox time-out", false,
+        [ this ]( SfpOpReactorSm & r ) {
+           module->phyAnswersIs( false );
+           r.doReadPhy();
+        },
+        { "max retries exceeded, failing Ethernet1", "Ethernet1 read failed, cause:opTimeout" } },
+      { "reset, bus failure", true,
+        [ this ]( SfpOpReactorSm & r ) {
+           access->failNext( 1 );
+           r.doResetPhy();
+        },
+        { "Smbus transaction failed on Ethernet1", "Ethernet1 reset failed, cause:smbusError" } },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      transportIs( c.direct );
+      module->phyAnswersIs( true );
+      sink.clearCaptured();
+      auto r = make();
+      c.run( *r );
+      loop.runFor( 3.0 );
+      std::vector< std::string > got;
+      for ( auto const & l : sink.captured() ) {
+         EXPECT_EQ( l.rfind( "Duolog 0 ", 0 ), 0u ) << l;
+         got.push_back( l );
+      }
+      ASSERT_EQ( got.size(), c.lines.size() );
+      for ( std::size_t i = 0; i < got.size(); ++i ) {
+         EXPECT_NE( got[ i ].find( c.lines[ i ] ), std::string::npos ) << got[ i ];
+      }
+   }
+   sink.capture( false );
+   sink.clearCaptured();
+   sink.clearLevels();
 }
 
 // ---------------------------------------------------------------- register model

@@ -372,7 +372,15 @@ TEST_P( QsfpRefusedRestart, RefusedModuleStaysRefused ) {
    module().writesClear();
    std::string err;
    ASSERT_TRUE( host().restartAgent( GetParam(), &err ) ) << err;
-   host().runFor( 20.0 );
+   // All through the take-over, not only at its end: the interfaces never
+   // leave error-disable and the controller never brings the module up.
+   EXPECT_TRUE( cause->intfStatus( "Ethernet1/1" ) ) << "as the new agent starts";
+   for ( unsigned step = 1; step <= 400; ++step ) {
+      host().runFor( 0.05 );
+      ASSERT_TRUE( cause->intfStatus( "Ethernet1/1" ) ) << "error-disable lifted at " << step * 0.05 << " s";
+      ASSERT_NE( state(), QsfpCtrlState::operating ) << "brought up at " << step * 0.05 << " s";
+      ASSERT_EQ( module().txDisabled(), 0x0F ) << "transmitters on at " << step * 0.05 << " s";
+   }
    EXPECT_EQ( state(), QsfpCtrlState::xcvrRejected );
    EXPECT_EQ( qsfp()->resetCount(), 0u );
    EXPECT_EQ( module().txDisabled(), 0x0F );
