@@ -355,5 +355,32 @@ TEST_F( CmisTestPattern, LoopbackIsWrittenLoggedAndReadBack ) {
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// A test pattern's clear stage zeroes the loopback controls whatever the
+// loopback configuration; the loopback status keeps what was last read until
+// the next loopback run. Without a pattern the slot is reinitialized, and the
+// configuration chain of its bring-up reads the controls again.
+TEST_F( CmisTestPattern, PatternClearsTheLoopbackControls ) {
+   auto & h = run( R"({ "at": 40, "xcvrConfigCli": { "Ethernet1/1": { "cmisLoopbackConfig": {
+                         "mediaLoopback": { "1": 2 } } } } })" + std::string( ", " ) +
+                   std::string( hostCheckerAndMediaGenerator ).replace( hostCheckerAndMediaGenerator.find( "40" ), 2, "50" ) +
+                   R"(, { "at": 60, "xcvrConfigCli": { "Ethernet1/1": { "testPatternConfig": null } } })" );
+   h.runUntil( 45 );
+   auto const lb = status()->cmisLoopbackStatus();
+   ASSERT_TRUE( lb );
+   EXPECT_EQ( module().diagnostics().loopbackControls(), ( std::array< std::uint8_t, 4 >{ 0, 0x02, 0, 0 } ) );
+   h.runUntil( 55 );
+   ASSERT_TRUE( hostLane( 0 ) ) << "the pattern runs";
+   EXPECT_EQ( module().diagnostics().loopbackControls(), ( std::array< std::uint8_t, 4 >{} ) );
+   EXPECT_EQ( status()->cmisLoopbackStatus()->mediaLoopback( 1 ), Xcvr::CmisLoopback::Mode::input )
+      << "as last read";
+   Vyr::TraceSink::instance().clearCaptured();
+   h.runUntil( 90 );
+   EXPECT_TRUE( traced( "Ethernet1 Osfp transition to reinitialize" ) );
+   // The configuration chain of the new bring-up reads the loopback controls
+   // again: the status shows the module's bytes once more.
+   EXPECT_TRUE( traced( "Ethernet1 current loopback controls are: 0x0 0x0 0x0 0x0" ) );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
 } // namespace
 } // namespace VantrelTest
