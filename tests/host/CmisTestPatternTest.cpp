@@ -233,6 +233,26 @@ TEST_F( CmisTestPattern, ResultsArePolledSelectorBySelectorAndPublished ) {
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// A failed stage does not leave the module half programmed: the stage, or
+// (when the failure's accounting has the sanitizer publish the request
+// again, which queues testPatternChange) the whole run, is sent again.
+TEST_F( CmisTestPattern, FailedStageIsSentAgainWhole ) {
+   auto & h = run( hostCheckerAndMediaGenerator );
+   h.runUntil( 40 );
+   accel().failNext( 1 );
+   std::size_t const mark = accel().log().size();
+   h.runUntil( 45 );
+   EXPECT_GE( accel().failures(), 1u );
+   auto const w = writes( upperOps( accel(), 0x13, mark ) );
+   std::vector< std::string > const tail = { "176:00000000", "153:ff000066666666", "161:00000044444444",
+                                             "152:ff", "160:ff" };
+   ASSERT_GE( w.size(), tail.size() );
+   EXPECT_EQ( std::vector< std::string >( w.end() - tail.size(), w.end() ), tail )
+      << fmt::format( "{}", fmt::join( w, " " ) );
+   EXPECT_EQ( std::count( w.begin(), w.end(), "160:ff" ), 1 );
+   EXPECT_TRUE( hostLane( 0 ) ) << "polling";
+}
+
 // A failed results read that may be retried restarts the cycle from its
 // first selector after the controller's retry interval, not after 6.0 s.
 TEST_F( CmisTestPattern, RetriedReadRestartsTheCycle ) {
