@@ -14,6 +14,7 @@
 #include "Xcvr/TestPattern.h"
 
 #include <algorithm>
+#include <set>
 
 namespace VantrelTest {
 namespace {
@@ -230,6 +231,29 @@ TEST_F( CmisTestPattern, ResultsArePolledSelectorBySelectorAndPublished ) {
    EXPECT_TRUE( json.find( "\"errors\": 5000", at ) != std::string::npos ||
                 json.find( "\"errors\":5000", at ) != std::string::npos )
       << json.substr( at, 3000 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
+// A selector the capabilities mark supported without a reading rule is
+// module data: skipped with a trace, the others read as ever.
+TEST_F( CmisTestPattern, ASelectorWithoutARuleIsSkipped ) {
+   auto & h = run( hostCheckerAndMediaGenerator );
+   auto const dir = ctrl()->ocsd()->testPatternStatusDir();
+   ASSERT_TRUE( dir );
+   auto const caps = Vyr::ptrCast< Xcvr::TestPatternCapabilities >(
+      dir->entityPtr( Xcvr::testPatternCapabilitiesKey( "Ethernet1/1" ) ) );
+   ASSERT_TRUE( caps );
+   caps->diagnosticDataSupportedIs( 9, true );
+   caps->diagnosticDataSupportedIs( 30, true );
+   std::size_t const mark = accel().log().size();
+   h.runUntil( 48 );
+   EXPECT_TRUE( traced( "Ethernet1 Skipping diagnostic selector 9 without a reading rule" ) );
+   EXPECT_TRUE( traced( "Ethernet1 Skipping diagnostic selector 30 without a reading rule" ) );
+   auto const * tp = dynamic_cast< Moduvar::OsfpTestPatternSm * >( ctrl()->activeSm().ptr() );
+   ASSERT_TRUE( tp && tp->testPatternPollerSm() );
+   EXPECT_EQ( tp->testPatternPollerSm()->selectorsToRead(),
+              ( std::set< Xcvr::TestPatternDiagnosticSelector >{ 1, 2, 3 } ) );
+   EXPECT_GT( accel().log().size(), mark );
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
