@@ -670,6 +670,22 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
       }
    }
    j.endObject();
+   // Each interface's test-pattern capabilities and results (the running
+   // generators and checkers, and the checkers' lanes), by directory key.
+   j.key( "testPatternStatus" );
+   j.beginObject();
+   if ( auto const it = rootObjects_.find( "testPatternStatusDir" ); it != rootObjects_.end() ) {
+      auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second );
+      if ( auto const dir = p ? Vyr::ptrCast< Vyr::Dir >( *p ) : Vyr::Ptr< Vyr::Dir >() ) {
+         for ( auto const & [ n, e ] : dir->entities() ) {
+            j.key( n );
+            Vyr::JsonOut o;
+            Vyr::entityToJson( o, *e );
+            j.fragment( o.str() );
+         }
+      }
+   }
+   j.endObject();
    j.endObject();
    j.fragment( "\n" );
 }

@@ -128,6 +128,7 @@ void CmisModule::restoreDefaults() {
       }
    }
    dataPath_.restoreDefaults();
+   diagnostics_.restoreDefaults();
    // Latched lane flags go; what still holds them up raises them again.
    if ( hasPage( deviceA0, 0, statusPage ) ) {
       for ( unsigned off = firstLaneFlagByte; off <= lastLaneFlagByte; ++off ) {
@@ -323,11 +324,13 @@ bool CmisModule::writable( std::uint8_t device, std::uint8_t bank, std::uint8_t 
    if ( page == vdmAdvertisementPage && offset == vdmFreezeControlByte && bank == 0 ) {
       return hasPage( deviceA0, 0, vdmAdvertisementPage );
    }
+   if ( diagnostics_.writable( bank, page, offset ) ) return true;
    return page == controlPage && hasPage( deviceA0, bank, page );
 }
 
 void CmisModule::onRead( std::uint8_t device, std::uint8_t bank, std::uint8_t page,
                          std::uint8_t offset ) {
+   if ( offset >= 128 ) diagnostics_.onRead( bank, page, offset );
    if ( offset >= firstLaneFlagByte && offset <= lastLaneFlagByte && page == statusPage &&
         bank == 0 ) {
       // Latched: cleared by the read, raised again while the condition lasts.
@@ -352,6 +355,10 @@ void CmisModule::onWrite( std::uint8_t device, std::uint8_t bank, std::uint8_t p
    }
    if ( offset == vdmFreezeControlByte && page == vdmAdvertisementPage && bank == 0 ) {
       freezeWritten( value );
+      return;
+   }
+   if ( offset >= 128 ) {
+      diagnostics_.onWrite( bank, page, offset, value );
       return;
    }
    if ( offset != globalControlsByte ) return;
@@ -417,6 +424,9 @@ void CmisModule::refreshOutputStatus() {
 bool CmisModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * out,
                        std::size_t len ) {
    if ( moving_ && device == deviceA0 && acknowledges( device ) ) refreshMonitors();
+   if ( device == deviceA0 && selected( device ) == PageRef{ 0, CmisDiagnostics::resultsPage } ) {
+      diagnostics_.refreshResults();
+   }
    return PagedModule::read( device, offset, out, len );
 }
 

@@ -72,6 +72,7 @@
 // Timers run on Vyr::EventLoop::current() and are cancelled by a reset and
 // by the destructor. Without an event loop a transition completes at once.
 #include "sim/CmisDataPath.h"
+#include "sim/CmisDiagnostics.h"
 #include "sim/PagedModule.h"
 
 #include "Vyr/Clock.h"
@@ -196,6 +197,10 @@ class CmisModule : public PagedModule {
    // The data paths (states, configuration status, their own slowTransitions).
    CmisDataPath & dataPath() { return dataPath_; }
    CmisDataPath const & dataPath() const { return dataPath_; }
+   // PRBS generators and checkers, loopback controls and diagnostics results
+   // (pages 13h and 14h), when the image holds page 13h.
+   CmisDiagnostics & diagnostics() { return diagnostics_; }
+   CmisDiagnostics const & diagnostics() const { return diagnostics_; }
 
  protected:
    bool acknowledges( std::uint8_t device ) const override;
@@ -239,6 +244,7 @@ class CmisModule : public PagedModule {
    Vyr::EventLoop::TimerId timer_ = 0;
    Next next_ = Next::none;
    CmisDataPath dataPath_{ *this };
+   CmisDiagnostics diagnostics_{ *this, image_ };
    std::array< std::uint8_t, lastLaneFlagByte - firstLaneFlagByte + 1 > laneCondition_{};
    bool moving_ = false;
    std::optional< double > temperatureSet_;

@@ -1420,6 +1420,26 @@ void CmisBaseEepromParser::parseUpperPage13h() {
 #define CMIS_TEST_PATTERN_CONTENTS_SET( T, n, dflt ) contents->n##Is( t.n );
    CMIS_TEST_PATTERN_ADVERT_FIELDS( CMIS_TEST_PATTERN_CONTENTS_SET )
 #undef CMIS_TEST_PATTERN_CONTENTS_SET
+   // The controls: per side an enable byte and seven configuration bytes.
+   auto const side = [ & ]( Vyr::Ptr< CmisTestPatternSideEepromContents > sc, unsigned at ) {
+      if ( !sc ) sc = Vyr::make< CmisTestPatternSideEepromContents >( d.name() );
+      for ( CmisLane lane = 0; lane < 8; ++lane ) {
+         auto const bitOf = [ & ]( unsigned byte ) { return ( up( *p, byte ) >> lane & 1 ) != 0; };
+         sc->laneEnabledIs( lane, bitOf( at ) );
+         sc->laneInvertedIs( lane, bitOf( at + 1 ) );
+         sc->laneSwappedIs( lane, bitOf( at + 2 ) );
+         sc->laneFecEnabledIs( lane, bitOf( at + 3 ) );
+         std::uint8_t const sel = up( *p, at + 4 + lane / 2 );
+         sc->lanePatternSelectIs( lane, static_cast< std::uint8_t >( lane % 2 ? sel >> 4 : sel & 0x0F ) );
+      }
+      return sc;
+   };
+   contents->hostGeneratorContentsIs( side( contents->hostGeneratorContents(), 144 ) );
+   contents->mediaGeneratorContentsIs( side( contents->mediaGeneratorContents(), 152 ) );
+   contents->hostCheckerContentsIs( side( contents->hostCheckerContents(), 160 ) );
+   contents->mediaCheckerContentsIs( side( contents->mediaCheckerContents(), 168 ) );
+   contents->generatorClockIs( up( *p, 176 ) );
+   contents->checkerClockIs( up( *p, 177 ) );
    d.testPatternContentsIs( contents );
    updateValid();
 }

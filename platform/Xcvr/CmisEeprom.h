@@ -392,8 +392,32 @@ struct CmisTestPatternAdvertisement {
 // page was read: its advertisement bytes, the loopback capabilities first
 // (bits 0/1 media-side output/input loopback, 2/3 host-side output/input,
 // 4 per-lane host side, 5 per-lane media side, 6 both sides at once).
-#define CMIS_TEST_PATTERN_EEPROM_CONTENTS_FIELDS( A, P, C, E, O ) CMIS_TEST_PATTERN_ADVERT_FIELDS( A )
-VYR_ENTITY_CLASS( CmisTestPatternEepromContents, Vyr::Entity, CMIS_TEST_PATTERN_EEPROM_CONTENTS_FIELDS )
+// Then the controls (144-179): per side the lanes' enable, inversion, byte
+// swap and FEC bits and their pattern codes (lanes 0-7), and the generator
+// (176: bits 7-4 host, 3-0 media) and checker (177: bits 3-2 host, 1-0
+// media) clock bytes.
+#define CMIS_TEST_PATTERN_SIDE_EEPROM_CONTENTS_FIELDS( A, P, C, E, O )            \
+   C( CmisLane, bool, laneEnabled )                                               \
+   C( CmisLane, bool, laneInverted )                                              \
+   C( CmisLane, bool, laneSwapped )                                               \
+   C( CmisLane, bool, laneFecEnabled )                                            \
+   C( CmisLane, std::uint8_t, lanePatternSelect )
+VYR_ENTITY_CLASS( CmisTestPatternSideEepromContents, Vyr::Entity,
+                  CMIS_TEST_PATTERN_SIDE_EEPROM_CONTENTS_FIELDS )
+#define CMIS_TEST_PATTERN_EEPROM_CONTENTS_FIELDS( A, P, C, E, O )                 \
+   CMIS_TEST_PATTERN_ADVERT_FIELDS( A )                                           \
+   O( CmisTestPatternSideEepromContents, hostGeneratorContents )                          \
+   O( CmisTestPatternSideEepromContents, mediaGeneratorContents )                         \
+   O( CmisTestPatternSideEepromContents, hostCheckerContents )                            \
+   O( CmisTestPatternSideEepromContents, mediaCheckerContents )                           \
+   A( std::uint8_t, generatorClock, 0 )                                           \
+   A( std::uint8_t, checkerClock, 0 )
+class CmisTestPatternEepromContents : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit CmisTestPatternEepromContents( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( CMIS_TEST_PATTERN_EEPROM_CONTENTS_FIELDS )
+};
 
 // ---------------------------------------------------------------- VDM
 // Parameter types of the enhanced DOM tables. The numbers are shared with the
@@ -768,6 +792,34 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    CmisRegAddr coherentMediaValuesArea() const { return CmisRegAddr::upper( 0, 0x35, 128, 84 ); }
    // Grid, channel and fine-tuning controls of lane 0 (page 12h).
    CmisRegAddr frequencyTuningConfigArea() const { return CmisRegAddr::upper( 0, 0x12, 128, 1 ); }
+   // Test patterns and loopback (page 13h): the control area read back as
+   // one block (144-179); per side an enable byte (a bit a lane) followed by
+   // seven configuration bytes (inversion, byte swap, FEC, then four
+   // pattern-select bytes, a nibble a lane): host generator 144, media
+   // generator 152, host checker 160, media checker 168; the clocking
+   // controls (176-179); the loopback controls (180 media output, 181 media
+   // input, 182 host output, 183 host input); the loss-of-lock masks
+   // (206-207) and the user pattern (208-239).
+   CmisRegAddr testPatternControlArea() const { return CmisRegAddr::upper( 0, 0x13, 144, 36 ); }
+   CmisRegAddr hostGeneratorEnableRegAddr() const { return CmisRegAddr::upper( 0, 0x13, 144, 1 ); }
+   CmisRegAddr hostGeneratorConfigArea() const { return CmisRegAddr::upper( 0, 0x13, 145, 7 ); }
+   CmisRegAddr mediaGeneratorEnableRegAddr() const { return CmisRegAddr::upper( 0, 0x13, 152, 1 ); }
+   CmisRegAddr mediaGeneratorConfigArea() const { return CmisRegAddr::upper( 0, 0x13, 153, 7 ); }
+   CmisRegAddr hostCheckerEnableRegAddr() const { return CmisRegAddr::upper( 0, 0x13, 160, 1 ); }
+   CmisRegAddr hostCheckerConfigArea() const { return CmisRegAddr::upper( 0, 0x13, 161, 7 ); }
+   CmisRegAddr mediaCheckerEnableRegAddr() const { return CmisRegAddr::upper( 0, 0x13, 168, 1 ); }
+   CmisRegAddr mediaCheckerConfigArea() const { return CmisRegAddr::upper( 0, 0x13, 169, 7 ); }
+   CmisRegAddr testPatternGlobalControlArea() const { return CmisRegAddr::upper( 0, 0x13, 176, 4 ); }
+   CmisRegAddr loopbackControlArea() const { return CmisRegAddr::upper( 0, 0x13, 180, 4 ); }
+   CmisRegAddr diagMaskArea() const { return CmisRegAddr::upper( 0, 0x13, 206, 2 ); }
+   CmisRegAddr userPatternArea() const { return CmisRegAddr::upper( 0, 0x13, 208, 32 ); }
+   // Diagnostics results (page 14h): the selector (128), the latched
+   // checker loss-of-lock flags (138 host, 139 media, a bit a lane) and the
+   // data of the selected selector (192-255).
+   CmisRegAddr diagSelectorRegAddr() const { return CmisRegAddr::upper( 0, 0x14, 128, 1 ); }
+   CmisRegAddr hostCheckerLolFlagsRegAddr() const { return CmisRegAddr::upper( 0, 0x14, 138, 1 ); }
+   CmisRegAddr mediaCheckerLolFlagsRegAddr() const { return CmisRegAddr::upper( 0, 0x14, 139, 1 ); }
+   CmisRegAddr diagDataArea() const { return CmisRegAddr::upper( 0, 0x14, 192, 64 ); }
 
    // Pages to read after upper page 00h, in order; the diagnostic and
    // tunable-transmitter pages when advertised, and where that is said.

@@ -464,10 +464,16 @@ VYR_ENTITY_CLASS( CmisModuleStatsEnt, Vyr::Entity, VYR_NO_FIELDS )
    A( Zumb::ConditionStat, rxPowerLoWarn, {} )
 VYR_ENTITY_CLASS( LaneEventStatsEnt, Vyr::Entity, LANE_EVENT_STATS_ENT_FIELDS )
 
-// The module's loopback as last read.
 namespace CmisLoopback {
-VYR_ENTITY_CLASS( Status, Vyr::Entity, VYR_NO_FIELDS )
-}
+// 0 no loopback, 1 output loopback, 2 input loopback; other values are
+// never supported.
+VYR_ENUM( Mode, std::uint8_t, none = 0, output = 1, input = 2 )
+// The module's loopback as last read: per media channel and per host lane.
+#define CMIS_LOOPBACK_STATUS_FIELDS( A, P, C, E, O )                              \
+   C( ChannelId, Mode, mediaLoopback )                                            \
+   C( LaneId, Mode, hostLoopback )
+VYR_ENTITY_CLASS( Status, Vyr::Entity, CMIS_LOOPBACK_STATUS_FIELDS )
+} // namespace CmisLoopback
 
 // ---------------------------------------------------------------- laser tuning
 // The laser tuning configured for an interface: ITU channel, grid spacing and
@@ -581,8 +587,8 @@ VYR_ENTITY_CLASS( TestPatternSideCapabilities, Vyr::Entity,
    O( TestPatternSideCapabilities, mediaGeneratorCaps )                           \
    O( TestPatternSideCapabilities, mediaCheckerCaps )
 VYR_ENTITY_CLASS( TestPatternCapabilities, Vyr::Entity, TEST_PATTERN_CAPABILITIES_FIELDS )
-// An interface's test-pattern run state (the test-pattern machine's).
-VYR_ENTITY_CLASS( TestPatternStatus, Vyr::Entity, VYR_NO_FIELDS )
+// An interface's test-pattern run state: Xcvr/TestPattern.h.
+class TestPatternStatus;
 // Where an interface's capabilities and run state are kept in the
 // test-pattern status directory: "<interface>/capabilities" and
 // "<interface>/status".

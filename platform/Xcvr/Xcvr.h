@@ -984,14 +984,25 @@ struct FecDegradeCliConfig {
    A( double, detectedClear, 0.0 )
    VYR_STRUCT_FIELDS( FecDegradeCliConfig, FEC_DEGRADE_CLI_CONFIG_FIELDS )
 };
-// Test patterns: the sides a PRBS generator or checker runs on.
-VYR_ENUM( TestPatternSide, std::uint8_t, hostGenerator = 0, hostChecker = 1, mediaGenerator = 2,
+// Test patterns: the sides a PRBS generator or checker runs on, in the
+// order every loop over them takes.
+VYR_ENUM( TestPatternSide, std::uint8_t, hostGenerator = 0, mediaGenerator = 1, hostChecker = 2,
           mediaChecker = 3 )
+// Where a generator or checker takes its clock from (the CMIS numbers of the
+// clocking capabilities).
+VYR_ENUM( TestPatternClockSource, std::uint8_t, internalClock = 0, hostRecoveredClock = 1,
+          mediaRecoveredClock = 2 )
 class TestPatternCapabilities;
-// One side's request: run it (enabled) with a pattern (its CMIS number).
+// One side's request: run it (enabled) with a pattern (its CMIS number),
+// with FEC (pre-FEC for a generator, post-FEC for a checker), inverted or
+// byte-swapped data, on a clock source.
 struct TestPatternSideConfig {
 #define TEST_PATTERN_SIDE_CONFIG_FIELDS( A )                                      \
    A( bool, enabled, false )                                                      \
+   A( bool, fecEnabled, false )                                                   \
+   A( bool, inverted, false )                                                     \
+   A( bool, swapped, false )                                                      \
+   A( TestPatternClockSource, clockSource, TestPatternClockSource::internalClock ) \
    A( std::uint8_t, pattern, 0 )
    VYR_STRUCT_FIELDS( TestPatternSideConfig, TEST_PATTERN_SIDE_CONFIG_FIELDS )
    // A side that does not run is always valid; a running one needs the
@@ -1012,9 +1023,7 @@ class TestPatternConfig : public Vyr::Entity {
    bool isActiveConfig() const;
 };
 namespace CmisLoopback {
-// 0 no loopback, 1 output loopback, 2 input loopback; other values are
-// never supported.
-VYR_ENUM( Mode, std::uint8_t, none = 0, output = 1, input = 2 )
+// Mode: Xcvr/CmisStatusTypes.h.
 // The sanitized loopback request: per media channel and per host lane.
 #define CMIS_LOOPBACK_CONFIG_FIELDS( A, P, C, E, O )                              \
    C( ChannelId, Mode, mediaLoopback )                                            \

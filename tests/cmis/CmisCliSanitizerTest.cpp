@@ -615,6 +615,14 @@ Vyr::Ptr< Xcvr::TestPatternCapabilities > testPatternCaps( Xcvr::TestPatternStat
    return caps;
 }
 
+// A side that runs (or not) with a pattern, every other setting at its default.
+Xcvr::TestPatternSideConfig tp( bool enabled, std::uint8_t pattern ) {
+   Xcvr::TestPatternSideConfig c;
+   c.enabled = enabled;
+   c.pattern = pattern;
+   return c;
+}
+
 Vyr::Ptr< Xcvr::TestPatternConfig > request( std::initializer_list< std::pair< Side, Xcvr::TestPatternSideConfig > > s ) {
    auto r = Vyr::make< Xcvr::TestPatternConfig >( "prbs" );
    for ( auto const & [ side, c ] : s ) r->sideConfigIs( side, c );
@@ -670,23 +678,23 @@ INSTANTIATE_TEST_SUITE_P(
    Cases, CmisTestPattern,
    ::testing::Values(
       TestPatternCase{ "AllFourSidesRejected", { 4 }, 20,
-                       { { Side::hostGenerator, { true, 6 } }, { Side::hostChecker, { true, 6 } },
-                         { Side::mediaGenerator, { true, 6 } }, { Side::mediaChecker, { true, 6 } } },
+                       { { Side::hostGenerator, tp( true, 6 ) }, { Side::hostChecker, tp( true, 6 ) },
+                         { Side::mediaGenerator, tp( true, 6 ) }, { Side::mediaChecker, tp( true, 6 ) } },
                        {}, 4 },
       TestPatternCase{ "OneAcceptedOneRejected", { 4 }, 20,
-                       { { Side::hostGenerator, { true, 4 } }, { Side::mediaChecker, { true, 6 } } },
+                       { { Side::hostGenerator, tp( true, 4 ) }, { Side::mediaChecker, tp( true, 6 ) } },
                        { Side::hostGenerator }, 1 },
-      TestPatternCase{ "Pam4FormOnAPam4Link", { 5 }, 20, { { Side::mediaGenerator, { true, 5 } } },
+      TestPatternCase{ "Pam4FormOnAPam4Link", { 5 }, 20, { { Side::mediaGenerator, tp( true, 5 ) } },
                        { Side::mediaGenerator }, 0 },
-      TestPatternCase{ "Pam4FormOnAnNrzLink", { 5 }, 14, { { Side::mediaGenerator, { true, 5 } } }, {}, 1 },
+      TestPatternCase{ "Pam4FormOnAnNrzLink", { 5 }, 14, { { Side::mediaGenerator, tp( true, 5 ) } }, {}, 1 },
       TestPatternCase{ "NoCapabilitiesRejectsEveryRunningSide", {}, 20,
-                       { { Side::hostGenerator, { true, 4 } }, { Side::hostChecker, { false, 4 } } }, {}, 1 },
-      TestPatternCase{ "NothingRunningIsNotSanitized", { 4 }, 20, { { Side::hostGenerator, { false, 4 } } }, {},
+                       { { Side::hostGenerator, tp( true, 4 ) }, { Side::hostChecker, tp( false, 4 ) } }, {}, 1 },
+      TestPatternCase{ "NothingRunningIsNotSanitized", { 4 }, 20, { { Side::hostGenerator, tp( false, 4 ) } }, {},
                        0 } ),
    VantrelTest::caseName< TestPatternCase > );
 
 TEST_F( CmisCliSanitizer, TestPatternsFollowThePrimaryInterfacesCapabilities ) {
-   cli->testPatternConfigIs( request( { { Side::hostGenerator, { true, 4 } } } ) );
+   cli->testPatternConfigIs( request( { { Side::hostGenerator, tp( true, 4 ) } } ) );
    start();
    EXPECT_FALSE( out->testPatternConfig() ) << "no capabilities yet";
    // Capabilities of another interface change nothing.
@@ -706,9 +714,9 @@ TEST_F( CmisCliSanitizer, TestPatternsFollowThePrimaryInterfacesCapabilities ) {
    ASSERT_TRUE( out->testPatternConfig() );
    EXPECT_NE( out->testPatternConfig().ptr(), first.ptr() );
    // A changed request is sanitized again; one that runs nothing clears.
-   cli->testPatternConfigIs( request( { { Side::hostGenerator, { false, 4 } } } ) );
+   cli->testPatternConfigIs( request( { { Side::hostGenerator, tp( false, 4 ) } } ) );
    EXPECT_FALSE( out->testPatternConfig() );
-   cli->testPatternConfigIs( request( { { Side::hostChecker, { true, 4 } } } ) );
+   cli->testPatternConfigIs( request( { { Side::hostChecker, tp( true, 4 ) } } ) );
    ASSERT_TRUE( out->testPatternConfig() );
    // An adapter in the cage clears it whatever the command line says.
    status->adapterPresentIs( true );
@@ -725,7 +733,7 @@ TEST_F( CmisCliSanitizer, TestPatternsFollowThePrimaryInterfacesCapabilities ) {
 
 TEST_F( CmisCliSanitizer, TestPatternsWaitForStart ) {
    testPatternCaps( *tpDir, "Ethernet1/1", { 4 } );
-   cli->testPatternConfigIs( request( { { Side::hostGenerator, { true, 4 } } } ) );
+   cli->testPatternConfigIs( request( { { Side::hostGenerator, tp( true, 4 ) } } ) );
    san = CmisCliConfigSanitizer::CmisCliConfigSanitizerIs( status, config, xgc, phyDir, nullptr, out, ls, caps, fw,
                                                            tpDir, nullptr, intfStatus );
    EXPECT_TRUE( san->testPatternCapsDir( Quilo::IntfId( "Ethernet1/1" ) ) ) << "watched from construction";

@@ -59,6 +59,18 @@ std::vector< Write > registerWrites( std::vector< UbokOp > const & ops ) {
    return w;
 }
 
+// What a loopback run costs where nothing is configured and the module has
+// no loopback set: one request reading the four loopback controls.
+void expectLoopbackReadOnly( std::vector< std::vector< UbokOp > > const & t ) {
+   ASSERT_EQ( t.size(), 1u );
+   EXPECT_TRUE( registerWrites( t[ 0 ] ).empty() );
+   std::vector< std::pair< unsigned, unsigned > > reads;
+   for ( auto const & op : t[ 0 ] ) {
+      if ( op.kind == UbokOp::Kind::read ) reads.emplace_back( unsigned( op.addr & 0xff ), op.len );
+   }
+   EXPECT_EQ( reads, ( std::vector< std::pair< unsigned, unsigned > >{ { 180, 4 } } ) );
+}
+
 struct Journal {
    int finalStates = 0;
    int exits = 0;
@@ -362,7 +374,8 @@ TEST_F( CmisChain, APlainModuleRunsTuningVendorAndSquelchThenTheFinalStep ) {
    EXPECT_EQ( phasesTraced(), ( std::vector< Phase >{ Phase::chainTuning, Phase::chainVendorConfig,
                                                       Phase::chainSquelch, Phase::chainFinalState } ) );
    EXPECT_EQ( journal.finalStates, 1 );
-   EXPECT_TRUE( ubok->transactions.empty() );
+   // The skipped loopback link's operation then runs on its own.
+   expectLoopbackReadOnly( ubok->transactions );
    // Entering a child consumes its operation; the skipped links' stay.
    EXPECT_FALSE( pendingAtFinalState( Op::tuningChange ) );
    EXPECT_FALSE( pendingAtFinalState( Op::squelchChange ) );
@@ -594,7 +607,11 @@ TEST_P( CmisStandAloneChild, TakesItsOperationAndHandsControlBack ) {
    run( GetParam() );
    EXPECT_FALSE( ctrl->hasOper( GetParam() ) );
    EXPECT_EQ( ctrl->activeSm()->type(), OsfpOperSmType::monitorSm );
-   EXPECT_TRUE( ubok->transactions.empty() );
+   if ( GetParam() == Op::loopbackConfig ) {
+      expectLoopbackReadOnly( ubok->transactions );
+   } else {
+      EXPECT_TRUE( ubok->transactions.empty() );
+   }
 }
 
 // ---------------------------------------------------------------- vendor configuration
