@@ -405,6 +405,11 @@ void CmisCliConfigSanitizer::onXcvrStatus( std::string_view attr, std::string co
    } else if ( attr == A::capabilities ) {
       handleFrequencyTuningConfigChange();
       handlePrgOutputPowerConfigChange();
+      // The loopback request is judged against the module's lane counts: a
+      // module read anew (a reinitialisation keeps its presence) publishes
+      // them after its loopback capabilities, and a request judged against
+      // the counts of the blank status would stay dropped.
+      if ( xcvrConfigCli_ && xcvrConfigCli_->cmisLoopbackConfig() ) handleCmisLoopbackCliConfig();
    } else if ( attr == A::vendorInfo ) {
       handleDomThresholdOverrideEnabled();
    } else if ( attr == A::eepromContents ) {

@@ -399,6 +399,23 @@ TEST_F( CmisTestPattern, LoopbackIsWrittenLoggedAndReadBack ) {
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// A loopback asked for before the module is read is judged once the module's
+// lane counts are known, and written; pulled and put back, the module gets it
+// again from the same request.
+TEST_F( CmisTestPattern, LoopbackAskedBeforeTheModuleIsReadIsWritten ) {
+   auto & h = run( R"({ "at": 0, "xcvrConfigCli": { "Ethernet1/1": { "cmisLoopbackConfig": {
+                         "mediaLoopback": { "0": 1, "2": 1 } } } } },
+                      { "at": 40, "remove": "Ethernet1" },
+                      { "at": 45, "insert": "Ethernet1", "module": ")" +
+                   diagImage() + R"(" })" );
+   EXPECT_EQ( module().diagnostics().loopbackControls(), ( std::array< std::uint8_t, 4 >{ 5, 0, 0, 0 } ) );
+   ASSERT_TRUE( status()->cmisLoopbackStatus() );
+   EXPECT_EQ( status()->cmisLoopbackStatus()->mediaLoopback( 2 ), Xcvr::CmisLoopback::Mode::output );
+   h.runUntil( 80 );
+   EXPECT_EQ( module().diagnostics().loopbackControls(), ( std::array< std::uint8_t, 4 >{ 5, 0, 0, 0 } ) );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
 // A test pattern's clear stage zeroes the loopback controls whatever the
 // loopback configuration; the loopback status keeps what was last read until
 // the next loopback run. Without a pattern the slot is reinitialized, and the
@@ -423,6 +440,10 @@ TEST_F( CmisTestPattern, PatternClearsTheLoopbackControls ) {
    // The configuration chain of the new bring-up reads the loopback controls
    // again: the status shows the module's bytes once more.
    EXPECT_TRUE( traced( "Ethernet1 current loopback controls are: 0x0 0x0 0x0 0x0" ) );
+   // The loopback still asked for is judged against the module read anew and
+   // written again.
+   EXPECT_EQ( module().diagnostics().loopbackControls(), ( std::array< std::uint8_t, 4 >{ 0, 0x02, 0, 0 } ) );
+   EXPECT_EQ( status()->cmisLoopbackStatus()->mediaLoopback( 1 ), Xcvr::CmisLoopback::Mode::input );
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
