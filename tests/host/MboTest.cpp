@@ -627,3 +627,34 @@ TEST_F( Mbo, AnInterruptOutsideOperatingStartsTheNextCycleAtOnce ) {
 
 } // namespace
 } // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// A lane's signal change polls a family-1 module at once (its interrupts are
+// not served); the other families ignore it.
+TEST_F( Mbo, ASignalChangePollsOnlyAFamilyOneModule ) {
+   for ( unsigned family : { 0u, 1u, 2u } ) {
+      SCOPED_TRACE( family );
+      startMbo( mboSwitch( family ) );
+      runToOperating();
+      runToNextPoll();
+      host().runFor( 1.0 );
+      ASSERT_EQ( sm()->ctrlState(), MboCtrlState::operating );
+      unsigned const reads = module().flagReads( 0x50 );
+      char const * name = family == 2 ? "Ethernet21" : "Ethernet10";
+      host().laneConfigDir()->xcvrLaneConfig( name )->laneConfig( 2 )->signalChangeInc();
+      host().runFor( 0.1 );
+      if ( family == 1 ) {
+         EXPECT_EQ( sm()->ctrlState(), MboCtrlState::readingEeprom );
+         EXPECT_EQ( module().flagReads( 0x50 ), reads + 1 ) << "a poll at once";
+      } else {
+         EXPECT_EQ( sm()->ctrlState(), MboCtrlState::operating );
+         EXPECT_EQ( module().flagReads( 0x50 ), reads ) << "ignored";
+         EXPECT_FALSE( sm()->pendingPhyLinkStatusChanged() );
+      }
+   }
+}
+
+} // namespace
+} // namespace VantrelTest
