@@ -382,6 +382,19 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
          if ( held ) c.push_back( "noPower" );
       }
    }
+   // Error-disabled for overheating: the temperature sensor disabled an
+   // interface of the transceiver, and cooling clears only the module's mark
+   // (the error-disable machinery brings interfaces back, the agent does
+   // not), so the module can look fine while its interfaces stay down.
+   if ( auto const cs = overheatCauseStatus() ) {
+      auto it = slotIntfs_.find( row );
+      if ( it == slotIntfs_.end() ) it = slotIntfs_.find( name );
+      if ( it != slotIntfs_.end() &&
+           std::any_of( it->second.begin(), it->second.end(),
+                        [ &cs ]( std::string const & i ) { return cs->intfStatus( i ).has_value(); } ) ) {
+         c.push_back( "overheatDisabled" );
+      }
+   }
    if ( v.dom.kind == Dom::Kind::measured ) {
       v.domAge = std::max( 0.0, loop_.now() - v.dom.at );
       if ( present && *v.domAge > domStaleAfter ) c.push_back( "domStale" );
@@ -391,8 +404,8 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
    if ( c.empty() && present ) c.push_back( "ok" );
    auto const state = v.shown.state;
    static constexpr std::string_view stopping[] = { "faulty",        "unresponsive",  "moduleFault", "noPower",
-                                                    "notInitialised", "outOfService", "overheating", "notIdentified",
-                                                    "cageEmpty" };
+                                                    "notInitialised", "outOfService", "overheating", "overheatDisabled",
+                                                    "notIdentified", "cageEmpty" };
    bool const stopped = std::any_of( c.begin(), c.end(), []( std::string const & x ) {
       return std::find( std::begin( stopping ), std::end( stopping ), x ) != std::end( stopping );
    } );

@@ -70,7 +70,9 @@ void MboModule::handleReset() {
    refreshInterrupt();
 }
 
-bool MboModule::dataReady() const { return Vyr::System::currentTime() >= releasedAt_ + readyDelay; }
+bool MboModule::dataReady() const {
+   return !notReadyHeld_ && Vyr::System::currentTime() >= releasedAt_ + readyDelay;
+}
 
 void MboModule::refreshMonitors() {
    std::int32_t const t = static_cast< std::int32_t >( std::lround( temperature_ * 256.0 ) );

@@ -3,7 +3,8 @@
 // (the transmitter device and the receiver device), each with a lower page
 // and upper pages chosen by the page-select byte 0x7F, in the register
 // layout of its part family (Xcvr::MboLayout):
-//  - after reset is released its data is not ready for readyDelay;
+//  - after reset is released its data is not ready for readyDelay (or
+//    never, while it is held not ready);
 //  - per lane a transmitter fault and a receiver LOS condition, latched into
 //    the flag bytes (cleared by their read, set again while the condition
 //    lasts); a latched flag asserts the interrupt output while the device's
@@ -32,6 +33,8 @@ class MboModule : public Module {
 
    unsigned lanes() const { return lanes_; }
    void temperatureIs( double celsius );
+   // Holds the data not ready (the status byte says so) until released.
+   void dataNotReadyHeldIs( bool held ) { notReadyHeld_ = held; }
    double temperature() const { return temperature_; }
    void laneRxLosIs( unsigned lane, bool on );
    void laneTxFaultIs( unsigned lane, bool on );
@@ -66,6 +69,7 @@ class MboModule : public Module {
    double temperature_ = 40.0;
    std::uint32_t rxLos_ = 0, txFault_ = 0;
    Vyr::Seconds releasedAt_ = 0.0;
+   bool notReadyHeld_ = false;
 };
 
 } // namespace Sim

@@ -283,6 +283,7 @@ void MboCtrlSm::handleInitialized() {
    };
    publish( *xcvrStatus_ );
    if ( ctrlState_ == MboCtrlState::initWarm ) {
+      forgetSelectedPages();
       doChangeState( MboCtrlState::initMemoryWarm );
       armTimer( 0.001 );
    } else {
@@ -531,6 +532,7 @@ void MboCtrlSm::handleResetStatusChange() {
          return;
       }
       for ( auto & [ id, page ] : pageContents_->memory() ) page.contentsIs( {} );
+      forgetSelectedPages();
       doChangeState( MboCtrlState::initMemory );
       bool const doingInit = doInitMemoryPage();
       VANTREL_ASSERT( doingInit, "doingInit" );
@@ -760,6 +762,19 @@ void MboCtrlSm::writeMboRegDataArray( Xcvr::MboRegDataArray const & array, MboDa
       writeBuffer_[ *writePos ] = v;
       smbusRequest_->makeWriteOp( Hardware::ubokAddr( f.pageId.device, f.offset ), v );
       *writePos = static_cast< std::uint8_t >( *writePos + 1 );
+   }
+}
+
+// The memory read takes a device's upper page without a page select when
+// the page model records that page as the one the device shows. Taken over
+// from an earlier controller, the devices show whatever page it left them
+// on; after a reset, their first page again. Either way the record no
+// longer says: it names the lower page (of which no upper page is read), so
+// that the first upper page of each device is selected before it is read.
+void MboCtrlSm::forgetSelectedPages() {
+   if ( !pageContents_ ) return;
+   for ( auto const & [ id, page ] : pageContents_->memory() ) {
+      pageContents_->selectedPageIs( id.device, Xcvr::MboLayout::lowerPage );
    }
 }
 

@@ -243,6 +243,7 @@ class MboCtrlSm : public Vyr::PtrInterface {
    void writeMboRegDataArray( Xcvr::MboRegDataArray const & array, MboDataArray const & values,
                               std::uint8_t * writePos );
    void finishMemoryInit();
+   void forgetSelectedPages();
    void laneConfigSmIs( Xcvr::ChannelId channel, Vyr::Ptr< Xcvr::LaneConfig const > const & lc,
                         std::string const & xcvrName, Xcvr::LaneId lane );
    bool lookUpName( std::string const & name, Vyr::Ptr< Xcvr::MboNewStatus > * st,

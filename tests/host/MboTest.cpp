@@ -501,3 +501,160 @@ TEST_F( Mbo, ARestartedAgentTakesTheModuleOverWithoutAReset ) {
 
 } // namespace
 } // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// The mirror holds what the module's pages hold, whatever page each device
+// showed when the memory was read: after an agent restart (the module was
+// left on another page) and after a reset (which puts every device back on
+// its first page), as at a cold start.
+TEST_F( Mbo, EveryMirroredPageIsTheModulesOwnAfterATakeOverAndAReset ) {
+   auto mirrorMatches = [ this ]( char const * when ) {
+      SCOPED_TRACE( when );
+      auto const & pc = sm()->pageContents();
+      ASSERT_TRUE( pc );
+      unsigned upper = 0;
+      for ( auto const & [ id, page ] : pc->memory() ) {
+         if ( id.lower() ) continue;
+         ++upper;
+         ASSERT_TRUE( page.isRead() ) << int( id.device ) << "/" << int( id.page );
+         for ( unsigned o = 128; o < 256; ++o ) {
+            ASSERT_EQ( page.byteAt( o ), module().peek( id.device, id.page, static_cast< std::uint8_t >( o ) ) )
+               << "device " << int( id.device ) << " page " << int( id.page ) << " offset " << o;
+         }
+      }
+      EXPECT_EQ( upper, 5u );
+      EXPECT_EQ( pc->vendorName(), "SIMOPTICS" );
+   };
+   startMbo( mboSwitch( 0 ) );
+   runToOperating();
+   runToNextPoll();
+   host().runFor( 1.0 );  // the thresholds' page was selected for their read
+   mirrorMatches( "cold start" );
+
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 0, &err ) ) << err;
+   host().loop().runPending();
+   ASSERT_EQ( sm()->ctrlState(), MboCtrlState::initMemoryWarm );
+   runToOperating( 10 );
+   mirrorMatches( "take-over" );
+
+   runToNextPoll();
+   host().runFor( 1.0 );
+   access().failNext( 1 );
+   double const end = host().now() + 10;
+   while ( host().now() < end && sm()->ctrlState() != MboCtrlState::reset ) host().runFor( 0.05 );
+   ASSERT_EQ( sm()->ctrlState(), MboCtrlState::reset );
+   runToOperating();
+   mirrorMatches( "after a reset" );
+}
+
+} // namespace
+} // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// A module that never reports its data ready: ten expiries of the readiness
+// check (6.0 s each) make the controller faulty, the ninth not yet; after a
+// poll cycle that saw receiver LOS the period, and so the ten expiries, are
+// 1.0 s each.
+TEST_F( Mbo, TheTenthNotReadyCheckMakesTheControllerFaulty ) {
+   startMbo( mboSwitch( 0 ) );
+   module().dataNotReadyHeldIs( true );
+   double const t0 = host().now();
+   double const end = t0 + 30;
+   while ( host().now() < end && sm()->ctrlState() != MboCtrlState::checkXcvrReady ) host().runFor( 0.05 );
+   ASSERT_EQ( sm()->ctrlState(), MboCtrlState::checkXcvrReady );
+   double const checking = host().now();
+   host().runUntil( checking + 9 * 6.0 + 1.0 );
+   EXPECT_EQ( sm()->ctrlState(), MboCtrlState::checkXcvrReady );
+   EXPECT_EQ( sm()->deviceNotReadyCount(), 9u );
+   host().runUntil( checking + 10 * 6.0 + 1.0 );
+   EXPECT_EQ( sm()->ctrlState(), MboCtrlState::faulty );
+   EXPECT_FALSE( st( "Ethernet10" )->warm() );
+   EXPECT_FALSE( sm()->enabled() );
+   EXPECT_EQ( sm()->resetCount(), 0u ) << "not ready is no failed transaction";
+   auto const n = access().transactions();
+   host().runFor( 30 );
+   EXPECT_EQ( access().transactions(), n ) << "faulty: no request, no timer";
+
+   start( mboSwitch( 0 ) );
+   host().loop().runPending();
+   runToOperating();
+   runToNextPoll();
+   host().runFor( 1.0 );
+   module().laneRxLosIs( 5, true );
+   host().runFor( 0.5 );
+   ASSERT_EQ( sm()->statusUpdateTimeout(), 1.0 );
+   module().dataNotReadyHeldIs( true );
+   access().failNext( 1 );
+   double const end2 = host().now() + 10;
+   while ( host().now() < end2 && sm()->ctrlState() != MboCtrlState::checkXcvrReady ) host().runFor( 0.01 );
+   ASSERT_EQ( sm()->ctrlState(), MboCtrlState::checkXcvrReady );
+   double const checking2 = host().now();
+   while ( host().now() < checking2 + 30 && sm()->ctrlState() != MboCtrlState::faulty ) host().runFor( 0.05 );
+   ASSERT_EQ( sm()->ctrlState(), MboCtrlState::faulty );
+   EXPECT_NEAR( host().now() - checking2, 10.0, 0.5 );
+}
+
+// A module interrupt outside operating (here in the middle of a poll cycle)
+// waits, and starts the next cycle as soon as the controller is back in
+// operating, not a period later.
+TEST_F( Mbo, AnInterruptOutsideOperatingStartsTheNextCycleAtOnce ) {
+   startMbo( mboSwitch( 0 ) );
+   runToOperating();
+   runToNextPoll();
+   host().runFor( 1.0 );
+   double const p1 = runToNextPoll();
+   host().runFor( 0.05 );
+   ASSERT_EQ( sm()->ctrlState(), MboCtrlState::readingEeprom );
+   unsigned const reads = module().flagReads( 0x50 );  // the cycle's first read
+   auto const interrupts = sm()->interruptCount();
+   module().laneTxFaultIs( 2, true );
+   ASSERT_EQ( sm()->interruptCount(), interrupts + 1 );
+   EXPECT_TRUE( sm()->pendingInterrupt() );
+   EXPECT_EQ( sm()->ctrlState(), MboCtrlState::readingEeprom ) << "the cycle under way goes on";
+   // The second read 0.3 s after the first, and at once the next cycle's
+   // first read (a period later without the interrupt).
+   host().runUntil( p1 + 0.5 );
+   EXPECT_EQ( module().flagReads( 0x50 ), reads + 2 ) << "the next cycle starts when this one ends";
+   EXPECT_FALSE( sm()->pendingInterrupt() );
+   host().runFor( 0.5 );
+   EXPECT_TRUE( sm()->laneStatuss().at( 2 )->flagData().txFault );
+}
+
+} // namespace
+} // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// A lane's signal change polls a family-1 module at once (its interrupts are
+// not served); the other families ignore it.
+TEST_F( Mbo, ASignalChangePollsOnlyAFamilyOneModule ) {
+   for ( unsigned family : { 0u, 1u, 2u } ) {
+      SCOPED_TRACE( family );
+      startMbo( mboSwitch( family ) );
+      runToOperating();
+      runToNextPoll();
+      host().runFor( 1.0 );
+      ASSERT_EQ( sm()->ctrlState(), MboCtrlState::operating );
+      unsigned const reads = module().flagReads( 0x50 );
+      char const * name = family == 2 ? "Ethernet21" : "Ethernet10";
+      host().laneConfigDir()->xcvrLaneConfig( name )->laneConfig( 2 )->signalChangeInc();
+      host().runFor( 0.1 );
+      if ( family == 1 ) {
+         EXPECT_EQ( sm()->ctrlState(), MboCtrlState::readingEeprom );
+         EXPECT_EQ( module().flagReads( 0x50 ), reads + 1 ) << "a poll at once";
+      } else {
+         EXPECT_EQ( sm()->ctrlState(), MboCtrlState::operating );
+         EXPECT_EQ( module().flagReads( 0x50 ), reads ) << "ignored";
+         EXPECT_FALSE( sm()->pendingPhyLinkStatusChanged() );
+      }
+   }
+}
+
+} // namespace
+} // namespace VantrelTest

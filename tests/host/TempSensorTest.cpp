@@ -169,6 +169,15 @@ TEST_F( TempSensor, AHotModuleIsErrorDisabledAndCooledItComesBack ) {
    EXPECT_FALSE( mbo()->xcvrOverheating() );
    EXPECT_TRUE( disabled( "Ethernet10/1" ) );
    EXPECT_EQ( sensor( "Ethernet10" )->maxTemperature(), 95.0 );
+   // Cooled, the module's mark is gone but its interfaces stay disabled:
+   // the host does not show the transceiver fit for service.
+   auto const table = host().statusTable();
+   auto const row = table.substr( table.find( "\nEthernet10 " ) + 1 );
+   auto const line = row.substr( 0, row.find( '\n' ) );
+   EXPECT_NE( line.find( " overheatDisabled " ), std::string::npos ) << line;
+   EXPECT_EQ( line.find( " overheating" ), std::string::npos ) << line;
+   EXPECT_NE( line.find( " no " ), std::string::npos ) << line;
+   EXPECT_EQ( line.find( " yes " ), std::string::npos ) << line;
 }
 
 // The switch off: nothing is marked or disabled. The cause switched off in
