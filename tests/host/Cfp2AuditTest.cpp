@@ -434,5 +434,146 @@ TEST_F( Cfp2AuditTest, AHandedOverCfp2DcoModuleLetsStartUpComplete ) {
    EXPECT_FALSE( st()->warm() );
 }
 
+// ---------------------------------------------------------------- loopback
+// The CFP2-DCO loopback module (identifier 0x19, media type 102) is not
+// handed over: it takes the road of a plain CFP2 module (the fixed write
+// delay, no 0x8180 or 0xBA80 table) with the registers of the CFPX family,
+// and its port-disable register is always written 0x0000.
+TEST_F( Cfp2AuditTest, TheDcoLoopbackModuleTakesThePlainRoadWithTheCfpxRegisters ) {
+   start( oneSlot( cfp2Slot( imageVariant( "cfp2-dco.cfp2", "0x8003: 00FE\n0x8070: 0002 0002\nchecksum 0x8000" ), "cfp2Dco" ) ) );
+   auto const warmupAt = runUntilState( S::warmup, 5, 0.001 );
+   ASSERT_TRUE( warmupAt );
+   auto const typeAt = runUntilState( S::readXcvrType, 10, 0.001 );
+   ASSERT_TRUE( typeAt );
+   EXPECT_NEAR( *typeAt - *warmupAt, 5.0, 0.01 );
+   S last = S::invalid;
+   std::vector< S > road;
+   while ( host().now() < 40 && sm()->ctrlState() != S::operating ) {
+      if ( sm()->ctrlState() != last ) road.push_back( last = sm()->ctrlState() );
+      host().runFor( 0.001 );
+   }
+   ASSERT_EQ( sm()->ctrlState(), S::operating ) << [ & ] {
+      std::string r;
+      for ( auto x : road ) r += std::string( toString( x ) ) + " ";
+      return r;
+   }();
+   EXPECT_EQ( st()->mediaTypeId(), Xcvr::Cfp2MediaType::dcoLoopback );
+   EXPECT_FALSE( sm()->cfp2DcoCtrlSm() );
+   EXPECT_EQ( sm()->powerUpTxTurnOnTimeoutMax(), 30.0 );
+   EXPECT_EQ( std::count( road.begin(), road.end(), S::waitMdioWriteReady ), 0 );
+   EXPECT_EQ( std::count( road.begin(), road.end(), S::cfp2DcoMode ), 0 );
+   EXPECT_GE( std::count( road.begin(), road.end(), S::writeDelay ), 1 );
+   EXPECT_EQ( module()->readsOf( 0x8180 ), 0u );
+   EXPECT_EQ( module()->readsOf( 0xBA80 ), 0u );
+   EXPECT_GE( module()->readsOf( 0xB016 ), 1u );
+   EXPECT_EQ( module()->readsOf( 0xA016 ), 0u );
+   EXPECT_GE( module()->readsOf( 0xB000 ), 1u );
+   EXPECT_EQ( module()->readsOf( 0xA000 ), 0u );
+   EXPECT_TRUE( writesTo( 0xA013 ).empty() );
+   // The port disable of the bring-up (all lanes) and the port enable: both
+   // 0x0000.
+   EXPECT_EQ( writesTo( 0xB010 ), ( std::vector< std::uint16_t >{ 0x0000, 0x0000 } ) );
+   EXPECT_FALSE( rt()->txDisable() );
+   EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   // Polled as a module of the CFPX family.
+   auto const before = module()->readsOf( 0xB000 );
+   host().runFor( 3 );
+   EXPECT_GE( module()->readsOf( 0xB000 ) - before, 2u );
+}
+
+// ---------------------------------------------------------------- reset budget
+// The reset budget counts consecutive resets: a module that fails in
+// service and is brought back to operating each time starts afresh, so ten
+// such failures in a row never make the slot faulty.
+TEST_F( Cfp2AuditTest, OperatingBetweenResetsRenewsTheResetBudget ) {
+   start( oneSlot( cfp2Slot( exampleImage( "cfp2-100g-sr4.cfp2" ) ) ) );
+   ASSERT_TRUE( runUntilState( S::operating, 20 ) );
+   for ( int i = 0; i < 11; ++i ) {
+      SCOPED_TRACE( i );
+      host().runFor( 1.2 );
+      host().slotAccess( "Ethernet1" )->failNext( 1 );
+      ASSERT_TRUE( runUntilState( S::reset, 3 ) );
+      EXPECT_EQ( sm()->resetCount(), 1u );
+      ASSERT_TRUE( runUntilState( S::operating, 20 ) );
+      EXPECT_EQ( sm()->resetCount(), 0u );
+   }
+   EXPECT_TRUE( sm()->cfp2Enabled() );
+}
+
+// ---------------------------------------------------------------- in-service reset
+// A CFPX module reset in service is still published as present: it is
+// re-identified through the 0x8000 comparison, counts as ready in low power
+// (the module-state bits the controller takes for a present module), and,
+// still warm, comes back without its channel or frequency written again and
+// with its transmitter released.
+TEST_F( Cfp2AuditTest, ACfpxModuleResetInServiceComesBackWarm ) {
+   start( oneSlot( cfp2Slot( exampleImage( "cfpx-100g-coherent.cfp2" ), "cfpx" ) ) );
+   ASSERT_TRUE( runUntilState( S::operating, 60 ) );
+   host().runFor( 1.5 );
+   runUntilQuietInOperating();
+   module()->clearWrites();
+   host().slotAccess( "Ethernet1" )->failNext( 1 );
+   ASSERT_TRUE( runUntilState( S::reset, 3 ) );
+   EXPECT_TRUE( rt()->txDisable() );
+   EXPECT_TRUE( st()->warm() );
+   S last = S::invalid;
+   std::vector< S > road;
+   Vyr::Seconds const end = host().now() + 60;
+   while ( host().now() < end && sm()->ctrlState() != S::operating ) {
+      if ( sm()->ctrlState() != last ) road.push_back( last = sm()->ctrlState() );
+      host().runFor( 0.002 );
+   }
+   ASSERT_EQ( sm()->ctrlState(), S::operating );
+   // The first comparison meets the checksum recorded at start-up (none:
+   // the module was brought up cold), so the module is reset once more and
+   // passes the second.
+   EXPECT_EQ( std::count( road.begin(), road.end(), S::reReadTable8000 ), 2 );
+   EXPECT_EQ( std::count( road.begin(), road.end(), S::reset ), 2 );
+   EXPECT_EQ( std::count( road.begin(), road.end(), S::waitXcvrReady ), 0 );
+   for ( std::uint16_t reg : { 0xB400, 0xB420, 0xB430, 0xB440 } ) {
+      SCOPED_TRACE( reg );
+      EXPECT_TRUE( writesTo( reg ).empty() );
+   }
+   EXPECT_FALSE( rt()->txDisable() );
+   EXPECT_EQ( sm()->resetCount(), 0u );
+}
+
+// ---------------------------------------------------------------- lane histories
+// A module removed with lanes still in loss of signal or transmitter fault
+// closes their histories: one more event on each such lane, and every
+// lane's counts since insertion back to 0.
+TEST_F( Cfp2AuditTest, ARemovalClosesTheLaneHistories ) {
+   start( oneSlot( cfp2Slot( exampleImage( "cfp2-100g-sr4.cfp2" ) ) ) );
+   ASSERT_TRUE( runUntilState( S::operating, 20 ) );
+   host().runFor( 1.5 );
+   module()->laneRxLosIs( 0, true );
+   module()->laneRxLosIs( 2, true );
+   module()->laneTxFaultIs( 1, true );
+   host().runFor( 2.5 );
+   ASSERT_EQ( sm()->rxLos(), 0x0005 );
+   ASSERT_EQ( sm()->txFault(), 0x0002 );
+   auto check = [ & ]( std::uint32_t losEvents, std::uint32_t faultEvents, bool inserted ) {
+      for ( std::uint8_t lane = 0; lane < 4; ++lane ) {
+         SCOPED_TRACE( unsigned( lane ) );
+         bool const los = lane == 0 || lane == 2;
+         bool const fault = lane == 1;
+         EXPECT_EQ( sm()->rxLosEvents( lane ).value_or( 0 ), los ? losEvents : 0u );
+         EXPECT_EQ( sm()->rxLosEventsSinceInsertion( lane ).value_or( inserted ? 0u : 99u ), inserted && los ? 1u : 0u );
+         EXPECT_EQ( sm()->txFaultEvents( lane ).value_or( 0 ), fault ? faultEvents : 0u );
+         EXPECT_EQ( sm()->txFaultEventsSinceInsertion( lane ).value_or( inserted ? 0u : 99u ), inserted && fault ? 1u : 0u );
+         auto const pub = st()->laneStats( lane ).value_or( Xcvr::LaneEventStats{} );
+         EXPECT_EQ( pub.rxLosEvents, los ? losEvents : 0u );
+         EXPECT_EQ( pub.txFaultEvents, fault ? faultEvents : 0u );
+      }
+   };
+   check( 1, 1, true );
+   host().removeModule( "Ethernet1" );
+   host().runFor( 1 );
+   EXPECT_EQ( sm()->ctrlState(), S::notPresent );
+   EXPECT_EQ( sm()->rxLos(), 0 );
+   EXPECT_EQ( sm()->txFault(), 0 );
+   check( 2, 2, false );
+}
+
 } // namespace
 } // namespace VantrelTest

@@ -441,6 +441,8 @@ TEST_F( Cfp2SlotTest, AHitlessRestartTakesTheModuleOverWithoutReset ) {
          }
       }
       EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      // The take-over is no presence change.
+      EXPECT_EQ( sm()->presenceCount(), 0u );
    }
 }
 
