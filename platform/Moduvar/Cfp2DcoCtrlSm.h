@@ -2,7 +2,8 @@
 // The platform's CFP2-DCO controller, as a small stand-in: it is made with
 // the slot's objects, restarted, and reports its control state (3: the
 // module is up) and each DOM update with the module's bad-checksum count.
-// restart() takes it to state 3 at once; domUpdateIs() reports an update.
+// restart() takes it to state 3 at once (marking the status initialised for
+// CFP2-DCO and warm); domUpdateIs() reports an update.
 #include "Hardware/Mdio.h"
 #include "Hardware/Moduvar.h"
 #include "Hardware/Phy.h"
@@ -55,6 +56,12 @@ class Cfp2DcoCtrlSm : public Vyr::Entity {
    void restart() {
       restartsInc();
       ctrlStateIs( Cfp2DcoCtrlState::CtrlState::ready );
+      // Up: the module is initialised for CFP2-DCO operation and its slot
+      // counts as warm, as a real controller marks it once the module runs.
+      if ( args_.xcvrStatus ) {
+         args_.xcvrStatus->cfp2DcoInitializedIs( true );
+         args_.xcvrStatus->warmIs( true );
+      }
    }
    void domUpdateIs() { domUpdatesInc(); }
 

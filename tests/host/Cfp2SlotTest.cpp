@@ -7,6 +7,7 @@
 #include "Vantrel/agent/XcvrLogCatalog.h"
 #include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -419,13 +420,22 @@ TEST_F( Cfp2SlotTest, AHitlessRestartTakesTheModuleOverWithoutReset ) {
       slot.cfpxTune = VantrelHost::CfpxTuneDesc{ { 100000, 100000, 100000, 100000 }, 20 };
       start( oneSlot( slot ) );
       ASSERT_TRUE( runUntilState( S::operating, 60 ) );
-      host().runFor( 1 );
+      // Long enough in service that every bring-up bound counted from the
+      // first start would have run out.
+      host().runFor( std::max( 1.0, 50.0 - host().now() ) );
       module()->clearWrites();
       std::string err;
       ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
       EXPECT_FALSE( rt()->reset() );
       EXPECT_FALSE( rt()->txDisable() );
-      ASSERT_TRUE( runUntilState( S::operating, 60 ) );
+      bool everReset = false;
+      Vyr::Seconds const end = host().now() + 60;
+      while ( host().now() < end && sm()->ctrlState() != S::operating ) {
+         everReset = everReset || rt()->reset() || sm()->ctrlState() == S::reset;
+         host().runFor( 0.005 );
+      }
+      ASSERT_EQ( sm()->ctrlState(), S::operating );
+      EXPECT_FALSE( everReset );
       host().runFor( 2 );
       EXPECT_FALSE( rt()->reset() );
       EXPECT_FALSE( rt()->txDisable() );
@@ -441,6 +451,8 @@ TEST_F( Cfp2SlotTest, AHitlessRestartTakesTheModuleOverWithoutReset ) {
          }
       }
       EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      // The take-over is no presence change.
+      EXPECT_EQ( sm()->presenceCount(), 0u );
    }
 }
 
