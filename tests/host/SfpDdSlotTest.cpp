@@ -221,8 +221,8 @@ TEST_F( SfpDdSlot, GenerationsThatMovedOnTogetherRenewTheController ) {
 // builds the adapter and has the root assemble the nested SFP controller,
 // which works on the adapter's SFP entities, the cage's nested SFP status
 // and configuration, the cage's SMBus access and the cage's first
-// interface; a new adapter generation without SFP, and the slot's removal,
-// take the nested controller away.
+// interface; a new adapter generation without SFP takes the nested
+// controller away, the slot's removal only the adapter.
 TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
    start( oneSfpDd() );
    host().runFor( 2 );
@@ -266,7 +266,10 @@ TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
    ASSERT_TRUE( r.sfpPlusCtrlSm( "Ethernet1" ) );
    host().hwConfigDir()->sfpDdControllerInputConfigDel( "Ethernet1" );
    EXPECT_FALSE( r.adapterCreatorSm( "Ethernet1" ) );
-   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   // The creator's going takes its adapter and the nested SFP entities, not
+   // the root's SFP controller of the slot.
+   EXPECT_FALSE( cmis->sfpStatus() );
+   EXPECT_TRUE( r.sfpPlusCtrlSm( "Ethernet1" ) );
    host().runFor( 1 );
 }
 
