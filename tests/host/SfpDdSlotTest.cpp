@@ -260,7 +260,12 @@ TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
    config->generationIs( 8, true );
    EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
    EXPECT_FALSE( creator->cmisToSfpAdapter() );
+   // The adapter's going took the nested entities out of the cage's status.
+   EXPECT_FALSE( cmis->sfpStatus() );
+   EXPECT_FALSE( cmis->sfpConfig() );
 
+   cmis->sfpStatusIs();
+   cmis->sfpConfigIs();
    config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
    config->generationIs( 9, true );
    ASSERT_TRUE( r.sfpPlusCtrlSm( "Ethernet1" ) );
