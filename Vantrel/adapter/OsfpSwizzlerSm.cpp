@@ -166,8 +166,9 @@ void CmisSwizzlerSm::setup() {
       }
       st->qsfpStatusIs( st->name() );
       st->qsfpConfigIs( configName() );
-      // A new nested QSFP status speaks for the slot again.
-      st->qsfpSwizzleRemovalPendingIs( false );
+      // A removal still pending (the adapter of a run that a diagnostic
+      // request interrupted) stays so: the controller's take-over check and
+      // the EEPROM reader go by it, and only a cleared slot status ends it.
       initializeNestedQsfpConfigAndStatus();
       return;
    }

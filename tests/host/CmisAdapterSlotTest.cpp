@@ -5,6 +5,9 @@
 // nested controllers reach, and what removal leaves.
 #include "HostFixture.h"
 
+#include "host/SwitchFile.h"
+#include "sim/SlotHardware.h"
+
 #include "Vantrel/adapter/OsfpSwizzlerSm.h"
 #include "Vantrel/agent/ModuvarAgent.h"
 
@@ -65,6 +68,21 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    // The nested controller drives the cage's pins: out of reset.
    EXPECT_FALSE( ctrl()->ocsd()->configRt()->reset() );
    EXPECT_FALSE( host().slotHardware( "Ethernet1" )->resetApplied() );
+   // The slot's owner holds the interface's PHY sequence-status
+   // registration; the nested controller is named on it as the adapter's
+   // receiver and makes none of its own.
+   auto const & cbDir = ctrl()->ocsd()->xcvrEthPhyIntfSeqStatusCbDir();
+   ASSERT_TRUE( cbDir );
+   auto const registrations = cbDir->xcvrEthPhyIntfSeqStatusCbMap().size();
+   Vyr::Ptr< Moduvar::XcvrEthPhyIntfSeqStatusCb > cb;
+   for ( auto const & [ id, c ] : cbDir->xcvrEthPhyIntfSeqStatusCbMap() ) {
+      if ( c->adapterReactor() == nested.ptr() ) cb = c;
+      EXPECT_NE( c->parentReactor(), nested.ptr() ) << "no registration of the nested controller's own";
+   }
+   ASSERT_TRUE( cb ) << "the nested controller receives the interface's PHY sequence status";
+   EXPECT_NE( cb->xcvrType(), Moduvar::MultiLaneXcvrType::sff8436 );
+   auto * const owner = cb->parentReactor();
+   EXPECT_TRUE( owner );
    // Tuned as the road says, on the QSFP lanes only.
    auto const & qc = *s->qsfpConfig();
    EXPECT_EQ( qc.rxOutputAmplitude( 3 ).value_or( Xcvr::TuningValue{} ), Xcvr::TuningValue::of( 2 ) );
@@ -78,6 +96,11 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    EXPECT_FALSE( s->adapterPresent() );
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
    EXPECT_EQ( s->typeInUse(), s->xcvrType() );
+   // The registration stays the owner's, without the adapter's receiver.
+   EXPECT_EQ( cbDir->xcvrEthPhyIntfSeqStatusCbMap().size(), registrations );
+   EXPECT_EQ( cb->parentReactor(), owner );
+   EXPECT_EQ( cb->adapterReactor(), nullptr );
+   nested = nullptr;
 
    // And the next one is identified again.
    std::string err;
@@ -86,6 +109,34 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    ASSERT_TRUE( swizzler() );
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( s->vendorInfo().vendorPn, model( qsfp28Capture ) );
+}
+
+// A diagnostic request interrupts the QSFP road: the adapter goes (its
+// nested entities with it), the swizzler is queued to run after the
+// diagnostics, and the removal stays pending: the slot's status is no
+// longer written from the nested side and keeps what it last showed.
+TEST_F( CmisAdapterSlot, DiagnosticRequestEndsTheQsfpAdapterAndLeavesTheRemovalPending ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   ASSERT_TRUE( swizzler() );
+   auto s = status();
+   ASSERT_TRUE( s && s->qsfpStatus() );
+   auto const gen = s->generationId();
+   auto const vendor = s->vendorInfo();
+   auto c = ctrl();
+   c->enterDiag();
+   EXPECT_FALSE( swizzler() );
+   EXPECT_TRUE( c->diagSm() );
+   EXPECT_TRUE( c->hasOper( Moduvar::OsfpOper::OsfpOperation::swizzler ) ) << "to run after the diagnostics";
+   EXPECT_TRUE( s->qsfpSwizzleRemovalPending() );
+   EXPECT_FALSE( s->qsfpStatus() );
+   EXPECT_FALSE( s->qsfpConfig() );
+   host().runFor( 10 );
+   EXPECT_TRUE( s->qsfpSwizzleRemovalPending() );
+   EXPECT_TRUE( s->adapterPresent() );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( s->generationId(), gen );
+   EXPECT_EQ( s->vendorInfo(), vendor );
 }
 
 // The SFP module in an SFP-DD cage: the creator's SFP controller runs it on
@@ -202,6 +253,66 @@ TEST_F( CmisAdapterSlot, AdapterWithoutSlotConfigurationNamesNoInterface ) {
    nestedStatus->generationIdIs( 77 );
    EXPECT_EQ( s->generationId(), 77u );
    a->hasNotificationActiveIs( false );
+}
+
+// An SFP identifier in a cage other than DSFP or SFP-DD takes the QSFP road:
+// the nested QSFP entities and controller, no adapter request for an SFP.
+TEST_F( CmisAdapterSlot, SfpInQsfpDdCageTakesTheQsfpRoad ) {
+   start( oneCage( K::qsfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto sw = swizzler();
+   ASSERT_TRUE( sw );
+   EXPECT_TRUE( sw->osfpToQsfpSwizzler() );
+   auto s = status();
+   ASSERT_TRUE( s );
+   EXPECT_TRUE( s->qsfpStatus() );
+   EXPECT_FALSE( s->sfpStatus() );
+   auto & r = agentRoot();
+   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   EXPECT_EQ( config->adaptedXcvrType(), Xcvr::XcvrType::unknown );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 5 );
+   EXPECT_FALSE( swizzler() );
+   EXPECT_FALSE( s->qsfpStatus() );
+}
+
+// A switch file puts a QSFP capture into a QSFP-DD cage and, by an insert
+// event, an SFP capture into an SFP-DD cage: both are run by their nested
+// controllers and published under the slots' names, and the SFP-DD cage's
+// TX_DISABLE pin reaches the SFP.
+TEST_F( CmisAdapterSlot, SwitchFileTakesOtherFormFactorsIntoCmisCages ) {
+   std::string const text = R"({ "name": "adapters", "slots": [
+        { "name": "Ethernet1", "kind": "qsfpDd", "lanes": 8, "maxPowerW": 20, "module": ")" +
+                            moduleImage( qsfp28Capture ) + R"(" },
+        { "name": "Ethernet2", "kind": "sfpDd", "lanes": 2, "maxPowerW": 20 } ],
+      "events": [ { "at": 1, "insert": "Ethernet2", "module": ")" +
+                            moduleImage( sfpCapture ) + R"(" } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "adapters.json", "/", &err );
+   ASSERT_TRUE( sw ) << err;
+   start( *sw );
+   host().runFor( 25 );
+   auto & r = agentRoot();
+   auto q = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   auto d = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet2" ) );
+   ASSERT_TRUE( q && d );
+   EXPECT_TRUE( q->qsfpStatus() );
+   EXPECT_EQ( q->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( q->vendorInfo().vendorPn, model( qsfp28Capture ) );
+   ASSERT_TRUE( d->sfpStatus() );
+   EXPECT_EQ( d->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( d->vendorInfo().vendorPn, model( sfpCapture ) );
+   ASSERT_TRUE( r.sfpPlusCtrlSm( "Ethernet2" ) );
+   auto adapter = r.adapterCreatorSm( "Ethernet2" )->cmisToSfpAdapter();
+   ASSERT_TRUE( adapter );
+   adapter->sfpHwConfig()->txDisableIs( true );
+   host().runFor( 0.1 );
+   EXPECT_TRUE( host().slotHardware( "Ethernet2" )->module()->txDisable() );
+   adapter->sfpHwConfig()->txDisableIs( false );
+   host().runFor( 0.1 );
+   EXPECT_FALSE( host().slotHardware( "Ethernet2" )->module()->txDisable() );
 }
 
 } // namespace

@@ -310,6 +310,37 @@ TEST_F( SfpDdSlot, NestedControllerGetsTheCagesInterfaceConfiguration ) {
    host().runFor( 1 );
 }
 
+// A slot whose transceiver configuration is gone when the adapter is asked
+// for: the adapter and the SFP controller are made all the same, the nested
+// lane 0 has no interface name and the controller no command-line
+// configuration; nothing reads through the missing configuration.
+TEST_F( SfpDdSlot, AdapterOverASlotWithoutTransceiverConfiguration ) {
+   start( oneSfpDd() );
+   host().runFor( 2 );
+   auto & r = agentRoot();
+   auto cmis = status();
+   ASSERT_TRUE( cmis );
+   cmis->sfpStatusIs();
+   auto nestedConfig = cmis->sfpConfigIs();
+   nestedConfig->intfNameIs( 0, "stale" );
+   host().xcvrConfigDir()->xcvrConfigDel( "Ethernet1" );
+   auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( 7, true );
+   auto creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator && creator->cmisToSfpAdapter() );
+   EXPECT_EQ( nestedConfig->intfName( 0 ).value_or( "?" ), "" );
+   auto sm = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( sm );
+   EXPECT_EQ( sm->xcvrConfigCli(), nullptr );
+   host().runFor( 2 );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::unknown );
+   config->generationIs( 8, true );
+   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   host().runFor( 1 );
+}
+
 // The adapter says SFP but the cage's status carries no nested SFP
 // entities (what the module showed did not make them): refused, traced, no
 // controller, and the agent goes on.
