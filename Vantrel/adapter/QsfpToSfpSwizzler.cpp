@@ -19,7 +19,10 @@ class QsfpToSfpHardwareConverter::VyrQsfpHwStatus
    }
 };
 
-// The cage's operational mode, as its run-time configuration holds it.
+// The cage's operational mode, as its run-time configuration holds it, and
+// the generation the root renews it with: the nested configuration follows
+// it, so that handing the nested generation back never sets the cage's
+// configuration to an older one.
 class QsfpToSfpHardwareConverter::VyrQsfpHwConfig
       : public Vantrel::AgentReactor< QsfpToSfpHardwareConverter, Hardware::Moduvar::QsfpPlusControllerConfig > {
  public:
@@ -28,6 +31,7 @@ class QsfpToSfpHardwareConverter::VyrQsfpHwConfig
  protected:
    void handle( std::string_view attr, std::string const & ) override {
       if ( attr == Attr::operationalMode ) owner()->handleQsfpHwStatus();
+      else if ( attr == Attr::generationId ) owner()->handleQsfpHwConfigGeneration();
    }
 };
 
@@ -155,6 +159,10 @@ void QsfpToSfpHardwareConverter::handleSfpXcvrStatus() {
            n.generationId() );
    // Last: a watcher of the generation finds the rest in place.
    q.generationIdIs( n.generationId() );
+}
+
+void QsfpToSfpHardwareConverter::handleQsfpHwConfigGeneration() {
+   if ( qsfpHwConfig_ && sfpHwConfig_ ) sfpHwConfig_->generationIdIs( qsfpHwConfig_->generationId() );
 }
 
 void QsfpToSfpHardwareConverter::handleRemoval() {

@@ -81,6 +81,8 @@ class QsfpToSfpHardwareConverter {
    void handleQsfpHwStatus();
    void handleSfpHwConfig();
    void handleSfpXcvrStatus();
+   // The root renewed the cage's configuration: the nested one follows.
+   void handleQsfpHwConfigGeneration();
    // The cage's presence handed to the nested status once, as the adapter
    // goes: the SFP controller sees a removal before it is released.
    void handleRemoval();

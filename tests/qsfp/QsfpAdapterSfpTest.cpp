@@ -298,6 +298,14 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    pins->as1Is( true );
    EXPECT_FALSE( rt()->reset() );
    EXPECT_FALSE( rt()->lpMode() );
+   // The generation handed back is the one the cage's configuration holds:
+   // a renewal by the root is not undone by the next nested pin change.
+   auto const gen = rt()->generationId() + 5;
+   rt()->generationIdIs( gen );
+   EXPECT_EQ( pins->generationId(), gen );
+   pins->txDisableIs( true );
+   pins->txDisableIs( false );
+   EXPECT_EQ( rt()->generationId(), gen );
 
    // RX_LOS on the interrupt line; a TX_FAULT of the SFP does not cross.
    auto const & nestedStatus = sw->sfpHwStatus();
