@@ -306,6 +306,8 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    pins->txDisableIs( true );
    pins->txDisableIs( false );
    EXPECT_EQ( rt()->generationId(), gen );
+   rt()->generationIdIs( gen - 5 );  // as the root holds it
+   EXPECT_EQ( pins->generationId(), gen - 5 );
 
    // RX_LOS on the interrupt line; a TX_FAULT of the SFP does not cross.
    auto const & nestedStatus = sw->sfpHwStatus();
