@@ -1,5 +1,7 @@
 #include "Vantrel/adapter/OsfpToQsfpSwizzler.h"
 
+#include <set>
+
 #include "Vantrel/cmis/CmisSmTrace.h"
 
 namespace Moduvar {
@@ -105,9 +107,13 @@ std::string OsfpToQsfpHardwareConverter::laneZeroIntf() const {
 
 void OsfpToQsfpHardwareConverter::handleInitialized() {
    CmisSmTrace t( "void OsfpToQsfpHardwareConverter::handleInitialized()", name_, 5 );
+   // A CMIS configuration names an interface on every lane it uses; a QSFP
+   // configuration names it once, on its first lane, as the QSFP controller
+   // keeps one reactor per interface.
    if ( cmisXcvrConfig_ && qsfpXcvrConfig_ ) {
+      std::set< std::string > named;
       for ( auto const & [ lane, intf ] : cmisXcvrConfig_->intfNameMap() ) {
-         if ( lane < numQsfpLanes ) qsfpXcvrConfig_->intfNameIs( lane, intf );
+         if ( lane < numQsfpLanes && named.insert( intf ).second ) qsfpXcvrConfig_->intfNameIs( lane, intf );
       }
    }
    handleQsfpXcvrStatus();
@@ -209,8 +215,11 @@ void OsfpToQsfpSwizzler::handleInitialized() {
    qsfpHwConfigIs( h_.osfpHwConfigRt ? h_.osfpHwConfigRt->name() : name() );
    // The QSFP controller finds its interfaces by link number (lane + 1).
    if ( h_.cmisXcvrConfig ) {
+      std::set< std::string > linked;
       for ( auto const & [ lane, intf ] : h_.cmisXcvrConfig->intfNameMap() ) {
-         if ( lane < numQsfpLanes ) qsfpHwConfig_->linkIs( std::uint32_t( lane ) + 1, intf );
+         if ( lane < numQsfpLanes && linked.insert( intf ).second ) {
+            qsfpHwConfig_->linkIs( std::uint32_t( lane ) + 1, intf );
+         }
       }
    }
    // What the cage may feed the module.

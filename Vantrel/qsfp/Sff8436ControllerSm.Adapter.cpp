@@ -78,12 +78,11 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
    doChangeState( S::sfpMode );
    // A nested status left by an earlier controller was made for the adapter
    // then in the cage: an adapter identified now gives it its TX_DISABLE
-   // pin (a QSA28 has none; no adapter carries TX_FAULT).
+   // pin (a QSA28 has none).
    if ( identified && st.sfpStatus() && st.sfpConfig() ) {
       auto cfg = st.sfpConfig();
       auto caps = cfg->sfpSlotCapabilities();
       caps.txDisablePin = txDisableUsable ? 1 : 0;
-      caps.txFaultPin = 0;
       cfg->sfpSlotCapabilitiesIs( caps );
       st.sfpStatus()->sfpSlotCapabilitiesIs( caps );
       st.sfpStatus()->qsa28Is( st.qsa28() );
@@ -93,10 +92,8 @@ void QsfpPlusCtrlSm::doStartSwizzlerSm() {
       cfg->xumIs( st.xum() );
       cfg->extPhyPresentIs( h_.xcvrConfig && h_.xcvrConfig->extPhyPresent() );
       auto caps = cfg->sfpSlotCapabilities();
-      // The adapter carries RX_LOS on the cage's interrupt line and no
-      // TX_FAULT at all: the SFP controller reads the module's soft bit.
       caps.txDisablePin = txDisableUsable ? 1 : 0;
-      caps.txFaultPin = 0;
+      caps.txFaultPin = 1;
       caps.rxLosPin = 1;
       cfg->sfpSlotCapabilitiesIs( caps );
       auto sfp = st.sfpStatusIs();

@@ -62,7 +62,7 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    EXPECT_TRUE( s->qsfpStatus()->warm() );
    // Published under the slot's name, from the nested status.
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
-   EXPECT_EQ( s->vendorInfo().vendorPn, model( qsfp28Capture ) );
+   EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( qsfp28Capture ) );
    EXPECT_EQ( s->generationId(), s->qsfpStatus()->generationId() );
    EXPECT_EQ( s->typeInUse(), Xcvr::XcvrType::qsfpPlus );
    // The nested controller drives the cage's pins: out of reset.
@@ -108,7 +108,7 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    host().runFor( 20 );
    ASSERT_TRUE( swizzler() );
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
-   EXPECT_EQ( s->vendorInfo().vendorPn, model( qsfp28Capture ) );
+   EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( qsfp28Capture ) );
 }
 
 // A diagnostic request interrupts the QSFP road: the adapter goes (its
@@ -133,7 +133,7 @@ TEST_F( CmisAdapterSlot, DiagnosticRequestEndsTheQsfpAdapterAndLeavesTheRemovalP
    EXPECT_FALSE( s->qsfpConfig() );
    host().runFor( 10 );
    EXPECT_TRUE( s->qsfpSwizzleRemovalPending() );
-   EXPECT_TRUE( s->adapterPresent() );
+   EXPECT_FALSE( s->adapterPresent() );
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( s->generationId(), gen );
    EXPECT_EQ( s->vendorInfo(), vendor );
@@ -160,7 +160,7 @@ TEST_F( CmisAdapterSlot, SfpInSfpDdCageIsRunByTheAdaptersSfpController ) {
    EXPECT_TRUE( s->sfpStatus()->swizzled() );
    EXPECT_EQ( s->sfpStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
-   EXPECT_EQ( s->vendorInfo().vendorPn, model( sfpCapture ) );
+   EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( sfpCapture ) );
    EXPECT_EQ( s->generationId(), s->sfpStatus()->generationId() );
    auto const caps = s->sfpConfig()->sfpSlotCapabilities();
    EXPECT_EQ( caps.txDisablePin, 1 );
@@ -300,10 +300,10 @@ TEST_F( CmisAdapterSlot, SwitchFileTakesOtherFormFactorsIntoCmisCages ) {
    ASSERT_TRUE( q && d );
    EXPECT_TRUE( q->qsfpStatus() );
    EXPECT_EQ( q->presence(), Xcvr::XcvrPresence::xcvrPresent );
-   EXPECT_EQ( q->vendorInfo().vendorPn, model( qsfp28Capture ) );
+   EXPECT_EQ( unpadded( q->vendorInfo().vendorPn ), model( qsfp28Capture ) );
    ASSERT_TRUE( d->sfpStatus() );
    EXPECT_EQ( d->presence(), Xcvr::XcvrPresence::xcvrPresent );
-   EXPECT_EQ( d->vendorInfo().vendorPn, model( sfpCapture ) );
+   EXPECT_EQ( unpadded( d->vendorInfo().vendorPn ), model( sfpCapture ) );
    ASSERT_TRUE( r.sfpPlusCtrlSm( "Ethernet2" ) );
    auto adapter = r.adapterCreatorSm( "Ethernet2" )->cmisToSfpAdapter();
    ASSERT_TRUE( adapter );

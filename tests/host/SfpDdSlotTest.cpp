@@ -256,6 +256,7 @@ TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
    // The SFP slot collections are not the adapter's.
    EXPECT_FALSE( host().hwConfigRt()->sfpPlusControllerConfig( "Ethernet1" ) );
 
+   adapter = nullptr;
    config->adaptedXcvrTypeIs( Xcvr::XcvrType::unknown );
    config->generationIs( 8, true );
    EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );

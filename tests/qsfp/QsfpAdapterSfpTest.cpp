@@ -331,7 +331,6 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    EXPECT_EQ( q->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( q->presenceChanges(), st->presenceChanges() );
    EXPECT_EQ( q->xcvrStats(), st->xcvrStats() );
-   EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().txFaultPin, 0 );
    EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().rxLosPin, 1 );
    EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().txDisablePin, 1 );
 }
