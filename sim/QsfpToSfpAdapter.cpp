@@ -14,16 +14,14 @@ QsfpToSfpAdapter::QsfpToSfpAdapter( Kind kind, Vyr::Ptr< Module > sfp )
       : kind_( kind ), sfp_( std::move( sfp ) ), watcher_( this ) {
    if ( !sfp_ ) return;
    watcher_.notifierIs( sfp_.ptr() );
-   rxLosOutIs( sfp_->rxLosOut() );
-   txFaultOutIs( sfp_->txFaultOut() );
-   handleLowPower();
+   interruptIs( sfp_->rxLosOut() );
+   handleReset();
 }
 
 QsfpToSfpAdapter::~QsfpToSfpAdapter() { watcher_.notifierIs( nullptr ); }
 
 void QsfpToSfpAdapter::Watcher::onAttribute( std::string_view attr, std::string const & ) {
-   if ( attr == Module::Attr::rxLos ) owner->rxLosOutIs( owner->sfp_->rxLosOut() );
-   else if ( attr == Module::Attr::txFault ) owner->txFaultOutIs( owner->sfp_->txFaultOut() );
+   if ( attr == Module::Attr::rxLos ) owner->interruptIs( owner->sfp_->rxLosOut() );
 }
 
 bool QsfpToSfpAdapter::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * out, std::size_t len ) {
@@ -57,8 +55,8 @@ bool QsfpToSfpAdapter::writeWide( std::uint8_t device, std::uint32_t reg, unsign
    return sfp_ && sfp_->writeWide( device, reg, addrSize, data, len );
 }
 
-void QsfpToSfpAdapter::handleLowPower() {
-   if ( sfp_ && kind_ == Kind::qsa ) sfp_->txDisableIs( lowPower() );
+void QsfpToSfpAdapter::handleReset() {
+   if ( sfp_ && kind_ == Kind::qsa ) sfp_->txDisableIs( reset() );
 }
 
 } // namespace Sim

@@ -1,9 +1,10 @@
 #pragma once
 // A QSFP-to-SFP adapter with an SFP module in it, as a QSFP cage sees it.
 // The adapter is passive: the SFP answers at 0x50 (A0h) and 0x51 (A2h) as in
-// an SFP cage, its RX_LOS and TX_FAULT outputs are the cage's, and the
-// cage's LPMode pin drives its TX_DISABLE input. The cage's ResetL does not
-// reach the SFP.
+// an SFP cage; its RX_LOS output drives the cage's interrupt line (IntL low
+// while the SFP reports loss of signal), and the cage's reset line drives its
+// TX_DISABLE input. The cage's LPMode does not reach the SFP, nor does the
+// SFP's TX_FAULT reach the cage.
 //
 // A QSA28 (QSFP28-to-SFP28 adapter) differs in two ways: while the cage
 // holds reset, device 0x50 answers the adapter's own identification (a
@@ -36,7 +37,7 @@ class QsfpToSfpAdapter : public Module {
                    std::size_t len ) override;
 
  protected:
-   void handleLowPower() override;
+   void handleReset() override;
 
  private:
    struct Watcher : Vyr::NotifieeConst {

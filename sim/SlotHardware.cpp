@@ -97,6 +97,7 @@ SlotHardware::SlotHardware( std::string slotName,
         lowPower_( this, &SlotHardware::applyLowPower ),
         txDisable_( this, &SlotHardware::applyTxDisable ),
         powerEnable_( this, &SlotHardware::applyPowerEnable ),
+        speed1_( this, &SlotHardware::applySpeed1 ), speed2_( this, &SlotHardware::applySpeed2 ),
         powerGoodTimer_( Vyr::activityManager().clock, this, &SlotHardware::onPowerGoodTimer ),
         dirWatcher_( this, &SlotHardware::onConfigDir ),
         configWatcher_( this, &SlotHardware::onConfig ),
@@ -158,6 +159,8 @@ void SlotHardware::readPins() {
    reset_.drivenIs( pin( e, { "reset" } ) );
    lowPower_.drivenIs( pin( e, { "lowPower", "lpMode" } ) );
    txDisable_.drivenIs( pin( e, { "txDisable" } ) );
+   speed1_.drivenIs( pin( e, { "speed1" } ) );
+   speed2_.drivenIs( pin( e, { "speed2" } ) );
    powerEnable_.drivenIs( pin( e, { "powerEnable" } ) );
 }
 
@@ -205,6 +208,19 @@ void SlotHardware::applyTxDisable( bool on ) {
    if ( auto * sfp = dynamic_cast< Hardware::Moduvar::SfpPlusControllerStatus * >( status_.ptr() ) ) {
       sfp->txDisableIs( on );
    }
+   if ( auto * dd = dynamic_cast< Hardware::Moduvar::SfpDdControllerStatus * >( status_.ptr() ) ) {
+      dd->txDisableIs( on );
+   }
+}
+
+// The speed pins of an SFP-DD cage's first row reach no module input the
+// models use; the cage reports them as it applies them.
+void SlotHardware::applySpeed1( bool on ) {
+   if ( auto * dd = dynamic_cast< Hardware::Moduvar::SfpDdControllerStatus * >( status_.ptr() ) ) dd->speed1Is( on );
+}
+
+void SlotHardware::applySpeed2( bool on ) {
+   if ( auto * dd = dynamic_cast< Hardware::Moduvar::SfpDdControllerStatus * >( status_.ptr() ) ) dd->speed2Is( on );
 }
 
 void SlotHardware::insert( Vyr::Ptr< Module > const & m ) {

@@ -6,7 +6,7 @@
 // Hardware::Moduvar::ConfigDir under the slot's kind (e.g.
 // "osfpControllerConfig") and the slot's name, so the directory is watched
 // and then the entry. Pins are read by name ("reset", "lowPower" or "lpMode",
-// "txDisable"), so one class serves every kind of slot; a pin the kind lacks
+// "txDisable", "speed1", "speed2"), so one class serves every kind of slot; a pin the kind lacks
 // reads deasserted, and so does every pin while there is no entry.
 //
 // A pin reaches the module, and the status, pinDelay after the agent set it:
@@ -111,6 +111,8 @@ class SlotHardware {
    void applyLowPower( bool on );
    void applyTxDisable( bool on );
    void applyPowerEnable( bool on );
+   void applySpeed1( bool on );
+   void applySpeed2( bool on );
    void updatePowerGood();
    void onPowerGoodTimer();
 
@@ -126,6 +128,8 @@ class SlotHardware {
    DelayedPin lowPower_;
    DelayedPin txDisable_;
    DelayedPin powerEnable_;
+   DelayedPin speed1_;
+   DelayedPin speed2_;
    bool powerEnableModel_ = false;
    Vyr::Seconds powerGoodDelay_ = 0;
    Vyr::ClockReactor< SlotHardware > powerGoodTimer_;

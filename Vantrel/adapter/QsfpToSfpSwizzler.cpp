@@ -8,88 +8,209 @@ Vyr::TraceHandle const tr( "QsfpToSfpSwizzler" );
 
 // ---------------------------------------------------------------- converter
 
-class QsfpToSfpHardwareConverter::QsfpStatusReactor
+class QsfpToSfpHardwareConverter::VyrQsfpHwStatus
       : public Vantrel::AgentReactor< QsfpToSfpHardwareConverter, Hardware::Moduvar::QsfpPlusControllerStatus > {
  public:
    using AgentReactor::AgentReactor;
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::modAbs || attr == Attr::rxLos || attr == Attr::txFault || attr == Attr::powerGood ||
-           attr == Attr::lowPowerStatus || attr == Attr::intL ) {
-         owner()->handleQsfpStatus();
-      }
+      if ( attr == Attr::intL || attr == Attr::generationId ) owner()->handleQsfpHwStatus();
    }
 };
 
-class QsfpToSfpHardwareConverter::SfpConfigReactor
+// The cage's operational mode, as its run-time configuration holds it, and
+// the generation the root renews it with: the nested configuration follows
+// it, so that handing the nested generation back never sets the cage's
+// configuration to an older one.
+class QsfpToSfpHardwareConverter::VyrQsfpHwConfig
+      : public Vantrel::AgentReactor< QsfpToSfpHardwareConverter, Hardware::Moduvar::QsfpPlusControllerConfig > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::operationalMode ) owner()->handleQsfpHwStatus();
+      else if ( attr == Attr::generationId ) owner()->handleQsfpHwConfigGeneration();
+   }
+};
+
+class QsfpToSfpHardwareConverter::VyrSfpHwConfig
       : public Vantrel::AgentReactor< QsfpToSfpHardwareConverter, Hardware::Moduvar::SfpPlusControllerConfig > {
  public:
    using AgentReactor::AgentReactor;
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::txDisable || attr == Attr::as0 || attr == Attr::as1 ) owner()->handleSfpConfig();
+      if ( attr == Attr::txDisable || attr == Attr::as0 || attr == Attr::as1 || attr == Attr::operationalMode ||
+           attr == Attr::generationId ) {
+         owner()->handleSfpHwConfig();
+      }
+   }
+};
+
+class QsfpToSfpHardwareConverter::VyrSfpXcvrStatus
+      : public Vantrel::AgentReactor< QsfpToSfpHardwareConverter, Xcvr::SfpNewStatus > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::presence || attr == Attr::generationId || attr == Attr::xcvrStats ||
+           attr == Attr::xcvrState ) {
+         owner()->handleSfpXcvrStatus();
+      }
    }
 };
 
 QsfpToSfpHardwareConverter::QsfpToSfpHardwareConverter(
-   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > qsfpStatus,
-   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpConfigRt,
-   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpStatus,
-   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpConfigRt, bool txDisableCarried )
-      : qsfpStatus_( std::move( qsfpStatus ) ), qsfpConfigRt_( std::move( qsfpConfigRt ) ),
-        sfpStatus_( std::move( sfpStatus ) ), sfpConfigRt_( std::move( sfpConfigRt ) ),
-        txDisableCarried_( txDisableCarried ) {
-   // The nested pins start as the cage holds them: a take-over after a
-   // hitless restart leaves a disabled transmitter disabled until the SFP
-   // controller decides.
-   if ( txDisableCarried_ && qsfpConfigRt_ && sfpConfigRt_ ) sfpConfigRt_->txDisableIs( qsfpConfigRt_->lpMode() );
-   handleQsfpStatus();
-   if ( qsfpStatus_ ) vyrQsfpStatus_ = std::make_unique< QsfpStatusReactor >( qsfpStatus_, this );
-   if ( sfpConfigRt_ ) vyrSfpConfig_ = std::make_unique< SfpConfigReactor >( sfpConfigRt_, this );
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > qsfpHwStatus,
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpHwConfig,
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpHwStatus,
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpHwConfig, Vyr::Ptr< Xcvr::QsfpNewStatus > qsfpXcvrStatus,
+   Vyr::Ptr< Xcvr::QsfpConfig const > qsfpXcvrConfig, Vyr::Ptr< Xcvr::SfpNewStatus const > sfpXcvrStatus,
+   Vyr::Ptr< Xcvr::SfpConfig > sfpXcvrConfig )
+      : qsfpHwStatus_( std::move( qsfpHwStatus ) ), qsfpHwConfig_( std::move( qsfpHwConfig ) ),
+        sfpHwStatus_( std::move( sfpHwStatus ) ), sfpHwConfig_( std::move( sfpHwConfig ) ),
+        qsfpXcvrStatus_( std::move( qsfpXcvrStatus ) ), qsfpXcvrConfig_( std::move( qsfpXcvrConfig ) ),
+        sfpXcvrStatus_( std::move( sfpXcvrStatus ) ), sfpXcvrConfig_( std::move( sfpXcvrConfig ) ) {
+   if ( qsfpHwStatus_ ) vyrQsfpHwStatus_ = std::make_unique< VyrQsfpHwStatus >( qsfpHwStatus_, this );
+   if ( qsfpHwConfig_ ) vyrQsfpHwConfig_ = std::make_unique< VyrQsfpHwConfig >( qsfpHwConfig_, this );
+   if ( sfpHwConfig_ ) vyrSfpHwConfig_ = std::make_unique< VyrSfpHwConfig >( sfpHwConfig_, this );
+   if ( sfpXcvrStatus_ ) vyrSfpXcvrStatus_ = std::make_unique< VyrSfpXcvrStatus >( sfpXcvrStatus_, this );
+   handleInitialized();
 }
 
 QsfpToSfpHardwareConverter::~QsfpToSfpHardwareConverter() {
-   if ( vyrQsfpStatus_ ) vyrQsfpStatus_->ownerIs( nullptr );
-   if ( vyrSfpConfig_ ) vyrSfpConfig_->ownerIs( nullptr );
+   for ( Vyr::NotifieeConst * r : { static_cast< Vyr::NotifieeConst * >( vyrQsfpHwStatus_.get() ),
+                                    static_cast< Vyr::NotifieeConst * >( vyrQsfpHwConfig_.get() ),
+                                    static_cast< Vyr::NotifieeConst * >( vyrSfpHwConfig_.get() ),
+                                    static_cast< Vyr::NotifieeConst * >( vyrSfpXcvrStatus_.get() ) } ) {
+      if ( !r ) continue;
+      r->isZombieIs( true );
+      r->hasNotificationActiveIs( false );
+   }
+   if ( vyrQsfpHwStatus_ ) vyrQsfpHwStatus_->ownerIs( nullptr );
+   if ( vyrQsfpHwConfig_ ) vyrQsfpHwConfig_->ownerIs( nullptr );
+   if ( vyrSfpHwConfig_ ) vyrSfpHwConfig_->ownerIs( nullptr );
+   if ( vyrSfpXcvrStatus_ ) vyrSfpXcvrStatus_->ownerIs( nullptr );
 }
 
 void QsfpToSfpHardwareConverter::hasNotificationActiveIs( bool on ) {
-   if ( vyrQsfpStatus_ ) vyrQsfpStatus_->hasNotificationActiveIs( on );
-   if ( vyrSfpConfig_ ) vyrSfpConfig_->hasNotificationActiveIs( on );
+   if ( vyrQsfpHwStatus_ ) vyrQsfpHwStatus_->hasNotificationActiveIs( on );
+   if ( vyrQsfpHwConfig_ ) vyrQsfpHwConfig_->hasNotificationActiveIs( on );
+   if ( vyrSfpHwConfig_ ) vyrSfpHwConfig_->hasNotificationActiveIs( on );
+   if ( vyrSfpXcvrStatus_ ) vyrSfpXcvrStatus_->hasNotificationActiveIs( on );
 }
 
-void QsfpToSfpHardwareConverter::handleQsfpStatus() {
-   if ( !qsfpStatus_ || !sfpStatus_ ) return;
-   auto const & q = *qsfpStatus_;
-   auto & s = *sfpStatus_;
-   // The transmitter's pin as the cage applies it (LPMode), before presence,
-   // so a module that appears finds it settled.
-   s.txDisableIs( txDisableCarried_ && q.lowPowerStatus() );
-   s.powerGoodIs( q.powerGood() );
-   s.intLIs( q.intL() );
-   s.rxLosIs( q.rxLos() );
-   s.txFaultIs( q.txFault() );
-   s.modAbsIs( q.modAbs() );
+std::string QsfpToSfpHardwareConverter::laneZeroIntf() const {
+   return qsfpXcvrConfig_ ? qsfpXcvrConfig_->intfName( 0 ).value_or( std::string() ) : std::string();
 }
 
-void QsfpToSfpHardwareConverter::handleSfpConfig() {
-   if ( !sfpConfigRt_ || !qsfpConfigRt_ ) return;
-   if ( txDisableCarried_ ) qsfpConfigRt_->lpModeIs( sfpConfigRt_->txDisable() );
+void QsfpToSfpHardwareConverter::handleInitialized() {
+   if ( sfpXcvrConfig_ ) sfpXcvrConfig_->intfNameIs( 0, laneZeroIntf() );
+   handleSfpXcvrStatus();
+   // The SFP controller sees a module in the cage for as long as the
+   // adapter lives: the QSFP controller answers for presence.
+   if ( sfpHwStatus_ ) sfpHwStatus_->modAbsIs( false );
+   handleQsfpHwStatus();
+   handleSfpHwConfig();
+}
+
+void QsfpToSfpHardwareConverter::handleQsfpHwStatus() {
+   if ( !qsfpHwStatus_ || !sfpHwStatus_ ) return;
+   auto const & q = *qsfpHwStatus_;
+   auto & s = *sfpHwStatus_;
+   // The adapter carries the SFP's RX_LOS on the cage's interrupt line.
+   s.rxLosIs( !q.intL() );
+   s.txFaultIs( false );
+   if ( qsfpHwConfig_ && sfpHwConfig_ ) sfpHwConfig_->operationalModeIs( qsfpHwConfig_->operationalMode() );
+   VTRACE( tr, 8, "handleQsfpHwStatus setting sfp ctrl status generationId for {} to {}", laneZeroIntf(),
+           q.generationId() );
+   s.generationIdIs( q.generationId() );
+}
+
+void QsfpToSfpHardwareConverter::handleSfpHwConfig() {
+   if ( !sfpHwConfig_ || !qsfpHwConfig_ ) return;
+   auto const & n = *sfpHwConfig_;
+   auto & c = *qsfpHwConfig_;
+   c.operationalModeIs( n.operationalMode() );
+   // The SFP's TX_DISABLE is the cage's reset line, which a QSA28 does not
+   // carry: it stays released there.
+   c.resetIs( !qsa28() && n.txDisable() );
+   c.lpModeIs( false );
+   c.generationIdIs( n.generationId() );
+   VTRACE( tr, 8, "handleSfpHwConfig increment qsfp ctrl status generationId for {} to {}", laneZeroIntf(),
+           n.generationId() );
+}
+
+void QsfpToSfpHardwareConverter::handleSfpXcvrStatus() {
+   if ( !sfpXcvrStatus_ || !qsfpXcvrStatus_ ) return;
+   auto const & n = *sfpXcvrStatus_;
+   auto & q = *qsfpXcvrStatus_;
+   q.xcvrStateIs( n.xcvrState() );
+   if ( n.presence() != Xcvr::XcvrPresence::xcvrPresenceUnknown ) q.presenceIs( n.presence() );
+   q.presenceChangesIs( n.presenceChanges() );
+   q.lastPresenceChangeIs( n.lastPresenceChange() );
+   q.xcvrStatsIs( n.xcvrStats() );
+   // The SFP's one lane is the cage's lane 0.
+   q.laneStatsIs( 0, n.laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ) );
+   VTRACE( tr, 8, "handleSfpXcvrStatus setting qsfp status generationId for {} to {}", laneZeroIntf(),
+           n.generationId() );
+   // Last: a watcher of the generation finds the rest in place.
+   q.generationIdIs( n.generationId() );
+}
+
+void QsfpToSfpHardwareConverter::handleQsfpHwConfigGeneration() {
+   if ( qsfpHwConfig_ && sfpHwConfig_ ) sfpHwConfig_->generationIdIs( qsfpHwConfig_->generationId() );
+}
+
+void QsfpToSfpHardwareConverter::handleRemoval() {
+   if ( qsfpHwStatus_ && sfpHwStatus_ && qsfpHwStatus_->modAbs() ) sfpHwStatus_->modAbsIs( true );
 }
 
 // ---------------------------------------------------------------- adapter manager
 
 QsfpToSfpSwizzler::QsfpToSfpSwizzler( QsfpToSfpSwizzlerHandles h ) : h_( std::move( h ) ) {
    qsa28_ = h_.qsfpXcvrStatus && h_.qsfpXcvrStatus->qsa28();
-   // The SFP's one lane is the cage's first: the nested configuration names
-   // its interface, as an SFP slot's names its own.
-   if ( h_.sfpXcvrConfig ) h_.sfpXcvrConfig->intfNameIs( 0, laneZeroIntf() );
-   sfpHwStatus_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >( h_.name );
-   sfpHwConfig_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( h_.name );
+   // The nested controller entities carry the cage's names.
+   sfpHwStatus_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >(
+      h_.qsfpHwStatus ? h_.qsfpHwStatus->name() : h_.name );
+   sfpHwConfig_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >(
+      h_.qsfpHwConfig ? h_.qsfpHwConfig->name() : h_.name );
+   sfpHwStatus_->hasNotificationActiveIs( true );
+   sfpHwConfig_->hasNotificationActiveIs( true );
+   if ( h_.qsfpHwConfig ) sfpHwConfig_->generationIdIs( h_.qsfpHwConfig->generationId() );
+   VTRACE( tr, 8, "handleInitialized qsfp {} gen id s: {}", h_.qsfpXcvrStatus ? h_.qsfpXcvrStatus->name() : "",
+           h_.qsfpXcvrStatus ? h_.qsfpXcvrStatus->generationId() : 0u );
+   if ( h_.qsfpXcvrStatus && h_.sfpXcvrStatus ) {
+      h_.sfpXcvrStatus->generationIdIs( h_.qsfpXcvrStatus->generationId() );
+      h_.sfpXcvrStatus->presenceIs( h_.qsfpXcvrStatus->presence() );
+   }
+   VTRACE( tr, 8, "handleInitialized sfp {} gen id s: {}", h_.qsfpXcvrStatus ? h_.qsfpXcvrStatus->name() : "",
+           h_.sfpXcvrStatus ? h_.sfpXcvrStatus->generationId() : 0u );
+   // The SFP's one lane is the cage's first: its interface is the SFP's,
+   // looked up once.
+   std::string const intf = laneZeroIntf();
+   if ( !intf.empty() ) {
+      if ( h_.ethIntfStatusDir ) {
+         ethIntfStatus_ = Vyr::ptrCast< Interface::EthPhyIntfStatus const >( h_.ethIntfStatusDir->entityPtr( intf ) );
+      }
+      if ( h_.ethIntfConfigDir ) {
+         ethIntfConfig_ = Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( intf ) );
+      }
+      if ( h_.intfXcvrStatusDir ) {
+         ethIntfXcvrStatus_ = Vyr::ptrCast< Interface::EthIntfXcvrStatus >( h_.intfXcvrStatusDir->entityPtr( intf ) );
+      }
+   }
+   // After a hitless upgrade the SFP's TX_DISABLE starts where the previous
+   // agent left the cage's reset line, so the converter's first write keeps
+   // it there.
+   if ( h_.relluRestart && h_.qsfpHwStatus ) sfpHwConfig_->txDisableIs( h_.qsfpHwStatus->resetStatus() );
+   Vyr::Ptr< Xcvr::QsfpConfig const > qcfg = h_.qsfpXcvrConfig;
    converter_ = std::make_unique< QsfpToSfpHardwareConverter >( h_.qsfpHwStatus, h_.qsfpHwConfig, sfpHwStatus_,
-                                                                sfpHwConfig_, !qsa28_ );
+                                                                sfpHwConfig_, h_.qsfpXcvrStatus, qcfg,
+                                                                h_.sfpXcvrStatus, h_.sfpXcvrConfig );
    VTRACE( tr, 1, "{} QSFP-to-SFP adapter manager (qsa28: {}, hitless: {})", name(), qsa28_, h_.relluRestart );
    sfpPlusCtrlSmIs();
 }
@@ -132,19 +253,9 @@ Vyr::Ptr< SfpPlusCtrlSm > QsfpToSfpSwizzler::sfpPlusCtrlSmIs() {
    s.adapterStatus = h_.adapterStatus;
    s.slotType = Xcvr::XcvrType::sfpPlus;
    s.smbusUbokDesc = h_.smbusUbokDesc;
-   // The SFP's one lane is the cage's first: its interface is the SFP's.
-   std::string const intf = laneZeroIntf();
-   if ( !intf.empty() ) {
-      if ( h_.ethIntfConfigDir ) {
-         s.ethIntfConfig = Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( intf ) );
-      }
-      if ( h_.ethIntfStatusDir ) {
-         s.ethIntfStatus = Vyr::ptrCast< Interface::EthPhyIntfStatus const >( h_.ethIntfStatusDir->entityPtr( intf ) );
-      }
-      if ( h_.intfXcvrStatusDir ) {
-         s.ethIntfXcvrStatus = Vyr::ptrCast< Interface::EthIntfXcvrStatus >( h_.intfXcvrStatusDir->entityPtr( intf ) );
-      }
-   }
+   s.ethIntfStatus = ethIntfStatus_;
+   s.ethIntfConfig = ethIntfConfig_;
+   s.ethIntfXcvrStatus = ethIntfXcvrStatus_;
    s.capabilitiesDir = h_.capabilitiesDir;
    s.phyAutonegStatusDir = h_.phyAutonegStatusDir;
    s.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;

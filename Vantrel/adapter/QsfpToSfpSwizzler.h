@@ -7,14 +7,13 @@
 // the QSFP controller stands aside while the adapter runs the slot.
 //
 // How an adapter wires the SFP to the cage:
-//    MOD_ABS, RX_LOS, TX_FAULT   the cage's presence, RX_LOS and TX_FAULT
-//                                lines
-//    TX_DISABLE                  the cage's LPMode pin, except in a QSA28,
-//                                which does not carry it (its SFP's
-//                                transmitter is disabled through the soft
-//                                TX_DISABLE bit only)
-//    RS0, RS1                    not carried (rate select is the module's
-//                                soft bits)
+//    RX_LOS        the cage's interrupt line (IntL low: loss of signal)
+//    TX_DISABLE    the cage's reset line, except in a QSA28, which does not
+//                  carry it (its SFP's transmitter is disabled through the
+//                  soft TX_DISABLE bit only; the reset line stays released)
+//    LPMode        not carried: always released
+//    TX_FAULT      not carried: the nested status reports no fault
+//    RS0, RS1      not carried (rate select is the module's soft bits)
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 
 #include <memory>
@@ -52,39 +51,65 @@ struct QsfpToSfpSwizzlerHandles {
    bool operator==( QsfpToSfpSwizzlerHandles const & ) const = default;
 };
 
-// Keeps the nested SFP slot's hardware in step with the cage: the cage's
-// lines are copied into the nested hardware status on every change, and the
-// TX_DISABLE the SFP controller drives reaches the cage's LPMode pin where
-// the adapter carries it.
+// Keeps the nested SFP slot in step with the cage, each map applied whole
+// on every run:
+//  cage status to nested status (handleQsfpHwStatus): the interrupt line as
+//    RX_LOS, no TX_FAULT, the cage's operational mode to the nested
+//    configuration, the cage's generation id last;
+//  nested configuration to the cage (handleSfpHwConfig): the operational
+//    mode, TX_DISABLE as the reset line (released behind a QSA28), LPMode
+//    released, the nested generation id;
+//  nested transceiver status to the cage's (handleSfpXcvrStatus): state,
+//    presence (a nested presence not yet known leaves the cage's), presence
+//    counts, event and lane-0 statistics, the generation id last.
+// The cage's operational mode is the one its run-time configuration holds
+// (a diagnostics tool borrowing the slot sets it there).
 class QsfpToSfpHardwareConverter {
  public:
-   QsfpToSfpHardwareConverter( Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > qsfpStatus,
-                               Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpConfigRt,
-                               Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpStatus,
-                               Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpConfigRt,
-                               bool txDisableCarried );
+   QsfpToSfpHardwareConverter( Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > qsfpHwStatus,
+                               Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpHwConfig,
+                               Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpHwStatus,
+                               Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpHwConfig,
+                               Vyr::Ptr< Xcvr::QsfpNewStatus > qsfpXcvrStatus,
+                               Vyr::Ptr< Xcvr::QsfpConfig const > qsfpXcvrConfig,
+                               Vyr::Ptr< Xcvr::SfpNewStatus const > sfpXcvrStatus,
+                               Vyr::Ptr< Xcvr::SfpConfig > sfpXcvrConfig );
    ~QsfpToSfpHardwareConverter();
    QsfpToSfpHardwareConverter( QsfpToSfpHardwareConverter const & ) = delete;
    QsfpToSfpHardwareConverter & operator=( QsfpToSfpHardwareConverter const & ) = delete;
 
-   bool txDisableCarried() const { return txDisableCarried_; }
-   // The cage's lines into the nested status (also run on demand: the QSFP
-   // controller hands a removal on before the adapter goes).
-   void handleQsfpStatus();
-   // The nested pins onto the cage.
-   void handleSfpConfig();
+   void handleQsfpHwStatus();
+   void handleSfpHwConfig();
+   void handleSfpXcvrStatus();
+   // The root renewed the cage's configuration: the nested one follows.
+   void handleQsfpHwConfigGeneration();
+   // The cage's presence handed to the nested status once, as the adapter
+   // goes: the SFP controller sees a removal before it is released.
+   void handleRemoval();
    void hasNotificationActiveIs( bool on );
+   // The interface on the cage's first lane (empty when it has none).
+   std::string laneZeroIntf() const;
 
  private:
-   class QsfpStatusReactor;
-   class SfpConfigReactor;
-   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > qsfpStatus_;
-   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpConfigRt_;
-   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpStatus_;
-   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpConfigRt_;
-   bool txDisableCarried_;
-   std::unique_ptr< QsfpStatusReactor > vyrQsfpStatus_;
-   std::unique_ptr< SfpConfigReactor > vyrSfpConfig_;
+   class VyrQsfpHwStatus;
+   class VyrQsfpHwConfig;
+   class VyrSfpHwConfig;
+   class VyrSfpXcvrStatus;
+   void handleInitialized();
+   bool qsa28() const { return qsfpXcvrStatus_ && qsfpXcvrStatus_->qsa28(); }
+
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > qsfpHwStatus_;
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpHwConfig_;
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpHwStatus_;
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpHwConfig_;
+   Vyr::Ptr< Xcvr::QsfpNewStatus > qsfpXcvrStatus_;
+   Vyr::Ptr< Xcvr::QsfpConfig const > qsfpXcvrConfig_;
+   Vyr::Ptr< Xcvr::SfpNewStatus const > sfpXcvrStatus_;
+   Vyr::Ptr< Xcvr::SfpConfig > sfpXcvrConfig_;
+   std::unique_ptr< VyrQsfpHwStatus > vyrQsfpHwStatus_;
+   std::unique_ptr< VyrQsfpHwConfig > vyrQsfpHwConfig_;
+   std::unique_ptr< VyrSfpHwConfig > vyrSfpHwConfig_;
+   std::unique_ptr< VyrSfpXcvrStatus > vyrSfpXcvrStatus_;
 };
 
 class QsfpToSfpSwizzler : public Vyr::PtrInterface {
@@ -97,13 +122,16 @@ class QsfpToSfpSwizzler : public Vyr::PtrInterface {
    std::string const & name() const { return h_.name; }
    // A QSFP28-to-SFP28 adapter (its TX_DISABLE pin is not carried).
    bool qsa28() const { return qsa28_; }
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > const & ethIntfStatus() const { return ethIntfStatus_; }
+   Vyr::Ptr< Interface::EthPhyIntfConfig const > const & ethIntfConfig() const { return ethIntfConfig_; }
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > const & ethIntfXcvrStatus() const { return ethIntfXcvrStatus_; }
 
    Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > const & sfpHwStatus() const { return sfpHwStatus_; }
    Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > const & sfpHwConfig() const { return sfpHwConfig_; }
    QsfpToSfpHardwareConverter * converter() const { return converter_.get(); }
    Vyr::Ptr< SfpPlusCtrlSm > const & sfpPlusCtrlSm() const { return sfpPlusCtrlSm_; }
    // The SFP controller on the nested slot (the interface on the cage's
-   // first lane is its interface).
+   // first lane, looked up once at the start, is its interface).
    Vyr::Ptr< SfpPlusCtrlSm > sfpPlusCtrlSmIs();
    // Notification off first, so nothing reaches the controller as it goes.
    void sfpPlusCtrlSmDel();
@@ -116,6 +144,9 @@ class QsfpToSfpSwizzler : public Vyr::PtrInterface {
    bool qsa28_ = false;
    Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpHwStatus_;
    Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpHwConfig_;
+   Vyr::Ptr< Interface::EthPhyIntfStatus const > ethIntfStatus_;
+   Vyr::Ptr< Interface::EthPhyIntfConfig const > ethIntfConfig_;
+   Vyr::Ptr< Interface::EthIntfXcvrStatus > ethIntfXcvrStatus_;
    std::unique_ptr< QsfpToSfpHardwareConverter > converter_;
    Vyr::Ptr< SfpPlusCtrlSm > sfpPlusCtrlSm_;
 };

@@ -6,6 +6,7 @@
 #include "Xcvr/Xcvr.h"
 #include "Zumb/Zumb.h"
 #include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/adapter/CmisToSfpAdapterSm.h"
 
 #include <memory>
 
@@ -22,14 +23,6 @@ VYR_ENTITY_CLASS( XcvrAdapterCreatorConfigDir, Vyr::Entity,
 namespace Moduvar {
 class ModuvarAgentSm;
 }
-
-// The adapter of an SFP module in a DSFP or SFP-DD cage: the SFP hardware
-// status and run-time configuration, named like the slot, that the nested
-// SFP controller works on in place of an SFP slot's own.
-#define CMIS_TO_SFP_ADAPTER_FIELDS( A, P, C, E, O )                               \
-   P( Hardware::Moduvar::SfpPlusControllerStatus, sfpHwStatus )                   \
-   P( Hardware::Moduvar::SfpPlusControllerConfig, sfpHwConfig )
-VYR_ENTITY_CLASS( CmisToSfpAdapter, Vyr::Entity, CMIS_TO_SFP_ADAPTER_FIELDS )
 
 class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
  public:
@@ -53,10 +46,25 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
    Xcvr::XcvrType currentAdaptedXcvrType() const { return currentAdaptedXcvrType_; }
    // The SFP adapter it built for the slot; empty otherwise.
    Vyr::Ptr< CmisToSfpAdapter > const & cmisToSfpAdapter() const { return cmisToSfpAdapter_; }
-   // Leaving the slot: the nested SFP controller it made goes with it.
+   // Builds the adapter (the same one again for the same inputs).
+   Vyr::Ptr< CmisToSfpAdapter > cmisToSfpAdapterIs(
+      std::string const & slot, Vyr::Ptr< Moduvar::CmisHwAgnosticControllerStatus const > const & cmisHwStatus,
+      Vyr::Ptr< Moduvar::CmisHwAgnosticControllerConfig > const & cmisHwConfigRt,
+      Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > const & sfpHwStatus,
+      Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > const & sfpHwConfig,
+      Vyr::Ptr< Xcvr::CmisStatus > const & cmisXcvrStatus, Vyr::Ptr< Xcvr::CmisConfig const > const & cmisXcvrConfig,
+      Vyr::Ptr< Xcvr::SfpNewStatus > const & sfpXcvrStatus, Vyr::Ptr< Xcvr::SfpConfig > const & sfpXcvrConfig );
+   Vyr::Ptr< CmisToSfpAdapter > cmisToSfpAdapterDel();
+   // Leaving the slot: the creator reacts to nothing more and lets go of its
+   // adapter (whose going takes the nested SFP entities out of the slot's
+   // status). The slot's SFP controller is the root's: it stays until a new
+   // creator's adapter replaces it or the root removes it.
    void retire();
 
+   void handleInitialized();
    void handleAdapterConfigGeneration();
+   void removeXcvrAdapter();
+   void createCmisToSfpAdapter();
    void hasNotificationActiveIs( bool on ) override;
 
  private:
@@ -65,7 +73,6 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
    Moduvar::ModuvarAgentSm * owner_;
    Vyr::Ptr< XcvrAdapterCreatorConfig const > config_;
    Vyr::Ptr< Xcvr::XcvrAdapterStatus > adapterStatus_;
-   void doRemoveAdapter();
    Xcvr::XcvrType currentAdaptedXcvrType_ = Xcvr::XcvrType::unknown;
    Vyr::Ptr< CmisToSfpAdapter > cmisToSfpAdapter_;
    std::unique_ptr< VyrConfig > vyrConfig_;

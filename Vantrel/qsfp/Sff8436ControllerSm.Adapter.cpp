@@ -162,7 +162,7 @@ Vyr::Ptr< QsfpToSfpSwizzler > QsfpPlusCtrlSm::qsfpToSfpSwizzlerIs( QsfpToSfpSwiz
 void QsfpPlusCtrlSm::qsfpToSfpSwizzlerDel() {
    if ( !qsfpToSfpSwizzler_ ) return;
    auto s = std::move( qsfpToSfpSwizzler_ );
-   if ( auto * c = s->converter() ) c->handleQsfpStatus();
+   if ( auto * c = s->converter() ) c->handleRemoval();
    s->sfpPlusCtrlSmDel();
    s->hasNotificationActiveIs( false );
 }

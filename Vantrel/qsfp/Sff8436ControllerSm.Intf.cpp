@@ -53,8 +53,16 @@ void QsfpPlusCtrlSm::doCreateIntfReactors() {
          auto held = dir->xcvrEthPhyIntfSeqStatusCb( id );
          if ( held && held->parentReactor() != this && held->xcvrType() == MultiLaneXcvrType::sff8436 ) {
             doCleanupXcvrEpssCb( dir, id );
+            held = nullptr;
          }
-         dir->xcvrEthPhyIntfSeqStatusCbIs( id, MultiLaneXcvrType::sff8436, this );
+         if ( held && held->parentReactor() != this ) {
+            // Nested in another controller's cage (a QSFP module in a CMIS
+            // cage): the slot's owner holds the registration, and this
+            // controller receives its callbacks beside it.
+            held->adapterReactorIs( this );
+         } else {
+            dir->xcvrEthPhyIntfSeqStatusCbIs( id, MultiLaneXcvrType::sff8436, this );
+         }
       }
       VTRACE( tr, 7, "name:{} lane:{}", intfName, unsigned( lane ) );
       qsfpLaneIs( intfName, lane );
@@ -76,6 +84,7 @@ void QsfpPlusCtrlSm::doDeleteIntfReactors() {
          Quilo::IntfId const id( intfName );
          auto held = h_.xcvrEthPhyIntfSeqStatusCbDir->xcvrEthPhyIntfSeqStatusCb( id );
          if ( held && held->parentReactor() == this ) doCleanupXcvrEpssCb( h_.xcvrEthPhyIntfSeqStatusCbDir, id );
+         else if ( held && held->adapterReactor() == this ) held->adapterReactorIs( nullptr );
       }
    }
    intfConfigReactor_.clear();

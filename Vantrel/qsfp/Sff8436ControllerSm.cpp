@@ -1689,6 +1689,7 @@ void QsfpPlusCtrlSm::doPrepareToDie() {
       if ( !intfStatusReactor( id ) ) continue;
       auto held = dir->xcvrEthPhyIntfSeqStatusCb( id );
       if ( held && held->parentReactor() == this ) doCleanupXcvrEpssCb( dir, id );
+      else if ( held && held->adapterReactor() == this ) held->adapterReactorIs( nullptr );
    }
 }
 

@@ -224,6 +224,9 @@ CmisHwPinManagerCreatorSm::CmisHwPinManagerCreatorSm(
       } else if ( auto const & dd = holder_->sfpDdHwConfig() ) {
          config_->resetIs( dd->reset() );
          config_->lowPowerIs( dd->lowPower() );
+         config_->txDisableIs( dd->txDisable() );
+         config_->speed1Is( dd->speed1() );
+         config_->speed2Is( dd->speed2() );
       }
    }
    if ( config_ ) {
@@ -259,8 +262,10 @@ void CmisHwPinManagerCreatorSm::hasNotificationActiveIs( bool on ) {
 
 void CmisHwPinManagerCreatorSm::handleConfig() {
    if ( !config_ ) return;
-   // The controller drives reset and low power; the other pins of an SFP-DD
-   // slot stay as its run-time configuration holds them.
+   // Reset and low power reach every cage; an SFP-DD cage also takes the
+   // first row's transmitter disable and speed pins (those of an SFP module
+   // an adapter carries). The second row's pins stay as the run-time
+   // configuration holds them.
    if ( auto const hw = holder_ ? holder_->hwConfig() : nullptr ) {
       hw->resetIs( config_->reset() );
       hw->lowPowerIs( config_->lowPower() );
@@ -268,6 +273,9 @@ void CmisHwPinManagerCreatorSm::handleConfig() {
    if ( auto const dd = holder_ ? holder_->sfpDdHwConfig() : nullptr ) {
       dd->resetIs( config_->reset() );
       dd->lowPowerIs( config_->lowPower() );
+      dd->txDisableIs( config_->txDisable() );
+      dd->speed1Is( config_->speed1() );
+      dd->speed2Is( config_->speed2() );
    }
    bool const hwReports = holder_ && holder_->hwStatus();
    if ( status_ && !hwReports ) {
@@ -280,9 +288,22 @@ void CmisHwPinManagerCreatorSm::handleHwStatus() {
    if ( !status_ || !holder_ || !holder_->hwStatus() ) return;
    auto const & hw = *holder_->hwStatus();
    status_->modulePresentIs( hw.modulePresent() );
+   // Each line's changes are counted as its level changes.
+   if ( status_->interrupt() != !hw.intL() ) {
+      status_->interruptStatusChangedIs( status_->interruptStatusChanged() + 1 );
+   }
    status_->interruptIs( !hw.intL() );
    status_->resetStatusIs( hw.resetStatus() );
    status_->lowPowerStatusIs( hw.lowPowerStatus() );
+   if ( status_->rxLos() != hw.rxLos() ) status_->rxLosChangesIs( status_->rxLosChanges() + 1 );
+   status_->rxLosIs( hw.rxLos() );
+   if ( status_->txFault() != hw.txFault() ) status_->txFaultChangesIs( status_->txFaultChanges() + 1 );
+   status_->txFaultIs( hw.txFault() );
+   if ( auto const * dd = dynamic_cast< Hardware::Moduvar::SfpDdControllerStatus const * >( &hw ) ) {
+      status_->txDisableIs( dd->txDisable() );
+      status_->speed1Is( dd->speed1() );
+      status_->speed2Is( dd->speed2() );
+   }
    status_->generationIdIs( hw.generationId() );
 }
 

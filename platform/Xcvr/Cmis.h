@@ -332,21 +332,38 @@ bool simulationMode();
 namespace Moduvar {
 
 // The pins of a CMIS slot as the agent drives them, whatever the hardware.
+// txDisable, speed1 and speed2 exist on SFP-DD and DSFP cages only.
+// operationalMode: 0 normal, 1 diagnostics (handed on to the controller of a
+// module an adapter carries).
 #define CMIS_HW_AGNOSTIC_CONFIG_FIELDS( A, P, C, E, O )                           \
    A( bool, reset, false )                                                        \
    A( bool, lowPower, false )                                                     \
    A( bool, txDisable, false )                                                    \
    A( bool, speed1, false )                                                       \
-   A( bool, speed2, false )
+   A( bool, speed2, false )                                                       \
+   A( std::uint8_t, operationalMode, 0 )
 VYR_ENTITY_CLASS( CmisHwAgnosticControllerConfig, Vyr::Entity,
                   CMIS_HW_AGNOSTIC_CONFIG_FIELDS )
 
-// What the pins of a CMIS slot report.
+// What the pins of a CMIS slot report. interruptStatusChanged, rxLosChanges
+// and txFaultChanges count the changes of their line's level; rxLos, txFault,
+// txDisable, speed1 and speed2 are the levels of an SFP-DD cage's pins (the
+// last three as the cage applies them). operationalMode: 0 normal, 1
+// diagnostics.
 #define CMIS_HW_AGNOSTIC_STATUS_FIELDS( A, P, C, E, O )                           \
    A( bool, modulePresent, false )                                                \
    A( bool, interrupt, false )                                                    \
+   A( std::uint32_t, interruptStatusChanged, 0 )                                  \
    A( bool, resetStatus, false )                                                  \
    A( bool, lowPowerStatus, false )                                               \
+   A( bool, rxLos, false )                                                        \
+   A( std::uint32_t, rxLosChanges, 0 )                                            \
+   A( bool, txFault, false )                                                      \
+   A( std::uint32_t, txFaultChanges, 0 )                                          \
+   A( bool, txDisable, false )                                                    \
+   A( bool, speed1, false )                                                       \
+   A( bool, speed2, false )                                                       \
+   A( std::uint8_t, operationalMode, 0 )                                          \
    A( std::uint32_t, generationId, 0 )
 VYR_ENTITY_CLASS( CmisHwAgnosticControllerStatus, Vyr::Entity,
                   CMIS_HW_AGNOSTIC_STATUS_FIELDS )

@@ -237,11 +237,11 @@ TEST_F( CmisCoreScheduler, TriggersWaitWhileMaskedAndReachTheActiveMachineOnce )
 // Every operation alone with monitor, module absent: the ones that need a
 // module are dropped with one trace, the others run.
 TEST_F( CmisCoreScheduler, AbsentModuleDropsOnlyTheOperationsThatNeedOne ) {
-   // The core's own machines would run their sequences; only the
-   // scheduler is under test.
+   // The core's own machines would run their sequences (the swizzler stays
+   // active while its adapter runs); only the scheduler is under test.
    for ( auto k : { OsfpOperSmType::initSm, OsfpOperSmType::mediaTypeOverrideSm,
                     OsfpOperSmType::faultySm, OsfpOperSmType::korvidSm, OsfpOperSmType::diagSm,
-                    OsfpOperSmType::idpromDumpSm, OsfpOperSmType::eepromReadSm } ) {
+                    OsfpOperSmType::idpromDumpSm, OsfpOperSmType::eepromReadSm, OsfpOperSmType::swizzlerSm } ) {
       install( k, []( OsfpSubSmArgs const & a ) {
          return Vyr::Ptr< OsfpBaseSm >( Vyr::make< OsfpPlaceholderSm >( a ) );
       } );

@@ -364,7 +364,10 @@ TEST_P( CmisSlotCapture, IsHandledInACmisCage ) {
    ASSERT_TRUE( s );
    bool const usable = s->xcvrState().state == 1 && s->xcvrState().reason == 3;
    if ( c.form != "QSFP-DD" ) {
-      EXPECT_FALSE( usable ) << "a non-CMIS module published as usable";
+      // A QSFP or SFP module is run by the nested controller of its own
+      // form factor and published from there; any other is never usable.
+      bool const nested = s->qsfpStatus() || s->sfpStatus();
+      EXPECT_TRUE( !usable || nested ) << "a non-CMIS module published as usable outside an adapter";
       return;
    }
    EXPECT_TRUE( usable );

@@ -146,7 +146,10 @@ TEST_F( CmisSwap, WhatIsPublishedAfterASwapIsTheNewModulesTruth ) {
       auto const changes = status()->presenceChanges();
       host().runUntil( until );
       EXPECT_EQ( published( *status() ), alone );
-      if ( c.how != How::restart ) {
+      // A module behind an adapter counts its presence changes in its nested
+      // status, which the slot's count then follows.
+      bool const nested = status()->qsfpStatus() || status()->sfpStatus();
+      if ( c.how != How::restart && !nested ) {
          // The old module went and the new one came, both counted.
          EXPECT_EQ( status()->presenceChanges() - changes,
                     status()->presence() == Xcvr::XcvrPresence::xcvrPresent ? 2u : 1u );

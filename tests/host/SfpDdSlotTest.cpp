@@ -221,8 +221,8 @@ TEST_F( SfpDdSlot, GenerationsThatMovedOnTogetherRenewTheController ) {
 // builds the adapter and has the root assemble the nested SFP controller,
 // which works on the adapter's SFP entities, the cage's nested SFP status
 // and configuration, the cage's SMBus access and the cage's first
-// interface; a new adapter generation without SFP, and the slot's removal,
-// take the nested controller away.
+// interface; a new adapter generation without SFP takes the nested
+// controller away, the slot's removal only the adapter.
 TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
    start( oneSfpDd() );
    host().runFor( 2 );
@@ -256,17 +256,26 @@ TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
    // The SFP slot collections are not the adapter's.
    EXPECT_FALSE( host().hwConfigRt()->sfpPlusControllerConfig( "Ethernet1" ) );
 
+   adapter = nullptr;
    config->adaptedXcvrTypeIs( Xcvr::XcvrType::unknown );
    config->generationIs( 8, true );
    EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
    EXPECT_FALSE( creator->cmisToSfpAdapter() );
+   // The adapter's going took the nested entities out of the cage's status.
+   EXPECT_FALSE( cmis->sfpStatus() );
+   EXPECT_FALSE( cmis->sfpConfig() );
 
+   cmis->sfpStatusIs();
+   cmis->sfpConfigIs();
    config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
    config->generationIs( 9, true );
    ASSERT_TRUE( r.sfpPlusCtrlSm( "Ethernet1" ) );
    host().hwConfigDir()->sfpDdControllerInputConfigDel( "Ethernet1" );
    EXPECT_FALSE( r.adapterCreatorSm( "Ethernet1" ) );
-   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   // The creator's going takes its adapter and the nested SFP entities, not
+   // the root's SFP controller of the slot.
+   EXPECT_FALSE( cmis->sfpStatus() );
+   EXPECT_TRUE( r.sfpPlusCtrlSm( "Ethernet1" ) );
    host().runFor( 1 );
 }
 
@@ -299,6 +308,37 @@ TEST_F( SfpDdSlot, NestedControllerGetsTheCagesInterfaceConfiguration ) {
    EXPECT_EQ( sm->xcvrConfigCli(), nullptr );
    cliDir->entityIs( next );
    EXPECT_EQ( sm->xcvrConfigCli(), next.ptr() );
+   host().runFor( 1 );
+}
+
+// A slot whose transceiver configuration is gone when the adapter is asked
+// for: the adapter and the SFP controller are made all the same, the nested
+// lane 0 has no interface name and the controller no command-line
+// configuration; nothing reads through the missing configuration.
+TEST_F( SfpDdSlot, AdapterOverASlotWithoutTransceiverConfiguration ) {
+   start( oneSfpDd() );
+   host().runFor( 2 );
+   auto & r = agentRoot();
+   auto cmis = status();
+   ASSERT_TRUE( cmis );
+   cmis->sfpStatusIs();
+   auto nestedConfig = cmis->sfpConfigIs();
+   nestedConfig->intfNameIs( 0, "stale" );
+   host().xcvrConfigDir()->xcvrConfigDel( "Ethernet1" );
+   auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( 7, true );
+   auto creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator && creator->cmisToSfpAdapter() );
+   EXPECT_EQ( nestedConfig->intfName( 0 ).value_or( "?" ), "" );
+   auto sm = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( sm );
+   EXPECT_EQ( sm->xcvrConfigCli(), nullptr );
+   host().runFor( 2 );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::unknown );
+   config->generationIs( 8, true );
+   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
    host().runFor( 1 );
 }
 

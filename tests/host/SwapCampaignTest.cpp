@@ -263,6 +263,10 @@ TEST_P( SwapCampaign, PublishedStatusTellsTheTruthOfTheCage ) {
             continue;
          }
          Module const & mod = modules()[ m ];
+         // A QSFP or SFP module is run by a nested controller of its own
+         // form factor and published from there (the adapter tests hold
+         // what that publishes).
+         if ( !mod.cmis && ( s->qsfpStatus() || s->sfpStatus() ) ) continue;
          if ( usable && !mod.cmis ) {
             violation( t, name, fmt::format( "{} (not CMIS) published usable as part '{}'", mod.name, pn ) );
          }

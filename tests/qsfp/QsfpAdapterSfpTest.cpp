@@ -86,7 +86,9 @@ TEST_F( QsfpAdapterSfp, SfpBehindAPassiveAdapterIsIdentifiedAndMonitored ) {
    auto ixs = intfXcvrStatus();
    ASSERT_TRUE( ixs );
    EXPECT_EQ( ixs->xcvrPresence(), Interface::XcvrPresence::xcvrPresent );
-   // The transmitter is let on through the cage's LPMode pin.
+   // The transmitter is let on through the cage's reset line; LPMode is
+   // not carried.
+   EXPECT_FALSE( rt()->reset() );
    EXPECT_FALSE( rt()->lpMode() );
    EXPECT_FALSE( sfpModule()->transmitterDisabled() );
    EXPECT_TRUE( host().startupComplete() );
@@ -246,6 +248,151 @@ TEST_F( QsfpAdapterSfp, RxLosOfTheSfpReachesItsController ) {
    EXPECT_EQ( nested()->rxLosEvents(), events + 2 );
 }
 
+// How a passive adapter wires the SFP to the cage, as the cage's pins and the
+// bus show it: the SFP's TX_DISABLE is the cage's reset line, LPMode stays
+// released, the SFP's RX_LOS is the cage's interrupt line and no TX_FAULT
+// crosses. The adapter's type was read in reset (four bytes at 0x50, 0)
+// before the SFP's own memory was read out of reset.
+TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterrupt ) {
+   startWith( sr10g, "qsa" );
+   std::vector< std::pair< Vyr::Seconds, bool > > resetEdges;
+   bool lastReset = false;
+   for ( int i = 0; i < 1200; ++i ) {
+      bool const r = host().slotHardware( "Ethernet1" )->resetApplied();
+      if ( r != lastReset ) resetEdges.emplace_back( Vyr::System::currentTime(), r );
+      lastReset = r;
+      host().runFor( 0.01 );
+   }
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   // The type read happened with reset applied; the A0h bring-up after it.
+   Vyr::Seconds typeRead = -1, a0Read = -1;
+   for ( auto const & e : accel().log() ) {
+      if ( e.write || e.device != 0x50 ) continue;
+      if ( e.offset == 0 && e.len == 4 && typeRead < 0 ) typeRead = e.time;
+      if ( e.len > 4 && typeRead >= 0 && a0Read < 0 ) a0Read = e.time;
+   }
+   ASSERT_GE( typeRead, 0 ) << "the adapter's type is read";
+   ASSERT_GT( a0Read, typeRead ) << "the SFP's memory is read after";
+   ASSERT_FALSE( resetEdges.empty() );
+   EXPECT_TRUE( resetEdges.front().second );
+   EXPECT_LT( resetEdges.front().first, typeRead );
+   auto const hw = host().slotHardware( "Ethernet1" );
+   EXPECT_FALSE( hw->resetApplied() );
+   EXPECT_FALSE( hw->lowPowerApplied() );
+
+   auto const & sw = qsfp()->qsfpToSfpSwizzler();
+   ASSERT_TRUE( sw );
+   auto const & pins = sw->sfpHwConfig();
+   for ( bool level : { true, false } ) {
+      pins->txDisableIs( level );
+      EXPECT_EQ( rt()->reset(), level );
+      EXPECT_FALSE( rt()->lpMode() );
+      host().runFor( 0.1 );
+      EXPECT_EQ( hw->resetApplied(), level );
+      EXPECT_FALSE( hw->lowPowerApplied() );
+      EXPECT_EQ( sfpModule()->txDisable(), level ) << "the SFP's TX_DISABLE input";
+      EXPECT_EQ( sfpModule()->transmitterDisabled(), level );
+   }
+   // Rate select reaches no pin.
+   pins->as0Is( true );
+   pins->as1Is( true );
+   EXPECT_FALSE( rt()->reset() );
+   EXPECT_FALSE( rt()->lpMode() );
+   // The generation handed back is the one the cage's configuration holds:
+   // a renewal by the root is not undone by the next nested pin change.
+   auto const gen = rt()->generationId() + 5;
+   rt()->generationIdIs( gen );
+   EXPECT_EQ( pins->generationId(), gen );
+   pins->txDisableIs( true );
+   pins->txDisableIs( false );
+   EXPECT_EQ( rt()->generationId(), gen );
+   rt()->generationIdIs( gen - 5 );  // as the root holds it
+   EXPECT_EQ( pins->generationId(), gen - 5 );
+
+   // RX_LOS on the interrupt line; a TX_FAULT of the SFP does not cross.
+   auto const & nestedStatus = sw->sfpHwStatus();
+   sfpModule()->rxLosIs( true );
+   sfpModule()->txFaultIs( true );
+   host().runFor( 0.1 );
+   EXPECT_FALSE( host().slotHardware( "Ethernet1" )->status()->intL() ) << "IntL low";
+   EXPECT_TRUE( nestedStatus->rxLos() );
+   EXPECT_FALSE( nestedStatus->txFault() );
+   sfpModule()->rxLosIs( false );
+   host().runFor( 0.1 );
+   EXPECT_TRUE( host().slotHardware( "Ethernet1" )->status()->intL() );
+   EXPECT_FALSE( nestedStatus->rxLos() );
+   sfpModule()->txFaultIs( false );
+
+   // The nested status reaches the QSFP status, generation id last.
+   auto q = qstatus();
+   auto st = q->sfpStatus();
+   ASSERT_TRUE( st );
+   EXPECT_EQ( q->generationId(), st->generationId() );
+   EXPECT_EQ( q->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( q->presenceChanges(), st->presenceChanges() );
+   EXPECT_EQ( q->xcvrStats(), st->xcvrStats() );
+   EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().rxLosPin, 1 );
+   EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().txDisablePin, 1 );
+}
+
+// Behind a QSA28 the cage's reset stays released whatever the nested
+// TX_DISABLE: the SFP controller turns its transmitter off through the soft
+// bit (a write of A2h byte 110 on the bus), and LPMode stays released too.
+TEST_F( QsfpAdapterSfp, Qsa28LeavesTheResetLineReleased ) {
+   startWith( sr10g, "qsa28" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   auto const hw = host().slotHardware( "Ethernet1" );
+   auto const & pins = qsfp()->qsfpToSfpSwizzler()->sfpHwConfig();
+   pins->txDisableIs( true );
+   host().runFor( 0.1 );
+   EXPECT_FALSE( rt()->reset() );
+   EXPECT_FALSE( hw->resetApplied() );
+   EXPECT_FALSE( rt()->lpMode() );
+   EXPECT_FALSE( sfpModule()->txDisable() );
+   pins->txDisableIs( false );
+
+   // The SFP controller's own transmitter switch goes over the bus.
+   accel().clearLog();
+   using P = Interface::PhySignalStatus;
+   qstatus()->sfpConfig()->extPhyPresentIs( true );
+   host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalNotReady );
+   host().runFor( 0.5 );
+   EXPECT_TRUE( sfpModule()->transmitterDisabled() );
+   EXPECT_FALSE( hw->resetApplied() );
+   bool softWrite = false;
+   for ( auto const & e : accel().log() ) softWrite = softWrite || ( e.write && e.device == 0x51 && e.offset == 110 );
+   EXPECT_TRUE( softWrite ) << "the soft TX_DISABLE bit is written";
+}
+
+// After a hitless upgrade the SFP's TX_DISABLE starts where the previous
+// agent left the cage's reset line: a transmitter held off stays off, the
+// reset line never released on the way.
+TEST_F( QsfpAdapterSfp, HitlessRestartKeepsTheResetLineAsTheSfpLeftIt ) {
+   using P = Interface::PhySignalStatus;
+   startWith( sr10g, "qsa" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   qstatus()->sfpConfig()->extPhyPresentIs( true );
+   host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalNotReady );
+   host().runFor( 0.5 );
+   auto const hw = host().slotHardware( "Ethernet1" );
+   ASSERT_TRUE( rt()->reset() );
+   ASSERT_TRUE( hw->resetApplied() );
+   ASSERT_TRUE( sfpModule()->transmitterDisabled() );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   bool released = false;
+   for ( int i = 0; i < 300; ++i ) {
+      released = released || !hw->resetApplied() || ( rt() && !rt()->reset() );
+      host().runFor( 0.01 );
+   }
+   EXPECT_FALSE( released ) << "the reset line (the SFP's TX_DISABLE) is never released";
+   ASSERT_TRUE( qsfp()->qsfpToSfpSwizzler() );
+   EXPECT_TRUE( qsfp()->qsfpToSfpSwizzler()->sfpHwConfig()->txDisable() );
+   EXPECT_TRUE( sfpModule()->transmitterDisabled() );
+}
+
 // The manager is reused while every input is the same; a changed input
 // makes a new one, with a new nested controller.
 TEST_F( QsfpAdapterSfp, SameInputsReuseTheAdapterManager ) {
@@ -305,7 +452,8 @@ namespace {
 
 // The external PHY of the cage's first interface: its signal reaches the SFP
 // controller behind the adapter (the interface is registered by the QSFP
-// controller), whose transmitter goes off and on through the cage's LPMode.
+// controller), whose transmitter goes off and on through the cage's reset
+// line.
 TEST_F( QsfpAdapterSfp, ExternalPhySignalReachesTheSfpBehindTheAdapter ) {
    using P = Interface::PhySignalStatus;
    startWith( sr10g, "qsa" );
@@ -314,13 +462,14 @@ TEST_F( QsfpAdapterSfp, ExternalPhySignalReachesTheSfpBehindTheAdapter ) {
    auto cfg = qstatus()->sfpConfig();
    ASSERT_TRUE( cfg );
    cfg->extPhyPresentIs( true );
-   ASSERT_FALSE( rt()->lpMode() );
+   ASSERT_FALSE( rt()->reset() );
    host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalNotReady );
    host().runFor( 0.1 );
-   EXPECT_TRUE( rt()->lpMode() );
+   EXPECT_TRUE( rt()->reset() );
+   EXPECT_FALSE( rt()->lpMode() );
    host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalReady );
    host().runFor( 0.1 );
-   EXPECT_FALSE( rt()->lpMode() );
+   EXPECT_FALSE( rt()->reset() );
 }
 
 } // namespace
@@ -333,9 +482,8 @@ namespace {
 // monitoring period or two. After a hitless upgrade it is taken over as it
 // runs: the transmitter is never turned off, a copper PHY is neither reset
 // nor programmed again and nothing is written. An ordinary restart takes the
-// cage over warm as well: its reset pin is never asserted (behind a QSA28
-// the low-power pin does not change either) and the adapter is not
-// identified again.
+// cage over warm as well: its reset pin is never asserted, its low-power pin
+// stays released, and the adapter is not identified again.
 struct TakeOverCase {
    char const * what;
    char const * image;
@@ -383,11 +531,11 @@ TEST_P( QsfpAdapterSfpTakeOver, RestartTakesTheSfpOverAsItRuns ) {
    ASSERT_TRUE( host().restartAgent( c.mode, &err ) ) << err;
    Vyr::Seconds const restartedAt = Vyr::System::currentTime();
    bool absent = false, intfAbsent = false, off = false, pins = false;
-   // Behind a QSA the low-power pin carries the SFP's TX_DISABLE (the SFP
-   // controller's to drive); behind a QSA28 it stays as it was.
-   bool const qsa28 = std::string( c.adapter ) == "qsa28";
+   // Behind a QSA the reset line carries the SFP's TX_DISABLE (the SFP
+   // controller's to drive, never asserted here); behind a QSA28 it stays
+   // released. No adapter carries LPMode: it stays as it was (released).
    for ( int i = 0; i < 800; ++i ) {
-      pins = pins || rt()->reset() || ( qsa28 && rt()->lpMode() != lowPower );
+      pins = pins || rt()->reset() || rt()->lpMode() != lowPower;
       auto st = qstatus()->sfpStatus();
       absent = absent || !st || st->presence() != Xcvr::XcvrPresence::xcvrPresent ||
                qstatus()->statusInUse() != st;
@@ -397,7 +545,8 @@ TEST_P( QsfpAdapterSfpTakeOver, RestartTakesTheSfpOverAsItRuns ) {
    }
    EXPECT_FALSE( absent ) << "the SFP is never published absent";
    EXPECT_FALSE( intfAbsent ) << "its interface never loses it";
-   EXPECT_FALSE( pins ) << "the cage's reset asserted (or a QSA28's low power changed)";
+   EXPECT_FALSE( lowPower );
+   EXPECT_FALSE( pins ) << "the cage's reset asserted (or its low power changed)";
    EXPECT_EQ( qsfp()->resetCount(), resets );
    bool const hitless = c.mode == 2;
    if ( hitless ) {

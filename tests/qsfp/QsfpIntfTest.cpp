@@ -474,7 +474,11 @@ TEST_F( QsfpIntf, SfpBehindAnAdapterIsReadInResetAndHandedToTheAdapter ) {
    EXPECT_TRUE( st->adapterPresent() );
    EXPECT_FALSE( st->qsa28() );
    EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
-   EXPECT_FALSE( rt->reset() );
+   // Out of the QSFP controller's hands: the cage's reset line is the SFP's
+   // TX_DISABLE, as the nested SFP controller drives it.
+   ASSERT_TRUE( qsfp()->qsfpToSfpSwizzler() );
+   EXPECT_EQ( rt->reset(), qsfp()->qsfpToSfpSwizzler()->sfpHwConfig()->txDisable() );
+   EXPECT_FALSE( rt->lpMode() );
    // After the readiness read, the adapter type: four bytes at 0.
    auto const & log = accel().log();
    auto first = std::find_if( log.begin(), log.end(), []( auto const & e ) { return !e.write && e.len == 7; } );

@@ -1,0 +1,354 @@
+#include "Vantrel/adapter/OsfpToQsfpSwizzler.h"
+
+#include <set>
+
+#include "Vantrel/cmis/CmisSmTrace.h"
+
+namespace Moduvar {
+
+namespace {
+Vyr::TraceHandle const tr( "ModuvarSm" );
+} // namespace
+
+// ---------------------------------------------------------------- reactors
+
+class OsfpToQsfpHardwareConverter::VyrOsfpHwStatus
+      : public Vantrel::AgentReactor< OsfpToQsfpHardwareConverter, CmisHwAgnosticControllerStatus > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::operationalMode || attr == Attr::interrupt || attr == Attr::interruptStatusChanged ||
+           attr == Attr::resetStatus || attr == Attr::lowPowerStatus ) {
+         owner()->handleOsfpHwStatus();
+      }
+   }
+};
+
+class OsfpToQsfpHardwareConverter::VyrQsfpHwConfig
+      : public Vantrel::AgentReactor< OsfpToQsfpHardwareConverter, Hardware::Moduvar::QsfpPlusControllerConfig > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::reset || attr == Attr::lpMode || attr == Attr::operationalMode ) {
+         owner()->handleQsfpHwConfig();
+      }
+   }
+};
+
+class OsfpToQsfpHardwareConverter::VyrQsfpXcvrStatus
+      : public Vantrel::AgentReactor< OsfpToQsfpHardwareConverter, Xcvr::QsfpNewStatus > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::presence || attr == Attr::generationId || attr == Attr::xcvrStats ||
+           attr == Attr::xcvrState || attr == Attr::vendorInfo || attr == Attr::mediaType ||
+           attr == Attr::laneStats ) {
+         owner()->handleQsfpXcvrStatus();
+      }
+   }
+};
+
+// ---------------------------------------------------------------- converter
+
+OsfpToQsfpHardwareConverter::OsfpToQsfpHardwareConverter(
+   Vyr::Ptr< CmisHwAgnosticControllerStatus const > osfpHwStatus,
+   Vyr::Ptr< CmisHwAgnosticControllerConfig > osfpHwConfig,
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus > qsfpHwStatus,
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpHwConfig, Vyr::Ptr< Xcvr::CmisStatus > cmisXcvrStatus,
+   Vyr::Ptr< Xcvr::CmisConfig const > cmisXcvrConfig, Vyr::Ptr< Xcvr::QsfpNewStatus const > qsfpXcvrStatus,
+   Vyr::Ptr< Xcvr::QsfpConfig > qsfpXcvrConfig )
+      : osfpHwStatus_( std::move( osfpHwStatus ) ), osfpHwConfig_( std::move( osfpHwConfig ) ),
+        qsfpHwStatus_( std::move( qsfpHwStatus ) ), qsfpHwConfig_( std::move( qsfpHwConfig ) ),
+        cmisXcvrStatus_( std::move( cmisXcvrStatus ) ), cmisXcvrConfig_( std::move( cmisXcvrConfig ) ),
+        qsfpXcvrStatus_( std::move( qsfpXcvrStatus ) ), qsfpXcvrConfig_( std::move( qsfpXcvrConfig ) ) {
+   if ( osfpHwStatus_ ) {
+      name_ = osfpHwStatus_->name();
+      vyrOsfpHwStatus_ = std::make_unique< VyrOsfpHwStatus >( osfpHwStatus_, this );
+   }
+   if ( qsfpHwConfig_ ) vyrQsfpHwConfig_ = std::make_unique< VyrQsfpHwConfig >( qsfpHwConfig_, this );
+   if ( qsfpXcvrStatus_ ) vyrQsfpXcvrStatus_ = std::make_unique< VyrQsfpXcvrStatus >( qsfpXcvrStatus_, this );
+   handleInitialized();
+}
+
+OsfpToQsfpHardwareConverter::~OsfpToQsfpHardwareConverter() {
+   vyrDoZombieReactors( true );
+   if ( vyrOsfpHwStatus_ ) vyrOsfpHwStatus_->ownerIs( nullptr );
+   if ( vyrQsfpHwConfig_ ) vyrQsfpHwConfig_->ownerIs( nullptr );
+   if ( vyrQsfpXcvrStatus_ ) vyrQsfpXcvrStatus_->ownerIs( nullptr );
+}
+
+void OsfpToQsfpHardwareConverter::hasNotificationActiveIs( bool on ) {
+   PtrInterface::hasNotificationActiveIs( on );
+   if ( vyrOsfpHwStatus_ ) vyrOsfpHwStatus_->hasNotificationActiveIs( on );
+   if ( vyrQsfpHwConfig_ ) vyrQsfpHwConfig_->hasNotificationActiveIs( on );
+   if ( vyrQsfpXcvrStatus_ ) vyrQsfpXcvrStatus_->hasNotificationActiveIs( on );
+}
+
+void OsfpToQsfpHardwareConverter::vyrDoZombieReactors( bool z ) {
+   if ( !z ) return;
+   for ( Vyr::NotifieeConst * r : { static_cast< Vyr::NotifieeConst * >( vyrOsfpHwStatus_.get() ),
+                                    static_cast< Vyr::NotifieeConst * >( vyrQsfpHwConfig_.get() ),
+                                    static_cast< Vyr::NotifieeConst * >( vyrQsfpXcvrStatus_.get() ) } ) {
+      if ( !r ) continue;
+      r->isZombieIs( true );
+      r->hasNotificationActiveIs( false );
+   }
+}
+
+std::string OsfpToQsfpHardwareConverter::laneZeroIntf() const {
+   return cmisXcvrConfig_ ? cmisXcvrConfig_->intfName( 0 ).value_or( std::string() ) : std::string();
+}
+
+void OsfpToQsfpHardwareConverter::handleInitialized() {
+   CmisSmTrace t( "void OsfpToQsfpHardwareConverter::handleInitialized()", name_, 5 );
+   // A CMIS configuration names an interface on every lane it uses; a QSFP
+   // configuration names it once, on its first lane, as the QSFP controller
+   // keeps one reactor per interface.
+   if ( cmisXcvrConfig_ && qsfpXcvrConfig_ ) {
+      std::set< std::string > named;
+      for ( auto const & [ lane, intf ] : cmisXcvrConfig_->intfNameMap() ) {
+         if ( lane < numQsfpLanes && named.insert( intf ).second ) qsfpXcvrConfig_->intfNameIs( lane, intf );
+      }
+   }
+   handleQsfpXcvrStatus();
+   // The nested controller always sees a module: the CMIS controller
+   // answers for the cage's presence.
+   if ( qsfpHwStatus_ ) qsfpHwStatus_->modAbsIs( false );
+   handleOsfpHwStatus();
+   handleQsfpHwConfig();
+}
+
+void OsfpToQsfpHardwareConverter::handleOsfpHwStatus() {
+   if ( !osfpHwStatus_ || !qsfpHwStatus_ || !qsfpHwConfig_ ) return;
+   auto const & o = *osfpHwStatus_;
+   auto & q = *qsfpHwStatus_;
+   q.intLIs( !o.interrupt() );
+   q.resetStatusIs( o.resetStatus() );
+   q.lowPowerStatusIs( o.lowPowerStatus() );
+   qsfpHwConfig_->operationalModeIs( o.operationalMode() );
+   VTRACE( tr, 8, "void OsfpToQsfpHardwareConverter::handleOsfpHwStatus() Updating QSFP Ctrl status object for "
+           "{} to , Operational Mode: {}, Interrupt: {}, Interrupt Status Changed: {}, Reset Status: {}",
+           laneZeroIntf(), unsigned( o.operationalMode() ), o.interrupt(), o.interruptStatusChanged(),
+           o.resetStatus() );
+}
+
+void OsfpToQsfpHardwareConverter::handleQsfpHwConfig() {
+   if ( !qsfpHwConfig_ || !osfpHwConfig_ ) return;
+   auto const & q = *qsfpHwConfig_;
+   osfpHwConfig_->operationalModeIs( q.operationalMode() );
+   osfpHwConfig_->resetIs( q.reset() );
+   osfpHwConfig_->lowPowerIs( q.lpMode() );
+   VTRACE( tr, 8, "void OsfpToQsfpHardwareConverter::handleQsfpHwConfig() Issuing configuration change for {} to  "
+           "Operational Mode: {} Reset: {} Low Power: {}", laneZeroIntf(), unsigned( q.operationalMode() ),
+           q.reset(), q.lpMode() );
+}
+
+void OsfpToQsfpHardwareConverter::copyIdpromContents() {
+   cmisXcvrStatus_->vendorInfoIs( qsfpXcvrStatus_->vendorInfo() );
+   cmisXcvrStatus_->mediaTypeIs( qsfpXcvrStatus_->mediaType() );
+}
+
+void OsfpToQsfpHardwareConverter::handleQsfpXcvrStatus() {
+   if ( !cmisXcvrStatus_ || !qsfpXcvrStatus_ ) return;
+   // Being taken apart: the nested status no longer speaks for the slot.
+   if ( cmisXcvrStatus_->qsfpSwizzleRemovalPending() ) return;
+   auto const & n = *qsfpXcvrStatus_;
+   auto & c = *cmisXcvrStatus_;
+   c.xcvrStateIs( n.xcvrState() );
+   c.xcvrStatsIs( n.xcvrStats() );
+   for ( std::uint8_t lane = 0; lane < numQsfpLanes; ++lane ) {
+      c.laneStatsIs( lane, n.laneStats( lane ).value_or( Xcvr::LaneEventStats{} ) );
+   }
+   copyIdpromContents();
+   if ( n.presence() != Xcvr::XcvrPresence::xcvrPresenceUnknown ) c.presenceIs( n.presence() );
+   c.presenceChangesIs( n.presenceChanges() );
+   c.lastPresenceChangeIs( n.lastPresenceChange() );
+   VTRACE( tr, 8, "handleQsfpXcvrStatus setting qsfp status generationId for {} to {}", laneZeroIntf(),
+           n.generationId() );
+   c.generationIdIs( n.generationId() );
+}
+
+// ---------------------------------------------------------------- swizzler
+
+OsfpToQsfpSwizzler::OsfpToQsfpSwizzler( OsfpToQsfpSwizzlerHandles h )
+      : h_( std::move( h ) ), clock_( Vyr::activityManager().clock ) {
+   handleInitialized();
+}
+
+OsfpToQsfpSwizzler::~OsfpToQsfpSwizzler() {
+   handleDel();
+   qsfpHwStatusDel();
+   qsfpHwConfigDel();
+   osfpToQsfpHardwareConverterDel();
+   qsfpPlusCtrlSmDel();
+}
+
+Vyr::Ptr< OsfpToQsfpSwizzler > OsfpToQsfpSwizzler::OsfpToQsfpSwizzlerIs( OsfpToQsfpSwizzlerHandles h ) {
+   auto s = Vyr::make< OsfpToQsfpSwizzler >( std::move( h ) );
+   s->hasNotificationActiveIs( true );
+   return s;
+}
+
+Vyr::Ptr< OsfpToQsfpSwizzler > osfpToQsfpSwizzlerFactory( OsfpToQsfpSwizzlerHandles h ) {
+   return OsfpToQsfpSwizzler::OsfpToQsfpSwizzlerIs( std::move( h ) );
+}
+
+void OsfpToQsfpSwizzler::hasNotificationActiveIs( bool on ) {
+   PtrInterface::hasNotificationActiveIs( on );
+   if ( converter_ ) converter_->hasNotificationActiveIs( on );
+   if ( qsfpPlusCtrlSm_ ) qsfpPlusCtrlSm_->hasNotificationActiveIs( on );
+}
+
+bool OsfpToQsfpSwizzler::relluReloadUnderway() const {
+   return h_.xcvrAgentRelluReloadStatus && h_.xcvrAgentRelluReloadStatus->relluReloadUnderway();
+}
+
+void OsfpToQsfpSwizzler::handleInitialized() {
+   VTRACE( tr, 1, "{} starting OsfpToQsfpSwizzler, relluReload: {}", name(), relluReloadUnderway() );
+   qsfpHwStatusIs( h_.osfpHwStatus ? h_.osfpHwStatus->name() : name() );
+   qsfpHwConfigIs( h_.osfpHwConfigRt ? h_.osfpHwConfigRt->name() : name() );
+   // The QSFP controller finds its interfaces by link number (lane + 1).
+   if ( h_.cmisXcvrConfig ) {
+      std::set< std::string > linked;
+      for ( auto const & [ lane, intf ] : h_.cmisXcvrConfig->intfNameMap() ) {
+         if ( lane < numQsfpLanes && linked.insert( intf ).second ) {
+            qsfpHwConfig_->linkIs( std::uint32_t( lane ) + 1, intf );
+         }
+      }
+   }
+   // What the cage may feed the module.
+   if ( h_.osfpHwConfig ) {
+      qsfpHwConfig_->maxPowerMilliwattsIs( h_.osfpHwConfig->maxPowerMilliwatts() );
+      qsfpHwConfig_->generationIdIs( h_.osfpHwConfig->generationId() );
+   }
+   auto & cmis = *h_.cmisXcvrStatus;
+   VTRACE( tr, 8, "void Moduvar::OsfpToQsfpSwizzler::handleInitialized() osfp {} gen id s: {}", cmis.name(),
+           cmis.generationId() );
+   h_.qsfpXcvrStatus->generationIdIs( cmis.generationId() );
+   h_.qsfpXcvrStatus->presenceIs( cmis.presence() );
+   VTRACE( tr, 8, "void Moduvar::OsfpToQsfpSwizzler::handleInitialized() qsfp {} gen id s: {}", cmis.name(),
+           h_.qsfpXcvrStatus->generationId() );
+   if ( relluReloadUnderway() && h_.osfpHwStatus ) {
+      // Taken over running: the converter, made next, writes back the pin
+      // levels the module already has.
+      VTRACE( tr, 1, "{} starting OsfpToQsfpSwizzler in relluReload mode, reset: {}, lowPower: {}", name(),
+              h_.osfpHwStatus->resetStatus(), h_.osfpHwStatus->lowPowerStatus() );
+      qsfpHwConfig_->resetIs( h_.osfpHwStatus->resetStatus() );
+      qsfpHwConfig_->lpModeIs( h_.osfpHwStatus->lowPowerStatus() );
+   }
+   // The slot's status speaks for the QSFP module now.
+   cmis.typeInUseIs( Xcvr::XcvrType::qsfpPlus );
+   cmis.statusInUseIs( h_.qsfpXcvrStatus );
+   osfpToQsfpHardwareConverterIs();
+   qsfpPlusCtrlSmIs( qsfpHwStatus_ );
+}
+
+Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus > OsfpToQsfpSwizzler::qsfpHwStatusIs( std::string const & n ) {
+   if ( qsfpHwStatus_ && qsfpHwStatus_->name() == n ) return qsfpHwStatus_;
+   qsfpHwStatus_ = Vyr::make< Hardware::Moduvar::QsfpPlusControllerStatus >( n );
+   qsfpHwStatus_->hasNotificationActiveIs( true );
+   return qsfpHwStatus_;
+}
+
+Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > OsfpToQsfpSwizzler::qsfpHwConfigIs( std::string const & n ) {
+   if ( qsfpHwConfig_ && qsfpHwConfig_->name() == n ) return qsfpHwConfig_;
+   qsfpHwConfig_ = Vyr::make< Hardware::Moduvar::QsfpPlusControllerConfig >( n );
+   qsfpHwConfig_->hasNotificationActiveIs( true );
+   qsfpHwConfig_->ubokDescIs( h_.ubokDesc );
+   return qsfpHwConfig_;
+}
+
+Vyr::Ptr< OsfpToQsfpHardwareConverter > OsfpToQsfpSwizzler::osfpToQsfpHardwareConverterIs() {
+   if ( converter_ ) return converter_;
+   converter_ = Vyr::make< OsfpToQsfpHardwareConverter >( h_.osfpHwStatus, h_.osfpHwConfigRt, qsfpHwStatus_,
+                                                          qsfpHwConfig_, h_.cmisXcvrStatus, h_.cmisXcvrConfig,
+                                                          h_.qsfpXcvrStatus, h_.qsfpXcvrConfig );
+   converter_->hasNotificationActiveIs( true );
+   return converter_;
+}
+
+Vyr::Ptr< QsfpPlusCtrlSm > OsfpToQsfpSwizzler::qsfpPlusCtrlSmIs(
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > const & status ) {
+   if ( qsfpPlusCtrlSm_ ) return qsfpPlusCtrlSm_;
+   QsfpPlusCtrlSmHandles q;
+   q.status = status;
+   q.config = qsfpHwConfig_;
+   q.configRt = qsfpHwConfig_;
+   q.smbusRequest = h_.smbusRequest;
+   q.clock = clock_;
+   q.xcvrStatus = h_.qsfpXcvrStatus;
+   q.xcvrConfig = h_.qsfpXcvrConfig;
+   q.ethIntfStatusDir = h_.ethIntfStatusDir;
+   q.ethIntfConfigDir = h_.ethIntfConfigDir;
+   q.intfXcvrStatusDir = h_.intfXcvrStatusDir;
+   q.xgc = h_.xgc;
+   q.xcvrAgentRelluReloadStatus = h_.xcvrAgentRelluReloadStatus;
+   q.capabilitiesDir = h_.capabilitiesDir;
+   q.phyAutonegStatusDir = h_.phyAutonegStatusDir;
+   q.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
+   q.overheatCauseStatus = h_.overheatCauseStatus;
+   q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
+   q.domFallbackThresholdDir = h_.domFallbackThresholdDir;
+   q.adapterStatus = h_.adapterStatus;
+   q.lineSystemStatusDir = h_.lineSystemStatusDir;
+   q.sliceModelName = h_.sliceModelName;
+   q.tuningExceptionData = h_.tuningExceptionData;
+   q.xcvrSlotType = h_.cmisXcvrStatus ? h_.cmisXcvrStatus->xcvrType() : Xcvr::XcvrType::unknown;
+   qsfpPlusCtrlSm_ = QsfpPlusCtrlSm::QsfpPlusCtrlSmIs( std::move( q ) );
+   qsfpPlusCtrlSm_->hasNotificationActiveIs( true );
+   return qsfpPlusCtrlSm_;
+}
+
+Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus > OsfpToQsfpSwizzler::qsfpHwStatusDel() {
+   return std::exchange( qsfpHwStatus_, nullptr );
+}
+
+Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > OsfpToQsfpSwizzler::qsfpHwConfigDel() {
+   return std::exchange( qsfpHwConfig_, nullptr );
+}
+
+Vyr::Ptr< OsfpToQsfpHardwareConverter > OsfpToQsfpSwizzler::osfpToQsfpHardwareConverterDel() {
+   auto c = std::exchange( converter_, nullptr );
+   if ( c ) c->hasNotificationActiveIs( false );
+   return c;
+}
+
+Vyr::Ptr< QsfpPlusCtrlSm > OsfpToQsfpSwizzler::qsfpPlusCtrlSmDel() {
+   auto sm = std::exchange( qsfpPlusCtrlSm_, nullptr );
+   if ( !sm ) return sm;
+   sm->hasNotificationActiveIs( false );
+   // This may run inside one of the controller's own callbacks (its module
+   // going): it is freed once that has returned.
+   Vyr::deferredRelease( sm );
+   return sm;
+}
+
+void OsfpToQsfpSwizzler::handleDel() {
+   auto & cmis = *h_.cmisXcvrStatus;
+   VTRACE( tr, 8, "void Moduvar::OsfpToQsfpSwizzler::handleDel() {}", cmis.name() );
+   // The nested controller's interfaces stop receiving the PHY sequence
+   // status; the registrations themselves are their owners'.
+   if ( qsfpPlusCtrlSm_ && h_.xcvrEthPhyIntfSeqStatusCbDir && h_.qsfpXcvrConfig ) {
+      for ( auto const & [ lane, intf ] : h_.qsfpXcvrConfig->intfNameMap() ) {
+         auto cb = h_.xcvrEthPhyIntfSeqStatusCbDir->xcvrEthPhyIntfSeqStatusCb( Quilo::IntfId( intf ) );
+         if ( cb && cb->adapterReactor() ) cb->adapterReactorIs( nullptr );
+      }
+   }
+   cmis.qsfpSwizzleRemovalPendingIs( true );
+   if ( auto const & q = cmis.qsfpStatus() ) {
+      q->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+      q->adapterPresentIs( false );
+   }
+   if ( cmis.statusInUse() == h_.qsfpXcvrStatus ) cmis.statusInUseIs( nullptr );
+   cmis.typeInUseIs( cmis.xcvrType() );
+   cmis.qsfpStatusDel();
+   cmis.qsfpConfigDel();
+}
+
+} // namespace Moduvar

@@ -1,0 +1,319 @@
+// Modules of another form factor in CMIS cages, end to end through the host:
+// a QSFP28 capture in a QSFP-DD cage run by a nested QSFP controller, an SFP
+// capture in an SFP-DD or DSFP cage run by the SFP controller the adapter
+// creator builds; what the slot publishes under its own name, the pins the
+// nested controllers reach, and what removal leaves.
+#include "HostFixture.h"
+
+#include "host/SwitchFile.h"
+#include "sim/SlotHardware.h"
+
+#include "Vantrel/adapter/OsfpSwizzlerSm.h"
+#include "Vantrel/agent/ModuvarAgent.h"
+
+namespace VantrelTest {
+namespace {
+
+using K = VantrelHost::SlotKind;
+
+std::string const qsfp28Capture = "25-lumentum-lq210cr-caa1.hex";
+std::string const sfpCapture = "37-finisar-corp-ftlx8571d3bcl.hex";
+
+class CmisAdapterSlot : public HostTest {
+ protected:
+   VantrelHost::SwitchDesc oneCage( K kind, std::string const & image ) {
+      VantrelHost::SwitchDesc sw;
+      sw.name = "adapter";
+      sw.slots.push_back( slot( "Ethernet1", kind, image ) );
+      sw.slots.back().lanes = kind == K::sfpDd || kind == K::dsfp ? 2 : 8;
+      sw.slots.back().maxPowerW = 20;
+      return sw;
+   }
+   Vyr::Ptr< Moduvar::CmisSwizzlerSm > swizzler() {
+      auto c = ctrl();
+      return c ? Vyr::ptrCast< Moduvar::CmisSwizzlerSm >( c->activeSm() ) : Vyr::Ptr< Moduvar::CmisSwizzlerSm >();
+   }
+   std::string model( std::string const & file ) {
+      for ( auto const & r : sffDbIndex() ) {
+         if ( r.file == file ) return unpadded( r.model );
+      }
+      return {};
+   }
+};
+
+// The QSFP28 module is identified by the CMIS controller, handed to the
+// nested QSFP controller, brought up and published as the slot's module;
+// pulling it takes the nested controller and entities away.
+TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   auto sw = swizzler();
+   ASSERT_TRUE( sw ) << "the swizzler stays the active machine";
+   ASSERT_TRUE( sw->osfpToQsfpSwizzler() );
+   auto nested = sw->osfpToQsfpSwizzler()->qsfpPlusCtrlSm();
+   ASSERT_TRUE( nested );
+   auto s = status();
+   ASSERT_TRUE( s );
+   EXPECT_EQ( s->name(), "Ethernet1" );
+   EXPECT_TRUE( s->adapterPresent() );
+   ASSERT_TRUE( s->qsfpStatus() );
+   ASSERT_TRUE( s->qsfpConfig() );
+   EXPECT_EQ( s->qsfpStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_TRUE( s->qsfpStatus()->warm() );
+   // Published under the slot's name, from the nested status.
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( qsfp28Capture ) );
+   EXPECT_EQ( s->generationId(), s->qsfpStatus()->generationId() );
+   EXPECT_EQ( s->typeInUse(), Xcvr::XcvrType::qsfpPlus );
+   // The nested controller drives the cage's pins: out of reset.
+   EXPECT_FALSE( ctrl()->ocsd()->configRt()->reset() );
+   EXPECT_FALSE( host().slotHardware( "Ethernet1" )->resetApplied() );
+   // The slot's owner holds the interface's PHY sequence-status
+   // registration; the nested controller is named on it as the adapter's
+   // receiver and makes none of its own.
+   auto const & cbDir = ctrl()->ocsd()->xcvrEthPhyIntfSeqStatusCbDir();
+   ASSERT_TRUE( cbDir );
+   auto const registrations = cbDir->xcvrEthPhyIntfSeqStatusCbMap().size();
+   Vyr::Ptr< Moduvar::XcvrEthPhyIntfSeqStatusCb > cb;
+   for ( auto const & [ id, c ] : cbDir->xcvrEthPhyIntfSeqStatusCbMap() ) {
+      if ( c->adapterReactor() == nested.ptr() ) cb = c;
+      EXPECT_NE( c->parentReactor(), nested.ptr() ) << "no registration of the nested controller's own";
+   }
+   ASSERT_TRUE( cb ) << "the nested controller receives the interface's PHY sequence status";
+   EXPECT_NE( cb->xcvrType(), Moduvar::MultiLaneXcvrType::sff8436 );
+   auto * const owner = cb->parentReactor();
+   EXPECT_TRUE( owner );
+   // Tuned as the road says, on the QSFP lanes only.
+   auto const & qc = *s->qsfpConfig();
+   EXPECT_EQ( qc.rxOutputAmplitude( 3 ).value_or( Xcvr::TuningValue{} ), Xcvr::TuningValue::of( 2 ) );
+   EXPECT_FALSE( qc.rxOutputAmplitude( 4 ) );
+
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 5 );
+   EXPECT_FALSE( swizzler() );
+   EXPECT_FALSE( s->qsfpStatus() );
+   EXPECT_FALSE( s->qsfpConfig() );
+   EXPECT_FALSE( s->adapterPresent() );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( s->typeInUse(), s->xcvrType() );
+   // The registration stays the owner's, without the adapter's receiver.
+   EXPECT_EQ( cbDir->xcvrEthPhyIntfSeqStatusCbMap().size(), registrations );
+   EXPECT_EQ( cb->parentReactor(), owner );
+   EXPECT_EQ( cb->adapterReactor(), nullptr );
+   nested = nullptr;
+
+   // And the next one is identified again.
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( qsfp28Capture ), &err ) ) << err;
+   host().runFor( 20 );
+   ASSERT_TRUE( swizzler() );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( qsfp28Capture ) );
+}
+
+// A diagnostic request interrupts the QSFP road: the adapter goes (its
+// nested entities with it), the swizzler is queued to run after the
+// diagnostics, and the removal stays pending: the slot's status is no
+// longer written from the nested side and keeps what it last showed.
+TEST_F( CmisAdapterSlot, DiagnosticRequestEndsTheQsfpAdapterAndLeavesTheRemovalPending ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   ASSERT_TRUE( swizzler() );
+   auto s = status();
+   ASSERT_TRUE( s && s->qsfpStatus() );
+   auto const gen = s->generationId();
+   auto const vendor = s->vendorInfo();
+   auto c = ctrl();
+   c->enterDiag();
+   EXPECT_FALSE( swizzler() );
+   EXPECT_TRUE( c->diagSm() );
+   EXPECT_TRUE( c->hasOper( Moduvar::OsfpOper::OsfpOperation::swizzler ) ) << "to run after the diagnostics";
+   EXPECT_TRUE( s->qsfpSwizzleRemovalPending() );
+   EXPECT_FALSE( s->qsfpStatus() );
+   EXPECT_FALSE( s->qsfpConfig() );
+   host().runFor( 10 );
+   EXPECT_TRUE( s->qsfpSwizzleRemovalPending() );
+   EXPECT_FALSE( s->adapterPresent() );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( s->generationId(), gen );
+   EXPECT_EQ( s->vendorInfo(), vendor );
+}
+
+// The SFP module in an SFP-DD cage: the creator's SFP controller runs it on
+// the nested view; the cage's three SFP pins are the nested controller's,
+// and its signals reach the nested controller's status.
+TEST_F( CmisAdapterSlot, SfpInSfpDdCageIsRunByTheAdaptersSfpController ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto & r = agentRoot();
+   ASSERT_TRUE( swizzler() );
+   auto sm = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( sm );
+   auto creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator );
+   auto adapter = creator->cmisToSfpAdapter();
+   ASSERT_TRUE( adapter );
+   EXPECT_TRUE( adapter->sfpDdToSfpHardwareConverter() );
+   EXPECT_FALSE( adapter->dsfpToSfpHardwareConverter() );
+   auto s = status();
+   ASSERT_TRUE( s && s->sfpStatus() && s->sfpConfig() );
+   EXPECT_TRUE( s->sfpStatus()->swizzled() );
+   EXPECT_EQ( s->sfpStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( sfpCapture ) );
+   EXPECT_EQ( s->generationId(), s->sfpStatus()->generationId() );
+   auto const caps = s->sfpConfig()->sfpSlotCapabilities();
+   EXPECT_EQ( caps.txDisablePin, 1 );
+   EXPECT_EQ( caps.txFaultPin, 0 );
+   EXPECT_EQ( caps.rxLosPin, 1 );
+
+   // Nested pins to the cage: TX_DISABLE, as0 -> speed1, as1 -> speed2.
+   auto dd = host().hwConfigRt()->sfpDdControllerConfig( "Ethernet1" );
+   ASSERT_TRUE( dd );
+   auto const & nested = adapter->sfpHwConfig();
+   for ( bool level : { true, false } ) {
+      nested->txDisableIs( level );
+      nested->as0Is( level );
+      nested->as1Is( level );
+      EXPECT_EQ( dd->txDisable(), level );
+      EXPECT_EQ( dd->speed1(), level );
+      EXPECT_EQ( dd->speed2(), level );
+      host().runFor( 0.1 );
+      EXPECT_EQ( host().slotHardware( "Ethernet1" )->txDisableApplied(), level );
+      EXPECT_EQ( host().slotHardware( "Ethernet1" )->module()->txDisable(), level );
+      // Back up as the cage reports them.
+      EXPECT_EQ( adapter->sfpHwStatus()->txDisable(), level );
+      EXPECT_EQ( adapter->sfpHwStatus()->as0(), level );
+      EXPECT_EQ( adapter->sfpHwStatus()->as1(), level );
+   }
+   // The cage's operational mode reaches the nested controller and comes
+   // back to the cage's pin configuration.
+   auto pinStatus = ctrl()->ocsd()->status();
+   pinStatus->operationalModeIs( 1 );
+   EXPECT_EQ( nested->operationalMode(), 1 );
+   EXPECT_EQ( ctrl()->ocsd()->configRt()->operationalMode(), 1 );
+   pinStatus->operationalModeIs( 0 );
+   host().runFor( 5 );
+
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 5 );
+   EXPECT_FALSE( swizzler() );
+   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   EXPECT_FALSE( creator->cmisToSfpAdapter() );
+   EXPECT_FALSE( s->sfpStatus() );
+   EXPECT_FALSE( s->sfpConfig() );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+}
+
+// A DSFP cage carries none of the SFP's pins: only the operational mode
+// crosses, and the SFP controller is told so.
+TEST_F( CmisAdapterSlot, SfpInDsfpCageHasOnlyTheOperationalMode ) {
+   start( oneCage( K::dsfp, sfpCapture ) );
+   host().runFor( 20 );
+   auto & r = agentRoot();
+   ASSERT_TRUE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   auto adapter = r.adapterCreatorSm( "Ethernet1" )->cmisToSfpAdapter();
+   ASSERT_TRUE( adapter && adapter->dsfpToSfpHardwareConverter() );
+   auto s = status();
+   ASSERT_TRUE( s && s->sfpConfig() );
+   auto const caps = s->sfpConfig()->sfpSlotCapabilities();
+   EXPECT_EQ( caps.txDisablePin, 0 );
+   EXPECT_EQ( caps.txFaultPin, 0 );
+   EXPECT_EQ( caps.rxLosPin, 0 );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto pins = ctrl()->ocsd()->configRt();
+   bool const before = pins->txDisable();
+   adapter->sfpHwConfig()->txDisableIs( !adapter->sfpHwConfig()->txDisable() );
+   adapter->sfpHwConfig()->as0Is( !adapter->sfpHwConfig()->as0() );
+   EXPECT_EQ( pins->txDisable(), before );
+   EXPECT_FALSE( pins->speed1() );
+   ctrl()->ocsd()->status()->operationalModeIs( 1 );
+   EXPECT_EQ( adapter->sfpHwConfig()->operationalMode(), 1 );
+   EXPECT_EQ( pins->operationalMode(), 1 );
+}
+
+// The adapter is made over a slot without transceiver configuration: the
+// nested lane 0 has no name, and nothing breaks.
+TEST_F( CmisAdapterSlot, AdapterWithoutSlotConfigurationNamesNoInterface ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto s = status();
+   ASSERT_TRUE( s );
+   auto nestedStatus = Vyr::make< Xcvr::SfpNewStatus >( "nested" );
+   auto nestedConfig = Vyr::make< Xcvr::SfpConfig >( "nested" );
+   nestedConfig->intfNameIs( 0, "stale" );
+   auto a = Moduvar::CmisToSfpAdapter::CmisToSfpAdapterIs(
+      "Ethernet1", ctrl()->ocsd()->status(), Vyr::make< Moduvar::CmisHwAgnosticControllerConfig >( "pins" ),
+      Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >( "Ethernet1" ),
+      Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( "Ethernet1" ), s, nullptr, nestedStatus,
+      nestedConfig );
+   ASSERT_TRUE( a && a->sfpDdToSfpHardwareConverter() );
+   EXPECT_EQ( nestedConfig->intfName( 0 ).value_or( "?" ), "" );
+   EXPECT_EQ( a->sfpDdToSfpHardwareConverter()->laneZeroIntf(), "" );
+   nestedStatus->generationIdIs( 77 );
+   EXPECT_EQ( s->generationId(), 77u );
+   a->hasNotificationActiveIs( false );
+}
+
+// An SFP identifier in a cage other than DSFP or SFP-DD takes the QSFP road:
+// the nested QSFP entities and controller, no adapter request for an SFP.
+TEST_F( CmisAdapterSlot, SfpInQsfpDdCageTakesTheQsfpRoad ) {
+   start( oneCage( K::qsfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto sw = swizzler();
+   ASSERT_TRUE( sw );
+   EXPECT_TRUE( sw->osfpToQsfpSwizzler() );
+   auto s = status();
+   ASSERT_TRUE( s );
+   EXPECT_TRUE( s->qsfpStatus() );
+   EXPECT_FALSE( s->sfpStatus() );
+   auto & r = agentRoot();
+   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   EXPECT_EQ( config->adaptedXcvrType(), Xcvr::XcvrType::unknown );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 5 );
+   EXPECT_FALSE( swizzler() );
+   EXPECT_FALSE( s->qsfpStatus() );
+}
+
+// A switch file puts a QSFP capture into a QSFP-DD cage and, by an insert
+// event, an SFP capture into an SFP-DD cage: both are run by their nested
+// controllers and published under the slots' names, and the SFP-DD cage's
+// TX_DISABLE pin reaches the SFP.
+TEST_F( CmisAdapterSlot, SwitchFileTakesOtherFormFactorsIntoCmisCages ) {
+   std::string const text = R"({ "name": "adapters", "slots": [
+        { "name": "Ethernet1", "kind": "qsfpDd", "lanes": 8, "maxPowerW": 20, "module": ")" +
+                            moduleImage( qsfp28Capture ) + R"(" },
+        { "name": "Ethernet2", "kind": "sfpDd", "lanes": 2, "maxPowerW": 20 } ],
+      "events": [ { "at": 1, "insert": "Ethernet2", "module": ")" +
+                            moduleImage( sfpCapture ) + R"(" } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "adapters.json", "/", &err );
+   ASSERT_TRUE( sw ) << err;
+   start( *sw );
+   host().runFor( 25 );
+   auto & r = agentRoot();
+   auto q = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   auto d = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet2" ) );
+   ASSERT_TRUE( q && d );
+   EXPECT_TRUE( q->qsfpStatus() );
+   EXPECT_EQ( q->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( unpadded( q->vendorInfo().vendorPn ), model( qsfp28Capture ) );
+   ASSERT_TRUE( d->sfpStatus() );
+   EXPECT_EQ( d->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( unpadded( d->vendorInfo().vendorPn ), model( sfpCapture ) );
+   ASSERT_TRUE( r.sfpPlusCtrlSm( "Ethernet2" ) );
+   auto adapter = r.adapterCreatorSm( "Ethernet2" )->cmisToSfpAdapter();
+   ASSERT_TRUE( adapter );
+   adapter->sfpHwConfig()->txDisableIs( true );
+   host().runFor( 0.1 );
+   EXPECT_TRUE( host().slotHardware( "Ethernet2" )->module()->txDisable() );
+   adapter->sfpHwConfig()->txDisableIs( false );
+   host().runFor( 0.1 );
+   EXPECT_FALSE( host().slotHardware( "Ethernet2" )->module()->txDisable() );
+}
+
+} // namespace
+} // namespace VantrelTest
