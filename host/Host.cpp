@@ -1244,9 +1244,14 @@ void Host::extPhySignalStatusIs( std::string const & intf, Interface::PhySignalS
    auto const entry = phyAgentIs( agent );
    // External PHYs the switch did not declare: the configuration says so
    // now, and the agent, readied again, mounts their status.
+   // The mount completes from the loop: it is let run now, so the status
+   // below already reaches the relay.
    if ( !xcvrConfigDir_->extPhyPresent() ) {
       xcvrConfigDir_->extPhyPresentIs( true );
-      if ( auto const root = rootSm() ) invoke( *root, "handleReady" );
+      if ( auto const root = rootSm() ) {
+         invoke( *root, "handleReady" );
+         loop_.runPending();
+      }
    }
    Vyr::SideScope side( Vyr::ExecSide::host );
    entry->ethPhyIntfSeqStatusIs( intf )->extPhySignalStatusIs( s );
