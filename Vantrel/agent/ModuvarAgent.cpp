@@ -2176,6 +2176,16 @@ struct Registration {
          root.op( k.first, { Vyr::param< std::string >( "slot" ) },
                   [ one ]( ModuvarAgentSm & s, Vyr::Args const & a ) { ( s.*one )( a.str( 0 ) ); } );
       }
+      // The slice generation's watch: started, moved or (empty) stopped, and
+      // the entity watched.
+      root.op( "slotGenerationIs",
+               { Vyr::param< Vyr::Ptr< Zumb::GenerationEntity const > >( "slotGeneration" ) },
+               []( ModuvarAgentSm & s, Vyr::Args const & a ) {
+                  s.slotGenerationIs( a.ptr< Zumb::GenerationEntity const >( 0 ) );
+               } );
+      root.op( "slotGeneration", []( ModuvarAgentSm & s, Vyr::Args const & ) -> Vyr::Ptr< Vyr::PtrInterface > {
+         return Vyr::Ptr< Vyr::PtrInterface >( const_cast< Zumb::GenerationEntity * >( s.slotGeneration() ) );
+      } );
       // The sanitized command-line configuration of a CMIS slot (empty for
       // a slot without a CMIS controller).
       root.op( "cmisCliConfig", { Vyr::param< std::string >( "slot" ) },

@@ -233,11 +233,22 @@ TEST_F( SliceGeneration, AValidGenerationRunsThePassForEveryTransceiver ) {
    EXPECT_EQ( calls(), 3 * n );
    other->generationIs( 1, true );
    EXPECT_EQ( calls(), 4 * n );
+   // By name, as the host reaches it: the same entity again runs nothing,
+   // another valid one runs the pass.
+   auto const watched = h.invoke( root, "slotGeneration" );
+   ASSERT_TRUE( watched );
+   EXPECT_EQ( std::get< Vyr::Ptr< Vyr::PtrInterface > >( *watched ).ptr(), other.ptr() );
+   h.invoke( root, "slotGenerationIs", { Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >( other ) ) } );
+   EXPECT_EQ( calls(), 4 * n );
+   h.invoke( root, "slotGenerationIs", { Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >( h.slotGeneration() ) ) } );
+   EXPECT_EQ( calls(), 5 * n );
+   h.invoke( root, "slotGenerationIs", { Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >( other ) ) } );
+   EXPECT_EQ( calls(), 6 * n );
    // Deleting hands back what was watched.
    EXPECT_EQ( root.slotGenerationDel().ptr(), other.ptr() );
    EXPECT_FALSE( root.slotGenerationDel() );
    other->generationIs( 2, true );
-   EXPECT_EQ( calls(), 4 * n );
+   EXPECT_EQ( calls(), 6 * n );
 }
 
 // ---------------------------------------------------------------- PHY agents
