@@ -169,5 +169,34 @@ TEST_F( ConfigRouting, LineSystemAndCdbEntriesReachTheirSlots ) {
    EXPECT_FALSE( cmis->xcvrConfigCliSanitizerSm()->xcvrCmisCdbCli() );
 }
 
+
+// An SFP module that the adapter creator runs in a CMIS cage: its SFP
+// controller, under the slot's name, takes the slot's entry after the CMIS
+// receivers.
+TEST_F( ConfigRouting, TheSfpControllerOfACmisCageAdapterTakesTheEntry ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfpDd ) );
+   auto & h = start( sw );
+   h.runFor( 2 );
+   auto & r = agentRoot();
+   ASSERT_TRUE( r.osfpCtrlSm( "Ethernet1" ) );
+   // The CMIS adapter machine's part: the nested SFP status and configuration.
+   auto const cmis = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( cmis );
+   cmis->sfpStatusIs();
+   cmis->sfpConfigIs();
+   auto const config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( 7, true );
+   auto const sfp = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( sfp );
+   auto const e = cliIs( intf( "Ethernet1", 0 ) );
+   EXPECT_EQ( r.osfpCtrlSm( "Ethernet1" )->ocsd()->xcvrConfigCli().ptr(), e.ptr() );
+   EXPECT_EQ( sfp->xcvrConfigCli(), e.ptr() );
+   cliDir().entityDel( intf( "Ethernet1", 0 ) );
+   EXPECT_FALSE( sfp->xcvrConfigCli() );
+}
+
 } // namespace
 } // namespace VantrelTest
