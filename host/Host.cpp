@@ -1243,9 +1243,9 @@ Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry > Host::phyAgent( std::string c
 void Host::extPhySignalStatusIs( std::string const & intf, Interface::PhySignalStatus s, std::string const & agent ) {
    auto const entry = phyAgentIs( agent );
    // External PHYs the switch did not declare: the configuration says so
-   // now, and the agent, readied again, mounts their status.
-   // The mount completes from the loop: it is let run now, so the status
-   // below already reaches the relay.
+   // now, and the agent, readied again, mounts their status. Called from
+   // outside the loop: the mount, which completes from the loop, is let run
+   // now, so the status below already reaches the relay.
    if ( !xcvrConfigDir_->extPhyPresent() ) {
       xcvrConfigDir_->extPhyPresentIs( true );
       if ( auto const root = rootSm() ) {
@@ -1355,7 +1355,17 @@ void Host::scheduleEvents() {
             }
             break;
           case EventDesc::Action::extPhySignal:
-            extPhySignalStatusIs( e.slot, e.signal, e.phyAgent );
+          {
+            // Inside the loop (no nested run): a mount this starts completes
+            // after this event, and its relay hands the owner the status then.
+            auto const entry = phyAgentIs( e.phyAgent );
+            if ( !xcvrConfigDir_->extPhyPresent() ) {
+               xcvrConfigDir_->extPhyPresentIs( true );
+               if ( auto const root = rootSm() ) invoke( *root, "handleReady" );
+            }
+            Vyr::SideScope side( Vyr::ExecSide::host );
+            entry->ethPhyIntfSeqStatusIs( e.slot )->extPhySignalStatusIs( e.signal );
+          }
             break;
           case EventDesc::Action::mediaType:
             if ( !rj45MediaTypeIs( e.slot, e.mediaType ) ) eventFailed( e, "slot " + e.slot + " is no RJ45 port" );

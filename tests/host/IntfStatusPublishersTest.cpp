@@ -335,6 +335,24 @@ TEST_F( PhyAgents, AnAgentTheSwitchDidNotDeclareIsMountedWhenItPublishes ) {
    EXPECT_EQ( copy( "Ethernet1" ), P::phySignalNotReady );
 }
 
+// The same from a timed event of the switch file, inside the loop: the
+// relay made once the mount completes hands the owner the status.
+TEST_F( PhyAgents, AnExtPhyEventOfTheSwitchFile ) {
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText(
+      R"({ "slots": [ { "name": "Ethernet1", "kind": "sfp", "module": "modules/sff-db/37-finisar-corp-ftlx8571d3bcl.hex" } ],
+           "events": [ { "at": 3, "extPhy": "Ethernet1", "signal": "notReady", "phyAgent": "late" } ] })",
+      "phy.json", std::string( VANTREL_SOURCE_DIR ) + "/examples", &err );
+   ASSERT_TRUE( sw ) << err;
+   auto & h = start( *sw );
+   h.runFor( 2 );
+   EXPECT_FALSE( agentRoot().xcvrEthPhyIntfSeqStatusDirMounter() );
+   h.runFor( 2 );
+   EXPECT_TRUE( relay( "late", "Ethernet1" ) );
+   EXPECT_EQ( copy( "Ethernet1" ), P::phySignalNotReady );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
 TEST_F( PhyAgents, MountPathRefusesSliceNamesThatLeadElsewhere ) {
    EXPECT_EQ( Moduvar::xcvrEthPhyIntfSeqStatusMountPathFor( "A" ), "interface/sorvan/eth/seq/slice/A" );
    for ( char const * bad : { "", "a/b", "..", "x..y", "/" } ) {
