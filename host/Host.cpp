@@ -249,6 +249,10 @@ bool isEmpty( Vyr::Value const & v ) {
    return std::holds_alternative< std::monostate >( v ) || ( p && !*p );
 }
 
+// An RJ45 port's configured media type: the switch file's name, the
+// unknown media type as none.
+std::string rj45LocalMediaType( std::string const & name ) { return name == "unknown" ? std::string() : name; }
+
 // Where the lane manager mounts the FRU interface configuration.
 constexpr char const * fruIntfConfigPath = "hardware/xcvrLaneMgr/config";
 
@@ -271,8 +275,6 @@ void Host::deleteAgent() {
       invoke( *agent_, "perfMonCreatorSmDel" );
       invoke( *agent_, "domFallbackThresholdDirDel" );
    }
-   // The relays go first: they call the agent's controllers.
-   extPhyAgentSm_ = nullptr;
    agent_ = nullptr;
    tuningExceptionReader_ = nullptr;
    // Machines retired through the loop go now.
@@ -323,7 +325,6 @@ void Host::addInterfaces( SlotDesc const & s ) {
       st->phySignalStatusIs( Interface::PhySignalStatus::phySignalReady );
       st->linkModeIs( mode );
       ethIntfStatusDir_->entityIs( st );
-      intfXcvrStatusDir_->entityIs( Vyr::make< Interface::EthIntfXcvrStatus >( name ) );
    }
    fru->managedXcvrSlotIs( s.name, true );
 }
@@ -401,9 +402,6 @@ void Host::addQsfpInterfaces( SlotDesc const & s, Hardware::Moduvar::QsfpPlusCon
          ethIntfStatusDir_->entityIs( st );
       }
       phys->phys.push_back( st );
-      if ( !intfXcvrStatusDir_->entityPtr( name ) ) {
-         intfXcvrStatusDir_->entityIs( Vyr::make< Interface::EthIntfXcvrStatus >( name ) );
-      }
    }
 }
 
@@ -434,9 +432,16 @@ void Host::addSfpInterface( SlotDesc const & s ) {
       st->linkModeIs( mode );
       ethIntfStatusDir_->entityIs( st );
    }
-   if ( !intfXcvrStatusDir_->entityPtr( name ) ) {
-      intfXcvrStatusDir_->entityIs( Vyr::make< Interface::EthIntfXcvrStatus >( name ) );
-   }
+}
+
+// The one interface of an RJ45 port, named like the port: configured and
+// enabled (its transceiver status comes from the agent).
+void Host::addRj45Interface( SlotDesc const & s ) {
+   slotIntfs_[ s.name ].push_back( s.name );
+   if ( ethIntfConfigDir_->entityPtr( s.name ) ) return;
+   auto c = Vyr::make< Interface::EthPhyIntfConfig >( s.name );
+   c->enabledIs( true );
+   ethIntfConfigDir_->entityIs( c );
 }
 
 bool Host::startLaneMgr( std::string * error ) {
@@ -491,6 +496,8 @@ Host::~Host() {
    rootObjects_.clear();
    tempSensorObjects_.clear();
    statusHelper_ = nullptr;
+   rj45ConfigDirSm_ = nullptr;
+   intfXcvrStatusReactor_ = nullptr;
    statusDirWatcher_.reset();
    reloadEnd_.reset();
    qsfpPhys_.clear();
@@ -532,6 +539,16 @@ std::optional< std::vector< Vyr::Value > > Host::arguments( Vyr::PtrInterface co
       return fail( "the type " + ( type ? type->name : std::string( "of the object" ) ) +
                    " publishes no parameters for it" );
    }
+   return arguments( *sig, op, objects, error );
+}
+
+std::optional< std::vector< Vyr::Value > > Host::arguments( Vyr::Signature const & sig_, std::string_view op,
+                                                            Objects const & objects, std::string * error ) {
+   auto fail = [ & ]( std::string const & why ) -> std::optional< std::vector< Vyr::Value > > {
+      if ( error ) *error = std::string( op ) + ": " + why;
+      return std::nullopt;
+   };
+   auto const * sig = &sig_;
    std::vector< Vyr::Value > args;
    args.reserve( sig->size() );
    for ( auto const & p : *sig ) {
@@ -601,6 +618,11 @@ bool Host::buildObjects( std::string * error ) {
       fru->readyIs( true );
       entityManager_->entityIs( fru );
    }
+   for ( auto const & a : desc_.phyAgents ) {
+      auto const e = phyAgentIs( a.name, a.generationId );
+      for ( auto const & [ intf, sig ] : a.interfaces ) e->ethPhyIntfSeqStatusIs( intf )->extPhySignalStatusIs( sig );
+   }
+   xcvrConfigDir_->extPhyPresentIs( !desc_.phyAgents.empty() );
    xcvrConfigDir_->readyIs( opts_.xcvrConfigReady );
    return true;
 }
@@ -610,7 +632,8 @@ void Host::buildDirectories() {
    clock_ = Vyr::make< Vyr::Clock >( "clock" );
    Vyr::activityManager().clock = clock_;
    hwStatusDir_ = Vyr::make< Hardware::Moduvar::AllStatusDir >( "moduvarStatus" );
-   hwConfigDir_ = Vyr::make< Hardware::Moduvar::AllConfigDir >( "moduvarConfig" );
+   // Named after the slice it configures.
+   hwConfigDir_ = Vyr::make< Hardware::Moduvar::AllConfigDir >( sliceName );
    hwConfigRt_ = Vyr::make< Hardware::Moduvar::ConfigDir >( "moduvarConfigRt" );
    // The status directory of a fixed system is named "all".
    xcvrStatusDir_ = Vyr::make< Vyr::Dir >( "all" );
@@ -671,6 +694,7 @@ void Host::buildSlot( SlotDesc const & s ) {
       }
    }
    if ( s.kind == SlotKind::sfp ) addSfpInterface( s );
+   if ( s.kind == SlotKind::rj45 ) addRj45Interface( s );
    if ( s.kind == SlotKind::mbo && s.mbo ) buildMboModule( *slot );
    if ( s.kind == SlotKind::cfp2 ) {
       addInterfaces( s );
@@ -779,7 +803,7 @@ Host::SlotObjects Host::kindObjects( SlotDesc const & s ) {
       break;
     case SlotKind::rj45: {
       auto c = cells_->rj45->xcvrConfigIs( s.name );
-      c->localMediaTypeIs( s.mediaType.empty() ? "1000BASE-T" : s.mediaType );
+      c->localMediaTypeIs( rj45LocalMediaType( s.mediaType.empty() ? "1000BASE-T" : s.mediaType ) );
       o.xcfg = c;
       break;
     }
@@ -893,7 +917,7 @@ bool Host::loadAgent( std::string * error ) {
       if ( error ) *error = lib + ": the library registers no type VantrelAgent";
       return false;
    }
-   if ( !createStatusHelper( lib, error ) ) return false;
+   if ( !createStatusHelper( lib, error ) || !createStatusPublishers( error ) ) return false;
    buildAgentObjects();
    // The switch file's command-line configuration is in place before the
    // agent first looks (an agent restarted later finds it as it was left).
@@ -929,6 +953,48 @@ bool Host::createStatusHelper( std::string const & lib, std::string * error ) {
    return true;
 }
 
+// Beside the controllers, the agent's publishers of per-interface status:
+// the reactor that keeps an entry for every configured interface, and the
+// RJ45 ports' status. Created by type name, their arguments by the names
+// their factories publish; they live as long as the switch, across agent
+// restarts.
+bool Host::createStatusPublishers( std::string * error ) {
+   Objects const objects = {
+      { "ethPhyIntfConfigDir", v( ethIntfConfigDir_ ) },
+      { "ethIntfXcvrStatusDir", v( intfXcvrStatusDir_ ) },
+      { "sfpConfigDir", v( cells_->sfp ) },
+      { "generationId", std::int64_t( 1 ) },
+      { "rj45ConfigDir", v( cells_->rj45 ) },
+      { "statusDir", v( xcvrStatusDir_ ) },
+   };
+   intfXcvrStatusReactor_ =
+      createByFactory( "Xcvr::IntfXcvrStatusReactor", "intfXcvrStatusReactorFactory", objects, error );
+   if ( !intfXcvrStatusReactor_ ) return false;
+   rj45ConfigDirSm_ = createByFactory( "Moduvar::Rj45ConfigDirSm", "rj45ConfigDirSmFactory", objects, error );
+   return bool( rj45ConfigDirSm_ );
+}
+
+Vyr::Ptr< Vyr::PtrInterface > Host::createByFactory( std::string const & type, std::string const & factory,
+                                                     Objects const & objects, std::string * error ) {
+   auto const * rec = Vyr::TypeRegistry::instance().type( type );
+   auto const * sig = rec ? rec->signature( factory ) : nullptr;
+   if ( !sig ) {
+      if ( error ) *error = "the agent registers no type " + type + " whose " + factory + " publishes its parameters";
+      return {};
+   }
+   auto args = arguments( *sig, factory, objects, error );
+   if ( !args ) return {};
+   try {
+      Vyr::SideScope side( Vyr::ExecSide::agent );
+      auto p = Vyr::TypeRegistry::instance().create( type, Vyr::Args( std::move( *args ) ) );
+      if ( !p && error ) *error = "cannot create " + type;
+      return p;
+   } catch ( Vyr::Args::ArgError const & e ) {
+      if ( error ) *error = e.what();
+      return {};
+   }
+}
+
 // The platform's provider: for each SFP slot, the object that makes the
 // slot's EEPROM reader for when the slot is read through the driver (here
 // it reads the simulated module through the slot's access object).
@@ -941,6 +1007,22 @@ Vyr::Ptr< Vyr::PtrInterface > Host::ethtoolProvider() {
       coll->sfpEthtoolProviderIs( name )->accessIs( slot->access );
    }
    return p;
+}
+
+// The layer-1 topology of the switch: its one slice, whose generation
+// ("SlotGeneration") is valid from the start; no interface is placed, so all
+// are in the slice's default subdomain.
+Vyr::Ptr< Vyr::Dir > Host::topology() {
+   auto topo = Vyr::make< Vyr::Dir >( "topology" );
+   auto slices = Vyr::make< Vyr::Dir >( "slice" );
+   auto slice = Vyr::make< Vyr::Dir >( sliceName );
+   slotGeneration_ = Vyr::make< Zumb::GenerationEntity >( "SlotGeneration" );
+   slotGeneration_->hasNotificationActiveIs( true );
+   slotGeneration_->generationIs( 1, true );
+   slice->entityIs( slotGeneration_ );
+   slices->entityIs( slice );
+   topo->entityIs( slices );
+   return topo;
 }
 
 // The objects the agent's children take, by the names of their parameters.
@@ -1009,8 +1091,8 @@ void Host::buildAgentObjects() {
       { "cmisCdbCapabilitiesDir", mk( "Xcvr::CmisCdbCapabilitiesDir", "cmisCdbCapabilities" ) },
       { "cmisFwStatusDir", mk( "Xcvr::CmisFwStatusDir", "cmisFwStatus" ) },
       { "cmisCoherentStatusDir", mk( "Xcvr::CoherentCmis::CmisCoherentStatusDir", "cmisCoherentStatus" ) },
-      { "slotId", std::string( "1" ) },
-      { "topoDir", mk( "Vyr::Dir", "topology" ) },
+      { "slotId", std::string( sliceName ) },
+      { "topoDir", v( topology() ) },
       { "subdomainIntfSlotConfigDir", mk( "Vyr::Dir", "subdomainIntfSlotConfig" ) },
       { "subdomainIntfSlotStatusDir", mk( "Vyr::Dir", "subdomainIntfSlotStatus" ) },
       { "l1CardPowerGeneration", mk( "Zumb::GenerationEntity", "l1CardPowerGeneration" ) },
@@ -1130,30 +1212,49 @@ bool Host::createAgent( std::string * error ) {
       tuningExceptionReader_ = reg.create( "Moduvar::XcvrTuningExceptionReaderSm",
                                            Vyr::Args( { csv, v( xgc_ ), rootObjects_.at( "tuningExceptionData" ) } ) );
    }
-   createExtPhyAgentSm();
    return true;
 }
 
-void Host::createExtPhyAgentSm() {
-   if ( !extPhyAgent_ || extPhyAgentSm_ ) return;
-   auto it = rootObjects_.find( "xcvrEthPhyIntfSeqStatusCbDir" );
-   if ( it == rootObjects_.end() ) return;
-   auto & reg = Vyr::TypeRegistry::instance();
-   if ( !reg.type( "Moduvar::XcvrEthPhyIntfSeqStatusPhyAgentSm" ) ) return;
-   Vyr::SideScope side( Vyr::ExecSide::agent );
-   extPhyAgentSm_ =
-      reg.create( "Moduvar::XcvrEthPhyIntfSeqStatusPhyAgentSm", Vyr::Args( { v( extPhyAgent_ ), it->second } ) );
+// The PHY agents of the switch publish under the slice's sequence-status
+// path, one entry per agent, which the agent mounts when the transceiver
+// configuration says the switch has external PHYs.
+Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry > Host::phyAgentIs( std::string const & name,
+                                                                     Fru::GenerationId generationId ) {
+   Vyr::SideScope side( Vyr::ExecSide::host );
+   if ( !seqStatusDir_ ) {
+      seqStatusDir_ = Vyr::make< Vyr::Dir >( std::string( "interface/sorvan/eth/seq/slice/" ) + sliceName );
+      entityManager_->entityIs( seqStatusDir_ );
+   }
+   auto e = Vyr::ptrCast< Interface::EthPhyIntfSeqStatusDirEntry >( seqStatusDir_->entityPtr( name ) );
+   if ( !e ) {
+      e = Vyr::make< Interface::EthPhyIntfSeqStatusDirEntry >( name );
+      e->hasNotificationActiveIs( true );
+      e->generationIdIs( generationId );
+      seqStatusDir_->entityIs( e );
+   }
+   return e;
 }
 
-void Host::extPhySignalStatusIs( std::string const & intf, Interface::PhySignalStatus s ) {
-   if ( !extPhyAgent_ ) {
-      extPhyAgent_ = Vyr::make< Interface::EthPhyIntfSeqStatusDirEntry >( "extPhy" );
-      extPhyAgent_->hasNotificationActiveIs( true );
+Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry > Host::phyAgent( std::string const & name ) const {
+   return seqStatusDir_ ? Vyr::ptrCast< Interface::EthPhyIntfSeqStatusDirEntry >( seqStatusDir_->entityPtr( name ) )
+                        : Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry >();
+}
+
+void Host::extPhySignalStatusIs( std::string const & intf, Interface::PhySignalStatus s, std::string const & agent ) {
+   auto const entry = phyAgentIs( agent );
+   // External PHYs the switch did not declare: the configuration says so
+   // now, and the agent, readied again, mounts their status. Called from
+   // outside the loop: the mount, which completes from the loop, is let run
+   // now, so the status below already reaches the relay.
+   if ( !xcvrConfigDir_->extPhyPresent() ) {
+      xcvrConfigDir_->extPhyPresentIs( true );
+      if ( auto const root = rootSm() ) {
+         invoke( *root, "handleReady" );
+         loop_.runPending();
+      }
    }
    Vyr::SideScope side( Vyr::ExecSide::host );
-   auto st = extPhyAgent_->ethPhyIntfSeqStatusIs( intf );
-   if ( agent_ ) createExtPhyAgentSm();
-   st->extPhySignalStatusIs( s );
+   entry->ethPhyIntfSeqStatusIs( intf )->extPhySignalStatusIs( s );
 }
 
 bool Host::start( std::string * error, bool resetReady ) {
@@ -1253,6 +1354,22 @@ void Host::scheduleEvents() {
                eventFailed( e, "slot " + e.slot + " holds no module whose temperature the host sets" );
             }
             break;
+          case EventDesc::Action::extPhySignal:
+          {
+            // Inside the loop (no nested run): a mount this starts completes
+            // after this event, and its relay hands the owner the status then.
+            auto const entry = phyAgentIs( e.phyAgent );
+            if ( !xcvrConfigDir_->extPhyPresent() ) {
+               xcvrConfigDir_->extPhyPresentIs( true );
+               if ( auto const root = rootSm() ) invoke( *root, "handleReady" );
+            }
+            Vyr::SideScope side( Vyr::ExecSide::host );
+            entry->ethPhyIntfSeqStatusIs( e.slot )->extPhySignalStatusIs( e.signal );
+          }
+            break;
+          case EventDesc::Action::mediaType:
+            if ( !rj45MediaTypeIs( e.slot, e.mediaType ) ) eventFailed( e, "slot " + e.slot + " is no RJ45 port" );
+            break;
           case EventDesc::Action::slowDataPath: {
             auto it = slots_.find( e.slot );
             Vyr::Ptr< Sim::CmisModule > m;
@@ -1300,6 +1417,14 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
    auto module = Sim::ModuleFactory::makeModule( *img, cage );
    if ( auto cmis = Vyr::ptrCast< Sim::CmisModule >( module ) ) cmis->monitorsMoveIs( opts_.movingMonitors );
    it->second->hardware->insert( module );
+   return true;
+}
+
+bool Host::rj45MediaTypeIs( std::string const & port, std::string const & mediaType ) {
+   auto const c = cells_ ? cells_->rj45->xcvrConfig( port ) : Vyr::Ptr< Xcvr::Rj45Config >();
+   if ( !c ) return false;
+   Vyr::SideScope side( Vyr::ExecSide::host );
+   c->localMediaTypeIs( rj45LocalMediaType( mediaType ) );
    return true;
 }
 

@@ -18,6 +18,7 @@
 #include "Xcvr/LaneConfig.h"
 #include "Xcvr/CmisStatus.h"
 #include "Xcvr/Xcvr.h"
+#include "Zumb/Zumb.h"
 
 #include <cstdio>
 #include <functional>
@@ -78,6 +79,8 @@ class Host {
    Vyr::Ptr< Vyr::Entity > agent() const { return agent_; }
    Vyr::Ptr< Vyr::Entity > laneMgr() const { return laneMgr_; }
    Vyr::Ptr< Vyr::PtrInterface > tuningExceptionReader() const { return tuningExceptionReader_; }
+   Vyr::Ptr< Vyr::PtrInterface > intfXcvrStatusReactor() const { return intfXcvrStatusReactor_; }
+   Vyr::Ptr< Vyr::PtrInterface > rj45ConfigDirSm() const { return rj45ConfigDirSm_; }
    Vyr::Ptr< Vyr::PtrInterface > rootSm() const;
    Vyr::Ptr< Vyr::Dir > xcvrStatusDir() const { return xcvrStatusDir_; }
    // The temperature sensors' objects: the sensor statuses, the error-disable
@@ -114,6 +117,14 @@ class Host {
                                                                 std::string_view op,
                                                                 Objects const & objects,
                                                                 std::string * error );
+   static std::optional< std::vector< Vyr::Value > > arguments( Vyr::Signature const & sig, std::string_view op,
+                                                                Objects const & objects,
+                                                                std::string * error );
+   // Creates an object of the agent by type name, with the arguments that
+   // the parameters its factory publishes (under the factory's name) name,
+   // taken from objects.
+   static Vyr::Ptr< Vyr::PtrInterface > createByFactory( std::string const & type, std::string const & factory,
+                                                          Objects const & objects, std::string * error );
    // Invokes an operation of an agent object through the type registry.
    std::optional< Vyr::Value > invoke( Vyr::PtrInterface & obj, std::string const & op,
                                        std::vector< Vyr::Value > args = {} );
@@ -148,9 +159,22 @@ class Host {
    // cages: publishes the signal status of an interface's external PHY in
    // its entry ("extPhy", kept across agent restarts), which the agent's
    // relay hands to the interface's owner.
-   void extPhySignalStatusIs( std::string const & intf, Interface::PhySignalStatus s );
-   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry > extPhyAgent() const { return extPhyAgent_; }
-   Vyr::Ptr< Vyr::PtrInterface > extPhyAgentSm() const { return extPhyAgentSm_; }
+   // A PHY agent of another name publishes its own entry; an agent the
+   // switch did not declare makes the configuration say the switch has
+   // external PHYs (and the agent is readied again to mount their status).
+   void extPhySignalStatusIs( std::string const & intf, Interface::PhySignalStatus s,
+                              std::string const & agent = "extPhy" );
+   // A PHY agent's entry under the slice's sequence-status path (made when
+   // absent, with that generation).
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry > phyAgentIs( std::string const & name,
+                                                                  Fru::GenerationId generationId = 0 );
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry > phyAgent( std::string const & name ) const;
+   Vyr::Ptr< Vyr::Dir > seqStatusDir() const { return seqStatusDir_; }
+   // The slice's generation in the layer-1 topology the agent is handed.
+   Vyr::Ptr< Zumb::GenerationEntity > slotGeneration() const { return slotGeneration_; }
+   // The slice the host's switch is: the agent's slot id, and the name of the
+   // hardware configuration directory.
+   static constexpr char const * sliceName = "1";
 
    // Module handling (also used by timed events).
    // adapter: "qsa" or "qsa28" puts the module (an SFP) in a QSFP slot
@@ -161,6 +185,9 @@ class Host {
    // Sets the temperature of the module in the slot (a mid-board module);
    // false when the slot holds none whose temperature the host sets.
    bool moduleTemperatureIs( std::string const & slot, double celsius );
+   // Configures an RJ45 port's media type (a name the switch file takes);
+   // false for a port that is none.
+   bool rj45MediaTypeIs( std::string const & port, std::string const & mediaType );
    // Timed events that could not be carried out (each reported on stderr).
    unsigned eventFailures() const { return eventFailures_; }
    // Sets one section of raw command-line configuration (host/CliConfig.h)
@@ -220,12 +247,13 @@ class Host {
    bool createAgent( std::string * error );
    void addInterfaces( SlotDesc const & s );
    void addSfpInterface( SlotDesc const & s );
+   void addRj45Interface( SlotDesc const & s );
+   bool createStatusPublishers( std::string * error );
    void addQsfpInterfaces( SlotDesc const & s, Hardware::Moduvar::QsfpPlusControllerConfig & cfg );
    bool startLaneMgr( std::string * error );
    void deleteAgent();
    void scheduleEvents();
    void eventFailed( EventDesc const & e, std::string const & why );
-   void createExtPhyAgentSm();
    Vyr::Ptr< Vyr::PtrInterface > create( std::string const & type, std::string const & name );
 
    SwitchDesc desc_;
@@ -257,10 +285,13 @@ class Host {
    Vyr::Ptr< Agent::StartupModeConfig > startupModeConfig_;
    Vyr::Ptr< Agent::StartupModeStatus > startupModeStatus_;
    Vyr::Ptr< Vyr::Entity > statusHelper_;
+   Vyr::Ptr< Vyr::PtrInterface > intfXcvrStatusReactor_;
+   Vyr::Ptr< Vyr::PtrInterface > rj45ConfigDirSm_;
    Vyr::Ptr< Vyr::Entity > agent_;
    Vyr::Ptr< Vyr::PtrInterface > tuningExceptionReader_;
-   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry > extPhyAgent_;
-   Vyr::Ptr< Vyr::PtrInterface > extPhyAgentSm_;
+   Vyr::Ptr< Vyr::Dir > seqStatusDir_;
+   Vyr::Ptr< Zumb::GenerationEntity > slotGeneration_;
+   Vyr::Ptr< Vyr::Dir > topology();
    Objects rootObjects_;
    Vyr::Ptr< Vyr::PtrInterface > ethtoolProvider();
    Objects tempSensorObjects_;

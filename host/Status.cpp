@@ -651,6 +651,18 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
       j.endObject();
    }
    j.endObject();
+   // Every interface's transceiver status, by interface.
+   j.key( "intfXcvrStatus" );
+   j.beginObject();
+   if ( intfXcvrStatusDir_ ) {
+      for ( auto const & [ n, e ] : intfXcvrStatusDir_->entities() ) {
+         j.key( n );
+         Vyr::JsonOut o;
+         Vyr::entityToJson( o, *e );
+         j.fragment( o.str() );
+      }
+   }
+   j.endObject();
    // Every transceiver's temperature sensor, by its status entity's name.
    j.key( "temperatureSensors" );
    j.beginObject();

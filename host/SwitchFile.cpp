@@ -438,6 +438,10 @@ class Reader {
       if ( auto mt = v.get( "mediaType" ) ) {
          if ( s.kind != SlotKind::rj45 ) return fail( *mt, "only RJ45 ports take \"mediaType\"" );
          if ( s.mediaType.empty() ) return fail( *mt, "\"mediaType\" must not be empty" );
+         if ( !knownRj45MediaType( s.mediaType ) ) {
+            return fail( *mt, "unknown RJ45 media type \"" + Vyr::printable( s.mediaType ) + "\" (" +
+                                 rj45MediaTypeNames() + ")" );
+         }
       }
       if ( auto n = v.get( "interfaces" ) ) {
          if ( !isCmisSlot( s.kind ) && s.kind != SlotKind::qsfp && s.kind != SlotKind::cfp2 ) {
@@ -613,6 +617,46 @@ class Reader {
       return true;
    }
 
+   bool signal( JsonValue const & m, std::string const & what, Interface::PhySignalStatus & out ) {
+      if ( !expect( m, JsonValue::Type::string, what + " (ready, notReady or unknown)" ) ) return false;
+      using P = Interface::PhySignalStatus;
+      if ( m.str == "ready" ) out = P::phySignalReady;
+      else if ( m.str == "notReady" ) out = P::phySignalNotReady;
+      else if ( m.str == "unknown" ) out = P::phySignalStatusUnknown;
+      else return fail( m, what + ": \"" + Vyr::printable( m.str ) + "\" is none of ready, notReady, unknown" );
+      return true;
+   }
+
+   // "phyAgents": { NAME: { "generationId": N, "interfaces": { INTF: SIGNAL } } }
+   bool phyAgents( JsonValue const & v, std::vector< PhyAgentDesc > & out ) {
+      if ( !expect( v, JsonValue::Type::object, "\"phyAgents\" (agent names to their entries)" ) ) return false;
+      for ( auto const & a : v.items ) {
+         if ( a.key.empty() ) return fail( a, "a PHY agent needs a name" );
+         if ( !expect( a, JsonValue::Type::object, "PHY agent " + Vyr::printable( a.key ) ) ) return false;
+         PhyAgentDesc d;
+         d.name = a.key;
+         for ( auto const & m : a.items ) {
+            if ( m.key == "generationId" ) {
+               unsigned g = 0;
+               if ( !wholeNumber( m, "\"generationId\"", 0, 4294967295.0, g ) ) return false;
+               d.generationId = g;
+            } else if ( m.key == "interfaces" ) {
+               if ( !expect( m, JsonValue::Type::object, "\"interfaces\" (interface names to signals)" ) ) return false;
+               for ( auto const & i : m.items ) {
+                  if ( i.key.empty() ) return fail( i, "an interface needs a name" );
+                  Interface::PhySignalStatus sig{};
+                  if ( !signal( i, "the signal of " + Vyr::printable( i.key ), sig ) ) return false;
+                  d.interfaces.emplace_back( i.key, sig );
+               }
+            } else {
+               return fail( m, "unknown PHY agent member \"" + Vyr::printable( m.key ) + "\"" );
+            }
+         }
+         out.push_back( std::move( d ) );
+      }
+      return true;
+   }
+
    bool event( JsonValue const & v, EventDesc & e, std::map< std::string, SlotKind > const & slots ) {
       e.line = v.line;
       if ( !expect( v, JsonValue::Type::object, "an event" ) ) return false;
@@ -623,6 +667,9 @@ class Reader {
       JsonValue const * factor = nullptr;
       JsonValue const * count = nullptr;
       JsonValue const * celsius = nullptr;
+      JsonValue const * mediaType = nullptr;
+      JsonValue const * sig = nullptr;
+      JsonValue const * agent = nullptr;
       for ( auto const & m : v.items ) {
          std::string const & k = m.key;
          auto action = [ & ]( EventDesc::Action a ) {
@@ -688,6 +735,43 @@ class Reader {
             factor = &m;
          } else if ( k == "temperature" ) {
             if ( !action( EventDesc::Action::temperature ) ) return false;
+         } else if ( k == "rj45" ) {
+            // A port's media type changes: the port's name, and mediaType.
+            if ( haveAction ) return fail( m, "an event takes one action" );
+            haveAction = true;
+            e.action = EventDesc::Action::mediaType;
+            if ( !expect( m, JsonValue::Type::string, "\"rj45\" (an RJ45 port's name)" ) ) return false;
+            auto const it = slots.find( m.str );
+            if ( it == slots.end() ) return fail( m, "unknown slot '" + Vyr::printable( m.str ) + "'" );
+            if ( it->second != SlotKind::rj45 ) {
+               return fail( m, "slot " + Vyr::printable( m.str ) + " is not an RJ45 port" );
+            }
+            e.slot = m.str;
+         } else if ( k == "mediaType" ) {
+            if ( !expect( m, JsonValue::Type::string, "\"mediaType\"" ) ) return false;
+            if ( !knownRj45MediaType( m.str ) ) {
+               return fail( m, "unknown RJ45 media type \"" + Vyr::printable( m.str ) + "\" (" +
+                                  rj45MediaTypeNames() + ")" );
+            }
+            e.mediaType = m.str;
+            mediaType = &m;
+         } else if ( k == "extPhy" ) {
+            // An interface's external PHY reports a signal: the interface,
+            // "signal", and "phyAgent" (default "extPhy").
+            if ( haveAction ) return fail( m, "an event takes one action" );
+            haveAction = true;
+            e.action = EventDesc::Action::extPhySignal;
+            if ( !expect( m, JsonValue::Type::string, "\"extPhy\" (an interface name)" ) ) return false;
+            if ( m.str.empty() ) return fail( m, "\"extPhy\" needs an interface name" );
+            e.slot = m.str;
+         } else if ( k == "signal" ) {
+            if ( !signal( m, "\"signal\"", e.signal ) ) return false;
+            sig = &m;
+         } else if ( k == "phyAgent" ) {
+            if ( !expect( m, JsonValue::Type::string, "\"phyAgent\"" ) ) return false;
+            if ( m.str.empty() ) return fail( m, "\"phyAgent\" needs a name" );
+            e.phyAgent = m.str;
+            agent = &m;
          } else if ( k == "celsius" ) {
             if ( !number( m, "\"celsius\"", -128, 127, e.celsius ) ) return false;
             celsius = &m;
@@ -698,7 +782,7 @@ class Reader {
       if ( !v.get( "at" ) ) return fail( v, "an event needs \"at\" (its time in seconds)" );
       if ( !haveAction ) return fail( v, "an event needs an action (insert, remove, failNext, "
                                          "stopAnswering, resumeAnswering, restartAgent, slowDataPath, "
-                                         "phyNotReady, phyReady, phyFailNext, phySlow, temperature, or a command-line section: " +
+                                         "phyNotReady, phyReady, phyFailNext, phySlow, temperature, rj45, extPhy, or a command-line section: " +
                                          cliSectionNames() + ")" );
       bool const takesFactor = e.action == EventDesc::Action::slowDataPath || e.action == EventDesc::Action::phySlow;
       bool const takesCount = e.action == EventDesc::Action::failNext || e.action == EventDesc::Action::phyFailNext;
@@ -718,6 +802,16 @@ class Reader {
       if ( ( e.action == EventDesc::Action::phyFailNext || e.action == EventDesc::Action::phySlow ) &&
            slots.at( e.slot ) != SlotKind::sfp ) {
          return fail( *target, "slot " + Vyr::printable( e.slot ) + " is not an SFP slot: it holds no copper SFP PHY" );
+      }
+      if ( e.action == EventDesc::Action::extPhySignal && !sig ) return fail( v, "an extPhy event needs \"signal\"" );
+      if ( ( sig || agent ) && e.action != EventDesc::Action::extPhySignal ) {
+         return fail( sig ? *sig : *agent, "only an extPhy event takes \"signal\" and \"phyAgent\"" );
+      }
+      if ( e.action == EventDesc::Action::mediaType && !mediaType ) {
+         return fail( v, "an rj45 event needs \"mediaType\"" );
+      }
+      if ( mediaType && e.action != EventDesc::Action::mediaType ) {
+         return fail( *mediaType, "only an rj45 event takes \"mediaType\"" );
       }
       if ( e.action == EventDesc::Action::temperature && !celsius ) {
          return fail( v, "a temperature event needs \"celsius\"" );
@@ -814,6 +908,8 @@ class Reader {
             }
          } else if ( k == "temperature" ) {
             if ( !temperature( m, sw.temperature ) ) return false;
+         } else if ( k == "phyAgents" ) {
+            if ( !phyAgents( m, sw.phyAgents ) ) return false;
          } else if ( k != "events" ) {
             return fail( m, "unknown member \"" + Vyr::printable( k ) + "\"" );
          }
@@ -900,6 +996,23 @@ constexpr char const * toggleNames[] = { "SfpHighPower",       "QsfpTuningExcept
                                          "CmisLoopback",       "CmisCdbFeatures",     "CoherentFecDegrade",
                                          "Sfp10GtMraAddr25",   "RxAutoSquelch" };
 } // namespace
+
+namespace {
+constexpr char const * rj45MediaTypes[] = { "1000BASE-T", "2.5GBASE-T", "5GBASE-T", "10GBASE-T", "unknown" };
+} // namespace
+
+bool knownRj45MediaType( std::string const & name ) {
+   for ( auto const * t : rj45MediaTypes ) {
+      if ( name == t ) return true;
+   }
+   return false;
+}
+
+std::string rj45MediaTypeNames() {
+   std::string s;
+   for ( auto const * t : rj45MediaTypes ) s += ( s.empty() ? "" : ", " ) + std::string( t );
+   return s;
+}
 
 bool knownToggle( std::string const & name ) {
    for ( auto const * t : toggleNames ) {

@@ -2,6 +2,7 @@
 // A simulated switch, as read from a switch file (JSON): its slots, the
 // modules in them, which slots share an SMBus accelerator, and timed events.
 #include "host/Json.h"
+#include "Interface/EthPhyIntfSeqStatus.h"
 
 #include <cstdint>
 #include <optional>
@@ -120,7 +121,12 @@ struct EventDesc {
       // Sets raw command-line configuration (host/CliConfig.h): cli holds
       // the section.
       configure,
-      temperature
+      temperature,
+      // An RJ45 port's media type becomes mediaType.
+      mediaType,
+      // The external PHY of interface slot, published by phyAgent, reports
+      // signal.
+      extPhySignal
    };
    double at = 0;
    Action action = Action::insert;
@@ -140,7 +146,18 @@ struct EventDesc {
    JsonValue cli;
    // temperature: the module in the slot runs at celsius from then on.
    double celsius = 0;
+   std::string mediaType;  // rj45: the port's new media type
+   std::string phyAgent = "extPhy";  // extPhySignal
+   Interface::PhySignalStatus signal = Interface::PhySignalStatus::phySignalStatusUnknown;
    int line = 0;
+};
+
+// An agent of external PHYs: its name, the generation it publishes under,
+// and the signal of each interface's external PHY at start.
+struct PhyAgentDesc {
+   std::string name;
+   std::uint32_t generationId = 0;
+   std::vector< std::pair< std::string, Interface::PhySignalStatus > > interfaces;
 };
 
 struct SwitchDesc {
@@ -163,7 +180,13 @@ struct SwitchDesc {
    // order given (a toggle not named keeps its default).
    std::vector< std::pair< std::string, bool > > toggles;
    TemperatureDesc temperature;
+   // The agents of the switch's external PHYs; none: the switch has none.
+   std::vector< PhyAgentDesc > phyAgents;
 };
+
+// The media types an RJ45 port takes ("unknown": none the port reports).
+bool knownRj45MediaType( std::string const & name );
+std::string rj45MediaTypeNames();
 
 // The toggle names a switch file may set.
 bool knownToggle( std::string const & name );

@@ -9,6 +9,8 @@
 #include "Vantrel/agent/XcvrLogCatalog.h"
 #include "Vantrel/status/XcvrUtil.h"
 #include "Xcvr/ErrorDir.h"
+#include "Xcvr/IntfNames.h"
+#include "Xcvr/SubdomainXcvrCreator.h"
 
 #include <cstdlib>
 
@@ -17,6 +19,8 @@ namespace Moduvar {
 namespace {
 
 Vyr::TraceHandle const tr( "ModuvarSm" );
+
+using Xcvr::intfNamesOf;
 
 // The hardware status and input configuration collections, by slot kind.
 using StatusDir = Hardware::Moduvar::AllStatusDir;
@@ -178,6 +182,13 @@ class ModuvarAgentSm::VyrSlotGeneration
       : public Vantrel::AgentReactor< ModuvarAgentSm, Zumb::GenerationEntity > {
  public:
    using AgentReactor::AgentReactor;
+   // Watching another entity runs the subdomain pass at once; the same one
+   // changes nothing.
+   void notifierIs( Vyr::Ptr< Zumb::GenerationEntity const > const & g ) {
+      if ( g.ptr() == notifier() ) return;
+      NotifieeConst::notifierIs( g.ptr() );
+      if ( g && !isZombie() && owner() ) owner()->handleSubdomainStatusDir();
+   }
    void handle( std::string_view attr, std::string const & ) override {
       if ( attr == Attr::generation ) owner()->handleSubdomainStatusDir();
    }
@@ -304,6 +315,7 @@ void ModuvarAgentSm::forEachHeld( F && f ) {
    f( "slotStatusXcvrCreator", notified | tornDown, slotStatusXcvrCreator_ );
    f( "slotGeneration", notified | zombied, slotGeneration_ );
    f( "xcvrBusySmbusAccelStatus", notified | zombied | tornDown, xcvrBusySmbusAccel_ );
+   f( "xcvrEthPhyIntfSeqStatusDirMounter", notified | tornDown, xcvrEthPhyIntfSeqStatusDirMounter_ );
 }
 
 std::vector< std::string > ModuvarAgentSm::walkOrder( Vantrel::OwnerWalk walk ) const {
@@ -373,6 +385,8 @@ ModuvarAgentSm::~ModuvarAgentSm() {
          slotStatusXcvrCreatorDel();
       } else if constexpr ( std::is_same_v< M, decltype( xcvrBusySmbusAccel_ ) > ) {
          xcvrBusySmbusAccelStatusDel();
+      } else if constexpr ( std::is_same_v< M, decltype( xcvrEthPhyIntfSeqStatusDirMounter_ ) > ) {
+         xcvrEthPhyIntfSeqStatusDirMounterDel();
       } else if constexpr ( requires { m.clear(); } ) {
          // A machine that keeps a pointer back here forgets it first.
          for ( auto & entry : m ) {
@@ -413,7 +427,27 @@ void ModuvarAgentSm::vyrDoZombieReactors( bool zombie ) {
 // ---------------------------------------------------------------- helpers
 void ModuvarAgentSm::slotGenerationIs( Vyr::Ptr< Zumb::GenerationEntity const > const & g ) {
    if ( slotGeneration_ && slotGeneration_->notifier() == g.ptr() ) return;
-   slotGeneration_ = std::make_unique< VyrSlotGeneration >( g, this );
+   if ( !g ) {
+      slotGenerationDel();
+      return;
+   }
+   if ( !slotGeneration_ ) {
+      slotGeneration_ =
+         std::make_unique< VyrSlotGeneration >( Vyr::Ptr< Zumb::GenerationEntity const >(), this );
+      slotGeneration_->hasNotificationActiveIs( true );
+   }
+   slotGeneration_->notifierIs( g );
+   slotGeneration_->isZombieIs( zombie_ );
+}
+
+Vyr::Ptr< Zumb::GenerationEntity const > ModuvarAgentSm::slotGenerationDel() {
+   if ( !slotGeneration_ ) return {};
+   auto r = std::move( slotGeneration_ );
+   Vyr::Ptr< Zumb::GenerationEntity const > g( r->notifier() );
+   r->isZombieIs( true );
+   r->ownerIs( nullptr );
+   r->hasNotificationActiveIs( false );
+   return g;
 }
 
 Zumb::GenerationEntity const * ModuvarAgentSm::slotGeneration() const {
@@ -529,8 +563,8 @@ void ModuvarAgentSm::handleReady() {
       handleCfpxTuneConfig();
    }
    if ( h_.xcvrConfigDir && h_.xcvrConfigDir->extPhyPresent() ) {
-      // The PHY sequence-status mounter arrives with the relay of PHY status.
-      VTRACE( tr, 5, "external phys present" );
+      xcvrEthPhyIntfSeqStatusDirMounterIs( Vyr::Ptr< Hardware::Moduvar::AllConfigDir const >( h_.moduvarConfigDir ),
+                                           h_.xcvrEthPhyIntfSeqStatusCbDir, h_.entityManager );
    } else {
       VTRACE( tr, 4, "no ethIntfSeqStatusMountPath is mounted (no external phy's)" );
    }
@@ -562,8 +596,39 @@ void ModuvarAgentSm::handleTimeout() {
    startupPhaseIs( ModuvarStartupPhase::startupComplete );
 }
 
+// Every transceiver's subdomain gets its interface-slot entities, handed to
+// the platform's creator with the agent's directories; a subdomain is asked
+// for once per transceiver of it, on every pass, and nothing is deleted.
 void ModuvarAgentSm::handleSubdomainStatusDir() {
-   VTRACE( tr, 5, "handleSubdomainStatusDir" );
+   VTRACE( tr, 5, "void Moduvar::ModuvarAgentSm::handleSubdomainStatusDir()" );
+   auto const * g = slotGeneration();
+   if ( !g || !g->generationValid() || !h_.xcvrStatusDir || !h_.xcvrConfigDir ) return;
+   std::vector< std::string > names;
+   for ( auto const & [ n, e ] : h_.xcvrStatusDir->entities() ) names.push_back( n );
+   for ( auto const & n : names ) {
+      auto const cfg = h_.xcvrConfigDir->xcvrConfig( n ).value_or( nullptr );
+      if ( !cfg ) continue;
+      auto const intfs = intfNamesOf( *cfg );
+      if ( intfs.empty() ) {
+         VTRACE( tr, 5, "{} has no interfaces", n );
+         continue;
+      }
+      auto const & helper = entryPointHelper();
+      if ( !helper || !h_.subdomainIntfSlotConfigDir || !h_.subdomainIntfSlotStatusDir ) continue;
+      std::string const subdomain = helper->getSubdomainForIntfId( h_.slotId, Quilo::IntfId( intfs.begin()->second ) );
+      auto const configSide = Vyr::ptrCast< Interface::SubdomainIntfSlotConfigDir >(
+         h_.subdomainIntfSlotConfigDir->createEntity( "Interface::SubdomainIntfSlotConfigDir", subdomain ) );
+      auto const statusSide = Vyr::ptrCast< Interface::SubdomainIntfSlotStatusDir >(
+         h_.subdomainIntfSlotStatusDir->createEntity( "Interface::SubdomainIntfSlotStatusDir", subdomain ) );
+      if ( auto const & power = h_.l1CardPowerGeneration ) {
+         if ( statusSide ) statusSide->generationIs( power->generationId(), power->generationValid() );
+         if ( configSide ) configSide->generationIs( power->generationId(), power->generationValid() );
+      }
+      if ( auto const & creator = slotStatusXcvrCreator() ) {
+         Xcvr::subdomainXcvrCreatorIs( *creator, h_.slotId, h_.topoDir, h_.xcvrStatusDir, h_.xcvrConfigDir,
+                                       h_.intfXcvrStatusDir, configSide, statusSide );
+      }
+   }
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -1849,43 +1914,78 @@ std::string ModuvarAgentSm::sfpCtrlIntfName( std::string const & slot, SfpPlusCt
    return sfpIntfName( slot, sm.handles().xcvrConfig );
 }
 
+std::string ModuvarAgentSm::xcvrNameOfIntf( std::string const & intf ) const {
+   if ( !h_.xcvrConfigDir || intf.empty() ) return {};
+   for ( auto const & [ name, cfg ] : h_.xcvrConfigDir->xcvrConfigMap() ) {
+      if ( !cfg ) continue;
+      for ( auto const & [ lane, n ] : intfNamesOf( *cfg ) ) {
+         if ( n == intf ) return name;
+      }
+   }
+   return {};
+}
+
+// An interface's command-line configuration goes to the machines of the
+// transceiver it starts, by the transceiver's type; the other interfaces of
+// a transceiver route nothing. A removed entry is handed on as an empty
+// handle, so that the machines let go of it.
 void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
    if ( !initialized_ ) return;
-   VTRACE( tr, 9, "handleXcvrConfigCli {}", intf );
-   for ( auto const & [ slot, sm ] : sfpPlusCtrlSm_ ) {
-      if ( sfpCtrlIntfName( slot, *sm ) != intf ) continue;
-      sm->xcvrConfigCliIs( qsfpConfigCli( intf ) );
-   }
-   for ( auto const & [ slot, sm ] : qsfpPlusCtrlSm_ ) {
-      auto const & x = sm->handles().xcvrConfig;
-      if ( !x || x->intfNameMap().empty() || x->intfNameMap().begin()->second != intf ) continue;
-      sm->xcvrConfigCliIs( qsfpConfigCli( intf ) );
-   }
-   for ( auto const & [ slot, sm ] : cfp2CtrlSm_ ) {
-      auto const & x = sm->handles().xcvrConfig;
-      if ( !x ) continue;
-      auto it = x->intfNameMap().find( 0 );
-      if ( it == x->intfNameMap().end() || it->second != intf ) continue;
-      sm->xcvrConfigCliIs( qsfpConfigCli( intf ) );
-   }
-   // A Tindle port's selector chooses again (it may replace the controller
-   // above, so it goes after it).
-   std::vector< Vyr::Ptr< QsfpPortControllerSelectorSm > > selectors;
-   for ( auto const & [ port, sel ] : qsfpPortControllerSelectorSm_ ) {
-      auto x = Vyr::ptrCast< Xcvr::QsfpConfig const >( h_.xcvrConfigDir->xcvrConfig( port ).value_or( nullptr ) );
-      if ( !x ) continue;
-      auto it = x->intfNameMap().find( 0 );
-      if ( it != x->intfNameMap().end() && it->second == intf ) selectors.push_back( sel );
-   }
-   for ( auto const & sel : selectors ) sel->xcvrConfigCliIs( qsfpConfigCli( intf ) );
-   // A CMIS slot's sanitizer takes the configuration of the slot's first
-   // interface.
-   for ( auto const & [ slot, ctrl ] : osfpCtrlSmMap() ) {
-      auto const r = ctrl ? ctrl->ocsd() : Vyr::Ptr< OsfpCommonSmData >();
-      if ( !r || !r->xcvrConfig() || r->xcvrConfig()->intfName( 0 ).value_or( std::string() ) != intf ) continue;
-      auto const cli = qsfpConfigCli( intf );
-      r->xcvrConfigCliIs( cli );
+   VTRACE( tr, 5, "xcvrConfigCli-intfName {}", intf );
+   std::string const xcvr = xcvrNameOfIntf( intf );
+   VTRACE( tr, 5, "xcvrConfigCli-xcvrName {}", xcvr );
+   auto const cfg = h_.xcvrConfigDir ? h_.xcvrConfigDir->xcvrConfig( xcvr ).value_or( nullptr )
+                                     : Vyr::Ptr< Xcvr::XcvrConfig >();
+   if ( !cfg ) return;
+   auto const names = intfNamesOf( *cfg );
+   auto const lane0 = names.find( 0 );
+   if ( ( lane0 == names.end() ? std::string() : lane0->second ) != intf ) return;
+   auto const status = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( h_.xcvrStatusDir->entityPtr( xcvr ) )
+                                        : Vyr::Ptr< Xcvr::XcvrNewStatus >();
+   if ( !status ) return;
+   auto const cli = qsfpConfigCli( intf );
+   auto const text = [ &cli ] { return cli ? cli->name() : std::string( "(none)" ); };
+   auto const type = status->xcvrType();
+   using T = Xcvr::XcvrType;
+   if ( type == T::sfpPlus ) {
+      if ( auto const sm = sfpPlusCtrlSm( xcvr ) ) {
+         sm->xcvrConfigCliIs( cli );
+      } else if ( auto const e = sfpEthtoolSm( xcvr ) ) {
+         e->xcvrConfigCliIs( cli );
+      }
+   } else if ( type == T::qsfpPlus ) {
+      if ( auto const sm = qsfpPlusCtrlSm( xcvr ) ) {
+         VTRACE( tr, 5, "{} has a qsfpPlusCtrlSm, set xcvrConfigCli: {}", intf, text() );
+         sm->xcvrConfigCliIs( cli );
+         auto const qs = Vyr::ptrCast< Xcvr::QsfpNewStatus >( status );
+         if ( qs && qs->adapterPresent() ) {
+            if ( auto const & sw = sm->qsfpToSfpSwizzler() ) {
+               if ( auto const & sfp = sw->sfpPlusCtrlSm() ) sfp->xcvrConfigCliIs( cli );
+            }
+         }
+      }
+      // The selector may choose the port's other machine, so it comes last.
+      if ( auto const sel = qsfpPortControllerSelectorSm( xcvr ) ) {
+         VTRACE( tr, 5, "{} has a qsfpPortControllerSelectorSm, set xcvrConfigCli: {}", intf, text() );
+         sel->xcvrConfigCliIs( cli );
+      }
+   } else if ( type == T::cfp2 ) {
+      if ( auto const sm = cfp2CtrlSm( xcvr ) ) sm->xcvrConfigCliIs( cli );
+   } else if ( Xcvr::isCmisType( type ) ) {
+      auto const ctrl = osfpCtrlSm( xcvr );
+      if ( !ctrl ) return;
+      if ( auto const r = ctrl->ocsd() ) r->xcvrConfigCliIs( cli );
       if ( auto const & san = ctrl->xcvrConfigCliSanitizerSm() ) san->xcvrConfigCliIs( cli );
+      // An SFP module that the adapter creator runs in the CMIS cage has its
+      // controller under the slot's name, for as long as the creator runs it
+      // (the adapter's own machine is not kept between its runs, so the
+      // creator is what tells).
+      auto const creator = adapterCreatorSm( xcvr );
+      if ( creator && creator->currentAdaptedXcvrType() == T::sfpPlus ) {
+         if ( auto const sfp = sfpPlusCtrlSm( xcvr ) ) sfp->xcvrConfigCliIs( cli );
+      }
+   } else {
+      VTRACE( tr, 5, "Xcvr with xcvrType {} in handleXcvrConfigCli()", toString( type ) );
    }
 }
 
@@ -1893,24 +1993,32 @@ Vyr::Ptr< Xcvr::XcvrConfigCli const > ModuvarAgentSm::qsfpConfigCli( std::string
    if ( !h_.xcvrConfigCliDir || intf.empty() ) return {};
    return Vyr::ptrCast< Xcvr::XcvrConfigCli const >( h_.xcvrConfigCliDir->entityPtr( intf ) );
 }
+
+// A port's line-system configuration goes to a CMIS slot's sanitizer, or to
+// a QSFP controller; other slots take none.
 void ModuvarAgentSm::handleLineSystemCliConfig( std::string const & port ) {
    if ( !initialized_ ) return;
-   VTRACE( tr, 9, "Handle LineSystemCliConfig presence, portName={}", port );
+   VTRACE( tr, 5, "Handle LineSystemCliConfig presence, portName={}", port );
    Vyr::Ptr< LineSystem::LineSystemCliConfig const > ls;
    if ( h_.lineSystemCliConfigDir ) {
       ls = Vyr::ptrCast< LineSystem::LineSystemCliConfig const >( h_.lineSystemCliConfigDir->entityPtr( port ) );
    }
    std::string const slot = portToXcvrSlotName( port );
-   VTRACE( tr, 9, "Converted portName to xcvrName={}", slot );
-   if ( auto sm = qsfpPlusCtrlSm( slot ) ) sm->lineSystemCliConfigIs( ls );
-   if ( auto ctrl = osfpCtrlSm( slot ) ) {
-      if ( auto const r = ctrl->ocsd() ) r->rawLineSystemCliConfigIs( ls );
+   VTRACE( tr, 5, "Converted portName to xcvrName={}", slot );
+   if ( auto const ctrl = osfpCtrlSm( slot ) ) {
       if ( auto const & san = ctrl->xcvrConfigCliSanitizerSm() ) san->rawLineSystemCliConfigIs( ls );
+   } else if ( auto const sm = qsfpPlusCtrlSm( slot ) ) {
+      sm->lineSystemCliConfigIs( ls );
    }
 }
+
+// Only this routing hands a CMIS slot its CDB request: one present before
+// the agent was initialised, or before the slot had a controller, reaches the
+// slot when its entry next changes.
 void ModuvarAgentSm::handleXcvrCmisCdbConfigCli( std::string const & slot ) {
    if ( !initialized_ ) return;
-   VTRACE( tr, 9, "handleXcvrCmisCdbConfigCli {}", slot );
+   VTRACE( tr, 5, "xcvrCmisCdbCli-xcvrName {}", slot );
+   if ( !h_.xcvrConfigDir || !h_.xcvrConfigDir->xcvrConfig( slot ).value_or( nullptr ) ) return;
    auto const ctrl = osfpCtrlSm( slot );
    if ( !ctrl ) return;
    Vyr::Ptr< Xcvr::XcvrCmisCdbCli const > cdb;
@@ -2068,6 +2176,16 @@ struct Registration {
          root.op( k.first, { Vyr::param< std::string >( "slot" ) },
                   [ one ]( ModuvarAgentSm & s, Vyr::Args const & a ) { ( s.*one )( a.str( 0 ) ); } );
       }
+      // The slice generation's watch: started, moved or (empty) stopped, and
+      // the entity watched.
+      root.op( "slotGenerationIs",
+               { Vyr::param< Vyr::Ptr< Zumb::GenerationEntity const > >( "slotGeneration" ) },
+               []( ModuvarAgentSm & s, Vyr::Args const & a ) {
+                  s.slotGenerationIs( a.ptr< Zumb::GenerationEntity const >( 0 ) );
+               } );
+      root.op( "slotGeneration", []( ModuvarAgentSm & s, Vyr::Args const & ) -> Vyr::Ptr< Vyr::PtrInterface > {
+         return Vyr::Ptr< Vyr::PtrInterface >( const_cast< Zumb::GenerationEntity * >( s.slotGeneration() ) );
+      } );
       // The sanitized command-line configuration of a CMIS slot (empty for
       // a slot without a CMIS controller).
       root.op( "cmisCliConfig", { Vyr::param< std::string >( "slot" ) },

@@ -33,6 +33,7 @@
 #include "Vantrel/agent/XcvrBusySmbusAccel.h"
 #include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
 #include "Vantrel/agent/XcvrAgentRelluTypes.h"
+#include "Vantrel/status/XcvrEthPhyIntfSeqStatusDirSm.h"
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 #include "Vantrel/status/XcvrStatusHelper.h"
 #include "Vantrel/temp/XcvrTempSensorSm.h"
@@ -148,7 +149,9 @@ VYR_ENUM( ModuvarStartupPhase, std::uint8_t, constructing, waitingForReady, poll
    E( Cfp2CtrlSm, cfp2CtrlSm, Vyr::hidden | Vyr::sameOrRefuse )                   \
    E( XcvrAdapterCreatorSm, adapterCreatorSm, Vyr::hidden | Vyr::sameOrRefuse )   \
    E( OsfpCommonSmData, osfpCommonSmData, Vyr::hidden )                           \
-   E( CmisKorvidAutoTuningSm, cmisKorvidAutoTuningSm, Vyr::hidden | Vyr::sameOrRefuse )
+   E( CmisKorvidAutoTuningSm, cmisKorvidAutoTuningSm, Vyr::hidden | Vyr::sameOrRefuse ) \
+   P( XcvrEthPhyIntfSeqStatusDirMounter, xcvrEthPhyIntfSeqStatusDirMounter,       \
+      Vyr::hidden | Vyr::sameOrReplace )
 
 class ModuvarAgentSm : public Vyr::PtrInterface {
  public:
@@ -166,7 +169,10 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    // Deadline of the all-warm timer (never when disarmed).
    Vyr::Seconds allWarmDeadline() const;
 
+   // The slice's generation: watched from the root's initialisation; a new
+   // entity (or a new generation of it), when valid, runs the subdomain pass.
    void slotGenerationIs( Vyr::Ptr< Zumb::GenerationEntity const > const & g );
+   Vyr::Ptr< Zumb::GenerationEntity const > slotGenerationDel();
    Zumb::GenerationEntity const * slotGeneration() const;
 
    // Start-up.
@@ -283,6 +289,9 @@ class ModuvarAgentSm : public Vyr::PtrInterface {
    std::string sfpCtrlIntfName( std::string const & slot, SfpPlusCtrlSm const & sm ) const;
    std::string cmisCageIntfName( std::string const & slot ) const;
    void handleLineSystemCliConfig( std::string const & port );
+   // The transceiver an interface is on, by the interface names of the
+   // transceiver configurations (empty when none names it).
+   std::string xcvrNameOfIntf( std::string const & intf ) const;
    void handleXcvrCmisCdbConfigCli( std::string const & slot );
 
    void hasNotificationActiveIs( bool on ) override;

@@ -14,6 +14,7 @@ namespace Moduvar {
 namespace {
 
 Vyr::TraceHandle const tr( "XcvrSequenceStatusSm" );
+Vyr::TraceHandle const flitlog( "Flitlog" );
 constexpr char const * relaySig = "void Moduvar::XcvrEthPhyIntfSeqStatusSm::handleExtPhySignalStatus()";
 
 class SeqStatusReactor : public Vantrel::AgentReactor< XcvrEthPhyIntfSeqStatusSm, Interface::EthPhyIntfSeqStatus > {
@@ -42,20 +43,9 @@ class EntryReactor
    using AgentReactor::AgentReactor;
 
  protected:
-   void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::generationId ) owner()->handleGeneration();
-      else if ( attr == Attr::ethPhyIntfSeqStatus ) owner()->handleInterfaces();
-   }
-};
-
-class RegistryReactor : public Vantrel::AgentReactor< XcvrEthPhyIntfSeqStatusPhyAgentSm, XcvrEthPhyIntfSeqStatusCbDir > {
- public:
-   using AgentReactor::AgentReactor;
-
- protected:
-   void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::generationId ) owner()->handleGeneration();
-      else if ( attr == Attr::xcvrEthPhyIntfSeqStatusCb ) owner()->handleInterfaces();
+   void handle( std::string_view attr, std::string const & key ) override {
+      if ( attr == Attr::generationId ) owner()->handleGenerationId();
+      else if ( attr == Attr::ethPhyIntfSeqStatus ) owner()->handleEthPhyIntfSeqStatusPhyAgent( Quilo::IntfId( key ) );
    }
 };
 
@@ -106,6 +96,7 @@ void XcvrEthPhyIntfSeqStatusSm::handleInitialized() {
    VANTREL_ASSERT( cb_, "xcvrEthPhyIntfSeqStatusCb()" );
    cb_->ethPhyIntfSeqStatusCopyIs( intfId() );
    initialized_ = true;
+   VTRACE( flitlog, 4, " XcvrEpssSm initialized: {}", intfId().toString() );
    VTRACE( tr, 4, "handleInitialized XcvrEpssSm initialized intf   {}", intfId().toString() );
    handleExtPhySignalStatus();
 }
@@ -196,28 +187,46 @@ void XcvrEthPhyIntfSeqStatusSm::handleStaleState() {
 
 // ---------------------------------------------------------------- PHY agent
 XcvrEthPhyIntfSeqStatusPhyAgentSm::XcvrEthPhyIntfSeqStatusPhyAgentSm(
-   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > entry, Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > registry )
-      : entry_( std::move( entry ) ), registry_( std::move( registry ) ) {
-   if ( entry_ ) vyrEntry_ = std::make_unique< EntryReactor >( entry_, this );
-   if ( registry_ ) vyrRegistry_ = std::make_unique< RegistryReactor >( registry_, this );
-   handleInterfaces();
+   std::string name, Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > registry,
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > entry )
+      : name_( std::move( name ) ), registry_( std::move( registry ) ), entry_( std::move( entry ) ) {
+   if ( entry_ ) vyrEpssPhyAgentColl_ = std::make_unique< EntryReactor >( entry_, this );
+   initialized_ = true;
+   handleEthPhyIntfSeqStatusPhyAgent();
 }
 
 XcvrEthPhyIntfSeqStatusPhyAgentSm::~XcvrEthPhyIntfSeqStatusPhyAgentSm() {
-   if ( vyrEntry_ ) vyrEntry_->isZombieIs( true );
-   if ( vyrRegistry_ ) vyrRegistry_->isZombieIs( true );
+   vyrDoZombieReactors( true );
    xcvrEthPhyIntfSeqStatusSmDelAll();
 }
 
 Vyr::Ptr< XcvrEthPhyIntfSeqStatusPhyAgentSm > XcvrEthPhyIntfSeqStatusPhyAgentSm::XcvrEthPhyIntfSeqStatusPhyAgentSmIs(
-   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > entry, Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > registry ) {
-   return Vyr::make< XcvrEthPhyIntfSeqStatusPhyAgentSm >( std::move( entry ), std::move( registry ) );
+   std::string name, Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > registry,
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > entry ) {
+   auto sm = Vyr::make< XcvrEthPhyIntfSeqStatusPhyAgentSm >( std::move( name ), std::move( registry ),
+                                                            std::move( entry ) );
+   sm->hasNotificationActiveIs( true );
+   return sm;
+}
+
+void XcvrEthPhyIntfSeqStatusPhyAgentSm::hasNotificationActiveIs( bool on ) {
+   Vyr::PtrInterface::hasNotificationActiveIs( on );
+   if ( vyrEpssPhyAgentColl_ ) vyrEpssPhyAgentColl_->hasNotificationActiveIs( on );
+   for ( auto & [ id, sm ] : relays_ ) sm->hasNotificationActiveIs( on );
+}
+
+void XcvrEthPhyIntfSeqStatusPhyAgentSm::vyrDoZombieReactors( bool zombie ) {
+   if ( vyrEpssPhyAgentColl_ ) vyrEpssPhyAgentColl_->isZombieIs( zombie );
 }
 
 Vyr::Ptr< XcvrEthPhyIntfSeqStatusSm > XcvrEthPhyIntfSeqStatusPhyAgentSm::xcvrEthPhyIntfSeqStatusSm(
    Quilo::IntfId const & id ) const {
    auto it = relays_.find( id );
    return it == relays_.end() ? Vyr::Ptr< XcvrEthPhyIntfSeqStatusSm >() : it->second;
+}
+
+bool XcvrEthPhyIntfSeqStatusPhyAgentSm::isIntf( Quilo::IntfId const & id ) const {
+   return entry_ && entry_->ethPhyIntfSeqStatus( id.toString() );
 }
 
 void XcvrEthPhyIntfSeqStatusPhyAgentSm::xcvrEthPhyIntfSeqStatusSmDel( Quilo::IntfId const & id ) {
@@ -227,82 +236,83 @@ void XcvrEthPhyIntfSeqStatusPhyAgentSm::xcvrEthPhyIntfSeqStatusSmDel( Quilo::Int
    relays_.erase( it );
    sm->hasNotificationActiveIs( false );
    sm->vyrDoZombieReactors( true );
-   VTRACE( tr, 4, "handleEthPhyIntfSeqStatusPhyAgent xcvrEpssSm is deleted for intf {}", id.toString() );
 }
 
 void XcvrEthPhyIntfSeqStatusPhyAgentSm::xcvrEthPhyIntfSeqStatusSmDelAll() {
    while ( !relays_.empty() ) xcvrEthPhyIntfSeqStatusSmDel( relays_.begin()->first );
 }
 
-void XcvrEthPhyIntfSeqStatusPhyAgentSm::handleGeneration() {
-   xcvrEthPhyIntfSeqStatusSmDelAll();
-   handleInterfaces();
+void XcvrEthPhyIntfSeqStatusPhyAgentSm::handleEthPhyIntfSeqStatusPhyAgent() {
+   VTRACE( tr, 5, "handleEthPhyIntfSeqStatusPhyAgent" );
+   if ( !initialized_ || !entry_ ) return;
+   std::vector< Quilo::IntfId > ids;
+   for ( auto const & [ n, st ] : entry_->ethPhyIntfSeqStatusMap() ) {
+      if ( st ) ids.push_back( st->intfId() );
+   }
+   for ( auto const & id : ids ) handleEthPhyIntfSeqStatusPhyAgent( id );
 }
 
-// A relay lives while the agent publishes the interface, the registry holds
-// it (the same registration the relay was made for, not withdrawn) and the
-// generations agree. Creating a relay calls its owner, who may register or
-// withdraw interfaces meanwhile: such a change is taken up by another pass.
-void XcvrEthPhyIntfSeqStatusPhyAgentSm::handleInterfaces() {
-   if ( inSync_ ) {
-      again_ = true;
+void XcvrEthPhyIntfSeqStatusPhyAgentSm::handleEthPhyIntfSeqStatusPhyAgent( Quilo::IntfId const & id ) {
+   if ( !initialized_ ) return;
+   pending_.push_back( id );
+   if ( busy_ ) return;
+   busy_ = true;
+   while ( !pending_.empty() ) {
+      Quilo::IntfId const next = pending_.front();
+      pending_.erase( pending_.begin() );
+      doOneInterface( next );
+   }
+   busy_ = false;
+}
+
+// A relay exists while the agent publishes the interface, the registry holds
+// a registration of it that is not withdrawn, and the generations agree; a
+// relay made for another status or registration (the interface registered
+// anew, by another owner) goes and a new one is made.
+void XcvrEthPhyIntfSeqStatusPhyAgentSm::doOneInterface( Quilo::IntfId const & id ) {
+   std::string const intf = id.toString();
+   auto const status = entry_ ? entry_->ethPhyIntfSeqStatus( intf ) : Vyr::Ptr< Interface::EthPhyIntfSeqStatus >();
+   auto const cb = registry_ ? registry_->xcvrEthPhyIntfSeqStatusCb( id ) : Vyr::Ptr< XcvrEthPhyIntfSeqStatusCb >();
+   bool const serve = status && cb && !cb->stale() && entry_->generationId() == registry_->generationId();
+   auto const relay = xcvrEthPhyIntfSeqStatusSm( id );
+   if ( relay && ( !serve || relay->ethPhyIntfSeqStatus().ptr() != status.ptr() ||
+                   relay->xcvrEthPhyIntfSeqStatusCb().ptr() != cb.ptr() ) ) {
+      VTRACE( tr, 4, "handleEthPhyIntfSeqStatusPhyAgent xcvrEpssSm {} is deleted {}", name_, intf );
+      VTRACE( flitlog, 4, "XcvrEpssSm is deleted for intf {}", intf );
+      xcvrEthPhyIntfSeqStatusSmDel( id );
+      if ( !serve ) return;
+   } else if ( relay ) {
+      VTRACE( tr, 4, "handleEthPhyIntfSeqStatusPhyAgent warning: xcvrEpssSm already exists for intf {}", intf );
       return;
    }
-   inSync_ = true;
-   do {
-      again_ = false;
-      bool const generationsAgree = entry_ && registry_ && entry_->generationId() == registry_->generationId();
-      std::vector< Quilo::IntfId > gone;
-      for ( auto const & [ id, sm ] : relays_ ) {
-         auto status = generationsAgree ? entry_->ethPhyIntfSeqStatus( id.toString() )
-                                        : Vyr::Ptr< Interface::EthPhyIntfSeqStatus >();
-         auto cb = registry_ ? registry_->xcvrEthPhyIntfSeqStatusCb( id ) : Vyr::Ptr< XcvrEthPhyIntfSeqStatusCb >();
-         if ( !status || status.ptr() != sm->ethPhyIntfSeqStatus().ptr() || !cb ||
-              cb.ptr() != sm->xcvrEthPhyIntfSeqStatusCb().ptr() || cb->stale() ) {
-            gone.push_back( id );
-         }
-      }
-      for ( auto const & id : gone ) xcvrEthPhyIntfSeqStatusSmDel( id );
-      if ( !generationsAgree ) break;
-      std::vector< std::pair< Vyr::Ptr< Interface::EthPhyIntfSeqStatus >, Vyr::Ptr< XcvrEthPhyIntfSeqStatusCb > > >
-         fresh;
-      for ( auto const & [ name, status ] : entry_->ethPhyIntfSeqStatusMap() ) {
-         if ( !status || relays_.count( status->intfId() ) ) continue;
-         auto cb = registry_->xcvrEthPhyIntfSeqStatusCb( status->intfId() );
-         if ( !cb || cb->stale() ) continue;
-         fresh.emplace_back( status, cb );
-      }
-      for ( auto const & [ status, cb ] : fresh ) {
-         Quilo::IntfId const id = status->intfId();
-         if ( relays_.count( id ) || registry_->xcvrEthPhyIntfSeqStatusCb( id ) != cb ) {
-            again_ = true;
-            continue;
-         }
-         VTRACE( tr, 4, "handleEthPhyIntfSeqStatusPhyAgent xcvrEpssSm is created for intf {}", id.toString() );
-         // Held before it attaches: attaching calls the owner.
-         auto & slot = relays_[ id ];
-         slot = XcvrEthPhyIntfSeqStatusSm::XcvrEthPhyIntfSeqStatusSmIs( status, this, registry_->generationId(), cb );
-      }
-   } while ( again_ );
-   inSync_ = false;
+   if ( !serve ) {
+      VTRACE( tr, 4, "handleEthPhyIntfSeqStatusPhyAgent xcvrEpssSm {} initialization deferred{}", name_, intf );
+      VTRACE( flitlog, 4, "XcvrEpssSm initialization deferred for intf {}", intf );
+      return;
+   }
+   // Attaching calls the owner: what it changes meanwhile waits (busy_).
+   auto sm = XcvrEthPhyIntfSeqStatusSm::XcvrEthPhyIntfSeqStatusSmIs( status, this, registry_->generationId(), cb );
+   relays_[ id ] = sm;
+   VTRACE( tr, 4, "handleEthPhyIntfSeqStatusPhyAgent xcvrEpssSm is created for intf {}", intf );
+   VTRACE( flitlog, 4, "XcvrEpssSm is added intf {}", intf );
 }
 
-namespace {
-// Made by whoever mounts a PHY agent's entry: (entry, registry).
-struct Registration {
-   Vyr::TypeRegistrar< XcvrEthPhyIntfSeqStatusPhyAgentSm > phyAgent{ "Moduvar::XcvrEthPhyIntfSeqStatusPhyAgentSm" };
-   Vyr::TypeRegistrar< XcvrEthPhyIntfSeqStatusSm > relay{ "Moduvar::XcvrEthPhyIntfSeqStatusSm" };
-   Registration() {
-      phyAgent.factory( []( Vyr::Args const & a ) -> Vyr::Ptr< Vyr::PtrInterface > {
-         auto entry = a.size() > 0 ? a.ptr< Interface::EthPhyIntfSeqStatusDirEntry const >( 0 )
-                                   : Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const >();
-         auto registry = a.size() > 1 ? a.ptr< XcvrEthPhyIntfSeqStatusCbDir >( 1 )
-                                      : Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir >();
-         if ( !entry || !registry ) throw Vyr::Args::ArgError( "XcvrEthPhyIntfSeqStatusPhyAgentSm: entry and registry" );
-         return XcvrEthPhyIntfSeqStatusPhyAgentSm::XcvrEthPhyIntfSeqStatusPhyAgentSmIs( entry, registry );
-      } );
+void XcvrEthPhyIntfSeqStatusPhyAgentSm::handleGenerationId() {
+   VTRACE( tr, 5, "handleGenerationId" );
+   if ( !initialized_ || !entry_ ) return;
+   if ( registry_ && entry_->generationId() == registry_->generationId() ) {
+      VTRACE( tr, 4, "handleGenerationId generation Id match; rescan PhyAgent collection " );
+      handleEthPhyIntfSeqStatusPhyAgent();
+      return;
    }
-} registration;
-} // namespace
+   std::vector< Quilo::IntfId > ids;
+   for ( auto const & [ n, st ] : entry_->ethPhyIntfSeqStatusMap() ) {
+      if ( st ) ids.push_back( st->intfId() );
+   }
+   for ( auto const & id : ids ) {
+      VTRACE( tr, 4, "handleGenerationId {} deleted {}", name_, id.toString() );
+      xcvrEthPhyIntfSeqStatusSmDel( id );
+   }
+}
 
 } // namespace Moduvar

@@ -16,6 +16,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Moduvar {
 
@@ -59,41 +61,58 @@ class XcvrEthPhyIntfSeqStatusSm : public Vyr::PtrInterface {
       vyrXcvrEthPhyIntfSeqStatusCb_;
 };
 
-// One PHY agent's relays. Relays are created and deleted as the agent's
-// statuses, the registrations and the generations come and go; a new
-// registration of an interface (another owner) gets a new relay.
+// One PHY agent's relays: one per interface that the agent publishes and
+// the registry holds (not withdrawn), while the agent's entry carries the
+// registry's generation. The entry is watched here (its statuses, its
+// generation); the registry is watched by the directory machine, which hands
+// each registration change to the agents that publish the interface.
 class XcvrEthPhyIntfSeqStatusPhyAgentSm : public Vyr::PtrInterface {
  public:
-   XcvrEthPhyIntfSeqStatusPhyAgentSm( Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > entry,
-                                      Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > registry );
+   XcvrEthPhyIntfSeqStatusPhyAgentSm( std::string name, Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > registry,
+                                      Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > entry );
    ~XcvrEthPhyIntfSeqStatusPhyAgentSm() override;
    static Vyr::Ptr< XcvrEthPhyIntfSeqStatusPhyAgentSm > XcvrEthPhyIntfSeqStatusPhyAgentSmIs(
-      Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > entry,
-      Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > registry );
+      std::string name, Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > registry,
+      Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > entry );
 
+   std::string const & name() const { return name_; }
+   Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > const & xcvrEthPhyIntfSeqStatusCbDir() const { return registry_; }
    Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > const & epssPhyAgentColl() const { return entry_; }
+   bool initialized() const { return initialized_; }
    std::map< Quilo::IntfId, Vyr::Ptr< XcvrEthPhyIntfSeqStatusSm > > const & xcvrEthPhyIntfSeqStatusSmMap() const {
       return relays_;
    }
    Vyr::Ptr< XcvrEthPhyIntfSeqStatusSm > xcvrEthPhyIntfSeqStatusSm( Quilo::IntfId const & id ) const;
-   // Brings the relays in line with the entry and the registry.
-   void handleInterfaces();
-   // A generation change drops every relay before the new ones are made.
-   void handleGeneration();
+   // The agent publishes a status for the interface.
+   bool isIntf( Quilo::IntfId const & id ) const;
+   // Every interface the agent publishes, or one interface (published or
+   // not): its relay made or deleted as status, registration and generation
+   // say.
+   void handleEthPhyIntfSeqStatusPhyAgent();
+   void handleEthPhyIntfSeqStatusPhyAgent( Quilo::IntfId const & id );
+   // The entry's generation changed: all its relays go when it is not the
+   // registry's, all its interfaces are looked at again when it is.
+   void handleGenerationId();
+
+   void hasNotificationActiveIs( bool on ) override;
+   void vyrDoZombieReactors( bool zombie );
 
  private:
    void xcvrEthPhyIntfSeqStatusSmDel( Quilo::IntfId const & id );
    void xcvrEthPhyIntfSeqStatusSmDelAll();
+   void doOneInterface( Quilo::IntfId const & id );
 
-   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > const entry_;
+   std::string const name_;
    Vyr::Ptr< XcvrEthPhyIntfSeqStatusCbDir > const registry_;
+   Vyr::Ptr< Interface::EthPhyIntfSeqStatusDirEntry const > const entry_;
    std::map< Quilo::IntfId, Vyr::Ptr< XcvrEthPhyIntfSeqStatusSm > > relays_;
    std::unique_ptr< Vantrel::AgentReactor< XcvrEthPhyIntfSeqStatusPhyAgentSm, Interface::EthPhyIntfSeqStatusDirEntry > >
-      vyrEntry_;
-   std::unique_ptr< Vantrel::AgentReactor< XcvrEthPhyIntfSeqStatusPhyAgentSm, XcvrEthPhyIntfSeqStatusCbDir > >
-      vyrRegistry_;
-   bool inSync_ = false;  // handleInterfaces under way: a nested change waits
-   bool again_ = false;
+      vyrEpssPhyAgentColl_;
+   bool initialized_ = false;
+   // A relay being made calls its owner, which may register or withdraw
+   // interfaces meanwhile: those wait here and are taken up in turn.
+   bool busy_ = false;
+   std::vector< Quilo::IntfId > pending_;
 };
 
 } // namespace Moduvar

@@ -2,7 +2,7 @@
 // interfaces get a relay (published, registered, same generation), that the
 // registration's copy follows the published signal, and that a withdrawn
 // registration or a new owner ends the relay.
-#include "Vantrel/status/XcvrEthPhyIntfSeqStatusSm.h"
+#include "Vantrel/status/XcvrEthPhyIntfSeqStatusDirSm.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,21 @@ class PhySeqRelay : public ::testing::Test {
    // An owner of a kind nobody is called for.
    Vyr::Ptr< Vyr::PtrInterface > mbo = Vyr::make< Vyr::PtrInterface >();
    Vyr::Ptr< Vyr::PtrInterface > other = Vyr::make< Vyr::PtrInterface >();
+   // The mounted directory of PHY agents, and its machine: the agent's
+   // machine watches the entry, the directory machine the registry.
+   Vyr::Ptr< Vyr::Dir > mounted = Vyr::make< Vyr::Dir >( "interface/sorvan/eth/seq/slice/1" );
+   Vyr::Ptr< Moduvar::XcvrEthPhyIntfSeqStatusDirSm > dirSm;
    Vyr::Ptr< XcvrEthPhyIntfSeqStatusPhyAgentSm > sm;
 
-   void SetUp() override { sm = XcvrEthPhyIntfSeqStatusPhyAgentSm::XcvrEthPhyIntfSeqStatusPhyAgentSmIs( entry, dir ); }
+   void SetUp() override {
+      mounted->entityIs( entry );
+      dirSm = Vyr::make< Moduvar::XcvrEthPhyIntfSeqStatusDirSm >( dir, mounted );
+      sm = dirSm->xcvrEthPhyIntfSeqStatusPhyAgentSm( "phyAgent" );
+      ASSERT_TRUE( sm );
+   }
    void TearDown() override {
       sm = nullptr;
+      dirSm = nullptr;
       dir->xcvrEthPhyIntfSeqStatusCbDelAll();
    }
    P copy( Quilo::IntfId const & id ) {

@@ -58,7 +58,7 @@ TEST_F( HostTest, RootReflectsItsHandlesThenItsAttributes ) {
    // writable.
    EXPECT_EQ( jsonOf( fieldsOf( root() ) ),
               "moduvarStatusDir=\"moduvarStatus\"\n"
-              "moduvarConfigDir=\"moduvarConfig\"\n"
+              "moduvarConfigDir=\"1\"\n"
               "moduvarConfigRt=\"moduvarConfigRt\"\n"
               "xcvrStatusDir=\"all\"\n"
               "xcvrConfigDir=\"xcvrConfig\"\n"

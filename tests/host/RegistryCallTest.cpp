@@ -105,6 +105,8 @@ class RegistryCall : public HostTest {
       }
       add( std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "statusHelper" ) ) );
       add( host().tuningExceptionReader() );
+      add( host().intfXcvrStatusReactor() );
+      add( host().rj45ConfigDirSm() );
       add( host().tempSensorAgent() );
       add( agentRoot().mboCtrlSm( "Ethernet3" ) );
       add( Vyr::TypeRegistry::instance().create( "RelluPStore::Restorer",

@@ -46,7 +46,8 @@ TEST_F( RootLifetime, EachWalkTakesItsMembersInOneOrder ) {
                         "qsfpControllerStatus", "qsfpPortControllerSelectorSm", "mboCtrlSm",
                         "mboControllerStatus", "cfp2CtrlSm", "cfp2ControllerStatus", "osfpCtrlSm",
                         "osfpControllerStatus", "sfpDdControllerStatus", "cmisKorvidAutoTuningSm",
-                        "slotStatusXcvrCreator", "slotGeneration", "xcvrBusySmbusAccelStatus" } } ) );
+                        "slotStatusXcvrCreator", "slotGeneration", "xcvrBusySmbusAccelStatus",
+                        "xcvrEthPhyIntfSeqStatusDirMounter" } } ) );
    EXPECT_EQ( r.walkOrder( Vantrel::zombied ),
               join( { single, statusReactors, { "slotGeneration", "xcvrBusySmbusAccelStatus" } } ) );
    EXPECT_EQ( r.walkOrder( Vantrel::ownerCleared ), join( { single, statusReactors } ) );
@@ -54,7 +55,7 @@ TEST_F( RootLifetime, EachWalkTakesItsMembersInOneOrder ) {
               ( Names{ "adapterCreatorSm", "sfpPlusCtrlSm", "sfpEthtoolSm", "qsfpPlusCtrlSm",
                        "qsfpPortControllerSelectorSm", "tindlePortUpdater", "mboCtrlSm", "cfp2CtrlSm", "osfpCtrlSm",
                        "osfpCommonSmData", "cmisKorvidAutoTuningSm",
-                       "slotStatusXcvrCreator", "xcvrBusySmbusAccelStatus" } ) );
+                       "slotStatusXcvrCreator", "xcvrBusySmbusAccelStatus", "xcvrEthPhyIntfSeqStatusDirMounter" } ) );
 }
 
 // Two ways the root goes quiet; either silences every reactor it holds, the

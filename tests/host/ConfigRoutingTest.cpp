@@ -1,0 +1,202 @@
+// Command-line, line-system and CDB entries that come and go at run time
+// reach the machines of the slot concerned, end to end through the host:
+// only the lane-0 interface's entry is routed, by the slot's transceiver
+// type, and a removed entry is handed on empty so the machines let go.
+#include "HostFixture.h"
+
+#include "LineSystem/LineSystem.h"
+
+#include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
+#include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/cmis/OsfpCliConfigSanitizerSm.h"
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Vantrel/adapter/QsfpToSfpSwizzler.h"
+#include "Vantrel/sfp/Sff8472ControllerSm.h"
+#include "Vantrel/status/XcvrUtil.h"
+#include "Xcvr/IntfNames.h"
+
+#include <algorithm>
+
+namespace VantrelTest {
+namespace {
+
+using K = VantrelHost::SlotKind;
+
+std::size_t traced( std::string const & text ) {
+   auto const & c = Vyr::TraceSink::instance().captured();
+   return std::count_if( c.begin(), c.end(), [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
+}
+
+class ConfigRouting : public HostTest {
+ protected:
+   // One slot of each routed kind (and an RJ45 port), the CMIS and QSFP ones
+   // with four interfaces, an SFP behind a QSFP-to-SFP adapter.
+   VantrelHost::Host & run() {
+      VantrelHost::SwitchDesc sw;
+      auto cmis = slot( "Ethernet1", K::qsfpDd, "" );
+      cmis.module = VantrelHost::ModuleDesc{ exampleImage( "qsfpdd-400g-cr8-2m.hex" ) };
+      cmis.lanes = 8;
+      cmis.interfaces = 4;
+      cmis.maxPowerW = 20;
+      sw.slots.push_back( cmis );
+      auto qsfp = slot( "Ethernet2", K::qsfp, "05-oem-qsfp-40g-sr4.hex" );
+      qsfp.lanes = 4;
+      qsfp.interfaces = 4;
+      sw.slots.push_back( qsfp );
+      auto qsa = slot( "Ethernet3", K::qsfp );
+      qsa.module = VantrelHost::ModuleDesc{ moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ), "qsa" };
+      qsa.lanes = 4;
+      sw.slots.push_back( qsa );
+      auto cfp2 = slot( "Ethernet4", K::cfp2 );
+      cfp2.lanes = 4;
+      cfp2.interfaces = 4;
+      cfp2.maxPowerW = 12;
+      sw.slots.push_back( cfp2 );
+      sw.slots.push_back( slot( "Ethernet5", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+      sw.slots.push_back( slot( "Ethernet6", K::rj45 ) );
+      auto & sink = Vyr::TraceSink::instance();
+      sink.capture( true );
+      sink.levelIs( "ModuvarSm", 5 );
+      auto & h = start( sw );
+      h.runFor( 40 );
+      return h;
+   }
+   std::string intf( std::string const & xcvr, std::uint8_t lane ) {
+      auto const c = host().xcvrConfigDir()->xcvrConfig( xcvr ).value_or( nullptr );
+      if ( !c ) return {};
+      auto const names = Xcvr::intfNamesOf( *c );
+      auto it = names.find( lane );
+      return it == names.end() ? std::string() : it->second;
+   }
+   Vyr::Dir & cliDir() { return *host().cliTargets().xcvrConfigCliDir; }
+   Vyr::Ptr< Xcvr::XcvrConfigCli > cliIs( std::string const & name ) {
+      auto e = Vyr::make< Xcvr::XcvrConfigCli >( name );
+      e->hasNotificationActiveIs( true );
+      cliDir().entityIs( e );
+      return e;
+   }
+};
+
+TEST_F( ConfigRouting, EachKindsMachinesTakeTheLaneZeroEntryAndLetGoOfARemovedOne ) {
+   run();
+   auto & root = agentRoot();
+   auto const cmis = root.osfpCtrlSm( "Ethernet1" );
+   auto const qsfp = root.qsfpPlusCtrlSm( "Ethernet2" );
+   auto const qsa = root.qsfpPlusCtrlSm( "Ethernet3" );
+   auto const cfp2 = root.cfp2CtrlSm( "Ethernet4" );
+   auto const sfp = root.sfpPlusCtrlSm( "Ethernet5" );
+   ASSERT_TRUE( cmis && qsfp && qsa && cfp2 && sfp );
+   ASSERT_TRUE( qsa->qsfpToSfpSwizzler() && qsa->qsfpToSfpSwizzler()->sfpPlusCtrlSm() ) << "the SFP behind the adapter runs";
+   auto const nested = qsa->qsfpToSfpSwizzler()->sfpPlusCtrlSm();
+   ASSERT_TRUE( cmis->ocsd() && cmis->xcvrConfigCliSanitizerSm() );
+
+   // A later interface of a transceiver routes nothing.
+   for ( char const * x : { "Ethernet1", "Ethernet2", "Ethernet4" } ) {
+      ASSERT_NE( intf( x, 2 ), "" ) << x;
+      cliIs( intf( x, 2 ) );
+   }
+   EXPECT_FALSE( cmis->ocsd()->xcvrConfigCli() );
+   EXPECT_FALSE( qsfp->xcvrConfigCli() );
+   EXPECT_FALSE( cfp2->xcvrConfigCli() );
+   EXPECT_EQ( traced( "has a qsfpPlusCtrlSm" ), 0u );
+
+   // The lane-0 entries reach every receiver of the slot's kind.
+   auto const eCmis = cliIs( intf( "Ethernet1", 0 ) );
+   EXPECT_EQ( cmis->ocsd()->xcvrConfigCli().ptr(), eCmis.ptr() );
+   EXPECT_EQ( cmis->xcvrConfigCliSanitizerSm()->xcvrConfigCli().ptr(), eCmis.ptr() );
+   auto const eQsfp = cliIs( intf( "Ethernet2", 0 ) );
+   EXPECT_EQ( qsfp->xcvrConfigCli(), eQsfp.ptr() );
+   EXPECT_EQ( traced( intf( "Ethernet2", 0 ) + " has a qsfpPlusCtrlSm, set xcvrConfigCli: " ), 1u );
+   auto const eQsa = cliIs( intf( "Ethernet3", 0 ) );
+   EXPECT_EQ( qsa->xcvrConfigCli(), eQsa.ptr() );
+   EXPECT_EQ( nested->xcvrConfigCli(), eQsa.ptr() );
+   auto const eCfp2 = cliIs( intf( "Ethernet4", 0 ) );
+   EXPECT_EQ( cfp2->xcvrConfigCli(), eCfp2.ptr() );
+   auto const eSfp = cliIs( intf( "Ethernet5", 0 ) );
+   EXPECT_EQ( sfp->xcvrConfigCli(), eSfp.ptr() );
+   // An RJ45 port has no receiver: a trace line only.
+   cliIs( intf( "Ethernet6", 0 ) );
+   EXPECT_EQ( traced( "Xcvr with xcvrType " ), 1u );
+   EXPECT_EQ( traced( "xcvrConfigCli-xcvrName Ethernet6" ), 1u );
+
+   // Removed: every receiver lets go.
+   for ( char const * x : { "Ethernet1", "Ethernet2", "Ethernet3", "Ethernet4", "Ethernet5" } ) {
+      cliDir().entityDel( intf( x, 0 ) );
+   }
+   EXPECT_FALSE( cmis->ocsd()->xcvrConfigCli() );
+   EXPECT_FALSE( cmis->xcvrConfigCliSanitizerSm()->xcvrConfigCli() );
+   EXPECT_FALSE( qsfp->xcvrConfigCli() );
+   EXPECT_FALSE( qsa->xcvrConfigCli() );
+   EXPECT_FALSE( nested->xcvrConfigCli() );
+   EXPECT_FALSE( cfp2->xcvrConfigCli() );
+   EXPECT_FALSE( sfp->xcvrConfigCli() );
+}
+
+TEST_F( ConfigRouting, LineSystemAndCdbEntriesReachTheirSlots ) {
+   auto & h = run();
+   auto & root = agentRoot();
+   auto const cmis = root.osfpCtrlSm( "Ethernet1" );
+   auto const qsfp = root.qsfpPlusCtrlSm( "Ethernet2" );
+   ASSERT_TRUE( cmis && qsfp );
+   auto & ls = *h.cliTargets().lineSystemCliConfigDir;
+   auto lsIs = [ & ]( std::string const & slot ) {
+      auto e = Vyr::make< LineSystem::LineSystemCliConfig >( xcvrSlotToPortName( slot ) );
+      ls.entityIs( e );
+      return e;
+   };
+   auto const lsCmis = lsIs( "Ethernet1" );
+   EXPECT_EQ( cmis->xcvrConfigCliSanitizerSm()->rawLineSystemCliConfig().ptr(), lsCmis.ptr() );
+   EXPECT_EQ( traced( "Converted portName to xcvrName=Ethernet1" ), 1u );
+   auto const lsQsfp = lsIs( "Ethernet2" );
+   EXPECT_EQ( qsfp->lineSystemCliConfig(), lsQsfp.ptr() );
+   lsIs( "Ethernet5" );  // an SFP slot takes none: nothing to see, nothing breaks
+   ls.entityDel( xcvrSlotToPortName( "Ethernet1" ) );
+   ls.entityDel( xcvrSlotToPortName( "Ethernet2" ) );
+   EXPECT_FALSE( cmis->xcvrConfigCliSanitizerSm()->rawLineSystemCliConfig() );
+   EXPECT_FALSE( qsfp->lineSystemCliConfig() );
+
+   // CDB: only a CMIS slot takes it, its shared record first.
+   auto & cdb = *h.cliTargets().xcvrCmisCdbConfigCliDir;
+   auto const req = Vyr::make< Xcvr::XcvrCmisCdbCli >( "Ethernet1" );
+   cdb.entityIs( req );
+   EXPECT_EQ( cmis->ocsd()->xcvrCmisCdbCli().ptr(), req.ptr() );
+   EXPECT_EQ( cmis->xcvrConfigCliSanitizerSm()->xcvrCmisCdbCli().ptr(), req.ptr() );
+   cdb.entityIs( Vyr::make< Xcvr::XcvrCmisCdbCli >( "Ethernet2" ) );
+   cdb.entityIs( Vyr::make< Xcvr::XcvrCmisCdbCli >( "Ethernet99" ) );
+   EXPECT_EQ( traced( "xcvrCmisCdbCli-xcvrName Ethernet99" ), 1u );
+   cdb.entityDel( "Ethernet1" );
+   EXPECT_FALSE( cmis->ocsd()->xcvrCmisCdbCli() );
+   EXPECT_FALSE( cmis->xcvrConfigCliSanitizerSm()->xcvrCmisCdbCli() );
+}
+
+
+// An SFP module that the adapter creator runs in a CMIS cage: its SFP
+// controller, under the slot's name, takes the slot's entry after the CMIS
+// receivers.
+TEST_F( ConfigRouting, TheSfpControllerOfACmisCageAdapterTakesTheEntry ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfpDd ) );
+   auto & h = start( sw );
+   h.runFor( 2 );
+   auto & r = agentRoot();
+   ASSERT_TRUE( r.osfpCtrlSm( "Ethernet1" ) );
+   // The CMIS adapter machine's part: the nested SFP status and configuration.
+   auto const cmis = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( cmis );
+   cmis->sfpStatusIs();
+   cmis->sfpConfigIs();
+   auto const config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( 7, true );
+   auto const sfp = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( sfp );
+   auto const e = cliIs( intf( "Ethernet1", 0 ) );
+   EXPECT_EQ( r.osfpCtrlSm( "Ethernet1" )->ocsd()->xcvrConfigCli().ptr(), e.ptr() );
+   EXPECT_EQ( sfp->xcvrConfigCli(), e.ptr() );
+   cliDir().entityDel( intf( "Ethernet1", 0 ) );
+   EXPECT_FALSE( sfp->xcvrConfigCli() );
+}
+
+} // namespace
+} // namespace VantrelTest
