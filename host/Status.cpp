@@ -395,8 +395,9 @@ class StatusJson : public Vyr::FieldVisitor {
          return true;
       }
       if ( name == "lastDomUpdateTime" ) {
+         auto const * cfp2 = dynamic_cast< Xcvr::Cfp2NewStatus const * >( &e_ );
          double const t = sfp ? sfp->lastDomUpdateTime() : qsfp ? qsfp->lastDomUpdateTime()
-                                                          : cmis ? cmis->lastDomUpdateTime() : 0.0;
+                          : cmis ? cmis->lastDomUpdateTime() : cfp2 ? cfp2->lastDomUpdateTime() : 0.0;
          measured( t, readAt( t ) );
          return true;
       }
@@ -534,6 +535,27 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
          if ( !isCmisSlot( s.kind ) ) continue;
          Vyr::Ptr< Vyr::Entity > cli;
          if ( auto const v = Vyr::TypeRegistry::instance().invoke( *root, "cmisCliConfig",
+                                                                  Vyr::Args( { Vyr::Value( s.name ) } ) ) ) {
+            if ( auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) )
+               cli = Vyr::ptrCast< Vyr::Entity >( *p );
+         }
+         if ( !cli ) continue;
+         j.key( s.name );
+         Vyr::JsonOut o;
+         Vyr::entityToJson( o, *cli );
+         j.fragment( o.str() );
+      }
+   }
+   j.endObject();
+   // What each CFP2 slot's performance-monitoring sanitizers published (a
+   // slot once it handed a CFP2-DCO module over).
+   j.key( "cfp2CliConfig" );
+   j.beginObject();
+   if ( auto const root = rootSm() ) {
+      for ( auto const & s : desc_.slots ) {
+         if ( s.kind != SlotKind::cfp2 ) continue;
+         Vyr::Ptr< Vyr::Entity > cli;
+         if ( auto const v = Vyr::TypeRegistry::instance().invoke( *root, "cfp2CliConfig",
                                                                   Vyr::Args( { Vyr::Value( s.name ) } ) ) ) {
             if ( auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) )
                cli = Vyr::ptrCast< Vyr::Entity >( *p );

@@ -2,7 +2,20 @@
 // The platform's CFP2-DCO controller, as a small stand-in: it is made with
 // the slot's objects, restarted, and reports its control state (3: the
 // module is up) and each DOM update with the module's bad-checksum count.
-// restart() takes it to state 3 at once; domUpdateIs() reports an update.
+//
+//  - restart() takes it to state 3 at once, and starts its own work on the
+//    module over the slot's MDIO access implementation (its own request,
+//    not the CFP2 controller's): the NVR table 0x8080, published to the
+//    transceiver status (its checksum counts like the controller's tables;
+//    a bad one is counted in badEepromChecksumEvents); the module is then
+//    initialised for CFP2-DCO operation (cfp2DcoInitialized) and warm.
+//  - From then on every monitorPeriod it reads the volatile tables 0xB000
+//    (module state, FAWS summaries) and 0xB180 (lane fault and status),
+//    publishes them and reports a DOM update (domUpdates).
+//  - A failed transfer is counted (mdioFailures) and the step tried again at
+//    the next period. domUpdateIs() reports an update by hand.
+// Without an event loop, an access implementation or a transceiver status
+// it only takes state 3.
 #include "Hardware/Mdio.h"
 #include "Hardware/Moduvar.h"
 #include "Hardware/Phy.h"
@@ -10,7 +23,11 @@
 #include "Lodestore/Lodestore.h"
 #include "Phy/Coherent.h"
 #include "Errdisable/Errdisable.h"
+#include "Vyr/Clock.h"
+#include "Xcvr/Cfp2.h"
 #include "Xcvr/Xcvr.h"
+
+#include <memory>
 
 namespace Moduvar {
 
@@ -42,24 +59,38 @@ struct Cfp2DcoCtrlSmArgs {
    A( std::uint32_t, domUpdates, 0 )                                              \
    A( std::uint32_t, restarts, 0 )                                                \
    A( std::uint32_t, badEepromChecksumEvents, 0 )                                 \
-   A( double, lastBadEepromChecksumEvent, 0.0 )
+   A( double, lastBadEepromChecksumEvent, 0.0 )                                   \
+   A( std::uint32_t, mdioFailures, 0 )
 class Cfp2DcoCtrlSm : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
-   explicit Cfp2DcoCtrlSm( Cfp2DcoCtrlSmArgs a ) : Vyr::Entity( a.name ), args_( std::move( a ) ) {}
+   static constexpr Vyr::Seconds monitorPeriod = 1.0;
+   static constexpr std::uint8_t mmd = 1;
+   explicit Cfp2DcoCtrlSm( Cfp2DcoCtrlSmArgs a );
+   ~Cfp2DcoCtrlSm() override;
    VYR_FIELDS( CFP2_DCO_CTRL_SM_FIELDS )
    static Vyr::Ptr< Cfp2DcoCtrlSm > Cfp2DcoCtrlSmIs( Cfp2DcoCtrlSmArgs a ) {
       return Vyr::make< Cfp2DcoCtrlSm >( std::move( a ) );
    }
    Cfp2DcoCtrlSmArgs const & args() const { return args_; }
-   void restart() {
-      restartsInc();
-      ctrlStateIs( Cfp2DcoCtrlState::CtrlState::ready );
-   }
+   void restart();
    void domUpdateIs() { domUpdatesInc(); }
+   void hasNotificationActiveIs( bool on ) override;
 
  private:
+   // What the request in flight reads (idle: none).
+   enum class Step { idle, table8080, tableB000, tableB180 };
+   class RequestReactor;
+   void read( Step s, std::uint16_t table );
+   void handleRequest();
+   void handleTimeout();
+   void cancel();
    Cfp2DcoCtrlSmArgs args_;
+   Vyr::Ptr< Hardware::UbokRequest > request_;
+   std::unique_ptr< RequestReactor > vyrRequest_;
+   std::unique_ptr< Vyr::ClockReactor< Cfp2DcoCtrlSm > > vyrClock_;
+   Step step_ = Step::idle;
+   bool initialised_ = false;
 };
 
 } // namespace Moduvar
