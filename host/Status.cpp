@@ -279,6 +279,14 @@ Host::SlotView Host::slotView( std::string const & name, Xcvr::XcvrNewStatus con
    }
    if ( auto cfp2 = dynamic_cast< Xcvr::Cfp2NewStatus const * >( e ) ) {
       if ( v.hardware.value_or( false ) && !cfp2->initialized() ) c.push_back( "notInitialised" );
+      // A CFP2-DCO module (not the loopback, which the CFP2 controller runs
+      // itself) is run by the platform's controller, which publishes it once
+      // it has initialised it: published and no longer initialised, that
+      // controller has given it up.
+      if ( present && cfp2->identifier() == 0x19 && cfp2->mediaTypeId() != Xcvr::Cfp2MediaType::dcoLoopback &&
+           !cfp2->cfp2DcoInitialized() ) {
+         c.push_back( "faulty" );
+      }
    }
    // Error-disabled for lack of power: the controller holds the module in
    // low power (or does not bring it up at all).

@@ -42,20 +42,27 @@ void Cfp2DcoCtrlSm::hasNotificationActiveIs( bool on ) {
 }
 
 void Cfp2DcoCtrlSm::restart() {
+   using St = Cfp2DcoCtrlState::CtrlState;
    restartsInc();
-   ctrlStateIs( Cfp2DcoCtrlState::CtrlState::ready );
    auto * access = args_.bokImpl ? args_.bokImpl->access() : nullptr;
    auto const & clock = Vyr::activityManager().clock;
-   if ( !access || !args_.xcvrStatus || !clock || !Vyr::EventLoop::current() ) return;
+   if ( !access || !args_.xcvrStatus || !clock || !Vyr::EventLoop::current() ) {
+      ctrlStateIs( St::faulty );
+      return;
+   }
    if ( !request_ ) {
       request_ = access->newRequest();
       vyrRequest_ = std::make_unique< RequestReactor >( this );
       vyrRequest_->notifierIs( request_.ptr() );
       vyrClock_ = std::make_unique< Vyr::ClockReactor< Cfp2DcoCtrlSm > >( clock, this, &Cfp2DcoCtrlSm::handleTimeout );
    }
-   if ( step_ != Step::idle ) return;  // its work is under way
+   if ( ctrlState() == St::ready || step_ != Step::idle ) return;  // up, or its work is under way
+   // Booting afresh: from the NVR table, with the whole failure budget.
+   initialised_ = false;
+   consecutiveFailuresIs( 0 );
+   ctrlStateIs( St::booting );
    vyrClock_->timeMinIs( Vyr::never );
-   initialised_ ? read( Step::tableB000, 0xB000 ) : read( Step::table8080, 0x8080 );
+   read( Step::table8080, 0x8080 );
 }
 
 void Cfp2DcoCtrlSm::read( Step s, std::uint16_t table ) {
@@ -66,8 +73,19 @@ void Cfp2DcoCtrlSm::read( Step s, std::uint16_t table ) {
 }
 
 void Cfp2DcoCtrlSm::handleTimeout() {
-   if ( step_ != Step::idle ) return;
+   if ( step_ != Step::idle || ctrlState() == Cfp2DcoCtrlState::CtrlState::faulty ) return;
    initialised_ ? read( Step::tableB000, 0xB000 ) : read( Step::table8080, 0x8080 );
+}
+
+// The module does not answer: it is no longer run, and there is nothing
+// more to wait for.
+void Cfp2DcoCtrlSm::giveUp() {
+   auto & st = *args_.xcvrStatus;
+   initialised_ = false;
+   if ( st.cfp2DcoInitialized() ) st.cfp2DcoInitializedIs( false );
+   st.warmIs( true );
+   vyrClock_->timeMinIs( Vyr::never );
+   ctrlStateIs( Cfp2DcoCtrlState::CtrlState::faulty );
 }
 
 void Cfp2DcoCtrlSm::handleRequest() {
@@ -78,9 +96,15 @@ void Cfp2DcoCtrlSm::handleRequest() {
    auto const now = Vyr::System::currentTime();
    if ( request_->status() != Hardware::UbokRequest::statusSuccess ) {
       mdioFailuresInc();
+      consecutiveFailuresInc();
+      if ( consecutiveFailures() >= failureBudget ) {
+         giveUp();
+         return;
+      }
       vyrClock_->timeMinIs( now + monitorPeriod );
       return;
    }
+   consecutiveFailuresIs( 0 );
    Pelin::Bytes const & words = request_->result( 0 );
    switch ( done ) {
     case Step::table8080: {
@@ -96,7 +120,10 @@ void Cfp2DcoCtrlSm::handleRequest() {
       initialised_ = true;
       st.cfp2DcoInitializedIs( true );
       st.warmIs( true );
+      // The first volatile read goes out before the state is told: its
+      // listeners may let go of this controller.
       read( Step::tableB000, 0xB000 );
+      ctrlStateIs( Cfp2DcoCtrlState::CtrlState::ready );
       return;
     }
     case Step::tableB000:

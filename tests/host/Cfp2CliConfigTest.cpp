@@ -5,6 +5,10 @@
 // diagnostics mode and takes it out again.
 #include "HostFixture.h"
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "sim/Cfp2Module.h"
 #include "sim/SlotHardware.h"
 #include "Vantrel/cfp2/Cfp2CliConfigSanitizerSm.h"
@@ -17,6 +21,23 @@ namespace {
 
 using S = Moduvar::Cfp2CtrlState;
 using Pm = Xcvr::PerformanceMonitoringConfigState;
+
+// The compact JSON of the member at path in the host's status JSON (empty:
+// no such member).
+std::string jsonAt( std::string const & json, std::initializer_list< char const * > path ) {
+   rapidjson::Document d;
+   d.Parse( json.c_str() );
+   if ( d.HasParseError() ) return "<unparsed>";
+   rapidjson::Value const * v = &d;
+   for ( auto const * k : path ) {
+      if ( !v->IsObject() || !v->HasMember( k ) ) return "";
+      v = &( *v )[ k ];
+   }
+   rapidjson::StringBuffer b;
+   rapidjson::Writer< rapidjson::StringBuffer > w( b );
+   v->Accept( w );
+   return b.GetString();
+}
 
 std::string const examples = std::string( VANTREL_SOURCE_DIR ) + "/examples";
 
@@ -110,9 +131,10 @@ TEST_F( Cfp2CliConfigTest, APerformanceMonitoringEntryOfTheLane0InterfaceIsSanit
    EXPECT_EQ( traced( "performanceMonitoringConfig does not exist, stop cfp2CliPerfMonConfigSanitizerSm" ), 1u );
    // The status JSON carries both.
    auto const json = host().statusJson();
-   EXPECT_NE( json.find( R"("cfp2CliConfig":{"Ethernet1":{)" ), std::string::npos ) << json;
-   EXPECT_NE( json.find( R"("performanceMonitoringCliConfig":"enabled")" ), std::string::npos );
-   EXPECT_NE( json.find( R"("performanceMonitoringConfiguration":1)" ), std::string::npos );
+   EXPECT_EQ( jsonAt( json, { "cfp2CliConfig", "Ethernet1", "performanceMonitoringCliConfig" } ), R"("enabled")" );
+   EXPECT_EQ( jsonAt( json, { "xcvrStatus", "Ethernet1", "performanceMonitoringStatus",
+                              "performanceMonitoringConfiguration" } ),
+              "1" );
 }
 
 // Only the lane-0 interface carries the module's configuration: entries of
@@ -244,9 +266,10 @@ TEST_F( Cfp2CliConfigTest, AMediaTypeOverrideReidentifiesTheModuleAndIsRevertedW
    host().runFor( 1.01 );
    EXPECT_EQ( traced( "Revert mediaType of Ethernet1 to its original value: 34" ), 1u );
    EXPECT_EQ( st()->overrideMediaTypeId(), 0 );
-   EXPECT_EQ( st()->mediaType(), "100GBASE-SR4" );
    EXPECT_EQ( sm()->ctrlState(), S::coolingOff );
+   // The module's own type is known again once its tables are read anew.
    ASSERT_TRUE( runUntilState( S::operating, 10 ) );
+   EXPECT_EQ( st()->mediaType(), "100GBASE-SR4" );
    EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
 }
 

@@ -4,6 +4,10 @@
 // that a removal and a hitless restart treat it as the other kinds.
 #include "HostFixture.h"
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include "sim/Cfp2Module.h"
 #include "sim/SlotHardware.h"
 #include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
@@ -12,6 +16,23 @@ namespace VantrelTest {
 namespace {
 
 using S = Moduvar::Cfp2CtrlState;
+
+// The compact JSON of the member at path in the host's status JSON (empty:
+// no such member).
+std::string jsonAt( std::string const & json, std::initializer_list< char const * > path ) {
+   rapidjson::Document d;
+   d.Parse( json.c_str() );
+   if ( d.HasParseError() ) return "<unparsed>";
+   rapidjson::Value const * v = &d;
+   for ( auto const * k : path ) {
+      if ( !v->IsObject() || !v->HasMember( k ) ) return "";
+      v = &( *v )[ k ];
+   }
+   rapidjson::StringBuffer b;
+   rapidjson::Writer< rapidjson::StringBuffer > w( b );
+   v->Accept( w );
+   return b.GetString();
+}
 
 class Cfp2DcoStatusTest : public HostTest {
  protected:
@@ -38,11 +59,11 @@ class Cfp2DcoStatusTest : public HostTest {
    Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerConfig > rt() {
       return host().hwConfigRt()->cfp2ControllerConfig( "Ethernet1" );
    }
-   std::optional< Vyr::Seconds > runUntilState( S s, Vyr::Seconds limit ) {
+   std::optional< Vyr::Seconds > runUntilState( S s, Vyr::Seconds limit, Vyr::Seconds step = 0.005 ) {
       Vyr::Seconds const end = host().now() + limit;
       while ( host().now() < end ) {
          if ( sm() && sm()->ctrlState() == s ) return host().now();
-         host().runFor( 0.005 );
+         host().runFor( step );
       }
       return std::nullopt;
    }
@@ -81,11 +102,13 @@ TEST_F( Cfp2DcoStatusTest, AHandedOverModuleIsPublishedUsableAndWarm ) {
    EXPECT_EQ( st()->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ).rxLosEvents, 1u );
    // The table and the JSON show the slot like the others.
    auto const json = host().statusJson();
-   EXPECT_NE( json.find( R"("state":"enabled","reason":"usable")" ), std::string::npos ) << json;
-   EXPECT_NE( json.find( R"("condition":["ok"],"domAge":null,"usable":true)" ), std::string::npos ) << json;
-   EXPECT_NE( json.find( R"("lastDomUpdateTime":)" ), std::string::npos );
-   EXPECT_EQ( json.find( R"("lastDomUpdateTime":null)" ), std::string::npos ) << json;
-   EXPECT_NE( json.find( R"("cfp2DcoInitialized":true)" ), std::string::npos );
+   EXPECT_EQ( jsonAt( json, { "xcvrStatus", "Ethernet1", "xcvrState" } ), R"({"state":"enabled","reason":"usable"})" );
+   EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1" } ),
+              R"({"hardwarePresence":"present","condition":["ok"],"domAge":null,"usable":true})" );
+   auto const domTime = jsonAt( json, { "xcvrStatus", "Ethernet1", "lastDomUpdateTime" } );
+   EXPECT_NE( domTime, "" );
+   EXPECT_NE( domTime, "null" );
+   EXPECT_EQ( jsonAt( json, { "xcvrStatus", "Ethernet1", "cfp2DcoInitialized" } ), "true" );
 }
 
 // Removal: the platform controller goes and the module's CFP2-DCO part of
@@ -126,6 +149,59 @@ TEST_F( Cfp2DcoStatusTest, AHitlessRestartHandsTheModuleOverWithoutReset ) {
    EXPECT_TRUE( sm()->cfp2DcoCtrlSm()->args().warm );
    EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_TRUE( st()->warm() );
+}
+
+// The platform controller runs the module: until it has initialised the
+// module the transceiver is not published, and a module that stops
+// answering is given up (faulty) and no longer shown usable, though it
+// stays present. Neither holds the start-up back.
+TEST_F( Cfp2DcoStatusTest, AModuleThatStopsAnsweringIsGivenUpAndNotShownUsable ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   ASSERT_TRUE( sm()->cfp2DcoCtrlSm() );
+   ASSERT_EQ( sm()->cfp2DcoCtrlSm()->ctrlState(), Moduvar::Cfp2DcoCtrlState::CtrlState::ready );
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   // One failure a second: the budget is spent after three.
+   host().runFor( 2 );
+   EXPECT_EQ( sm()->cfp2DcoCtrlSm()->ctrlState(), Moduvar::Cfp2DcoCtrlState::CtrlState::ready );
+   host().runFor( 2 );
+   auto const dco = sm()->cfp2DcoCtrlSm();
+   ASSERT_TRUE( dco );
+   EXPECT_EQ( dco->ctrlState(), Moduvar::Cfp2DcoCtrlState::CtrlState::faulty );
+   EXPECT_EQ( dco->mdioFailures(), Moduvar::Cfp2DcoCtrlSm::failureBudget );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+   EXPECT_TRUE( st()->warm() );
+   EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( sm()->ctrlState(), S::cfp2DcoMode );
+   auto const json = host().statusJson();
+   EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1" } ),
+              R"({"hardwarePresence":"present","condition":["faulty"],"domAge":null,"usable":false})" );
+   // Given up, it makes no further transfer.
+   auto const failures = dco->mdioFailures();
+   host().runFor( 5 );
+   EXPECT_EQ( dco->mdioFailures(), failures );
+}
+
+TEST_F( Cfp2DcoStatusTest, AModuleThatNeverAnswersThePlatformControllerIsNotPublished ) {
+   startDco();
+   // Nothing answers from the hand-off on (the type read was the last
+   // transfer that did): in fine steps, so that the platform controller's
+   // first read is still on the bus.
+   ASSERT_TRUE( runUntilState( S::warmup, 5 ) );
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10, 0.0002 ) );
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().runFor( 5 );
+   auto const dco = sm()->cfp2DcoCtrlSm();
+   ASSERT_TRUE( dco );
+   EXPECT_EQ( dco->ctrlState(), Moduvar::Cfp2DcoCtrlState::CtrlState::faulty );
+   EXPECT_NE( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+   auto const json = host().statusJson();
+   EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1" } ),
+              R"({"hardwarePresence":"present","condition":["notIdentified"],"domAge":null,"usable":false})" );
+   host().runFor( 2 );
+   EXPECT_TRUE( host().startupComplete() );
 }
 
 } // namespace
