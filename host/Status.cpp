@@ -368,6 +368,14 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
    }
    if ( auto cfp2 = dynamic_cast< Xcvr::Cfp2NewStatus const * >( e ) ) {
       if ( v.hardware.value_or( false ) && !cfp2->initialized() ) c.push_back( "notInitialised" );
+      // A CFP2-DCO module (not the loopback, which the CFP2 controller runs
+      // itself) is run by the platform's controller, which publishes it once
+      // it has initialised it: published and no longer initialised, that
+      // controller has given it up.
+      if ( present && cfp2->identifier() == 0x19 && cfp2->mediaTypeId() != Xcvr::Cfp2MediaType::dcoLoopback &&
+           !cfp2->cfp2DcoInitialized() ) {
+         c.push_back( "faulty" );
+      }
    }
    // Error-disabled for lack of power: the controller holds the module in
    // low power (or does not bring it up at all).
@@ -498,8 +506,9 @@ class StatusJson : public Vyr::FieldVisitor {
          return true;
       }
       if ( name == "lastDomUpdateTime" ) {
+         auto const * cfp2 = dynamic_cast< Xcvr::Cfp2NewStatus const * >( &e_ );
          double const t = sfp ? sfp->lastDomUpdateTime() : qsfp ? qsfp->lastDomUpdateTime()
-                                                          : cmis ? cmis->lastDomUpdateTime() : 0.0;
+                          : cmis ? cmis->lastDomUpdateTime() : cfp2 ? cfp2->lastDomUpdateTime() : 0.0;
          measured( t, readAt( t ) );
          return true;
       }
@@ -675,26 +684,31 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
       }
    }
    j.endObject();
-   // What each CMIS slot's command-line sanitizer published.
-   j.key( "cmisCliConfig" );
-   j.beginObject();
-   if ( auto const root = rootSm() ) {
-      for ( auto const & s : desc_.slots ) {
-         if ( !isCmisSlot( s.kind ) ) continue;
-         Vyr::Ptr< Vyr::Entity > cli;
-         if ( auto const v = Vyr::TypeRegistry::instance().invoke( *root, "cmisCliConfig",
-                                                                  Vyr::Args( { Vyr::Value( s.name ) } ) ) ) {
-            if ( auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) )
-               cli = Vyr::ptrCast< Vyr::Entity >( *p );
+   // What a root operation gives for each slot of the kinds asked: the
+   // sanitized configuration of a CMIS slot, or of a CFP2 slot once it handed
+   // a CFP2-DCO module over.
+   auto const perSlot = [ & ]( char const * key, char const * op, auto const & ofKind ) {
+      j.key( key );
+      j.beginObject();
+      if ( auto const root = rootSm() ) {
+         for ( auto const & s : desc_.slots ) {
+            if ( !ofKind( s.kind ) ) continue;
+            Vyr::Ptr< Vyr::Entity > cli;
+            if ( auto const v =
+                    Vyr::TypeRegistry::instance().invoke( *root, op, Vyr::Args( { Vyr::Value( s.name ) } ) ) ) {
+               if ( auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) )
+                  cli = Vyr::ptrCast< Vyr::Entity >( *p );
+            }
+            if ( !cli ) continue;
+            j.key( s.name );
+            Vyr::JsonOut o;
+            Vyr::entityToJson( o, *cli );
+            j.fragment( o.str() );
          }
-         if ( !cli ) continue;
-         j.key( s.name );
-         Vyr::JsonOut o;
-         Vyr::entityToJson( o, *cli );
-         j.fragment( o.str() );
       }
-   }
-   j.endObject();
+      j.endObject();
+   };
+   perSlot( "cmisCliConfig", "cmisCliConfig", []( SlotKind k ) { return isCmisSlot( k ); } );
    // Each interface's test-pattern capabilities and results (the running
    // generators and checkers, and the checkers' lanes), by directory key.
    j.key( "testPatternStatus" );
@@ -711,6 +725,7 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
       }
    }
    j.endObject();
+   perSlot( "cfp2CliConfig", "cfp2CliConfig", []( SlotKind k ) { return k == SlotKind::cfp2; } );
    j.endObject();
    j.fragment( "\n" );
 }

@@ -2194,6 +2194,15 @@ struct Registration {
                   return ctrl ? Vyr::Ptr< Vyr::PtrInterface >( ctrl->cmisConfigCli().ptr() )
                               : Vyr::Ptr< Vyr::PtrInterface >();
                } );
+      // What a CFP2 slot's performance-monitoring sanitizers settled on
+      // (empty before a CFP2-DCO module was handed over, or for a slot
+      // without a CFP2 controller).
+      root.op( "cfp2CliConfig", { Vyr::param< std::string >( "slot" ) },
+               []( ModuvarAgentSm & s, Vyr::Args const & a ) -> Vyr::Ptr< Vyr::PtrInterface > {
+                  auto const ctrl = s.cfp2CtrlSm( a.str( 0 ) );
+                  return ctrl ? Vyr::Ptr< Vyr::PtrInterface >( ctrl->cfp2CliConfig().ptr() )
+                              : Vyr::Ptr< Vyr::PtrInterface >();
+               } );
       // The control state, by name, of a slot's QSFP or SFP controller, or
       // with adapter true of the SFP controller behind the slot's
       // QSFP-to-SFP adapter; empty when there is no such controller. The

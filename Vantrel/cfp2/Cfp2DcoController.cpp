@@ -49,7 +49,12 @@ void Cfp2CtrlSm::cfp2DcoControllerStart() {
       }
    }
    bool const warm = h_.xcvrStatus->warm();
-   h_.xcvrStatus->hasPerformanceMonitoringStatusIs( true );
+   // The performance-monitoring command line: what it settles on, the
+   // module's performance-monitoring status, and the sanitizer that joins
+   // them (kept by the stop; a later start keeps what did not change).
+   auto cli = cfp2CliConfigIs( h_.xcvrStatus->name() );
+   h_.xcvrStatus->performanceMonitoringStatusIs( h_.xcvrStatus->name() );
+   cfp2CliConfigSanitizerSmIs( h_.xcvrStatus, h_.xcvrConfig, h_.xgc, cli );
    Cfp2DcoCtrlSmArgs a{ name(),
                         h_.entityManager,
                         h_.configRt,

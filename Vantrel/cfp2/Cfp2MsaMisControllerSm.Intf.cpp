@@ -409,6 +409,44 @@ void Cfp2CtrlSm::handleOperationalMode() {
    }
 }
 
+Vyr::Ptr< Cfp2CliConfig > Cfp2CtrlSm::cfp2CliConfigIs( std::string const & n ) {
+   if ( cfp2CliConfig_ && cfp2CliConfig_->name() == n ) return cfp2CliConfig_;
+   cfp2CliConfig_ = cfp2CliConfigFactory( n );
+   return cfp2CliConfig_;
+}
+
+Vyr::Ptr< Cfp2CliConfig > Cfp2CtrlSm::cfp2CliConfigDel() {
+   auto old = std::move( cfp2CliConfig_ );
+   cfp2CliConfig_ = nullptr;
+   if ( old ) old->hasNotificationActiveIs( false );
+   return old;
+}
+
+Vyr::Ptr< Cfp2CliConfigSanitizerSm > Cfp2CtrlSm::cfp2CliConfigSanitizerSmIs(
+   Vyr::Ptr< Xcvr::Cfp2NewStatus > const & status, Vyr::Ptr< Xcvr::Cfp2Config const > const & config,
+   Vyr::Ptr< Xcvr::Xgc const > const & xgc, Vyr::Ptr< Cfp2CliConfig > const & cli ) {
+   if ( auto const & held = cfp2CliConfigSanitizerSm_;
+        held && held->inputs() == std::tie( status, config, xgc, cli ) ) {
+      return held;
+   }
+   cfp2CliConfigSanitizerSmDel();
+   cfp2CliConfigSanitizerSm_ = cfp2CliConfigSanitizerSmFactory( status, config, xgc, cli );
+   if ( !active_ ) cfp2CliConfigSanitizerSm_->hasNotificationActiveIs( false );
+   return cfp2CliConfigSanitizerSm_;
+}
+
+Vyr::Ptr< Cfp2CliConfigSanitizerSm > Cfp2CtrlSm::cfp2CliConfigSanitizerSmDel() {
+   auto old = std::move( cfp2CliConfigSanitizerSm_ );
+   cfp2CliConfigSanitizerSm_ = nullptr;
+   if ( old ) {
+      old->vyrDoZombieReactors( true );
+      old->hasNotificationActiveIs( false );
+      // Its per-interface sanitizer goes with it.
+      old->cfp2CliPerfMonConfigSanitizerSmDel();
+   }
+   return old;
+}
+
 // ---------------------------------------------------------------- reflection
 void Cfp2CtrlSm::registerOps( Vyr::TypeRegistrar< Cfp2CtrlSm > & type ) {
    using C = Cfp2CtrlSm;

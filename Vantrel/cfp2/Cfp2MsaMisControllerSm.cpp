@@ -162,6 +162,7 @@ Cfp2CtrlSm::~Cfp2CtrlSm() {
    cfpxTuneSmDel();
    // The CFP2-DCO controller goes without the stop: its entries stay.
    cfp2DcoCtrlSmDel();
+   cfp2CliConfigSanitizerSmDel();
    wipe( misPasswordCandidates_[ 0 ] );
    wipe( misPasswordCandidates_[ 1 ] );
 }
@@ -192,6 +193,7 @@ void Cfp2CtrlSm::hasNotificationActiveIs( bool on ) {
    for ( auto & [ id, r ] : intfConfigReactor_ ) r->hasNotificationActiveIs( on );
    for ( auto & [ id, r ] : intfStatusReactor_ ) r->hasNotificationActiveIs( on );
    if ( cfpxTuneSm_ ) cfpxTuneSm_->hasNotificationActiveIs( on );
+   if ( cfp2CliConfigSanitizerSm_ ) cfp2CliConfigSanitizerSm_->hasNotificationActiveIs( on );
 }
 
 void Cfp2CtrlSm::notifierIs( Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerStatus const > const & status ) {

@@ -27,6 +27,7 @@
 // published.
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/agent/XcvrConfigCliReactor.h"
+#include "Vantrel/cfp2/Cfp2CliConfigSanitizerSm.h"
 #include "Vantrel/qsfp/XcvrIntfConfigSm.h"
 #include "Vantrel/qsfp/XcvrIntfStatusSm.h"
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
@@ -323,6 +324,18 @@ class Cfp2CtrlSm : public Vyr::Entity {
    void handleXcvrConfigCli();
    void handleOverrideMediaType();
    void handleOperationalMode();
+   // The performance-monitoring command line of a CFP2-DCO module (made by
+   // the CFP2-DCO start, kept until the controller goes): keep-or-replace
+   // and removal.
+   Vyr::Ptr< Cfp2CliConfig > const & cfp2CliConfig() const { return cfp2CliConfig_; }
+   Vyr::Ptr< Cfp2CliConfig > cfp2CliConfigIs( std::string const & name );
+   Vyr::Ptr< Cfp2CliConfig > cfp2CliConfigDel();
+   Vyr::Ptr< Cfp2CliConfigSanitizerSm > const & cfp2CliConfigSanitizerSm() const { return cfp2CliConfigSanitizerSm_; }
+   Vyr::Ptr< Cfp2CliConfigSanitizerSm > cfp2CliConfigSanitizerSmIs( Vyr::Ptr< Xcvr::Cfp2NewStatus > const & status,
+                                                                   Vyr::Ptr< Xcvr::Cfp2Config const > const & config,
+                                                                   Vyr::Ptr< Xcvr::Xgc const > const & xgc,
+                                                                   Vyr::Ptr< Cfp2CliConfig > const & cli );
+   Vyr::Ptr< Cfp2CliConfigSanitizerSm > cfp2CliConfigSanitizerSmDel();
    // ---------------------------------------------------------------- CFP2-DCO
    void handleCfp2Dco();
    void cfp2DcoControllerStart();
@@ -402,6 +415,8 @@ class Cfp2CtrlSm : public Vyr::Entity {
    Vyr::Ptr< CfpxTuneSm > cfpxTuneSm_;
    Vyr::Ptr< Xcvr::CfpxTuneConfigDirEntry const > cfpxTuneConfigDir_;
    Vyr::Ptr< Cfp2DcoCtrlSm > cfp2DcoCtrlSmHeld_;
+   Vyr::Ptr< Cfp2CliConfig > cfp2CliConfig_;
+   Vyr::Ptr< Cfp2CliConfigSanitizerSm > cfp2CliConfigSanitizerSm_;
    // The words of the read under way (the request's sink fills the buffer).
    bool active_ = false;
    // A write in operating ended: what was held back starts once the

@@ -229,6 +229,9 @@ VYR_ENUM( PerformanceMonitoringConfigState, std::uint8_t, notApplicable = 0, ena
 // (Cfp2MediaType; the override in force, else the detected one), mediaType
 // its text. cfpx: the module is one of the CFPX kind. channel, grid and
 // frequency: the tuning last written to a CFPX module.
+// performanceMonitoringStatus: present while the module supports performance
+// monitoring (a CFP2-DCO module once handed over); its
+// performanceMonitoringConfiguration holds a PerformanceMonitoringConfigState.
 #define CFP2_STATUS_FIELDS( A, P, C, E, O )                                       \
    A( bool, initialized, false )                                                  \
    A( bool, cfpx, false )                                                         \
@@ -252,9 +255,7 @@ VYR_ENUM( PerformanceMonitoringConfigState, std::uint8_t, notApplicable = 0, ena
    A( std::uint32_t, frequency, 0 )                                               \
    A( ResolvedTuningStatus, resolvedTuningStatus, {} )                            \
    A( bool, cfp2DcoInitialized, false )                                           \
-   A( bool, hasPerformanceMonitoringStatus, false )                               \
-   A( PerformanceMonitoringConfigState, performanceMonitoringConfiguration,       \
-      PerformanceMonitoringConfigState::notApplicable )
+   O( XcvrPerfMonStatus, performanceMonitoringStatus )
 #define CFP2_STATUS_EVENTS( N ) N( idEepromContents )
 class Cfp2NewStatus : public XcvrNewStatus {
  public:

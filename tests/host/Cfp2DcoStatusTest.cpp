@@ -1,0 +1,208 @@
+// A CFP2-DCO module after the hand-off, end to end through the host: what
+// its status shows (presence, state, identity, lane events, the time of the
+// last monitoring update), that it counts as warm for the start-up, and
+// that a removal and a hitless restart treat it as the other kinds.
+#include "HostFixture.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "sim/Cfp2Module.h"
+#include "sim/SlotHardware.h"
+#include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
+
+namespace VantrelTest {
+namespace {
+
+using S = Moduvar::Cfp2CtrlState;
+
+// The compact JSON of the member at path in the host's status JSON (empty:
+// no such member).
+std::string jsonAt( std::string const & json, std::initializer_list< char const * > path ) {
+   rapidjson::Document d;
+   d.Parse( json.c_str() );
+   if ( d.HasParseError() ) return "<unparsed>";
+   rapidjson::Value const * v = &d;
+   for ( auto const * k : path ) {
+      if ( !v->IsObject() || !v->HasMember( k ) ) return "";
+      v = &( *v )[ k ];
+   }
+   rapidjson::StringBuffer b;
+   rapidjson::Writer< rapidjson::StringBuffer > w( b );
+   v->Accept( w );
+   return b.GetString();
+}
+
+class Cfp2DcoStatusTest : public HostTest {
+ protected:
+   void startDco() {
+      VantrelHost::SlotDesc s;
+      s.name = "Ethernet1";
+      s.kind = VantrelHost::SlotKind::cfp2;
+      s.lanes = 4;
+      s.capabilities = "cfp2Dco";
+      s.module = VantrelHost::ModuleDesc{ exampleImage( "cfp2-dco.cfp2" ) };
+      VantrelHost::SwitchDesc sw;
+      sw.name = "dco";
+      sw.slots.push_back( s );
+      start( sw );
+   }
+   Vyr::Ptr< Moduvar::Cfp2CtrlSm > sm() { return agentRoot().cfp2CtrlSm( "Ethernet1" ); }
+   Vyr::Ptr< Xcvr::Cfp2NewStatus > st() {
+      return Vyr::ptrCast< Xcvr::Cfp2NewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   }
+   Sim::Cfp2Module * module() {
+      auto * hw = host().slotHardware( "Ethernet1" );
+      return hw ? dynamic_cast< Sim::Cfp2Module * >( hw->module().ptr() ) : nullptr;
+   }
+   Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerConfig > rt() {
+      return host().hwConfigRt()->cfp2ControllerConfig( "Ethernet1" );
+   }
+   std::optional< Vyr::Seconds > runUntilState( S s, Vyr::Seconds limit, Vyr::Seconds step = 0.005 ) {
+      Vyr::Seconds const end = host().now() + limit;
+      while ( host().now() < end ) {
+         if ( sm() && sm()->ctrlState() == s ) return host().now();
+         host().runFor( step );
+      }
+      return std::nullopt;
+   }
+};
+
+// Handed over, the module is published present and usable, warm, and the
+// start-up completes; the platform controller's monitoring reaches the lane
+// events and the time of the last update.
+TEST_F( Cfp2DcoStatusTest, AHandedOverModuleIsPublishedUsableAndWarm ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   EXPECT_EQ( sm()->ctrlState(), S::cfp2DcoMode );
+   EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_TRUE( st()->cfp2DcoInitialized() );
+   EXPECT_TRUE( st()->warm() );
+   EXPECT_EQ( st()->idEepromChecksumValid( 1 ), std::optional< bool >( true ) );
+   // Enabled (1), usable (3).
+   auto const state = st()->xcvrState();
+   EXPECT_EQ( state.state, 1 );
+   EXPECT_EQ( state.reason, 3 );
+   host().runFor( 2 );
+   EXPECT_TRUE( host().startupComplete() );
+   // The NVR table once, then the volatile tables every second.
+   EXPECT_EQ( module()->readsOf( 0x8080 ), 1u );
+   auto const before = module()->readsOf( 0xB180 );
+   host().runFor( 5 );
+   auto const passes = module()->readsOf( 0xB180 ) - before;
+   EXPECT_GE( passes, 4u );
+   EXPECT_LE( passes, 6u );
+   EXPECT_GT( st()->lastDomUpdateTime(), host().now() - 1.5 );
+   // A lane losing its signal is counted, as for the other kinds.
+   module()->laneRxLosIs( 0, true );
+   host().runFor( 2 );
+   EXPECT_EQ( sm()->rxLos() & 1, 1 );
+   EXPECT_EQ( st()->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ).rxLosEvents, 1u );
+   // The table and the JSON show the slot like the others.
+   auto const json = host().statusJson();
+   EXPECT_EQ( jsonAt( json, { "xcvrStatus", "Ethernet1", "xcvrState" } ), R"({"state":"enabled","reason":"usable"})" );
+   EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1" } ),
+              R"({"hardwarePresence":"present","condition":["ok"],"domAge":null,"usable":true})" );
+   auto const domTime = jsonAt( json, { "xcvrStatus", "Ethernet1", "lastDomUpdateTime" } );
+   EXPECT_NE( domTime, "" );
+   EXPECT_NE( domTime, "null" );
+   EXPECT_EQ( jsonAt( json, { "xcvrStatus", "Ethernet1", "cfp2DcoInitialized" } ), "true" );
+}
+
+// Removal: the platform controller goes and the module's CFP2-DCO part of
+// the status with it; a module put back is handed over again.
+TEST_F( Cfp2DcoStatusTest, RemovalEndsTheHandOffAndAModulePutBackIsHandedOverAgain ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 1 );
+   ASSERT_TRUE( sm()->cfp2DcoCtrlSm() );
+   host().removeModule( "Ethernet1" );
+   host().runFor( 1 );
+   EXPECT_FALSE( sm()->cfp2DcoCtrlSm() );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+   EXPECT_FALSE( st()->warm() );
+   EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", exampleImage( "cfp2-dco.cfp2" ), &err ) ) << err;
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 1 );
+   EXPECT_TRUE( st()->cfp2DcoInitialized() );
+   EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+// A hitless restart takes a handed-over module over without a reset and
+// hands it to a new platform controller made warm.
+TEST_F( Cfp2DcoStatusTest, AHitlessRestartHandsTheModuleOverWithoutReset ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   ASSERT_TRUE( st()->warm() );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   EXPECT_FALSE( rt()->reset() );
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   EXPECT_FALSE( rt()->reset() );
+   ASSERT_TRUE( sm()->cfp2DcoCtrlSm() );
+   EXPECT_TRUE( sm()->cfp2DcoCtrlSm()->args().warm );
+   EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_TRUE( st()->warm() );
+}
+
+// The platform controller runs the module: until it has initialised the
+// module the transceiver is not published, and a module that stops
+// answering is given up (faulty) and no longer shown usable, though it
+// stays present. Neither holds the start-up back.
+TEST_F( Cfp2DcoStatusTest, AModuleThatStopsAnsweringIsGivenUpAndNotShownUsable ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   ASSERT_TRUE( sm()->cfp2DcoCtrlSm() );
+   ASSERT_EQ( sm()->cfp2DcoCtrlSm()->ctrlState(), Moduvar::Cfp2DcoCtrlState::CtrlState::ready );
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   // One failure a second: the budget is spent after three.
+   host().runFor( 2 );
+   EXPECT_EQ( sm()->cfp2DcoCtrlSm()->ctrlState(), Moduvar::Cfp2DcoCtrlState::CtrlState::ready );
+   host().runFor( 2 );
+   auto const dco = sm()->cfp2DcoCtrlSm();
+   ASSERT_TRUE( dco );
+   EXPECT_EQ( dco->ctrlState(), Moduvar::Cfp2DcoCtrlState::CtrlState::faulty );
+   EXPECT_EQ( dco->mdioFailures(), Moduvar::Cfp2DcoCtrlSm::failureBudget );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+   EXPECT_TRUE( st()->warm() );
+   EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( sm()->ctrlState(), S::cfp2DcoMode );
+   auto const json = host().statusJson();
+   EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1" } ),
+              R"({"hardwarePresence":"present","condition":["faulty"],"domAge":null,"usable":false})" );
+   // Given up, it makes no further transfer.
+   auto const failures = dco->mdioFailures();
+   host().runFor( 5 );
+   EXPECT_EQ( dco->mdioFailures(), failures );
+}
+
+TEST_F( Cfp2DcoStatusTest, AModuleThatNeverAnswersThePlatformControllerIsNotPublished ) {
+   startDco();
+   // Nothing answers from the hand-off on (the type read was the last
+   // transfer that did): in fine steps, so that the platform controller's
+   // first read is still on the bus.
+   ASSERT_TRUE( runUntilState( S::warmup, 5 ) );
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10, 0.0002 ) );
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().runFor( 5 );
+   auto const dco = sm()->cfp2DcoCtrlSm();
+   ASSERT_TRUE( dco );
+   EXPECT_EQ( dco->ctrlState(), Moduvar::Cfp2DcoCtrlState::CtrlState::faulty );
+   EXPECT_NE( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+   auto const json = host().statusJson();
+   EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1" } ),
+              R"({"hardwarePresence":"present","condition":["notIdentified"],"domAge":null,"usable":false})" );
+   host().runFor( 2 );
+   EXPECT_TRUE( host().startupComplete() );
+}
+
+} // namespace
+} // namespace VantrelTest
