@@ -104,7 +104,8 @@ TEST_F( Cfp2DcoStatusTest, AHandedOverModuleIsPublishedUsableAndWarm ) {
    auto const json = host().statusJson();
    EXPECT_EQ( jsonAt( json, { "xcvrStatus", "Ethernet1", "xcvrState" } ), R"({"state":"enabled","reason":"usable"})" );
    EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1" } ),
-              R"({"hardwarePresence":"present","condition":["ok"],"domAge":null,"usable":true})" );
+              R"({"hardwarePresence":"present","xcvrState":{"state":"enabled","reason":"usable","derived":false},)"
+              R"("vendorInfo":{"vendorName":"ACME OPTICS","vendorPn":"CFP2-DCO-400","vendorSn":"AD4000013","fromPageContents":false},"condition":["ok"],"domAge":null,"usable":true})" );
    auto const domTime = jsonAt( json, { "xcvrStatus", "Ethernet1", "lastDomUpdateTime" } );
    EXPECT_NE( domTime, "" );
    EXPECT_NE( domTime, "null" );
@@ -176,7 +177,8 @@ TEST_F( Cfp2DcoStatusTest, AModuleThatStopsAnsweringIsGivenUpAndNotShownUsable )
    EXPECT_EQ( sm()->ctrlState(), S::cfp2DcoMode );
    auto const json = host().statusJson();
    EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1" } ),
-              R"({"hardwarePresence":"present","condition":["faulty"],"domAge":null,"usable":false})" );
+              R"({"hardwarePresence":"present","xcvrState":{"state":"enabled","reason":"usable","derived":false},)"
+              R"("vendorInfo":{"vendorName":"ACME OPTICS","vendorPn":"CFP2-DCO-400","vendorSn":"AD4000013","fromPageContents":false},"condition":["faulty"],"domAge":null,"usable":false})" );
    // Given up, it makes no further transfer.
    auto const failures = dco->mdioFailures();
    host().runFor( 5 );
@@ -199,7 +201,8 @@ TEST_F( Cfp2DcoStatusTest, AModuleThatNeverAnswersThePlatformControllerIsNotPubl
    EXPECT_FALSE( st()->cfp2DcoInitialized() );
    auto const json = host().statusJson();
    EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1" } ),
-              R"({"hardwarePresence":"present","condition":["notIdentified"],"domAge":null,"usable":false})" );
+              R"({"hardwarePresence":"present","xcvrState":{"state":"disabled","reason":"none","derived":false},)"
+              R"("vendorInfo":null,"condition":["notIdentified"],"domAge":null,"usable":false})" );
    host().runFor( 2 );
    EXPECT_TRUE( host().startupComplete() );
 }

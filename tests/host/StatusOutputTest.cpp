@@ -731,7 +731,7 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
    auto & h = start( sw );
    h.loop().runPending();
    auto sm = [ this ] { return agentRoot().mboCtrlSm( "Mbo1" ); };
-   auto slot = [ this ]( char const * n, rapidjson::Document const & d ) -> rapidjson::Value const & {
+   auto slot = []( char const * n, rapidjson::Document const & d ) -> rapidjson::Value const & {
       return d[ "slots" ][ n ];
    };
    char const * const names[] = { "Ethernet20", "Ethernet21" };
