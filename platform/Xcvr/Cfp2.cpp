@@ -300,37 +300,41 @@ std::string cfp2MediaTypeName( std::uint8_t m ) {
 }
 
 // ---------------------------------------------------------------- detectors
-struct Cfp2MediaTypeSm::Watcher : Vyr::NotifieeConst {
-   explicit Watcher( Cfp2MediaTypeSm * o ) : owner( o ) {}
+struct Cfp2StatusDetector::Watcher : Vyr::NotifieeConst {
+   Watcher( Cfp2StatusDetector * o, Watched w ) : owner( o ), watched( w ) {}
    void onAttribute( std::string_view attr, std::string const & ) override {
-      if ( owner && ( attr == Cfp2NewStatus::Attr::idEepromContents ||
-                      attr == Cfp2NewStatus::Attr::overrideMediaTypeId ) ) {
-         owner->update();
-      }
+      if ( owner && watched( attr ) ) owner->update();
    }
-   Cfp2MediaTypeSm * owner;
+   Cfp2StatusDetector * owner;
+   Watched watched;
 };
 
-Cfp2MediaTypeSm::Cfp2MediaTypeSm( Vyr::Ptr< Cfp2NewStatus > const & status )
-      : status_( status ), watcher_( std::make_unique< Watcher >( this ) ) {
+Cfp2StatusDetector::Cfp2StatusDetector( Vyr::Ptr< Cfp2NewStatus > const & status, Watched watched )
+      : status_( status ), watcher_( std::make_unique< Watcher >( this, watched ) ) {
    watcher_->notifierIs( status_.ptr() );
-   update();
 }
 
-Cfp2MediaTypeSm::~Cfp2MediaTypeSm() {
+Cfp2StatusDetector::~Cfp2StatusDetector() {
    watcher_->owner = nullptr;
    watcher_->notifierIs( nullptr );
+}
+
+void Cfp2StatusDetector::hasNotificationActiveIs( bool on ) {
+   Vyr::PtrInterface::hasNotificationActiveIs( on );
+   watcher_->hasNotificationActiveIs( on );
+}
+
+Cfp2MediaTypeSm::Cfp2MediaTypeSm( Vyr::Ptr< Cfp2NewStatus > const & status )
+      : Cfp2StatusDetector( status, []( std::string_view attr ) {
+           return attr == Cfp2NewStatus::Attr::idEepromContents || attr == Cfp2NewStatus::Attr::overrideMediaTypeId;
+        } ) {
+   update();
 }
 
 Vyr::Ptr< Cfp2MediaTypeSm > Cfp2MediaTypeSm::Cfp2MediaTypeSmIs( Vyr::Ptr< Cfp2NewStatus > const & status ) {
    auto sm = Vyr::make< Cfp2MediaTypeSm >( status );
    sm->hasNotificationActiveIs( true );
    return sm;
-}
-
-void Cfp2MediaTypeSm::hasNotificationActiveIs( bool on ) {
-   Vyr::PtrInterface::hasNotificationActiveIs( on );
-   watcher_->hasNotificationActiveIs( on );
 }
 
 void Cfp2MediaTypeSm::update() {
@@ -341,34 +345,16 @@ void Cfp2MediaTypeSm::update() {
    status_->applyMediaType();
 }
 
-struct Cfp2VendorInfoSm::Watcher : Vyr::NotifieeConst {
-   explicit Watcher( Cfp2VendorInfoSm * o ) : owner( o ) {}
-   void onAttribute( std::string_view attr, std::string const & ) override {
-      if ( attr == Cfp2NewStatus::Attr::idEepromContents && owner ) owner->update();
-   }
-   Cfp2VendorInfoSm * owner;
-};
-
 Cfp2VendorInfoSm::Cfp2VendorInfoSm( Vyr::Ptr< Cfp2NewStatus > const & status )
-      : status_( status ), watcher_( std::make_unique< Watcher >( this ) ) {
-   watcher_->notifierIs( status_.ptr() );
+      : Cfp2StatusDetector( status,
+                            []( std::string_view attr ) { return attr == Cfp2NewStatus::Attr::idEepromContents; } ) {
    update();
-}
-
-Cfp2VendorInfoSm::~Cfp2VendorInfoSm() {
-   watcher_->owner = nullptr;
-   watcher_->notifierIs( nullptr );
 }
 
 Vyr::Ptr< Cfp2VendorInfoSm > Cfp2VendorInfoSm::Cfp2VendorInfoSmIs( Vyr::Ptr< Cfp2NewStatus > const & status ) {
    auto sm = Vyr::make< Cfp2VendorInfoSm >( status );
    sm->hasNotificationActiveIs( true );
    return sm;
-}
-
-void Cfp2VendorInfoSm::hasNotificationActiveIs( bool on ) {
-   Vyr::PtrInterface::hasNotificationActiveIs( on );
-   watcher_->hasNotificationActiveIs( on );
 }
 
 void Cfp2VendorInfoSm::update() {

@@ -310,35 +310,41 @@ std::uint8_t cfp2MediaTypeFor( std::uint8_t identifier, std::uint8_t appCode );
 std::string cfp2MediaTypeName( std::uint8_t mediaType );
 
 // The platform's detectors: on every table published they set the media type
-// and the vendor information of the status.
-class Cfp2MediaTypeSm : public Vyr::PtrInterface {
+// and the vendor information of the status. Each watches the status for the
+// attributes it derives from and updates at once when made.
+class Cfp2StatusDetector : public Vyr::PtrInterface {
  public:
-   explicit Cfp2MediaTypeSm( Vyr::Ptr< Cfp2NewStatus > const & status );
-   ~Cfp2MediaTypeSm() override;
-   static Vyr::Ptr< Cfp2MediaTypeSm > Cfp2MediaTypeSmIs( Vyr::Ptr< Cfp2NewStatus > const & status );
+   ~Cfp2StatusDetector() override;
    Cfp2NewStatus * status() const { return status_.ptr(); }
    void hasNotificationActiveIs( bool on ) override;
 
+ protected:
+   using Watched = bool ( * )( std::string_view attr );
+   Cfp2StatusDetector( Vyr::Ptr< Cfp2NewStatus > const & status, Watched watched );
+   virtual void update() = 0;
+   Vyr::Ptr< Cfp2NewStatus > status_;
+
  private:
    struct Watcher;
-   void update();
-   Vyr::Ptr< Cfp2NewStatus > status_;
    std::unique_ptr< Watcher > watcher_;
 };
 
-class Cfp2VendorInfoSm : public Vyr::PtrInterface {
+class Cfp2MediaTypeSm : public Cfp2StatusDetector {
  public:
-   explicit Cfp2VendorInfoSm( Vyr::Ptr< Cfp2NewStatus > const & status );
-   ~Cfp2VendorInfoSm() override;
-   static Vyr::Ptr< Cfp2VendorInfoSm > Cfp2VendorInfoSmIs( Vyr::Ptr< Cfp2NewStatus > const & status );
-   Cfp2NewStatus * status() const { return status_.ptr(); }
-   void hasNotificationActiveIs( bool on ) override;
+   explicit Cfp2MediaTypeSm( Vyr::Ptr< Cfp2NewStatus > const & status );
+   static Vyr::Ptr< Cfp2MediaTypeSm > Cfp2MediaTypeSmIs( Vyr::Ptr< Cfp2NewStatus > const & status );
 
  private:
-   struct Watcher;
-   void update();
-   Vyr::Ptr< Cfp2NewStatus > status_;
-   std::unique_ptr< Watcher > watcher_;
+   void update() override;
+};
+
+class Cfp2VendorInfoSm : public Cfp2StatusDetector {
+ public:
+   explicit Cfp2VendorInfoSm( Vyr::Ptr< Cfp2NewStatus > const & status );
+   static Vyr::Ptr< Cfp2VendorInfoSm > Cfp2VendorInfoSmIs( Vyr::Ptr< Cfp2NewStatus > const & status );
+
+ private:
+   void update() override;
 };
 
 } // namespace Xcvr
