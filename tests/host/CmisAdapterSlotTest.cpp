@@ -151,6 +151,25 @@ TEST_F( CmisAdapterSlot, NestedLineSystemStagesShowAsTheSlotsDataPathStates ) {
    EXPECT_EQ( s->dataPathState( 0 ).value_or( D::dataPathStateUnknown ), D::dataPathInitialized );
 }
 
+// Once the removal is pending, the nested QSFP status no longer speaks for
+// the slot: its changes are not copied up.
+TEST_F( CmisAdapterSlot, PendingRemovalStopsTheNestedStatusReachingTheSlot ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   ASSERT_TRUE( swizzler() && swizzler()->osfpToQsfpSwizzler() );
+   auto s = status();
+   ASSERT_TRUE( s && s->qsfpStatus() );
+   auto const q = s->qsfpStatus();
+   q->generationIdIs( q->generationId() + 1 );
+   ASSERT_EQ( s->generationId(), q->generationId() ) << "copied while the adapter runs";
+   auto const gen = s->generationId();
+   s->qsfpSwizzleRemovalPendingIs( true );
+   q->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   q->generationIdIs( gen + 1 );
+   EXPECT_EQ( s->generationId(), gen );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
 // After a hitless upgrade the nested QSFP controller starts from the pins
 // the module has: a module held in low power stays so, the cage's
 // low-power pin never released on the way.
