@@ -255,20 +255,25 @@ TEST_F( CmisAdapterSlot, SfpInSfpDdCageIsRunByTheAdaptersSfpController ) {
    auto dd = host().hwConfigRt()->sfpDdControllerConfig( "Ethernet1" );
    ASSERT_TRUE( dd );
    auto const & nested = adapter->sfpHwConfig();
-   for ( bool level : { true, false } ) {
-      nested->txDisableIs( level );
-      nested->as0Is( level );
-      nested->as1Is( level );
-      EXPECT_EQ( dd->txDisable(), level );
-      EXPECT_EQ( dd->speed1(), level );
-      EXPECT_EQ( dd->speed2(), level );
+   // Each pin on its own, so that a crossed pair shows.
+   struct Pins {
+      bool txDisable, as0, as1;
+   };
+   for ( auto const & p : { Pins{ true, false, false }, Pins{ false, true, false }, Pins{ false, false, true },
+                            Pins{ true, true, true }, Pins{ false, false, false } } ) {
+      nested->txDisableIs( p.txDisable );
+      nested->as0Is( p.as0 );
+      nested->as1Is( p.as1 );
+      EXPECT_EQ( dd->txDisable(), p.txDisable );
+      EXPECT_EQ( dd->speed1(), p.as0 );
+      EXPECT_EQ( dd->speed2(), p.as1 );
       host().runFor( 0.1 );
-      EXPECT_EQ( host().slotHardware( "Ethernet1" )->txDisableApplied(), level );
-      EXPECT_EQ( host().slotHardware( "Ethernet1" )->module()->txDisable(), level );
+      EXPECT_EQ( host().slotHardware( "Ethernet1" )->txDisableApplied(), p.txDisable );
+      EXPECT_EQ( host().slotHardware( "Ethernet1" )->module()->txDisable(), p.txDisable );
       // Back up as the cage reports them.
-      EXPECT_EQ( adapter->sfpHwStatus()->txDisable(), level );
-      EXPECT_EQ( adapter->sfpHwStatus()->as0(), level );
-      EXPECT_EQ( adapter->sfpHwStatus()->as1(), level );
+      EXPECT_EQ( adapter->sfpHwStatus()->txDisable(), p.txDisable );
+      EXPECT_EQ( adapter->sfpHwStatus()->as0(), p.as0 );
+      EXPECT_EQ( adapter->sfpHwStatus()->as1(), p.as1 );
    }
    // The cage's operational mode reaches the nested controller and comes
    // back to the cage's pin configuration.
