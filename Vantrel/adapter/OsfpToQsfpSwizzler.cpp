@@ -54,6 +54,17 @@ class OsfpToQsfpHardwareConverter::VyrQsfpXcvrStatus
    }
 };
 
+class OsfpToQsfpHardwareConverter::VyrLineSystemStatus
+      : public Vantrel::AgentReactor< OsfpToQsfpHardwareConverter, LineSystem::LineSystemStatus > {
+ public:
+   using AgentReactor::AgentReactor;
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override {
+      if ( attr == Attr::boosterState || attr == Attr::preAmpState ) owner()->handleLineSystemStatus();
+   }
+};
+
 // ---------------------------------------------------------------- converter
 
 OsfpToQsfpHardwareConverter::OsfpToQsfpHardwareConverter(
@@ -81,6 +92,7 @@ OsfpToQsfpHardwareConverter::~OsfpToQsfpHardwareConverter() {
    if ( vyrOsfpHwStatus_ ) vyrOsfpHwStatus_->ownerIs( nullptr );
    if ( vyrQsfpHwConfig_ ) vyrQsfpHwConfig_->ownerIs( nullptr );
    if ( vyrQsfpXcvrStatus_ ) vyrQsfpXcvrStatus_->ownerIs( nullptr );
+   if ( vyrLineSystemStatus_ ) vyrLineSystemStatus_->ownerIs( nullptr );
 }
 
 void OsfpToQsfpHardwareConverter::hasNotificationActiveIs( bool on ) {
@@ -88,13 +100,47 @@ void OsfpToQsfpHardwareConverter::hasNotificationActiveIs( bool on ) {
    if ( vyrOsfpHwStatus_ ) vyrOsfpHwStatus_->hasNotificationActiveIs( on );
    if ( vyrQsfpHwConfig_ ) vyrQsfpHwConfig_->hasNotificationActiveIs( on );
    if ( vyrQsfpXcvrStatus_ ) vyrQsfpXcvrStatus_->hasNotificationActiveIs( on );
+   if ( vyrLineSystemStatus_ ) vyrLineSystemStatus_->hasNotificationActiveIs( on );
+}
+
+void OsfpToQsfpHardwareConverter::lineSystemStatusIs( Vyr::Ptr< LineSystem::LineSystemStatus const > const & s ) {
+   if ( s == lineSystemStatus_ ) return;
+   if ( !s ) {
+      lineSystemStatusDel();
+      return;
+   }
+   if ( vyrLineSystemStatus_ ) vyrLineSystemStatus_->ownerIs( nullptr );
+   lineSystemStatus_ = s;
+   vyrLineSystemStatus_ = std::make_unique< VyrLineSystemStatus >( s, this );
+   vyrLineSystemStatus_->hasNotificationActiveIs( hasNotificationActive() );
+   handleLineSystemStatus();
+}
+
+void OsfpToQsfpHardwareConverter::lineSystemStatusDel() {
+   if ( vyrLineSystemStatus_ ) {
+      vyrLineSystemStatus_->isZombieIs( true );
+      vyrLineSystemStatus_->hasNotificationActiveIs( false );
+      vyrLineSystemStatus_->ownerIs( nullptr );
+   }
+   vyrLineSystemStatus_.reset();
+   lineSystemStatus_ = nullptr;
+}
+
+// A line-system module's amplifier stages show as the data-path states of
+// the slot's first two lanes.
+void OsfpToQsfpHardwareConverter::handleLineSystemStatus() {
+   if ( !lineSystemStatus_ || !cmisXcvrStatus_ ) return;
+   cmisXcvrStatus_->dataPathStateIs( 0, lineSystemStatus_->boosterState() );
+   cmisXcvrStatus_->dataPathStateIs( 1, lineSystemStatus_->preAmpState() );
+   VTRACE( tr, 8, "{}: copied QSFP LineSystemStatus to parent CMIS status", name_ );
 }
 
 void OsfpToQsfpHardwareConverter::vyrDoZombieReactors( bool z ) {
    if ( !z ) return;
    for ( Vyr::NotifieeConst * r : { static_cast< Vyr::NotifieeConst * >( vyrOsfpHwStatus_.get() ),
                                     static_cast< Vyr::NotifieeConst * >( vyrQsfpHwConfig_.get() ),
-                                    static_cast< Vyr::NotifieeConst * >( vyrQsfpXcvrStatus_.get() ) } ) {
+                                    static_cast< Vyr::NotifieeConst * >( vyrQsfpXcvrStatus_.get() ),
+                                    static_cast< Vyr::NotifieeConst * >( vyrLineSystemStatus_.get() ) } ) {
       if ( !r ) continue;
       r->isZombieIs( true );
       r->hasNotificationActiveIs( false );
@@ -247,6 +293,9 @@ void OsfpToQsfpSwizzler::handleInitialized() {
    cmis.statusInUseIs( h_.qsfpXcvrStatus );
    osfpToQsfpHardwareConverterIs();
    qsfpPlusCtrlSmIs( qsfpHwStatus_ );
+   // The nested controller's port in the line-system status directory
+   // (made when missing) shows the amplifier stages.
+   if ( converter_ && qsfpPlusCtrlSm_ ) converter_->lineSystemStatusIs( qsfpPlusCtrlSm_->lineSystemStatus() );
 }
 
 Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus > OsfpToQsfpSwizzler::qsfpHwStatusIs( std::string const & n ) {

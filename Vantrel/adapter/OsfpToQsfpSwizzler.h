@@ -14,11 +14,13 @@
 //       controller drives the cage's reset and low-power pins
 //    3  nested QSFP transceiver status -> the slot's CMIS status, generation
 //       id last; nothing once the removal is pending
-// (A line-system module's booster and pre-amplifier states are not carried
-// over: the CMIS status here has no per-lane data-path state to take them.)
+//    4  the nested controller's line-system status -> the slot's CMIS status:
+//       booster state as the data-path state of lane 0, pre-amplifier state
+//       as that of lane 1
 // Built in this order: nested controller entities, links, seeded status,
 // (after a hitless upgrade) the pins as the module has them, converter,
-// nested controller. Undone in the destructor: PHY
+// nested controller, then the converter is pointed at the nested
+// controller's line-system status. Undone in the destructor: PHY
 // sequence-status callbacks of the nested controller cleared, removal marked
 // pending, nested status shown absent and taken out, then the parts.
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
@@ -77,6 +79,12 @@ class OsfpToQsfpHardwareConverter : public Vyr::PtrInterface {
    void handleQsfpHwConfig();
    void handleQsfpXcvrStatus();
    void copyIdpromContents();
+   void handleLineSystemStatus();
+   // Watches the line-system status of the nested controller's port (null:
+   // none); pointing it at a new one copies that one's states at once.
+   void lineSystemStatusIs( Vyr::Ptr< LineSystem::LineSystemStatus const > const & s );
+   void lineSystemStatusDel();
+   Vyr::Ptr< LineSystem::LineSystemStatus const > const & lineSystemStatus() const { return lineSystemStatus_; }
    void hasNotificationActiveIs( bool on ) override;
    void vyrDoZombieReactors( bool z );
    // The interface on the slot's lane 0 (empty without one or without the
@@ -88,6 +96,7 @@ class OsfpToQsfpHardwareConverter : public Vyr::PtrInterface {
    class VyrOsfpHwStatus;
    class VyrQsfpHwConfig;
    class VyrQsfpXcvrStatus;
+   class VyrLineSystemStatus;
    Vyr::Ptr< CmisHwAgnosticControllerStatus const > osfpHwStatus_;
    Vyr::Ptr< CmisHwAgnosticControllerConfig > osfpHwConfig_;
    Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus > qsfpHwStatus_;
@@ -100,6 +109,8 @@ class OsfpToQsfpHardwareConverter : public Vyr::PtrInterface {
    std::unique_ptr< VyrOsfpHwStatus > vyrOsfpHwStatus_;
    std::unique_ptr< VyrQsfpHwConfig > vyrQsfpHwConfig_;
    std::unique_ptr< VyrQsfpXcvrStatus > vyrQsfpXcvrStatus_;
+   Vyr::Ptr< LineSystem::LineSystemStatus const > lineSystemStatus_;
+   std::unique_ptr< VyrLineSystemStatus > vyrLineSystemStatus_;
 };
 
 class OsfpToQsfpSwizzler : public Vyr::PtrInterface {

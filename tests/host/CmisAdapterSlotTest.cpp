@@ -111,6 +111,90 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( qsfp28Capture ) );
 }
 
+// A line-system module behind the QSFP road: the nested controller's
+// amplifier stages show as the slot's data-path states of lanes 0 and 1,
+// from the moment the adapter is made and on every change.
+TEST_F( CmisAdapterSlot, NestedLineSystemStagesShowAsTheSlotsDataPathStates ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   auto sw = swizzler();
+   ASSERT_TRUE( sw && sw->osfpToQsfpSwizzler() );
+   auto const & conv = sw->osfpToQsfpSwizzler()->osfpToQsfpHardwareConverter();
+   auto nested = sw->osfpToQsfpSwizzler()->qsfpPlusCtrlSm();
+   ASSERT_TRUE( conv && nested );
+   auto ls = nested->lineSystemStatus();
+   ASSERT_TRUE( ls );
+   EXPECT_EQ( conv->lineSystemStatus(), ls ) << "watching the nested controller's port";
+   auto s = status();
+   ASSERT_TRUE( s );
+   using D = Xcvr::DataPathState;
+   struct Case {
+      D booster, preAmp;
+   };
+   for ( auto const & c : { Case{ D::dataPathActivated, D::dataPathDeactivated },
+                            Case{ D::dataPathInit, D::dataPathActivated },
+                            Case{ D::dataPathTxTurnOff, D::dataPathTxTurnOff } } ) {
+      ls->boosterStateIs( c.booster );
+      ls->preAmpStateIs( c.preAmp );
+      EXPECT_EQ( s->dataPathState( 0 ).value_or( D::dataPathStateUnknown ), c.booster );
+      EXPECT_EQ( s->dataPathState( 1 ).value_or( D::dataPathStateUnknown ), c.preAmp );
+   }
+   // A new status is copied as soon as it is watched; the old one no longer.
+   auto other = Vyr::make< LineSystem::LineSystemStatus >( "other" );
+   other->boosterStateIs( D::dataPathInitialized );
+   conv->lineSystemStatusIs( other );
+   EXPECT_EQ( s->dataPathState( 0 ).value_or( D::dataPathStateUnknown ), D::dataPathInitialized );
+   ls->boosterStateIs( D::dataPathDeinit );
+   EXPECT_EQ( s->dataPathState( 0 ).value_or( D::dataPathStateUnknown ), D::dataPathInitialized );
+   conv->lineSystemStatusIs( nullptr );
+   other->boosterStateIs( D::dataPathActivated );
+   EXPECT_EQ( s->dataPathState( 0 ).value_or( D::dataPathStateUnknown ), D::dataPathInitialized );
+}
+
+// Once the removal is pending, the nested QSFP status no longer speaks for
+// the slot: its changes are not copied up.
+TEST_F( CmisAdapterSlot, PendingRemovalStopsTheNestedStatusReachingTheSlot ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   ASSERT_TRUE( swizzler() && swizzler()->osfpToQsfpSwizzler() );
+   auto s = status();
+   ASSERT_TRUE( s && s->qsfpStatus() );
+   auto const q = s->qsfpStatus();
+   q->generationIdIs( q->generationId() + 1 );
+   ASSERT_EQ( s->generationId(), q->generationId() ) << "copied while the adapter runs";
+   auto const gen = s->generationId();
+   s->qsfpSwizzleRemovalPendingIs( true );
+   q->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   q->generationIdIs( gen + 1 );
+   EXPECT_EQ( s->generationId(), gen );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+// After a hitless upgrade the nested QSFP controller starts from the pins
+// the module has: a module held in low power stays so, the cage's
+// low-power pin never released on the way.
+TEST_F( CmisAdapterSlot, HitlessUpgradeKeepsTheLowPowerPinAsTheModuleHasIt ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   ASSERT_TRUE( swizzler() && swizzler()->osfpToQsfpSwizzler() );
+   swizzler()->osfpToQsfpSwizzler()->qsfpHwConfig()->lpModeIs( true );
+   host().runFor( 0.5 );
+   auto const hw = host().slotHardware( "Ethernet1" );
+   ASSERT_TRUE( ctrl()->ocsd()->configRt()->lowPower() );
+   ASSERT_TRUE( hw->lowPowerApplied() );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   bool released = false;
+   for ( int i = 0; i < 100; ++i ) {
+      auto c = ctrl();
+      released = released || !hw->lowPowerApplied() || ( c && c->ocsd()->configRt() && !c->ocsd()->configRt()->lowPower() );
+      host().runFor( 0.01 );
+   }
+   EXPECT_FALSE( released ) << "the low-power pin is never released";
+   ASSERT_TRUE( swizzler() && swizzler()->osfpToQsfpSwizzler() );
+   EXPECT_TRUE( swizzler()->osfpToQsfpSwizzler()->qsfpHwConfig()->lpMode() );
+}
+
 // A diagnostic request interrupts the QSFP road: the adapter goes (its
 // nested entities with it), the swizzler is queued to run after the
 // diagnostics, and the removal stays pending: the slot's status is no
@@ -171,20 +255,25 @@ TEST_F( CmisAdapterSlot, SfpInSfpDdCageIsRunByTheAdaptersSfpController ) {
    auto dd = host().hwConfigRt()->sfpDdControllerConfig( "Ethernet1" );
    ASSERT_TRUE( dd );
    auto const & nested = adapter->sfpHwConfig();
-   for ( bool level : { true, false } ) {
-      nested->txDisableIs( level );
-      nested->as0Is( level );
-      nested->as1Is( level );
-      EXPECT_EQ( dd->txDisable(), level );
-      EXPECT_EQ( dd->speed1(), level );
-      EXPECT_EQ( dd->speed2(), level );
+   // Each pin on its own, so that a crossed pair shows.
+   struct Pins {
+      bool txDisable, as0, as1;
+   };
+   for ( auto const & p : { Pins{ true, false, false }, Pins{ false, true, false }, Pins{ false, false, true },
+                            Pins{ true, true, true }, Pins{ false, false, false } } ) {
+      nested->txDisableIs( p.txDisable );
+      nested->as0Is( p.as0 );
+      nested->as1Is( p.as1 );
+      EXPECT_EQ( dd->txDisable(), p.txDisable );
+      EXPECT_EQ( dd->speed1(), p.as0 );
+      EXPECT_EQ( dd->speed2(), p.as1 );
       host().runFor( 0.1 );
-      EXPECT_EQ( host().slotHardware( "Ethernet1" )->txDisableApplied(), level );
-      EXPECT_EQ( host().slotHardware( "Ethernet1" )->module()->txDisable(), level );
+      EXPECT_EQ( host().slotHardware( "Ethernet1" )->txDisableApplied(), p.txDisable );
+      EXPECT_EQ( host().slotHardware( "Ethernet1" )->module()->txDisable(), p.txDisable );
       // Back up as the cage reports them.
-      EXPECT_EQ( adapter->sfpHwStatus()->txDisable(), level );
-      EXPECT_EQ( adapter->sfpHwStatus()->as0(), level );
-      EXPECT_EQ( adapter->sfpHwStatus()->as1(), level );
+      EXPECT_EQ( adapter->sfpHwStatus()->txDisable(), p.txDisable );
+      EXPECT_EQ( adapter->sfpHwStatus()->as0(), p.as0 );
+      EXPECT_EQ( adapter->sfpHwStatus()->as1(), p.as1 );
    }
    // The cage's operational mode reaches the nested controller and comes
    // back to the cage's pin configuration.
@@ -203,6 +292,71 @@ TEST_F( CmisAdapterSlot, SfpInSfpDdCageIsRunByTheAdaptersSfpController ) {
    EXPECT_FALSE( s->sfpStatus() );
    EXPECT_FALSE( s->sfpConfig() );
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+}
+
+// The SFP-DD cage's receiver loss of signal and transmitter fault reach
+// the nested controller's status as the cage reports them, each on its own
+// line, whichever of the cage's pins moved.
+TEST_F( CmisAdapterSlot, SfpDdCageSignalsReachTheNestedControllerStatus ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto creator = agentRoot().adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator && creator->cmisToSfpAdapter() );
+   auto const & nested = creator->cmisToSfpAdapter()->sfpHwStatus();
+   auto pins = ctrl()->ocsd()->status();
+   struct Case {
+      bool rxLos, txFault;
+   };
+   for ( auto const & c : { Case{ true, false }, Case{ false, true }, Case{ true, true }, Case{ false, false } } ) {
+      pins->rxLosIs( c.rxLos );
+      pins->txFaultIs( c.txFault );
+      EXPECT_EQ( nested->rxLos(), c.rxLos ) << c.rxLos << c.txFault;
+      EXPECT_EQ( nested->txFault(), c.txFault ) << c.rxLos << c.txFault;
+   }
+   // A change of a speed pin alone hands the signals on too.
+   pins->rxLosIs( true );
+   nested->rxLosIs( false );
+   pins->speed2Is( !pins->speed2() );
+   EXPECT_TRUE( nested->rxLos() );
+}
+
+// Records what the slot's status carries each time its generation id moves.
+class GenerationWatcher : public Vyr::NotifieeConst {
+ public:
+   explicit GenerationWatcher( Xcvr::XcvrNewStatus const * s ) : s_( s ) { notifierIs( s ); }
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      if ( attr == Xcvr::XcvrNewStatus::Attr::generationId ) seen.emplace_back( s_->generationId(), s_->vendorInfo() );
+   }
+   std::vector< std::pair< std::uint32_t, Xcvr::VendorInfo > > seen;
+
+ private:
+   Xcvr::XcvrNewStatus const * s_;
+};
+
+// The nested status is copied up with its generation id last: a watcher of
+// the slot's generation id finds the copied contents in place.
+TEST_F( CmisAdapterSlot, SlotGenerationMovesAfterTheCopiedContents ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto s = status();
+   ASSERT_TRUE( s );
+   auto nestedStatus = Vyr::make< Xcvr::SfpNewStatus >( "nested" );
+   auto nestedConfig = Vyr::make< Xcvr::SfpConfig >( "nested" );
+   auto a = Moduvar::CmisToSfpAdapter::CmisToSfpAdapterIs(
+      "Ethernet1", ctrl()->ocsd()->status(), Vyr::make< Moduvar::CmisHwAgnosticControllerConfig >( "pins" ),
+      Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >( "Ethernet1" ),
+      Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( "Ethernet1" ), s, nullptr, nestedStatus,
+      nestedConfig );
+   ASSERT_TRUE( a );
+   GenerationWatcher w( s.ptr() );
+   Xcvr::VendorInfo v = s->vendorInfo();
+   v.vendorPn = "NESTED-PN";
+   nestedStatus->vendorInfoIs( v );
+   nestedStatus->generationIdIs( s->generationId() + 5 );
+   ASSERT_FALSE( w.seen.empty() );
+   EXPECT_EQ( w.seen.back().first, nestedStatus->generationId() );
+   EXPECT_EQ( w.seen.back().second.vendorPn, "NESTED-PN" ) << "contents in place when the generation moves";
+   a->hasNotificationActiveIs( false );
 }
 
 // A DSFP cage carries none of the SFP's pins: only the operational mode

@@ -240,6 +240,11 @@ TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
    auto adapter = creator->cmisToSfpAdapter();
    ASSERT_TRUE( adapter );
    EXPECT_EQ( creator->currentAdaptedXcvrType(), Xcvr::XcvrType::sfpPlus );
+   // The nested controller configuration carries the slot's input generation.
+   auto const & input = r.osfpCtrlSm( "Ethernet1" )->ocsd()->config();
+   ASSERT_TRUE( input );
+   EXPECT_NE( input->generationId(), 0u );
+   EXPECT_EQ( adapter->sfpHwConfig()->generationId(), input->generationId() );
    auto sm = r.sfpPlusCtrlSm( "Ethernet1" );
    ASSERT_TRUE( sm );
    auto const & q = sm->handles();
