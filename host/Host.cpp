@@ -3,6 +3,7 @@
 #include "host/CliConfig.h"
 #include "sim/SfpBaseTModule.h"
 #include "Xcvr/Cmis.h"
+#include "Xcvr/IntfNames.h"
 
 #include "Cell/Cell.h"
 #include "XcvrAgentProvider/XcvrAgentProvider.h"
@@ -621,6 +622,13 @@ bool Host::buildObjects( std::string * error ) {
    for ( auto const & a : desc_.phyAgents ) {
       auto const e = phyAgentIs( a.name, a.generationId );
       for ( auto const & [ intf, sig ] : a.interfaces ) e->ethPhyIntfSeqStatusIs( intf )->extPhySignalStatusIs( sig );
+   }
+   // Every configured interface names the transceiver it belongs to.
+   for ( auto const & [ name, cfg ] : xcvrConfigDir_->xcvrConfigMap() ) {
+      if ( !cfg ) continue;
+      for ( auto const & [ lane, intf ] : Xcvr::intfNamesOf( *cfg ) ) {
+         if ( !intf.empty() ) xcvrConfigDir_->intfToXcvrNameIs( Quilo::IntfId( intf ), name );
+      }
    }
    xcvrConfigDir_->extPhyPresentIs( !desc_.phyAgents.empty() );
    xcvrConfigDir_->readyIs( opts_.xcvrConfigReady );

@@ -1,6 +1,7 @@
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "Cell/Cell.h"
 
+#include "Vantrel/adapter/OsfpSwizzlerSm.h"
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/cmis/OsfpCliConfigSanitizerSm.h"
 #include "Vantrel/agent/VantrelRelluPStoreHelper.h"
@@ -1916,13 +1917,7 @@ std::string ModuvarAgentSm::sfpCtrlIntfName( std::string const & slot, SfpPlusCt
 
 std::string ModuvarAgentSm::xcvrNameOfIntf( std::string const & intf ) const {
    if ( !h_.xcvrConfigDir || intf.empty() ) return {};
-   for ( auto const & [ name, cfg ] : h_.xcvrConfigDir->xcvrConfigMap() ) {
-      if ( !cfg ) continue;
-      for ( auto const & [ lane, n ] : intfNamesOf( *cfg ) ) {
-         if ( n == intf ) return name;
-      }
-   }
-   return {};
+   return h_.xcvrConfigDir->intfToXcvrName( Quilo::IntfId( intf ) ).value_or( std::string() );
 }
 
 // An interface's command-line configuration goes to the machines of the
@@ -1976,13 +1971,30 @@ void ModuvarAgentSm::handleXcvrConfigCli( std::string const & intf ) {
       if ( !ctrl ) return;
       if ( auto const r = ctrl->ocsd() ) r->xcvrConfigCliIs( cli );
       if ( auto const & san = ctrl->xcvrConfigCliSanitizerSm() ) san->xcvrConfigCliIs( cli );
-      // An SFP module that the adapter creator runs in the CMIS cage has its
-      // controller under the slot's name, for as long as the creator runs it
-      // (the adapter's own machine is not kept between its runs, so the
-      // creator is what tells).
-      auto const creator = adapterCreatorSm( xcvr );
-      if ( creator && creator->currentAdaptedXcvrType() == T::sfpPlus ) {
-         if ( auto const sfp = sfpPlusCtrlSm( xcvr ) ) sfp->xcvrConfigCliIs( cli );
+      // A module of another form factor in the cage: its controller takes
+      // the entry too, for as long as the adapter machine runs it.
+      auto const cs = Vyr::ptrCast< Xcvr::CmisStatus >( status );
+      auto const sw = Vyr::ptrCast< CmisSwizzlerSm >( ctrl->swizzlerSm() );
+      if ( !cs || !cs->adapterPresent() || !sw ) return;
+      if ( auto const & qs = cs->qsfpStatus() ) {
+         // A QSFP module, run by the nested QSFP controller; an SFP module
+         // behind a QSFP-to-SFP adapter in it by that one's SFP controller.
+         auto const & o2q = sw->osfpToQsfpSwizzler();
+         auto const & q = o2q ? o2q->qsfpPlusCtrlSm() : Vyr::Ptr< QsfpPlusCtrlSm >();
+         if ( !q ) return;
+         q->xcvrConfigCliIs( cli );
+         if ( qs->adapterPresent() ) {
+            if ( auto const & q2s = q->qsfpToSfpSwizzler() ) {
+               if ( auto const & sfp = q2s->sfpPlusCtrlSm() ) sfp->xcvrConfigCliIs( cli );
+            }
+         }
+      } else if ( cs->sfpStatus() ) {
+         // An SFP module: the adapter creator's SFP controller, under the
+         // slot's name.
+         auto const creator = adapterCreatorSm( xcvr );
+         if ( creator && creator->currentAdaptedXcvrType() == T::sfpPlus ) {
+            if ( auto const sfp = sfpPlusCtrlSm( xcvr ) ) sfp->xcvrConfigCliIs( cli );
+         }
       }
    } else {
       VTRACE( tr, 5, "Xcvr with xcvrType {} in handleXcvrConfigCli()", toString( type ) );
@@ -2007,6 +2019,14 @@ void ModuvarAgentSm::handleLineSystemCliConfig( std::string const & port ) {
    VTRACE( tr, 5, "Converted portName to xcvrName={}", slot );
    if ( auto const ctrl = osfpCtrlSm( slot ) ) {
       if ( auto const & san = ctrl->xcvrConfigCliSanitizerSm() ) san->rawLineSystemCliConfigIs( ls );
+      // A QSFP module in the cage: the nested QSFP controller takes it too.
+      auto const cs = h_.xcvrStatusDir ? Vyr::ptrCast< Xcvr::CmisStatus >( h_.xcvrStatusDir->entityPtr( slot ) )
+                                       : Vyr::Ptr< Xcvr::CmisStatus >();
+      auto const sw = Vyr::ptrCast< CmisSwizzlerSm >( ctrl->swizzlerSm() );
+      if ( cs && cs->qsfpStatus() && sw ) {
+         auto const & o2q = sw->osfpToQsfpSwizzler();
+         if ( auto const & q = o2q ? o2q->qsfpPlusCtrlSm() : Vyr::Ptr< QsfpPlusCtrlSm >() ) q->lineSystemCliConfigIs( ls );
+      }
    } else if ( auto const sm = qsfpPlusCtrlSm( slot ) ) {
       sm->lineSystemCliConfigIs( ls );
    }

@@ -61,7 +61,7 @@ void IntfXcvrStatusReactor::handleInitialized() {
       for ( auto const & intf : configured ) handleIntfConfig( intf );
    }
    // The pass is done: the collection is the configuration's.
-   generationStampedIs( true );
+   statusDir_->generationIdIs( generationId_ );
 }
 
 void IntfXcvrStatusReactor::handleIntfConfig( Quilo::IntfId const & intf ) {

@@ -5,8 +5,7 @@
 // management interface has one only when an SFP configuration of its name
 // exists. Others fill the entries (the controllers, the lane manager, the
 // RJ45 publisher); this reactor only makes and removes them. Once its first
-// pass is done the collection carries its generation (generationStamped:
-// the platform's directory type has no generation of its own here).
+// pass is done the directory carries the reactor's generation id.
 #include "Interface/EthIntf.h"
 #include "Vantrel/agent/AgentReactor.h"
 #include "Xcvr/Xcvr.h"
@@ -27,8 +26,6 @@ class IntfXcvrStatusReactor : public Vyr::PtrInterface {
    Vyr::Ptr< SfpCellConfig const > const & sfpConfigDir() const { return sfpConfigDir_; }
    std::uint32_t generationId() const { return generationId_; }
    bool initialized() const { return initialized_; }
-   bool generationStamped() const { return generationStamped_; }
-   void generationStampedIs( bool s ) { generationStamped_ = s; }
 
    void handleInitialized();
    void handleIntfConfig( Quilo::IntfId const & intf );
@@ -43,7 +40,6 @@ class IntfXcvrStatusReactor : public Vyr::PtrInterface {
    Vyr::Ptr< SfpCellConfig const > const sfpConfigDir_;
    std::uint32_t const generationId_;
    bool initialized_ = false;
-   bool generationStamped_ = false;
    std::unique_ptr< VyrEthPhyIntfConfigDir > vyrEthPhyIntfConfigDir_;
 };
 

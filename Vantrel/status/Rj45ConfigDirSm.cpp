@@ -132,9 +132,9 @@ void Rj45ConfigDirSm::updateStatuses( std::string const & port ) {
       VTRACE( tr, 0, "{} updateStatuses: no RJ45 transceiver status", port );
       return;
    }
-   // The status type carries the one media type: the configured one is
-   // what the port detects.
+   // A fixed port detects what it is configured for.
    status->mediaTypeIs( mediaType );
+   status->detectedMediaTypeIs( mediaType );
    updateEthIntfXcvrStatus( Quilo::IntfId( port ), mediaType );
 }
 

@@ -260,12 +260,14 @@ VYR_ENTITY_CLASS( CmisCellConfig, Vyr::Entity, CMIS_CELL )
 
 // The transceiver configuration directory: its ready flag says the
 // configuration is complete; the external-PHY flag says the system has
-// external PHYs.
+// external PHYs. intfToXcvrName: the transceiver each configured interface
+// belongs to.
 #define ALL_XCVR_CONFIG_FIELDS( A, P, C, E, O )                                   \
    A( bool, ready, false )                                                        \
    A( bool, extPhyPresent, false )                                                \
    A( std::string, sliceModelName, "" )                                           \
-   C( std::string, ::Vyr::Ptr< XcvrConfig >, xcvrConfig )
+   C( std::string, ::Vyr::Ptr< XcvrConfig >, xcvrConfig )                         \
+   C( ::Quilo::IntfId, std::string, intfToXcvrName )
 VYR_ENTITY_CLASS( AllConfigDir, Vyr::Entity, ALL_XCVR_CONFIG_FIELDS )
 
 // A lane of a status entity.
@@ -786,10 +788,14 @@ class QsfpNewStatus : public XcvrNewStatus {
    Sff8436PerformanceMonitoring pm_;
 };
 
+// detectedMediaType: the media type the port runs with (an RJ45 port has no
+// module to read: it is the configured one).
+#define RJ45_STATUS_FIELDS( A, P, C, E, O ) A( std::string, detectedMediaType, "" )
 class Rj45NewStatus : public XcvrNewStatus {
  public:
    using Base = XcvrNewStatus;
    explicit Rj45NewStatus( std::string const & n ) : XcvrNewStatus( n, XcvrType::rj45 ) {}
+   VYR_FIELDS( RJ45_STATUS_FIELDS )
 };
 
 

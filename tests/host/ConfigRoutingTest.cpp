@@ -10,6 +10,7 @@
 #include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/cmis/OsfpCliConfigSanitizerSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Vantrel/adapter/OsfpSwizzlerSm.h"
 #include "Vantrel/adapter/QsfpToSfpSwizzler.h"
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 #include "Vantrel/status/XcvrUtil.h"
@@ -170,25 +171,85 @@ TEST_F( ConfigRouting, LineSystemAndCdbEntriesReachTheirSlots ) {
 }
 
 
-// An SFP module that the adapter creator runs in a CMIS cage: its SFP
-// controller, under the slot's name, takes the slot's entry after the CMIS
-// receivers.
-TEST_F( ConfigRouting, TheSfpControllerOfACmisCageAdapterTakesTheEntry ) {
-   VantrelHost::SwitchDesc sw;
-   sw.slots.push_back( slot( "Ethernet1", K::sfpDd ) );
-   auto & h = start( sw );
-   h.runFor( 2 );
-   auto & r = agentRoot();
-   ASSERT_TRUE( r.osfpCtrlSm( "Ethernet1" ) );
-   // The CMIS adapter machine's part: the nested SFP status and configuration.
-   auto const cmis = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+// Modules of another form factor in CMIS cages, run by controllers nested
+// in the cage's adapter: a run-time entry reaches them after the CMIS
+// receivers, and a removed one is let go of.
+class ConfigRoutingAdapter : public ConfigRouting {
+ protected:
+   VantrelHost::Host & runCage( K kind, std::string const & image ) {
+      VantrelHost::SwitchDesc sw;
+      sw.slots.push_back( slot( "Ethernet1", kind, image ) );
+      sw.slots.back().lanes = kind == K::sfpDd || kind == K::dsfp ? 2 : 8;
+      sw.slots.back().maxPowerW = 20;
+      if ( kind == K::qsfpDd ) sw.slots.back().interfaces = 4;
+      auto & sink = Vyr::TraceSink::instance();
+      sink.capture( true );
+      sink.levelIs( "ModuvarSm", 5 );
+      auto & h = start( sw );
+      h.runFor( 20 );
+      return h;
+   }
+   Vyr::Ptr< Moduvar::CmisSwizzlerSm > swizzler() {
+      auto const c = agentRoot().osfpCtrlSm( "Ethernet1" );
+      return c ? Vyr::ptrCast< Moduvar::CmisSwizzlerSm >( c->swizzlerSm() ) : Vyr::Ptr< Moduvar::CmisSwizzlerSm >();
+   }
+};
+
+TEST_F( ConfigRoutingAdapter, TheNestedQsfpControllerOfAQsfpDdCageTakesCommandLineAndLineSystemEntries ) {
+   auto & h = runCage( K::qsfpDd, "25-lumentum-lq210cr-caa1.hex" );
+   auto const cmis = agentRoot().osfpCtrlSm( "Ethernet1" );
    ASSERT_TRUE( cmis );
-   cmis->sfpStatusIs();
-   cmis->sfpConfigIs();
-   auto const config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
-   ASSERT_TRUE( config );
-   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
-   config->generationIs( 7, true );
+   auto const sw = swizzler();
+   ASSERT_TRUE( sw && sw->osfpToQsfpSwizzler() ) << "the QSFP module is run through the adapter";
+   auto const nested = sw->osfpToQsfpSwizzler()->qsfpPlusCtrlSm();
+   ASSERT_TRUE( nested );
+   EXPECT_FALSE( nested->xcvrConfigCli() );
+
+   // A later interface's entry reaches nobody, the lane-0 one everybody.
+   ASSERT_NE( intf( "Ethernet1", 2 ), "" );
+   ASSERT_NE( intf( "Ethernet1", 2 ), intf( "Ethernet1", 0 ) );
+   cliIs( intf( "Ethernet1", 2 ) );
+   EXPECT_FALSE( nested->xcvrConfigCli() );
+   EXPECT_FALSE( cmis->ocsd()->xcvrConfigCli() );
+   auto const e = cliIs( intf( "Ethernet1", 0 ) );
+   EXPECT_EQ( cmis->ocsd()->xcvrConfigCli().ptr(), e.ptr() );
+   EXPECT_EQ( cmis->xcvrConfigCliSanitizerSm()->xcvrConfigCli().ptr(), e.ptr() );
+   EXPECT_EQ( nested->xcvrConfigCli(), e.ptr() );
+   cliDir().entityDel( intf( "Ethernet1", 0 ) );
+   EXPECT_FALSE( cmis->xcvrConfigCliSanitizerSm()->xcvrConfigCli() );
+   EXPECT_FALSE( nested->xcvrConfigCli() );
+
+   // The line-system entry: the sanitizer and the nested controller; the
+   // shared record's own handle stays as it was.
+   auto const before = cmis->ocsd()->rawLineSystemCliConfig();
+   auto & ls = *h.cliTargets().lineSystemCliConfigDir;
+   auto const l = Vyr::make< LineSystem::LineSystemCliConfig >( xcvrSlotToPortName( "Ethernet1" ) );
+   ls.entityIs( l );
+   EXPECT_EQ( cmis->xcvrConfigCliSanitizerSm()->rawLineSystemCliConfig().ptr(), l.ptr() );
+   EXPECT_EQ( nested->lineSystemCliConfig(), l.ptr() );
+   EXPECT_EQ( cmis->ocsd()->rawLineSystemCliConfig(), before );
+   ls.entityDel( xcvrSlotToPortName( "Ethernet1" ) );
+   EXPECT_FALSE( cmis->xcvrConfigCliSanitizerSm()->rawLineSystemCliConfig() );
+   EXPECT_FALSE( nested->lineSystemCliConfig() );
+
+   // Pulled: the adapter and its controller are gone; the CMIS receivers
+   // still take the entry and nothing else is reached.
+   ASSERT_TRUE( h.removeModule( "Ethernet1" ) );
+   h.runFor( 5 );
+   ASSERT_FALSE( swizzler() );
+   auto const e2 = cliIs( intf( "Ethernet1", 0 ) );
+   EXPECT_EQ( cmis->xcvrConfigCliSanitizerSm()->xcvrConfigCli().ptr(), e2.ptr() );
+   EXPECT_FALSE( nested->xcvrConfigCli() );
+   ls.entityIs( Vyr::make< LineSystem::LineSystemCliConfig >( xcvrSlotToPortName( "Ethernet1" ) ) );
+   EXPECT_FALSE( nested->lineSystemCliConfig() );
+}
+
+// An SFP module in an SFP-DD cage: the adapter creator's SFP controller,
+// under the slot's name, takes the slot's entry after the CMIS receivers.
+TEST_F( ConfigRoutingAdapter, TheSfpControllerOfAnSfpDdCageAdapterTakesTheEntry ) {
+   auto & h = runCage( K::sfpDd, "37-finisar-corp-ftlx8571d3bcl.hex" );
+   auto & r = agentRoot();
+   ASSERT_TRUE( swizzler() );
    auto const sfp = r.sfpPlusCtrlSm( "Ethernet1" );
    ASSERT_TRUE( sfp );
    auto const e = cliIs( intf( "Ethernet1", 0 ) );
@@ -196,6 +257,10 @@ TEST_F( ConfigRouting, TheSfpControllerOfACmisCageAdapterTakesTheEntry ) {
    EXPECT_EQ( sfp->xcvrConfigCli(), e.ptr() );
    cliDir().entityDel( intf( "Ethernet1", 0 ) );
    EXPECT_FALSE( sfp->xcvrConfigCli() );
+   // The line-system entry is no SFP controller's.
+   auto & ls = *h.cliTargets().lineSystemCliConfigDir;
+   ls.entityIs( Vyr::make< LineSystem::LineSystemCliConfig >( xcvrSlotToPortName( "Ethernet1" ) ) );
+   EXPECT_TRUE( r.osfpCtrlSm( "Ethernet1" )->xcvrConfigCliSanitizerSm()->rawLineSystemCliConfig() );
 }
 
 } // namespace

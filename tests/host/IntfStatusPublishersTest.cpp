@@ -47,7 +47,10 @@ TEST_F( IntfStatusPublishers, EveryConfiguredInterfaceHasItsEntryAndTheDirectory
    ASSERT_FALSE( configured.empty() );
    for ( auto const & [ name, c ] : configured ) EXPECT_TRUE( intfStatus( name ) ) << name;
    EXPECT_EQ( h.intfXcvrStatusDir()->entities().size(), configured.size() );
-   EXPECT_TRUE( Vyr::ptrCast< Xcvr::IntfXcvrStatusReactor >( h.intfXcvrStatusReactor() )->generationStamped() );
+   auto const reactor = Vyr::ptrCast< Xcvr::IntfXcvrStatusReactor >( h.intfXcvrStatusReactor() );
+   ASSERT_TRUE( reactor );
+   EXPECT_NE( reactor->generationId(), 0u );
+   EXPECT_EQ( h.intfXcvrStatusDir()->generationId(), reactor->generationId() );
 
    // An interface configured later gets one; one whose configuration goes
    // loses it.
@@ -80,14 +83,16 @@ TEST_F( IntfStatusPublishers, StaleEntriesGoAndManagementInterfacesNeedAnSfpConf
    std::vector< std::string > names;
    for ( auto const & [ n, e ] : statuses->entities() ) names.push_back( n );
    EXPECT_EQ( names, ( std::vector< std::string >{ "Ethernet1", "Management1" } ) );
-   EXPECT_TRUE( r->generationStamped() );
+   EXPECT_EQ( statuses->generationId(), 7u );
    EXPECT_EQ( traced( "Not creating EthIntffXcvrStatus for Management2" ), 2u ) << "at its old entry and its config";
    EXPECT_GE( traced( "Deleting Management2 from the EthIntffXcvrStatus collection" ), 1u );
 
    auto const kept = statuses->entityPtr( "Ethernet1" );
+   statuses->generationIdIs( 3 );
    r->handleInitialized();
    EXPECT_EQ( statuses->entityPtr( "Ethernet1" ), kept );
    EXPECT_EQ( statuses->entities().size(), 2u );
+   EXPECT_EQ( statuses->generationId(), 3u ) << "the first pass stamps it once";
 
    // A management interface configured later without an SFP configuration
    // gets none.
@@ -115,6 +120,7 @@ TEST_P( Rj45Port, PublishesPresenceFixedAndItsBaseTType ) {
    auto const st = rj45Status( "Ethernet1" );
    ASSERT_TRUE( st );
    EXPECT_EQ( st->mediaType(), c.mediaType );
+   EXPECT_EQ( st->detectedMediaType(), c.mediaType );
    // The SFP slot's entry is not the RJ45 publisher's.
    ASSERT_TRUE( intfStatus( "Ethernet2" ) );
    EXPECT_FALSE( intfStatus( "Ethernet2" )->fixed() );
@@ -134,6 +140,7 @@ TEST_F( IntfStatusPublishers, Rj45MediaTypeChangesAtRunTimeAndTheUnknownOneKeeps
    ASSERT_TRUE( h.rj45MediaTypeIs( "Ethernet1", "2.5GBASE-T" ) );
    EXPECT_EQ( intfStatus( "Ethernet1" )->xcvrType(), "2.5GBASE-T" );
    EXPECT_EQ( rj45Status( "Ethernet1" )->mediaType(), "2.5GBASE-T" );
+   EXPECT_EQ( rj45Status( "Ethernet1" )->detectedMediaType(), "2.5GBASE-T" );
 
    ASSERT_TRUE( h.rj45MediaTypeIs( "Ethernet1", "unknown" ) );
    EXPECT_EQ( intfStatus( "Ethernet1" )->xcvrType(), "2.5GBASE-T" );

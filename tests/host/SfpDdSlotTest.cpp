@@ -285,8 +285,9 @@ TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
 }
 
 // The nested controller starts with the command-line configuration of the
-// cage's first interface (not of the slot's name), and a later configuration
-// of that interface reaches it too.
+// cage's first interface (not of the slot's name). Later entries reach it
+// only while the cage's adapter machine runs it (a real module:
+// ConfigRoutingAdapter); here nothing runs the adapter, so none does.
 TEST_F( SfpDdSlot, NestedControllerGetsTheCagesInterfaceConfiguration ) {
    start( oneSfpDd() );
    host().runFor( 2 );
@@ -309,10 +310,8 @@ TEST_F( SfpDdSlot, NestedControllerGetsTheCagesInterfaceConfiguration ) {
    ASSERT_TRUE( sm );
    EXPECT_EQ( sm->xcvrConfigCli(), byIntf.ptr() );
    auto next = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1/1" );
-   cliDir->entityDel( "Ethernet1/1" );
-   EXPECT_EQ( sm->xcvrConfigCli(), nullptr );
    cliDir->entityIs( next );
-   EXPECT_EQ( sm->xcvrConfigCli(), next.ptr() );
+   EXPECT_EQ( sm->xcvrConfigCli(), byIntf.ptr() );
    host().runFor( 1 );
 }
 
