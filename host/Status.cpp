@@ -240,25 +240,27 @@ struct Host::ShownState {
 };
 
 // A mid-board controller publishes no transceiver state (nothing in the
-// agent does for a mid-board module), so its rows show the state the status
-// helper derives from the status the controller publishes: the module's name
-// given last, for both names (the proxy copies presence and page contents to
-// the other name, not the checksum verdict the derivation reads). A state
-// that was published (any reason) is shown as it stands.
+// agent does for a mid-board module), nor does anything for an RJ45 port, so
+// their rows show the state the status helper derives from the status: for a
+// mid-board module the module's name given last, for both names (the proxy
+// copies presence and page contents to the other name, not the checksum
+// verdict the derivation reads). A state that was published (any reason) is
+// shown as it stands.
 Host::ShownState Host::shownState( std::string const & row, std::string const & slot,
                                    Xcvr::XcvrNewStatus const * e ) const {
    ShownState out;
    if ( !e ) return out;
    out.state = e->xcvrState();
-   if ( !dynamic_cast< Xcvr::MboNewStatus const * >( e ) || out.state.reason != 0 || !statusHelper_ ||
-        !xcvrStatusDir_ ) {
-      return out;
-   }
+   bool const mbo = dynamic_cast< Xcvr::MboNewStatus const * >( e );
+   bool const rj45 = dynamic_cast< Xcvr::Rj45NewStatus const * >( e );
+   if ( ( !mbo && !rj45 ) || out.state.reason != 0 || !statusHelper_ || !xcvrStatusDir_ ) return out;
    std::string source = row;
-   if ( auto const * d = slotDesc( slot ); d && d->mbo && !d->mbo->names.empty() ) {
+   if ( auto const * d = slotDesc( slot ); mbo && d && d->mbo && !d->mbo->names.empty() ) {
       source = d->mbo->names.back().name;
    }
-   auto const st = Vyr::ptrCast< Xcvr::MboNewStatus >( xcvrStatusDir_->entityPtr( source ) );
+   Vyr::Ptr< Xcvr::XcvrNewStatus > st;
+   if ( mbo ) st = Vyr::ptrCast< Xcvr::MboNewStatus >( xcvrStatusDir_->entityPtr( source ) );
+   else st = Vyr::ptrCast< Xcvr::Rj45NewStatus >( xcvrStatusDir_->entityPtr( source ) );
    if ( !st ) return out;
    std::optional< Vyr::Value > v;
    try {

@@ -11,6 +11,7 @@
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusDirSm.h"
 
 #include <algorithm>
+#include <rapidjson/document.h>
 
 namespace VantrelTest {
 namespace {
@@ -121,6 +122,16 @@ TEST_P( Rj45Port, PublishesPresenceFixedAndItsBaseTType ) {
    ASSERT_TRUE( st );
    EXPECT_EQ( st->mediaType(), c.mediaType );
    EXPECT_EQ( st->detectedMediaType(), c.mediaType );
+   // The host shows the port as the status helper derives it (nothing
+   // publishes an RJ45 port's state): usable.
+   rapidjson::Document d;
+   d.Parse( h.statusJson().c_str() );
+   ASSERT_FALSE( d.HasParseError() );
+   auto const & row = d[ "slots" ][ "Ethernet1" ];
+   EXPECT_STREQ( row[ "xcvrState" ][ "state" ].GetString(), "enabled" );
+   EXPECT_STREQ( row[ "xcvrState" ][ "reason" ].GetString(), "usable" );
+   EXPECT_TRUE( row[ "xcvrState" ][ "derived" ].GetBool() );
+   EXPECT_TRUE( row[ "usable" ].GetBool() );
    // The SFP slot's entry is not the RJ45 publisher's.
    ASSERT_TRUE( intfStatus( "Ethernet2" ) );
    EXPECT_FALSE( intfStatus( "Ethernet2" )->fixed() );
