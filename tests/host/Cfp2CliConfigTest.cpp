@@ -46,6 +46,14 @@ std::size_t traced( std::string const & text ) {
    return std::count_if( c.begin(), c.end(), [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
 }
 
+// Where the first trace line holding text was captured (npos: none).
+std::size_t tracedAt( std::string const & text ) {
+   auto const & c = Vyr::TraceSink::instance().captured();
+   auto const it =
+      std::find_if( c.begin(), c.end(), [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
+   return it == c.end() ? std::string::npos : static_cast< std::size_t >( it - c.begin() );
+}
+
 class Cfp2CliConfigTest : public HostTest {
  protected:
    // One CFP2 slot of four lanes (slot text without its braces), with the
@@ -273,6 +281,50 @@ TEST_F( Cfp2CliConfigTest, AMediaTypeOverrideReidentifiesTheModuleAndIsRevertedW
    EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
 }
 
+// A configuration there when the controller is made runs the forced-removal
+// handler and then the media-type handler; its removal reverts the override
+// first and then runs the forced-removal handler again.
+TEST_F( Cfp2CliConfigTest, TheCommandLineHandlersRunInOrderOnArrivalAndOnRemoval ) {
+   run( R"("interfaces": 4, "module": "modules/cfp2-100g-sr4.cfp2")",
+        R"("xcvrConfigCli": { "Ethernet1/1": { "overrideMediaType": "100GBASE-LR4" } })",
+        R"({ "at": 30, "xcvrConfigCli": { "Ethernet1/1": null } })" );
+   auto const removal = tracedAt( "Ethernet1 command-line configuration does not change presence" );
+   auto const override = tracedAt( "Override mediaType of Ethernet1 from 0 to 32" );
+   ASSERT_NE( removal, std::string::npos );
+   ASSERT_NE( override, std::string::npos );
+   EXPECT_LT( removal, override );
+   ASSERT_TRUE( runUntilState( S::operating, 20 ) );
+   EXPECT_EQ( st()->mediaType(), "100GBASE-LR4" );
+   Vyr::TraceSink::instance().clearCaptured();
+   host().runFor( 30.01 - host().now() );
+   auto const revert = tracedAt( "Revert mediaType of Ethernet1 to its original value: 34" );
+   auto const again = tracedAt( "Ethernet1 no command-line configuration; presence unchanged" );
+   ASSERT_NE( revert, std::string::npos );
+   ASSERT_NE( again, std::string::npos );
+   EXPECT_LT( revert, again );
+   EXPECT_EQ( st()->overrideMediaTypeId(), 0 );
+}
+
+// A presence evaluation while a module is handed over and still in (here
+// after an override of its media type) stops the platform controller but
+// keeps what the module's initialisation published; the module is then
+// identified and handed over again.
+TEST_F( Cfp2CliConfigTest, AnOverrideOfAHandedOverModuleStopsThePlatformControllerAndKeepsItInitialised ) {
+   runDco( "", R"({ "at": 20, "xcvrConfigCli": { "Ethernet1/1": { "overrideMediaType": "100G-DWDM-DCO" } } })" );
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 15 ) );
+   host().runFor( 19 - host().now() );
+   ASSERT_TRUE( sm()->cfp2DcoCtrlSm() );
+   ASSERT_TRUE( st()->cfp2DcoInitialized() );
+   host().runFor( 1.01 );
+   EXPECT_EQ( traced( "Override mediaType of Ethernet1" ), 1u );
+   EXPECT_EQ( traced( "Ethernet1 stop cfp2DcoCtrlSm" ), 1u );
+   EXPECT_FALSE( sm()->cfp2DcoCtrlSm() );
+   EXPECT_TRUE( st()->cfp2DcoInitialized() );
+   EXPECT_EQ( sm()->ctrlState(), S::coolingOff );
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 15 ) );
+   EXPECT_TRUE( sm()->cfp2DcoCtrlSm() );
+}
+
 // ---------------------------------------------------------------- diagnostics mode
 TEST_F( Cfp2CliConfigTest, DiagnosticsModeStandsTheControllerAsideAndEndsThroughNotPresent ) {
    run( R"("interfaces": 4, "module": "modules/cfp2-100g-sr4.cfp2")", "", "" );
@@ -308,6 +360,26 @@ TEST_F( Cfp2CliConfigTest, DiagnosticsModeStandsTheControllerAsideAndEndsThrough
    EXPECT_EQ( sm()->ctrlState(), S::newModuleResetDelay );
    ASSERT_TRUE( runUntilState( S::operating, 20 ) );
    EXPECT_FALSE( rt()->reset() );
+}
+
+// Entering diagnostics mode publishes the status at once: the module is
+// shown absent under a new generation, also when the slot already is in
+// diagnostics mode.
+TEST_F( Cfp2CliConfigTest, DiagnosticsModeIsPublishedAtOnce ) {
+   run( R"("interfaces": 4, "module": "modules/cfp2-100g-sr4.cfp2")", "", "" );
+   ASSERT_TRUE( runUntilState( S::operating, 20 ) );
+   ASSERT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto const generation = st()->generationId();
+   rt()->operationalModeIs( 1 );
+   EXPECT_EQ( sm()->ctrlState(), S::diags );
+   EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_GT( st()->generationId(), generation );
+   auto const again = st()->generationId();
+   rt()->operationalModeIs( 2 );
+   rt()->operationalModeIs( 1 );
+   EXPECT_EQ( sm()->ctrlState(), S::diags );
+   EXPECT_EQ( traced( "Ethernet1 diags on" ), 2u );
+   EXPECT_GT( st()->generationId(), again );
 }
 
 } // namespace
