@@ -207,5 +207,44 @@ TEST_F( Cfp2DcoStatusTest, AModuleThatNeverAnswersThePlatformControllerIsNotPubl
    EXPECT_TRUE( host().startupComplete() );
 }
 
+// Each DOM update of the platform controller takes over its bad-checksum
+// count and the time of the last one as they are, also when they are
+// smaller than before, and publishes them with the event statistics.
+TEST_F( Cfp2DcoStatusTest, EachDomUpdateTakesOverTheBadChecksumCountAsItIs ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 1 );
+   auto const dco = sm()->cfp2DcoCtrlSm();
+   ASSERT_TRUE( dco );
+   for ( auto const & [ count, when ] : { std::pair{ 5u, 12.5 }, std::pair{ 2u, 3.0 } } ) {
+      SCOPED_TRACE( count );
+      dco->badEepromChecksumEventsIs( count );
+      dco->lastBadEepromChecksumEventIs( when );
+      dco->domUpdateIs();
+      EXPECT_EQ( sm()->badEepromChecksumEvents(), count );
+      EXPECT_EQ( sm()->lastBadEepromChecksumEvent(), when );
+      EXPECT_EQ( st()->xcvrStats().badEepromChecksumEvents, count );
+      EXPECT_EQ( st()->xcvrStats().lastBadEepromChecksumEvent, when );
+   }
+}
+
+// The platform controller coming up again while the status already says
+// present changes nothing: no presence change, no new generation.
+TEST_F( Cfp2DcoStatusTest, APlatformControllerUpAgainOnAPresentModuleChangesNothing ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 1 );
+   auto const dco = sm()->cfp2DcoCtrlSm();
+   ASSERT_TRUE( dco );
+   ASSERT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto const generation = st()->generationId();
+   auto const changes = st()->presenceChanges();
+   dco->ctrlStateIs( Moduvar::Cfp2DcoCtrlState::CtrlState::booting );
+   dco->ctrlStateIs( Moduvar::Cfp2DcoCtrlState::CtrlState::ready );
+   EXPECT_EQ( st()->generationId(), generation );
+   EXPECT_EQ( st()->presenceChanges(), changes );
+   EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
 } // namespace
 } // namespace VantrelTest
