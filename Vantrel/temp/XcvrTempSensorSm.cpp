@@ -1,8 +1,10 @@
 #include "Vantrel/temp/XcvrTempSensorSm.h"
 
 #include "Vantrel/agent/XcvrAssert.h"
+#include "Xcvr/Cfp2.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <fmt/format.h>
 
 namespace {
@@ -27,19 +29,106 @@ std::map< std::uint8_t, std::string > intfNames( Xcvr::XcvrConfig const * c ) {
    return {};
 }
 
-// When the status's DOM values were last read; 0 (never) when the status
-// keeps no such time or holds none that is finite.
-double domUpdateTime( Xcvr::XcvrNewStatus const & s ) {
-   auto v = Vyr::attributeGet( s, "lastDomUpdateTime" );
-   if ( !v ) return 0.0;
-   if ( auto d = std::get_if< double >( &*v ) ) return std::isfinite( *d ) ? *d : 0.0;
-   return 0.0;
+// The two status attributes a sensor reads on every DOM update, read
+// through the status's own type: each kind of status keeps them as typed
+// fields, so the poll needs no look-up by name (a walk over every field of
+// the status). The accessors are resolved once per kind of status (the last
+// one seen is kept: a switch has few kinds, and a sensor watches one status
+// for its life); a status of a kind not listed here is read by name as
+// before.
+struct StatusAccess {
+   bool ( *domUpdateTime )( Xcvr::XcvrNewStatus const &, double & ) = nullptr;
+   bool ( *overheating )( Xcvr::XcvrNewStatus const &, bool & ) = nullptr;
+   bool ( *overheatingIs )( Xcvr::XcvrNewStatus &, bool ) = nullptr;
+};
+
+template< class S >
+bool readDomUpdateTime( Xcvr::XcvrNewStatus const & s, double & t ) {
+   t = static_cast< S const & >( s ).lastDomUpdateTime();
+   return true;
+}
+template< class S >
+bool readXcvrOverheating( Xcvr::XcvrNewStatus const & s, bool & b ) {
+   b = static_cast< S const & >( s ).xcvrOverheating();
+   return true;
+}
+template< class S >
+bool writeXcvrOverheating( Xcvr::XcvrNewStatus & s, bool on ) {
+   static_cast< S & >( s ).xcvrOverheatingIs( on );
+   return true;
+}
+bool readCmisOverheating( Xcvr::XcvrNewStatus const & s, bool & b ) {
+   b = static_cast< Xcvr::CmisStatus const & >( s ).overheating();
+   return true;
+}
+bool writeCmisOverheating( Xcvr::XcvrNewStatus & s, bool on ) {
+   static_cast< Xcvr::CmisStatus & >( s ).overheatingIs( on );
+   return true;
+}
+
+// An SFP or CFP2 status keeps no overheating mark: it reads as off, and
+// setting it changes nothing.
+bool readNoOverheating( Xcvr::XcvrNewStatus const &, bool & b ) {
+   b = false;
+   return true;
+}
+bool writeNoOverheating( Xcvr::XcvrNewStatus &, bool ) { return true; }
+
+StatusAccess resolveAccess( Xcvr::XcvrNewStatus const & s ) {
+   StatusAccess a;
+   if ( dynamic_cast< Xcvr::CmisStatus const * >( &s ) ) {
+      a.domUpdateTime = &readDomUpdateTime< Xcvr::CmisStatus >;
+      a.overheating = &readCmisOverheating;
+      a.overheatingIs = &writeCmisOverheating;
+   } else if ( dynamic_cast< Xcvr::QsfpNewStatus const * >( &s ) ) {
+      a.domUpdateTime = &readDomUpdateTime< Xcvr::QsfpNewStatus >;
+      a.overheating = &readXcvrOverheating< Xcvr::QsfpNewStatus >;
+      a.overheatingIs = &writeXcvrOverheating< Xcvr::QsfpNewStatus >;
+   } else if ( dynamic_cast< Xcvr::MboNewStatus const * >( &s ) ) {
+      a.domUpdateTime = &readDomUpdateTime< Xcvr::MboNewStatus >;
+      a.overheating = &readXcvrOverheating< Xcvr::MboNewStatus >;
+      a.overheatingIs = &writeXcvrOverheating< Xcvr::MboNewStatus >;
+   } else if ( dynamic_cast< Xcvr::SfpNewStatus const * >( &s ) ) {
+      a.domUpdateTime = &readDomUpdateTime< Xcvr::SfpNewStatus >;
+      a.overheating = &readNoOverheating;
+      a.overheatingIs = &writeNoOverheating;
+   } else if ( dynamic_cast< Xcvr::Cfp2NewStatus const * >( &s ) ) {
+      a.domUpdateTime = &readDomUpdateTime< Xcvr::Cfp2NewStatus >;
+      a.overheating = &readNoOverheating;
+      a.overheatingIs = &writeNoOverheating;
+   }
+   return a;
+}
+
+StatusAccess const & statusAccess( Xcvr::XcvrNewStatus const & s ) {
+   static std::type_info const * kind = nullptr;
+   static StatusAccess access;
+   std::type_info const & t = typeid( s );
+   if ( kind != &t ) {
+      access = resolveAccess( s );
+      kind = &t;
+   }
+   return access;
 }
 
 // The overheating mark: "overheating" on a CMIS status, "xcvrOverheating"
 // on the others that keep one.
 char const * overheatingAttr( Xcvr::XcvrNewStatus const & s ) {
    return dynamic_cast< Xcvr::CmisStatus const * >( &s ) ? "overheating" : "xcvrOverheating";
+}
+
+// When the status's DOM values were last read; 0 (never) when the status
+// keeps no such time or holds none that is finite.
+double domUpdateTime( Xcvr::XcvrNewStatus const & s ) {
+   double t = 0.0;
+   if ( auto read = statusAccess( s ).domUpdateTime ) {
+      read( s, t );
+      return std::isfinite( t ) ? t : 0.0;
+   }
+   auto v = Vyr::attributeGet( s, "lastDomUpdateTime" );
+   if ( !v ) return 0.0;
+   if ( auto d = std::get_if< double >( &*v ) ) return std::isfinite( *d ) ? *d : 0.0;
+   return 0.0;
 }
 } // namespace
 
@@ -113,6 +202,11 @@ void XcvrTempSensorSm::handleInitialized() {
 }
 
 bool XcvrTempSensorSm::overheating() const {
+   if ( auto read = statusAccess( *xcvrStatus_ ).overheating ) {
+      bool on = false;
+      read( *xcvrStatus_, on );
+      return on;
+   }
    auto v = Vyr::attributeGet( *xcvrStatus_, overheatingAttr( *xcvrStatus_ ) );
    if ( !v ) return false;
    auto b = std::get_if< bool >( &*v );
@@ -120,6 +214,10 @@ bool XcvrTempSensorSm::overheating() const {
 }
 
 void XcvrTempSensorSm::overheatingIs( bool on ) {
+   if ( auto write = statusAccess( *xcvrStatus_ ).overheatingIs ) {
+      write( *xcvrStatus_, on );
+      return;
+   }
    Vyr::attributeSet( *xcvrStatus_, overheatingAttr( *xcvrStatus_ ), on );
 }
 

@@ -291,17 +291,27 @@ void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t
 void SfpNewStatus::decodeMonitors( std::uint8_t first, std::vector< std::uint8_t > const & bytes ) {
    auto const * c = sff8472IdEepromContents();
    bool const external = c && c->domExternallyCalibrated();
-   std::vector< std::uint8_t > a2( 106, 0 );
+   // One buffer for every status and every poll, made once: a poll
+   // allocates nothing here. All five values are decoded before the first
+   // is published, since a watcher of a published value may decode another
+   // status's monitors into the same buffer.
+   static std::vector< std::uint8_t > a2( 106, 0 );
+   std::fill( a2.begin(), a2.end(), std::uint8_t( 0 ) );
    if ( external && first > 56 ) {
       for ( unsigned off = 56; off < 92; ++off ) a2[ off ] = registerData( sff8472RegisterKey( off ) ).value_or( 0 );
    }
    for ( std::size_t i = 0; i < bytes.size() && first + i < a2.size(); ++i ) a2[ first + i ] = bytes[ i ];
-   Sff8472Monitors m( a2, external );
-   temperatureIs( m.temperatureC() );
-   voltageIs( m.vccV() );
-   txBiasIs( m.txBiasMa() );
-   txPowerIs( m.txPowerMw() );
-   rxPowerIs( m.rxPowerMw() );
+   Sff8472Monitors const m( a2, external );
+   double const temperature = m.temperatureC();
+   double const vcc = m.vccV();
+   double const bias = m.txBiasMa();
+   double const txPower = m.txPowerMw();
+   double const rxPower = m.rxPowerMw();
+   temperatureIs( temperature );
+   voltageIs( vcc );
+   txBiasIs( bias );
+   txPowerIs( txPower );
+   rxPowerIs( rxPower );
 }
 
 bool SfpNewStatus::isOpticalModule() const {
