@@ -306,6 +306,26 @@ TEST_F( SliceGeneration, ATransceiversSubdomainIsThatOfItsLowestLanesInterface )
    EXPECT_FALSE( statusSide( "B" ) ) << "only the lowest lane's interface places a transceiver";
 }
 
+// With the card's power generation, a pass gives both subdomain entities
+// its current generation.
+TEST_F( SliceGeneration, BothSubdomainEntitiesTakeTheCardPowerGeneration ) {
+   auto & h = start( emptyCages() );
+   auto const object = [ & ]( char const * name ) {
+      return std::get< Vyr::Ptr< Vyr::PtrInterface > >( h.rootObjects().at( name ) );
+   };
+   auto const power = Vyr::ptrCast< Zumb::GenerationEntity >( object( "l1CardPowerGeneration" ) );
+   auto const configs = Vyr::ptrCast< Vyr::Dir >( object( "subdomainIntfSlotConfigDir" ) );
+   ASSERT_TRUE( power && configs );
+   power->generationIs( 7, true );
+   h.slotGeneration()->generationIs( 2, true );
+   auto const config = Vyr::ptrCast< Interface::SubdomainIntfSlotConfigDir >( configs->entityPtr( "1" ) );
+   ASSERT_TRUE( statusSide() && config );
+   EXPECT_EQ( statusSide()->generationId(), 7u );
+   EXPECT_TRUE( statusSide()->generationValid() );
+   EXPECT_EQ( config->generationId(), 7u );
+   EXPECT_TRUE( config->generationValid() );
+}
+
 // ---------------------------------------------------------------- PHY agents
 class PhyAgents : public IntfStatusPublishers {
  protected:
