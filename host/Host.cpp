@@ -1401,7 +1401,7 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
       return false;
    }
    auto const kind = it->second->desc.kind;
-   if ( !adapter.empty() && ( kind != SlotKind::qsfp || !knownAdapter( adapter ) ) ) {
+   if ( !adapter.empty() && ( !takesQsfpToSfpAdapter( kind ) || !knownAdapter( adapter ) ) ) {
       if ( error ) *error = "slot " + slot + " takes no adapter " + adapter;
       return false;
    }

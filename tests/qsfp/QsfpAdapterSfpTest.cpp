@@ -14,6 +14,8 @@
 #include "sim/SlotHardware.h"
 #include "host/SwitchFile.h"
 
+#include <algorithm>
+
 
 namespace {
 
@@ -962,6 +964,35 @@ TEST_P( QsfpAdapterSfpEarlyRestart, RestartBeforeTheSfpIsPublishedIdentifiesTheA
    EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
    expectIdentified( *q->sfpStatus() );
    EXPECT_FALSE( sfpModule()->transmitterDisabled() );
+}
+
+// Behind a QSFP-to-SFP adapter only lane 0 carries the SFP module: the PHY
+// sequence status of an interface on another lane of the QSFP slot is not
+// relayed to the SFP controller; lane 0's is.
+TEST_F( QsfpAdapterSfp, ALaneOtherThanZeroIsNotRelayedToTheSfp ) {
+   using P = Interface::PhySignalStatus;
+   auto s = qsfpSlot( moduleImage( sr10g ), 4 );
+   s.module->adapter = "qsa";
+   auto & sink = Vyr::TraceSink::instance();
+   sink.capture( true );
+   sink.levelIs( "XcvrSequenceStatusSm", 4 );
+   startSlot( s, "qsa" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   auto const lane = qsfp()->qsfpLane( "Ethernet1/3" );
+   ASSERT_TRUE( lane );
+   ASSERT_EQ( *lane, 2 );
+   auto const traced = [ & ]( std::string const & text ) {
+      auto const & c = sink.captured();
+      return std::count_if( c.begin(), c.end(), [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
+   };
+   host().extPhySignalStatusIs( "Ethernet1/3", P::phySignalNotReady );
+   host().runFor( 0.5 );
+   EXPECT_GE( traced( "QSFP interface w/QSA adapter Ethernet1/3 not a lane0; operation ignored" ), 1 );
+   EXPECT_EQ( traced( "QSFP interface w/QSA adapter Ethernet1/3 calling" ), 0 );
+   host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalNotReady );
+   host().runFor( 0.5 );
+   EXPECT_GE( traced( "QSFP interface w/QSA adapter Ethernet1/1 calling handlePhySignalStatus of SFP+" ), 1 );
 }
 
 } // namespace
