@@ -172,6 +172,7 @@ TEST_F( CmisTestPattern, ConfigurationIsClearedWrittenEnabledAndReadBack ) {
    EXPECT_FALSE( st->mediaCheckerStatus()->operationalConfig().enabled );
    EXPECT_TRUE( traced( "Ethernet1 Config in eeprom for side hostChecker matches expected config" ) );
    EXPECT_NEAR( st->hostCheckerStatus()->lastClear(), 41.0, 1.0 );
+   EXPECT_NEAR( st->mediaCheckerStatus()->lastClear(), 41.0, 1.0 ) << "both checkers, not running too";
    // The running pattern holds the slot: the poller is its child.
    auto const * tp = dynamic_cast< Moduvar::OsfpTestPatternSm * >( ctrl()->activeSm().ptr() );
    ASSERT_TRUE( tp );
@@ -393,6 +394,22 @@ TEST_F( CmisTestPattern, DiagnosticsInterruptAndThePatternWaitsBehind ) {
    EXPECT_TRUE( ctrl()->hasOper( Op::testPatternChange ) );
    ASSERT_TRUE( ctrl()->activeSm() );
    EXPECT_EQ( ctrl()->activeSm()->type(), Moduvar::OsfpOperSmType::diagSm ) << "the pattern and its poller ended";
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
+// A pending powerChange ends the running pattern between two cycles, and
+// (unlike diag) does not queue it again.
+TEST_F( CmisTestPattern, PowerChangeEndsThePattern ) {
+   auto & h = run( hostCheckerAndMediaGenerator );
+   h.runUntil( 45 );
+   ASSERT_TRUE( dynamic_cast< Moduvar::OsfpTestPatternSm * >( ctrl()->activeSm().ptr() ) );
+   Vyr::TraceSink::instance().clearCaptured();
+   ctrl()->operIs( Op::powerChange, true );
+   ctrl()->maybeTriggerEvent();
+   h.runFor( 7 );
+   EXPECT_TRUE( traced( "Ethernet1 Osfp transition to powerChange" ) );
+   EXPECT_FALSE( dynamic_cast< Moduvar::OsfpTestPatternSm * >( ctrl()->activeSm().ptr() ) );
+   EXPECT_FALSE( ctrl()->hasOper( Op::testPatternChange ) );
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
