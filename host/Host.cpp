@@ -12,6 +12,7 @@
 #include "sim/ModuleFactory.h"
 #include "sim/QsfpToSfpAdapter.h"
 #include "sim/Cfp2Module.h"
+#include "sim/SimulatedUbokDesc.h"
 #include "sim/ModuleImage.h"
 #include "sim/PagedModule.h"
 #include "sim/SlotAccess.h"
@@ -905,9 +906,14 @@ void Host::attachSlotHardware( Slot & slot, Hardware::Moduvar::ControllerConfig 
    }
    slot.access = s.kind == SlotKind::cfp2 ? Vyr::make< Sim::Cfp2SlotAccess >( s.name, accel )
                                           : Vyr::make< Sim::SlotAccess >( s.name, accel );
-   auto desc = Vyr::make< SmbusUbok::UbokDesc >( s.name );
+   auto desc = Vyr::make< Sim::SimulatedUbokDesc >( s.name );
    desc->accelIdIs( static_cast< std::uint32_t >( accelId ) );
    desc->ubokIs( slot.access );
+   // The simulated switch hands a CFP2 slot's MDIO access implementation
+   // over on the descriptor as well.
+   if ( auto const * mdio = dynamic_cast< VmqMdio::Ubok const * >( slot.access.ptr() ) ) {
+      desc->bokImplIs( mdio->bokImpl() );
+   }
    hwCfg.ubokDescIs( desc );
    slot.hardware = std::make_unique< Sim::SlotHardware >( s.name, slot.hwStatus, slot.access, hwConfigRt_,
                                                           runtimeCollection( s.kind ) );

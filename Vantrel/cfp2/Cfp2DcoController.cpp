@@ -33,7 +33,13 @@ void Cfp2CtrlSm::handleCfp2Dco() {
 void Cfp2CtrlSm::cfp2DcoControllerStart() {
    Vyr::Ptr< MdioBokImpl::BokImpl > bok;
    auto desc = h_.config ? h_.config->ubokDesc() : Vyr::Ptr< SmbusUbok::UbokDesc >();
-   if ( desc && desc->ubok() ) {
+   if ( desc && Cfp2Detail::simulation() ) {
+      // A simulated switch carries the implementation on the descriptor; a
+      // descriptor without one (or with something else there) gives none.
+      auto const v = Vyr::attributeGet( *desc, "bokImpl" );
+      auto const * p = v ? std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) : nullptr;
+      if ( p ) bok = Vyr::Ptr< MdioBokImpl::BokImpl >( dynamic_cast< MdioBokImpl::BokImpl * >( p->ptr() ) );
+   } else if ( desc && desc->ubok() ) {
       if ( auto const * mdio = dynamic_cast< VmqMdio::Ubok const * >( desc->ubok().ptr() ) ) bok = mdio->bokImpl();
    }
    if ( !bok ) {

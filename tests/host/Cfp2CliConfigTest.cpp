@@ -243,6 +243,22 @@ TEST( Cfp2CliConfigSanitizer, FollowsThePerformanceMonitoringStatusOfTheModule )
    Vyr::TraceSink::instance().clearLevels();
 }
 
+// The entity comes named and with notification on, made directly or by the
+// type registry (which refuses a name of another type).
+TEST( Cfp2CliConfigSanitizer, TheCliConfigIsCreatedNamedWithNotificationOn ) {
+   auto direct = Moduvar::Cfp2CliConfig::Cfp2CliConfigIs( "Ethernet1" );
+   auto made = Vyr::ptrCast< Moduvar::Cfp2CliConfig >( Vyr::TypeRegistry::instance().create(
+      "Moduvar::Cfp2CliConfig", Vyr::Args( { Vyr::Value( std::string( "Ethernet2" ) ) } ) ) );
+   ASSERT_TRUE( made );
+   for ( auto const & [ c, name ] : { std::pair{ direct, "Ethernet1" }, std::pair{ made, "Ethernet2" } } ) {
+      EXPECT_EQ( c->name(), name );
+      EXPECT_TRUE( c->hasNotificationActive() );
+      EXPECT_EQ( c->performanceMonitoringCliConfig(), Pm::notApplicable );
+   }
+   EXPECT_THROW( Vyr::TypeRegistry::instance().create( "Moduvar::Cfp2CliConfig", Vyr::Args( { Vyr::Value( true ) } ) ),
+                 Vyr::Args::ArgError );
+}
+
 // ---------------------------------------------------------------- media-type override
 // An override the status accepts re-identifies the module under it; one it
 // does not accept, or the one in force, changes nothing; removing the

@@ -246,5 +246,92 @@ TEST_F( Cfp2DcoStatusTest, APlatformControllerUpAgainOnAPresentModuleChangesNoth
    EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
 }
 
+// Sets or clears SIMULATION_VMID for the process under test and puts back
+// what was there.
+class SimulationVmid {
+ public:
+   explicit SimulationVmid( std::optional< char const * > value ) {
+      if ( char const * v = std::getenv( "SIMULATION_VMID" ) ) saved_ = std::string( v );
+      if ( value ) ::setenv( "SIMULATION_VMID", *value, 1 );
+      else ::unsetenv( "SIMULATION_VMID" );
+   }
+   ~SimulationVmid() {
+      if ( saved_ ) ::setenv( "SIMULATION_VMID", saved_->c_str(), 1 );
+      else ::unsetenv( "SIMULATION_VMID" );
+   }
+   SimulationVmid( SimulationVmid const & ) = delete;
+   SimulationVmid & operator=( SimulationVmid const & ) = delete;
+
+ private:
+   std::optional< std::string > saved_;
+};
+
+// Where the hand-off finds the slot's MDIO access implementation: in a
+// simulated switch (SIMULATION_VMID set, whatever its value) on the access
+// descriptor, elsewhere through the access object. The descriptor here
+// carries one of its own (over the slot's access object), none, or the
+// host's.
+TEST_F( Cfp2DcoStatusTest, TheMdioAccessComesFromTheDescriptorInASimulatedSwitch ) {
+   enum class Desc { own, none, host };
+   struct Case {
+      std::optional< char const * > simulation;
+      Desc desc;
+      bool handedOver;
+   } const cases[] = {
+      { "1", Desc::own, true },
+      { "", Desc::host, true },
+      { "\x01 not a number", Desc::none, false },
+      { std::nullopt, Desc::none, true },
+      { std::nullopt, Desc::own, true },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( ::testing::Message() << "simulation " << ( c.simulation ? *c.simulation : "(unset)" )
+                                         << ", descriptor " << int( c.desc ) );
+      SimulationVmid env( c.simulation );
+      Vyr::TraceSink::instance().clearCaptured();
+      Vyr::TraceSink::instance().capture( true );
+      Vyr::TraceSink::instance().levelIs( "Cfp2MsaMis", 0 );
+      startDco();
+      auto desc = host().hwConfigDir()->cfp2ControllerConfig( "Ethernet1" )->ubokDesc();
+      ASSERT_TRUE( desc );
+      auto const * mdio = dynamic_cast< VmqMdio::Ubok const * >( desc->ubok().ptr() );
+      ASSERT_TRUE( mdio );
+      auto const accessOwn = mdio->bokImpl();
+      // The host fills the attribute for a CFP2 slot.
+      auto const filled = Vyr::attributeGet( *desc, "bokImpl" );
+      ASSERT_TRUE( filled );
+      EXPECT_EQ( std::get< Vyr::Ptr< Vyr::PtrInterface > >( *filled ).ptr(), accessOwn.ptr() );
+      Vyr::Ptr< MdioBokImpl::BokImpl > own;
+      if ( c.desc == Desc::own ) own = Vyr::make< MdioBokImpl::BokImpl >( "own", accessOwn->access() );
+      if ( c.desc != Desc::host ) {
+         ASSERT_TRUE( Vyr::attributeSet( *desc, "bokImpl", Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >( own.ptr() ) ) ) );
+      }
+      ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+      host().runFor( 2 );
+      EXPECT_EQ( sm()->ctrlState(), S::cfp2DcoMode );
+      auto const dco = sm()->cfp2DcoCtrlSm();
+      ASSERT_EQ( bool( dco ), c.handedOver );
+      bool refused = false;
+      for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
+         refused = refused || l.find( "Ethernet1 failed to create cfp2DcoCtrlSm (null bokImpl)" ) != std::string::npos;
+      }
+      EXPECT_EQ( refused, !c.handedOver );
+      if ( dco ) {
+         auto const expected = c.simulation && c.desc == Desc::own ? own : accessOwn;
+         EXPECT_EQ( dco->args().bokImpl, expected );
+         EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+         EXPECT_TRUE( st()->cfp2DcoInitialized() );
+      } else {
+         // Nothing of the hand-off is made: no command-line configuration,
+         // no sanitizer, no performance-monitoring status.
+         EXPECT_FALSE( sm()->cfp2CliConfig() );
+         EXPECT_FALSE( sm()->cfp2CliConfigSanitizerSm() );
+         EXPECT_FALSE( st()->performanceMonitoringStatus() );
+         EXPECT_NE( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      }
+      host_.reset();
+   }
+}
+
 } // namespace
 } // namespace VantrelTest
