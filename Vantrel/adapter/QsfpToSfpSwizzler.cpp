@@ -206,6 +206,9 @@ void QsfpToSfpHardwareConverter::handleRemoval() {
 
 QsfpToSfpSwizzler::QsfpToSfpSwizzler( QsfpToSfpSwizzlerHandles h ) : h_( std::move( h ) ) {
    qsa28_ = h_.qsfpXcvrStatus && h_.qsfpXcvrStatus->qsa28();
+   // From the converter's first copy on, the cage's identification entry 1
+   // is the SFP's.
+   if ( h_.qsfpXcvrStatus ) h_.qsfpXcvrStatus->sfpAdapterHold();
    handleInitialized();
 }
 
@@ -251,6 +254,7 @@ void QsfpToSfpSwizzler::handleInitialized() {
 QsfpToSfpSwizzler::~QsfpToSfpSwizzler() {
    sfpPlusCtrlSmDel();
    converter_.reset();
+   if ( h_.qsfpXcvrStatus ) h_.qsfpXcvrStatus->sfpAdapterRelease();
 }
 
 Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > QsfpToSfpSwizzler::sfpHwStatusIs( std::string const & n ) {

@@ -232,7 +232,7 @@ void QsfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uin
    if ( page > static_cast< std::uint8_t >( Sff8436PageId::upperPage21 ) ) return;
    auto id = static_cast< Sff8436PageId >( page );
    if ( id == Sff8436PageId::upperPage00 ) {
-      if ( sfpStatus() ) {
+      if ( sfpAdapterHeld() ) {
          if ( sfpIdEeprom_ == bytes ) return;
          sfpIdEeprom_ = bytes;
          if ( hasNotifiees() ) notify( Attr::idEepromContents, "sfp" );

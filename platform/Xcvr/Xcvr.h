@@ -741,16 +741,23 @@ class QsfpNewStatus : public XcvrNewStatus {
    // page number as key (no key from clearIdEepromContents and
    // actualIdEepromContentsIs, which replace the contents whole).
    //
-   // While an SFP module behind an adapter runs the slot (sfpStatus set),
-   // entry 1 is the SFP's SFF-8472 A0h memory, not a QSFP page: it is kept
-   // as given and left undecoded (the QSFP contents, what they decode to and
+   // While an adapter runs an SFP module in the slot (sfpAdapterHeld), entry
+   // 1 is the SFP's SFF-8472 A0h memory, not a QSFP page: it is kept as
+   // given and left undecoded (the QSFP contents, what they decode to and
    // the detectors stay as they were), read with sfpIdEepromContents; its
    // watchers are told "idEepromContents" with the key "sfp", only when the
-   // bytes differ. A write of entry 1 without a nested SFP status, and
+   // bytes differ. A write of entry 1 at any other time, and
    // clearIdEepromContents, drop it.
    void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
    void clearIdEepromContents();
    std::vector< std::uint8_t > const & sfpIdEepromContents() const { return sfpIdEeprom_; }
+   // Held by each adapter that copies an SFP into this status, from before
+   // its first copy until it goes.
+   void sfpAdapterHold() { ++sfpAdapters_; }
+   void sfpAdapterRelease() {
+      if ( sfpAdapters_ ) --sfpAdapters_;
+   }
+   bool sfpAdapterHeld() const { return sfpAdapters_ != 0; }
    Sff8436IdEepromContents const & sff8436IdEepromContents() const { return *idEeprom_; }
    // The contents as the controller last completed them (with the power
    // class 8 byte of the first read).
@@ -797,6 +804,7 @@ class QsfpNewStatus : public XcvrNewStatus {
    void decodeEnhancedDom();
    std::unique_ptr< Sff8436IdEepromContents > idEeprom_;
    std::vector< std::uint8_t > sfpIdEeprom_;
+   unsigned sfpAdapters_ = 0;
    std::vector< std::uint8_t > detectedDomThreshold_, domThresholdRegister_;
    std::array< std::array< std::uint8_t, 8 >, 16 > enhancedThresholds_{};
    std::array< std::array< std::uint8_t, 2 >, 24 > enhancedParamConfig_{};
