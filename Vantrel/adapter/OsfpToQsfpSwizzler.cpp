@@ -1,4 +1,5 @@
 #include "Vantrel/adapter/OsfpToQsfpSwizzler.h"
+#include "Vantrel/qsfp/QsfpSharedHandles.h"
 
 #include <set>
 
@@ -174,8 +175,6 @@ void OsfpToQsfpHardwareConverter::handleOsfpHwStatus() {
    if ( !osfpHwStatus_ || !qsfpHwStatus_ || !qsfpHwConfig_ ) return;
    auto const & o = *osfpHwStatus_;
    auto & q = *qsfpHwStatus_;
-   q.operationalModeIs( o.operationalMode() );
-   q.interruptStatusChangedIs( o.interruptStatusChanged() );
    q.intLIs( !o.interrupt() );
    q.resetStatusIs( o.resetStatus() );
    q.lowPowerStatusIs( o.lowPowerStatus() );
