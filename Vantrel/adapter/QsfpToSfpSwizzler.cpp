@@ -1,5 +1,7 @@
 #include "Vantrel/adapter/QsfpToSfpSwizzler.h"
 
+#include <utility>
+
 namespace Moduvar {
 
 namespace {
@@ -79,6 +81,21 @@ QsfpToSfpHardwareConverter::QsfpToSfpHardwareConverter(
    if ( sfpHwConfig_ ) vyrSfpHwConfig_ = std::make_unique< VyrSfpHwConfig >( sfpHwConfig_, this );
    if ( sfpXcvrStatus_ ) vyrSfpXcvrStatus_ = std::make_unique< VyrSfpXcvrStatus >( sfpXcvrStatus_, this );
    handleInitialized();
+}
+
+std::unique_ptr< QsfpToSfpHardwareConverter > QsfpToSfpHardwareConverter::QsfpToSfpHardwareConverterIs(
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > qsfpHwStatus,
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpHwConfig,
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpHwStatus,
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpHwConfig, Vyr::Ptr< Xcvr::QsfpNewStatus > qsfpXcvrStatus,
+   Vyr::Ptr< Xcvr::QsfpConfig const > qsfpXcvrConfig, Vyr::Ptr< Xcvr::SfpNewStatus const > sfpXcvrStatus,
+   Vyr::Ptr< Xcvr::SfpConfig > sfpXcvrConfig ) {
+   auto c = std::make_unique< QsfpToSfpHardwareConverter >(
+      std::move( qsfpHwStatus ), std::move( qsfpHwConfig ), std::move( sfpHwStatus ), std::move( sfpHwConfig ),
+      std::move( qsfpXcvrStatus ), std::move( qsfpXcvrConfig ), std::move( sfpXcvrStatus ),
+      std::move( sfpXcvrConfig ) );
+   c->hasNotificationActiveIs( true );
+   return c;
 }
 
 QsfpToSfpHardwareConverter::~QsfpToSfpHardwareConverter() {
@@ -173,13 +190,16 @@ void QsfpToSfpHardwareConverter::handleRemoval() {
 
 QsfpToSfpSwizzler::QsfpToSfpSwizzler( QsfpToSfpSwizzlerHandles h ) : h_( std::move( h ) ) {
    qsa28_ = h_.qsfpXcvrStatus && h_.qsfpXcvrStatus->qsa28();
+   handleInitialized();
+}
+
+// Builds the nested slot in this order: the controller entities, the values
+// seeded once, the interface entities, the converter, and last the SFP
+// controller, which so starts on a nested view already filled.
+void QsfpToSfpSwizzler::handleInitialized() {
    // The nested controller entities carry the cage's names.
-   sfpHwStatus_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >(
-      h_.qsfpHwStatus ? h_.qsfpHwStatus->name() : h_.name );
-   sfpHwConfig_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >(
-      h_.qsfpHwConfig ? h_.qsfpHwConfig->name() : h_.name );
-   sfpHwStatus_->hasNotificationActiveIs( true );
-   sfpHwConfig_->hasNotificationActiveIs( true );
+   sfpHwStatusIs( h_.qsfpHwStatus ? h_.qsfpHwStatus->name() : h_.name );
+   sfpHwConfigIs( h_.qsfpHwConfig ? h_.qsfpHwConfig->name() : h_.name );
    if ( h_.qsfpHwConfig ) sfpHwConfig_->generationIdIs( h_.qsfpHwConfig->generationId() );
    VTRACE( tr, 8, "handleInitialized qsfp {} gen id s: {}", h_.qsfpXcvrStatus ? h_.qsfpXcvrStatus->name() : "",
            h_.qsfpXcvrStatus ? h_.qsfpXcvrStatus->generationId() : 0u );
@@ -207,10 +227,7 @@ QsfpToSfpSwizzler::QsfpToSfpSwizzler( QsfpToSfpSwizzlerHandles h ) : h_( std::mo
    // agent left the cage's reset line, so the converter's first write keeps
    // it there.
    if ( h_.relluRestart && h_.qsfpHwStatus ) sfpHwConfig_->txDisableIs( h_.qsfpHwStatus->resetStatus() );
-   Vyr::Ptr< Xcvr::QsfpConfig const > qcfg = h_.qsfpXcvrConfig;
-   converter_ = std::make_unique< QsfpToSfpHardwareConverter >( h_.qsfpHwStatus, h_.qsfpHwConfig, sfpHwStatus_,
-                                                                sfpHwConfig_, h_.qsfpXcvrStatus, qcfg,
-                                                                h_.sfpXcvrStatus, h_.sfpXcvrConfig );
+   qsfpToSfpHardwareConverterIs();
    VTRACE( tr, 1, "{} QSFP-to-SFP adapter manager (qsa28: {}, hitless: {})", name(), qsa28_, h_.relluRestart );
    sfpPlusCtrlSmIs();
 }
@@ -218,6 +235,47 @@ QsfpToSfpSwizzler::QsfpToSfpSwizzler( QsfpToSfpSwizzlerHandles h ) : h_( std::mo
 QsfpToSfpSwizzler::~QsfpToSfpSwizzler() {
    sfpPlusCtrlSmDel();
    converter_.reset();
+}
+
+Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > QsfpToSfpSwizzler::sfpHwStatusIs( std::string const & n ) {
+   if ( sfpHwStatus_ && sfpHwStatus_->name() == n ) return sfpHwStatus_;
+   sfpHwStatus_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >( n );
+   sfpHwStatus_->hasNotificationActiveIs( true );
+   return sfpHwStatus_;
+}
+
+Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > QsfpToSfpSwizzler::sfpHwConfigIs( std::string const & n ) {
+   if ( sfpHwConfig_ && sfpHwConfig_->name() == n ) return sfpHwConfig_;
+   sfpHwConfig_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( n );
+   sfpHwConfig_->hasNotificationActiveIs( true );
+   return sfpHwConfig_;
+}
+
+Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > QsfpToSfpSwizzler::sfpHwStatusDel() {
+   return std::exchange( sfpHwStatus_, nullptr );
+}
+
+Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > QsfpToSfpSwizzler::sfpHwConfigDel() {
+   return std::exchange( sfpHwConfig_, nullptr );
+}
+
+QsfpToSfpHardwareConverter * QsfpToSfpSwizzler::qsfpToSfpHardwareConverterIs() {
+   if ( converter_ ) return converter_.get();
+   Vyr::Ptr< Xcvr::QsfpConfig const > qcfg = h_.qsfpXcvrConfig;
+   converter_ = std::make_unique< QsfpToSfpHardwareConverter >( h_.qsfpHwStatus, h_.qsfpHwConfig, sfpHwStatus_,
+                                                                sfpHwConfig_, h_.qsfpXcvrStatus, qcfg,
+                                                                h_.sfpXcvrStatus, h_.sfpXcvrConfig );
+   return converter_.get();
+}
+
+void QsfpToSfpSwizzler::qsfpToSfpHardwareConverterDel() {
+   if ( !converter_ ) return;
+   converter_->hasNotificationActiveIs( false );
+   converter_.reset();
+}
+
+Vyr::Ptr< QsfpToSfpSwizzler > qsfpToSfpSwizzlerFactory( QsfpToSfpSwizzlerHandles h ) {
+   return QsfpToSfpSwizzler::QsfpToSfpSwizzlerIs( std::move( h ) );
 }
 
 Vyr::Ptr< QsfpToSfpSwizzler > QsfpToSfpSwizzler::QsfpToSfpSwizzlerIs( QsfpToSfpSwizzlerHandles h ) {

@@ -7,6 +7,8 @@
 #include "tests/sfp/SfpSlotTest.h"
 
 #include "Interface/EthIntf.h"
+#include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
+#include "Vantrel/agent/ModuvarAgent.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "sim/QsfpToSfpAdapter.h"
 #include "sim/SfpBaseTModule.h"
@@ -418,6 +420,39 @@ TEST_F( QsfpAdapterSfp, SameInputsReuseTheAdapterManager ) {
    EXPECT_NE( second, first );
    EXPECT_NE( second->sfpPlusCtrlSm(), sm );
    EXPECT_FALSE( first->sfpPlusCtrlSm() );
+}
+
+// The QSFP slot's adapter creator holds a QSFP-to-SFP adapter only when one
+// is handed to its builder (the QSFP controller runs its own): the same
+// inputs give the same adapter, other inputs a new one in its place, and a
+// new adapter generation leaves it alone.
+TEST_F( QsfpAdapterSfp, CreatorHoldsAQsfpToSfpAdapterOnlyThroughItsBuilder ) {
+   startWith( "", "" );
+   host().runFor( 1.0 );
+   auto & r = agentRoot();
+   auto creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator );
+   EXPECT_FALSE( creator->qsfpToSfpAdapter() );
+   EXPECT_FALSE( creator->cmisToQsfpAdapter() );
+   Moduvar::QsfpToSfpSwizzlerHandles h;
+   h.name = "Ethernet1";
+   h.qsfpXcvrStatus = Vyr::make< Xcvr::QsfpNewStatus >( "scratch" );
+   auto const first = creator->qsfpToSfpAdapterIs( h );
+   ASSERT_TRUE( first );
+   EXPECT_EQ( creator->qsfpToSfpAdapterIs( h ), first );
+   h.relluRestart = true;
+   auto const second = creator->qsfpToSfpAdapterIs( h );
+   EXPECT_NE( second, first );
+   EXPECT_EQ( creator->qsfpToSfpAdapter(), second );
+   auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( config->generationId() + 1, true );
+   EXPECT_EQ( creator->qsfpToSfpAdapter(), second ) << "only the CMIS-to-SFP adapter is the generation's";
+   EXPECT_FALSE( creator->cmisToSfpAdapter() ) << "a QSFP slot gets none";
+   EXPECT_EQ( creator->qsfpToSfpAdapterDel(), second );
+   EXPECT_FALSE( creator->qsfpToSfpAdapter() );
+   EXPECT_FALSE( creator->cmisToQsfpAdapterDel() );
 }
 
 // The switch file puts an adapter with an SFP in a QSFP slot; an adapter
