@@ -72,6 +72,7 @@
 // Timers run on Vyr::EventLoop::current() and are cancelled by a reset and
 // by the destructor. Without an event loop a transition completes at once.
 #include "sim/CmisDataPath.h"
+#include "sim/CmisModuleFeatures.h"
 #include "sim/PagedModule.h"
 
 #include "Vyr/Clock.h"
@@ -196,6 +197,9 @@ class CmisModule : public PagedModule {
    // The data paths (states, configuration status, their own slowTransitions).
    CmisDataPath & dataPath() { return dataPath_; }
    CmisDataPath const & dataPath() const { return dataPath_; }
+   // Laser tuning, FEC-degrade flags, CDB (sim/CmisModuleFeatures.h).
+   CmisModuleFeatures & features() { return features_; }
+   CmisModuleFeatures const & features() const { return features_; }
 
  protected:
    bool acknowledges( std::uint8_t device ) const override;
@@ -239,6 +243,7 @@ class CmisModule : public PagedModule {
    Vyr::EventLoop::TimerId timer_ = 0;
    Next next_ = Next::none;
    CmisDataPath dataPath_{ *this };
+   CmisModuleFeatures features_{ *this };
    std::array< std::uint8_t, lastLaneFlagByte - firstLaneFlagByte + 1 > laneCondition_{};
    bool moving_ = false;
    std::optional< double > temperatureSet_;

@@ -469,7 +469,7 @@ TEST_F( CmisChain, TheTuningChildAppliesWithDataPathInitOnTheControllersMask ) {
    EXPECT_FALSE( pendingAtFinalState( Op::tuningChange ) ) << "no stand-alone tuning follows";
 }
 
-TEST_F( CmisChain, AFailedFrequencyTuningStillSetsTheFinalState ) {
+TEST_F( CmisChain, AFailedFrequencyTuningEndsTheRunWithoutTheFinalState ) {
    failFrequencyTuning( false );
    start();
    activeControlSetIs( acs() );
@@ -477,8 +477,9 @@ TEST_F( CmisChain, AFailedFrequencyTuningStillSetsTheFinalState ) {
    loopbackAdvertised( 0x0F );
    ctrl->operIs( Op::loopbackConfig, true );
    run( Op::config );
-   EXPECT_EQ( journal.finalStates, 1 ) << "transmitters and data paths are not left down";
-   EXPECT_TRUE( pendingAtFinalState( Op::loopbackConfig ) ) << "loopback waits for the next run";
+   EXPECT_EQ( journal.finalStates, 0 ) << "no transmitter is enabled on a laser that did not tune";
+   EXPECT_EQ( journal.exits, 1 );
+   EXPECT_EQ( traced( "-> chainLoopback" ), 0u );
 }
 
 TEST_F( CmisChain, AFailedFrequencyTuningWithAResetPendingEndsTheRun ) {
