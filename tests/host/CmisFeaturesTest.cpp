@@ -77,6 +77,7 @@ class CmisFeatures : public HostTest {
       auto & sink = Vyr::TraceSink::instance();
       sink.capture( true );
       sink.levelIs( "ModuvarSm", 7 );
+      tuneLasers_ = false;  // the tests name the frequency themselves
       auto & h = start( *sw );
       h.runFor( until );
       return h;
