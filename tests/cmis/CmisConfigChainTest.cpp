@@ -363,7 +363,9 @@ TEST_F( CmisChain, APlainModuleRunsTuningVendorAndSquelchThenTheFinalStep ) {
    EXPECT_EQ( phasesTraced(), ( std::vector< Phase >{ Phase::chainTuning, Phase::chainVendorConfig,
                                                       Phase::chainSquelch, Phase::chainFinalState } ) );
    EXPECT_EQ( journal.finalStates, 1 );
-   EXPECT_TRUE( ubok->transactions.empty() ) << ubok->transactions.size();
+   // The auto-squelch child writes the sanitizer's setting (the module's
+   // defaults when the command line names none): its one write.
+   EXPECT_EQ( ubok->transactions.size(), 1u );
    // Entering a child consumes its operation; the skipped links' stay.
    EXPECT_FALSE( pendingAtFinalState( Op::tuningChange ) );
    EXPECT_FALSE( pendingAtFinalState( Op::squelchChange ) );
@@ -600,7 +602,9 @@ TEST_P( CmisStandAloneChild, TakesItsOperationAndHandsControlBack ) {
    run( GetParam() );
    EXPECT_FALSE( ctrl->hasOper( GetParam() ) );
    EXPECT_EQ( ctrl->activeSm()->type(), OsfpOperSmType::monitorSm );
-   EXPECT_TRUE( ubok->transactions.empty() );
+   // The FEC-degrade machine writes its control byte on every valid run,
+   // also with both monitors off; loopback without a configuration nothing.
+   EXPECT_EQ( ubok->transactions.size(), GetParam() == Op::fecDegradeChange ? 1u : 0u );
 }
 
 // ---------------------------------------------------------------- vendor configuration
