@@ -73,7 +73,9 @@ class HostTest : public ::testing::Test {
       host_.reset();
       std::vector< std::string > tunable;
       for ( auto const & s : sw.slots ) {
-         if ( s.module && s.module->image.find( "400zr" ) != std::string::npos ) tunable.push_back( s.name );
+         // The 400ZR image and the tests' variants of it (zr-*.hex).
+         auto const file = s.module ? s.module->image.substr( s.module->image.find_last_of( '/' ) + 1 ) : std::string();
+         if ( file.find( "zr" ) != std::string::npos ) tunable.push_back( s.name );
       }
       host_ = std::make_unique< VantrelHost::Host >( std::move( sw ), o );
       std::string err;
