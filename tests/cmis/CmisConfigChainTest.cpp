@@ -7,6 +7,7 @@
 #include "DecodedImage.h"
 #include "QuietMonitor.h"
 #include "Vantrel/cmis/CmisConfigChain.h"
+#include "Quilo/Quilo.h"
 
 #include <gtest/gtest.h>
 
@@ -374,8 +375,11 @@ TEST_F( CmisChain, APlainModuleRunsTuningVendorAndSquelchThenTheFinalStep ) {
    EXPECT_EQ( phasesTraced(), ( std::vector< Phase >{ Phase::chainTuning, Phase::chainVendorConfig,
                                                       Phase::chainSquelch, Phase::chainFinalState } ) );
    EXPECT_EQ( journal.finalStates, 1 );
-   // The skipped loopback link's operation then runs on its own.
-   expectLoopbackReadOnly( ubok->transactions );
+   // The auto-squelch child writes the sanitizer's setting (the module's
+   // defaults when the command line names none): its one write; the skipped
+   // loopback link's operation then runs on its own.
+   ASSERT_EQ( ubok->transactions.size(), 2u );
+   expectLoopbackReadOnly( { ubok->transactions.back() } );
    // Entering a child consumes its operation; the skipped links' stay.
    EXPECT_FALSE( pendingAtFinalState( Op::tuningChange ) );
    EXPECT_FALSE( pendingAtFinalState( Op::squelchChange ) );
@@ -384,7 +388,11 @@ TEST_F( CmisChain, APlainModuleRunsTuningVendorAndSquelchThenTheFinalStep ) {
    EXPECT_TRUE( pendingAtFinalState( Op::loopbackConfig ) );
 }
 
-TEST_F( CmisChain, EveryLinkRunsForAModuleThatCanDoEverything ) {
+// Every link up to the frequency tuning runs; the slot names no frequency
+// (the sanitized frequency configuration is not valid), so the tuning
+// error-disables the interface and the run ends there: no loopback, no final
+// transmitter and data-path writes.
+TEST_F( CmisChain, EveryLinkRunsForAModuleThatCanDoEverythingUpToItsMissingFrequency ) {
    start();
    activeControlSetIs( acs() );
    capabilitiesIs( true, true );
@@ -399,10 +407,10 @@ TEST_F( CmisChain, EveryLinkRunsForAModuleThatCanDoEverything ) {
               ( std::vector< Phase >{ Phase::chainTuning, Phase::chainVendorConfig,
                                       Phase::chainTxOutputPower, Phase::chainSquelch,
                                       Phase::chainFecDegrade, Phase::chainFrequencyTuning,
-                                      Phase::chainLoopback, Phase::chainFinalState } ) );
-   EXPECT_EQ( journal.finalStates, 1 );
-   for ( auto op : { Op::txOutputPowerChange, Op::fecDegradeChange, Op::loopbackConfig } ) {
-      EXPECT_FALSE( pendingAtFinalState( op ) ) << OsfpOper::stringValue( op );
+                                      Phase::chainExited } ) );
+   EXPECT_EQ( journal.finalStates, 0 );
+   if ( auto const cause = ocsd->xcvrMisconfiguredCause() ) {
+      EXPECT_TRUE( cause->intfStatus( Quilo::IntfId( "Ethernet1/1" ).toString() ) );
    }
 }
 
@@ -482,7 +490,7 @@ TEST_F( CmisChain, TheTuningChildAppliesWithDataPathInitOnTheControllersMask ) {
    EXPECT_FALSE( pendingAtFinalState( Op::tuningChange ) ) << "no stand-alone tuning follows";
 }
 
-TEST_F( CmisChain, AFailedFrequencyTuningStillSetsTheFinalState ) {
+TEST_F( CmisChain, AFailedFrequencyTuningEndsTheRunWithoutTheFinalState ) {
    failFrequencyTuning( false );
    start();
    activeControlSetIs( acs() );
@@ -490,8 +498,9 @@ TEST_F( CmisChain, AFailedFrequencyTuningStillSetsTheFinalState ) {
    loopbackAdvertised( 0x0F );
    ctrl->operIs( Op::loopbackConfig, true );
    run( Op::config );
-   EXPECT_EQ( journal.finalStates, 1 ) << "transmitters and data paths are not left down";
-   EXPECT_TRUE( pendingAtFinalState( Op::loopbackConfig ) ) << "loopback waits for the next run";
+   EXPECT_EQ( journal.finalStates, 0 ) << "no transmitter is enabled on a laser that did not tune";
+   EXPECT_EQ( journal.exits, 1 );
+   EXPECT_EQ( traced( "-> chainLoopback" ), 0u );
 }
 
 TEST_F( CmisChain, AFailedFrequencyTuningWithAResetPendingEndsTheRun ) {
@@ -607,10 +616,12 @@ TEST_P( CmisStandAloneChild, TakesItsOperationAndHandsControlBack ) {
    run( GetParam() );
    EXPECT_FALSE( ctrl->hasOper( GetParam() ) );
    EXPECT_EQ( ctrl->activeSm()->type(), OsfpOperSmType::monitorSm );
+   // The FEC-degrade machine writes its control byte on every valid run,
+   // also with both monitors off; loopback only reads its controls.
    if ( GetParam() == Op::loopbackConfig ) {
       expectLoopbackReadOnly( ubok->transactions );
    } else {
-      EXPECT_TRUE( ubok->transactions.empty() );
+      EXPECT_EQ( ubok->transactions.size(), GetParam() == Op::fecDegradeChange ? 1u : 0u );
    }
 }
 
