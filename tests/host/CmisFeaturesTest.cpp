@@ -5,6 +5,7 @@
 // command-line inputs; the test looks at what went over the bus, what the
 // module did, what the agent published and logged.
 #include "HostFixture.h"
+#include "ImageFiles.h"
 
 #include "host/CliConfig.h"
 #include "sim/CmisModule.h"
@@ -45,23 +46,15 @@ struct Write {
    Vyr::Seconds time;
 };
 
-// The 400ZR image with one CDB instance advertised (page 01h byte 163).
+// The 400ZR image with one CDB instance advertised (page 01h byte 163), its
+// page checksum (byte 255 over 130-254) made good again: with a bad one the
+// module is refused before its CDB is ever read.
 std::string cdbImage() {
-   std::ifstream in( examples + "/modules/400zr-coherent.hex" );
-   std::string out, line;
-   bool page1 = false;
-   while ( std::getline( in, line ) ) {
-      if ( line.rfind( "bank ", 0 ) == 0 ) page1 = line == "bank 0 page 0x01";
-      if ( page1 && line.rfind( "0x00a0:", 0 ) == 0 ) {
-         auto const at = line.find( "07 00 00 00" );
-         if ( at != std::string::npos ) line.replace( at, 11, "07 00 00 40" );
-      }
-      out += line + "\n";
-   }
-   std::string const path = std::string( VANTREL_TEST_SCRATCH_DIR ) + "/400zr-cdb.hex";
-   std::filesystem::create_directories( VANTREL_TEST_SCRATCH_DIR );
-   std::ofstream( path ) << out;
-   return path;
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   auto & p1 = img.pageMutable( 0, 0x01 );
+   p1[ 163 - 128 ] = 0x40;
+   fixChecksum( p1, 130, 255 );
+   return writeImage( img, "400zr-cdb.hex" );
 }
 
 class CmisFeatures : public HostTest {
@@ -278,9 +271,7 @@ TEST_F( CmisFeatures, TheExcessiveMonitorIsProgrammedRaisesAndClearsItsAlarm ) {
 
 // ---------------------------------------------------------------- CDB
 
-// Disabled: on this image the initial CDB read does not start yet (the
-// exchange against the simulated responder is not end-to-end tested).
-TEST_F( CmisFeatures, DISABLED_TheInitialCdbReadPublishesTheFirmwareFeatures ) {
+TEST_F( CmisFeatures, TheInitialCdbReadPublishesTheFirmwareFeatures ) {
    run( "", "", 70, cdbImage() );
    auto const & seen = module().features().cdbCommands();
    EXPECT_NE( std::find( seen.begin(), seen.end(), 0x0041 ), seen.end() ) << "firmware-management features";
@@ -293,8 +284,8 @@ TEST_F( CmisFeatures, DISABLED_TheInitialCdbReadPublishesTheFirmwareFeatures ) {
    EXPECT_GE( traced( "cdbInitialReadHelperSm completed execution successfully" ), 1u );
 }
 
-// Disabled with the one above: it needs the initial read done.
-TEST_F( CmisFeatures, DISABLED_AFirmwareRequestMarksThePortBusyWhileItRunsAndHidesThePassword ) {
+// A firmware request after the initial read.
+TEST_F( CmisFeatures, AFirmwareRequestMarksThePortBusyWhileItRunsAndHidesThePassword ) {
    auto & h = run( "", R"({ "at": 80, "xcvrCmisCdbCli": { "Ethernet1": { "fwManagementRequest":
                               { "requestType": 1, "requestText": "image.bin", "timestamp": 80 } } } })",
                    79, cdbImage() );
@@ -335,6 +326,55 @@ TEST_F( CmisFeatures, DISABLED_AFirmwareRequestMarksThePortBusyWhileItRunsAndHid
    // The module runs its firmware hitless: no reinitialisation follows.
    EXPECT_EQ( traced( "finished handling a hitfull firmware request" ), 0u );
    EXPECT_EQ( h.eventFailures(), 0u );
+}
+
+// The host password is a hidden setting of the global configuration: the
+// CDB helpers write the configured value to the module (privileged firmware
+// commands then succeed), and nothing the agent or the bus shows carries it
+// in the clear: not the bus log, not a trace of any handle, not a log.
+TEST_F( CmisFeatures, TheConfiguredCdbPasswordGoesOverTheBusAndIsShownNowhere ) {
+   constexpr std::uint32_t password = 0x5A3C9E17;
+   auto & h = run( "", R"({ "at": 80, "xcvrCmisCdbCli": { "Ethernet1": { "fwManagementRequest":
+                              { "requestType": 2, "requestText": "image.bin", "timestamp": 80 } } } })",
+                   79, cdbImage() );
+   h.xgc()->cdbPasswordIs( password );
+   module().features().cdbPasswordIs( password );
+   auto & sink = Vyr::TraceSink::instance();
+   sink.levelIs( "*", 9 );
+   sink.clearCaptured();
+   h.runUntil( 120 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+
+   Pelin::Bytes const bytes{ 0x5A, 0x3C, 0x9E, 0x17 };
+   std::size_t sent = 0;
+   std::vector< std::string > lines;
+   for ( auto const & [ id, a ] : h.accelerators() ) {
+      for ( auto const & e : a->log() ) {
+         lines.push_back( Sim::SmbusAccelerator::logLine( e ) );
+         if ( e.write && e.device == 0x50 && e.offset == 122 && e.data == bytes ) ++sent;
+      }
+   }
+   EXPECT_GE( sent, 1u ) << "the password, high byte first, at lower 122-125";
+   EXPECT_EQ( module().features().cdbHostPassword(), password );
+   auto const & seen = module().features().cdbCommands();
+   EXPECT_NE( std::find( seen.begin(), seen.end(), 0x0107 ), seen.end() ) << "the download completed";
+   auto const fw = Vyr::ptrCast< Xcvr::CmisFwStatus >( ocsd()->cmisFwStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( fw && fw->requestStatus() );
+   EXPECT_EQ( fw->requestStatus()->state(), 2 ) << "privileged commands accepted";
+
+   for ( auto const & r : Vyr::LogSink::instance().records() ) lines.push_back( r.text );
+   lines.insert( lines.end(), sink.captured().begin(), sink.captured().end() );
+   ASSERT_FALSE( sink.captured().empty() );
+   std::size_t masked = 0;
+   for ( auto const & l : lines ) {
+      std::string low = l;
+      std::transform( low.begin(), low.end(), low.begin(), []( unsigned char c ) { return std::tolower( c ); } );
+      for ( char const * shown : { "5a3c9e17", "5a 3c 9e 17", "1514972695" } ) {
+         EXPECT_EQ( low.find( shown ), std::string::npos ) << l;
+      }
+      if ( l.find( "**" ) != std::string::npos ) ++masked;
+   }
+   EXPECT_GE( masked, 1u ) << "the password write is shown masked";
 }
 
 } // namespace
