@@ -375,17 +375,46 @@ TEST_F( CmisChain, APlainModuleRunsTuningVendorAndSquelchThenTheFinalStep ) {
    EXPECT_EQ( phasesTraced(), ( std::vector< Phase >{ Phase::chainTuning, Phase::chainVendorConfig,
                                                       Phase::chainSquelch, Phase::chainFinalState } ) );
    EXPECT_EQ( journal.finalStates, 1 );
-   // The auto-squelch child writes the sanitizer's setting (the module's
-   // defaults when the command line names none): its one write; the skipped
-   // loopback link's operation then runs on its own.
+   // The skipped links' operations then run on their own: the FEC-degrade
+   // machine writes its control byte (the sanitized setting is valid, both
+   // monitors off), the loopback machine reads the loopback controls; one
+   // request each.
    ASSERT_EQ( ubok->transactions.size(), 2u );
-   expectLoopbackReadOnly( { ubok->transactions.back() } );
+   auto const fec = std::find_if( ubok->transactions.begin(), ubok->transactions.end(),
+                                  []( auto const & t ) { return !registerWrites( t ).empty(); } );
+   ASSERT_NE( fec, ubok->transactions.end() );
+   EXPECT_EQ( registerWrites( *fec ), ( std::vector< Write >{ { 168, { 0x00 } } } ) );
+   expectLoopbackReadOnly( { fec == ubok->transactions.begin() ? ubok->transactions.back()
+                                                               : ubok->transactions.front() } );
    // Entering a child consumes its operation; the skipped links' stay.
    EXPECT_FALSE( pendingAtFinalState( Op::tuningChange ) );
    EXPECT_FALSE( pendingAtFinalState( Op::squelchChange ) );
    EXPECT_TRUE( pendingAtFinalState( Op::txOutputPowerChange ) );
    EXPECT_TRUE( pendingAtFinalState( Op::fecDegradeChange ) );
    EXPECT_TRUE( pendingAtFinalState( Op::loopbackConfig ) );
+}
+
+// The module's own defaults, lane by lane, on a four-channel module: the
+// disable map sets the bits of the lanes whose default is off or unknown,
+// and only lanes below the channel count are published.
+TEST_F( CmisChain, AutoSquelchByModuleDefaultDisablesTheLanesWithoutADefaultOn ) {
+   start();
+   activeControlSetIs( acs() );
+   auto caps = xcvrStatus->capabilities();
+   caps.maxChannels = 4;
+   xcvrStatus->capabilitiesIs( caps );
+   xcvrStatus->defaultRxAutoSquelchIs( 0, true );
+   xcvrStatus->defaultRxAutoSquelchIs( 1, false );
+   xcvrStatus->defaultRxAutoSquelchIs( 3, true );
+   ocsd->cmisConfigCli()->rxAutoSquelchConfigIs( { true, true, true, false } );
+   run( Op::squelchChange );
+   ASSERT_GE( ubok->transactions.size(), 1u );
+   EXPECT_EQ( registerWrites( ubok->transactions[ 0 ] ), ( std::vector< Write >{ { 139, { 0x06 } } } ) );
+   EXPECT_EQ( xcvrStatus->currentRxAutoSquelch( 0 ), true );
+   EXPECT_EQ( xcvrStatus->currentRxAutoSquelch( 1 ), false );
+   EXPECT_EQ( xcvrStatus->currentRxAutoSquelch( 2 ), false );
+   EXPECT_EQ( xcvrStatus->currentRxAutoSquelch( 3 ), true );
+   EXPECT_FALSE( xcvrStatus->currentRxAutoSquelch( 4 ) ) << "lanes from the channel count on are left alone";
 }
 
 // Every link up to the frequency tuning runs; the slot names no frequency
