@@ -174,6 +174,21 @@ TEST_F( CmisTestPattern, ConfigurationIsClearedWrittenEnabledAndReadBack ) {
    EXPECT_TRUE( tp->testPatternPollerSm() );
 }
 
+// One command-line change, one sanitized configuration: the pattern starts
+// once and is not restarted by a second publication of the same setting.
+TEST_F( CmisTestPattern, ACommandLineChangeIsSanitizedAndStartedOnce ) {
+   auto & h = run( hostCheckerAndMediaGenerator );
+   auto count = []( std::string const & text ) {
+      auto const & c = Vyr::TraceSink::instance().captured();
+      return std::count_if( c.begin(), c.end(), [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
+   };
+   Vyr::TraceSink::instance().clearCaptured();
+   h.runUntil( 50 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+   EXPECT_EQ( count( "PRBS Config marked as active, starting SM for Ethernet1" ), 1 );
+   EXPECT_EQ( count( "Ethernet1 Osfp transition to testPatternChange" ), 1 );
+}
+
 TEST_F( CmisTestPattern, ResultsArePolledSelectorBySelectorAndPublished ) {
    auto & h = run( hostCheckerAndMediaGenerator );
    h.runUntil( 41 );
