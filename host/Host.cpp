@@ -1112,6 +1112,12 @@ void Host::buildAgentObjects() {
       { "l1CardPowerGeneration", mk( "Zumb::GenerationEntity", "l1CardPowerGeneration" ) },
       { "tuningExceptionData", mk( "Xcvr::TuningExceptionData", "tuningExceptionData" ) },
    };
+   // The coherent status directory holds the FEC-degrade directory, as the
+   // state database mounts it: the agent fills its entries per interface.
+   if ( auto const coherent = Vyr::ptrCast< Xcvr::CoherentCmis::CmisCoherentStatusDir >(
+           std::get< Vyr::Ptr< Vyr::PtrInterface > >( rootObjects_[ "cmisCoherentStatusDir" ] ) ) ) {
+      coherent->fecDegradeStatusDirIs();
+   }
    buildTemperatureObjects();
    tempSensorObjects_ = {
       { "allXcvrConfig", v( xcvrConfigDir_ ) },

@@ -728,6 +728,40 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
    }
    j.endObject();
    perSlot( "cfp2CliConfig", "cfp2CliConfig", []( SlotKind k ) { return k == SlotKind::cfp2; } );
+   auto const rootDir = [ & ]( char const * name ) {
+      auto const it = rootObjects_.find( name );
+      auto const * p = it != rootObjects_.end() ? std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second )
+                                                : nullptr;
+      return p ? Vyr::ptrCast< Vyr::Dir >( *p ) : Vyr::Ptr< Vyr::Dir >();
+   };
+   // The coherent interfaces' FEC-degrade capabilities and, while a monitor
+   // is configured, their status and alarms.
+   j.key( "fecDegradeStatus" );
+   {
+      auto const coherent = Vyr::ptrCast< Xcvr::CoherentCmis::CmisCoherentStatusDir >(
+         rootDir( "cmisCoherentStatusDir" ) );
+      auto const fec = coherent ? coherent->fecDegradeStatusDir() : nullptr;
+      if ( fec ) {
+         Vyr::JsonOut o;
+         Vyr::entityToJson( o, *fec );
+         j.fragment( o.str() );
+      } else {
+         j.null();
+      }
+   }
+   // Each CMIS slot's firmware status (the initial CDB read, the firmware
+   // capabilities, the last firmware request), by slot.
+   j.key( "cmisFwStatus" );
+   j.beginObject();
+   if ( auto const dir = rootDir( "cmisFwStatusDir" ) ) {
+      for ( auto const & [ n, e ] : dir->entities() ) {
+         j.key( n );
+         Vyr::JsonOut o;
+         Vyr::entityToJson( o, *e );
+         j.fragment( o.str() );
+      }
+   }
+   j.endObject();
    j.endObject();
    j.fragment( "\n" );
 }

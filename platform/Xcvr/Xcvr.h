@@ -97,13 +97,16 @@ VYR_ENTITY_CLASS( PerformanceMonitoringConfig, Vyr::Entity, PERFORMANCE_MONITORI
    E( PowerConfig, txPowerConfig )                                                \
    C( Quilo::IntfId, bool, txDisabledIntf )                                       \
    A( bool, performanceMonitoringEnabled, false )                                 \
-   E( PerformanceMonitoringConfig, performanceMonitoringConfig )
+   E( PerformanceMonitoringConfig, performanceMonitoringConfig )                  \
+   A( std::uint32_t, cdbPassword, 0x00001011, Vyr::hidden )
 // ethComplianceBit7IsPsm4: bit 7 of a QSFP module's 10G/40G Ethernet
 // compliance byte (131) declares 100G PSM4 when the module names no known
 // extended compliance code in byte 192 (modules made before that bit meant
 // "extended").
 // tuningExceptionOverrideSrc: the file name of the tuning exceptions that
 // replace the default ones (empty: the default ones apply).
+// cdbPassword: the host password the CDB helpers write to a CMIS module
+// (lower bytes 122-125) before firmware commands; a secret, never shown.
 VYR_ENTITY_CLASS( Xgc, Vyr::Entity, XGC_FIELDS )
 // errDisableOnXcvrOverheat: the temperature sensors error-disable the
 // interfaces of a module that stays too hot (cause "xcvr-overheat").
@@ -219,7 +222,10 @@ VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
    A( std::uint32_t, writeDelayZrDiagCdbMs, 0 )                                   \
    A( std::uint32_t, writeDelayZrMs, 0 )                                          \
    A( std::uint32_t, writeDelayMs, 0 )                                            \
-   A( double, vdmFreezeWaitDuration, 0.05 )
+   A( double, vdmFreezeWaitDuration, 0.05 )                                       \
+   /* floors of the data-path waits of a laser tuning (seconds) */               \
+   A( double, minDataPathDeinitTime, 0.0 )                                        \
+   A( double, minDataPathInitTime, 0.0 )
 VYR_ENTITY_CLASS( CmisControllerParam, Vyr::Entity, CMIS_CONTROLLER_PARAM_FIELDS )
 // The name the configuration machines know the record by.
 using CmisParamConfig = CmisControllerParam;
@@ -934,9 +940,18 @@ class SfpDdStatus;
 // 1 valid (resolved), 2 nothing requested.
 VYR_ENUM( ResolvedConfigState, std::uint8_t, resolvedConfigInvalid = 0, resolvedConfigValid = 1,
           resolvedConfigNotRequested = 2 )
+// The frequency of a tunable module resolved against its grids: the key of
+// the interface's tuning configuration, the CMIS grid-spacing code, the
+// signed channel number n (193.1 THz + n x spacing), the frequency in GHz,
+// whether fine tuning is used and its signed offset (0.001 GHz steps).
 struct CmisFrequencyTuningCliConfig {
 #define CMIS_FREQUENCY_TUNING_CLI_FIELDS( A )                                     \
+   A( std::string, key, "" )                                                      \
+   A( std::uint8_t, gridSpacing, 0 )                                              \
+   A( std::int16_t, channel, 0 )                                                  \
    A( double, frequencyGhz, 0.0 )                                                 \
+   A( bool, fineTuning, false )                                                   \
+   A( std::int16_t, fineTuningOffset, 0 )                                         \
    A( std::uint8_t, state, 0 )
    VYR_STRUCT_FIELDS( CmisFrequencyTuningCliConfig, CMIS_FREQUENCY_TUNING_CLI_FIELDS )
 };
@@ -1219,8 +1234,34 @@ struct FecDegradeCapabilities {
    A( bool, detectedDegradeSupport, false )
    VYR_STRUCT_FIELDS( FecDegradeCapabilities, FEC_DEGRADE_CAPABILITIES_FIELDS )
 };
+// One monitor as it is in force on an interface: enabled, and its raise and
+// clear thresholds as bit-error ratios.
+struct FecDegradeParameter {
+#define FEC_DEGRADE_PARAMETER_FIELDS( A )                                         \
+   A( bool, enabled, false )                                                      \
+   A( double, raiseThreshold, 0.0 )                                               \
+   A( double, clearThreshold, 0.0 )
+   VYR_STRUCT_FIELDS( FecDegradeParameter, FEC_DEGRADE_PARAMETER_FIELDS )
+};
+} // namespace CoherentCmis
+namespace XcvrAlarm {
+// 0 monitor not enabled, 1 no alarm, 2 alarm raised, 3 module not present,
+// 4 enabled but not in force on the interface.
+VYR_ENUM( AlarmStatus, std::uint8_t, alarmDisabled = 0, alarmOk = 1, alarmRaised = 2,
+          notPresent = 3, alarmNotInForce = 4 )
+} // namespace XcvrAlarm
+namespace CoherentCmis {
+// The FEC-degrade status of one interface, present while a monitor is
+// configured on it.
+#define FEC_DEGRADE_STATUS_FIELDS( A, P, C, E, O )                                \
+   A( FecDegradeParameter, detectedOperationalStatus, {} )                        \
+   A( FecDegradeParameter, excessiveOperationalStatus, {} )                       \
+   A( XcvrAlarm::AlarmStatus, detectedAlarmStatus, XcvrAlarm::AlarmStatus::alarmDisabled ) \
+   A( XcvrAlarm::AlarmStatus, excessiveAlarmStatus, XcvrAlarm::AlarmStatus::alarmDisabled )
+VYR_ENTITY_CLASS( FecDegradeStatus, Vyr::Entity, FEC_DEGRADE_STATUS_FIELDS )
 #define FEC_DEGRADE_STATUS_DIR_FIELDS( A, P, C, E, O )                            \
-   C( std::string, FecDegradeCapabilities, capabilities )
+   C( std::string, FecDegradeCapabilities, capabilities )                         \
+   E( FecDegradeStatus, degradeStatus )
 VYR_ENTITY_CLASS( FecDegradeStatusDir, Vyr::Dir, FEC_DEGRADE_STATUS_DIR_FIELDS )
 #define CMIS_COHERENT_STATUS_DIR_FIELDS( A, P, C, E, O )                          \
    O( FecDegradeStatusDir, fecDegradeStatusDir )

@@ -62,6 +62,7 @@ class CmisCliSwitchFile : public HostTest {
       auto & sink = Vyr::TraceSink::instance();
       sink.capture( true );
       sink.levelIs( "ModuvarSm", 2 );
+      tuneLasers_ = text.find( "tuningConfig" ) == std::string::npos;
       auto & h = start( parse( text ) );
       // The coherent data path is initialized, and the transmitter pass the
       // bring-up left to the monitor done, by then.

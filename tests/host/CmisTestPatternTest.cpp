@@ -245,12 +245,29 @@ TEST_F( CmisTestPattern, MediaCheckerResultsArePublished ) {
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// One command-line change, one sanitized configuration: the pattern starts
+// once and is not restarted by a second publication of the same setting.
+TEST_F( CmisTestPattern, ACommandLineChangeIsSanitizedAndStartedOnce ) {
+   auto & h = run( hostCheckerAndMediaGenerator );
+   auto count = []( std::string const & text ) {
+      auto const & c = Vyr::TraceSink::instance().captured();
+      return std::count_if( c.begin(), c.end(), [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
+   };
+   Vyr::TraceSink::instance().clearCaptured();
+   h.runUntil( 50 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+   EXPECT_EQ( count( "PRBS Config marked as active, starting SM for Ethernet1" ), 1 );
+   EXPECT_EQ( count( "Ethernet1 Osfp transition to testPatternChange" ), 1 );
+}
+
 TEST_F( CmisTestPattern, ResultsArePolledSelectorBySelectorAndPublished ) {
    auto & h = run( hostCheckerAndMediaGenerator );
    h.runUntil( 41 );
-   accel().clearLog();
+   // From here on, with the page selected before (the module keeps page 14h
+   // selected between cycles, and the agent does not select it again).
+   std::size_t const from = accel().log().size();
    h.runUntil( 60 );
-   auto const ops = upperOps( accel(), 0x14 );
+   auto const ops = upperOps( accel(), 0x14, from );
    // Selector writes, each followed 0.5 s later by one request reading the
    // data, then the host and media loss-of-lock flags.
    std::vector< std::pair< Vyr::Seconds, unsigned > > selectors;
@@ -267,7 +284,10 @@ TEST_F( CmisTestPattern, ResultsArePolledSelectorBySelectorAndPublished ) {
       EXPECT_NEAR( ops[ i + 3 ].time, ops[ i + 1 ].time, 0.05 ) << "one request";
    }
    // Only the host checker runs: selectors 1, 2, 3 a cycle; the next cycle
-   // 6.0 s after the last read of the one before.
+   // 6.0 s after the last read of the one before. The window may open inside
+   // a cycle: counted from the first cycle that starts in it.
+   selectors.erase( selectors.begin(), std::find_if( selectors.begin(), selectors.end(),
+                                                     []( auto const & s ) { return s.second == 1; } ) );
    ASSERT_GE( selectors.size(), 6u );
    for ( std::size_t i = 0; i < 6; ++i ) EXPECT_EQ( selectors[ i ].second, i % 3 + 1 ) << i;
    auto const lastRead = std::find_if( ops.begin(), ops.end(), [ & ]( Op13 const & o ) {
