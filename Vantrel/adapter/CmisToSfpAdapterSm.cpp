@@ -167,6 +167,9 @@ void CmisToSfpHardwareConverter::handleSfpXcvrStatus() {
    if ( n.presence() != Xcvr::XcvrPresence::xcvrPresenceUnknown ) c.presenceIs( n.presence() );
    c.presenceChangesIs( n.presenceChanges() );
    c.lastPresenceChangeIs( n.lastPresenceChange() );
+   // The cage is warm when the SFP controller has the module warm: the
+   // agent's all-warm check reads the cage's own status.
+   c.warmIs( n.warm() );
    VTRACE( tr, 8, "void Moduvar::{}ToSfpHardwareConverter::handleSfpXcvrStatus()  setting SFP status generationId "
            "for {} to {}", sfpDd_ ? "SfpDd" : "Dsfp", laneZeroIntf(), n.generationId() );
    // Last: a watcher of the generation finds the rest in place.
