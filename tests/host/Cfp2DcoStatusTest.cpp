@@ -309,7 +309,7 @@ TEST_F( Cfp2DcoStatusTest, TheMdioAccessComesFromTheDescriptorInASimulatedSwitch
       ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
       host().runFor( 2 );
       EXPECT_EQ( sm()->ctrlState(), S::cfp2DcoMode );
-      auto const dco = sm()->cfp2DcoCtrlSm();
+      auto dco = sm()->cfp2DcoCtrlSm();
       ASSERT_EQ( bool( dco ), c.handedOver );
       bool refused = false;
       for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
@@ -329,6 +329,8 @@ TEST_F( Cfp2DcoStatusTest, TheMdioAccessComesFromTheDescriptorInASimulatedSwitch
          EXPECT_FALSE( st()->performanceMonitoringStatus() );
          EXPECT_NE( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
       }
+      // The platform controller goes before the event loop its timer is on.
+      dco = nullptr;
       host_.reset();
    }
 }
