@@ -94,6 +94,8 @@ Vyr::Ptr< Cfp2DcoCtrlSm > Cfp2CtrlSm::cfp2DcoCtrlSmIs( Cfp2DcoCtrlSmArgs args ) 
    }
    vyrCfp2DcoCtrlSm_ = std::make_unique< Cfp2Detail::DcoReactor >( sm, this );
    vyrCfp2DcoCtrlSm_->hasNotificationActiveIs( true );
+   // A zombie controller's new reactor is a zombie too: it hears nothing.
+   if ( zombie_ ) vyrCfp2DcoCtrlSm_->isZombieIs( true );
    cfp2DcoControllerStateChange();
    cfp2DcoDomUpdated();
    sm->hasNotificationActiveIs( true );

@@ -137,16 +137,7 @@ Cfp2CtrlSm::Cfp2CtrlSm( Cfp2CtrlSmHandles h )
 Cfp2CtrlSm::~Cfp2CtrlSm() {
    if ( initialized() ) doCleanup();
    doPrepareToDie();
-   for ( auto * r : { static_cast< Vyr::NotifieeConst * >( vyrStatus_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrConfigRt_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrMdioRequest_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrXcvrStatus_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrXcvrConfigCli_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrPowerGoodWaitStatus_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrCfp2DcoCtrlSm_.get() ) } ) {
-      if ( r ) r->isZombieIs( true );
-   }
-   if ( vyrClock_ ) vyrClock_->isZombieIs( true );
+   vyrDoZombieReactors( true );
    powerGoodWaitSmDel();
    if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( false );
    if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( false );
@@ -171,6 +162,20 @@ Vyr::Ptr< Cfp2CtrlSm > Cfp2CtrlSm::Cfp2CtrlSmIs( Cfp2CtrlSmHandles h ) {
    auto sm = Vyr::make< Cfp2CtrlSm >( std::move( h ) );
    sm->hasNotificationActiveIs( true );
    return sm;
+}
+
+void Cfp2CtrlSm::vyrDoZombieReactors( bool zombie ) {
+   zombie_ = zombie;
+   for ( auto * r : { static_cast< Vyr::NotifieeConst * >( vyrStatus_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrConfigRt_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrMdioRequest_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrXcvrStatus_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrXcvrConfigCli_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrPowerGoodWaitStatus_.get() ),
+                      static_cast< Vyr::NotifieeConst * >( vyrCfp2DcoCtrlSm_.get() ) } ) {
+      if ( r ) r->isZombieIs( zombie );
+   }
+   if ( vyrClock_ ) vyrClock_->isZombieIs( zombie );
 }
 
 void Cfp2CtrlSm::hasNotificationActiveIs( bool on ) {

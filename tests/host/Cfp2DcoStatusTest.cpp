@@ -12,6 +12,8 @@
 #include "sim/SlotHardware.h"
 #include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 
+#include <algorithm>
+
 namespace VantrelTest {
 namespace {
 
@@ -244,6 +246,35 @@ TEST_F( Cfp2DcoStatusTest, APlatformControllerUpAgainOnAPresentModuleChangesNoth
    EXPECT_EQ( st()->generationId(), generation );
    EXPECT_EQ( st()->presenceChanges(), changes );
    EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+// The reactor of a CFP2-DCO controller made while the CFP2 controller is a
+// zombie is a zombie too: it hears nothing until the controller is revived.
+TEST_F( Cfp2DcoStatusTest, AZombieControllersNewPlatformControllerReactorHearsNothing ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 1 );
+   auto const c = sm();
+   auto const args = c->cfp2DcoCtrlSm()->args();
+   auto & sink = Vyr::TraceSink::instance();
+   sink.capture( true );
+   sink.levelIs( "Cfp2MsaMis", 5 );
+   auto const heard = [ & ] {
+      auto const & l = sink.captured();
+      return std::count_if( l.begin(), l.end(), []( auto const & t ) {
+         return t.find( "Ethernet1 state changed to " ) != std::string::npos;
+      } );
+   };
+   c->vyrDoZombieReactors( true );
+   c->cfp2DcoCtrlSmDel();
+   auto const dco = c->cfp2DcoCtrlSmIs( args );
+   ASSERT_TRUE( dco );
+   sink.clearCaptured();
+   dco->ctrlStateIs( Moduvar::Cfp2DcoCtrlState::CtrlState::booting );
+   EXPECT_EQ( heard(), 0 );
+   c->vyrDoZombieReactors( false );
+   dco->ctrlStateIs( Moduvar::Cfp2DcoCtrlState::CtrlState::ready );
+   EXPECT_EQ( heard(), 1 );
 }
 
 // Sets or clears SIMULATION_VMID for the process under test and puts back
