@@ -244,6 +244,8 @@ TEST_F( Cfp2DcoStatusTest, APlatformControllerUpAgainOnAPresentModuleChangesNoth
    EXPECT_EQ( st()->generationId(), generation );
    EXPECT_EQ( st()->presenceChanges(), changes );
    EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
 // The platform controller publishes the module's CFP2-DCO part of the
 // status (what it read of the module); a removal takes the part away, a
 // presence evaluation with the module still there leaves it.
