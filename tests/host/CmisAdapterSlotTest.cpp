@@ -61,21 +61,6 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    EXPECT_EQ( s->qsfpStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_TRUE( s->qsfpStatus()->warm() );
    EXPECT_TRUE( s->qsfpStatus()->inAdapter() );
-   // The nested controller's status follows the cage's interrupt-line
-   // change count and operational mode.
-   {
-      auto const & nestedHw = sw->osfpToQsfpSwizzler()->qsfpHwStatus();
-      ASSERT_TRUE( nestedHw );
-      auto pinStatus = ctrl()->ocsd()->status();
-      auto const changes = pinStatus->interruptStatusChanged();
-      pinStatus->interruptStatusChangedIs( changes + 4 );
-      EXPECT_EQ( nestedHw->interruptStatusChanged(), changes + 4 );
-      pinStatus->operationalModeIs( 1 );
-      EXPECT_EQ( nestedHw->operationalMode(), 1 );
-      pinStatus->operationalModeIs( 0 );
-      EXPECT_EQ( nestedHw->operationalMode(), 0 );
-      pinStatus->interruptStatusChangedIs( changes );
-   }
    // Published under the slot's name, from the nested status.
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( qsfp28Capture ) );
@@ -103,6 +88,25 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    auto const & qc = *s->qsfpConfig();
    EXPECT_EQ( qc.rxOutputAmplitude( 3 ).value_or( Xcvr::TuningValue{} ), Xcvr::TuningValue::of( 2 ) );
    EXPECT_FALSE( qc.rxOutputAmplitude( 4 ) );
+   // The nested controller's status follows the cage's interrupt-line
+   // change count and operational mode.
+   {
+      auto const & nestedHw = sw->osfpToQsfpSwizzler()->qsfpHwStatus();
+      ASSERT_TRUE( nestedHw );
+      auto pinStatus = ctrl()->ocsd()->status();
+      auto const changes = pinStatus->interruptStatusChanged();
+      pinStatus->interruptStatusChangedIs( changes + 4 );
+      EXPECT_EQ( nestedHw->interruptStatusChanged(), changes + 4 );
+      pinStatus->operationalModeIs( 1 );
+      EXPECT_EQ( nestedHw->operationalMode(), 1 );
+      pinStatus->operationalModeIs( 0 );
+      EXPECT_EQ( nestedHw->operationalMode(), 0 );
+      pinStatus->interruptStatusChangedIs( changes );
+   }
+   // The end of diagnostics brings the module up again as a new insertion.
+   host().runFor( 20 );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_FALSE( ctrl()->ocsd()->configRt()->reset() );
 
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
    host().runFor( 5 );

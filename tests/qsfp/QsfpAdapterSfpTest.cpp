@@ -363,15 +363,6 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    sfpModule()->txFaultIs( false );
    host().runFor( 0.1 );
    EXPECT_EQ( nestedStatus->rxLosChanges(), cage->interruptStatusChanged() );
-   // The cage's operational mode reaches the nested status and
-   // configuration, and through the latter the cage's configuration again.
-   rt()->operationalModeIs( 1 );
-   EXPECT_EQ( nestedStatus->operationalMode(), 1 );
-   EXPECT_EQ( pins->operationalMode(), 1 );
-   EXPECT_EQ( rt()->operationalMode(), 1 );
-   rt()->operationalModeIs( 0 );
-   EXPECT_EQ( nestedStatus->operationalMode(), 0 );
-   EXPECT_EQ( pins->operationalMode(), 0 );
 
    // The nested status reaches the QSFP status, generation id last.
    auto q = qstatus();
@@ -383,6 +374,19 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    EXPECT_EQ( q->xcvrStats(), st->xcvrStats() );
    EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().rxLosPin, 1 );
    EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().txDisablePin, 1 );
+   // The cage's operational mode reaches the nested status and
+   // configuration, and through the latter the cage's configuration again.
+   rt()->operationalModeIs( 1 );
+   EXPECT_EQ( nestedStatus->operationalMode(), 1 );
+   EXPECT_EQ( pins->operationalMode(), 1 );
+   EXPECT_EQ( rt()->operationalMode(), 1 );
+   rt()->operationalModeIs( 0 );
+   EXPECT_EQ( nestedStatus->operationalMode(), 0 );
+   EXPECT_EQ( pins->operationalMode(), 0 );
+   // Out of diagnostics the nested controller runs the module again.
+   host().runFor( 12.0 );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   EXPECT_EQ( q->presence(), Xcvr::XcvrPresence::xcvrPresent );
 }
 
 // Behind a QSA28 the cage's reset stays released whatever the nested
