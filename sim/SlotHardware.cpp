@@ -260,29 +260,30 @@ void SlotHardware::remove() {
 }
 
 // The levels of the slot's interrupt, RX_LOS and TX_FAULT lines; a QSFP or
-// SFP slot counts each change of level.
+// SFP slot counts each change of level, the count before the level, so that
+// a watcher of the level finds its count in place.
 void SlotHardware::intLLevelIs( bool high ) {
    if ( !status_ || status_->intL() == high ) return;
-   status_->intLIs( high );
    if ( auto * q = dynamic_cast< Hardware::Moduvar::QsfpPlusControllerStatus * >( status_.ptr() ) ) {
       q->interruptStatusChangedIs( q->interruptStatusChanged() + 1 );
    }
+   status_->intLIs( high );
 }
 
 void SlotHardware::rxLosLevelIs( bool on ) {
    if ( !status_ || status_->rxLos() == on ) return;
-   status_->rxLosIs( on );
    if ( auto * sfp = dynamic_cast< Hardware::Moduvar::SfpPlusControllerStatus * >( status_.ptr() ) ) {
       sfp->rxLosChangesIs( sfp->rxLosChanges() + 1 );
    }
+   status_->rxLosIs( on );
 }
 
 void SlotHardware::txFaultLevelIs( bool on ) {
    if ( !status_ || status_->txFault() == on ) return;
-   status_->txFaultIs( on );
    if ( auto * sfp = dynamic_cast< Hardware::Moduvar::SfpPlusControllerStatus * >( status_.ptr() ) ) {
       sfp->txFaultChangesIs( sfp->txFaultChanges() + 1 );
    }
+   status_->txFaultIs( on );
 }
 
 } // namespace Sim
