@@ -113,6 +113,7 @@ void CmisToSfpHardwareConverter::handlePinStatus() {
    if ( !sfpDd_ ) {
       VTRACE( tr, 8, "void Moduvar::DsfpToSfpHardwareConverter::handleCmisHwStatus() {} updating CMIS ctrl "
               "status operationalMode to{}", laneZeroIntf(), unsigned( c.operationalMode() ) );
+      s.operationalModeIs( c.operationalMode() );
       h_.sfpHwConfig->operationalModeIs( c.operationalMode() );
       return;
    }
@@ -121,8 +122,12 @@ void CmisToSfpHardwareConverter::handlePinStatus() {
            "Changes: {} TX Disable: {} AS0: {} AS1: {}",
            laneZeroIntf(), unsigned( c.operationalMode() ), c.rxLos(), c.rxLosChanges(), c.txFault(),
            c.txFaultChanges(), c.txDisable(), c.speed1(), c.speed2() );
+   s.operationalModeIs( c.operationalMode() );
    h_.sfpHwConfig->operationalModeIs( c.operationalMode() );
+   // Counts first: a watcher of a level finds its count in place.
+   s.rxLosChangesIs( c.rxLosChanges() );
    s.rxLosIs( c.rxLos() );
+   s.txFaultChangesIs( c.txFaultChanges() );
    s.txFaultIs( c.txFault() );
    s.txDisableIs( c.txDisable() );
    s.as0Is( c.speed1() );

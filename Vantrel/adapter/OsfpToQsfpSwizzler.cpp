@@ -1,5 +1,4 @@
 #include "Vantrel/adapter/OsfpToQsfpSwizzler.h"
-#include "Vantrel/qsfp/QsfpSharedHandles.h"
 
 #include <set>
 
@@ -175,6 +174,8 @@ void OsfpToQsfpHardwareConverter::handleOsfpHwStatus() {
    if ( !osfpHwStatus_ || !qsfpHwStatus_ || !qsfpHwConfig_ ) return;
    auto const & o = *osfpHwStatus_;
    auto & q = *qsfpHwStatus_;
+   q.operationalModeIs( o.operationalMode() );
+   q.interruptStatusChangedIs( o.interruptStatusChanged() );
    q.intLIs( !o.interrupt() );
    q.resetStatusIs( o.resetStatus() );
    q.lowPowerStatusIs( o.lowPowerStatus() );

@@ -1,5 +1,7 @@
 #include "Vantrel/adapter/QsfpToSfpSwizzler.h"
 
+#include "Xcvr/Sff8436.h"
+
 #include <utility>
 
 namespace Moduvar {
@@ -17,7 +19,9 @@ class QsfpToSfpHardwareConverter::VyrQsfpHwStatus
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::intL || attr == Attr::generationId ) owner()->handleQsfpHwStatus();
+      if ( attr == Attr::intL || attr == Attr::interruptStatusChanged || attr == Attr::generationId ) {
+         owner()->handleQsfpHwStatus();
+      }
    }
 };
 
@@ -138,10 +142,17 @@ void QsfpToSfpHardwareConverter::handleQsfpHwStatus() {
    if ( !qsfpHwStatus_ || !sfpHwStatus_ ) return;
    auto const & q = *qsfpHwStatus_;
    auto & s = *sfpHwStatus_;
-   // The adapter carries the SFP's RX_LOS on the cage's interrupt line.
+   // The adapter carries the SFP's RX_LOS on the cage's interrupt line, its
+   // changes counted as the cage counts the line's; there is no TX_FAULT.
+   // Counts first: a watcher of a level finds its count in place.
+   s.rxLosChangesIs( q.interruptStatusChanged() );
    s.rxLosIs( !q.intL() );
+   s.txFaultChangesIs( 0 );
    s.txFaultIs( false );
-   if ( qsfpHwConfig_ && sfpHwConfig_ ) sfpHwConfig_->operationalModeIs( qsfpHwConfig_->operationalMode() );
+   if ( qsfpHwConfig_ ) {
+      s.operationalModeIs( qsfpHwConfig_->operationalMode() );
+      if ( sfpHwConfig_ ) sfpHwConfig_->operationalModeIs( qsfpHwConfig_->operationalMode() );
+   }
    VTRACE( tr, 8, "handleQsfpHwStatus setting sfp ctrl status generationId for {} to {}", laneZeroIntf(),
            q.generationId() );
    s.generationIdIs( q.generationId() );
@@ -169,6 +180,11 @@ void QsfpToSfpHardwareConverter::handleSfpXcvrStatus() {
    if ( n.presence() != Xcvr::XcvrPresence::xcvrPresenceUnknown ) q.presenceIs( n.presence() );
    q.presenceChangesIs( n.presenceChanges() );
    q.lastPresenceChangeIs( n.lastPresenceChange() );
+   // The SFP's identification bytes as the cage's entry 1, as read: the
+   // QSFP status keeps them undecoded while it holds the nested status.
+   auto const * id = n.sff8472IdEepromContents();
+   q.idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage00 ),
+                         id ? id->bytes() : std::vector< std::uint8_t >() );
    q.xcvrStatsIs( n.xcvrStats() );
    // The SFP's one lane is the cage's lane 0.
    q.laneStatsIs( 0, n.laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ) );
@@ -190,6 +206,9 @@ void QsfpToSfpHardwareConverter::handleRemoval() {
 
 QsfpToSfpSwizzler::QsfpToSfpSwizzler( QsfpToSfpSwizzlerHandles h ) : h_( std::move( h ) ) {
    qsa28_ = h_.qsfpXcvrStatus && h_.qsfpXcvrStatus->qsa28();
+   // From the converter's first copy on, the cage's identification entry 1
+   // is the SFP's.
+   if ( h_.qsfpXcvrStatus ) h_.qsfpXcvrStatus->sfpAdapterHold();
    handleInitialized();
 }
 
@@ -235,6 +254,7 @@ void QsfpToSfpSwizzler::handleInitialized() {
 QsfpToSfpSwizzler::~QsfpToSfpSwizzler() {
    sfpPlusCtrlSmDel();
    converter_.reset();
+   if ( h_.qsfpXcvrStatus ) h_.qsfpXcvrStatus->sfpAdapterRelease();
 }
 
 Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > QsfpToSfpSwizzler::sfpHwStatusIs( std::string const & n ) {

@@ -84,7 +84,7 @@ void XcvrAdapterCreatorSm::handleAdapterConfigGeneration() {
 
 void XcvrAdapterCreatorSm::removeXcvrAdapter() {
    VTRACE( tr, 5, "void Moduvar::XcvrAdapterCreatorSm::removeXcvrAdapter()  {}", name_ );
-   if ( adapterStatus_ ) adapterStatus_->adaptedXcvrTypeIs( Xcvr::XcvrType::unknown );
+   if ( adapterStatus_ ) adapterStatus_->adapterTypeInUseDelAll();
    if ( cmisToSfpAdapter_ ) {
       // The adapter first: its going takes the nested SFP entities out of
       // the slot's status. The controller is let go through the loop, as
@@ -142,7 +142,7 @@ void XcvrAdapterCreatorSm::createCmisToSfpAdapter() {
    // slot's lane 0 interface; later ones reach it through the root.
    std::string const key = cmisConfig ? cmisConfig->intfName( 0 ).value_or( std::string() ) : std::string();
    if ( auto sm = owner_->sfpPlusCtrlSm( name_ ) ) sm->xcvrConfigCliIs( owner_->qsfpConfigCli( key ) );
-   if ( adapterStatus_ ) adapterStatus_->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   if ( adapterStatus_ ) adapterStatus_->adapterTypeInUseIs( Xcvr::AdapterType::cmisToSfp, true );
 }
 
 Vyr::Ptr< CmisToSfpAdapter > XcvrAdapterCreatorSm::cmisToSfpAdapterIs(

@@ -2,7 +2,6 @@
 #include "Cell/Cell.h"
 
 #include "Vantrel/adapter/OsfpSwizzlerSm.h"
-#include "Vantrel/qsfp/QsfpSharedHandles.h"
 #include "Vantrel/cmis/CmisKorvidAutoTuningSm.h"
 #include "Vantrel/cmis/OsfpCliConfigSanitizerSm.h"
 #include "Vantrel/agent/VantrelRelluPStoreHelper.h"

@@ -143,8 +143,14 @@ void Cfp2CtrlSm::cfp2DcoControllerStop( bool present ) {
          for ( auto const & [ lane, intfName ] : ethName_ ) h_.phyCoherentStatusDir->entityDel( intfName );
       }
    }
+   // A module that has gone loses what the platform controller published of
+   // it; one still present keeps it for its next identification.
    auto & st = *h_.xcvrStatus;
-   if ( !present && st.cfp2DcoInitialized() ) st.cfp2DcoInitializedIs( false );
+   if ( !present && st.cfp2DcoInitialized() ) {
+      if ( auto dco = st.cfp2DcoNewStatus() ) dco->cfp2DcoEepromContentsIs( Vyr::Ptr< Xcvr::Cfp2DcoEepromContents >() );
+      st.cfp2DcoNewStatusDel();
+      st.cfp2DcoInitializedIs( false );
+   }
 }
 
 } // namespace Moduvar

@@ -347,6 +347,8 @@ class XcvrSff8472IdEepromContents : public Vyr::Entity {
    void contentsIs( std::vector< std::uint8_t > const & a0 );
    void clear();
    bool hasContents() const { return has_; }
+   // The A0h bytes as they were taken (empty without contents).
+   std::vector< std::uint8_t > const & bytes() const { return bytes_; }
    std::uint8_t byte( unsigned offset ) const { return offset < 256 ? a0_[ offset ] : 0; }
    std::string text( unsigned offset, unsigned len ) const;
 
@@ -377,6 +379,7 @@ class XcvrSff8472IdEepromContents : public Vyr::Entity {
 
  private:
    std::array< std::uint8_t, 256 > a0_{};
+   std::vector< std::uint8_t > bytes_;
    bool has_ = false;
    VendorInfo decodedVendorInfo() const;
    VendorInfo vendorInfo_;
@@ -706,6 +709,7 @@ struct Sff8436PerformanceMonitoring {
    A( std::string, overrideMediaType, "" )                                        \
    A( std::string, detectedMediaType, "" )                                        \
    A( bool, swizzled, false )                                                     \
+   A( bool, inAdapter, false )                                                    \
    A( double, idEepromDumpTimestamp, 0.0 )                                        \
    A( double, lastValidTime, 0.0 )                                                \
    O( XcvrStatsEnt, xcvrStatsEnt )                                                \
@@ -718,7 +722,9 @@ struct Sff8436PerformanceMonitoring {
 // near-end implementation). goodSignalResetCompleted: the module had the
 // extra reset some modules get once their signal is good. swizzled: an SFP
 // module behind a QSFP-to-SFP adapter is run in the slot, with the nested SFP
-// configuration and status sfpConfig and sfpStatus.
+// configuration and status sfpConfig and sfpStatus. inAdapter: this status
+// is the nested one of a QSFP module in a CMIS cage (the swizzler operation
+// sets it when it makes the status).
 // idEepromDumpTimestamp: when the last ID EEPROM dump ended (0: none since
 // the module came); lastValidTime: when the published memory was last read
 // whole. resetCountValid, interruptCountValid, smbusFailCountValid: the
@@ -740,8 +746,24 @@ class QsfpNewStatus : public XcvrNewStatus {
    // idEepromChecksumValid); watchers are told "idEepromContents" with the
    // page number as key (no key from clearIdEepromContents and
    // actualIdEepromContentsIs, which replace the contents whole).
+   //
+   // While an adapter runs an SFP module in the slot (sfpAdapterHeld), entry
+   // 1 is the SFP's SFF-8472 A0h memory, not a QSFP page: it is kept as
+   // given and left undecoded (the QSFP contents, what they decode to and
+   // the detectors stay as they were), read with sfpIdEepromContents; its
+   // watchers are told "idEepromContents" with the key "sfp", only when the
+   // bytes differ. A write of entry 1 at any other time, and
+   // clearIdEepromContents, drop it.
    void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
    void clearIdEepromContents();
+   std::vector< std::uint8_t > const & sfpIdEepromContents() const { return sfpIdEeprom_; }
+   // Held by each adapter that copies an SFP into this status, from before
+   // its first copy until it goes.
+   void sfpAdapterHold() { ++sfpAdapters_; }
+   void sfpAdapterRelease() {
+      if ( sfpAdapters_ ) --sfpAdapters_;
+   }
+   bool sfpAdapterHeld() const { return sfpAdapters_ != 0; }
    Sff8436IdEepromContents const & sff8436IdEepromContents() const { return *idEeprom_; }
    // The contents as the controller last completed them (with the power
    // class 8 byte of the first read).
@@ -787,6 +809,8 @@ class QsfpNewStatus : public XcvrNewStatus {
    void clearMonitors();
    void decodeEnhancedDom();
    std::unique_ptr< Sff8436IdEepromContents > idEeprom_;
+   std::vector< std::uint8_t > sfpIdEeprom_;
+   unsigned sfpAdapters_ = 0;
    std::vector< std::uint8_t > detectedDomThreshold_, domThresholdRegister_;
    std::array< std::array< std::uint8_t, 8 >, 16 > enhancedThresholds_{};
    std::array< std::array< std::uint8_t, 2 >, 24 > enhancedParamConfig_{};
@@ -1203,10 +1227,14 @@ VYR_ENTITY_CLASS( PerfMonSmConfigDir, Vyr::Dir, PERFMON_CONFIG_FIELDS )
 #define PERFMON_STATUS_DIR_FIELDS( A, P, C, E, O ) E( PerfMonSmStatus, perfMonSmStatus )
 VYR_ENTITY_CLASS( PerfMonSmStatusDir, Vyr::Dir, PERFMON_STATUS_DIR_FIELDS )
 VYR_ENTITY_CLASS( TestPatternStatusDir, Vyr::Dir, VYR_NO_FIELDS )
-// What a slot's adapter carries, as the adapter machines report it.
+// The kinds of adapter a slot can run a module through: cmisToSfp, an SFP
+// module in a DSFP or SFP-DD cage.
+VYR_ENUM( AdapterType, std::uint8_t, noAdapter = 0, cmisToSfp = 1 )
+// What a slot's adapter carries, as the adapter machines report it:
+// adapterTypeInUse holds true for each adapter kind in place.
 #define ADAPTER_STATUS_FIELDS( A, P, C, E, O )                                    \
    A( XcvrType, slotType, XcvrType::unknown )                                     \
-   A( XcvrType, adaptedXcvrType, XcvrType::unknown )
+   C( AdapterType, bool, adapterTypeInUse )
 VYR_ENTITY_CLASS( XcvrAdapterStatus, Vyr::Entity, ADAPTER_STATUS_FIELDS )
 #define ADAPTER_STATUS_DIR_FIELDS( A, P, C, E, O ) E( XcvrAdapterStatus, adapterStatus )
 class XcvrAdapterStatusDir : public Vyr::Dir {

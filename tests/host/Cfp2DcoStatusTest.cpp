@@ -277,6 +277,55 @@ TEST_F( Cfp2DcoStatusTest, AZombieControllersNewPlatformControllerReactorHearsNo
    EXPECT_EQ( heard(), 1 );
 }
 
+// The platform controller publishes the module's CFP2-DCO part of the
+// status (what it read of the module); a removal takes the part away, a
+// presence evaluation with the module still there leaves it.
+TEST_F( Cfp2DcoStatusTest, TheCfp2DcoPartOfTheStatusGoesWithTheModule ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   auto dco = st()->cfp2DcoNewStatus();
+   ASSERT_TRUE( dco );
+   auto ee = dco->cfp2DcoEepromContents();
+   ASSERT_TRUE( ee );
+   EXPECT_EQ( ee->length(), 128u );
+   EXPECT_TRUE( ee->checksumValid() );
+   EXPECT_EQ( ee->bytes(), st()->cfpMsaMisIdEepromContents()->contents( Xcvr::CfpMsaMisTableId::table8080 ) );
+   EXPECT_EQ( jsonAt( host().statusJson(), { "xcvrStatus", "Ethernet1", "cfp2DcoNewStatus", "cfp2DcoEepromContents" } ),
+              R"({"name":"Ethernet1","type":"Xcvr::Cfp2DcoEepromContents","table":32896,"length":128,"checksumValid":true})" );
+   // A presence evaluation while the module stays: the hand-off ends, the
+   // part stays.
+   sm()->cfp2DcoControllerStop( true );
+   EXPECT_FALSE( sm()->cfp2DcoCtrlSm() );
+   EXPECT_EQ( st()->cfp2DcoNewStatus(), dco );
+   EXPECT_EQ( dco->cfp2DcoEepromContents(), ee );
+   EXPECT_TRUE( st()->cfp2DcoInitialized() );
+   // The module gone: the part and the flag go, and the contents are let go
+   // by the part as well (whoever still holds it).
+   sm()->cfp2DcoControllerStop( false );
+   EXPECT_FALSE( st()->cfp2DcoNewStatus() );
+   EXPECT_FALSE( dco->cfp2DcoEepromContents() );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+   EXPECT_EQ( jsonAt( host().statusJson(), { "xcvrStatus", "Ethernet1", "cfp2DcoNewStatus" } ), "null" );
+}
+
+// A module the platform controller gives up leaves no CFP2-DCO part behind,
+// and its removal after that leaves nothing either.
+TEST_F( Cfp2DcoStatusTest, AModuleGivenUpLosesItsCfp2DcoPart ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   ASSERT_TRUE( st()->cfp2DcoNewStatus() );
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().runFor( 5 );
+   ASSERT_EQ( sm()->cfp2DcoCtrlSm()->ctrlState(), Moduvar::Cfp2DcoCtrlState::CtrlState::faulty );
+   EXPECT_FALSE( st()->cfp2DcoNewStatus() );
+   host().removeModule( "Ethernet1" );
+   host().runFor( 1 );
+   EXPECT_FALSE( st()->cfp2DcoNewStatus() );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+}
+
 // Sets or clears SIMULATION_VMID for the process under test and puts back
 // what was there.
 class SimulationVmid {
@@ -352,6 +401,7 @@ TEST_F( Cfp2DcoStatusTest, TheMdioAccessComesFromTheDescriptorInASimulatedSwitch
          EXPECT_EQ( dco->args().bokImpl, expected );
          EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
          EXPECT_TRUE( st()->cfp2DcoInitialized() );
+         EXPECT_TRUE( st()->cfp2DcoNewStatus() );
       } else {
          // Nothing of the hand-off is made: no command-line configuration,
          // no sanitizer, no performance-monitoring status.

@@ -109,6 +109,18 @@ TEST_F( QsfpAdapterSfp, RemovalEndsTheNestedControllerAndTheAdapter ) {
    ASSERT_TRUE( st );
    ASSERT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
    auto const gen = st->generationId();
+   // The SFP's A0h is the cage's identification entry 1, kept as read and
+   // not decoded as a QSFP page: no power class, no checksum verdict, no
+   // vendor information or media type in the QSFP status.
+   ASSERT_TRUE( st->sff8472IdEepromContents() );
+   EXPECT_EQ( q->sfpIdEepromContents(), st->sff8472IdEepromContents()->bytes() );
+   ASSERT_FALSE( q->sfpIdEepromContents().empty() );
+   EXPECT_EQ( q->sfpIdEepromContents()[ 0 ], 0x03 );
+   EXPECT_FALSE( q->sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::upperPage00 ) );
+   EXPECT_EQ( q->powerClass(), 0 );
+   EXPECT_TRUE( q->idEepromChecksumValidMap().empty() );
+   EXPECT_EQ( q->vendorInfo(), Xcvr::VendorInfo{} );
+   EXPECT_EQ( q->mediaType(), "" );
    auto ixs = intfXcvrStatus();
    ASSERT_TRUE( ixs );
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
@@ -124,6 +136,7 @@ TEST_F( QsfpAdapterSfp, RemovalEndsTheNestedControllerAndTheAdapter ) {
    EXPECT_FALSE( q->adapterPresent() );
    EXPECT_FALSE( q->swizzled() );
    EXPECT_EQ( q->typeInUse(), Xcvr::XcvrType::qsfpPlus );
+   EXPECT_TRUE( q->sfpIdEepromContents().empty() );
    // Nothing polls the empty cage.
    accel().clearLog();
    host().runFor( 10.0 );
@@ -134,6 +147,11 @@ TEST_F( QsfpAdapterSfp, RemovalEndsTheNestedControllerAndTheAdapter ) {
    host().runFor( 12.0 );
    EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
    EXPECT_FALSE( qsfp()->qsfpToSfpSwizzler() );
+   // A QSFP module's upper page 00h is decoded as ever.
+   EXPECT_TRUE( q->sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::upperPage00 ) );
+   EXPECT_FALSE( q->idEepromChecksumValidMap().empty() );
+   EXPECT_NE( q->vendorInfo(), Xcvr::VendorInfo{} );
+   EXPECT_TRUE( q->sfpIdEepromContents().empty() );
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
    host().runFor( 1.0 );
    ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sr10g ), &err, "qsa" ) ) << err;
@@ -326,6 +344,25 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    EXPECT_TRUE( host().slotHardware( "Ethernet1" )->status()->intL() );
    EXPECT_FALSE( nestedStatus->rxLos() );
    sfpModule()->txFaultIs( false );
+   host().runFor( 0.1 );
+   // The RX_LOS changes are the cage's interrupt-line changes, counted by
+   // the cage; TX_FAULT never changes.
+   auto const cage =
+      Vyr::ptrCast< Hardware::Moduvar::QsfpPlusControllerStatus >( host().slotHardware( "Ethernet1" )->status() );
+   ASSERT_TRUE( cage );
+   auto const losChanges = nestedStatus->rxLosChanges();
+   EXPECT_EQ( losChanges, cage->interruptStatusChanged() );
+   EXPECT_GE( losChanges, 2u );
+   sfpModule()->rxLosIs( true );
+   sfpModule()->txFaultIs( true );
+   host().runFor( 0.1 );
+   EXPECT_EQ( nestedStatus->rxLosChanges(), losChanges + 1 );
+   EXPECT_EQ( nestedStatus->txFaultChanges(), 0u );
+   EXPECT_FALSE( nestedStatus->txFault() );
+   sfpModule()->rxLosIs( false );
+   sfpModule()->txFaultIs( false );
+   host().runFor( 0.1 );
+   EXPECT_EQ( nestedStatus->rxLosChanges(), cage->interruptStatusChanged() );
 
    // The nested status reaches the QSFP status, generation id last.
    auto q = qstatus();
@@ -337,6 +374,19 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    EXPECT_EQ( q->xcvrStats(), st->xcvrStats() );
    EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().rxLosPin, 1 );
    EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().txDisablePin, 1 );
+   // The cage's operational mode reaches the nested status and
+   // configuration, and through the latter the cage's configuration again.
+   rt()->operationalModeIs( 1 );
+   EXPECT_EQ( nestedStatus->operationalMode(), 1 );
+   EXPECT_EQ( pins->operationalMode(), 1 );
+   EXPECT_EQ( rt()->operationalMode(), 1 );
+   rt()->operationalModeIs( 0 );
+   EXPECT_EQ( nestedStatus->operationalMode(), 0 );
+   EXPECT_EQ( pins->operationalMode(), 0 );
+   // Out of diagnostics the nested controller runs the module again.
+   host().runFor( 12.0 );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   EXPECT_EQ( q->presence(), Xcvr::XcvrPresence::xcvrPresent );
 }
 
 // Behind a QSA28 the cage's reset stays released whatever the nested
