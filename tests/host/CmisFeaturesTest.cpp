@@ -174,6 +174,90 @@ TEST_F( CmisFeatures, AFrequencyTheModuleCannotTuneToErrorDisablesUntilAValidOne
    EXPECT_EQ( logged( "TRANSCEIVER_FREQUENCY_MISCONFIGURED" ), 1u ) << "logged once";
 }
 
+// A further configuration run (here for a squelch change) with the frequency
+// still invalid, on an interface already error-disabled, adds no cause and
+// logs nothing: the message is for the interface going down.
+TEST_F( CmisFeatures, AnInvalidFrequencyOnAnErrorDisabledInterfaceLogsNothingMore ) {
+   auto & h = run( "", R"({ "at": 80, "xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": 100000000 } } } },
+                          { "at": 100, "xcvrConfigCli": { "Ethernet1/1": { "rxAutoSquelchConfig":
+                              { "valid": true, "autoSquelchEnabled": false, "overrideApplied": true } } } })",
+                   79 );
+   h.runUntil( 99 );
+   ASSERT_TRUE( ocsd()->xcvrMisconfiguredCause()->intfStatus( Quilo::IntfId( "Ethernet1/1" ).toString() ) );
+   Vyr::LogSink::instance().clear();
+   Vyr::TraceSink::instance().clearCaptured();
+   h.runUntil( 130 );
+   EXPECT_GE( traced( "Invalid frequency config, skip module programming" ), 1u );
+   EXPECT_EQ( traced( "Adding xcvrMisconfigured errdisable cause" ), 0u );
+   EXPECT_EQ( logged( "TRANSCEIVER_FREQUENCY_MISCONFIGURED" ), 0u );
+}
+
+// 194.0 THz: a channel whose two bytes differ.
+TEST_F( CmisFeatures, AChannelNumberGoesHighByteFirst ) {
+   auto & h = run( "", R"({ "at": 80, "xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": 194000000 } } } })", 79 );
+   clearBus();
+   h.runUntil( 110 );
+   auto const channel = ocsd()->cmisConfigCli()->cmisFrequencyTuningCliConfig().channel;
+   ASSERT_GT( channel, 0 );
+   auto const w = writes();
+   auto const at = find( w, 0x12, 136 );
+   ASSERT_NE( at, std::string::npos );
+   auto const u = static_cast< std::uint16_t >( channel );
+   EXPECT_EQ( w[ at ].data, ( Pelin::Bytes{ std::uint8_t( u >> 8 ), std::uint8_t( u ) } ) );
+   std::uint32_t mhz = 0;
+   for ( unsigned i = 0; i < 4; ++i ) mhz = ( mhz << 8 ) | module().peek( 0x50, 0, 0x12, 168 + i );
+   EXPECT_EQ( mhz, 194000000u );
+   EXPECT_EQ( status()->frequency(), 194000000u );
+}
+
+// The first number after text in a captured trace line, or -1.
+double tracedNumber( std::string const & text ) {
+   for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
+      auto const at = l.find( text );
+      if ( at == std::string::npos ) continue;
+      return std::stod( l.substr( at + text.size() ) );
+   }
+   return -1;
+}
+
+// A module whose data paths never reach the deactivated state, advertising
+// at most 10 s for DataPathDeinit and 5 s for DataPathInit (page 01h byte
+// 144 = 87h): read every 2 s, the wait ends at the first read at or past
+// 10 s, except that lane 0 still in DPInit there extends it once by 5 s.
+// Nothing reaches the laser either way.
+TEST_F( CmisFeatures, TheDeactivationWaitIsExtendedOnceForALaneStillInitialising ) {
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   auto & p1 = img.pageMutable( 0, 0x01 );
+   p1[ 144 - 128 ] = 0x87;
+   fixChecksum( p1, 130, 255 );
+   auto const image = writeImage( img, "400zr-dp-durations.hex" );
+   struct Case {
+      std::uint8_t shown;  // both nibbles of every data-path state byte
+      double waited;
+      bool extended;
+   };
+   for ( Case const c : { Case{ 0x22, 16.0, true }, Case{ 0x33, 10.0, false } } ) {
+      SCOPED_TRACE( int( c.shown ) );
+      auto & h = run( "", R"({ "at": 80, "xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": 193000000 } } } })", 79,
+                      image );
+      clearBus();
+      Vyr::TraceSink::instance().clearCaptured();
+      for ( double t = 79; t < 200; t += 0.1 ) {
+         for ( std::uint8_t b = 128; b < 132; ++b ) module().poke( 0x50, 0, 0x11, b, c.shown );
+         h.runUntil( t );
+      }
+      EXPECT_EQ( tracedNumber( " out of " ), 10.0 );
+      EXPECT_EQ( tracedNumber( "timed out after waiting " ), c.waited );
+      EXPECT_EQ( traced( "waiting time is increased by" ), c.extended ? 1u : 0u );
+      if ( c.extended ) {
+         EXPECT_EQ( tracedNumber( "waiting time is increased by " ), 5.0 );
+      }
+      EXPECT_EQ( traced( "timed out after waiting" ), 1u );
+      EXPECT_EQ( find( writes(), 0x12, 128 ), std::string::npos ) << "no grid write";
+      EXPECT_EQ( find( writes(), 0x12, 136 ), std::string::npos ) << "no channel write";
+   }
+}
+
 // ---------------------------------------------------------------- output power and squelch
 
 TEST_F( CmisFeatures, TheTargetOutputPowerGoesToLaneZeroHighByteFirst ) {
