@@ -275,6 +275,28 @@ TEST_F( CmisFeatures, TheTargetOutputPowerGoesToLaneZeroHighByteFirst ) {
    EXPECT_GE( traced( "apply target tx power 0x" ), 1u );
 }
 
+// A target whose two bytes differ (46.60 dBm is 0x1234 in 0.01 dBm, within
+// a maximum raised to 81.92 dBm on page 04h): the high byte goes first.
+TEST_F( CmisFeatures, TheTargetOutputPowerBytesKeepTheirOrder ) {
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   auto & p4 = img.pageMutable( 0, 0x04 );
+   p4[ 198 - 128 ] = 0x20;
+   p4[ 199 - 128 ] = 0x00;
+   auto & h = run( "", R"({ "at": 80, "xgc": { "txPowerConfig": { "Ethernet1/1": { "targetPower": 46.6 } } } })", 79,
+                   writeImage( img, "400zr-power.hex" ) );
+   clearBus();
+   h.runUntil( 100 );
+   auto const w = writes();
+   auto const at = find( w, 0x12, 200 );
+   ASSERT_NE( at, std::string::npos );
+   EXPECT_EQ( w[ at ].data, ( Pelin::Bytes{ 0x12, 0x34 } ) );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x12, 200 ), 0x12 );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x12, 201 ), 0x34 );
+   auto const lane0 = status()->prgOutputPowerStatus( 0 );
+   ASSERT_TRUE( lane0 );
+   EXPECT_DOUBLE_EQ( lane0->configuredPower, 46.6 );
+}
+
 TEST_F( CmisFeatures, AutoSquelchOnAndOffWritesTheDisableByte ) {
    auto & h = run( "", R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "rxAutoSquelchConfig":
                               { "valid": true, "autoSquelchEnabled": false, "overrideApplied": true } } } },
@@ -353,6 +375,56 @@ TEST_F( CmisFeatures, TheExcessiveMonitorIsProgrammedRaisesAndClearsItsAlarm ) {
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// A raised alarm that ends with the module's removal is no recovery: the
+// status reads notPresent and nothing is logged; after reinsertion the
+// degrade found again is a new alarm.
+TEST_F( CmisFeatures, ARemovedModuleEndsAnAlarmWithoutARecovery ) {
+   auto & h = run( "", R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001 } } } },
+                          { "at": 140, "remove": "Ethernet1" })",
+                   79 );
+   auto const dir = ocsd()->cmisCoherentStatusDir()->fecDegradeStatusDir();
+   Quilo::IntfId const intf( "Ethernet1/1" );
+   h.runUntil( 100 );
+   module().features().preFecBerIs( 0.01 );
+   h.runUntil( 139 );
+   auto st = dir->degradeStatus( intf.toString() );
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->excessiveAlarmStatus(), Xcvr::XcvrAlarm::AlarmStatus::alarmRaised );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_EXCESSIVE_DEGRADE_ALARM" ), 1u );
+   h.runUntil( 170 );
+   st = dir->degradeStatus( intf.toString() );
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->excessiveAlarmStatus(), Xcvr::XcvrAlarm::AlarmStatus::notPresent );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_EXCESSIVE_DEGRADE_ALARM_RECOVERED" ), 0u );
+}
+
+// Both monitors: the excessive thresholds (164), then the detected ones
+// (160), each raise then clear, most significant byte first; control 03h.
+TEST_F( CmisFeatures, BothFecDegradeMonitorsAreProgrammedInOrder ) {
+   auto & h = run( "", R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001,
+                                "detectedEnabled": true, "detectedRaise": 0.02, "detectedClear": 0.005 } } } })",
+                   79 );
+   clearBus();
+   h.runUntil( 100 );
+   auto const c = ocsd()->cmisConfigCli()->coherentCmisFecDegradeConfig();
+   ASSERT_TRUE( c.excessiveEnabled && c.detectedEnabled );
+   auto bytes = []( std::uint16_t r, std::uint16_t k ) {
+      return Pelin::Bytes{ std::uint8_t( r >> 8 ), std::uint8_t( r ), std::uint8_t( k >> 8 ), std::uint8_t( k ) };
+   };
+   auto const w = writes();
+   auto const excessive = find( w, 0x30, 164 );
+   ASSERT_NE( excessive, std::string::npos );
+   EXPECT_EQ( w[ excessive ].data, bytes( c.excessiveRaise, c.excessiveClear ) );
+   auto const detected = find( w, 0x30, 160, excessive );
+   ASSERT_NE( detected, std::string::npos );
+   EXPECT_EQ( w[ detected ].data, bytes( c.detectedRaise, c.detectedClear ) );
+   auto const control = find( w, 0x30, 168, detected );
+   ASSERT_NE( control, std::string::npos );
+   EXPECT_EQ( w[ control ].data, Pelin::Bytes{ 0x03 } );
+}
+
 // ---------------------------------------------------------------- CDB
 
 TEST_F( CmisFeatures, TheInitialCdbReadPublishesTheFirmwareFeatures ) {
@@ -426,8 +498,21 @@ TEST_F( CmisFeatures, TheConfiguredCdbPasswordGoesOverTheBusAndIsShownNowhere ) 
    auto & sink = Vyr::TraceSink::instance();
    sink.levelIs( "*", 9 );
    sink.clearCaptured();
+   auto const busy = ocsd()->busySmbusAccelStatus();
+   ASSERT_TRUE( busy );
+   bool sawBusy = false;
+   for ( double t = 80; t < 120; t += 0.005 ) {
+      h.runUntil( t );
+      for ( auto const & [ accel, ports ] : busy->xcvrBusyAccelPortsMap() ) {
+         sawBusy = sawBusy || ports.portStatus().count( "Ethernet1" ) > 0;
+      }
+   }
+   EXPECT_TRUE( sawBusy ) << "a download marks the port busy too";
    h.runUntil( 120 );
    EXPECT_EQ( h.eventFailures(), 0u );
+   for ( auto const & [ accel, ports ] : busy->xcvrBusyAccelPortsMap() ) {
+      EXPECT_EQ( ports.portStatus().count( "Ethernet1" ), 0u );
+   }
 
    Pelin::Bytes const bytes{ 0x5A, 0x3C, 0x9E, 0x17 };
    std::size_t sent = 0;
