@@ -484,6 +484,26 @@ TEST_F( CmisFeatures, AFirmwareRequestMarksThePortBusyWhileItRunsAndHidesThePass
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// On a module that cannot run its firmware hitless, the end of a request of
+// type 1 or 3 queues a reinitialisation; a download alone (type 2) does not.
+TEST_F( CmisFeatures, AHitfullFirmwareRequestReinitialisesTheModule ) {
+   for ( int type : { 1, 2, 3 } ) {
+      SCOPED_TRACE( type );
+      auto & h = run( "", R"({ "at": 80, "xcvrCmisCdbCli": { "Ethernet1": { "fwManagementRequest":
+                                 { "requestType": )" + std::to_string( type ) +
+                             R"(, "requestText": "image.bin", "timestamp": 80 } } } })",
+                      79, cdbImage() );
+      auto const fw = Vyr::ptrCast< Xcvr::CmisFwStatus >( ocsd()->cmisFwStatusDir()->entityPtr( "Ethernet1" ) );
+      ASSERT_TRUE( fw && fw->firmwareCapabilities() );
+      fw->firmwareCapabilities()->hitlessIs( false );
+      Vyr::TraceSink::instance().clearCaptured();
+      h.runUntil( 120 );
+      EXPECT_GE( traced( "cdbFwManagerHelperSm" ), 1u );
+      EXPECT_EQ( traced( "Ethernet1 finished handling a hitfull firmware request. Queuing up a reinitialize event" ),
+                 type == 2 ? 0u : 1u );
+   }
+}
+
 // The host password is a hidden setting of the global configuration: the
 // CDB helpers write the configured value to the module (privileged firmware
 // commands then succeed), and nothing the agent or the bus shows carries it
