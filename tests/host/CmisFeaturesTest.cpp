@@ -174,6 +174,90 @@ TEST_F( CmisFeatures, AFrequencyTheModuleCannotTuneToErrorDisablesUntilAValidOne
    EXPECT_EQ( logged( "TRANSCEIVER_FREQUENCY_MISCONFIGURED" ), 1u ) << "logged once";
 }
 
+// A further configuration run (here for a squelch change) with the frequency
+// still invalid, on an interface already error-disabled, adds no cause and
+// logs nothing: the message is for the interface going down.
+TEST_F( CmisFeatures, AnInvalidFrequencyOnAnErrorDisabledInterfaceLogsNothingMore ) {
+   auto & h = run( "", R"({ "at": 80, "xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": 100000000 } } } },
+                          { "at": 100, "xcvrConfigCli": { "Ethernet1/1": { "rxAutoSquelchConfig":
+                              { "valid": true, "autoSquelchEnabled": false, "overrideApplied": true } } } })",
+                   79 );
+   h.runUntil( 99 );
+   ASSERT_TRUE( ocsd()->xcvrMisconfiguredCause()->intfStatus( Quilo::IntfId( "Ethernet1/1" ).toString() ) );
+   Vyr::LogSink::instance().clear();
+   Vyr::TraceSink::instance().clearCaptured();
+   h.runUntil( 130 );
+   EXPECT_GE( traced( "Invalid frequency config, skip module programming" ), 1u );
+   EXPECT_EQ( traced( "Adding xcvrMisconfigured errdisable cause" ), 0u );
+   EXPECT_EQ( logged( "TRANSCEIVER_FREQUENCY_MISCONFIGURED" ), 0u );
+}
+
+// 194.0 THz: a channel whose two bytes differ.
+TEST_F( CmisFeatures, AChannelNumberGoesHighByteFirst ) {
+   auto & h = run( "", R"({ "at": 80, "xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": 194000000 } } } })", 79 );
+   clearBus();
+   h.runUntil( 110 );
+   auto const channel = ocsd()->cmisConfigCli()->cmisFrequencyTuningCliConfig().channel;
+   ASSERT_GT( channel, 0 );
+   auto const w = writes();
+   auto const at = find( w, 0x12, 136 );
+   ASSERT_NE( at, std::string::npos );
+   auto const u = static_cast< std::uint16_t >( channel );
+   EXPECT_EQ( w[ at ].data, ( Pelin::Bytes{ std::uint8_t( u >> 8 ), std::uint8_t( u ) } ) );
+   std::uint32_t mhz = 0;
+   for ( unsigned i = 0; i < 4; ++i ) mhz = ( mhz << 8 ) | module().peek( 0x50, 0, 0x12, 168 + i );
+   EXPECT_EQ( mhz, 194000000u );
+   EXPECT_EQ( status()->frequency(), 194000000u );
+}
+
+// The first number after text in a captured trace line, or -1.
+double tracedNumber( std::string const & text ) {
+   for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
+      auto const at = l.find( text );
+      if ( at == std::string::npos ) continue;
+      return std::stod( l.substr( at + text.size() ) );
+   }
+   return -1;
+}
+
+// A module whose data paths never reach the deactivated state, advertising
+// at most 10 s for DataPathDeinit and 5 s for DataPathInit (page 01h byte
+// 144 = 87h): read every 2 s, the wait ends at the first read at or past
+// 10 s, except that lane 0 still in DPInit there extends it once by 5 s.
+// Nothing reaches the laser either way.
+TEST_F( CmisFeatures, TheDeactivationWaitIsExtendedOnceForALaneStillInitialising ) {
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   auto & p1 = img.pageMutable( 0, 0x01 );
+   p1[ 144 - 128 ] = 0x87;
+   fixChecksum( p1, 130, 255 );
+   auto const image = writeImage( img, "400zr-dp-durations.hex" );
+   struct Case {
+      std::uint8_t shown;  // both nibbles of every data-path state byte
+      double waited;
+      bool extended;
+   };
+   for ( Case const c : { Case{ 0x22, 16.0, true }, Case{ 0x33, 10.0, false } } ) {
+      SCOPED_TRACE( int( c.shown ) );
+      auto & h = run( "", R"({ "at": 80, "xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": 193000000 } } } })", 79,
+                      image );
+      clearBus();
+      Vyr::TraceSink::instance().clearCaptured();
+      for ( double t = 79; t < 200; t += 0.1 ) {
+         for ( std::uint8_t b = 128; b < 132; ++b ) module().poke( 0x50, 0, 0x11, b, c.shown );
+         h.runUntil( t );
+      }
+      EXPECT_EQ( tracedNumber( " out of " ), 10.0 );
+      EXPECT_EQ( tracedNumber( "timed out after waiting " ), c.waited );
+      EXPECT_EQ( traced( "waiting time is increased by" ), c.extended ? 1u : 0u );
+      if ( c.extended ) {
+         EXPECT_EQ( tracedNumber( "waiting time is increased by " ), 5.0 );
+      }
+      EXPECT_EQ( traced( "timed out after waiting" ), 1u );
+      EXPECT_EQ( find( writes(), 0x12, 128 ), std::string::npos ) << "no grid write";
+      EXPECT_EQ( find( writes(), 0x12, 136 ), std::string::npos ) << "no channel write";
+   }
+}
+
 // ---------------------------------------------------------------- output power and squelch
 
 TEST_F( CmisFeatures, TheTargetOutputPowerGoesToLaneZeroHighByteFirst ) {
@@ -189,6 +273,28 @@ TEST_F( CmisFeatures, TheTargetOutputPowerGoesToLaneZeroHighByteFirst ) {
    ASSERT_TRUE( lane0 );
    EXPECT_DOUBLE_EQ( lane0->configuredPower, -2.0 );
    EXPECT_GE( traced( "apply target tx power 0x" ), 1u );
+}
+
+// A target whose two bytes differ (46.60 dBm is 0x1234 in 0.01 dBm, within
+// a maximum raised to 81.92 dBm on page 04h): the high byte goes first.
+TEST_F( CmisFeatures, TheTargetOutputPowerBytesKeepTheirOrder ) {
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   auto & p4 = img.pageMutable( 0, 0x04 );
+   p4[ 198 - 128 ] = 0x20;
+   p4[ 199 - 128 ] = 0x00;
+   auto & h = run( "", R"({ "at": 80, "xgc": { "txPowerConfig": { "Ethernet1/1": { "targetPower": 46.6 } } } })", 79,
+                   writeImage( img, "400zr-power.hex" ) );
+   clearBus();
+   h.runUntil( 100 );
+   auto const w = writes();
+   auto const at = find( w, 0x12, 200 );
+   ASSERT_NE( at, std::string::npos );
+   EXPECT_EQ( w[ at ].data, ( Pelin::Bytes{ 0x12, 0x34 } ) );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x12, 200 ), 0x12 );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x12, 201 ), 0x34 );
+   auto const lane0 = status()->prgOutputPowerStatus( 0 );
+   ASSERT_TRUE( lane0 );
+   EXPECT_DOUBLE_EQ( lane0->configuredPower, 46.6 );
 }
 
 TEST_F( CmisFeatures, AutoSquelchOnAndOffWritesTheDisableByte ) {
@@ -269,6 +375,56 @@ TEST_F( CmisFeatures, TheExcessiveMonitorIsProgrammedRaisesAndClearsItsAlarm ) {
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// A raised alarm that ends with the module's removal is no recovery: the
+// status reads notPresent and nothing is logged; after reinsertion the
+// degrade found again is a new alarm.
+TEST_F( CmisFeatures, ARemovedModuleEndsAnAlarmWithoutARecovery ) {
+   auto & h = run( "", R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001 } } } },
+                          { "at": 140, "remove": "Ethernet1" })",
+                   79 );
+   auto const dir = ocsd()->cmisCoherentStatusDir()->fecDegradeStatusDir();
+   Quilo::IntfId const intf( "Ethernet1/1" );
+   h.runUntil( 100 );
+   module().features().preFecBerIs( 0.01 );
+   h.runUntil( 139 );
+   auto st = dir->degradeStatus( intf.toString() );
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->excessiveAlarmStatus(), Xcvr::XcvrAlarm::AlarmStatus::alarmRaised );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_EXCESSIVE_DEGRADE_ALARM" ), 1u );
+   h.runUntil( 170 );
+   st = dir->degradeStatus( intf.toString() );
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->excessiveAlarmStatus(), Xcvr::XcvrAlarm::AlarmStatus::notPresent );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_EXCESSIVE_DEGRADE_ALARM_RECOVERED" ), 0u );
+}
+
+// Both monitors: the excessive thresholds (164), then the detected ones
+// (160), each raise then clear, most significant byte first; control 03h.
+TEST_F( CmisFeatures, BothFecDegradeMonitorsAreProgrammedInOrder ) {
+   auto & h = run( "", R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001,
+                                "detectedEnabled": true, "detectedRaise": 0.02, "detectedClear": 0.005 } } } })",
+                   79 );
+   clearBus();
+   h.runUntil( 100 );
+   auto const c = ocsd()->cmisConfigCli()->coherentCmisFecDegradeConfig();
+   ASSERT_TRUE( c.excessiveEnabled && c.detectedEnabled );
+   auto bytes = []( std::uint16_t r, std::uint16_t k ) {
+      return Pelin::Bytes{ std::uint8_t( r >> 8 ), std::uint8_t( r ), std::uint8_t( k >> 8 ), std::uint8_t( k ) };
+   };
+   auto const w = writes();
+   auto const excessive = find( w, 0x30, 164 );
+   ASSERT_NE( excessive, std::string::npos );
+   EXPECT_EQ( w[ excessive ].data, bytes( c.excessiveRaise, c.excessiveClear ) );
+   auto const detected = find( w, 0x30, 160, excessive );
+   ASSERT_NE( detected, std::string::npos );
+   EXPECT_EQ( w[ detected ].data, bytes( c.detectedRaise, c.detectedClear ) );
+   auto const control = find( w, 0x30, 168, detected );
+   ASSERT_NE( control, std::string::npos );
+   EXPECT_EQ( w[ control ].data, Pelin::Bytes{ 0x03 } );
+}
+
 // ---------------------------------------------------------------- CDB
 
 TEST_F( CmisFeatures, TheInitialCdbReadPublishesTheFirmwareFeatures ) {
@@ -328,6 +484,26 @@ TEST_F( CmisFeatures, AFirmwareRequestMarksThePortBusyWhileItRunsAndHidesThePass
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// On a module that cannot run its firmware hitless, the end of a request of
+// type 1 or 3 queues a reinitialisation; a download alone (type 2) does not.
+TEST_F( CmisFeatures, AHitfullFirmwareRequestReinitialisesTheModule ) {
+   for ( int type : { 1, 2, 3 } ) {
+      SCOPED_TRACE( type );
+      auto & h = run( "", R"({ "at": 80, "xcvrCmisCdbCli": { "Ethernet1": { "fwManagementRequest":
+                                 { "requestType": )" + std::to_string( type ) +
+                             R"(, "requestText": "image.bin", "timestamp": 80 } } } })",
+                      79, cdbImage() );
+      auto const fw = Vyr::ptrCast< Xcvr::CmisFwStatus >( ocsd()->cmisFwStatusDir()->entityPtr( "Ethernet1" ) );
+      ASSERT_TRUE( fw && fw->firmwareCapabilities() );
+      fw->firmwareCapabilities()->hitlessIs( false );
+      Vyr::TraceSink::instance().clearCaptured();
+      h.runUntil( 120 );
+      EXPECT_GE( traced( "cdbFwManagerHelperSm" ), 1u );
+      EXPECT_EQ( traced( "Ethernet1 finished handling a hitfull firmware request. Queuing up a reinitialize event" ),
+                 type == 2 ? 0u : 1u );
+   }
+}
+
 // The host password is a hidden setting of the global configuration: the
 // CDB helpers write the configured value to the module (privileged firmware
 // commands then succeed), and nothing the agent or the bus shows carries it
@@ -342,8 +518,21 @@ TEST_F( CmisFeatures, TheConfiguredCdbPasswordGoesOverTheBusAndIsShownNowhere ) 
    auto & sink = Vyr::TraceSink::instance();
    sink.levelIs( "*", 9 );
    sink.clearCaptured();
+   auto const busy = ocsd()->busySmbusAccelStatus();
+   ASSERT_TRUE( busy );
+   bool sawBusy = false;
+   for ( double t = 80; t < 120; t += 0.005 ) {
+      h.runUntil( t );
+      for ( auto const & [ accel, ports ] : busy->xcvrBusyAccelPortsMap() ) {
+         sawBusy = sawBusy || ports.portStatus().count( "Ethernet1" ) > 0;
+      }
+   }
+   EXPECT_TRUE( sawBusy ) << "a download marks the port busy too";
    h.runUntil( 120 );
    EXPECT_EQ( h.eventFailures(), 0u );
+   for ( auto const & [ accel, ports ] : busy->xcvrBusyAccelPortsMap() ) {
+      EXPECT_EQ( ports.portStatus().count( "Ethernet1" ), 0u );
+   }
 
    Pelin::Bytes const bytes{ 0x5A, 0x3C, 0x9E, 0x17 };
    std::size_t sent = 0;
