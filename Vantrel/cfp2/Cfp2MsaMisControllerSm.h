@@ -423,6 +423,8 @@ class Cfp2CtrlSm : public Vyr::Entity {
    // The words of the read under way (the request's sink fills the buffer).
    bool active_ = false;
    bool zombie_ = false;
+   // The reactors the controller made on its own handles (empty ones null).
+   std::array< Vyr::NotifieeConst *, 7 > ownReactors() const;
    // A write in operating ended: what was held back starts once the
    // write-ready wait has entered operating again.
    bool outstandingOnEntry_ = false;
