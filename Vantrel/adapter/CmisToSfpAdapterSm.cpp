@@ -172,9 +172,6 @@ void CmisToSfpHardwareConverter::handleSfpXcvrStatus() {
    if ( n.presence() != Xcvr::XcvrPresence::xcvrPresenceUnknown ) c.presenceIs( n.presence() );
    c.presenceChangesIs( n.presenceChanges() );
    c.lastPresenceChangeIs( n.lastPresenceChange() );
-   // The cage is warm when the SFP controller has the module warm: the
-   // agent's all-warm check reads the cage's own status.
-   c.warmIs( n.warm() );
    VTRACE( tr, 8, "void Moduvar::{}ToSfpHardwareConverter::handleSfpXcvrStatus()  setting SFP status generationId "
            "for {} to {}", sfpDd_ ? "SfpDd" : "Dsfp", laneZeroIntf(), n.generationId() );
    // Last: a watcher of the generation finds the rest in place.
@@ -279,6 +276,10 @@ void CmisToSfpAdapter::handleInitialized() {
    } else {
       VANTREL_ASSERT( false, "Unsupported slot type" );
    }
+   // The slot's status speaks for the SFP module now: the all-warm check
+   // reads the SFP controller's status.
+   cmisXcvrStatus_->typeInUseIs( Xcvr::XcvrType::sfpPlus );
+   cmisXcvrStatus_->statusInUseIs( sfpXcvrStatus_ );
    // What the cage carries as pins; the SFP controller uses the module's
    // soft signals for the others.
    auto caps = sfpXcvrConfig_->sfpSlotCapabilities();
@@ -292,6 +293,8 @@ void CmisToSfpAdapter::handleDel() {
    VTRACE( tr, 8, "void Moduvar::CmisToSfpAdapter::handleDel() {}",
            cmisXcvrStatus_ ? cmisXcvrStatus_->name() : std::string() );
    if ( !cmisXcvrStatus_ ) return;
+   if ( cmisXcvrStatus_->statusInUse().ptr() == sfpXcvrStatus_.ptr() ) cmisXcvrStatus_->statusInUseIs( nullptr );
+   cmisXcvrStatus_->typeInUseIs( cmisXcvrStatus_->xcvrType() );
    cmisXcvrStatus_->sfpStatusDel();
    cmisXcvrStatus_->sfpConfigDel();
 }

@@ -99,8 +99,8 @@ TEST_F( HostTest, XcvrWarmWaitsForEveryCmisSlotToBeWarm ) {
 }
 
 // An SFP module in an SFP-DD cage is run by the SFP controller behind the
-// adapter: the cage counts as warm once that controller has the module warm,
-// and start-up completes.
+// adapter: the cage's status in use is that controller's, so the cage counts
+// as warm once it has the module warm, and start-up completes.
 TEST_F( HostTest, AnSfpInAnSfpDdCageCompletesXcvrWarm ) {
    VantrelHost::SwitchDesc sw;
    VantrelHost::SlotDesc s;
@@ -116,8 +116,9 @@ TEST_F( HostTest, AnSfpInAnSfpDdCageCompletesXcvrWarm ) {
    auto const st = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
    ASSERT_TRUE( st && st->sfpStatus() );
    EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->typeInUse(), Xcvr::XcvrType::sfpPlus );
+   EXPECT_EQ( st->statusInUse().ptr(), st->sfpStatus().ptr() );
    EXPECT_TRUE( st->sfpStatus()->warm() );
-   EXPECT_TRUE( st->warm() );
    ASSERT_TRUE( h.xcvrWarmAt() );
    EXPECT_EQ( agentRoot().startupPhase(), Phase::startupComplete );
 }
