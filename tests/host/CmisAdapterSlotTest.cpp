@@ -341,6 +341,12 @@ TEST_F( CmisAdapterSlot, SfpDdCageSignalsReachTheNestedControllerStatus ) {
    }
    EXPECT_GT( nested->rxLosChanges(), 0u );
    EXPECT_GT( nested->txFaultChanges(), 0u );
+   // A count that moves alone (the line went and came back between two
+   // samples of its level) crosses too, each on its own.
+   pins->rxLosChangesIs( pins->rxLosChanges() + 2 );
+   EXPECT_EQ( nested->rxLosChanges(), pins->rxLosChanges() );
+   pins->txFaultChangesIs( pins->txFaultChanges() + 2 );
+   EXPECT_EQ( nested->txFaultChanges(), pins->txFaultChanges() );
    // A change of a speed pin alone hands the signals on too.
    pins->rxLosIs( true );
    nested->rxLosIs( false );

@@ -363,6 +363,11 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    sfpModule()->txFaultIs( false );
    host().runFor( 0.1 );
    EXPECT_EQ( nestedStatus->rxLosChanges(), cage->interruptStatusChanged() );
+   // A count that moves without the level (the line went and came back
+   // between two samples) crosses too.
+   cage->interruptStatusChangedIs( cage->interruptStatusChanged() + 2 );
+   EXPECT_EQ( nestedStatus->rxLosChanges(), cage->interruptStatusChanged() );
+   EXPECT_FALSE( nestedStatus->rxLos() );
 
    // The nested status reaches the QSFP status, generation id last.
    auto q = qstatus();
