@@ -813,8 +813,8 @@ std::string Host::statusTableText() const {
       // A module an adapter carries is shown as its own status has it.
       if ( e ) {
          if ( auto in = e->statusInUse(); in && in.ptr() != e.ptr() ) {
+            r[ 1 ] += e->typeInUse() == Xcvr::XcvrType::qsfpPlus ? ">qsfp" : ">sfp";
             e = in;
-            r[ 1 ] += ">sfp";
          }
       }
       auto const v = slotView( rowName, slotName, e.ptr() );

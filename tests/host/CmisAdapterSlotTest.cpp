@@ -64,6 +64,7 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    // Published under the slot's name, from the nested status.
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( qsfp28Capture ) );
+   EXPECT_NE( host().statusTable().find( "qsfpDd>qsfp" ), std::string::npos ) << host().statusTable();
    EXPECT_EQ( s->generationId(), s->qsfpStatus()->generationId() );
    EXPECT_EQ( s->typeInUse(), Xcvr::XcvrType::qsfpPlus );
    // The nested controller drives the cage's pins: out of reset.

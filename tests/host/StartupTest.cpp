@@ -119,6 +119,7 @@ TEST_F( HostTest, AnSfpInAnSfpDdCageCompletesXcvrWarm ) {
    EXPECT_EQ( st->typeInUse(), Xcvr::XcvrType::sfpPlus );
    EXPECT_EQ( st->statusInUse().ptr(), st->sfpStatus().ptr() );
    EXPECT_TRUE( st->sfpStatus()->warm() );
+   EXPECT_NE( h.statusTable().find( "sfpDd>sfp" ), std::string::npos ) << h.statusTable();
    ASSERT_TRUE( h.xcvrWarmAt() );
    EXPECT_EQ( agentRoot().startupPhase(), Phase::startupComplete );
 }
