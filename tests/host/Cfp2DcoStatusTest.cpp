@@ -13,6 +13,7 @@
 #include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace VantrelTest {
 namespace {
@@ -60,6 +61,19 @@ class Cfp2DcoStatusTest : public HostTest {
    }
    Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerConfig > rt() {
       return host().hwConfigRt()->cfp2ControllerConfig( "Ethernet1" );
+   }
+   template< class T >
+   Vyr::Ptr< T > rootObject( std::string const & name ) {
+      return Vyr::ptrCast< T >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( name ) ) );
+   }
+   // The coherent PHY status entries of the interfaces whose name starts so.
+   std::vector< std::string > coherentOf( std::string const & prefix ) {
+      std::vector< std::string > v;
+      auto const dir = rootObject< Phy::Coherent::PhyCoherentStatusDir >( "phyCoherentStatusDir" );
+      for ( auto const & [ n, e ] : dir->entities() ) {
+         if ( n.rfind( prefix, 0 ) == 0 ) v.push_back( n );
+      }
+      return v;
    }
    std::optional< Vyr::Seconds > runUntilState( S s, Vyr::Seconds limit, Vyr::Seconds step = 0.005 ) {
       Vyr::Seconds const end = host().now() + limit;
@@ -309,6 +323,56 @@ TEST_F( Cfp2DcoStatusTest, TheCfp2DcoPartOfTheStatusGoesWithTheModule ) {
    EXPECT_EQ( jsonAt( host().statusJson(), { "xcvrStatus", "Ethernet1", "cfp2DcoNewStatus" } ), "null" );
 }
 
+// The stop in its order: the performance-monitoring entry goes while the
+// platform controller is still held, each interface's coherent PHY status
+// once it has been released; a module that has gone then loses the EEPROM
+// contents, the CFP2-DCO part and the initialised flag, in that order.
+TEST_F( Cfp2DcoStatusTest, TheStopUndoesTheHandOffInItsOrder ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   auto const pmDir = rootObject< Xcvr::PerfMonSmConfigDir >( "perfMonSmConfigDir" );
+   auto const phyDir = rootObject< Phy::Coherent::PhyCoherentStatusDir >( "phyCoherentStatusDir" );
+   ASSERT_TRUE( pmDir && phyDir );
+   auto const intfs = coherentOf( "Ethernet1/" );
+   ASSERT_FALSE( intfs.empty() );
+   pmDir->perfMonSmConfigIs( "Ethernet1" );
+   auto const dco = st()->cfp2DcoNewStatus();
+   ASSERT_TRUE( dco && dco->cfp2DcoEepromContents() );
+   struct Seen : Vyr::NotifieeConst {
+      std::function< void( std::string_view, std::string const & ) > f;
+      void onAttribute( std::string_view a, std::string const & k ) override { f( a, k ); }
+   } pm, phy, status;
+   std::vector< std::string > order;
+   auto const held = [ & ] { return std::string( sm()->cfp2DcoCtrlSm() ? " held" : " released" ); };
+   pm.f = [ & ]( std::string_view a, std::string const & k ) {
+      if ( a == "perfMonSmConfig" ) order.push_back( "perfMonSmConfig " + k + held() );
+   };
+   phy.f = [ & ]( std::string_view a, std::string const & k ) {
+      if ( a == "entity" ) order.push_back( "phy " + k + held() );
+   };
+   status.f = [ & ]( std::string_view a, std::string const & ) {
+      if ( a == "cfp2DcoNewStatus" ) {
+         order.push_back( std::string( "part, contents " ) + ( dco->cfp2DcoEepromContents() ? "kept" : "none" ) );
+      }
+      if ( a == "cfp2DcoInitialized" ) {
+         order.push_back( std::string( "initialized, part " ) + ( st()->cfp2DcoNewStatus() ? "kept" : "none" ) );
+      }
+   };
+   pm.notifierIs( pmDir.ptr() );
+   phy.notifierIs( phyDir.ptr() );
+   status.notifierIs( st().ptr() );
+   sm()->cfp2DcoControllerStop( false );
+   std::vector< std::string > expected{ "perfMonSmConfig Ethernet1 held" };
+   for ( auto const & i : intfs ) expected.push_back( "phy " + i + " released" );
+   expected.push_back( "part, contents none" );
+   expected.push_back( "initialized, part none" );
+   EXPECT_EQ( order, expected );
+   EXPECT_TRUE( coherentOf( "Ethernet1/" ).empty() );
+   EXPECT_FALSE( pmDir->perfMonSmConfig( "Ethernet1" ) );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+}
+
 // A module the platform controller gives up leaves no CFP2-DCO part behind,
 // and its removal after that leaves nothing either.
 TEST_F( Cfp2DcoStatusTest, AModuleGivenUpLosesItsCfp2DcoPart ) {
@@ -360,6 +424,7 @@ TEST_F( Cfp2DcoStatusTest, TheMdioAccessComesFromTheDescriptorInASimulatedSwitch
    } const cases[] = {
       { "1", Desc::own, true },
       { "", Desc::host, true },
+      { "", Desc::own, true },
       { "\x01 not a number", Desc::none, false },
       { std::nullopt, Desc::none, true },
       { std::nullopt, Desc::own, true },
@@ -408,6 +473,7 @@ TEST_F( Cfp2DcoStatusTest, TheMdioAccessComesFromTheDescriptorInASimulatedSwitch
          EXPECT_FALSE( sm()->cfp2CliConfig() );
          EXPECT_FALSE( sm()->cfp2CliConfigSanitizerSm() );
          EXPECT_FALSE( st()->performanceMonitoringStatus() );
+         EXPECT_TRUE( coherentOf( "Ethernet1/" ).empty() );
          EXPECT_NE( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
       }
       // The platform controller goes before the event loop its timer is on.
