@@ -162,6 +162,15 @@ void SlotHardware::readPins() {
    speed1_.drivenIs( pin( e, { "speed1" } ) );
    speed2_.drivenIs( pin( e, { "speed2" } ) );
    powerEnable_.drivenIs( pin( e, { "powerEnable" } ) );
+   // A QSFP or SFP slot reports the operational mode it is set to.
+   using namespace Hardware::Moduvar;
+   if ( auto * q = dynamic_cast< QsfpPlusControllerStatus * >( status_.ptr() ) ) {
+      auto const * c = dynamic_cast< QsfpPlusControllerConfig const * >( e );
+      q->operationalModeIs( c ? c->operationalMode() : 0 );
+   } else if ( auto * sfp = dynamic_cast< SfpPlusControllerStatus * >( status_.ptr() ) ) {
+      auto const * c = dynamic_cast< SfpPlusControllerConfig const * >( e );
+      sfp->operationalModeIs( c ? c->operationalMode() : 0 );
+   }
 }
 
 // ---------------------------------------------------------------- power enable

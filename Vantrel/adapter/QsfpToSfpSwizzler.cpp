@@ -19,16 +19,16 @@ class QsfpToSfpHardwareConverter::VyrQsfpHwStatus
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::intL || attr == Attr::interruptStatusChanged || attr == Attr::generationId ) {
+      if ( attr == Attr::intL || attr == Attr::interruptStatusChanged || attr == Attr::operationalMode ||
+           attr == Attr::generationId ) {
          owner()->handleQsfpHwStatus();
       }
    }
 };
 
-// The cage's operational mode, as its run-time configuration holds it, and
-// the generation the root renews it with: the nested configuration follows
-// it, so that handing the nested generation back never sets the cage's
-// configuration to an older one.
+// The generation the root renews the cage's run-time configuration with:
+// the nested configuration follows it, so that handing the nested
+// generation back never sets the cage's configuration to an older one.
 class QsfpToSfpHardwareConverter::VyrQsfpHwConfig
       : public Vantrel::AgentReactor< QsfpToSfpHardwareConverter, Hardware::Moduvar::QsfpPlusControllerConfig > {
  public:
@@ -36,8 +36,7 @@ class QsfpToSfpHardwareConverter::VyrQsfpHwConfig
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::operationalMode ) owner()->handleQsfpHwStatus();
-      else if ( attr == Attr::generationId ) owner()->handleQsfpHwConfigGeneration();
+      if ( attr == Attr::generationId ) owner()->handleQsfpHwConfigGeneration();
    }
 };
 
@@ -149,10 +148,9 @@ void QsfpToSfpHardwareConverter::handleQsfpHwStatus() {
    s.rxLosIs( !q.intL() );
    s.txFaultChangesIs( 0 );
    s.txFaultIs( false );
-   if ( qsfpHwConfig_ ) {
-      s.operationalModeIs( qsfpHwConfig_->operationalMode() );
-      if ( sfpHwConfig_ ) sfpHwConfig_->operationalModeIs( qsfpHwConfig_->operationalMode() );
-   }
+   // The mode the cage reports goes to both sides of the nested controller.
+   s.operationalModeIs( q.operationalMode() );
+   if ( sfpHwConfig_ ) sfpHwConfig_->operationalModeIs( q.operationalMode() );
    VTRACE( tr, 8, "handleQsfpHwStatus setting sfp ctrl status generationId for {} to {}", laneZeroIntf(),
            q.generationId() );
    s.generationIdIs( q.generationId() );
