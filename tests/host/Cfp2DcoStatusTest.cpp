@@ -2,11 +2,8 @@
 // its status shows (presence, state, identity, lane events, the time of the
 // last monitoring update), that it counts as warm for the start-up, and
 // that a removal and a hitless restart treat it as the other kinds.
-#include "HostFixture.h"
+#include "Cfp2Fixture.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "sim/Cfp2Module.h"
 #include "sim/SlotHardware.h"
@@ -20,24 +17,7 @@ namespace {
 
 using S = Moduvar::Cfp2CtrlState;
 
-// The compact JSON of the member at path in the host's status JSON (empty:
-// no such member).
-std::string jsonAt( std::string const & json, std::initializer_list< char const * > path ) {
-   rapidjson::Document d;
-   d.Parse( json.c_str() );
-   if ( d.HasParseError() ) return "<unparsed>";
-   rapidjson::Value const * v = &d;
-   for ( auto const * k : path ) {
-      if ( !v->IsObject() || !v->HasMember( k ) ) return "";
-      v = &( *v )[ k ];
-   }
-   rapidjson::StringBuffer b;
-   rapidjson::Writer< rapidjson::StringBuffer > w( b );
-   v->Accept( w );
-   return b.GetString();
-}
-
-class Cfp2DcoStatusTest : public HostTest {
+class Cfp2DcoStatusTest : public Cfp2HostTest {
  protected:
    void startDco() {
       VantrelHost::SlotDesc s;
@@ -50,17 +30,6 @@ class Cfp2DcoStatusTest : public HostTest {
       sw.name = "dco";
       sw.slots.push_back( s );
       start( sw );
-   }
-   Vyr::Ptr< Moduvar::Cfp2CtrlSm > sm() { return agentRoot().cfp2CtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::Cfp2NewStatus > st() {
-      return Vyr::ptrCast< Xcvr::Cfp2NewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Sim::Cfp2Module * module() {
-      auto * hw = host().slotHardware( "Ethernet1" );
-      return hw ? dynamic_cast< Sim::Cfp2Module * >( hw->module().ptr() ) : nullptr;
-   }
-   Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerConfig > rt() {
-      return host().hwConfigRt()->cfp2ControllerConfig( "Ethernet1" );
    }
    template< class T >
    Vyr::Ptr< T > rootObject( std::string const & name ) {
