@@ -103,7 +103,7 @@ SlotHardware::SlotHardware( std::string slotName,
         configWatcher_( this, &SlotHardware::onConfig ),
         moduleWatcher_( this, &SlotHardware::onModule ) {
    if ( status_ ) {
-      status_->modAbsIs( true );
+      status_->modulePresentIs( false );
       intLLevelIs( true );
       status_->powerGoodIs( false );
       status_->resetStatusIs( false );
@@ -248,7 +248,7 @@ void SlotHardware::insert( Vyr::Ptr< Module > const & m ) {
       rxLosLevelIs( m->rxLosOut() );
       txFaultLevelIs( m->txFaultOut() );
       // Presence last: whoever reacts to it sees the rest already true.
-      status_->modAbsIs( false );
+      status_->modulePresentIs( true );
    }
    updatePowerGood();
 }
@@ -260,7 +260,7 @@ void SlotHardware::remove() {
    module_ = nullptr;
    powerGoodTimer_.timeMinIs( Vyr::never );
    if ( status_ ) {
-      status_->modAbsIs( true );
+      status_->modulePresentIs( false );
       intLLevelIs( true );
       status_->powerGoodIs( false );
       rxLosLevelIs( false );
@@ -268,9 +268,10 @@ void SlotHardware::remove() {
    }
 }
 
-// The levels of the slot's interrupt, RX_LOS and TX_FAULT lines; a QSFP or
-// SFP slot counts each change of level, the count before the level, so that
-// a watcher of the level finds its count in place.
+// The levels of the slot's interrupt, RX_LOS and TX_FAULT lines; a QSFP slot
+// counts each change of its interrupt line's level, the count before the
+// level, so that a watcher of the level finds its count in place (an SFP
+// slot reports each of its lines' level with its count as one value).
 void SlotHardware::intLLevelIs( bool high ) {
    if ( !status_ || status_->intL() == high ) return;
    if ( auto * q = dynamic_cast< Hardware::Moduvar::QsfpPlusControllerStatus * >( status_.ptr() ) ) {
@@ -280,19 +281,11 @@ void SlotHardware::intLLevelIs( bool high ) {
 }
 
 void SlotHardware::rxLosLevelIs( bool on ) {
-   if ( !status_ || status_->rxLos() == on ) return;
-   if ( auto * sfp = dynamic_cast< Hardware::Moduvar::SfpPlusControllerStatus * >( status_.ptr() ) ) {
-      sfp->rxLosChangesIs( sfp->rxLosChanges() + 1 );
-   }
-   status_->rxLosIs( on );
+   if ( status_ ) status_->rxLosLevelIs( on );
 }
 
 void SlotHardware::txFaultLevelIs( bool on ) {
-   if ( !status_ || status_->txFault() == on ) return;
-   if ( auto * sfp = dynamic_cast< Hardware::Moduvar::SfpPlusControllerStatus * >( status_.ptr() ) ) {
-      sfp->txFaultChangesIs( sfp->txFaultChanges() + 1 );
-   }
-   status_->txFaultIs( on );
+   if ( status_ ) status_->txFaultLevelIs( on );
 }
 
 } // namespace Sim

@@ -58,7 +58,6 @@ class CmisToSfpHardwareConverter::VyrSfpXcvrStatus
 CmisToSfpHardwareConverter::CmisToSfpHardwareConverter( CmisToSfpConverterHandles h, bool sfpDd )
       : h_( std::move( h ) ), sfpDd_( sfpDd ) {
    if ( h_.cmisHwStatus ) name_ = h_.cmisHwStatus->name();
-   if ( h_.cmisHwStatus ) vyrPinStatus_ = std::make_unique< VyrPinStatus >( h_.cmisHwStatus, this );
    if ( h_.sfpHwConfig ) vyrSfpHwConfig_ = std::make_unique< VyrSfpHwConfig >( h_.sfpHwConfig, this );
    if ( h_.sfpXcvrStatus ) vyrSfpXcvrStatus_ = std::make_unique< VyrSfpXcvrStatus >( h_.sfpXcvrStatus, this );
 }
@@ -94,14 +93,15 @@ std::string CmisToSfpHardwareConverter::laneZeroIntf() const {
    return h_.cmisXcvrConfig ? h_.cmisXcvrConfig->intfName( 0 ).value_or( std::string() ) : std::string();
 }
 
-void CmisToSfpHardwareConverter::handleInitialized() {
+void CmisToSfpHardwareConverter::handleInitialized( std::unique_ptr< VyrPinStatus > pinStatusReactor ) {
+   vyrPinStatus_ = std::move( pinStatusReactor );
    VTRACE( tr, 0, "void Moduvar::CmisToSfpHardwareConverter::handleInitialized() {}",
            h_.cmisXcvrStatus ? h_.cmisXcvrStatus->name() : std::string() );
    if ( h_.sfpXcvrConfig ) h_.sfpXcvrConfig->intfNameIs( 0, laneZeroIntf() );
    handleSfpXcvrStatus();
    // The SFP controller sees a module in the cage for as long as the
    // adapter lives: the CMIS controller answers for presence.
-   if ( h_.sfpHwStatus ) h_.sfpHwStatus->modAbsIs( false );
+   if ( h_.sfpHwStatus ) h_.sfpHwStatus->presenceStatusIs( Hardware::Moduvar::SfpModuleAbsentStatus{ false, 0 } );
    handlePinStatus();
    handleSfpHwConfig();
 }
@@ -124,11 +124,8 @@ void CmisToSfpHardwareConverter::handlePinStatus() {
            c.txFaultChanges(), c.txDisable(), c.speed1(), c.speed2() );
    s.operationalModeIs( c.operationalMode() );
    h_.sfpHwConfig->operationalModeIs( c.operationalMode() );
-   // Counts first: a watcher of a level finds its count in place.
-   s.rxLosChangesIs( c.rxLosChanges() );
-   s.rxLosIs( c.rxLos() );
-   s.txFaultChangesIs( c.txFaultChanges() );
-   s.txFaultIs( c.txFault() );
+   s.rxLosStatusIs( Hardware::Moduvar::SfpRxLosStatus{ c.rxLos(), c.rxLosChanges() } );
+   s.txFaultStatusIs( Hardware::Moduvar::SfpTxFaultStatus{ c.txFault(), c.txFaultChanges() } );
    s.txDisableIs( c.txDisable() );
    s.as0Is( c.speed1() );
    s.as1Is( c.speed2() );
@@ -178,9 +175,43 @@ void CmisToSfpHardwareConverter::handleSfpXcvrStatus() {
    c.generationIdIs( n.generationId() );
 }
 
+class DsfpToSfpHardwareConverter::VyrCmisHwStatus final : public CmisToSfpHardwareConverter::VyrPinStatus {
+ public:
+   using VyrPinStatus::VyrPinStatus;
+};
+
+class SfpDdToSfpHardwareConverter::VyrSfpDdHwStatus final : public CmisToSfpHardwareConverter::VyrPinStatus {
+ public:
+   using VyrPinStatus::VyrPinStatus;
+};
+
+namespace {
+template< class T >
+void readOnlyField( Vyr::FieldVisitor & v, std::string_view name, T const & x ) {
+   Vyr::ReadOnlyRef< T > r( x );
+   v.field( name, r );
+}
+} // namespace
+
+void CmisToSfpHardwareConverter::visitHandles( Vyr::FieldVisitor & v, CageNames const & names ) {
+   readOnlyField( v, names.hwStatus, h_.cmisHwStatus );
+   readOnlyField( v, names.hwConfig, h_.cmisHwConfig );
+   readOnlyField( v, "sfpHwStatus", h_.sfpHwStatus );
+   readOnlyField( v, "sfpHwConfig", h_.sfpHwConfig );
+   readOnlyField( v, names.xcvrStatus, h_.cmisXcvrStatus );
+   readOnlyField( v, names.xcvrConfig, h_.cmisXcvrConfig );
+   readOnlyField( v, "sfpXcvrStatus", h_.sfpXcvrStatus );
+   readOnlyField( v, "sfpXcvrConfig", h_.sfpXcvrConfig );
+   readOnlyField( v, "name", name_ );
+}
+
 DsfpToSfpHardwareConverter::DsfpToSfpHardwareConverter( CmisToSfpConverterHandles h )
       : CmisToSfpHardwareConverter( std::move( h ), false ) {
-   handleInitialized();
+   handleInitialized( cmisHwStatus() ? std::make_unique< VyrCmisHwStatus >( cmisHwStatus(), this ) : nullptr );
+}
+
+void DsfpToSfpHardwareConverter::visitFields( Vyr::FieldVisitor & v ) {
+   visitHandles( v, { "cmisHwStatus", "cmisHwConfig", "cmisXcvrStatus", "cmisXcvrConfig" } );
 }
 
 Vyr::Ptr< DsfpToSfpHardwareConverter > DsfpToSfpHardwareConverter::DsfpToSfpHardwareConverterIs(
@@ -192,7 +223,16 @@ Vyr::Ptr< DsfpToSfpHardwareConverter > DsfpToSfpHardwareConverter::DsfpToSfpHard
 
 SfpDdToSfpHardwareConverter::SfpDdToSfpHardwareConverter( CmisToSfpConverterHandles h )
       : CmisToSfpHardwareConverter( std::move( h ), true ) {
-   handleInitialized();
+   handleInitialized( sfpDdHwStatus() ? std::make_unique< VyrSfpDdHwStatus >( sfpDdHwStatus(), this ) : nullptr );
+}
+
+Vyr::Ptr< Xcvr::SfpDdStatus > SfpDdToSfpHardwareConverter::sfpDdXcvrStatus() const {
+   return Vyr::ptrCast< Xcvr::SfpDdStatus >( handles().cmisXcvrStatus );
+}
+
+void SfpDdToSfpHardwareConverter::visitFields( Vyr::FieldVisitor & v ) {
+   // The slot's status under the twin's name, as the handle it holds.
+   visitHandles( v, { "sfpDdHwStatus", "sfpDdHwConfig", "sfpDdXcvrStatus", "sfpDdXcvrConfig" } );
 }
 
 Vyr::Ptr< SfpDdToSfpHardwareConverter > SfpDdToSfpHardwareConverter::SfpDdToSfpHardwareConverterIs(
@@ -330,5 +370,36 @@ Vyr::Ptr< SfpDdToSfpHardwareConverter > CmisToSfpAdapter::sfpDdToSfpHardwareConv
    if ( c ) c->hasNotificationActiveIs( false );
    return c;
 }
+
+void CmisToSfpAdapter::visitFields( Vyr::FieldVisitor & v ) {
+   readOnlyField( v, "name", name_ );
+   readOnlyField( v, "cmisHwStatus", cmisHwStatus_ );
+   readOnlyField( v, "cmisHwConfigRt", cmisHwConfigRt_ );
+   readOnlyField( v, "sfpHwStatus", sfpHwStatus_ );
+   readOnlyField( v, "sfpHwConfig", sfpHwConfig_ );
+   readOnlyField( v, "cmisXcvrStatus", cmisXcvrStatus_ );
+   readOnlyField( v, "cmisXcvrConfig", cmisXcvrConfig_ );
+   readOnlyField( v, "sfpXcvrStatus", sfpXcvrStatus_ );
+   readOnlyField( v, "sfpXcvrConfig", sfpXcvrConfig_ );
+   readOnlyField( v, "dsfpToSfpHardwareConverter", dsfp_ );
+   readOnlyField( v, "sfpDdToSfpHardwareConverter", sfpDd_ );
+}
+
+namespace {
+// The converters' handlers by name; their handles are read as attributes.
+Vyr::TypeRegistrar< DsfpToSfpHardwareConverter > dsfpType( "Moduvar::DsfpToSfpHardwareConverter" );
+[[maybe_unused]] bool const dsfpOps =
+   ( dsfpType.op( "handleCmisHwStatus", []( DsfpToSfpHardwareConverter & c, Vyr::Args const & ) { c.handleCmisHwStatus(); } )
+        .op( "handleSfpHwConfig", []( DsfpToSfpHardwareConverter & c, Vyr::Args const & ) { c.handleSfpHwConfig(); } )
+        .op( "handleSfpXcvrStatus", []( DsfpToSfpHardwareConverter & c, Vyr::Args const & ) { c.handleSfpXcvrStatus(); } ),
+     true );
+Vyr::TypeRegistrar< SfpDdToSfpHardwareConverter > sfpDdType( "Moduvar::SfpDdToSfpHardwareConverter" );
+[[maybe_unused]] bool const sfpDdOps =
+   ( sfpDdType.op( "handleSfpDdHwStatus", []( SfpDdToSfpHardwareConverter & c, Vyr::Args const & ) { c.handleSfpDdHwStatus(); } )
+        .op( "handleSfpHwConfig", []( SfpDdToSfpHardwareConverter & c, Vyr::Args const & ) { c.handleSfpHwConfig(); } )
+        .op( "handleSfpXcvrStatus", []( SfpDdToSfpHardwareConverter & c, Vyr::Args const & ) { c.handleSfpXcvrStatus(); } ),
+     true );
+Vyr::TypeRegistrar< CmisToSfpAdapter > adapterType( "Moduvar::CmisToSfpAdapter" );
+} // namespace
 
 } // namespace Moduvar

@@ -44,7 +44,9 @@ struct CmisToSfpConverterHandles {
 };
 
 // The twins share everything but the pins of the cage (the two pin maps and
-// what triggers them).
+// what triggers them) and the names they give the cage's side: each twin
+// names its handles, its pin-layer status handler and that status's reactor
+// after its cage.
 class CmisToSfpHardwareConverter : public Vyr::PtrInterface {
  public:
    ~CmisToSfpHardwareConverter() override;
@@ -52,6 +54,11 @@ class CmisToSfpHardwareConverter : public Vyr::PtrInterface {
    // The name of the watched pin-layer status (empty without one).
    std::string const & name() const { return name_; }
    bool sfpDd() const { return sfpDd_; }
+   // The nested SFP slot's side, named alike in both twins.
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > const & sfpHwStatus() const { return h_.sfpHwStatus; }
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > const & sfpHwConfig() const { return h_.sfpHwConfig; }
+   Vyr::Ptr< Xcvr::SfpNewStatus const > const & sfpXcvrStatus() const { return h_.sfpXcvrStatus; }
+   Vyr::Ptr< Xcvr::SfpConfig > const & sfpXcvrConfig() const { return h_.sfpXcvrConfig; }
 
    // Map 1 (the DSFP twin's handleCmisHwStatus, the SFP-DD twin's
    // handleSfpDdHwStatus).
@@ -68,13 +75,20 @@ class CmisToSfpHardwareConverter : public Vyr::PtrInterface {
    std::string laneZeroIntf() const;
 
  protected:
+   // The reactor on the cage's pin-layer status; each twin names its own.
+   class VyrPinStatus;
    CmisToSfpHardwareConverter( CmisToSfpConverterHandles h, bool sfpDd );
-   // Construction's last step: the nested lane 0 name, Map 3, the module
-   // shown present, Maps 1 and 2.
-   void handleInitialized();
+   // Construction's last step: the reactor on the cage's pin-layer status,
+   // the nested lane 0 name, Map 3, the module shown present, Maps 1 and 2.
+   void handleInitialized( std::unique_ptr< VyrPinStatus > pinStatusReactor );
+   // The handles, by name, for reflection: the cage's side by the twin's
+   // names (cageHwStatus, cageHwConfig, cageXcvrStatus, cageXcvrConfig).
+   struct CageNames {
+      std::string_view hwStatus, hwConfig, xcvrStatus, xcvrConfig;
+   };
+   void visitHandles( Vyr::FieldVisitor & v, CageNames const & names );
 
  private:
-   class VyrPinStatus;
    class VyrSfpHwConfig;
    class VyrSfpXcvrStatus;
    CmisToSfpConverterHandles h_;
@@ -89,14 +103,32 @@ class DsfpToSfpHardwareConverter : public CmisToSfpHardwareConverter {
  public:
    explicit DsfpToSfpHardwareConverter( CmisToSfpConverterHandles h );
    static Vyr::Ptr< DsfpToSfpHardwareConverter > DsfpToSfpHardwareConverterIs( CmisToSfpConverterHandles h );
+   Vyr::Ptr< CmisHwAgnosticControllerStatus const > const & cmisHwStatus() const { return handles().cmisHwStatus; }
+   Vyr::Ptr< CmisHwAgnosticControllerConfig > const & cmisHwConfig() const { return handles().cmisHwConfig; }
+   Vyr::Ptr< Xcvr::CmisStatus > const & cmisXcvrStatus() const { return handles().cmisXcvrStatus; }
+   Vyr::Ptr< Xcvr::CmisConfig const > const & cmisXcvrConfig() const { return handles().cmisXcvrConfig; }
    void handleCmisHwStatus() { handlePinStatus(); }
+   void visitFields( Vyr::FieldVisitor & v ) override;
+
+ private:
+   class VyrCmisHwStatus;
 };
 
 class SfpDdToSfpHardwareConverter : public CmisToSfpHardwareConverter {
  public:
    explicit SfpDdToSfpHardwareConverter( CmisToSfpConverterHandles h );
    static Vyr::Ptr< SfpDdToSfpHardwareConverter > SfpDdToSfpHardwareConverterIs( CmisToSfpConverterHandles h );
+   Vyr::Ptr< CmisHwAgnosticControllerStatus const > const & sfpDdHwStatus() const { return handles().cmisHwStatus; }
+   Vyr::Ptr< CmisHwAgnosticControllerConfig > const & sfpDdHwConfig() const { return handles().cmisHwConfig; }
+   // The slot's transceiver status as the SFP-DD status it is (empty when
+   // the slot's status is of another kind).
+   Vyr::Ptr< Xcvr::SfpDdStatus > sfpDdXcvrStatus() const;
+   Vyr::Ptr< Xcvr::CmisConfig const > const & sfpDdXcvrConfig() const { return handles().cmisXcvrConfig; }
    void handleSfpDdHwStatus() { handlePinStatus(); }
+   void visitFields( Vyr::FieldVisitor & v ) override;
+
+ private:
+   class VyrSfpDdHwStatus;
 };
 
 class CmisToSfpAdapter : public Vyr::PtrInterface {
@@ -138,6 +170,7 @@ class CmisToSfpAdapter : public Vyr::PtrInterface {
    Vyr::Ptr< DsfpToSfpHardwareConverter > dsfpToSfpHardwareConverterDel();
    Vyr::Ptr< SfpDdToSfpHardwareConverter > sfpDdToSfpHardwareConverterDel();
    void hasNotificationActiveIs( bool on ) override;
+   void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
    void handleInitialized();

@@ -147,9 +147,13 @@ void CmisSwizzlerSm::setup() {
    auto const st = xcvrStatus();
    VANTREL_ASSERT( st, "xcvrStatus()" );
    unsigned identifier = 0;
+   bool identifierRead = false;
    if ( st->rawEeprom() ) {
       auto const raw = st->rawEeprom()->memory( Xcvr::CmisBankAndPage::lowerMemory() );
-      if ( raw && !raw->empty() ) identifier = ( *raw )[ 0 ];
+      if ( raw && !raw->empty() ) {
+         identifier = ( *raw )[ 0 ];
+         identifierRead = true;
+      }
    }
    VTRACE( tr, 2, "void Moduvar::CmisSwizzlerSm::setup() {} identifier: {}", name(), identifier );
    if ( qsfpDataRestored() ) {
@@ -171,6 +175,11 @@ void CmisSwizzlerSm::setup() {
       // the EEPROM reader go by it, and only a cleared slot status ends it.
       initializeNestedQsfpConfigAndStatus();
       return;
+   }
+   // The slot type chose the SFP road; a module that says it is something
+   // else is run as an SFP all the same, and said so.
+   if ( identifierRead && identifier != Xcvr::Sff8024::idenSfp() && identifier != Xcvr::Sff8024::idenDwdmSfp() ) {
+      VTRACE( tr, 0, "{} identifier {} is neither SFP nor DWDM-SFP; run as an SFP", name(), identifier );
    }
    if ( st->sfpStatus() ) {
       VTRACE( tr, 0, "{} nested SFP objects already setup", name() );

@@ -132,7 +132,7 @@ void QsfpToSfpHardwareConverter::handleInitialized() {
    handleSfpXcvrStatus();
    // The SFP controller sees a module in the cage for as long as the
    // adapter lives: the QSFP controller answers for presence.
-   if ( sfpHwStatus_ ) sfpHwStatus_->modAbsIs( false );
+   if ( sfpHwStatus_ ) sfpHwStatus_->presenceStatusIs( Hardware::Moduvar::SfpModuleAbsentStatus{ false, 0 } );
    handleQsfpHwStatus();
    handleSfpHwConfig();
 }
@@ -143,11 +143,8 @@ void QsfpToSfpHardwareConverter::handleQsfpHwStatus() {
    auto & s = *sfpHwStatus_;
    // The adapter carries the SFP's RX_LOS on the cage's interrupt line, its
    // changes counted as the cage counts the line's; there is no TX_FAULT.
-   // Counts first: a watcher of a level finds its count in place.
-   s.rxLosChangesIs( q.interruptStatusChanged() );
-   s.rxLosIs( !q.intL() );
-   s.txFaultChangesIs( 0 );
-   s.txFaultIs( false );
+   s.rxLosStatusIs( Hardware::Moduvar::SfpRxLosStatus{ !q.intL(), q.interruptStatusChanged() } );
+   s.txFaultStatusIs( Hardware::Moduvar::SfpTxFaultStatus{ false, 0 } );
    // The mode the cage reports goes to both sides of the nested controller.
    s.operationalModeIs( q.operationalMode() );
    if ( sfpHwConfig_ ) sfpHwConfig_->operationalModeIs( q.operationalMode() );
@@ -197,7 +194,7 @@ void QsfpToSfpHardwareConverter::handleQsfpHwConfigGeneration() {
 }
 
 void QsfpToSfpHardwareConverter::handleRemoval() {
-   if ( qsfpHwStatus_ && sfpHwStatus_ && qsfpHwStatus_->modAbs() ) sfpHwStatus_->modAbsIs( true );
+   if ( qsfpHwStatus_ && sfpHwStatus_ && qsfpHwStatus_->modAbs() ) sfpHwStatus_->modulePresentIs( false );
 }
 
 // ---------------------------------------------------------------- adapter manager
@@ -257,14 +254,14 @@ QsfpToSfpSwizzler::~QsfpToSfpSwizzler() {
 
 Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > QsfpToSfpSwizzler::sfpHwStatusIs( std::string const & n ) {
    if ( sfpHwStatus_ && sfpHwStatus_->name() == n ) return sfpHwStatus_;
-   sfpHwStatus_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >( n );
+   sfpHwStatus_ = Hardware::Moduvar::sfpPlusControllerStatusFactory( n );
    sfpHwStatus_->hasNotificationActiveIs( true );
    return sfpHwStatus_;
 }
 
 Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > QsfpToSfpSwizzler::sfpHwConfigIs( std::string const & n ) {
    if ( sfpHwConfig_ && sfpHwConfig_->name() == n ) return sfpHwConfig_;
-   sfpHwConfig_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( n );
+   sfpHwConfig_ = Hardware::Moduvar::sfpPlusControllerConfigFactory( n );
    sfpHwConfig_->hasNotificationActiveIs( true );
    return sfpHwConfig_;
 }

@@ -127,8 +127,8 @@ void XcvrAdapterCreatorSm::createCmisToSfpAdapter() {
    auto const slotType = cmis->xcvrType();
    VANTREL_ASSERT( slotType == Xcvr::XcvrType::dsfp || slotType == Xcvr::XcvrType::sfpDd,
                    "unsupported CMIS slot type detected" );
-   auto sfpHwStatus = Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >( name_ );
-   auto sfpHwConfig = Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( name_ );
+   auto sfpHwStatus = Hardware::Moduvar::sfpPlusControllerStatusFactory( name_ );
+   auto sfpHwConfig = Hardware::Moduvar::sfpPlusControllerConfigFactory( name_ );
    if ( record->config() ) sfpHwConfig->generationIdIs( record->config()->generationId() );
    VTRACE( tr, 2, "void Moduvar::XcvrAdapterCreatorSm::createCmisToSfpAdapter()  creating cmisToSfpAdapter for {}",
            name_ );
@@ -204,7 +204,145 @@ void XcvrAdapterCreatorSm::retire() {
 }
 
 namespace {
+// A construction input of a handle structure S: its name (the operation's
+// parameter) and where it goes.
+template< class S, class T >
+struct Input {
+   using Type = T;
+   char const * name;
+   T S::*member;
+};
+
+// The inputs of S in their order: the signature they publish, and S filled
+// from arguments the registry has already checked against it.
+template< class S, class... T >
+class Inputs {
+ public:
+   explicit Inputs( Input< S, T >... in ) : in_( in... ) {}
+   Vyr::Signature signature() const {
+      Vyr::Signature sig;
+      std::apply( [ & ]( auto const &... x ) { ( sig.push_back( Vyr::param< typename std::remove_cvref_t< decltype( x ) >::Type >( x.name ) ), ... ); }, in_ );
+      return sig;
+   }
+   Vyr::Args args( S const & s ) const {
+      std::vector< Vyr::Value > v;
+      std::apply(
+         [ & ]( auto const &... x ) {
+            ( v.push_back( Vyr::ValueTraits< typename std::remove_cvref_t< decltype( x ) >::Type >::to( s.*( x.member ) ) ),
+              ... );
+         },
+         in_ );
+      return Vyr::Args( std::move( v ) );
+   }
+   S of( Vyr::Args const & a ) const {
+      S out;
+      std::size_t i = 0;
+      std::apply( [ & ]( auto const &... x ) { ( fill( out.*( x.member ), a[ i++ ] ), ... ); },
+                  in_ );
+      return out;
+   }
+
+ private:
+   template< class V >
+   static void fill( V & into, Vyr::Value const & v ) {
+      Vyr::ValueTraits< V >::from( v, into );
+   }
+   std::tuple< Input< S, T >... > in_;
+};
+
+template< class S, class... T >
+Inputs< S, T... > inputsOf( Input< S, T >... in ) {
+   return Inputs< S, T... >( in... );
+}
+
+#define VANTREL_INPUT( S, m ) Input< S, decltype( S::m ) >{ #m, &S::m }
+
+auto const & osfpToQsfpInputs() {
+   using H = Moduvar::OsfpToQsfpSwizzlerHandles;
+   static auto const in = inputsOf(
+      VANTREL_INPUT( H, name ), VANTREL_INPUT( H, osfpHwStatus ), VANTREL_INPUT( H, osfpHwConfig ),
+      VANTREL_INPUT( H, osfpHwConfigRt ), VANTREL_INPUT( H, smbusRequest ), VANTREL_INPUT( H, cmisXcvrStatus ),
+      VANTREL_INPUT( H, cmisXcvrConfig ), VANTREL_INPUT( H, ethIntfStatusDir ), VANTREL_INPUT( H, ethIntfConfigDir ),
+      VANTREL_INPUT( H, intfXcvrStatusDir ), VANTREL_INPUT( H, xcvrAgentRelluReloadStatus ),
+      VANTREL_INPUT( H, capabilitiesDir ), VANTREL_INPUT( H, phyAutonegStatusDir ),
+      VANTREL_INPUT( H, xcvrEthPhyIntfSeqStatusCbDir ), VANTREL_INPUT( H, xgc ), VANTREL_INPUT( H, qsfpXcvrStatus ),
+      VANTREL_INPUT( H, qsfpXcvrConfig ), VANTREL_INPUT( H, overheatCauseStatus ),
+      VANTREL_INPUT( H, xcvrPowerUnsupportedCause ), VANTREL_INPUT( H, domFallbackThresholdDir ),
+      VANTREL_INPUT( H, adapterStatus ), VANTREL_INPUT( H, ubokDesc ), VANTREL_INPUT( H, lineSystemStatusDir ),
+      VANTREL_INPUT( H, sliceModelName ), VANTREL_INPUT( H, tuningExceptionData ) );
+   return in;
+}
+
+auto const & qsfpToSfpInputs() {
+   using H = Moduvar::QsfpToSfpSwizzlerHandles;
+   static auto const in = inputsOf(
+      VANTREL_INPUT( H, name ), VANTREL_INPUT( H, qsfpHwStatus ), VANTREL_INPUT( H, qsfpHwConfig ),
+      VANTREL_INPUT( H, smbusRequest ), VANTREL_INPUT( H, clock ), VANTREL_INPUT( H, qsfpXcvrStatus ),
+      VANTREL_INPUT( H, qsfpXcvrConfig ), VANTREL_INPUT( H, ethIntfStatusDir ), VANTREL_INPUT( H, ethIntfConfigDir ),
+      VANTREL_INPUT( H, intfXcvrStatusDir ), VANTREL_INPUT( H, relluRestart ), VANTREL_INPUT( H, capabilitiesDir ),
+      VANTREL_INPUT( H, phyAutonegStatusDir ), VANTREL_INPUT( H, xcvrEthPhyIntfSeqStatusCbDir ),
+      VANTREL_INPUT( H, xgc ), VANTREL_INPUT( H, sfpXcvrStatus ), VANTREL_INPUT( H, sfpXcvrConfig ),
+      VANTREL_INPUT( H, xcvrPowerUnsupportedCause ), VANTREL_INPUT( H, adapterStatus ),
+      VANTREL_INPUT( H, smbusUbokDesc ) );
+   return in;
+}
+
+#undef VANTREL_INPUT
+
+template< class T >
+Vyr::Value handleValue( Vyr::Ptr< T > const & p ) {
+   return Vyr::ValueTraits< Vyr::Ptr< T > >::to( p );
+}
+
+template< class T >
+T argAt( Vyr::Args const & a, std::size_t i ) {
+   T out{};
+   Vyr::ValueTraits< T >::from( a[ i ], out );
+   return out;
+}
+} // namespace
+
+Vyr::Args cmisToQsfpAdapterArgs( Moduvar::OsfpToQsfpSwizzlerHandles const & h ) { return osfpToQsfpInputs().args( h ); }
+
+Vyr::Args qsfpToSfpAdapterArgs( Moduvar::QsfpToSfpSwizzlerHandles const & h ) { return qsfpToSfpInputs().args( h ); }
+
+void XcvrAdapterCreatorSm::registerOps( Vyr::TypeRegistrar< XcvrAdapterCreatorSm > & type ) {
+   using C = XcvrAdapterCreatorSm;
+   type.op( "cmisToQsfpAdapterIs", osfpToQsfpInputs().signature(), []( C & c, Vyr::Args const & a ) {
+      return handleValue( c.cmisToQsfpAdapterIs( osfpToQsfpInputs().of( a ) ) );
+   } );
+   type.op( "qsfpToSfpAdapterIs", qsfpToSfpInputs().signature(), []( C & c, Vyr::Args const & a ) {
+      return handleValue( c.qsfpToSfpAdapterIs( qsfpToSfpInputs().of( a ) ) );
+   } );
+   using HwStatus = Vyr::Ptr< Moduvar::CmisHwAgnosticControllerStatus const >;
+   using HwConfigRt = Vyr::Ptr< Moduvar::CmisHwAgnosticControllerConfig >;
+   using SfpHwStatus = Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus >;
+   using SfpHwConfig = Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig >;
+   using CmisStatus = Vyr::Ptr< Xcvr::CmisStatus >;
+   using CmisConfig = Vyr::Ptr< Xcvr::CmisConfig const >;
+   using SfpStatus = Vyr::Ptr< Xcvr::SfpNewStatus >;
+   using SfpConfig = Vyr::Ptr< Xcvr::SfpConfig >;
+   type.op( "cmisToSfpAdapterIs",
+            { Vyr::param< std::string >( "name" ), Vyr::param< HwStatus >( "cmisHwStatus" ),
+              Vyr::param< HwConfigRt >( "cmisHwConfigRt" ), Vyr::param< SfpHwStatus >( "sfpHwStatus" ),
+              Vyr::param< SfpHwConfig >( "sfpHwConfig" ), Vyr::param< CmisStatus >( "cmisXcvrStatus" ),
+              Vyr::param< CmisConfig >( "cmisXcvrConfig" ), Vyr::param< SfpStatus >( "sfpXcvrStatus" ),
+              Vyr::param< SfpConfig >( "sfpXcvrConfig" ) },
+            []( C & c, Vyr::Args const & a ) {
+               return handleValue( c.cmisToSfpAdapterIs(
+                  a.str( 0 ), argAt< HwStatus >( a, 1 ), argAt< HwConfigRt >( a, 2 ), argAt< SfpHwStatus >( a, 3 ),
+                  argAt< SfpHwConfig >( a, 4 ), argAt< CmisStatus >( a, 5 ), argAt< CmisConfig >( a, 6 ),
+                  argAt< SfpStatus >( a, 7 ), argAt< SfpConfig >( a, 8 ) ) );
+            } );
+   type.op( "cmisToQsfpAdapterDel", []( C & c, Vyr::Args const & ) { return handleValue( c.cmisToQsfpAdapterDel() ); } );
+   type.op( "cmisToSfpAdapterDel", []( C & c, Vyr::Args const & ) { return handleValue( c.cmisToSfpAdapterDel() ); } );
+   type.op( "qsfpToSfpAdapterDel", []( C & c, Vyr::Args const & ) { return handleValue( c.qsfpToSfpAdapterDel() ); } );
+}
+
+namespace {
 Vyr::TypeRegistrar< XcvrAdapterCreatorConfig > cfgType( "XcvrAdapterCreatorConfig",
                                                         "Zumb::GenerationEntity" );
 Vyr::TypeRegistrar< XcvrAdapterCreatorConfigDir > dirType( "XcvrAdapterCreatorConfigDir" );
+Vyr::TypeRegistrar< XcvrAdapterCreatorSm > creatorType( "Moduvar::XcvrAdapterCreatorSm" );
+[[maybe_unused]] bool const creatorOps = ( XcvrAdapterCreatorSm::registerOps( creatorType ), true );
 } // namespace

@@ -62,12 +62,15 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
    // of the creator's own fills them: a QSFP module in a CMIS cage is run
    // by the slot's swizzler operation, an SFP behind a QSFP-to-SFP adapter
    // by the QSFP controller.
+   // Their builders are reached through the type registry only
+   // ("cmisToQsfpAdapterIs" with the swizzler's 25 construction inputs,
+   // "qsfpToSfpAdapterIs" with its 20, each by its input's name).
    Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > const & cmisToQsfpAdapter() const { return cmisToQsfpAdapter_; }
-   Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > cmisToQsfpAdapterIs( Moduvar::OsfpToQsfpSwizzlerHandles h );
    Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > cmisToQsfpAdapterDel();
    Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > const & qsfpToSfpAdapter() const { return qsfpToSfpAdapter_; }
-   Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > qsfpToSfpAdapterIs( Moduvar::QsfpToSfpSwizzlerHandles h );
    Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > qsfpToSfpAdapterDel();
+   // The creator's operations by name, as the type registry invokes them.
+   static void registerOps( Vyr::TypeRegistrar< XcvrAdapterCreatorSm > & type );
    // Leaving the slot: the creator reacts to nothing more and lets go of its
    // adapter (whose going takes the nested SFP entities out of the slot's
    // status). The slot's SFP controller is the root's: it stays until a new
@@ -84,6 +87,8 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
    void hasNotificationActiveIs( bool on ) override;
 
  private:
+   Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > cmisToQsfpAdapterIs( Moduvar::OsfpToQsfpSwizzlerHandles h );
+   Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > qsfpToSfpAdapterIs( Moduvar::QsfpToSfpSwizzlerHandles h );
    class VyrAdapterConfig;
    std::string name_;
    Moduvar::ModuvarAgentSm * owner_;
@@ -95,3 +100,9 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
    Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > qsfpToSfpAdapter_;
    std::unique_ptr< VyrAdapterConfig > vyrConfig_;
 };
+
+// The arguments of the creator's "cmisToQsfpAdapterIs" and
+// "qsfpToSfpAdapterIs" for these inputs, in the order the operations
+// publish them.
+Vyr::Args cmisToQsfpAdapterArgs( Moduvar::OsfpToQsfpSwizzlerHandles const & h );
+Vyr::Args qsfpToSfpAdapterArgs( Moduvar::QsfpToSfpSwizzlerHandles const & h );

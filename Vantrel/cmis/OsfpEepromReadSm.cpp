@@ -31,7 +31,7 @@ OsfpSubSmRegistrar const registrar( OsfpOperSmType::eepromReadSm, []( OsfpSubSmA
 
 // Identifiers of other form factors that an adapter may carry in a CMIS cage.
 bool isAdapterIdentifier( std::uint8_t id ) {
-   return id == Xcvr::sffIdSfp || id == Xcvr::sffIdDwdmSfp || id == Xcvr::sffIdQsfpPlus ||
+   return id == Xcvr::Sff8024::idenSfp() || id == Xcvr::Sff8024::idenDwdmSfp() || id == Xcvr::sffIdQsfpPlus ||
           id == Xcvr::sffIdQsfp28;
 }
 

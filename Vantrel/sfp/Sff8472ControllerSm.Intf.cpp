@@ -305,7 +305,7 @@ void SfpPlusCtrlSm::doUpdateLodestoreStatus( bool forceLocalFaultUpdate, bool fo
       doUpdateAutonegState( mediaCode( st.mediaType() ), rxLosState(), speed, h_.ethIntfConfig,
                             h_.ethIntfStatus, an );
       if ( becamePresent ) st.generationIdInc();
-      if ( st.resolvedSignalModes().rxLos == Mode::sfpSignalModeHw ) rxLosStateIs( h_.status->rxLos() );
+      if ( st.resolvedSignalModes().rxLos == Mode::sfpSignalModeHw ) rxLosStateIs( h_.status->rxLosStatus().level );
       if ( auto & x = h_.ethIntfXcvrStatus ) {
          using LF = Interface::LocalFaultStatus;
          LF const lf = rxLosState() ? LF::localFaultDetected : LF::localFaultNotDetected;

@@ -42,17 +42,46 @@ constexpr std::uint8_t maxSwTxDisableRetries = 5;
 
 bool pollingState( S s ) { return s == S::monitoring || s == S::readingSwSignalStatus; }
 
+// The controller acts on a change of a line's level; a count that moves on
+// its own (a status copied from elsewhere) is nothing to act on.
 class StatusReactor
       : public Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::Moduvar::SfpPlusControllerStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   StatusReactor( Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > const & s, SfpPlusCtrlSm * owner )
+         : AgentReactor( s, owner ) {
+      levelsSeenNow();
+   }
+   // What changed while delivery was off was not delivered: the levels are
+   // taken as they stand when it comes back on.
+   void levelsSeenNow() {
+      if ( auto const * st = notifier() ) {
+         modAbs_ = st->presenceStatus().level;
+         rxLos_ = st->rxLosStatus().level;
+         txFault_ = st->txFaultStatus().level;
+      }
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::modAbs ) owner()->handleHwModulePresentChanged();
-      else if ( attr == Attr::rxLos ) owner()->handleRxLosPinStatus();
-      else if ( attr == Attr::txFault ) owner()->handleTxFaultPinStatus();
+      auto const & st = *notifier();
+      if ( attr == Attr::presenceStatus ) {
+         if ( levelChanged( modAbs_, st.presenceStatus().level ) ) owner()->handleHwModulePresentChanged();
+      } else if ( attr == Attr::rxLosStatus ) {
+         if ( levelChanged( rxLos_, st.rxLosStatus().level ) ) owner()->handleRxLosPinStatus();
+      } else if ( attr == Attr::txFaultStatus ) {
+         if ( levelChanged( txFault_, st.txFaultStatus().level ) ) owner()->handleTxFaultPinStatus();
+      }
    }
+
+ private:
+   static bool levelChanged( bool & seen, bool level ) {
+      if ( seen == level ) return false;
+      seen = level;
+      return true;
+   }
+   bool modAbs_ = true;
+   bool rxLos_ = false;
+   bool txFault_ = false;
 };
 
 class ConfigRtReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::Moduvar::SfpPlusControllerConfig > {
@@ -198,7 +227,10 @@ Vyr::Ptr< SfpPlusCtrlSm > SfpPlusCtrlSm::SfpPlusCtrlSmIs( SfpPlusCtrlSmHandles h
 
 void SfpPlusCtrlSm::hasNotificationActiveIs( bool on ) {
    Vyr::Entity::hasNotificationActiveIs( on );
-   if ( vyrStatus_ ) vyrStatus_->hasNotificationActiveIs( on );
+   if ( vyrStatus_ ) {
+      if ( on && !vyrStatus_->hasNotificationActive() ) static_cast< StatusReactor & >( *vyrStatus_ ).levelsSeenNow();
+      vyrStatus_->hasNotificationActiveIs( on );
+   }
    if ( vyrConfigRt_ ) vyrConfigRt_->hasNotificationActiveIs( on );
    if ( vyrSmbusRequest_ ) vyrSmbusRequest_->hasNotificationActiveIs( on );
    if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );
@@ -1156,7 +1188,7 @@ void SfpPlusCtrlSm::handleTxFaultPinStatus() {
    auto const mode = h_.xcvrStatus->resolvedSignalModes().txFault;
    VTRACE( tr, 7, "{} TX_FAULT resSignalMode: {}", name(), toString( mode ) );
    if ( mode != Mode::sfpSignalModeHw ) return;
-   bool const pin = h_.status->txFault();
+   bool const pin = h_.status->txFaultStatus().level;
    if ( pin == txFaultState() ) return;
    txFaultEventsInc();
    txFaultEventsSinceInsertionInc();
@@ -1170,7 +1202,7 @@ void SfpPlusCtrlSm::handleRxLosPinStatus() {
    auto const mode = h_.xcvrStatus->resolvedSignalModes().rxLos;
    VTRACE( tr, 7, "{} RX_LOS resSignalMode: {}", name(), toString( mode ) );
    if ( mode != Mode::sfpSignalModeHw ) return;
-   bool const pin = h_.status->rxLos();
+   bool const pin = h_.status->rxLosStatus().level;
    if ( pin == rxLosState() ) return;
    rxLosEventsInc();
    rxLosEventsSinceInsertionInc();

@@ -35,3 +35,15 @@ Vyr::TypeRegistrar< ConfigDir > regConfigDir( "Hardware::Moduvar::ConfigDir" );
 } // namespace
 
 } // namespace Hardware::Moduvar
+
+namespace Hardware::Moduvar {
+
+Vyr::Ptr< SfpPlusControllerStatus > sfpPlusControllerStatusFactory( std::string const & name ) {
+   return Vyr::make< SfpPlusControllerStatus >( name );
+}
+
+Vyr::Ptr< SfpPlusControllerConfig > sfpPlusControllerConfigFactory( std::string const & name ) {
+   return Vyr::make< SfpPlusControllerConfig >( name );
+}
+
+} // namespace Hardware::Moduvar

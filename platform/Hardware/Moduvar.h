@@ -6,48 +6,120 @@
 
 namespace Hardware::Moduvar {
 
-// Common slot status. modAbs is the module-absent pin; resetStatus reports the
-// reset pin as the hardware applied it.
+// Common slot status: resetStatus reports the reset pin as the hardware
+// applied it. Where a slot keeps its module-absent, RX_LOS and TX_FAULT
+// levels depends on its kind; code that serves every kind reaches them
+// through modulePresent(), rxLosLevel() and txFaultLevel() and their
+// setters (a kind without the line ignores the setter and reports false).
 #define HW_STATUS_FIELDS( A, P, C, E, O )                                         \
-   A( bool, modAbs, true )                                                        \
    A( bool, intL, true )                                                          \
    A( bool, resetStatus, false )                                                  \
    A( bool, lowPowerStatus, false )                                               \
    A( bool, powerGood, true )                                                     \
-   A( bool, rxLos, false )                                                        \
-   A( bool, txFault, false )                                                      \
    A( std::uint32_t, generationId, 0 )
 class ControllerStatus : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
-   explicit ControllerStatus( std::string const & n ) : Vyr::Entity( n ) {}
-   bool modulePresent() const { return !modAbs(); }
    VYR_FIELDS( HW_STATUS_FIELDS )
+   virtual bool modulePresent() const = 0;
+   virtual void modulePresentIs( bool present ) = 0;
+   virtual bool rxLosLevel() const = 0;
+   virtual void rxLosLevelIs( bool on ) = 0;
+   virtual bool txFaultLevel() const = 0;
+   virtual void txFaultLevelIs( bool on ) = 0;
+
+ protected:
+   explicit ControllerStatus( std::string const & n ) : Vyr::Entity( n ) {}
 };
 
-// An SFP slot also reports the pins as it applies them, how often the RX_LOS
-// and TX_FAULT levels changed (rxLosChanges, txFaultChanges) and the slot's
-// operational mode (0 normal, 1 diagnostics).
+// The kinds that report the three lines as plain levels: modAbs is the
+// module-absent pin.
+#define HW_PIN_LEVEL_FIELDS( A, P, C, E, O )                                      \
+   A( bool, modAbs, true )                                                        \
+   A( bool, rxLos, false )                                                        \
+   A( bool, txFault, false )
+class PinLevelControllerStatus : public ControllerStatus {
+ public:
+   using Base = ControllerStatus;
+   explicit PinLevelControllerStatus( std::string const & n ) : ControllerStatus( n ) {}
+   VYR_FIELDS( HW_PIN_LEVEL_FIELDS )
+   bool modulePresent() const override { return !modAbs(); }
+   void modulePresentIs( bool present ) override { modAbsIs( !present ); }
+   bool rxLosLevel() const override { return rxLos(); }
+   void rxLosLevelIs( bool on ) override { rxLosIs( on ); }
+   bool txFaultLevel() const override { return txFault(); }
+   void txFaultLevelIs( bool on ) override { txFaultIs( on ); }
+};
+
+// An SFP slot reports each of its three input lines as a level with the
+// number of times that level changed. level is true while the line is
+// asserted (for the module-absent line: while no module is seated).
+#define SFP_PIN_STATUS_FIELDS( A )                                                \
+   A( bool, level, false )                                                        \
+   A( std::uint32_t, changes, 0 )
+struct SfpModuleAbsentStatus {
+#define SFP_MODULE_ABSENT_FIELDS( A )                                             \
+   A( bool, level, true )                                                         \
+   A( std::uint32_t, changes, 0 )
+   VYR_STRUCT_FIELDS( SfpModuleAbsentStatus, SFP_MODULE_ABSENT_FIELDS )
+};
+struct SfpRxLosStatus {
+   VYR_STRUCT_FIELDS( SfpRxLosStatus, SFP_PIN_STATUS_FIELDS )
+};
+struct SfpTxFaultStatus {
+   VYR_STRUCT_FIELDS( SfpTxFaultStatus, SFP_PIN_STATUS_FIELDS )
+};
+
+// A level set, counted when it changes.
+template< class S >
+S sfpPinStatusWith( S s, bool level ) {
+   if ( s.level != level ) {
+      s.level = level;
+      s.changes = Vyr::saturatingAdd< std::uint32_t >( s.changes, 1 );
+   }
+   return s;
+}
+
+// An SFP slot also reports the pins as it applies them and the slot's
+// operational mode (0 normal, 1 diagnostics). A module is seated while the
+// presence status's level is 0.
 #define SFP_STATUS_PINS( A, P, C, E, O )                                          \
+   A( Hardware::Moduvar::SfpModuleAbsentStatus, presenceStatus, {} )              \
+   A( Hardware::Moduvar::SfpRxLosStatus, rxLosStatus, {} )                        \
+   A( Hardware::Moduvar::SfpTxFaultStatus, txFaultStatus, {} )                    \
    A( bool, txDisable, false )                                                    \
    A( bool, as0, false )                                                          \
    A( bool, as1, false )                                                          \
-   A( std::uint32_t, rxLosChanges, 0 )                                            \
-   A( std::uint32_t, txFaultChanges, 0 )                                          \
    A( std::uint8_t, operationalMode, 0 )
-VYR_ENTITY_CLASS( SfpPlusControllerStatus, ControllerStatus, SFP_STATUS_PINS )
+class SfpPlusControllerStatus : public ControllerStatus {
+ public:
+   using Base = ControllerStatus;
+   explicit SfpPlusControllerStatus( std::string const & n ) : ControllerStatus( n ) {}
+   VYR_FIELDS( SFP_STATUS_PINS )
+   bool modulePresent() const override { return !presenceStatus().level; }
+   void modulePresentIs( bool present ) override {
+      presenceStatusIs( sfpPinStatusWith( presenceStatus(), !present ) );
+   }
+   bool rxLosLevel() const override { return rxLosStatus().level; }
+   void rxLosLevelIs( bool on ) override { rxLosStatusIs( sfpPinStatusWith( rxLosStatus(), on ) ); }
+   bool txFaultLevel() const override { return txFaultStatus().level; }
+   void txFaultLevelIs( bool on ) override {
+      txFaultStatusIs( sfpPinStatusWith( txFaultStatus(), on ) );
+   }
+};
+
 // A QSFP slot also counts the changes of its interrupt line's level
 // (interruptStatusChanged) and reports its operational mode.
 #define QSFP_STATUS_PINS( A, P, C, E, O )                                         \
    A( std::uint32_t, interruptStatusChanged, 0 )                                  \
    A( std::uint8_t, operationalMode, 0 )
-VYR_ENTITY_CLASS( QsfpPlusControllerStatus, ControllerStatus, QSFP_STATUS_PINS )
+VYR_ENTITY_CLASS( QsfpPlusControllerStatus, PinLevelControllerStatus, QSFP_STATUS_PINS )
 // A mid-board slot counts the module's interrupts (every assertion of its
 // interrupt output raises interruptCount).
 #define MBO_STATUS_PINS( A, P, C, E, O ) A( std::uint32_t, interruptCount, 0 )
-VYR_ENTITY_CLASS( MboControllerStatus, ControllerStatus, MBO_STATUS_PINS )
-VYR_ENTITY_CLASS( Cfp2ControllerStatus, ControllerStatus, VYR_NO_FIELDS )
-VYR_ENTITY_CLASS( OsfpControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( MboControllerStatus, PinLevelControllerStatus, MBO_STATUS_PINS )
+VYR_ENTITY_CLASS( Cfp2ControllerStatus, PinLevelControllerStatus, VYR_NO_FIELDS )
+VYR_ENTITY_CLASS( OsfpControllerStatus, PinLevelControllerStatus, VYR_NO_FIELDS )
 // An SFP-DD slot reports reset and low power as every slot does, and the
 // other six of its eight pins as it applies them: transmitter disable and the
 // two speed pins of the first row, each with its second-row ("Dd") twin.
@@ -58,7 +130,7 @@ VYR_ENTITY_CLASS( OsfpControllerStatus, ControllerStatus, VYR_NO_FIELDS )
    A( bool, speed1Dd, false )                                                     \
    A( bool, speed2, false )                                                       \
    A( bool, speed2Dd, false )
-VYR_ENTITY_CLASS( SfpDdControllerStatus, ControllerStatus, SFPDD_STATUS_PINS )
+VYR_ENTITY_CLASS( SfpDdControllerStatus, PinLevelControllerStatus, SFPDD_STATUS_PINS )
 
 // Common slot configuration: the input form carries the access descriptor and
 // the generation; the run-time form carries the pins the agent drives.
@@ -81,6 +153,11 @@ class ControllerConfig : public Vyr::Entity {
    A( bool, as1, false )                                                          \
    A( std::uint8_t, operationalMode, 0 )
 VYR_ENTITY_CLASS( SfpPlusControllerConfig, ControllerConfig, SFP_PINS )
+
+// A new SFP slot status or configuration of that name, held in no
+// directory (the nested slot of an adapter).
+Vyr::Ptr< SfpPlusControllerStatus > sfpPlusControllerStatusFactory( std::string const & name );
+Vyr::Ptr< SfpPlusControllerConfig > sfpPlusControllerConfigFactory( std::string const & name );
 
 // link: the interfaces of the slot by link number (the interface's first
 // lane + 1). operationalMode: 0 normal, 1 diagnostics (the slot is lent to a

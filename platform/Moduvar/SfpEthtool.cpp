@@ -65,7 +65,7 @@ void SfpEepromReader::completed() const {
 struct SfpEthtoolSm::Watcher : Vyr::NotifieeConst {
    explicit Watcher( SfpEthtoolSm * o ) : owner( o ) {}
    void onAttribute( std::string_view attr, std::string const & ) override {
-      if ( owner && attr == Hardware::Moduvar::SfpPlusControllerStatus::Attr::modAbs ) owner->handlePresence();
+      if ( owner && attr == Hardware::Moduvar::SfpPlusControllerStatus::Attr::presenceStatus ) owner->handlePresence();
    }
    SfpEthtoolSm * owner;
 };

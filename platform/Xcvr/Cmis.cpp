@@ -295,10 +295,10 @@ void CmisHwPinManagerCreatorSm::handleHwStatus() {
    status_->interruptIs( !hw.intL() );
    status_->resetStatusIs( hw.resetStatus() );
    status_->lowPowerStatusIs( hw.lowPowerStatus() );
-   if ( status_->rxLos() != hw.rxLos() ) status_->rxLosChangesIs( status_->rxLosChanges() + 1 );
-   status_->rxLosIs( hw.rxLos() );
-   if ( status_->txFault() != hw.txFault() ) status_->txFaultChangesIs( status_->txFaultChanges() + 1 );
-   status_->txFaultIs( hw.txFault() );
+   if ( status_->rxLos() != hw.rxLosLevel() ) status_->rxLosChangesIs( status_->rxLosChanges() + 1 );
+   status_->rxLosIs( hw.rxLosLevel() );
+   if ( status_->txFault() != hw.txFaultLevel() ) status_->txFaultChangesIs( status_->txFaultChanges() + 1 );
+   status_->txFaultIs( hw.txFaultLevel() );
    if ( auto const * dd = dynamic_cast< Hardware::Moduvar::SfpDdControllerStatus const * >( &hw ) ) {
       status_->txDisableIs( dd->txDisable() );
       status_->speed1Is( dd->speed1() );

@@ -126,6 +126,11 @@ inline constexpr std::uint8_t sffIdOsfp = 0x19;
 inline constexpr std::uint8_t sffIdSfpDd = 0x1A;
 inline constexpr std::uint8_t sffIdDsfp = 0x1B;
 inline constexpr std::uint8_t sffIdQsfpCmis = 0x1E;
+// The SFP identifiers by the names the adapter code reads them under.
+namespace Sff8024 {
+constexpr std::uint8_t idenSfp() { return sffIdSfp; }
+constexpr std::uint8_t idenDwdmSfp() { return sffIdDwdmSfp; }
+} // namespace Sff8024
 bool isCmisIdentifier( std::uint8_t id );
 // "QSFP-DD", "OSFP", ...; "unknown (0x42)" for codes we do not know.
 std::string identifierName( std::uint8_t id );

@@ -9,6 +9,7 @@
 #include "sim/SlotHardware.h"
 
 #include "Vantrel/adapter/OsfpSwizzlerSm.h"
+#include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
 #include "Vantrel/agent/ModuvarAgent.h"
 
 namespace VantrelTest {
@@ -335,24 +336,24 @@ TEST_F( CmisAdapterSlot, SfpDdCageSignalsReachTheNestedControllerStatus ) {
       if ( pins->txFault() != c.txFault ) pins->txFaultChangesIs( pins->txFaultChanges() + 3 );
       pins->rxLosIs( c.rxLos );
       pins->txFaultIs( c.txFault );
-      EXPECT_EQ( nested->rxLos(), c.rxLos ) << c.rxLos << c.txFault;
-      EXPECT_EQ( nested->txFault(), c.txFault ) << c.rxLos << c.txFault;
-      EXPECT_EQ( nested->rxLosChanges(), pins->rxLosChanges() ) << c.rxLos << c.txFault;
-      EXPECT_EQ( nested->txFaultChanges(), pins->txFaultChanges() ) << c.rxLos << c.txFault;
+      EXPECT_EQ( nested->rxLosStatus().level, c.rxLos ) << c.rxLos << c.txFault;
+      EXPECT_EQ( nested->txFaultStatus().level, c.txFault ) << c.rxLos << c.txFault;
+      EXPECT_EQ( nested->rxLosStatus().changes, pins->rxLosChanges() ) << c.rxLos << c.txFault;
+      EXPECT_EQ( nested->txFaultStatus().changes, pins->txFaultChanges() ) << c.rxLos << c.txFault;
    }
-   EXPECT_GT( nested->rxLosChanges(), 0u );
-   EXPECT_GT( nested->txFaultChanges(), 0u );
+   EXPECT_GT( nested->rxLosStatus().changes, 0u );
+   EXPECT_GT( nested->txFaultStatus().changes, 0u );
    // A count that moves alone (the line went and came back between two
    // samples of its level) crosses too, each on its own.
    pins->rxLosChangesIs( pins->rxLosChanges() + 2 );
-   EXPECT_EQ( nested->rxLosChanges(), pins->rxLosChanges() );
+   EXPECT_EQ( nested->rxLosStatus().changes, pins->rxLosChanges() );
    pins->txFaultChangesIs( pins->txFaultChanges() + 2 );
-   EXPECT_EQ( nested->txFaultChanges(), pins->txFaultChanges() );
+   EXPECT_EQ( nested->txFaultStatus().changes, pins->txFaultChanges() );
    // A change of a speed pin alone hands the signals on too.
    pins->rxLosIs( true );
-   nested->rxLosIs( false );
+   nested->rxLosStatusIs( { false, nested->rxLosStatus().changes } );
    pins->speed2Is( !pins->speed2() );
-   EXPECT_TRUE( nested->rxLos() );
+   EXPECT_TRUE( nested->rxLosStatus().level );
 }
 
 // Records what the slot's status carries each time its generation id moves.
@@ -367,6 +368,59 @@ class GenerationWatcher : public Vyr::NotifieeConst {
  private:
    Xcvr::XcvrNewStatus const * s_;
 };
+
+// The slot's adapter creator builds a QSFP adapter only through the type
+// registry. Given the inputs the slot's own swizzler was made from (once
+// that one is let go), it runs the nested QSFP controller again; the same
+// inputs give the same adapter, other ones a new one in its place, an
+// argument that does not fit is refused, and Del hands back the one held.
+TEST_F( CmisAdapterSlot, CreatorBuildsAQsfpAdapterOnlyThroughTheRegistry ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   auto sw = swizzler();
+   ASSERT_TRUE( sw && sw->osfpToQsfpSwizzler() );
+   auto creator = agentRoot().adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator );
+   EXPECT_FALSE( creator->cmisToQsfpAdapter() ) << "the slot's swizzler runs its own";
+   auto h = sw->osfpToQsfpSwizzler()->handles();
+   sw->osfpToQsfpSwizzlerDel();
+
+   auto & reg = Vyr::TypeRegistry::instance();
+   auto const * sig = reg.type( "Moduvar::XcvrAdapterCreatorSm" )->signature( "cmisToQsfpAdapterIs" );
+   ASSERT_TRUE( sig );
+   ASSERT_EQ( sig->size(), 25u );
+   EXPECT_EQ( sig->front().name, "name" );
+   EXPECT_EQ( ( *sig )[ 23 ].name, "sliceModelName" );
+   EXPECT_EQ( sig->back().name, "tuningExceptionData" );
+   auto held = [ & ]( std::string_view op, Vyr::Args const & a ) {
+      Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > out;
+      auto const v = reg.invoke( *creator, op, a );
+      EXPECT_TRUE( v ) << op;
+      if ( v ) {
+         EXPECT_TRUE( Vyr::ValueTraits< decltype( out ) >::from( *v, out ) ) << op;
+      }
+      return out;
+   };
+   auto first = held( "cmisToQsfpAdapterIs", cmisToQsfpAdapterArgs( h ) );
+   ASSERT_TRUE( first );
+   EXPECT_EQ( first->handles(), h ) << "each input reaches its place";
+   EXPECT_TRUE( first->qsfpPlusCtrlSm() );
+   EXPECT_EQ( creator->cmisToQsfpAdapter(), first );
+   EXPECT_EQ( held( "cmisToQsfpAdapterIs", cmisToQsfpAdapterArgs( h ) ), first );
+   first = nullptr;
+
+   h.sliceModelName = "another slice";
+   auto const second = held( "cmisToQsfpAdapterIs", cmisToQsfpAdapterArgs( h ) );
+   ASSERT_TRUE( second );
+   EXPECT_EQ( second->handles().sliceModelName, "another slice" ) << "built anew from the new inputs";
+   EXPECT_EQ( creator->cmisToQsfpAdapter(), second );
+
+   EXPECT_THROW( reg.invoke( *creator, "cmisToQsfpAdapterIs", Vyr::Args( { std::string( "Ethernet1" ) } ) ),
+                 Vyr::Args::ArgError );
+   EXPECT_EQ( creator->cmisToQsfpAdapter(), second );
+   EXPECT_EQ( held( "cmisToQsfpAdapterDel", {} ), second );
+   EXPECT_FALSE( creator->cmisToQsfpAdapter() );
+}
 
 // The nested status is copied up with its generation id last: a watcher of
 // the slot's generation id finds the copied contents in place.
@@ -420,6 +474,51 @@ TEST_F( CmisAdapterSlot, SfpInDsfpCageHasOnlyTheOperationalMode ) {
    EXPECT_EQ( adapter->sfpHwStatus()->operationalMode(), 1 );
    EXPECT_EQ( adapter->sfpHwConfig()->operationalMode(), 1 );
    EXPECT_EQ( pins->operationalMode(), 1 );
+   // The converter names the cage's side after the CMIS pin layer.
+   auto const & conv = adapter->dsfpToSfpHardwareConverter();
+   EXPECT_EQ( conv->cmisHwStatus(), ctrl()->ocsd()->status() );
+   EXPECT_EQ( conv->cmisHwConfig(), pins );
+   EXPECT_EQ( conv->cmisXcvrStatus(), s );
+   EXPECT_TRUE( Vyr::attributeGet( *conv, "cmisHwStatus" ) );
+   EXPECT_FALSE( Vyr::attributeGet( *conv, "sfpDdHwStatus" ) );
+   EXPECT_TRUE( Vyr::TypeRegistry::instance().invoke( *conv, "handleCmisHwStatus", {} ) );
+}
+
+// The SFP-DD converter names the cage's side after its cage, as accessors
+// and as attributes by name, its slot status as the SFP-DD status it is;
+// the nested SFP side has the same names in both twins.
+TEST_F( CmisAdapterSlot, SfpDdConverterNamesItsHandlesAfterItsCage ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto adapter = agentRoot().adapterCreatorSm( "Ethernet1" )->cmisToSfpAdapter();
+   ASSERT_TRUE( adapter && adapter->sfpDdToSfpHardwareConverter() );
+   auto const & conv = adapter->sfpDdToSfpHardwareConverter();
+   EXPECT_EQ( conv->sfpDdHwStatus(), ctrl()->ocsd()->status() );
+   EXPECT_EQ( conv->sfpDdHwConfig(), ctrl()->ocsd()->configRt() );
+   ASSERT_TRUE( conv->sfpDdXcvrStatus() );
+   EXPECT_EQ( conv->sfpDdXcvrStatus().ptr(), status().ptr() );
+   EXPECT_EQ( conv->sfpHwStatus(), adapter->sfpHwStatus() );
+   EXPECT_EQ( conv->sfpXcvrConfig(), adapter->sfpXcvrConfig() );
+   auto handle = [ & ]( std::string_view n ) -> Vyr::PtrInterface const * {
+      auto const v = Vyr::attributeGet( *conv, n );
+      auto const * p = v ? std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) : nullptr;
+      return p ? p->ptr() : nullptr;
+   };
+   EXPECT_EQ( handle( "sfpDdHwStatus" ), conv->sfpDdHwStatus().ptr() );
+   EXPECT_EQ( handle( "sfpDdXcvrStatus" ), status().ptr() );
+   EXPECT_EQ( handle( "sfpHwConfig" ), adapter->sfpHwConfig().ptr() );
+   EXPECT_EQ( handle( "sfpXcvrStatus" ), adapter->sfpXcvrStatus().ptr() );
+   EXPECT_FALSE( Vyr::attributeGet( *conv, "cmisHwStatus" ) ) << "the DSFP twin's name";
+   auto const name = Vyr::attributeGet( *conv, "name" );
+   ASSERT_TRUE( name );
+   EXPECT_EQ( std::get< std::string >( *name ), conv->name() );
+   auto & reg = Vyr::TypeRegistry::instance();
+   EXPECT_TRUE( reg.invoke( *conv, "handleSfpDdHwStatus", {} ) );
+   EXPECT_FALSE( reg.invoke( *conv, "handleCmisHwStatus", {} ) );
+   EXPECT_EQ( handle( "sfpDdToSfpHardwareConverter" ), nullptr ) << "an attribute of the adapter, not the converter";
+   auto const held = Vyr::attributeGet( *adapter, "sfpDdToSfpHardwareConverter" );
+   ASSERT_TRUE( held );
+   EXPECT_EQ( std::get< Vyr::Ptr< Vyr::PtrInterface > >( *held ).ptr(), conv.ptr() );
 }
 
 // The adapter is made over a slot without transceiver configuration: the

@@ -262,7 +262,7 @@ TEST_F( QsfpAdapterSfp, RxLosOfTheSfpReachesItsController ) {
    auto const events = nested()->rxLosEvents();
    sfpModule()->rxLosIs( true );
    host().runFor( 3.0 );
-   EXPECT_TRUE( nested()->handles().status->rxLos() );
+   EXPECT_TRUE( nested()->handles().status->rxLosStatus().level );
    EXPECT_TRUE( nested()->rxLosState() );
    sfpModule()->rxLosIs( false );
    host().runFor( 3.0 );
@@ -337,12 +337,12 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    sfpModule()->txFaultIs( true );
    host().runFor( 0.1 );
    EXPECT_FALSE( host().slotHardware( "Ethernet1" )->status()->intL() ) << "IntL low";
-   EXPECT_TRUE( nestedStatus->rxLos() );
-   EXPECT_FALSE( nestedStatus->txFault() );
+   EXPECT_TRUE( nestedStatus->rxLosStatus().level );
+   EXPECT_FALSE( nestedStatus->txFaultStatus().level );
    sfpModule()->rxLosIs( false );
    host().runFor( 0.1 );
    EXPECT_TRUE( host().slotHardware( "Ethernet1" )->status()->intL() );
-   EXPECT_FALSE( nestedStatus->rxLos() );
+   EXPECT_FALSE( nestedStatus->rxLosStatus().level );
    sfpModule()->txFaultIs( false );
    host().runFor( 0.1 );
    // The RX_LOS changes are the cage's interrupt-line changes, counted by
@@ -350,24 +350,24 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    auto const cage =
       Vyr::ptrCast< Hardware::Moduvar::QsfpPlusControllerStatus >( host().slotHardware( "Ethernet1" )->status() );
    ASSERT_TRUE( cage );
-   auto const losChanges = nestedStatus->rxLosChanges();
+   auto const losChanges = nestedStatus->rxLosStatus().changes;
    EXPECT_EQ( losChanges, cage->interruptStatusChanged() );
    EXPECT_GE( losChanges, 2u );
    sfpModule()->rxLosIs( true );
    sfpModule()->txFaultIs( true );
    host().runFor( 0.1 );
-   EXPECT_EQ( nestedStatus->rxLosChanges(), losChanges + 1 );
-   EXPECT_EQ( nestedStatus->txFaultChanges(), 0u );
-   EXPECT_FALSE( nestedStatus->txFault() );
+   EXPECT_EQ( nestedStatus->rxLosStatus().changes, losChanges + 1 );
+   EXPECT_EQ( nestedStatus->txFaultStatus().changes, 0u );
+   EXPECT_FALSE( nestedStatus->txFaultStatus().level );
    sfpModule()->rxLosIs( false );
    sfpModule()->txFaultIs( false );
    host().runFor( 0.1 );
-   EXPECT_EQ( nestedStatus->rxLosChanges(), cage->interruptStatusChanged() );
+   EXPECT_EQ( nestedStatus->rxLosStatus().changes, cage->interruptStatusChanged() );
    // A count that moves without the level (the line went and came back
    // between two samples) crosses too.
    cage->interruptStatusChangedIs( cage->interruptStatusChanged() + 2 );
-   EXPECT_EQ( nestedStatus->rxLosChanges(), cage->interruptStatusChanged() );
-   EXPECT_FALSE( nestedStatus->rxLos() );
+   EXPECT_EQ( nestedStatus->rxLosStatus().changes, cage->interruptStatusChanged() );
+   EXPECT_FALSE( nestedStatus->rxLosStatus().level );
 
    // The nested status reaches the QSFP status, generation id last.
    auto q = qstatus();
@@ -478,9 +478,10 @@ TEST_F( QsfpAdapterSfp, SameInputsReuseTheAdapterManager ) {
 }
 
 // The QSFP slot's adapter creator holds a QSFP-to-SFP adapter only when one
-// is handed to its builder (the QSFP controller runs its own): the same
-// inputs give the same adapter, other inputs a new one in its place, and a
-// new adapter generation leaves it alone.
+// is handed to its builder, reached through the type registry (the QSFP
+// controller runs its own): the same inputs give the same adapter, other
+// inputs a new one in its place, a new adapter generation leaves it alone,
+// and arguments that do not fit the published inputs are refused.
 TEST_F( QsfpAdapterSfp, CreatorHoldsAQsfpToSfpAdapterOnlyThroughItsBuilder ) {
    startWith( "", "" );
    host().runFor( 1.0 );
@@ -489,25 +490,70 @@ TEST_F( QsfpAdapterSfp, CreatorHoldsAQsfpToSfpAdapterOnlyThroughItsBuilder ) {
    ASSERT_TRUE( creator );
    EXPECT_FALSE( creator->qsfpToSfpAdapter() );
    EXPECT_FALSE( creator->cmisToQsfpAdapter() );
+   auto & reg = Vyr::TypeRegistry::instance();
+   auto call = [ & ]( std::string_view op, Vyr::Args const & a ) {
+      Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > out;
+      auto const v = reg.invoke( *creator, op, a );
+      EXPECT_TRUE( v ) << op;
+      if ( v ) {
+         EXPECT_TRUE( Vyr::ValueTraits< decltype( out ) >::from( *v, out ) ) << op;
+      }
+      return out;
+   };
+   auto const * type = reg.type( "Moduvar::XcvrAdapterCreatorSm" );
+   ASSERT_TRUE( type );
+   auto const * sig = type->signature( "qsfpToSfpAdapterIs" );
+   ASSERT_TRUE( sig );
+   ASSERT_EQ( sig->size(), 20u );
+   EXPECT_EQ( sig->front().name, "name" );
+   EXPECT_EQ( ( *sig )[ 10 ].name, "relluRestart" );
+   EXPECT_EQ( sig->back().name, "smbusUbokDesc" );
+
    Moduvar::QsfpToSfpSwizzlerHandles h;
    h.name = "Ethernet1";
    h.qsfpXcvrStatus = Vyr::make< Xcvr::QsfpNewStatus >( "scratch" );
-   auto const first = creator->qsfpToSfpAdapterIs( h );
+   auto const first = call( "qsfpToSfpAdapterIs", qsfpToSfpAdapterArgs( h ) );
    ASSERT_TRUE( first );
-   EXPECT_EQ( creator->qsfpToSfpAdapterIs( h ), first );
+   EXPECT_EQ( first->handles(), h ) << "each input reaches its place";
+   EXPECT_EQ( call( "qsfpToSfpAdapterIs", qsfpToSfpAdapterArgs( h ) ), first );
    h.relluRestart = true;
-   auto const second = creator->qsfpToSfpAdapterIs( h );
+   auto const second = call( "qsfpToSfpAdapterIs", qsfpToSfpAdapterArgs( h ) );
    EXPECT_NE( second, first );
    EXPECT_EQ( creator->qsfpToSfpAdapter(), second );
+
+   // A handle of another type where one is due, a text for the flag, or an
+   // argument short: refused before the builder runs, the adapter kept.
+   auto const good = qsfpToSfpAdapterArgs( h );
+   auto with = [ & ]( std::size_t i, Vyr::Value v ) {
+      std::vector< Vyr::Value > a;
+      for ( std::size_t k = 0; k < good.size(); ++k ) a.push_back( k == i ? v : good[ k ] );
+      return Vyr::Args( std::move( a ) );
+   };
+   std::vector< Vyr::Value > shortList;
+   for ( std::size_t k = 0; k + 1 < good.size(); ++k ) shortList.push_back( good[ k ] );
+   for ( auto const & bad :
+         { with( 1, Vyr::ValueTraits< Vyr::Ptr< Xcvr::QsfpNewStatus > >::to( h.qsfpXcvrStatus ) ),
+           with( 10, std::string( "yes" ) ), with( 0, std::int64_t( 1 ) ), Vyr::Args( shortList ) } ) {
+      EXPECT_THROW( reg.invoke( *creator, "qsfpToSfpAdapterIs", bad ), Vyr::Args::ArgError );
+      EXPECT_EQ( creator->qsfpToSfpAdapter(), second );
+   }
+
    auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
    ASSERT_TRUE( config );
    config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
    config->generationIs( config->generationId() + 1, true );
    EXPECT_EQ( creator->qsfpToSfpAdapter(), second ) << "only the CMIS-to-SFP adapter is the generation's";
    EXPECT_FALSE( creator->cmisToSfpAdapter() ) << "a QSFP slot gets none";
-   EXPECT_EQ( creator->qsfpToSfpAdapterDel(), second );
+   EXPECT_EQ( call( "qsfpToSfpAdapterDel", {} ), second );
    EXPECT_FALSE( creator->qsfpToSfpAdapter() );
-   EXPECT_FALSE( creator->cmisToQsfpAdapterDel() );
+   EXPECT_FALSE( call( "qsfpToSfpAdapterDel", {} ) );
+   EXPECT_THROW( reg.invoke( *creator, "qsfpToSfpAdapterDel", Vyr::Args( { std::string( "Ethernet1" ) } ) ),
+                 Vyr::Args::ArgError );
+   auto const none = reg.invoke( *creator, "cmisToQsfpAdapterDel", {} );
+   ASSERT_TRUE( none );
+   Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > held;
+   EXPECT_TRUE( Vyr::ValueTraits< decltype( held ) >::from( *none, held ) );
+   EXPECT_FALSE( held );
 }
 
 // The switch file puts an adapter with an SFP in a QSFP slot; an adapter

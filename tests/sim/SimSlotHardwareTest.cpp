@@ -129,7 +129,7 @@ TEST( SimSlotHardwareKinds, LowPowerPinOfEachKind ) {
       EXPECT_TRUE( SlotHardware::knownConfigKind( c.kind ) );
       Vyr::EventLoop loop;
       auto dir = Vyr::make< ConfigDir >( "config" );
-      auto status = Vyr::make< ControllerStatus >( "Et1" );
+      auto status = Vyr::make< PinLevelControllerStatus >( "Et1" );
       auto hw = std::make_unique< SlotHardware >( "Et1", status, nullptr, dir, c.kind );
       auto m = Vyr::make< PinModule >();
       hw->insert( m );
@@ -201,21 +201,21 @@ TEST( SimSlotHardwareKinds, LineChangesAreCounted ) {
    auto m = Vyr::make< LineModule >();
    m->rxLosOutIs( true );
    hw->insert( m );
-   EXPECT_TRUE( sfp->rxLos() );
-   EXPECT_EQ( sfp->rxLosChanges(), 1u );
-   EXPECT_EQ( sfp->txFaultChanges(), 0u );
+   EXPECT_TRUE( sfp->rxLosStatus().level );
+   EXPECT_EQ( sfp->rxLosStatus().changes, 1u );
+   EXPECT_EQ( sfp->txFaultStatus().changes, 0u );
    m->txFaultOutIs( true );
    m->txFaultOutIs( false );
-   EXPECT_EQ( sfp->txFaultChanges(), 2u );
-   EXPECT_EQ( sfp->rxLosChanges(), 1u );
+   EXPECT_EQ( sfp->txFaultStatus().changes, 2u );
+   EXPECT_EQ( sfp->rxLosStatus().changes, 1u );
    m->rxLosOutIs( false );
-   EXPECT_EQ( sfp->rxLosChanges(), 2u );
-   EXPECT_EQ( sfp->txFaultChanges(), 2u );
+   EXPECT_EQ( sfp->rxLosStatus().changes, 2u );
+   EXPECT_EQ( sfp->txFaultStatus().changes, 2u );
    m->txFaultOutIs( true );
    hw->remove();  // the lines fall with the module
-   EXPECT_FALSE( sfp->txFault() );
-   EXPECT_EQ( sfp->txFaultChanges(), 4u );
-   EXPECT_EQ( sfp->rxLosChanges(), 2u );
+   EXPECT_FALSE( sfp->txFaultStatus().level );
+   EXPECT_EQ( sfp->txFaultStatus().changes, 4u );
+   EXPECT_EQ( sfp->rxLosStatus().changes, 2u );
 
    auto qsfp = Vyr::make< QsfpPlusControllerStatus >( "Et2" );
    auto qhw = std::make_unique< SlotHardware >( "Et2", qsfp, nullptr, dir, "qsfpPlusControllerConfig" );
