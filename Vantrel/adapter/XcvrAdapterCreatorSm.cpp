@@ -306,13 +306,26 @@ Vyr::Args cmisToQsfpAdapterArgs( Moduvar::OsfpToQsfpSwizzlerHandles const & h ) 
 
 Vyr::Args qsfpToSfpAdapterArgs( Moduvar::QsfpToSfpSwizzlerHandles const & h ) { return qsfpToSfpInputs().args( h ); }
 
+namespace {
+// An adapter is built over the slot's transceiver entities: a call from
+// outside without them is refused, like one whose arguments do not fit.
+void require( bool met, char const * op, char const * what ) {
+   if ( !met ) throw Vyr::Args::ArgError( std::string( op ) + ": " + what );
+}
+} // namespace
+
 void XcvrAdapterCreatorSm::registerOps( Vyr::TypeRegistrar< XcvrAdapterCreatorSm > & type ) {
    using C = XcvrAdapterCreatorSm;
    type.op( "cmisToQsfpAdapterIs", osfpToQsfpInputs().signature(), []( C & c, Vyr::Args const & a ) {
-      return handleValue( c.cmisToQsfpAdapterIs( osfpToQsfpInputs().of( a ) ) );
+      auto h = osfpToQsfpInputs().of( a );
+      require( bool( h.cmisXcvrStatus ), "cmisToQsfpAdapterIs", "no cmisXcvrStatus" );
+      require( bool( h.qsfpXcvrStatus ), "cmisToQsfpAdapterIs", "no qsfpXcvrStatus" );
+      return handleValue( c.cmisToQsfpAdapterIs( std::move( h ) ) );
    } );
    type.op( "qsfpToSfpAdapterIs", qsfpToSfpInputs().signature(), []( C & c, Vyr::Args const & a ) {
-      return handleValue( c.qsfpToSfpAdapterIs( qsfpToSfpInputs().of( a ) ) );
+      auto h = qsfpToSfpInputs().of( a );
+      require( bool( h.qsfpXcvrStatus ), "qsfpToSfpAdapterIs", "no qsfpXcvrStatus" );
+      return handleValue( c.qsfpToSfpAdapterIs( std::move( h ) ) );
    } );
    using HwStatus = Vyr::Ptr< Moduvar::CmisHwAgnosticControllerStatus const >;
    using HwConfigRt = Vyr::Ptr< Moduvar::CmisHwAgnosticControllerConfig >;
@@ -329,6 +342,15 @@ void XcvrAdapterCreatorSm::registerOps( Vyr::TypeRegistrar< XcvrAdapterCreatorSm
               Vyr::param< CmisConfig >( "cmisXcvrConfig" ), Vyr::param< SfpStatus >( "sfpXcvrStatus" ),
               Vyr::param< SfpConfig >( "sfpXcvrConfig" ) },
             []( C & c, Vyr::Args const & a ) {
+               auto const cmis = argAt< CmisStatus >( a, 5 );
+               require( bool( cmis ), "cmisToSfpAdapterIs", "no cmisXcvrStatus" );
+               require( bool( argAt< SfpStatus >( a, 7 ) ), "cmisToSfpAdapterIs", "no sfpXcvrStatus" );
+               require( bool( argAt< SfpConfig >( a, 8 ) ), "cmisToSfpAdapterIs", "no sfpXcvrConfig" );
+               // Only a DSFP cage or an SFP-DD one (with its SFP-DD status) carries an SFP.
+               bool const cage = cmis->xcvrType() == Xcvr::XcvrType::dsfp ||
+                                 ( cmis->xcvrType() == Xcvr::XcvrType::sfpDd &&
+                                   dynamic_cast< Xcvr::SfpDdStatus const * >( cmis.ptr() ) );
+               require( cage, "cmisToSfpAdapterIs", "cmisXcvrStatus is no DSFP or SFP-DD status" );
                return handleValue( c.cmisToSfpAdapterIs(
                   a.str( 0 ), argAt< HwStatus >( a, 1 ), argAt< HwConfigRt >( a, 2 ), argAt< SfpHwStatus >( a, 3 ),
                   argAt< SfpHwConfig >( a, 4 ), argAt< CmisStatus >( a, 5 ), argAt< CmisConfig >( a, 6 ),

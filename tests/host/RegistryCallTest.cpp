@@ -5,6 +5,7 @@
 // Each is refused with a trace; none stops the agent, and the switch runs on.
 #include "HostFixture.h"
 
+#include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "Vantrel/cmis/OsfpDiagSm.h"
 #include "Vantrel/cmis/OsfpReactorSm.h"
@@ -120,6 +121,11 @@ class RegistryCall : public HostTest {
          add( core->ethIntfSm( Quilo::IntfId( "Ethernet5/1" ) ) );
          add( core->xcvrStatusSm( "Ethernet5" ) );
       }
+      // The CMIS slot's adapter creator, and an SFP converter of each kind
+      // over nothing.
+      add( agentRoot().adapterCreatorSm( "Ethernet5" ) );
+      add( Moduvar::DsfpToSfpHardwareConverter::DsfpToSfpHardwareConverterIs( {} ) );
+      add( Moduvar::SfpDdToSfpHardwareConverter::SfpDdToSfpHardwareConverterIs( {} ) );
       // The copper PHY operations: a reactor, a register queue and its
       // debugging client.
       auto q = Moduvar::SfpMraUbok::SfpMraUbokIs();
