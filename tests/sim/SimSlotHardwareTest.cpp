@@ -201,6 +201,8 @@ TEST( SimSlotHardwareKinds, LineChangesAreCounted ) {
    auto m = Vyr::make< LineModule >();
    m->rxLosOutIs( true );
    hw->insert( m );
+   EXPECT_EQ( sfp->presenceStatus(), ( SfpModuleAbsentStatus{ false, 1 } ) ) << "present: the absent level low";
+   EXPECT_TRUE( sfp->modulePresent() );
    EXPECT_TRUE( sfp->rxLosStatus().level );
    EXPECT_EQ( sfp->rxLosStatus().changes, 1u );
    EXPECT_EQ( sfp->txFaultStatus().changes, 0u );
@@ -216,6 +218,11 @@ TEST( SimSlotHardwareKinds, LineChangesAreCounted ) {
    EXPECT_FALSE( sfp->txFaultStatus().level );
    EXPECT_EQ( sfp->txFaultStatus().changes, 4u );
    EXPECT_EQ( sfp->rxLosStatus().changes, 2u );
+   EXPECT_EQ( sfp->presenceStatus(), ( SfpModuleAbsentStatus{ true, 2 } ) );
+   // Each line reads as its level with its count.
+   Vyr::JsonOut j( false );
+   Vyr::valueToJson( j, sfp->rxLosStatus() );
+   EXPECT_EQ( j.str(), R"({"level":false,"changes":2})" );
 
    auto qsfp = Vyr::make< QsfpPlusControllerStatus >( "Et2" );
    auto qhw = std::make_unique< SlotHardware >( "Et2", qsfp, nullptr, dir, "qsfpPlusControllerConfig" );
