@@ -294,12 +294,6 @@ Vyr::Value handleValue( Vyr::Ptr< T > const & p ) {
    return Vyr::ValueTraits< Vyr::Ptr< T > >::to( p );
 }
 
-template< class T >
-T argAt( Vyr::Args const & a, std::size_t i ) {
-   T out{};
-   Vyr::ValueTraits< T >::from( a[ i ], out );
-   return out;
-}
 } // namespace
 
 Vyr::Args cmisToQsfpAdapterArgs( Moduvar::OsfpToQsfpSwizzlerHandles const & h ) { return osfpToQsfpInputs().args( h ); }
@@ -342,19 +336,19 @@ void XcvrAdapterCreatorSm::registerOps( Vyr::TypeRegistrar< XcvrAdapterCreatorSm
               Vyr::param< CmisConfig >( "cmisXcvrConfig" ), Vyr::param< SfpStatus >( "sfpXcvrStatus" ),
               Vyr::param< SfpConfig >( "sfpXcvrConfig" ) },
             []( C & c, Vyr::Args const & a ) {
-               auto const cmis = argAt< CmisStatus >( a, 5 );
+               auto const cmis = a.as< CmisStatus >( 5 );
                require( bool( cmis ), "cmisToSfpAdapterIs", "no cmisXcvrStatus" );
-               require( bool( argAt< SfpStatus >( a, 7 ) ), "cmisToSfpAdapterIs", "no sfpXcvrStatus" );
-               require( bool( argAt< SfpConfig >( a, 8 ) ), "cmisToSfpAdapterIs", "no sfpXcvrConfig" );
+               require( bool( a.as< SfpStatus >( 7 ) ), "cmisToSfpAdapterIs", "no sfpXcvrStatus" );
+               require( bool( a.as< SfpConfig >( 8 ) ), "cmisToSfpAdapterIs", "no sfpXcvrConfig" );
                // Only a DSFP cage or an SFP-DD one (with its SFP-DD status) carries an SFP.
                bool const cage = cmis->xcvrType() == Xcvr::XcvrType::dsfp ||
                                  ( cmis->xcvrType() == Xcvr::XcvrType::sfpDd &&
                                    dynamic_cast< Xcvr::SfpDdStatus const * >( cmis.ptr() ) );
                require( cage, "cmisToSfpAdapterIs", "cmisXcvrStatus is no DSFP or SFP-DD status" );
                return handleValue( c.cmisToSfpAdapterIs(
-                  a.str( 0 ), argAt< HwStatus >( a, 1 ), argAt< HwConfigRt >( a, 2 ), argAt< SfpHwStatus >( a, 3 ),
-                  argAt< SfpHwConfig >( a, 4 ), argAt< CmisStatus >( a, 5 ), argAt< CmisConfig >( a, 6 ),
-                  argAt< SfpStatus >( a, 7 ), argAt< SfpConfig >( a, 8 ) ) );
+                  a.str( 0 ), a.as< HwStatus >( 1 ), a.as< HwConfigRt >( 2 ), a.as< SfpHwStatus >( 3 ),
+                  a.as< SfpHwConfig >( 4 ), a.as< CmisStatus >( 5 ), a.as< CmisConfig >( 6 ),
+                  a.as< SfpStatus >( 7 ), a.as< SfpConfig >( 8 ) ) );
             } );
    type.op( "cmisToQsfpAdapterDel", []( C & c, Vyr::Args const & ) { return handleValue( c.cmisToQsfpAdapterDel() ); } );
    type.op( "cmisToSfpAdapterDel", []( C & c, Vyr::Args const & ) { return handleValue( c.cmisToSfpAdapterDel() ); } );

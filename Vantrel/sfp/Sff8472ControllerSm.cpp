@@ -1490,16 +1490,6 @@ Vyr::Ptr< Xcvr::SfpVendorInfoSm > SfpPlusCtrlSm::vendorInfoSmDel() {
 
 void SfpPlusCtrlSm::doConfigureEepromRead() { doReadEepromChunk( deviceA0, 0, eepromBlockReadSize() ); }
 
-namespace {
-// An argument the registry has already checked against its parameter.
-template< class T >
-T argAt( Vyr::Args const & a, std::size_t i ) {
-   T out{};
-   Vyr::ValueTraits< T >::from( a[ i ], out );
-   return out;
-}
-} // namespace
-
 // The controller's queries and the handlers its reactors run, by name, as
 // the type registry invokes them. The steps of the machine itself are left
 // out: each may only run in the states that issue it.
@@ -1539,7 +1529,7 @@ void SfpPlusCtrlSm::registerOps( Vyr::TypeRegistrar< SfpPlusCtrlSm > & type ) {
    type.op( "highPowerClassEnableAllowed", []( C & c, Vyr::Args const & ) { return c.highPowerClassEnableAllowed(); } );
    type.op( "xcvrConfigCliIs", { Vyr::param< Vyr::Ptr< Xcvr::XcvrConfigCli const > >( "cli" ) },
             []( C & c, Vyr::Args const & a ) {
-               c.xcvrConfigCliIs( argAt< Vyr::Ptr< Xcvr::XcvrConfigCli const > >( a, 0 ) );
+               c.xcvrConfigCliIs( a.as< Vyr::Ptr< Xcvr::XcvrConfigCli const > >( 0 ) );
             } );
    type.op( "xcvrConfigCliDel", []( C & c, Vyr::Args const & ) {
       return Vyr::ValueTraits< Vyr::Ptr< Xcvr::XcvrConfigCli const > >::to( c.xcvrConfigCliDel() );
@@ -1551,7 +1541,7 @@ void SfpPlusCtrlSm::registerOps( Vyr::TypeRegistrar< SfpPlusCtrlSm > & type ) {
             { Vyr::param< Quilo::IntfId >( "intf" ), Vyr::param< bool >( "extPhyPresent" ) },
             []( C & c, Vyr::Args const & a ) {
                return Vyr::ValueTraits< Interface::PhySignalStatus >::to(
-                  c.extPhySignalStatus( argAt< Quilo::IntfId >( a, 0 ), a.boolean( 1 ) ) );
+                  c.extPhySignalStatus( a.as< Quilo::IntfId >( 0 ), a.boolean( 1 ) ) );
             } );
    type.op( "doUpdateLodestoreStatus",
             { Vyr::param< bool >( "forceLocalFaultUpdate" ), Vyr::param< bool >( "forceTxFaultUpdate" ) },

@@ -328,6 +328,14 @@ class Args {
       }
       return out;
    }
+   // An argument already checked against its parameter, as T (T's empty
+   // value when it does not fit).
+   template< class T >
+   T as( std::size_t i ) const {
+      T out{};
+      ValueTraits< T >::from( ( *this )[ i ], out );
+      return out;
+   }
    struct ArgError : std::runtime_error {
       using std::runtime_error::runtime_error;
    };
