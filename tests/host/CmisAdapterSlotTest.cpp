@@ -6,6 +6,7 @@
 #include "HostFixture.h"
 
 #include "host/SwitchFile.h"
+#include "sim/SfpModule.h"
 #include "sim/SlotHardware.h"
 
 #include "Vantrel/adapter/OsfpSwizzlerSm.h"
@@ -606,6 +607,46 @@ TEST_F( CmisAdapterSlot, SwitchFileTakesOtherFormFactorsIntoCmisCages ) {
    adapter->sfpHwConfig()->txDisableIs( false );
    host().runFor( 0.1 );
    EXPECT_FALSE( host().slotHardware( "Ethernet2" )->module()->txDisable() );
+}
+
+// The SFP's own RX_LOS and TX_FAULT outputs, end to end: through the SFP-DD
+// cage's pins and the CMIS pin layer to the nested controller's status, each
+// on its own line with its change count, and the RX_LOS pin on to the SFP
+// controller.
+TEST_F( CmisAdapterSlot, SfpsOwnLinesReachTheNestedControllerThroughTheCage ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto creator = agentRoot().adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator && creator->cmisToSfpAdapter() );
+   auto const nested = creator->cmisToSfpAdapter()->sfpHwStatus();
+   auto const m = Vyr::ptrCast< Sim::SfpModule >( host().slotHardware( "Ethernet1" )->module() );
+   ASSERT_TRUE( nested && m );
+   auto los = nested->rxLosStatus().changes;
+   auto fault = nested->txFaultStatus().changes;
+   struct Case {
+      bool rxLos, txFault;
+   };
+   for ( auto const & c : { Case{ true, false }, Case{ false, true }, Case{ true, true }, Case{ false, false } } ) {
+      SCOPED_TRACE( testing::Message() << "rxLos " << c.rxLos << " txFault " << c.txFault );
+      los += nested->rxLosStatus().level != c.rxLos;
+      fault += nested->txFaultStatus().level != c.txFault;
+      m->rxLosIs( c.rxLos );
+      m->txFaultIs( c.txFault );
+      host().runFor( 0.1 );
+      EXPECT_EQ( nested->rxLosStatus().level, c.rxLos );
+      EXPECT_EQ( nested->rxLosStatus().changes, los );
+      EXPECT_EQ( nested->txFaultStatus().level, c.txFault );
+      EXPECT_EQ( nested->txFaultStatus().changes, fault );
+   }
+   EXPECT_EQ( los, 4u );
+   EXPECT_EQ( fault, 2u );
+   auto const sm = agentRoot().sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( sm );
+   auto const events = sm->rxLosEvents();
+   m->rxLosIs( true );
+   host().runFor( 3 );
+   EXPECT_TRUE( sm->rxLosState() );
+   EXPECT_EQ( sm->rxLosEvents(), events + 1 );
 }
 
 // The creator's SFP adapter through the type registry: the same name and
