@@ -748,6 +748,34 @@ TEST_F( CmisAdapterSlot, CreatorsSfpAdapterThroughTheRegistry ) {
    host().runFor( 5 );
 }
 
+// The SFP adapter let go from outside (the creator's Del through the type
+// registry) leaves the slot's SFP controller behind; the next module in the
+// cage still gets a new adapter and a new controller.
+TEST_F( CmisAdapterSlot, SfpAdapterLetGoFromOutsideStillGivesTheNextModuleItsController ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto & r = agentRoot();
+   auto creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator && creator->cmisToSfpAdapter() );
+   auto const old = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( old );
+   ASSERT_TRUE( Vyr::TypeRegistry::instance().invoke( *creator, "cmisToSfpAdapterDel", {} ) );
+   host().runFor( 1 );
+   EXPECT_EQ( r.sfpPlusCtrlSm( "Ethernet1" ), old ) << "Del only empties the creator's slot";
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 5 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sfpCapture ), &err ) ) << err;
+   host().runFor( 20 );
+   auto const now = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( now );
+   EXPECT_NE( now, old );
+   ASSERT_TRUE( creator->cmisToSfpAdapter() );
+   EXPECT_EQ( now->handles().status, creator->cmisToSfpAdapter()->sfpHwStatus() );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( unpadded( status()->vendorInfo().vendorPn ), model( sfpCapture ) );
+}
+
 // A DWDM SFP (its own SFF-8024 identifier) in an SFP-DD cage takes the SFP
 // road as a plain SFP does: the creator's SFP controller runs it.
 TEST_F( CmisAdapterSlot, DwdmSfpInSfpDdCageIsRunByTheAdaptersSfpController ) {
