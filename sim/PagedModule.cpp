@@ -6,6 +6,7 @@ namespace {
 // SFF-8024 identifiers of modules whose memory follows SFF-8472.
 constexpr std::uint8_t idSoldered = 0x02;
 constexpr std::uint8_t idSfp = 0x03;
+constexpr std::uint8_t idDwdmSfp = 0x0B;
 // SFF-8472 A0h byte 92 (diagnostic monitoring type), bit 6: implemented.
 constexpr unsigned ddmTypeByte = 92;
 constexpr std::uint8_t ddmImplemented = 0x40;
@@ -16,7 +17,7 @@ constexpr std::uint8_t firstBankedPage = 0x10;
 PagedModule::Map PagedModule::mapFor( ModuleImage const & image ) {
    if ( image.a2() ) return Map::sff8472;
    std::uint8_t id = image.lower()[ 0 ];
-   return ( id == idSoldered || id == idSfp ) ? Map::sff8472 : Map::paged;
+   return ( id == idSoldered || id == idSfp || id == idDwdmSfp ) ? Map::sff8472 : Map::paged;
 }
 
 PagedModule::PagedModule( ModuleImage const & image ) : PagedModule( image, mapFor( image ) ) {}

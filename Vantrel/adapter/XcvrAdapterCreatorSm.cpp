@@ -137,6 +137,14 @@ void XcvrAdapterCreatorSm::createCmisToSfpAdapter() {
    currentAdaptedXcvrType_ = config_ ? config_->adaptedXcvrType() : Xcvr::XcvrType::sfpPlus;
    VTRACE( tr, 2, "void Moduvar::XcvrAdapterCreatorSm::createCmisToSfpAdapter()  CMIS {} genId: {}", name_,
            cmis->generationId() );
+   // An SFP controller still here had its adapter let go from outside
+   // (through the type registry) and runs on entities nothing feeds any
+   // more: it gives way to the new one.
+   if ( auto stale = owner_->sfpPlusCtrlSmDel( name_ ) ) {
+      VTRACE( tr, 0, "createCmisToSfpAdapter: {} SFP controller left without its adapter; replaced", name_ );
+      stale->hasNotificationActiveIs( false );
+      Vyr::deferredRelease( stale );
+   }
    if ( !owner_->sfpPlusCtrlSmFactoryStub( name_, slotType ) ) return;
    // The controller starts with the command-line configuration of the
    // slot's lane 0 interface; later ones reach it through the root.

@@ -6,11 +6,16 @@
 #include "HostFixture.h"
 
 #include "host/SwitchFile.h"
+#include "sim/SfpModule.h"
 #include "sim/SlotHardware.h"
 
 #include "Vantrel/adapter/OsfpSwizzlerSm.h"
 #include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
 #include "Vantrel/agent/ModuvarAgent.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace VantrelTest {
 namespace {
@@ -602,6 +607,207 @@ TEST_F( CmisAdapterSlot, SwitchFileTakesOtherFormFactorsIntoCmisCages ) {
    adapter->sfpHwConfig()->txDisableIs( false );
    host().runFor( 0.1 );
    EXPECT_FALSE( host().slotHardware( "Ethernet2" )->module()->txDisable() );
+}
+
+// The SFP's own RX_LOS and TX_FAULT outputs, end to end: through the SFP-DD
+// cage's pins and the CMIS pin layer to the nested controller's status, each
+// on its own line with its change count, and the RX_LOS pin on to the SFP
+// controller.
+TEST_F( CmisAdapterSlot, SfpsOwnLinesReachTheNestedControllerThroughTheCage ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto creator = agentRoot().adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator && creator->cmisToSfpAdapter() );
+   auto const nested = creator->cmisToSfpAdapter()->sfpHwStatus();
+   auto const m = Vyr::ptrCast< Sim::SfpModule >( host().slotHardware( "Ethernet1" )->module() );
+   ASSERT_TRUE( nested && m );
+   auto los = nested->rxLosStatus().changes;
+   auto fault = nested->txFaultStatus().changes;
+   struct Case {
+      bool rxLos, txFault;
+   };
+   for ( auto const & c : { Case{ true, false }, Case{ false, true }, Case{ true, true }, Case{ false, false } } ) {
+      SCOPED_TRACE( testing::Message() << "rxLos " << c.rxLos << " txFault " << c.txFault );
+      los += nested->rxLosStatus().level != c.rxLos;
+      fault += nested->txFaultStatus().level != c.txFault;
+      m->rxLosIs( c.rxLos );
+      m->txFaultIs( c.txFault );
+      host().runFor( 0.1 );
+      EXPECT_EQ( nested->rxLosStatus().level, c.rxLos );
+      EXPECT_EQ( nested->rxLosStatus().changes, los );
+      EXPECT_EQ( nested->txFaultStatus().level, c.txFault );
+      EXPECT_EQ( nested->txFaultStatus().changes, fault );
+   }
+   EXPECT_EQ( los, 4u );
+   EXPECT_EQ( fault, 2u );
+   auto const sm = agentRoot().sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( sm );
+   auto const events = sm->rxLosEvents();
+   m->rxLosIs( true );
+   host().runFor( 3 );
+   EXPECT_TRUE( sm->rxLosState() );
+   EXPECT_EQ( sm->rxLosEvents(), events + 1 );
+}
+
+// The creator's SFP adapter through the type registry: the same name and
+// eight handles give the adapter in place, any one of them changed a new one
+// in its place; a call without the slot's transceiver entities, or over a
+// cage that carries no SFP, is refused with a trace and keeps the adapter;
+// Del empties the slot and hands back what it held.
+TEST_F( CmisAdapterSlot, CreatorsSfpAdapterThroughTheRegistry ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto creator = agentRoot().adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator && creator->cmisToSfpAdapter() );
+   auto const a = creator->cmisToSfpAdapter();
+   ASSERT_TRUE( a->cmisHwStatus() && a->cmisHwConfigRt() && a->cmisXcvrConfig() );
+   auto to = []( auto const & p ) { return Vyr::ValueTraits< std::remove_cvref_t< decltype( p ) > >::to( p ); };
+   std::vector< Vyr::Value > const base = { std::string( a->name() ), to( a->cmisHwStatus() ),
+                                            to( a->cmisHwConfigRt() ), to( a->sfpHwStatus() ),
+                                            to( a->sfpHwConfig() ),    to( a->cmisXcvrStatus() ),
+                                            to( a->cmisXcvrConfig() ), to( a->sfpXcvrStatus() ),
+                                            to( a->sfpXcvrConfig() ) };
+   auto & reg = Vyr::TypeRegistry::instance();
+   auto with = [ & ]( std::size_t i, Vyr::Value v ) {
+      auto args = base;
+      args[ i ] = std::move( v );
+      return Vyr::Args( std::move( args ) );
+   };
+   auto build = [ & ]( Vyr::Args const & args ) {
+      Vyr::Ptr< Moduvar::CmisToSfpAdapter > out;
+      auto const v = reg.invoke( *creator, "cmisToSfpAdapterIs", args );
+      EXPECT_TRUE( v && Vyr::ValueTraits< decltype( out ) >::from( *v, out ) );
+      EXPECT_EQ( creator->cmisToSfpAdapter(), out );
+      return out;
+   };
+   EXPECT_EQ( build( Vyr::Args( base ) ), a ) << "the same inputs";
+
+   Vyr::Ptr< Vyr::PtrInterface > const none;
+   struct Other {
+      std::size_t at;
+      Vyr::Value value;
+   };
+   Other const others[] = {
+      { 0, std::string( "Ethernet9" ) },
+      { 1, none },
+      { 2, none },
+      { 3, to( Hardware::Moduvar::sfpPlusControllerStatusFactory( "Ethernet1" ) ) },
+      { 4, to( Hardware::Moduvar::sfpPlusControllerConfigFactory( "Ethernet1" ) ) },
+      { 5, to( Vyr::Ptr< Xcvr::CmisStatus >( Vyr::make< Xcvr::SfpDdStatus >( "Ethernet1" ) ) ) },
+      { 6, none },
+      { 7, to( Vyr::make< Xcvr::SfpNewStatus >( "Ethernet1" ) ) },
+      { 8, to( Vyr::make< Xcvr::SfpConfig >( "Ethernet1" ) ) },
+   };
+   for ( auto const & o : others ) {
+      SCOPED_TRACE( o.at );
+      auto const before = build( Vyr::Args( base ) );
+      auto const other = build( with( o.at, o.value ) );
+      ASSERT_TRUE( other );
+      EXPECT_NE( other, before ) << "one input changed builds anew";
+      EXPECT_EQ( build( with( o.at, o.value ) ), other ) << "and that one is kept for the same";
+   }
+
+   Vyr::TraceSink::instance().capture( true );
+   Vyr::TraceSink::instance().levelIs( "TypeRegistry", 0 );
+   auto const held = build( Vyr::Args( base ) );
+   struct Bad {
+      char const * what;
+      std::size_t at;
+      Vyr::Value value;
+   };
+   Bad const bads[] = {
+      { "no slot status", 5, none },
+      { "no nested SFP status", 7, none },
+      { "no nested SFP configuration", 8, none },
+      { "a QSFP-DD cage's status", 5, to( Vyr::make< Xcvr::CmisStatus >( "Ethernet1", Xcvr::XcvrType::qsfpDd ) ) },
+      { "an SFP-DD type on a status of no SFP-DD kind", 5,
+        to( Vyr::make< Xcvr::CmisStatus >( "Ethernet1", Xcvr::XcvrType::sfpDd ) ) },
+   };
+   for ( auto const & b : bads ) {
+      SCOPED_TRACE( b.what );
+      auto const refused = [ & ] {
+         std::size_t n = 0;
+         for ( auto const & l : Vyr::TraceSink::instance().captured() ) n += l.find( "refused" ) != std::string::npos;
+         return n;
+      };
+      auto const tracedBefore = refused();
+      EXPECT_THROW( reg.invoke( *creator, "cmisToSfpAdapterIs", with( b.at, b.value ) ), Vyr::Args::ArgError );
+      EXPECT_EQ( refused(), tracedBefore + 1 ) << "the refusal is traced";
+      EXPECT_EQ( creator->cmisToSfpAdapter(), held );
+   }
+
+   auto del = [ & ] {
+      Vyr::Ptr< Moduvar::CmisToSfpAdapter > out;
+      auto const v = reg.invoke( *creator, "cmisToSfpAdapterDel", {} );
+      EXPECT_TRUE( v && Vyr::ValueTraits< decltype( out ) >::from( *v, out ) );
+      return out;
+   };
+   EXPECT_EQ( del(), held );
+   EXPECT_FALSE( creator->cmisToSfpAdapter() );
+   EXPECT_FALSE( del() ) << "nothing left to hand back";
+   host().runFor( 5 );
+}
+
+// The SFP adapter let go from outside (the creator's Del through the type
+// registry) leaves the slot's SFP controller behind; the next module in the
+// cage still gets a new adapter and a new controller.
+TEST_F( CmisAdapterSlot, SfpAdapterLetGoFromOutsideStillGivesTheNextModuleItsController ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto & r = agentRoot();
+   auto creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator && creator->cmisToSfpAdapter() );
+   auto const old = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( old );
+   ASSERT_TRUE( Vyr::TypeRegistry::instance().invoke( *creator, "cmisToSfpAdapterDel", {} ) );
+   host().runFor( 1 );
+   EXPECT_EQ( r.sfpPlusCtrlSm( "Ethernet1" ), old ) << "Del only empties the creator's slot";
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 5 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sfpCapture ), &err ) ) << err;
+   host().runFor( 20 );
+   auto const now = r.sfpPlusCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( now );
+   EXPECT_NE( now, old );
+   ASSERT_TRUE( creator->cmisToSfpAdapter() );
+   EXPECT_EQ( now->handles().status, creator->cmisToSfpAdapter()->sfpHwStatus() );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( unpadded( status()->vendorInfo().vendorPn ), model( sfpCapture ) );
+}
+
+// A DWDM SFP (its own SFF-8024 identifier) in an SFP-DD cage takes the SFP
+// road as a plain SFP does: the creator's SFP controller runs it.
+TEST_F( CmisAdapterSlot, DwdmSfpInSfpDdCageIsRunByTheAdaptersSfpController ) {
+   std::ifstream in( moduleImage( sfpCapture ) );
+   std::stringstream text;
+   text << in.rdbuf();
+   std::string dump = text.str();
+   // The identifier byte and the base checksum (byte 63) with it.
+   auto patch = [ &dump ]( std::string const & from, std::string const & to ) {
+      auto const at = dump.find( from );
+      ASSERT_NE( at, std::string::npos ) << from;
+      dump.replace( at, from.size(), to );
+   };
+   patch( "0x0000:\t\t03 04", "0x0000:\t\t0b 04" );
+   patch( "03 52 00 48\n", "03 52 00 50\n" );
+   std::filesystem::create_directories( imageDir() );
+   auto const path = ( imageDir() / "dwdm-sfp.hex" ).string();
+   std::ofstream( path ) << dump;
+   auto sw = oneCage( K::sfpDd, {} );
+   sw.slots.back().module = VantrelHost::ModuleDesc{ path };
+   start( sw );
+   host().runFor( 20 );
+   auto & r = agentRoot();
+   EXPECT_TRUE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   auto creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator );
+   EXPECT_TRUE( creator->cmisToSfpAdapter() );
+   auto s = status();
+   ASSERT_TRUE( s );
+   EXPECT_TRUE( s->sfpStatus() );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( sfpCapture ) );
 }
 
 } // namespace
