@@ -30,6 +30,27 @@ TEST( Platform, AttributesNotifyOnlyOnChange ) {
                                                     "idEepromChecksumValid[0]" } ) );
 }
 
+// A watcher that lists the attributes it reacts to is called for those alone,
+// set and erased entries of a collection among them; one that lists nothing
+// is called for every attribute, as before.
+TEST( Platform, WatcherIsCalledOnlyForTheAttributesItDeclares ) {
+   auto s = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
+   using A = Xcvr::CmisStatus::Attr;
+   Watcher all, some;
+   some.attributesOfInterestIs( { A::warm, A::idEepromChecksumValid } );
+   all.notifierIs( s.ptr() );
+   some.notifierIs( s.ptr() );
+   s->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+   s->warmIs( true );
+   s->lastDomThresholdsUpdateTimeIs( 1.0 );
+   s->idEepromChecksumValidIs( 0, false );
+   s->idEepromChecksumValidDel( 0 );
+   EXPECT_EQ( all.seen, ( std::vector< std::string >{ "presence", "warm", "lastDomThresholdsUpdateTime",
+                                                      "idEepromChecksumValid[0]", "idEepromChecksumValid[0]" } ) );
+   EXPECT_EQ( some.seen, ( std::vector< std::string >{ "warm", "idEepromChecksumValid[0]",
+                                                       "idEepromChecksumValid[0]" } ) );
+}
+
 // A condition with its value: a raise or a change of the value counts, a
 // fall alone only moves the time, a repeated pair changes nothing.
 TEST( Platform, ConditionOrChangedStatCountsRaisesAndValueChanges ) {

@@ -69,7 +69,12 @@ using SmbusRequestReactor = Vantrel::RequestCompletionReactor< SfpPlusCtrlSm, Ha
 
 class XcvrStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::SfpNewStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   // The status notifies every register byte a poll stores; only these two
+   // reach the controller.
+   XcvrStatusReactor( Vyr::Ptr< Xcvr::SfpNewStatus const > const & s, SfpPlusCtrlSm * owner )
+         : AgentReactor( s, owner ) {
+      attributesOfInterestIs( { Attr::presence, Attr::xcvrState } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

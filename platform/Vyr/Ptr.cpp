@@ -54,7 +54,7 @@ void PtrInterface::notify( std::string_view attr, std::string const & key ) cons
    std::size_t const count = notifiees_.size();
    for ( std::size_t i = 0; i < count && i < notifiees_.size(); ++i ) {
       NotifieeConst * n = notifiees_[ i ];
-      if ( n && n->hasNotificationActive() && !n->isZombie() ) {
+      if ( n && n->hasNotificationActive() && !n->isZombie() && n->interestedIn( attr ) ) {
          n->onAttribute( attr, key );
       }
    }

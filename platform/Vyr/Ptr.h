@@ -3,6 +3,7 @@
 // system runs on one event loop.
 #include <cstdint>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -145,10 +146,26 @@ class NotifieeConst {
 
    virtual void onAttribute( std::string_view attr, std::string const & key ) {}
 
+   // The attributes this watcher reacts to, for one that ignores every
+   // other: delivery then calls it for those alone (a size and text compare
+   // per listed name instead of a call). Nothing listed: every attribute.
+   // The names must outlive the watcher (Attr constants, literals).
+   void attributesOfInterestIs( std::initializer_list< std::string_view > attrs ) {
+      interest_.assign( attrs.begin(), attrs.end() );
+   }
+   bool interestedIn( std::string_view attr ) const {
+      if ( interest_.empty() ) return true;
+      for ( std::string_view a : interest_ ) {
+         if ( a == attr ) return true;
+      }
+      return false;
+   }
+
  private:
    Ptr< PtrInterface const > notifier_;
    bool zombie_ = false;
    bool notificationActive_ = true;
+   std::vector< std::string_view > interest_;
 };
 
 } // namespace Vyr

@@ -442,7 +442,9 @@ SfpResolvedTuningStatus updateResolvedTuningStatus( SfpTuningConfig const * conf
 
 // ---------------------------------------------------------------- detectors
 struct SfpVendorInfoSm::Watcher : Vyr::NotifieeConst {
-   explicit Watcher( SfpVendorInfoSm * o ) : owner( o ) {}
+   explicit Watcher( SfpVendorInfoSm * o ) : owner( o ) {
+      attributesOfInterestIs( { SfpNewStatus::Attr::idEepromContents } );
+   }
    void onAttribute( std::string_view attr, std::string const & ) override {
       if ( attr == SfpNewStatus::Attr::idEepromContents && owner ) owner->update();
    }
@@ -478,7 +480,9 @@ void SfpVendorInfoSm::update() {
 }
 
 struct SfpMediaTypeSm::Watcher : Vyr::NotifieeConst {
-   explicit Watcher( SfpMediaTypeSm * o ) : owner( o ) {}
+   explicit Watcher( SfpMediaTypeSm * o ) : owner( o ) {
+      attributesOfInterestIs( { SfpNewStatus::Attr::idEepromContents } );
+   }
    void onAttribute( std::string_view attr, std::string const & ) override {
       if ( attr == SfpNewStatus::Attr::idEepromContents && owner ) owner->update();
    }
