@@ -74,7 +74,12 @@ class XgcReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::Xgc > {
 // generation re-evaluates the transceiver enable.
 class XcvrStatusReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::QsfpNewStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   // The status notifies every monitor page a poll stores; only these three
+   // reach the controller.
+   XcvrStatusReactor( Vyr::Ptr< Xcvr::QsfpNewStatus const > const & s, QsfpPlusCtrlSm * owner )
+         : AgentReactor( s, owner ) {
+      attributesOfInterestIs( { Attr::presence, Attr::xcvrState, Attr::generationId } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
