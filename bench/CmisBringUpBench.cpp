@@ -18,13 +18,14 @@ struct ModuleKind {
    char const * image;  // under examples/modules
    K slot;
    unsigned interfaces;
+   bool tunable = false;  // given a frequency (193.1 THz), as a DWDM line names one
 };
 
 ModuleKind const kinds[] = {
    { "400G DR4 QSFP-DD", "qsfpdd-400g-dr4.hex", K::qsfpDd, 1 },
    { "800G OSFP as 2x400G", "osfp-800g-2xdr4.hex", K::osfp, 2 },
    { "400G CR8 flat copper QSFP-DD", "qsfpdd-400g-cr8-2m.hex", K::qsfpDd, 1 },
-   { "400ZR coherent", "400zr-coherent.hex", K::qsfpDd, 1 },
+   { "400ZR coherent", "400zr-coherent.hex", K::qsfpDd, 1, true },
    { "real QSFP-DD copper capture", "sff-db/53-amphenol-ndyyyf-0001.hex", K::qsfpDd, 1 },
    { "real QSFP-DD DR4 capture", "sff-db/54-innolight-t-dp4cnh-n00.hex", K::qsfpDd, 1 },
 };
@@ -58,6 +59,7 @@ void BM_CmisBringUp( benchmark::State & state ) {
       {
          VantrelHost::Host h( oneSlot( k ) );
          if ( !started( h, 5, state ) ) break;
+         if ( k.tunable && h.xgc() ) h.xgc()->tuningConfigIs( "Ethernet1/1" )->frequencyIs( 193100000 );
          if ( !insertAndTime( h, imagePath( k.image ), 30, p, state ) ) break;
       }
       state.SetIterationTime( agentOf( p ) );

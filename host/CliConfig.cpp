@@ -1,11 +1,14 @@
 #include "host/CliConfig.h"
 
+#include <algorithm>
+
 #include "Hardware/Phy.h"
 #include "LineSystem/LineSystem.h"
 #include "Xcvr/Xcvr.h"
 
 #include "Vyr/Log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -36,10 +39,19 @@ class Applier {
    // not plain (structures, collections, objects) first and says whether it
    // knew the member.
    using Special = std::function< std::optional< bool >( JsonValue const & m ) >;
+   // A change counter (a member named "...Changes") goes before the other
+   // members, whatever the order of the text: a machine that sees a value
+   // change reads its counter to know the change is the operator's.
    template< class T >
    bool fields( JsonValue const & v, T & obj, std::string const & what, Special const & special = {} ) {
       if ( !expect( v, JsonValue::Type::object, what ) ) return false;
-      for ( auto const & m : v.items ) {
+      std::vector< JsonValue const * > order;
+      for ( auto const & m : v.items ) order.push_back( &m );
+      std::stable_partition( order.begin(), order.end(), []( JsonValue const * m ) {
+         return m->key.size() > 7 && m->key.ends_with( "Changes" );
+      } );
+      for ( auto const * pm : order ) {
+         auto const & m = *pm;
          if ( special ) {
             if ( auto done = special( m ) ) {
                if ( !*done ) return false;

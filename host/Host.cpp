@@ -12,6 +12,7 @@
 #include "sim/ModuleFactory.h"
 #include "sim/QsfpToSfpAdapter.h"
 #include "sim/Cfp2Module.h"
+#include "sim/SimulatedUbokDesc.h"
 #include "sim/ModuleImage.h"
 #include "sim/PagedModule.h"
 #include "sim/SlotAccess.h"
@@ -910,9 +911,14 @@ void Host::attachSlotHardware( Slot & slot, Hardware::Moduvar::ControllerConfig 
    }
    slot.access = s.kind == SlotKind::cfp2 ? Vyr::make< Sim::Cfp2SlotAccess >( s.name, accel )
                                           : Vyr::make< Sim::SlotAccess >( s.name, accel );
-   auto desc = Vyr::make< SmbusUbok::UbokDesc >( s.name );
+   auto desc = Vyr::make< Sim::SimulatedUbokDesc >( s.name );
    desc->accelIdIs( static_cast< std::uint32_t >( accelId ) );
    desc->ubokIs( slot.access );
+   // The simulated switch hands a CFP2 slot's MDIO access implementation
+   // over on the descriptor as well.
+   if ( auto const * mdio = dynamic_cast< VmqMdio::Ubok const * >( slot.access.ptr() ) ) {
+      desc->bokImplIs( mdio->bokImpl() );
+   }
    hwCfg.ubokDescIs( desc );
    slot.hardware = std::make_unique< Sim::SlotHardware >( s.name, slot.hwStatus, slot.access, hwConfigRt_,
                                                           runtimeCollection( s.kind ) );
@@ -1111,6 +1117,12 @@ void Host::buildAgentObjects() {
       { "l1CardPowerGeneration", mk( "Zumb::GenerationEntity", "l1CardPowerGeneration" ) },
       { "tuningExceptionData", mk( "Xcvr::TuningExceptionData", "tuningExceptionData" ) },
    };
+   // The coherent status directory holds the FEC-degrade directory, as the
+   // state database mounts it: the agent fills its entries per interface.
+   if ( auto const coherent = Vyr::ptrCast< Xcvr::CoherentCmis::CmisCoherentStatusDir >(
+           std::get< Vyr::Ptr< Vyr::PtrInterface > >( rootObjects_[ "cmisCoherentStatusDir" ] ) ) ) {
+      coherent->fecDegradeStatusDirIs();
+   }
    buildTemperatureObjects();
    tempSensorObjects_ = {
       { "allXcvrConfig", v( xcvrConfigDir_ ) },
@@ -1406,7 +1418,7 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
       return false;
    }
    auto const kind = it->second->desc.kind;
-   if ( !adapter.empty() && ( kind != SlotKind::qsfp || !knownAdapter( adapter ) ) ) {
+   if ( !adapter.empty() && ( !takesQsfpToSfpAdapter( kind ) || !knownAdapter( adapter ) ) ) {
       if ( error ) *error = "slot " + slot + " takes no adapter " + adapter;
       return false;
    }

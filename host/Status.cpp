@@ -662,30 +662,31 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
       j.endObject();
    }
    j.endObject();
+   // A directory's entities under one key, by their names (an empty object
+   // without the directory).
+   auto const entitiesOf = [ & ]( char const * key, auto const & dir ) {
+      j.key( key );
+      j.beginObject();
+      if ( dir ) {
+         for ( auto const & [ n, e ] : dir->entities() ) {
+            j.key( n );
+            Vyr::JsonOut o;
+            Vyr::entityToJson( o, *e );
+            j.fragment( o.str() );
+         }
+      }
+      j.endObject();
+   };
+   auto const rootDir = [ & ]( char const * name ) {
+      auto const it = rootObjects_.find( name );
+      auto const * p = it != rootObjects_.end() ? std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second )
+                                                : nullptr;
+      return p ? Vyr::ptrCast< Vyr::Dir >( *p ) : Vyr::Ptr< Vyr::Dir >();
+   };
    // Every interface's transceiver status, by interface.
-   j.key( "intfXcvrStatus" );
-   j.beginObject();
-   if ( intfXcvrStatusDir_ ) {
-      for ( auto const & [ n, e ] : intfXcvrStatusDir_->entities() ) {
-         j.key( n );
-         Vyr::JsonOut o;
-         Vyr::entityToJson( o, *e );
-         j.fragment( o.str() );
-      }
-   }
-   j.endObject();
+   entitiesOf( "intfXcvrStatus", intfXcvrStatusDir_ );
    // Every transceiver's temperature sensor, by its status entity's name.
-   j.key( "temperatureSensors" );
-   j.beginObject();
-   if ( tempSensorStatusDir_ ) {
-      for ( auto const & [ n, e ] : tempSensorStatusDir_->entities() ) {
-         j.key( n );
-         Vyr::JsonOut o;
-         Vyr::entityToJson( o, *e );
-         j.fragment( o.str() );
-      }
-   }
-   j.endObject();
+   entitiesOf( "temperatureSensors", tempSensorStatusDir_ );
    // What a root operation gives for each slot of the kinds asked: the
    // sanitized configuration of a CMIS slot, or of a CFP2 slot once it handed
    // a CFP2-DCO module over.
@@ -713,21 +714,26 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
    perSlot( "cmisCliConfig", "cmisCliConfig", []( SlotKind k ) { return isCmisSlot( k ); } );
    // Each interface's test-pattern capabilities and results (the running
    // generators and checkers, and the checkers' lanes), by directory key.
-   j.key( "testPatternStatus" );
-   j.beginObject();
-   if ( auto const it = rootObjects_.find( "testPatternStatusDir" ); it != rootObjects_.end() ) {
-      auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second );
-      if ( auto const dir = p ? Vyr::ptrCast< Vyr::Dir >( *p ) : Vyr::Ptr< Vyr::Dir >() ) {
-         for ( auto const & [ n, e ] : dir->entities() ) {
-            j.key( n );
-            Vyr::JsonOut o;
-            Vyr::entityToJson( o, *e );
-            j.fragment( o.str() );
-         }
+   entitiesOf( "testPatternStatus", rootDir( "testPatternStatusDir" ) );
+   perSlot( "cfp2CliConfig", "cfp2CliConfig", []( SlotKind k ) { return k == SlotKind::cfp2; } );
+   // The coherent interfaces' FEC-degrade capabilities and, while a monitor
+   // is configured, their status and alarms.
+   j.key( "fecDegradeStatus" );
+   {
+      auto const coherent = Vyr::ptrCast< Xcvr::CoherentCmis::CmisCoherentStatusDir >(
+         rootDir( "cmisCoherentStatusDir" ) );
+      auto const fec = coherent ? coherent->fecDegradeStatusDir() : nullptr;
+      if ( fec ) {
+         Vyr::JsonOut o;
+         Vyr::entityToJson( o, *fec );
+         j.fragment( o.str() );
+      } else {
+         j.null();
       }
    }
-   j.endObject();
-   perSlot( "cfp2CliConfig", "cfp2CliConfig", []( SlotKind k ) { return k == SlotKind::cfp2; } );
+   // Each CMIS slot's firmware status (the initial CDB read, the firmware
+   // capabilities, the last firmware request), by slot.
+   entitiesOf( "cmisFwStatus", rootDir( "cmisFwStatusDir" ) );
    j.endObject();
    j.fragment( "\n" );
 }
@@ -807,8 +813,8 @@ std::string Host::statusTableText() const {
       // A module an adapter carries is shown as its own status has it.
       if ( e ) {
          if ( auto in = e->statusInUse(); in && in.ptr() != e.ptr() ) {
+            r[ 1 ] += e->typeInUse() == Xcvr::XcvrType::qsfpPlus ? ">qsfp" : ">sfp";
             e = in;
-            r[ 1 ] += ">sfp";
          }
       }
       auto const v = slotView( rowName, slotName, e.ptr() );

@@ -60,6 +60,10 @@ std::string slotKindNames() {
 
 bool knownAdapter( std::string const & a ) { return a == "qsa" || a == "qsa28"; }
 
+bool takesQsfpToSfpAdapter( SlotKind k ) {
+   return k == SlotKind::qsfp || k == SlotKind::osfp || k == SlotKind::qsfpDd || k == SlotKind::qsfpCmis;
+}
+
 double defaultMaxPowerW( SlotKind k ) {
    switch ( k ) {
     case SlotKind::sfp: return 2.0;   // SFF-8472 power level 3
@@ -475,7 +479,9 @@ class Reader {
          return fail( v, "an RJ45 port takes no module" );
       }
       if ( adapter ) {
-         if ( s.kind != SlotKind::qsfp ) return fail( *adapter, "only QSFP slots take an \"adapter\"" );
+         if ( !takesQsfpToSfpAdapter( s.kind ) ) {
+            return fail( *adapter, "only QSFP, OSFP, QSFP-DD and QSFP-CMIS slots take an \"adapter\"" );
+         }
          if ( !module ) return fail( *adapter, "an \"adapter\" goes with a \"module\"" );
          s.module->adapter = adapterName;
       }
@@ -831,7 +837,9 @@ class Reader {
       }
       if ( adapter ) {
          if ( e.action != EventDesc::Action::insert ) return fail( *adapter, "only an insert event takes an \"adapter\"" );
-         if ( slots.at( e.slot ) != SlotKind::qsfp ) return fail( *adapter, "only QSFP slots take an \"adapter\"" );
+         if ( !takesQsfpToSfpAdapter( slots.at( e.slot ) ) ) {
+            return fail( *adapter, "only QSFP, OSFP, QSFP-DD and QSFP-CMIS slots take an \"adapter\"" );
+         }
       }
       if ( e.action == EventDesc::Action::insert && slots.at( e.slot ) == SlotKind::mbo ) {
          return fail( *target, "slot " + Vyr::printable( e.slot ) + " is a mid-board slot: its module is on the board" );

@@ -38,6 +38,9 @@ struct ModuleDesc {
    std::string adapter;
 };
 bool knownAdapter( std::string const & a );
+// The cages a QSFP-to-SFP adapter fits: QSFP cages, and the CMIS cages that
+// take a QSFP module (OSFP, QSFP-DD, QSFP-CMIS).
+bool takesQsfpToSfpAdapter( SlotKind k );
 
 // One speed configuration of an interface: which slot lanes carry its
 // interface lanes 0, 1, ..., the port speeds it serves, and the interfaces

@@ -34,6 +34,13 @@ std::uint8_t CmisDiagnostics::enableByte( bool media ) const {
 void CmisDiagnostics::onWrite( std::uint8_t bank, std::uint8_t page, std::uint8_t offset,
                                std::uint8_t value ) {
    if ( bank != 0 ) return;
+   if ( page == controlPage && offset >= 128 ) {
+      auto const [ mask, stuck ] = stuck_[ offset - 128 ];
+      if ( mask ) {
+         value = static_cast< std::uint8_t >( ( value & ~mask ) | ( stuck & mask ) );
+         module_.poke( dev, 0, controlPage, offset, value );
+      }
+   }
    if ( page == controlPage && offset == hostCheckerEnableByte ) checkersWritten( false, value );
    if ( page == controlPage && offset == mediaCheckerEnableByte ) checkersWritten( true, value );
    if ( page == resultsPage && offset == selectorByte ) {
@@ -132,6 +139,10 @@ void CmisDiagnostics::lockLostIs( bool media, std::uint8_t lanes ) {
    std::uint8_t const at = media ? mediaLolFlagsByte : hostLolFlagsByte;
    module_.poke( dev, 0, resultsPage, at,
                  static_cast< std::uint8_t >( module_.peek( dev, 0, resultsPage, at ) | ( lanes & enableByte( media ) ) ) );
+}
+
+void CmisDiagnostics::controlBitsStuckIs( std::uint8_t offset, std::uint8_t mask, std::uint8_t value ) {
+   if ( offset >= 128 ) stuck_[ offset - 128 ] = { mask, value };
 }
 
 std::array< std::uint8_t, 4 > CmisDiagnostics::loopbackControls() const {

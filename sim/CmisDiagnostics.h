@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace Sim {
 
@@ -61,6 +62,10 @@ class CmisDiagnostics {
    void lockLostIs( bool media, std::uint8_t lanes );
    std::uint64_t checkerErrors( bool media, std::uint8_t lane ) const;
    std::uint64_t checkerBits( bool media, std::uint8_t lane ) const;
+   // Bits of a page 13h control byte the module does not take (a lane that
+   // cannot be enabled, a pattern or clock it keeps): whatever is written,
+   // the bits of mask read as those of value. A reset keeps them.
+   void controlBitsStuckIs( std::uint8_t offset, std::uint8_t mask, std::uint8_t value );
    // The four loopback control bytes as the module holds them.
    std::array< std::uint8_t, 4 > loopbackControls() const;
    // Selector writes the module has seen.
@@ -79,6 +84,7 @@ class CmisDiagnostics {
    ModuleImage const & image_;
    std::array< std::array< Lane, 8 >, 2 > lanes_{};
    std::array< std::uint8_t, 2 > lockLost_{};
+   std::array< std::pair< std::uint8_t, std::uint8_t >, 128 > stuck_{};  // mask, value
    unsigned selectorWrites_ = 0;
 };
 

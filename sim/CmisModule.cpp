@@ -129,6 +129,7 @@ void CmisModule::restoreDefaults() {
    }
    dataPath_.restoreDefaults();
    diagnostics_.restoreDefaults();
+   features_.reset();
    // Latched lane flags go; what still holds them up raises them again.
    if ( hasPage( deviceA0, 0, statusPage ) ) {
       for ( unsigned off = firstLaneFlagByte; off <= lastLaneFlagByte; ++off ) {
@@ -319,12 +320,13 @@ bool CmisModule::writable( std::uint8_t device, std::uint8_t bank, std::uint8_t 
    if ( device != deviceA0 ) return false;
    if ( offset < 128 ) {
       return offset == globalControlsByte || ( offset >= firstMaskByte && offset <= lastMaskByte ) ||
-             offset == bankSelect || offset == pageSelect;
+             offset == bankSelect || offset == pageSelect || features_.writable( bank, page, offset );
    }
    if ( page == vdmAdvertisementPage && offset == vdmFreezeControlByte && bank == 0 ) {
       return hasPage( deviceA0, 0, vdmAdvertisementPage );
    }
    if ( diagnostics_.writable( bank, page, offset ) ) return true;
+   if ( features_.writable( bank, page, offset ) ) return true;
    return page == controlPage && hasPage( deviceA0, bank, page );
 }
 
@@ -357,6 +359,7 @@ void CmisModule::onWrite( std::uint8_t device, std::uint8_t bank, std::uint8_t p
       freezeWritten( value );
       return;
    }
+   features_.written( bank, page, offset );
    if ( offset >= 128 ) {
       diagnostics_.onWrite( bank, page, offset, value );
       return;
@@ -376,6 +379,7 @@ bool CmisModule::write( std::uint8_t device, std::uint8_t offset, std::uint8_t c
    bool const acked = PagedModule::write( device, offset, data, len );
    // The module acts on its data-path controls once the whole write is in.
    if ( acked ) dataPath_.writeDone();
+   if ( acked ) features_.writeDone();
    return acked;
 }
 

@@ -73,6 +73,7 @@
 // by the destructor. Without an event loop a transition completes at once.
 #include "sim/CmisDataPath.h"
 #include "sim/CmisDiagnostics.h"
+#include "sim/CmisModuleFeatures.h"
 #include "sim/PagedModule.h"
 
 #include "Vyr/Clock.h"
@@ -201,6 +202,9 @@ class CmisModule : public PagedModule {
    // (pages 13h and 14h), when the image holds page 13h.
    CmisDiagnostics & diagnostics() { return diagnostics_; }
    CmisDiagnostics const & diagnostics() const { return diagnostics_; }
+   // Laser tuning, FEC-degrade flags, CDB (sim/CmisModuleFeatures.h).
+   CmisModuleFeatures & features() { return features_; }
+   CmisModuleFeatures const & features() const { return features_; }
 
  protected:
    bool acknowledges( std::uint8_t device ) const override;
@@ -245,6 +249,7 @@ class CmisModule : public PagedModule {
    Next next_ = Next::none;
    CmisDataPath dataPath_{ *this };
    CmisDiagnostics diagnostics_{ *this, image_ };
+   CmisModuleFeatures features_{ *this };
    std::array< std::uint8_t, lastLaneFlagByte - firstLaneFlagByte + 1 > laneCondition_{};
    bool moving_ = false;
    std::optional< double > temperatureSet_;

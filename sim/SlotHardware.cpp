@@ -104,7 +104,7 @@ SlotHardware::SlotHardware( std::string slotName,
         moduleWatcher_( this, &SlotHardware::onModule ) {
    if ( status_ ) {
       status_->modAbsIs( true );
-      status_->intLIs( true );
+      intLLevelIs( true );
       status_->powerGoodIs( false );
       status_->resetStatusIs( false );
       status_->lowPowerStatusIs( false );
@@ -132,15 +132,15 @@ void SlotHardware::onConfig( std::string_view, std::string const & ) { readPins(
 void SlotHardware::onModule( std::string_view attr, std::string const & ) {
    if ( !module_ || !status_ ) return;
    if ( attr == Module::Attr::interrupt ) {
-      status_->intLIs( !module_->interrupt() );
+      intLLevelIs( !module_->interrupt() );
       // A mid-board slot counts every assertion of the interrupt output.
       if ( module_->interrupt() ) {
          if ( auto mbo = dynamic_cast< Hardware::Moduvar::MboControllerStatus * >( status_.ptr() ) ) {
             mbo->interruptCountInc();
          }
       }
-   } else if ( attr == Module::Attr::rxLos ) status_->rxLosIs( module_->rxLosOut() );
-   else if ( attr == Module::Attr::txFault ) status_->txFaultIs( module_->txFaultOut() );
+   } else if ( attr == Module::Attr::rxLos ) rxLosLevelIs( module_->rxLosOut() );
+   else if ( attr == Module::Attr::txFault ) txFaultLevelIs( module_->txFaultOut() );
 }
 
 void SlotHardware::lookUpConfig() {
@@ -162,6 +162,15 @@ void SlotHardware::readPins() {
    speed1_.drivenIs( pin( e, { "speed1" } ) );
    speed2_.drivenIs( pin( e, { "speed2" } ) );
    powerEnable_.drivenIs( pin( e, { "powerEnable" } ) );
+   // A QSFP or SFP slot reports the operational mode it is set to.
+   using namespace Hardware::Moduvar;
+   if ( auto * q = dynamic_cast< QsfpPlusControllerStatus * >( status_.ptr() ) ) {
+      auto const * c = dynamic_cast< QsfpPlusControllerConfig const * >( e );
+      q->operationalModeIs( c ? c->operationalMode() : 0 );
+   } else if ( auto * sfp = dynamic_cast< SfpPlusControllerStatus * >( status_.ptr() ) ) {
+      auto const * c = dynamic_cast< SfpPlusControllerConfig const * >( e );
+      sfp->operationalModeIs( c ? c->operationalMode() : 0 );
+   }
 }
 
 // ---------------------------------------------------------------- power enable
@@ -235,9 +244,9 @@ void SlotHardware::insert( Vyr::Ptr< Module > const & m ) {
    if ( access_ ) access_->moduleIs( m );
    if ( status_ ) {
       if ( !powerEnableModel_ ) status_->powerGoodIs( true );
-      status_->intLIs( !m->interrupt() );
-      status_->rxLosIs( m->rxLosOut() );
-      status_->txFaultIs( m->txFaultOut() );
+      intLLevelIs( !m->interrupt() );
+      rxLosLevelIs( m->rxLosOut() );
+      txFaultLevelIs( m->txFaultOut() );
       // Presence last: whoever reacts to it sees the rest already true.
       status_->modAbsIs( false );
    }
@@ -252,11 +261,38 @@ void SlotHardware::remove() {
    powerGoodTimer_.timeMinIs( Vyr::never );
    if ( status_ ) {
       status_->modAbsIs( true );
-      status_->intLIs( true );
+      intLLevelIs( true );
       status_->powerGoodIs( false );
-      status_->rxLosIs( false );
-      status_->txFaultIs( false );
+      rxLosLevelIs( false );
+      txFaultLevelIs( false );
    }
+}
+
+// The levels of the slot's interrupt, RX_LOS and TX_FAULT lines; a QSFP or
+// SFP slot counts each change of level, the count before the level, so that
+// a watcher of the level finds its count in place.
+void SlotHardware::intLLevelIs( bool high ) {
+   if ( !status_ || status_->intL() == high ) return;
+   if ( auto * q = dynamic_cast< Hardware::Moduvar::QsfpPlusControllerStatus * >( status_.ptr() ) ) {
+      q->interruptStatusChangedIs( q->interruptStatusChanged() + 1 );
+   }
+   status_->intLIs( high );
+}
+
+void SlotHardware::rxLosLevelIs( bool on ) {
+   if ( !status_ || status_->rxLos() == on ) return;
+   if ( auto * sfp = dynamic_cast< Hardware::Moduvar::SfpPlusControllerStatus * >( status_.ptr() ) ) {
+      sfp->rxLosChangesIs( sfp->rxLosChanges() + 1 );
+   }
+   status_->rxLosIs( on );
+}
+
+void SlotHardware::txFaultLevelIs( bool on ) {
+   if ( !status_ || status_->txFault() == on ) return;
+   if ( auto * sfp = dynamic_cast< Hardware::Moduvar::SfpPlusControllerStatus * >( status_.ptr() ) ) {
+      sfp->txFaultChangesIs( sfp->txFaultChanges() + 1 );
+   }
+   status_->txFaultIs( on );
 }
 
 } // namespace Sim

@@ -105,6 +105,9 @@ class SlotHardware {
    void onConfigDir( std::string_view attr, std::string const & key );
    void onConfig( std::string_view attr, std::string const & key );
    void onModule( std::string_view attr, std::string const & key );
+   void intLLevelIs( bool high );
+   void rxLosLevelIs( bool on );
+   void txFaultLevelIs( bool on );
    void lookUpConfig();
    void readPins();
    void applyReset( bool on );

@@ -200,10 +200,16 @@ void SmbusAccelerator::withdrawAll( SlotAccess const * slot ) {
 }
 
 std::string SmbusAccelerator::logLine( LogEntry const & e ) {
+   // Lower bytes 122-125 of a module's two-wire memory take its password
+   // (the CDB password of CMIS, the host password of SFF-8636): a write
+   // there is logged masked.
+   constexpr std::uint32_t passwordFirst = 122, passwordLast = 125;
    std::string data;
-   for ( auto b : e.data ) {
+   for ( std::size_t i = 0; i < e.data.size(); ++i ) {
       if ( !data.empty() ) data += ' ';
-      data += fmt::format( "{:02x}", b );
+      std::uint32_t const at = e.offset + static_cast< std::uint32_t >( i );
+      bool const secret = e.write && e.device == 0x50 && at >= passwordFirst && at <= passwordLast;
+      data += secret ? std::string( "**" ) : fmt::format( "{:02x}", e.data[ i ] );
    }
    // How the operation went over the bus: access=len is one block
    // transaction, access=1 a transaction per byte.

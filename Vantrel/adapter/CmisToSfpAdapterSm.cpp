@@ -113,6 +113,7 @@ void CmisToSfpHardwareConverter::handlePinStatus() {
    if ( !sfpDd_ ) {
       VTRACE( tr, 8, "void Moduvar::DsfpToSfpHardwareConverter::handleCmisHwStatus() {} updating CMIS ctrl "
               "status operationalMode to{}", laneZeroIntf(), unsigned( c.operationalMode() ) );
+      s.operationalModeIs( c.operationalMode() );
       h_.sfpHwConfig->operationalModeIs( c.operationalMode() );
       return;
    }
@@ -121,8 +122,12 @@ void CmisToSfpHardwareConverter::handlePinStatus() {
            "Changes: {} TX Disable: {} AS0: {} AS1: {}",
            laneZeroIntf(), unsigned( c.operationalMode() ), c.rxLos(), c.rxLosChanges(), c.txFault(),
            c.txFaultChanges(), c.txDisable(), c.speed1(), c.speed2() );
+   s.operationalModeIs( c.operationalMode() );
    h_.sfpHwConfig->operationalModeIs( c.operationalMode() );
+   // Counts first: a watcher of a level finds its count in place.
+   s.rxLosChangesIs( c.rxLosChanges() );
    s.rxLosIs( c.rxLos() );
+   s.txFaultChangesIs( c.txFaultChanges() );
    s.txFaultIs( c.txFault() );
    s.txDisableIs( c.txDisable() );
    s.as0Is( c.speed1() );
@@ -271,6 +276,10 @@ void CmisToSfpAdapter::handleInitialized() {
    } else {
       VANTREL_ASSERT( false, "Unsupported slot type" );
    }
+   // The slot's status speaks for the SFP module now: the all-warm check
+   // reads the SFP controller's status.
+   cmisXcvrStatus_->typeInUseIs( Xcvr::XcvrType::sfpPlus );
+   cmisXcvrStatus_->statusInUseIs( sfpXcvrStatus_ );
    // What the cage carries as pins; the SFP controller uses the module's
    // soft signals for the others.
    auto caps = sfpXcvrConfig_->sfpSlotCapabilities();
@@ -284,6 +293,8 @@ void CmisToSfpAdapter::handleDel() {
    VTRACE( tr, 8, "void Moduvar::CmisToSfpAdapter::handleDel() {}",
            cmisXcvrStatus_ ? cmisXcvrStatus_->name() : std::string() );
    if ( !cmisXcvrStatus_ ) return;
+   if ( cmisXcvrStatus_->statusInUse().ptr() == sfpXcvrStatus_.ptr() ) cmisXcvrStatus_->statusInUseIs( nullptr );
+   cmisXcvrStatus_->typeInUseIs( cmisXcvrStatus_->xcvrType() );
    cmisXcvrStatus_->sfpStatusDel();
    cmisXcvrStatus_->sfpConfigDel();
 }

@@ -203,6 +203,7 @@ void CmisSwizzlerSm::initializeNestedQsfpConfigAndStatus() {
    qs->xgcIs( st->xgc() );
    qs->xumIs( st->xum() );
    qs->fruGenerationIdIs( st->fruGenerationId() );
+   qs->inAdapterIs( true );
    qs->readyIs( true );
 }
 

@@ -174,6 +174,8 @@ void OsfpToQsfpHardwareConverter::handleOsfpHwStatus() {
    if ( !osfpHwStatus_ || !qsfpHwStatus_ || !qsfpHwConfig_ ) return;
    auto const & o = *osfpHwStatus_;
    auto & q = *qsfpHwStatus_;
+   q.operationalModeIs( o.operationalMode() );
+   q.interruptStatusChangedIs( o.interruptStatusChanged() );
    q.intLIs( !o.interrupt() );
    q.resetStatusIs( o.resetStatus() );
    q.lowPowerStatusIs( o.lowPowerStatus() );
@@ -313,12 +315,25 @@ Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > OsfpToQsfpSwizzler::qsfp
    return qsfpHwConfig_;
 }
 
+Vyr::Ptr< OsfpToQsfpHardwareConverter > OsfpToQsfpHardwareConverter::OsfpToQsfpHardwareConverterIs(
+   Vyr::Ptr< CmisHwAgnosticControllerStatus const > osfpHwStatus, Vyr::Ptr< CmisHwAgnosticControllerConfig > osfpHwConfig,
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus > qsfpHwStatus,
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpHwConfig, Vyr::Ptr< Xcvr::CmisStatus > cmisXcvrStatus,
+   Vyr::Ptr< Xcvr::CmisConfig const > cmisXcvrConfig, Vyr::Ptr< Xcvr::QsfpNewStatus const > qsfpXcvrStatus,
+   Vyr::Ptr< Xcvr::QsfpConfig > qsfpXcvrConfig ) {
+   auto c = Vyr::make< OsfpToQsfpHardwareConverter >( std::move( osfpHwStatus ), std::move( osfpHwConfig ),
+                                                      std::move( qsfpHwStatus ), std::move( qsfpHwConfig ),
+                                                      std::move( cmisXcvrStatus ), std::move( cmisXcvrConfig ),
+                                                      std::move( qsfpXcvrStatus ), std::move( qsfpXcvrConfig ) );
+   c->hasNotificationActiveIs( true );
+   return c;
+}
+
 Vyr::Ptr< OsfpToQsfpHardwareConverter > OsfpToQsfpSwizzler::osfpToQsfpHardwareConverterIs() {
    if ( converter_ ) return converter_;
-   converter_ = Vyr::make< OsfpToQsfpHardwareConverter >( h_.osfpHwStatus, h_.osfpHwConfigRt, qsfpHwStatus_,
-                                                          qsfpHwConfig_, h_.cmisXcvrStatus, h_.cmisXcvrConfig,
-                                                          h_.qsfpXcvrStatus, h_.qsfpXcvrConfig );
-   converter_->hasNotificationActiveIs( true );
+   converter_ = OsfpToQsfpHardwareConverter::OsfpToQsfpHardwareConverterIs(
+      h_.osfpHwStatus, h_.osfpHwConfigRt, qsfpHwStatus_, qsfpHwConfig_, h_.cmisXcvrStatus, h_.cmisXcvrConfig,
+      h_.qsfpXcvrStatus, h_.qsfpXcvrConfig );
    return converter_;
 }
 
@@ -333,21 +348,10 @@ Vyr::Ptr< QsfpPlusCtrlSm > OsfpToQsfpSwizzler::qsfpPlusCtrlSmIs(
    q.clock = clock_;
    q.xcvrStatus = h_.qsfpXcvrStatus;
    q.xcvrConfig = h_.qsfpXcvrConfig;
-   q.ethIntfStatusDir = h_.ethIntfStatusDir;
-   q.ethIntfConfigDir = h_.ethIntfConfigDir;
-   q.intfXcvrStatusDir = h_.intfXcvrStatusDir;
-   q.xgc = h_.xgc;
-   q.xcvrAgentRelluReloadStatus = h_.xcvrAgentRelluReloadStatus;
-   q.capabilitiesDir = h_.capabilitiesDir;
-   q.phyAutonegStatusDir = h_.phyAutonegStatusDir;
-   q.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
-   q.overheatCauseStatus = h_.overheatCauseStatus;
-   q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
+   qsfpSharedHandlesIs( q, h_ );
    q.domFallbackThresholdDir = h_.domFallbackThresholdDir;
    q.adapterStatus = h_.adapterStatus;
-   q.lineSystemStatusDir = h_.lineSystemStatusDir;
    q.sliceModelName = h_.sliceModelName;
-   q.tuningExceptionData = h_.tuningExceptionData;
    q.xcvrSlotType = h_.cmisXcvrStatus ? h_.cmisXcvrStatus->xcvrType() : Xcvr::XcvrType::unknown;
    qsfpPlusCtrlSm_ = QsfpPlusCtrlSm::QsfpPlusCtrlSmIs( std::move( q ) );
    qsfpPlusCtrlSm_->hasNotificationActiveIs( true );

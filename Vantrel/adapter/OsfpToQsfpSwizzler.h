@@ -59,6 +59,7 @@ struct OsfpToQsfpSwizzlerHandles {
    Vyr::Ptr< LineSystem::LineSystemStatusDir > lineSystemStatusDir;
    std::string sliceModelName;
    Vyr::Ptr< Xcvr::TuningExceptionData const > tuningExceptionData;
+   bool operator==( OsfpToQsfpSwizzlerHandles const & ) const = default;
 };
 
 class OsfpToQsfpHardwareConverter : public Vyr::PtrInterface {
@@ -73,6 +74,14 @@ class OsfpToQsfpHardwareConverter : public Vyr::PtrInterface {
                                 Vyr::Ptr< Xcvr::QsfpNewStatus const > qsfpXcvrStatus,
                                 Vyr::Ptr< Xcvr::QsfpConfig > qsfpXcvrConfig );
    ~OsfpToQsfpHardwareConverter() override;
+   // Made with its notifications on.
+   static Vyr::Ptr< OsfpToQsfpHardwareConverter > OsfpToQsfpHardwareConverterIs(
+      Vyr::Ptr< CmisHwAgnosticControllerStatus const > osfpHwStatus,
+      Vyr::Ptr< CmisHwAgnosticControllerConfig > osfpHwConfig,
+      Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus > qsfpHwStatus,
+      Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpHwConfig, Vyr::Ptr< Xcvr::CmisStatus > cmisXcvrStatus,
+      Vyr::Ptr< Xcvr::CmisConfig const > cmisXcvrConfig, Vyr::Ptr< Xcvr::QsfpNewStatus const > qsfpXcvrStatus,
+      Vyr::Ptr< Xcvr::QsfpConfig > qsfpXcvrConfig );
    std::string const & name() const { return name_; }
 
    void handleOsfpHwStatus();

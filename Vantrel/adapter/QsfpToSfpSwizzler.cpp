@@ -1,5 +1,9 @@
 #include "Vantrel/adapter/QsfpToSfpSwizzler.h"
 
+#include "Xcvr/Sff8436.h"
+
+#include <utility>
+
 namespace Moduvar {
 
 namespace {
@@ -15,14 +19,16 @@ class QsfpToSfpHardwareConverter::VyrQsfpHwStatus
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::intL || attr == Attr::generationId ) owner()->handleQsfpHwStatus();
+      if ( attr == Attr::intL || attr == Attr::interruptStatusChanged || attr == Attr::operationalMode ||
+           attr == Attr::generationId ) {
+         owner()->handleQsfpHwStatus();
+      }
    }
 };
 
-// The cage's operational mode, as its run-time configuration holds it, and
-// the generation the root renews it with: the nested configuration follows
-// it, so that handing the nested generation back never sets the cage's
-// configuration to an older one.
+// The generation the root renews the cage's run-time configuration with:
+// the nested configuration follows it, so that handing the nested
+// generation back never sets the cage's configuration to an older one.
 class QsfpToSfpHardwareConverter::VyrQsfpHwConfig
       : public Vantrel::AgentReactor< QsfpToSfpHardwareConverter, Hardware::Moduvar::QsfpPlusControllerConfig > {
  public:
@@ -30,8 +36,7 @@ class QsfpToSfpHardwareConverter::VyrQsfpHwConfig
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::operationalMode ) owner()->handleQsfpHwStatus();
-      else if ( attr == Attr::generationId ) owner()->handleQsfpHwConfigGeneration();
+      if ( attr == Attr::generationId ) owner()->handleQsfpHwConfigGeneration();
    }
 };
 
@@ -81,6 +86,21 @@ QsfpToSfpHardwareConverter::QsfpToSfpHardwareConverter(
    handleInitialized();
 }
 
+std::unique_ptr< QsfpToSfpHardwareConverter > QsfpToSfpHardwareConverter::QsfpToSfpHardwareConverterIs(
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > qsfpHwStatus,
+   Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpHwConfig,
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpHwStatus,
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpHwConfig, Vyr::Ptr< Xcvr::QsfpNewStatus > qsfpXcvrStatus,
+   Vyr::Ptr< Xcvr::QsfpConfig const > qsfpXcvrConfig, Vyr::Ptr< Xcvr::SfpNewStatus const > sfpXcvrStatus,
+   Vyr::Ptr< Xcvr::SfpConfig > sfpXcvrConfig ) {
+   auto c = std::make_unique< QsfpToSfpHardwareConverter >(
+      std::move( qsfpHwStatus ), std::move( qsfpHwConfig ), std::move( sfpHwStatus ), std::move( sfpHwConfig ),
+      std::move( qsfpXcvrStatus ), std::move( qsfpXcvrConfig ), std::move( sfpXcvrStatus ),
+      std::move( sfpXcvrConfig ) );
+   c->hasNotificationActiveIs( true );
+   return c;
+}
+
 QsfpToSfpHardwareConverter::~QsfpToSfpHardwareConverter() {
    for ( Vyr::NotifieeConst * r : { static_cast< Vyr::NotifieeConst * >( vyrQsfpHwStatus_.get() ),
                                     static_cast< Vyr::NotifieeConst * >( vyrQsfpHwConfig_.get() ),
@@ -121,10 +141,16 @@ void QsfpToSfpHardwareConverter::handleQsfpHwStatus() {
    if ( !qsfpHwStatus_ || !sfpHwStatus_ ) return;
    auto const & q = *qsfpHwStatus_;
    auto & s = *sfpHwStatus_;
-   // The adapter carries the SFP's RX_LOS on the cage's interrupt line.
+   // The adapter carries the SFP's RX_LOS on the cage's interrupt line, its
+   // changes counted as the cage counts the line's; there is no TX_FAULT.
+   // Counts first: a watcher of a level finds its count in place.
+   s.rxLosChangesIs( q.interruptStatusChanged() );
    s.rxLosIs( !q.intL() );
+   s.txFaultChangesIs( 0 );
    s.txFaultIs( false );
-   if ( qsfpHwConfig_ && sfpHwConfig_ ) sfpHwConfig_->operationalModeIs( qsfpHwConfig_->operationalMode() );
+   // The mode the cage reports goes to both sides of the nested controller.
+   s.operationalModeIs( q.operationalMode() );
+   if ( sfpHwConfig_ ) sfpHwConfig_->operationalModeIs( q.operationalMode() );
    VTRACE( tr, 8, "handleQsfpHwStatus setting sfp ctrl status generationId for {} to {}", laneZeroIntf(),
            q.generationId() );
    s.generationIdIs( q.generationId() );
@@ -152,6 +178,11 @@ void QsfpToSfpHardwareConverter::handleSfpXcvrStatus() {
    if ( n.presence() != Xcvr::XcvrPresence::xcvrPresenceUnknown ) q.presenceIs( n.presence() );
    q.presenceChangesIs( n.presenceChanges() );
    q.lastPresenceChangeIs( n.lastPresenceChange() );
+   // The SFP's identification bytes as the cage's entry 1, as read: the
+   // QSFP status keeps them undecoded while it holds the nested status.
+   auto const * id = n.sff8472IdEepromContents();
+   q.idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage00 ),
+                         id ? id->bytes() : std::vector< std::uint8_t >() );
    q.xcvrStatsIs( n.xcvrStats() );
    // The SFP's one lane is the cage's lane 0.
    q.laneStatsIs( 0, n.laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ) );
@@ -173,13 +204,19 @@ void QsfpToSfpHardwareConverter::handleRemoval() {
 
 QsfpToSfpSwizzler::QsfpToSfpSwizzler( QsfpToSfpSwizzlerHandles h ) : h_( std::move( h ) ) {
    qsa28_ = h_.qsfpXcvrStatus && h_.qsfpXcvrStatus->qsa28();
+   // From the converter's first copy on, the cage's identification entry 1
+   // is the SFP's.
+   if ( h_.qsfpXcvrStatus ) h_.qsfpXcvrStatus->sfpAdapterHold();
+   handleInitialized();
+}
+
+// Builds the nested slot in this order: the controller entities, the values
+// seeded once, the interface entities, the converter, and last the SFP
+// controller, which so starts on a nested view already filled.
+void QsfpToSfpSwizzler::handleInitialized() {
    // The nested controller entities carry the cage's names.
-   sfpHwStatus_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >(
-      h_.qsfpHwStatus ? h_.qsfpHwStatus->name() : h_.name );
-   sfpHwConfig_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >(
-      h_.qsfpHwConfig ? h_.qsfpHwConfig->name() : h_.name );
-   sfpHwStatus_->hasNotificationActiveIs( true );
-   sfpHwConfig_->hasNotificationActiveIs( true );
+   sfpHwStatusIs( h_.qsfpHwStatus ? h_.qsfpHwStatus->name() : h_.name );
+   sfpHwConfigIs( h_.qsfpHwConfig ? h_.qsfpHwConfig->name() : h_.name );
    if ( h_.qsfpHwConfig ) sfpHwConfig_->generationIdIs( h_.qsfpHwConfig->generationId() );
    VTRACE( tr, 8, "handleInitialized qsfp {} gen id s: {}", h_.qsfpXcvrStatus ? h_.qsfpXcvrStatus->name() : "",
            h_.qsfpXcvrStatus ? h_.qsfpXcvrStatus->generationId() : 0u );
@@ -207,10 +244,7 @@ QsfpToSfpSwizzler::QsfpToSfpSwizzler( QsfpToSfpSwizzlerHandles h ) : h_( std::mo
    // agent left the cage's reset line, so the converter's first write keeps
    // it there.
    if ( h_.relluRestart && h_.qsfpHwStatus ) sfpHwConfig_->txDisableIs( h_.qsfpHwStatus->resetStatus() );
-   Vyr::Ptr< Xcvr::QsfpConfig const > qcfg = h_.qsfpXcvrConfig;
-   converter_ = std::make_unique< QsfpToSfpHardwareConverter >( h_.qsfpHwStatus, h_.qsfpHwConfig, sfpHwStatus_,
-                                                                sfpHwConfig_, h_.qsfpXcvrStatus, qcfg,
-                                                                h_.sfpXcvrStatus, h_.sfpXcvrConfig );
+   qsfpToSfpHardwareConverterIs();
    VTRACE( tr, 1, "{} QSFP-to-SFP adapter manager (qsa28: {}, hitless: {})", name(), qsa28_, h_.relluRestart );
    sfpPlusCtrlSmIs();
 }
@@ -218,6 +252,48 @@ QsfpToSfpSwizzler::QsfpToSfpSwizzler( QsfpToSfpSwizzlerHandles h ) : h_( std::mo
 QsfpToSfpSwizzler::~QsfpToSfpSwizzler() {
    sfpPlusCtrlSmDel();
    converter_.reset();
+   if ( h_.qsfpXcvrStatus ) h_.qsfpXcvrStatus->sfpAdapterRelease();
+}
+
+Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > QsfpToSfpSwizzler::sfpHwStatusIs( std::string const & n ) {
+   if ( sfpHwStatus_ && sfpHwStatus_->name() == n ) return sfpHwStatus_;
+   sfpHwStatus_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerStatus >( n );
+   sfpHwStatus_->hasNotificationActiveIs( true );
+   return sfpHwStatus_;
+}
+
+Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > QsfpToSfpSwizzler::sfpHwConfigIs( std::string const & n ) {
+   if ( sfpHwConfig_ && sfpHwConfig_->name() == n ) return sfpHwConfig_;
+   sfpHwConfig_ = Vyr::make< Hardware::Moduvar::SfpPlusControllerConfig >( n );
+   sfpHwConfig_->hasNotificationActiveIs( true );
+   return sfpHwConfig_;
+}
+
+Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > QsfpToSfpSwizzler::sfpHwStatusDel() {
+   return std::exchange( sfpHwStatus_, nullptr );
+}
+
+Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > QsfpToSfpSwizzler::sfpHwConfigDel() {
+   return std::exchange( sfpHwConfig_, nullptr );
+}
+
+QsfpToSfpHardwareConverter * QsfpToSfpSwizzler::qsfpToSfpHardwareConverterIs() {
+   if ( converter_ ) return converter_.get();
+   Vyr::Ptr< Xcvr::QsfpConfig const > qcfg = h_.qsfpXcvrConfig;
+   converter_ = std::make_unique< QsfpToSfpHardwareConverter >( h_.qsfpHwStatus, h_.qsfpHwConfig, sfpHwStatus_,
+                                                                sfpHwConfig_, h_.qsfpXcvrStatus, qcfg,
+                                                                h_.sfpXcvrStatus, h_.sfpXcvrConfig );
+   return converter_.get();
+}
+
+void QsfpToSfpSwizzler::qsfpToSfpHardwareConverterDel() {
+   if ( !converter_ ) return;
+   converter_->hasNotificationActiveIs( false );
+   converter_.reset();
+}
+
+Vyr::Ptr< QsfpToSfpSwizzler > qsfpToSfpSwizzlerFactory( QsfpToSfpSwizzlerHandles h ) {
+   return QsfpToSfpSwizzler::QsfpToSfpSwizzlerIs( std::move( h ) );
 }
 
 Vyr::Ptr< QsfpToSfpSwizzler > QsfpToSfpSwizzler::QsfpToSfpSwizzlerIs( QsfpToSfpSwizzlerHandles h ) {

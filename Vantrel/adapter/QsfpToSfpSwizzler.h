@@ -75,6 +75,14 @@ class QsfpToSfpHardwareConverter {
                                Vyr::Ptr< Xcvr::SfpNewStatus const > sfpXcvrStatus,
                                Vyr::Ptr< Xcvr::SfpConfig > sfpXcvrConfig );
    ~QsfpToSfpHardwareConverter();
+   // Made with its notifications on.
+   static std::unique_ptr< QsfpToSfpHardwareConverter > QsfpToSfpHardwareConverterIs(
+      Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerStatus const > qsfpHwStatus,
+      Vyr::Ptr< Hardware::Moduvar::QsfpPlusControllerConfig > qsfpHwConfig,
+      Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpHwStatus,
+      Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpHwConfig,
+      Vyr::Ptr< Xcvr::QsfpNewStatus > qsfpXcvrStatus, Vyr::Ptr< Xcvr::QsfpConfig const > qsfpXcvrConfig,
+      Vyr::Ptr< Xcvr::SfpNewStatus const > sfpXcvrStatus, Vyr::Ptr< Xcvr::SfpConfig > sfpXcvrConfig );
    QsfpToSfpHardwareConverter( QsfpToSfpHardwareConverter const & ) = delete;
    QsfpToSfpHardwareConverter & operator=( QsfpToSfpHardwareConverter const & ) = delete;
 
@@ -129,6 +137,17 @@ class QsfpToSfpSwizzler : public Vyr::PtrInterface {
    Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > const & sfpHwStatus() const { return sfpHwStatus_; }
    Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > const & sfpHwConfig() const { return sfpHwConfig_; }
    QsfpToSfpHardwareConverter * converter() const { return converter_.get(); }
+   QsfpToSfpHardwareConverter * qsfpToSfpHardwareConverter() const { return converter_.get(); }
+   // The nested controller entities: the one held when it has the name,
+   // else a new one of that name (notifications on).
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpHwStatusIs( std::string const & n );
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpHwConfigIs( std::string const & n );
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpHwStatusDel();
+   Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig > sfpHwConfigDel();
+   // The converter over the held entities, made when there is none.
+   QsfpToSfpHardwareConverter * qsfpToSfpHardwareConverterIs();
+   // Notifications off, then let go.
+   void qsfpToSfpHardwareConverterDel();
    Vyr::Ptr< SfpPlusCtrlSm > const & sfpPlusCtrlSm() const { return sfpPlusCtrlSm_; }
    // The SFP controller on the nested slot (the interface on the cage's
    // first lane, looked up once at the start, is its interface).
@@ -140,6 +159,7 @@ class QsfpToSfpSwizzler : public Vyr::PtrInterface {
    std::string laneZeroIntf() const;
 
  private:
+   void handleInitialized();
    QsfpToSfpSwizzlerHandles h_;
    bool qsa28_ = false;
    Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus > sfpHwStatus_;
@@ -150,5 +170,8 @@ class QsfpToSfpSwizzler : public Vyr::PtrInterface {
    std::unique_ptr< QsfpToSfpHardwareConverter > converter_;
    Vyr::Ptr< SfpPlusCtrlSm > sfpPlusCtrlSm_;
 };
+
+// The same as QsfpToSfpSwizzler::QsfpToSfpSwizzlerIs.
+Vyr::Ptr< QsfpToSfpSwizzler > qsfpToSfpSwizzlerFactory( QsfpToSfpSwizzlerHandles h );
 
 } // namespace Moduvar

@@ -6,7 +6,7 @@ namespace {
 Vyr::TraceHandle const tr( "ModuvarSm" );
 }
 
-class XcvrAdapterCreatorSm::VyrConfig
+class XcvrAdapterCreatorSm::VyrAdapterConfig
       : public Vantrel::AgentReactor< XcvrAdapterCreatorSm, XcvrAdapterCreatorConfig > {
  public:
    using AgentReactor::AgentReactor;
@@ -20,7 +20,7 @@ XcvrAdapterCreatorSm::XcvrAdapterCreatorSm(
    Vyr::Ptr< XcvrAdapterCreatorConfig const > const & config,
    Vyr::Ptr< Xcvr::XcvrAdapterStatus > const & adapterStatus )
       : name_( slot ), owner_( owner ), config_( config ), adapterStatus_( adapterStatus ) {
-   if ( config_ ) vyrConfig_ = std::make_unique< VyrConfig >( config_, this );
+   if ( config_ ) vyrConfig_ = std::make_unique< VyrAdapterConfig >( config_, this );
    handleInitialized();
 }
 
@@ -30,7 +30,9 @@ XcvrAdapterCreatorSm::~XcvrAdapterCreatorSm() {
       vyrConfig_->isZombieIs( true );
       vyrConfig_->ownerIs( nullptr );
    }
+   cmisToQsfpAdapter_ = nullptr;
    cmisToSfpAdapter_ = nullptr;
+   qsfpToSfpAdapter_ = nullptr;
 }
 
 Vyr::Ptr< XcvrAdapterCreatorSm > XcvrAdapterCreatorSm::XcvrAdapterCreatorSmIs(
@@ -45,7 +47,9 @@ Vyr::Ptr< XcvrAdapterCreatorSm > XcvrAdapterCreatorSm::XcvrAdapterCreatorSmIs(
 void XcvrAdapterCreatorSm::hasNotificationActiveIs( bool on ) {
    PtrInterface::hasNotificationActiveIs( on );
    if ( vyrConfig_ ) vyrConfig_->hasNotificationActiveIs( on );
+   if ( cmisToQsfpAdapter_ ) cmisToQsfpAdapter_->hasNotificationActiveIs( on );
    if ( cmisToSfpAdapter_ ) cmisToSfpAdapter_->hasNotificationActiveIs( on );
+   if ( qsfpToSfpAdapter_ ) qsfpToSfpAdapter_->hasNotificationActiveIs( on );
 }
 
 void XcvrAdapterCreatorSm::handleInitialized() {
@@ -80,7 +84,7 @@ void XcvrAdapterCreatorSm::handleAdapterConfigGeneration() {
 
 void XcvrAdapterCreatorSm::removeXcvrAdapter() {
    VTRACE( tr, 5, "void Moduvar::XcvrAdapterCreatorSm::removeXcvrAdapter()  {}", name_ );
-   if ( adapterStatus_ ) adapterStatus_->adaptedXcvrTypeIs( Xcvr::XcvrType::unknown );
+   if ( adapterStatus_ ) adapterStatus_->adapterTypeInUseDelAll();
    if ( cmisToSfpAdapter_ ) {
       // The adapter first: its going takes the nested SFP entities out of
       // the slot's status. The controller is let go through the loop, as
@@ -138,7 +142,7 @@ void XcvrAdapterCreatorSm::createCmisToSfpAdapter() {
    // slot's lane 0 interface; later ones reach it through the root.
    std::string const key = cmisConfig ? cmisConfig->intfName( 0 ).value_or( std::string() ) : std::string();
    if ( auto sm = owner_->sfpPlusCtrlSm( name_ ) ) sm->xcvrConfigCliIs( owner_->qsfpConfigCli( key ) );
-   if ( adapterStatus_ ) adapterStatus_->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   if ( adapterStatus_ ) adapterStatus_->adapterTypeInUseIs( Xcvr::AdapterType::cmisToSfp, true );
 }
 
 Vyr::Ptr< CmisToSfpAdapter > XcvrAdapterCreatorSm::cmisToSfpAdapterIs(
@@ -163,6 +167,32 @@ Vyr::Ptr< CmisToSfpAdapter > XcvrAdapterCreatorSm::cmisToSfpAdapterIs(
 Vyr::Ptr< CmisToSfpAdapter > XcvrAdapterCreatorSm::cmisToSfpAdapterDel() {
    auto a = std::move( cmisToSfpAdapter_ );
    cmisToSfpAdapter_ = nullptr;
+   if ( a ) a->hasNotificationActiveIs( false );
+   return a;
+}
+
+Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > XcvrAdapterCreatorSm::cmisToQsfpAdapterIs( Moduvar::OsfpToQsfpSwizzlerHandles h ) {
+   if ( cmisToQsfpAdapter_ && cmisToQsfpAdapter_->handles() == h ) return cmisToQsfpAdapter_;
+   cmisToQsfpAdapterDel();
+   cmisToQsfpAdapter_ = Moduvar::OsfpToQsfpSwizzler::OsfpToQsfpSwizzlerIs( std::move( h ) );
+   return cmisToQsfpAdapter_;
+}
+
+Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > XcvrAdapterCreatorSm::cmisToQsfpAdapterDel() {
+   auto a = std::exchange( cmisToQsfpAdapter_, nullptr );
+   if ( a ) a->hasNotificationActiveIs( false );
+   return a;
+}
+
+Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > XcvrAdapterCreatorSm::qsfpToSfpAdapterIs( Moduvar::QsfpToSfpSwizzlerHandles h ) {
+   if ( qsfpToSfpAdapter_ && qsfpToSfpAdapter_->handles() == h ) return qsfpToSfpAdapter_;
+   qsfpToSfpAdapterDel();
+   qsfpToSfpAdapter_ = Moduvar::QsfpToSfpSwizzler::QsfpToSfpSwizzlerIs( std::move( h ) );
+   return qsfpToSfpAdapter_;
+}
+
+Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > XcvrAdapterCreatorSm::qsfpToSfpAdapterDel() {
+   auto a = std::exchange( qsfpToSfpAdapter_, nullptr );
    if ( a ) a->hasNotificationActiveIs( false );
    return a;
 }

@@ -7,6 +7,8 @@
 #include "Zumb/Zumb.h"
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/adapter/CmisToSfpAdapterSm.h"
+#include "Vantrel/adapter/OsfpToQsfpSwizzler.h"
+#include "Vantrel/adapter/QsfpToSfpSwizzler.h"
 
 #include <memory>
 
@@ -55,6 +57,17 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
       Vyr::Ptr< Xcvr::CmisStatus > const & cmisXcvrStatus, Vyr::Ptr< Xcvr::CmisConfig const > const & cmisXcvrConfig,
       Vyr::Ptr< Xcvr::SfpNewStatus > const & sfpXcvrStatus, Vyr::Ptr< Xcvr::SfpConfig > const & sfpXcvrConfig );
    Vyr::Ptr< CmisToSfpAdapter > cmisToSfpAdapterDel();
+   // Holders for the other two kinds of adapter, by the same rule (the same
+   // one again for the same inputs, else a new one in its place). Nothing
+   // of the creator's own fills them: a QSFP module in a CMIS cage is run
+   // by the slot's swizzler operation, an SFP behind a QSFP-to-SFP adapter
+   // by the QSFP controller.
+   Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > const & cmisToQsfpAdapter() const { return cmisToQsfpAdapter_; }
+   Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > cmisToQsfpAdapterIs( Moduvar::OsfpToQsfpSwizzlerHandles h );
+   Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > cmisToQsfpAdapterDel();
+   Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > const & qsfpToSfpAdapter() const { return qsfpToSfpAdapter_; }
+   Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > qsfpToSfpAdapterIs( Moduvar::QsfpToSfpSwizzlerHandles h );
+   Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > qsfpToSfpAdapterDel();
    // Leaving the slot: the creator reacts to nothing more and lets go of its
    // adapter (whose going takes the nested SFP entities out of the slot's
    // status). The slot's SFP controller is the root's: it stays until a new
@@ -65,15 +78,20 @@ class XcvrAdapterCreatorSm : public Vyr::PtrInterface {
    void handleAdapterConfigGeneration();
    void removeXcvrAdapter();
    void createCmisToSfpAdapter();
+   // Nothing to build: see cmisToQsfpAdapterIs and qsfpToSfpAdapterIs.
+   void createCmisToQsfpAdapter() {}
+   void createQsfpToSfpAdapter() {}
    void hasNotificationActiveIs( bool on ) override;
 
  private:
-   class VyrConfig;
+   class VyrAdapterConfig;
    std::string name_;
    Moduvar::ModuvarAgentSm * owner_;
    Vyr::Ptr< XcvrAdapterCreatorConfig const > config_;
    Vyr::Ptr< Xcvr::XcvrAdapterStatus > adapterStatus_;
    Xcvr::XcvrType currentAdaptedXcvrType_ = Xcvr::XcvrType::unknown;
+   Vyr::Ptr< Moduvar::OsfpToQsfpSwizzler > cmisToQsfpAdapter_;
    Vyr::Ptr< CmisToSfpAdapter > cmisToSfpAdapter_;
-   std::unique_ptr< VyrConfig > vyrConfig_;
+   Vyr::Ptr< Moduvar::QsfpToSfpSwizzler > qsfpToSfpAdapter_;
+   std::unique_ptr< VyrAdapterConfig > vyrConfig_;
 };

@@ -976,22 +976,11 @@ Vyr::Ptr< QsfpPlusCtrlSm > ModuvarAgentSm::qsfpPlusCtrlSmFactoryStub( std::strin
    }
    q.smbusRequest = desc->ubok()->newRequest();
    q.clock = Vyr::activityManager().clock;
-   q.ethIntfStatusDir = h_.ethIntfStatusDir;
-   q.ethIntfConfigDir = h_.ethIntfConfigDir;
-   q.intfXcvrStatusDir = h_.intfXcvrStatusDir;
-   q.xgc = h_.xgc;
-   q.xcvrAgentRelluReloadStatus = h_.xcvrAgentRelluReloadStatus;
-   q.capabilitiesDir = h_.capabilitiesDir;
-   q.phyAutonegStatusDir = h_.phyAutonegStatusDir;
-   q.xcvrEthPhyIntfSeqStatusCbDir = h_.xcvrEthPhyIntfSeqStatusCbDir;
-   q.overheatCauseStatus = h_.overheatCauseStatus;
-   q.xcvrPowerUnsupportedCause = h_.xcvrPowerUnsupportedCause;
+   qsfpSharedHandlesIs( q, h_ );
    q.domFallbackThresholdDir = domFallbackThresholdDir();
    q.adapterStatus = h_.adapterStatusDir ? h_.adapterStatusDir->adapterStatus( slot )
                                          : Vyr::Ptr< Xcvr::XcvrAdapterStatus >();
-   q.lineSystemStatusDir = h_.lineSystemStatusDir;
    q.sliceModelName = h_.xcvrConfigDir ? h_.xcvrConfigDir->sliceModelName() : std::string();
-   q.tuningExceptionData = h_.tuningExceptionData;
    q.xcvrSlotType = Xcvr::XcvrType::qsfpPlus;
    return qsfpPlusCtrlSmIs( q );
 }

@@ -10,16 +10,25 @@ Vyr::TraceHandle const & tr = Cfp2Detail::tr();
 using PmState = Xcvr::PerformanceMonitoringConfigState;
 
 Vyr::TypeRegistrar< Cfp2CliConfig > regCfp2CliConfig( "Moduvar::Cfp2CliConfig" );
+[[maybe_unused]] bool const regCfp2CliConfigFactory =
+   ( regCfp2CliConfig.factory( []( Vyr::Args const & a ) -> Vyr::Ptr< Vyr::PtrInterface > {
+        return cfp2CliConfigFactory( a.size() ? a.str( 0 ) : std::string() );
+     } ),
+     true );
 Vyr::TypeRegistrar< Cfp2CliConfigSanitizerSm > regCfp2CliConfigSanitizerSm( "Moduvar::Cfp2CliConfigSanitizerSm" );
 Vyr::TypeRegistrar< Cfp2CliPerfMonConfigSanitizerSm > regCfp2CliPerfMonConfigSanitizerSm(
    "Moduvar::Cfp2CliPerfMonConfigSanitizerSm" );
 
 } // namespace
 
-Vyr::Ptr< Cfp2CliConfig > cfp2CliConfigFactory( std::string const & name ) {
+Vyr::Ptr< Cfp2CliConfig > Cfp2CliConfig::Cfp2CliConfigIs( std::string const & name ) {
    auto c = Vyr::make< Cfp2CliConfig >( name );
    c->hasNotificationActiveIs( true );
    return c;
+}
+
+Vyr::Ptr< Cfp2CliConfig > cfp2CliConfigFactory( std::string const & name ) {
+   return Cfp2CliConfig::Cfp2CliConfigIs( name );
 }
 
 // ---------------------------------------------------------------- one interface's entry

@@ -30,8 +30,15 @@ namespace Moduvar {
 #define CFP2_CLI_CONFIG_FIELDS( A, P, C, E, O )                                   \
    A( Xcvr::PerformanceMonitoringConfigState, performanceMonitoringCliConfig,     \
       Xcvr::PerformanceMonitoringConfigState::notApplicable )
-VYR_ENTITY_CLASS( Cfp2CliConfig, Vyr::Entity, CFP2_CLI_CONFIG_FIELDS )
-// Created with notification on.
+class Cfp2CliConfig : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit Cfp2CliConfig( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( CFP2_CLI_CONFIG_FIELDS )
+   // Created with notification on.
+   static Vyr::Ptr< Cfp2CliConfig > Cfp2CliConfigIs( std::string const & name );
+};
+// The type registry's factory: as Cfp2CliConfig::Cfp2CliConfigIs.
 Vyr::Ptr< Cfp2CliConfig > cfp2CliConfigFactory( std::string const & name );
 
 class Cfp2CliPerfMonConfigSanitizerSm;

@@ -33,7 +33,13 @@ void Cfp2CtrlSm::handleCfp2Dco() {
 void Cfp2CtrlSm::cfp2DcoControllerStart() {
    Vyr::Ptr< MdioBokImpl::BokImpl > bok;
    auto desc = h_.config ? h_.config->ubokDesc() : Vyr::Ptr< SmbusUbok::UbokDesc >();
-   if ( desc && desc->ubok() ) {
+   if ( desc && Cfp2Detail::simulation() ) {
+      // A simulated switch carries the implementation on the descriptor; a
+      // descriptor without one (or with something else there) gives none.
+      auto const v = Vyr::attributeGet( *desc, "bokImpl" );
+      auto const * p = v ? std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &*v ) : nullptr;
+      if ( p ) bok = Vyr::Ptr< MdioBokImpl::BokImpl >( dynamic_cast< MdioBokImpl::BokImpl * >( p->ptr() ) );
+   } else if ( desc && desc->ubok() ) {
       if ( auto const * mdio = dynamic_cast< VmqMdio::Ubok const * >( desc->ubok().ptr() ) ) bok = mdio->bokImpl();
    }
    if ( !bok ) {
@@ -88,6 +94,8 @@ Vyr::Ptr< Cfp2DcoCtrlSm > Cfp2CtrlSm::cfp2DcoCtrlSmIs( Cfp2DcoCtrlSmArgs args ) 
    }
    vyrCfp2DcoCtrlSm_ = std::make_unique< Cfp2Detail::DcoReactor >( sm, this );
    vyrCfp2DcoCtrlSm_->hasNotificationActiveIs( true );
+   // A zombie controller's new reactor is a zombie too: it hears nothing.
+   if ( zombie_ ) vyrCfp2DcoCtrlSm_->isZombieIs( true );
    cfp2DcoControllerStateChange();
    cfp2DcoDomUpdated();
    sm->hasNotificationActiveIs( true );
@@ -135,8 +143,14 @@ void Cfp2CtrlSm::cfp2DcoControllerStop( bool present ) {
          for ( auto const & [ lane, intfName ] : ethName_ ) h_.phyCoherentStatusDir->entityDel( intfName );
       }
    }
+   // A module that has gone loses what the platform controller published of
+   // it; one still present keeps it for its next identification.
    auto & st = *h_.xcvrStatus;
-   if ( !present && st.cfp2DcoInitialized() ) st.cfp2DcoInitializedIs( false );
+   if ( !present && st.cfp2DcoInitialized() ) {
+      if ( auto dco = st.cfp2DcoNewStatus() ) dco->cfp2DcoEepromContentsIs( Vyr::Ptr< Xcvr::Cfp2DcoEepromContents >() );
+      st.cfp2DcoNewStatusDel();
+      st.cfp2DcoInitializedIs( false );
+   }
 }
 
 } // namespace Moduvar

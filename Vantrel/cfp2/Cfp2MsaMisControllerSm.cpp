@@ -137,16 +137,7 @@ Cfp2CtrlSm::Cfp2CtrlSm( Cfp2CtrlSmHandles h )
 Cfp2CtrlSm::~Cfp2CtrlSm() {
    if ( initialized() ) doCleanup();
    doPrepareToDie();
-   for ( auto * r : { static_cast< Vyr::NotifieeConst * >( vyrStatus_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrConfigRt_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrMdioRequest_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrXcvrStatus_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrXcvrConfigCli_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrPowerGoodWaitStatus_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrCfp2DcoCtrlSm_.get() ) } ) {
-      if ( r ) r->isZombieIs( true );
-   }
-   if ( vyrClock_ ) vyrClock_->isZombieIs( true );
+   vyrDoZombieReactors( true );
    powerGoodWaitSmDel();
    if ( mediaTypeSm_ ) mediaTypeSm_->hasNotificationActiveIs( false );
    if ( vendorInfoSm_ ) vendorInfoSm_->hasNotificationActiveIs( false );
@@ -173,17 +164,25 @@ Vyr::Ptr< Cfp2CtrlSm > Cfp2CtrlSm::Cfp2CtrlSmIs( Cfp2CtrlSmHandles h ) {
    return sm;
 }
 
+std::array< Vyr::NotifieeConst *, 7 > Cfp2CtrlSm::ownReactors() const {
+   return { vyrStatus_.get(),         vyrConfigRt_.get(),           vyrMdioRequest_.get(),
+            vyrXcvrStatus_.get(),     vyrXcvrConfigCli_.get(),      vyrPowerGoodWaitStatus_.get(),
+            vyrCfp2DcoCtrlSm_.get() };
+}
+
+void Cfp2CtrlSm::vyrDoZombieReactors( bool zombie ) {
+   zombie_ = zombie;
+   for ( auto * r : ownReactors() ) {
+      if ( r ) r->isZombieIs( zombie );
+   }
+   if ( vyrClock_ ) vyrClock_->isZombieIs( zombie );
+}
+
 void Cfp2CtrlSm::hasNotificationActiveIs( bool on ) {
    if ( on == active_ ) return;
    active_ = on;
    Vyr::Entity::hasNotificationActiveIs( on );
-   for ( auto * r : { static_cast< Vyr::NotifieeConst * >( vyrStatus_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrConfigRt_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrMdioRequest_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrXcvrStatus_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrXcvrConfigCli_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrPowerGoodWaitStatus_.get() ),
-                      static_cast< Vyr::NotifieeConst * >( vyrCfp2DcoCtrlSm_.get() ) } ) {
+   for ( auto * r : ownReactors() ) {
       if ( r ) r->hasNotificationActiveIs( on );
    }
    if ( vyrClock_ ) vyrClock_->hasNotificationActiveIs( on );

@@ -238,6 +238,9 @@ class Cfp2CtrlSm : public Vyr::Entity {
    std::string name() const { return h_.status ? h_.status->name() : std::string(); }
    Cfp2CtrlSmHandles const & handles() const { return h_; }
    void hasNotificationActiveIs( bool on ) override;
+   // Marks or revives the controller's own reactors; a reactor made later
+   // (the CFP2-DCO controller's) takes the same state.
+   void vyrDoZombieReactors( bool zombie );
    void notifierIs( Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerStatus const > const & status );
    bool isPolling() const { return ctrlState() == S::operating; }
    std::string ethName( std::uint8_t lane ) const { return ethName_.count( lane ) ? ethName_.at( lane ) : std::string(); }
@@ -419,6 +422,9 @@ class Cfp2CtrlSm : public Vyr::Entity {
    Vyr::Ptr< Cfp2CliConfigSanitizerSm > cfp2CliConfigSanitizerSm_;
    // The words of the read under way (the request's sink fills the buffer).
    bool active_ = false;
+   bool zombie_ = false;
+   // The reactors the controller made on its own handles (empty ones null).
+   std::array< Vyr::NotifieeConst *, 7 > ownReactors() const;
    // A write in operating ended: what was held back starts once the
    // write-ready wait has entered operating again.
    bool outstandingOnEntry_ = false;

@@ -407,26 +407,17 @@ void CmisConfigChain::frequencyTuningSmComplete() {
 }
 
 void CmisConfigChain::frequencyTuningFailed() {
-   auto * c = ctrlSm();
-   // The module is going away or being reset: nothing more to write, the
-   // controller starts what is pending once the configuration has ended.
-   if ( c->hasOper( Oper::modulePresenceChange ) || c->hasOper( Oper::reinitialize ) ||
-        c->hasOper( Oper::faulty ) ) {
-      VTRACE( moduvarSmTrace(), 0, "{} frequency tuning failed, configuration ends",
-              configSm_->name() );
-      phaseIs( Phase::chainExited );
-      if ( hooks_.exit ) hooks_.exit();
-      return;
-   }
-   // Otherwise the laser keeps the frequency it had. Ending here would leave
-   // the transmitters and data paths as the deinitialisation left them, with
-   // nothing queued to bring them back: the final step still runs (loopback
-   // is left for the next configuration).
+   // The laser did not take the frequency (or the configuration named none
+   // it can tune to): the run ends here, with no final writes. The
+   // transmitters stay disabled and the data paths deinitialised, so that a
+   // laser on the wrong frequency never transmits on the line; the next
+   // configuration change (a valid frequency) runs the configuration again
+   // and brings the lanes up.
    VTRACE( moduvarSmTrace(), 0,
-           "{} frequency tuning failed, setting the final transmitter and data-path state",
+           "{} frequency tuning failed, configuration ends without enabling the transmitters",
            configSm_->name() );
-   phaseIs( Phase::chainFinalState );
-   if ( hooks_.doSetTxAndModulePwrFinalState ) hooks_.doSetTxAndModulePwrFinalState();
+   phaseIs( Phase::chainExited );
+   if ( hooks_.exit ) hooks_.exit();
 }
 
 void CmisConfigChain::maybeConfigureLoopback() {

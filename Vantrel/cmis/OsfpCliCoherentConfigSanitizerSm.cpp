@@ -175,21 +175,4 @@ void CmisCliConfigSanitizer::handleCmisFecDegradeConfigChange() {
    helper->updateCmisFecDegradeStatus();
 }
 
-Vyr::Ptr< CmisCoherentStatusHelper > cmisCoherentStatusHelperFactory(
-   Vyr::Ptr< Xcvr::CmisStatus const > const & st, Vyr::Ptr< Xcvr::CmisConfig const > const & cfg,
-   Vyr::Ptr< Xcvr::XcvrConfigCli const > const & cli,
-   Xcvr::CoherentCmis::CmisFecDegradeSanitizedConfig const & degrade,
-   Vyr::Ptr< Xcvr::CoherentCmis::CmisCoherentStatusDir > const & dir ) {
-   auto h = Vyr::make< CmisCoherentStatusHelper >( st, cfg, cli, degrade, dir );
-   h->hasNotificationActiveIs( true );
-   return h;
-}
-
-void CmisCoherentStatusHelper::updateCmisFecDegradeStatus() {
-   ++updates_;
-   Pelin::String const intf = config_ ? config_->intfName( 0 ).value_or( Pelin::String() ) : Pelin::String();
-   VTRACE( moduvarSmTrace(), 7, "{} Fec Degrade status of {}: excessive {} detected {}",
-           status_ ? status_->name() : Pelin::String(), intf, degrade_.excessiveEnabled, degrade_.detectedEnabled );
-}
-
 } // namespace Moduvar

@@ -278,8 +278,7 @@ void CmisCliConfigSanitizer::xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli cons
          handleForceModuleRemovedChanged();
          handleCmisFecDegradeConfigChange();
          handleModulePowerIgnoreCli();
-         handleTestPatternCliConfig();
-         testPatternConfigIs( cli->testPatternConfig() );
+         followTestPatternCliConfig();
          cmisLoopbackConfigIs( cli->cmisLoopbackConfig() );
          handleCmisLoopbackCliConfig();
       }
@@ -383,8 +382,7 @@ void CmisCliConfigSanitizer::onXcvrConfigCli( std::string_view attr, std::string
    } else if ( attr == A::applicationOverride ) {
       if ( auto const lane = laneKey( key ) ) handleApplicationOverride( *lane );
    } else if ( attr == A::testPatternConfig ) {
-      handleTestPatternCliConfig();
-      testPatternConfigIs( xcvrConfigCli_ ? xcvrConfigCli_->testPatternConfig() : nullptr );
+      followTestPatternCliConfig();
    } else if ( attr == A::rxAutoSquelchConfig ) {
       handleRxAutoSquelchConfig();
    } else if ( attr == A::fecDegradeConfig ) {
@@ -914,6 +912,16 @@ void CmisCliConfigSanitizer::testPatternConfigIs( Vyr::Ptr< Xcvr::TestPatternCon
       vyrTestPatternConfig_->hasNotificationActiveIs( hasNotificationActive() );
    }
    if ( !constructing_ && !deleting_ ) handleTestPatternCliConfig();
+}
+
+void CmisCliConfigSanitizer::followTestPatternCliConfig() {
+   auto const tp = xcvrConfigCli_ ? xcvrConfigCli_->testPatternConfig() : nullptr;
+   // Binding a new entity sanitizes it already; sanitizing it here as well
+   // published a second, equal configuration, which restarted the run.
+   bool const bindSanitizes =
+      tp && !( vyrTestPatternConfig_ && testPatternConfig_.ptr() == tp.ptr() ) && !constructing_ && !deleting_;
+   testPatternConfigIs( tp );
+   if ( !bindSanitizes ) handleTestPatternCliConfig();
 }
 
 void CmisCliConfigSanitizer::testPatternConfigDel() {

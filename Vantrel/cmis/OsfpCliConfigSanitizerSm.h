@@ -223,6 +223,9 @@ class CmisCliConfigSanitizer : public Vyr::PtrInterface {
    void handleTestPatternCapabilities( Quilo::IntfId const & intf );
    void testPatternConfigIs( Vyr::Ptr< Xcvr::TestPatternConfig const > const & tp );
    void testPatternConfigDel();
+   // The command line's test-pattern setting changed: follow its entity and
+   // sanitize it once.
+   void followTestPatternCliConfig();
    Vyr::Ptr< Xcvr::TestPatternConfig const > testPatternConfig() const;
    // One reactor per interface whose capabilities the test-pattern status
    // directory holds, keyed by the interface.

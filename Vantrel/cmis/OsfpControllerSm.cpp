@@ -420,10 +420,32 @@ void OsfpCtrlSm::qBlockMultibyteRead( Request const & req, std::uint8_t addr, st
       op, [ target ]( Pelin::Bytes const & bytes ) { target->dataIs( 0, bytes ); }, buf );
 }
 
+namespace {
+// Lower bytes 122-125 hold the module password: traced masked.
+constexpr std::uint8_t passwordFirst = 122, passwordLast = 125;
+bool passwordByte( std::uint8_t addr, std::size_t i ) {
+   std::size_t const at = addr + i;
+   return at >= passwordFirst && at <= passwordLast;
+}
+std::string tracedBytes( std::uint8_t addr, Pelin::Bytes const & data ) {
+   bool secret = false;
+   for ( std::size_t i = 0; i < data.size() && !secret; ++i ) secret = passwordByte( addr, i );
+   if ( !secret ) return hexBytes( data );
+   std::string out;
+   for ( std::size_t i = 0; i < data.size(); ++i ) {
+      out += passwordByte( addr, i ) ? std::string( "**" ) : fmt::format( "{:02x}", data[ i ] );
+   }
+   return out;
+}
+} // namespace
+
 void OsfpCtrlSm::qWrite( Request const & req, std::uint8_t addr, std::uint8_t value ) {
    VANTREL_ASSERT( req, "req" );
    // The text is built only while the bus trace is on.
-   if ( cmisSmbusTraceEnable() ) traceSmbus( "write", addr, fmt::format( " val 0x{:x}", value ) );
+   if ( cmisSmbusTraceEnable() ) {
+      traceSmbus( "write", addr,
+                  passwordByte( addr, 0 ) ? std::string( " val ****" ) : fmt::format( " val 0x{:x}", value ) );
+   }
    req->makeWriteOp( wireAddr( addr ), value );
 }
 
@@ -432,7 +454,7 @@ void OsfpCtrlSm::qBlockWrite( Request const & req, std::uint8_t addr, Pelin::Byt
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( !data.empty(), "data" );
    if ( cmisSmbusTraceEnable() ) {
-      traceSmbus( "write", addr, fmt::format( " val size {} str {}", valueSize, hexBytes( data ) ) );
+      traceSmbus( "write", addr, fmt::format( " val size {} str {}", valueSize, tracedBytes( addr, data ) ) );
    }
    // A plain block write goes over the bus a byte at a time.
    req->makeWriteOp( wireAddr( addr ), data, 1 );
@@ -446,7 +468,7 @@ void OsfpCtrlSm::qBlockMultibyteWrite( Request const & req, std::uint8_t addr,
    if ( cmisSmbusTraceEnable() ) {
       traceSmbus( "write", addr,
                   fmt::format( " val size {} access size {} str {}", valueSize, accessSize,
-                               hexBytes( data ) ) );
+                               tracedBytes( addr, data ) ) );
    }
    req->makeWriteOp( wireAddr( addr ), data, accessSize );
 }

@@ -1,5 +1,8 @@
 #include "Vantrel/cmis/OsfpEnhancedDomHelper.h"
 
+#include "Vantrel/cmis/CmisCliConfig.h"
+#include "Vantrel/cmis/CmisCoherentStatusHelper.h"
+
 #include "Vantrel/cmis/OsfpControllerSm.h"
 
 #include <cmath>
@@ -251,10 +254,15 @@ void CmisEnhancedDomParseHelper::enhancedDomParse() {
    Quilo::IntfId const id( intf );
    if ( auto const & update = fecDegradeAlarmUpdater() ) {
       update( ocsd(), id );
-   } else {
-      VTRACE( moduvarSmTrace(), 7,
-              "{} status entity is not instantiated; skip alarm status update ", intf );
+      return;
    }
+   auto const o = ocsd();
+   auto const cli = o->cmisConfigCli();
+   auto const helper = cmisCoherentStatusHelperFactory(
+      st, o->xcvrConfig(), o->xcvrConfigCli(),
+      cli ? cli->coherentCmisFecDegradeConfig() : Xcvr::CoherentCmis::CmisFecDegradeSanitizedConfig{},
+      o->cmisCoherentStatusDir() );
+   helper->updateCmisFecDegradeAlarmStatus( id );
 }
 
 void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {

@@ -165,11 +165,13 @@ void XcvrEthPhyIntfSeqStatusSm::deliverToQsfp( Vyr::PtrInterface * owner ) {
    auto const & swizzler = qsfp->qsfpToSfpSwizzler();
    if ( !swizzler ) {
       VTRACE( tr, 0, "{} sm->qsfpToSfpSwizzler is Null for intf {}", relaySig, intf );
+      VTRACE( flitlog, 4, " sm->qsfpToSfpSwizzler() is Null: {}", intf );
       return;
    }
    auto const & sfp = swizzler->sfpPlusCtrlSm();
    if ( !sfp ) {
       VTRACE( tr, 1, "{} sm->qsfpToSfpSwizzler()->sfpPlusCtrlSm() is Null for intf {}", relaySig, intf );
+      VTRACE( flitlog, 4, " sm->qsfpToSfpSwizzler()->sfpPlusCtrlSm() is Null: {}", intf );
       return;
    }
    sfp->handleExtPhySignalStatus();

@@ -25,13 +25,23 @@ class ControllerStatus : public Vyr::Entity {
    VYR_FIELDS( HW_STATUS_FIELDS )
 };
 
-// An SFP slot also reports the pins as it applies them.
+// An SFP slot also reports the pins as it applies them, how often the RX_LOS
+// and TX_FAULT levels changed (rxLosChanges, txFaultChanges) and the slot's
+// operational mode (0 normal, 1 diagnostics).
 #define SFP_STATUS_PINS( A, P, C, E, O )                                          \
    A( bool, txDisable, false )                                                    \
    A( bool, as0, false )                                                          \
-   A( bool, as1, false )
+   A( bool, as1, false )                                                          \
+   A( std::uint32_t, rxLosChanges, 0 )                                            \
+   A( std::uint32_t, txFaultChanges, 0 )                                          \
+   A( std::uint8_t, operationalMode, 0 )
 VYR_ENTITY_CLASS( SfpPlusControllerStatus, ControllerStatus, SFP_STATUS_PINS )
-VYR_ENTITY_CLASS( QsfpPlusControllerStatus, ControllerStatus, VYR_NO_FIELDS )
+// A QSFP slot also counts the changes of its interrupt line's level
+// (interruptStatusChanged) and reports its operational mode.
+#define QSFP_STATUS_PINS( A, P, C, E, O )                                         \
+   A( std::uint32_t, interruptStatusChanged, 0 )                                  \
+   A( std::uint8_t, operationalMode, 0 )
+VYR_ENTITY_CLASS( QsfpPlusControllerStatus, ControllerStatus, QSFP_STATUS_PINS )
 // A mid-board slot counts the module's interrupts (every assertion of its
 // interrupt output raises interruptCount).
 #define MBO_STATUS_PINS( A, P, C, E, O ) A( std::uint32_t, interruptCount, 0 )

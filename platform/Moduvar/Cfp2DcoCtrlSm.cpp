@@ -82,6 +82,12 @@ void Cfp2DcoCtrlSm::handleTimeout() {
 void Cfp2DcoCtrlSm::giveUp() {
    auto & st = *args_.xcvrStatus;
    initialised_ = false;
+   // What it published of the module goes with it: nothing else clears the
+   // CFP2-DCO part of a module that is no longer initialised.
+   if ( auto dco = st.cfp2DcoNewStatus() ) {
+      dco->cfp2DcoEepromContentsIs( Vyr::Ptr< Xcvr::Cfp2DcoEepromContents >() );
+      st.cfp2DcoNewStatusDel();
+   }
    if ( st.cfp2DcoInitialized() ) st.cfp2DcoInitializedIs( false );
    st.warmIs( true );
    vyrClock_->timeMinIs( Vyr::never );
@@ -117,6 +123,10 @@ void Cfp2DcoCtrlSm::handleRequest() {
          badEepromChecksumEventsInc();
          lastBadEepromChecksumEventIs( now );
       }
+      // The module's CFP2-DCO part of the status: what was read of it.
+      auto ee = Vyr::make< Xcvr::Cfp2DcoEepromContents >( st.name() );
+      ee->bytesIs( bytes );
+      st.cfp2DcoNewStatusIs()->cfp2DcoEepromContentsIs( ee );
       initialised_ = true;
       st.cfp2DcoInitializedIs( true );
       st.warmIs( true );

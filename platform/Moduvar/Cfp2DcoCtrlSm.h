@@ -8,16 +8,18 @@
 //    not the CFP2 controller's): the NVR table 0x8080, published to the
 //    transceiver status (its checksum counts like the controller's tables;
 //    a bad one is counted in badEepromChecksumEvents). Once that table is
-//    read the module is initialised for CFP2-DCO operation
-//    (cfp2DcoInitialized), warm, and the controller in state 3. Only then
+//    read the module is initialised for CFP2-DCO operation: the status's
+//    CFP2-DCO part (cfp2DcoNewStatus) holds the table as read
+//    (cfp2DcoEepromContents), cfp2DcoInitialized is set, the module is
+//    warm, and the controller in state 3. Only then
 //    is the module up: a module that does not answer never gets there.
 //  - From then on every monitorPeriod it reads the volatile tables 0xB000
 //    (module state, FAWS summaries) and 0xB180 (lane fault and status),
 //    publishes them and reports a DOM update (domUpdates).
 //  - A failed transfer is counted (mdioFailures) and the step tried again at
 //    the next period; after failureBudget failures in a row the controller
-//    gives the module up: state 4 (faulty), cfp2DcoInitialized cleared (the
-//    module is no longer run), warm (nothing more to wait for), no further
+//    gives the module up: state 4 (faulty), the CFP2-DCO part of the status
+//    deleted and cfp2DcoInitialized cleared (the module is no longer run), warm (nothing more to wait for), no further
 //    transfer until the next restart.
 //  - A restart of a controller that is up changes nothing; one of a faulty
 //    controller boots it again. domUpdateIs() reports an update by hand.

@@ -156,6 +156,14 @@ CfpMsaMisIdEepromContents & Cfp2NewStatus::actualIdEepromContentsIs( std::string
    return *cfpMsaMisIdEepromContentsPtrIs( name );
 }
 
+void Cfp2DcoEepromContents::bytesIs( Pelin::Bytes const & b ) {
+   bytes_ = b;
+   lengthIs( static_cast< std::uint32_t >( b.size() ) );
+   unsigned sum = 0;
+   for ( std::size_t i = 0; i < b.size() && i < 0x7F; ++i ) sum += b[ i ];
+   checksumValidIs( b.size() >= 128 && b[ 0x7F ] == static_cast< std::uint8_t >( sum & 0xff ) );
+}
+
 void Cfp2NewStatus::idEepromContentsIs( CfpMsaMisTableId id, Pelin::Bytes const & bytes ) {
    auto * c = cfpMsaMisIdEepromContents();
    if ( !c ) return;

@@ -225,6 +225,33 @@ inline constexpr std::uint8_t dcoLoopback = 102;
 
 VYR_ENUM( PerformanceMonitoringConfigState, std::uint8_t, notApplicable = 0, enabled = 1, disabled = 2 )
 
+// What the platform's CFP2-DCO controller read of a CFP2-DCO module's
+// memory: its NVR table 0x8080 as read (one byte per register), how many
+// bytes that was and whether the table's checksum held.
+#define CFP2_DCO_EEPROM_FIELDS( A, P, C, E, O )                                   \
+   A( std::uint16_t, table, 0x8080, Vyr::readOnly )                               \
+   A( std::uint32_t, length, 0, Vyr::readOnly )                                   \
+   A( bool, checksumValid, false, Vyr::readOnly )
+class Cfp2DcoEepromContents : public Vyr::Entity {
+ public:
+   using Base = Vyr::Entity;
+   explicit Cfp2DcoEepromContents( std::string const & n ) : Vyr::Entity( n ) {}
+   VYR_FIELDS( CFP2_DCO_EEPROM_FIELDS )
+   Pelin::Bytes const & bytes() const { return bytes_; }
+   // The table as read, and whether its checksum (byte 0x7F: the low byte of
+   // the sum of the bytes before it) holds.
+   void bytesIs( Pelin::Bytes const & b );
+
+ private:
+   Pelin::Bytes bytes_;
+};
+
+// The CFP2-DCO part of a CFP2 slot's status: present while the platform's
+// CFP2-DCO controller has initialised the module, which fills it.
+#define CFP2_DCO_STATUS_FIELDS( A, P, C, E, O )                                   \
+   O( Cfp2DcoEepromContents, cfp2DcoEepromContents )
+VYR_ENTITY_CLASS( Cfp2DcoNewStatus, Vyr::Entity, CFP2_DCO_STATUS_FIELDS )
+
 // The published status of a CFP2 slot. mediaTypeId: the numeric media type
 // (Cfp2MediaType; the override in force, else the detected one), mediaType
 // its text. cfpx: the module is one of the CFPX kind. channel, grid and
@@ -255,6 +282,7 @@ VYR_ENUM( PerformanceMonitoringConfigState, std::uint8_t, notApplicable = 0, ena
    A( std::uint32_t, frequency, 0 )                                               \
    A( ResolvedTuningStatus, resolvedTuningStatus, {} )                            \
    A( bool, cfp2DcoInitialized, false )                                           \
+   O( Cfp2DcoNewStatus, cfp2DcoNewStatus )                                        \
    O( XcvrPerfMonStatus, performanceMonitoringStatus )
 #define CFP2_STATUS_EVENTS( N ) N( idEepromContents )
 class Cfp2NewStatus : public XcvrNewStatus {

@@ -7,9 +7,13 @@
 namespace Xcvr {
 
 // Resolves an interface's tuning request (frequency in MHz) against the
-// module's tuning ranges: valid (state 1) with the frequency in GHz when it
-// lies within a range the module offers; otherwise not valid (state 0) with
-// the asked frequency. A request without a frequency is not valid.
+// module's tuning ranges: valid (state 1) when it lies within the range of a
+// grid the module offers, either on a channel of that grid (the widest such
+// grid) or, where the module has fine tuning, on the nearest channel with an
+// offset within the module's fine-tuning range; then with the grid code,
+// channel number and offset. Otherwise not valid (state 0) with the asked
+// frequency. A request without a frequency is not valid. The key is the
+// tuning configuration's name.
 class CmisFrequencyTuningHelper : public Vyr::PtrInterface {
  public:
    CmisFrequencyTuningHelper( Vyr::Ptr< CmisStatus const > status, Vyr::Ptr< TuningConfig const > config )

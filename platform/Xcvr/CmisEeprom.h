@@ -687,6 +687,36 @@ class CmisDecodedEepromContents : public Vyr::Entity {
 Vyr::Ptr< CmisDecodedEepromContents > cmisDecodedEepromContentsFactory( std::string const & name );
 Vyr::Ptr< CmisRawEepromContents > cmisRawEepromContentsFactory( std::string const & name );
 
+// ---------------------------------------------------------------- feature registers
+// A per-lane register: lane n's copy lies n x stride bytes after lane 0's.
+struct CmisDomRegAddr {
+   CmisRegAddr base;
+   std::uint8_t stride = 1;
+   CmisRegAddr value( unsigned lane ) const {
+      return CmisRegAddr( base.bankAndPage(),
+                          static_cast< std::uint8_t >( base.addr() + lane * stride ), base.size() );
+   }
+};
+// CMIS grid-spacing codes (page 12h grid select bits 7-4).
+VYR_ENUM( GridSpacing, std::uint8_t, grid3p125GHz = 0, grid6p25GHz = 1, grid12p5GHz = 2,
+          grid25GHz = 3, grid50GHz = 4, grid100GHz = 5, grid33GHz = 6, grid75GHz = 7 )
+// The grid field of the grid-select byte, for a module of a CMIS revision
+// (the field sits in bits 7-4 from 4.0 on, and so on earlier tunable
+// modules as well).
+struct CmisGridSpacingSelect {
+   static void setGrid( std::uint8_t & reg, GridSpacing g, std::uint8_t cmisVersion );
+   static GridSpacing grid( std::uint8_t reg ) {
+      return static_cast< GridSpacing >( ( reg >> 4 ) & 0x0F );
+   }
+};
+// A lane's frequency configuration as the module holds it.
+struct CmisFrequencyConfig {
+   GridSpacing gridSpacing = GridSpacing::grid3p125GHz;
+   std::int16_t channel = 0;
+   bool fineTuning = false;
+   std::int16_t fineTuningOffset = 0;
+};
+
 // ---------------------------------------------------------------- parsers
 // Bytes of the raw store by bank, page and offset, whatever they mean.
 class CmisBaseRegisterParser : public Vyr::PtrInterface {
@@ -790,8 +820,24 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    CmisRegAddr coherentFlagsArea() const { return CmisRegAddr::upper( 0, 0x30, 128, 41 ); }
    CmisRegAddr coherentFecStatusArea() const { return CmisRegAddr::upper( 0, 0x33, 128, 6 ); }
    CmisRegAddr coherentMediaValuesArea() const { return CmisRegAddr::upper( 0, 0x35, 128, 84 ); }
-   // Grid, channel and fine-tuning controls of lane 0 (page 12h).
-   CmisRegAddr frequencyTuningConfigArea() const { return CmisRegAddr::upper( 0, 0x12, 128, 1 ); }
+   // Laser tuning controls of the eight media lanes (page 12h): grid-spacing
+   // select (128-135: spacing code bits 7-4, fine-tuning enable bit 0), the
+   // signed channel number (136-151) and fine-tuning offset (152-167, 0.001
+   // GHz), two bytes a lane, high byte first.
+   CmisRegAddr frequencyTuningConfigArea() const { return CmisRegAddr::upper( 0, 0x12, 128, 40 ); }
+   CmisDomRegAddr selectedGridSpacing() const { return { CmisRegAddr::upper( 0, 0x12, 128, 1 ), 1 }; }
+   CmisDomRegAddr channelNum() const { return { CmisRegAddr::upper( 0, 0x12, 136, 2 ), 2 }; }
+   CmisDomRegAddr fineTuning() const { return { CmisRegAddr::upper( 0, 0x12, 152, 2 ), 2 }; }
+   // The frequency configuration of a lane as the raw store holds it.
+   CmisFrequencyConfig decodeFrequencyConfig( ChannelId lane ) const;
+   // Target output power of the media lanes (page 12h 200-215, signed 0.01
+   // dBm, two bytes a lane).
+   CmisDomRegAddr targetOutputPower() const { return { CmisRegAddr::upper( 0, 0x12, 200, 2 ), 2 }; }
+   // Receiver auto-squelch disable, a bit a host lane (page 10h 139).
+   CmisRegAddr rxAutoSquelchDisable() const { return CmisRegAddr::upper( 0, 0x10, 139, 1 ); }
+   // The data-path states (page 11h 128-131), by the name the feature
+   // machines use.
+   CmisRegAddr dataPathState() const { return dataPathStateArea(); }
    // Test patterns and loopback (page 13h): the control area read back as
    // one block (144-179); per side an enable byte (a bit a lane) followed by
    // seven configuration bytes (inversion, byte swap, FEC, then four

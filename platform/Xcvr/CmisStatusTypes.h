@@ -536,7 +536,8 @@ VYR_ENTITY_CLASS( CmisCdbCapabilities, Vyr::Entity, CMIS_CDB_CAPABILITIES_FIELDS
 // it was given.
 #define CMIS_FW_CAPABILITIES_FIELDS( A, P, C, E, O )                              \
    A( bool, abortCommandSupported, false )                                        \
-   A( bool, writeAccessSupported, false )
+   A( bool, writeAccessSupported, false )                                         \
+   A( bool, hitless, false )
 VYR_ENTITY_CLASS( CmisFwCapabilities, Vyr::Entity, CMIS_FW_CAPABILITIES_FIELDS )
 VYR_ENUM( CmisFwCliSanitizerResult, std::uint8_t, sanitizerResultNone = 0,
           sanitizerInitialReadNotDone = 1, sanitizerRequestNotSupported = 2,

@@ -231,6 +231,15 @@ QsfpNewStatus::~QsfpNewStatus() = default;
 void QsfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes ) {
    if ( page > static_cast< std::uint8_t >( Sff8436PageId::upperPage21 ) ) return;
    auto id = static_cast< Sff8436PageId >( page );
+   if ( id == Sff8436PageId::upperPage00 ) {
+      if ( sfpAdapterHeld() ) {
+         if ( sfpIdEeprom_ == bytes ) return;
+         sfpIdEeprom_ = bytes;
+         if ( hasNotifiees() ) notify( Attr::idEepromContents, "sfp" );
+         return;
+      }
+      sfpIdEeprom_.clear();
+   }
    if ( bytes.empty() ) {
       Sff8436IdEepromContents kept;
       for ( std::uint8_t p = 0; p <= static_cast< std::uint8_t >( Sff8436PageId::upperPage21 ); ++p ) {
@@ -254,6 +263,7 @@ void QsfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uin
 
 void QsfpNewStatus::clearIdEepromContents() {
    idEeprom_->clear();
+   sfpIdEeprom_.clear();
    clearMonitors();
    publishIdentification();
    notify( Attr::idEepromContents );

@@ -64,6 +64,7 @@ void XcvrSff8472IdEepromContents::contentsIs( std::vector< std::uint8_t > const 
    a0_.fill( 0 );
    std::memcpy( a0_.data(), a0.data(), std::min< std::size_t >( a0.size(), a0_.size() ) );
    has_ = !a0.empty();
+   bytes_.assign( a0.begin(), a0.begin() + std::min< std::size_t >( a0.size(), a0_.size() ) );
    vendorInfo_ = decodedVendorInfo();
    pageChecksumValidIs( 0, has_ && storedCcBase() == calculatedCcBase() &&
                               storedCcExt() == calculatedCcExt() );
@@ -71,6 +72,7 @@ void XcvrSff8472IdEepromContents::contentsIs( std::vector< std::uint8_t > const 
 
 void XcvrSff8472IdEepromContents::clear() {
    a0_.fill( 0 );
+   bytes_.clear();
    has_ = false;
    vendorInfo_ = {};
    pageChecksumValidDelAll();

@@ -44,6 +44,8 @@ Vyr::TypeRegistrar< XcvrSff8472IdEepromContents > regXcvrSff8472IdEepromContents
    "Xcvr::XcvrSff8472IdEepromContents" );
 Vyr::TypeRegistrar< MboEepromContents > regMboEepromContents( "Xcvr::MboEepromContents" );
 Vyr::TypeRegistrar< CfpxTuneStatus > regCfpxTuneStatus( "Xcvr::CfpxTuneStatus" );
+Vyr::TypeRegistrar< Cfp2DcoNewStatus > regCfp2DcoNewStatus( "Xcvr::Cfp2DcoNewStatus" );
+Vyr::TypeRegistrar< Cfp2DcoEepromContents > regCfp2DcoEepromContents( "Xcvr::Cfp2DcoEepromContents" );
 Vyr::TypeRegistrar< CfpxTuneConfigDirEntry > regCfpxTuneConfigDirEntry(
    "Xcvr::CfpxTuneConfigDirEntry" );
 Vyr::TypeRegistrar< XcvrConfigCli > regXcvrConfigCli( "Xcvr::XcvrConfigCli" );

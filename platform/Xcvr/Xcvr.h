@@ -97,13 +97,16 @@ VYR_ENTITY_CLASS( PerformanceMonitoringConfig, Vyr::Entity, PERFORMANCE_MONITORI
    E( PowerConfig, txPowerConfig )                                                \
    C( Quilo::IntfId, bool, txDisabledIntf )                                       \
    A( bool, performanceMonitoringEnabled, false )                                 \
-   E( PerformanceMonitoringConfig, performanceMonitoringConfig )
+   E( PerformanceMonitoringConfig, performanceMonitoringConfig )                  \
+   A( std::uint32_t, cdbPassword, 0x00001011, Vyr::hidden )
 // ethComplianceBit7IsPsm4: bit 7 of a QSFP module's 10G/40G Ethernet
 // compliance byte (131) declares 100G PSM4 when the module names no known
 // extended compliance code in byte 192 (modules made before that bit meant
 // "extended").
 // tuningExceptionOverrideSrc: the file name of the tuning exceptions that
 // replace the default ones (empty: the default ones apply).
+// cdbPassword: the host password the CDB helpers write to a CMIS module
+// (lower bytes 122-125) before firmware commands; a secret, never shown.
 VYR_ENTITY_CLASS( Xgc, Vyr::Entity, XGC_FIELDS )
 // errDisableOnXcvrOverheat: the temperature sensors error-disable the
 // interfaces of a module that stays too hot (cause "xcvr-overheat").
@@ -219,7 +222,10 @@ VYR_ENTITY_CLASS( Cfp2Config, XcvrConfig, CFP2_CONFIG_FIELDS )
    A( std::uint32_t, writeDelayZrDiagCdbMs, 0 )                                   \
    A( std::uint32_t, writeDelayZrMs, 0 )                                          \
    A( std::uint32_t, writeDelayMs, 0 )                                            \
-   A( double, vdmFreezeWaitDuration, 0.05 )
+   A( double, vdmFreezeWaitDuration, 0.05 )                                       \
+   /* floors of the data-path waits of a laser tuning (seconds) */               \
+   A( double, minDataPathDeinitTime, 0.0 )                                        \
+   A( double, minDataPathInitTime, 0.0 )
 VYR_ENTITY_CLASS( CmisControllerParam, Vyr::Entity, CMIS_CONTROLLER_PARAM_FIELDS )
 // The name the configuration machines know the record by.
 using CmisParamConfig = CmisControllerParam;
@@ -341,6 +347,8 @@ class XcvrSff8472IdEepromContents : public Vyr::Entity {
    void contentsIs( std::vector< std::uint8_t > const & a0 );
    void clear();
    bool hasContents() const { return has_; }
+   // The A0h bytes as they were taken (empty without contents).
+   std::vector< std::uint8_t > const & bytes() const { return bytes_; }
    std::uint8_t byte( unsigned offset ) const { return offset < 256 ? a0_[ offset ] : 0; }
    std::string text( unsigned offset, unsigned len ) const;
 
@@ -371,6 +379,7 @@ class XcvrSff8472IdEepromContents : public Vyr::Entity {
 
  private:
    std::array< std::uint8_t, 256 > a0_{};
+   std::vector< std::uint8_t > bytes_;
    bool has_ = false;
    VendorInfo decodedVendorInfo() const;
    VendorInfo vendorInfo_;
@@ -700,6 +709,7 @@ struct Sff8436PerformanceMonitoring {
    A( std::string, overrideMediaType, "" )                                        \
    A( std::string, detectedMediaType, "" )                                        \
    A( bool, swizzled, false )                                                     \
+   A( bool, inAdapter, false )                                                    \
    A( double, idEepromDumpTimestamp, 0.0 )                                        \
    A( double, lastValidTime, 0.0 )                                                \
    O( XcvrStatsEnt, xcvrStatsEnt )                                                \
@@ -712,7 +722,9 @@ struct Sff8436PerformanceMonitoring {
 // near-end implementation). goodSignalResetCompleted: the module had the
 // extra reset some modules get once their signal is good. swizzled: an SFP
 // module behind a QSFP-to-SFP adapter is run in the slot, with the nested SFP
-// configuration and status sfpConfig and sfpStatus.
+// configuration and status sfpConfig and sfpStatus. inAdapter: this status
+// is the nested one of a QSFP module in a CMIS cage (the swizzler operation
+// sets it when it makes the status).
 // idEepromDumpTimestamp: when the last ID EEPROM dump ended (0: none since
 // the module came); lastValidTime: when the published memory was last read
 // whole. resetCountValid, interruptCountValid, smbusFailCountValid: the
@@ -734,8 +746,24 @@ class QsfpNewStatus : public XcvrNewStatus {
    // idEepromChecksumValid); watchers are told "idEepromContents" with the
    // page number as key (no key from clearIdEepromContents and
    // actualIdEepromContentsIs, which replace the contents whole).
+   //
+   // While an adapter runs an SFP module in the slot (sfpAdapterHeld), entry
+   // 1 is the SFP's SFF-8472 A0h memory, not a QSFP page: it is kept as
+   // given and left undecoded (the QSFP contents, what they decode to and
+   // the detectors stay as they were), read with sfpIdEepromContents; its
+   // watchers are told "idEepromContents" with the key "sfp", only when the
+   // bytes differ. A write of entry 1 at any other time, and
+   // clearIdEepromContents, drop it.
    void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
    void clearIdEepromContents();
+   std::vector< std::uint8_t > const & sfpIdEepromContents() const { return sfpIdEeprom_; }
+   // Held by each adapter that copies an SFP into this status, from before
+   // its first copy until it goes.
+   void sfpAdapterHold() { ++sfpAdapters_; }
+   void sfpAdapterRelease() {
+      if ( sfpAdapters_ ) --sfpAdapters_;
+   }
+   bool sfpAdapterHeld() const { return sfpAdapters_ != 0; }
    Sff8436IdEepromContents const & sff8436IdEepromContents() const { return *idEeprom_; }
    // The contents as the controller last completed them (with the power
    // class 8 byte of the first read).
@@ -781,6 +809,8 @@ class QsfpNewStatus : public XcvrNewStatus {
    void clearMonitors();
    void decodeEnhancedDom();
    std::unique_ptr< Sff8436IdEepromContents > idEeprom_;
+   std::vector< std::uint8_t > sfpIdEeprom_;
+   unsigned sfpAdapters_ = 0;
    std::vector< std::uint8_t > detectedDomThreshold_, domThresholdRegister_;
    std::array< std::array< std::uint8_t, 8 >, 16 > enhancedThresholds_{};
    std::array< std::array< std::uint8_t, 2 >, 24 > enhancedParamConfig_{};
@@ -934,9 +964,18 @@ class SfpDdStatus;
 // 1 valid (resolved), 2 nothing requested.
 VYR_ENUM( ResolvedConfigState, std::uint8_t, resolvedConfigInvalid = 0, resolvedConfigValid = 1,
           resolvedConfigNotRequested = 2 )
+// The frequency of a tunable module resolved against its grids: the key of
+// the interface's tuning configuration, the CMIS grid-spacing code, the
+// signed channel number n (193.1 THz + n x spacing), the frequency in GHz,
+// whether fine tuning is used and its signed offset (0.001 GHz steps).
 struct CmisFrequencyTuningCliConfig {
 #define CMIS_FREQUENCY_TUNING_CLI_FIELDS( A )                                     \
+   A( std::string, key, "" )                                                      \
+   A( std::uint8_t, gridSpacing, 0 )                                              \
+   A( std::int16_t, channel, 0 )                                                  \
    A( double, frequencyGhz, 0.0 )                                                 \
+   A( bool, fineTuning, false )                                                   \
+   A( std::int16_t, fineTuningOffset, 0 )                                         \
    A( std::uint8_t, state, 0 )
    VYR_STRUCT_FIELDS( CmisFrequencyTuningCliConfig, CMIS_FREQUENCY_TUNING_CLI_FIELDS )
 };
@@ -1188,10 +1227,14 @@ VYR_ENTITY_CLASS( PerfMonSmConfigDir, Vyr::Dir, PERFMON_CONFIG_FIELDS )
 #define PERFMON_STATUS_DIR_FIELDS( A, P, C, E, O ) E( PerfMonSmStatus, perfMonSmStatus )
 VYR_ENTITY_CLASS( PerfMonSmStatusDir, Vyr::Dir, PERFMON_STATUS_DIR_FIELDS )
 VYR_ENTITY_CLASS( TestPatternStatusDir, Vyr::Dir, VYR_NO_FIELDS )
-// What a slot's adapter carries, as the adapter machines report it.
+// The kinds of adapter a slot can run a module through: cmisToSfp, an SFP
+// module in a DSFP or SFP-DD cage.
+VYR_ENUM( AdapterType, std::uint8_t, noAdapter = 0, cmisToSfp = 1 )
+// What a slot's adapter carries, as the adapter machines report it:
+// adapterTypeInUse holds true for each adapter kind in place.
 #define ADAPTER_STATUS_FIELDS( A, P, C, E, O )                                    \
    A( XcvrType, slotType, XcvrType::unknown )                                     \
-   A( XcvrType, adaptedXcvrType, XcvrType::unknown )
+   C( AdapterType, bool, adapterTypeInUse )
 VYR_ENTITY_CLASS( XcvrAdapterStatus, Vyr::Entity, ADAPTER_STATUS_FIELDS )
 #define ADAPTER_STATUS_DIR_FIELDS( A, P, C, E, O ) E( XcvrAdapterStatus, adapterStatus )
 class XcvrAdapterStatusDir : public Vyr::Dir {
@@ -1219,8 +1262,34 @@ struct FecDegradeCapabilities {
    A( bool, detectedDegradeSupport, false )
    VYR_STRUCT_FIELDS( FecDegradeCapabilities, FEC_DEGRADE_CAPABILITIES_FIELDS )
 };
+// One monitor as it is in force on an interface: enabled, and its raise and
+// clear thresholds as bit-error ratios.
+struct FecDegradeParameter {
+#define FEC_DEGRADE_PARAMETER_FIELDS( A )                                         \
+   A( bool, enabled, false )                                                      \
+   A( double, raiseThreshold, 0.0 )                                               \
+   A( double, clearThreshold, 0.0 )
+   VYR_STRUCT_FIELDS( FecDegradeParameter, FEC_DEGRADE_PARAMETER_FIELDS )
+};
+} // namespace CoherentCmis
+namespace XcvrAlarm {
+// 0 monitor not enabled, 1 no alarm, 2 alarm raised, 3 module not present,
+// 4 enabled but not in force on the interface.
+VYR_ENUM( AlarmStatus, std::uint8_t, alarmDisabled = 0, alarmOk = 1, alarmRaised = 2,
+          notPresent = 3, alarmNotInForce = 4 )
+} // namespace XcvrAlarm
+namespace CoherentCmis {
+// The FEC-degrade status of one interface, present while a monitor is
+// configured on it.
+#define FEC_DEGRADE_STATUS_FIELDS( A, P, C, E, O )                                \
+   A( FecDegradeParameter, detectedOperationalStatus, {} )                        \
+   A( FecDegradeParameter, excessiveOperationalStatus, {} )                       \
+   A( XcvrAlarm::AlarmStatus, detectedAlarmStatus, XcvrAlarm::AlarmStatus::alarmDisabled ) \
+   A( XcvrAlarm::AlarmStatus, excessiveAlarmStatus, XcvrAlarm::AlarmStatus::alarmDisabled )
+VYR_ENTITY_CLASS( FecDegradeStatus, Vyr::Entity, FEC_DEGRADE_STATUS_FIELDS )
 #define FEC_DEGRADE_STATUS_DIR_FIELDS( A, P, C, E, O )                            \
-   C( std::string, FecDegradeCapabilities, capabilities )
+   C( std::string, FecDegradeCapabilities, capabilities )                         \
+   E( FecDegradeStatus, degradeStatus )
 VYR_ENTITY_CLASS( FecDegradeStatusDir, Vyr::Dir, FEC_DEGRADE_STATUS_DIR_FIELDS )
 #define CMIS_COHERENT_STATUS_DIR_FIELDS( A, P, C, E, O )                          \
    O( FecDegradeStatusDir, fecDegradeStatusDir )

@@ -7,6 +7,7 @@
 #include "DecodedImage.h"
 #include "QuietMonitor.h"
 #include "Vantrel/cmis/CmisConfigChain.h"
+#include "Quilo/Quilo.h"
 
 #include <gtest/gtest.h>
 
@@ -374,8 +375,17 @@ TEST_F( CmisChain, APlainModuleRunsTuningVendorAndSquelchThenTheFinalStep ) {
    EXPECT_EQ( phasesTraced(), ( std::vector< Phase >{ Phase::chainTuning, Phase::chainVendorConfig,
                                                       Phase::chainSquelch, Phase::chainFinalState } ) );
    EXPECT_EQ( journal.finalStates, 1 );
-   // The skipped loopback link's operation then runs on its own.
-   expectLoopbackReadOnly( ubok->transactions );
+   // The skipped links' operations then run on their own: the FEC-degrade
+   // machine writes its control byte (the sanitized setting is valid, both
+   // monitors off), the loopback machine reads the loopback controls; one
+   // request each.
+   ASSERT_EQ( ubok->transactions.size(), 2u );
+   auto const fec = std::find_if( ubok->transactions.begin(), ubok->transactions.end(),
+                                  []( auto const & t ) { return !registerWrites( t ).empty(); } );
+   ASSERT_NE( fec, ubok->transactions.end() );
+   EXPECT_EQ( registerWrites( *fec ), ( std::vector< Write >{ { 168, { 0x00 } } } ) );
+   expectLoopbackReadOnly( { fec == ubok->transactions.begin() ? ubok->transactions.back()
+                                                               : ubok->transactions.front() } );
    // Entering a child consumes its operation; the skipped links' stay.
    EXPECT_FALSE( pendingAtFinalState( Op::tuningChange ) );
    EXPECT_FALSE( pendingAtFinalState( Op::squelchChange ) );
@@ -384,7 +394,34 @@ TEST_F( CmisChain, APlainModuleRunsTuningVendorAndSquelchThenTheFinalStep ) {
    EXPECT_TRUE( pendingAtFinalState( Op::loopbackConfig ) );
 }
 
-TEST_F( CmisChain, EveryLinkRunsForAModuleThatCanDoEverything ) {
+// The module's own defaults, lane by lane, on a four-channel module: the
+// disable map sets the bits of the lanes whose default is off or unknown,
+// and only lanes below the channel count are published.
+TEST_F( CmisChain, AutoSquelchByModuleDefaultDisablesTheLanesWithoutADefaultOn ) {
+   start();
+   activeControlSetIs( acs() );
+   auto caps = xcvrStatus->capabilities();
+   caps.maxChannels = 4;
+   xcvrStatus->capabilitiesIs( caps );
+   xcvrStatus->defaultRxAutoSquelchIs( 0, true );
+   xcvrStatus->defaultRxAutoSquelchIs( 1, false );
+   xcvrStatus->defaultRxAutoSquelchIs( 3, true );
+   ocsd->cmisConfigCli()->rxAutoSquelchConfigIs( { true, true, true, false } );
+   run( Op::squelchChange );
+   ASSERT_GE( ubok->transactions.size(), 1u );
+   EXPECT_EQ( registerWrites( ubok->transactions[ 0 ] ), ( std::vector< Write >{ { 139, { 0x06 } } } ) );
+   EXPECT_EQ( xcvrStatus->currentRxAutoSquelch( 0 ), true );
+   EXPECT_EQ( xcvrStatus->currentRxAutoSquelch( 1 ), false );
+   EXPECT_EQ( xcvrStatus->currentRxAutoSquelch( 2 ), false );
+   EXPECT_EQ( xcvrStatus->currentRxAutoSquelch( 3 ), true );
+   EXPECT_FALSE( xcvrStatus->currentRxAutoSquelch( 4 ) ) << "lanes from the channel count on are left alone";
+}
+
+// Every link up to the frequency tuning runs; the slot names no frequency
+// (the sanitized frequency configuration is not valid), so the tuning
+// error-disables the interface and the run ends there: no loopback, no final
+// transmitter and data-path writes.
+TEST_F( CmisChain, EveryLinkRunsForAModuleThatCanDoEverythingUpToItsMissingFrequency ) {
    start();
    activeControlSetIs( acs() );
    capabilitiesIs( true, true );
@@ -399,10 +436,10 @@ TEST_F( CmisChain, EveryLinkRunsForAModuleThatCanDoEverything ) {
               ( std::vector< Phase >{ Phase::chainTuning, Phase::chainVendorConfig,
                                       Phase::chainTxOutputPower, Phase::chainSquelch,
                                       Phase::chainFecDegrade, Phase::chainFrequencyTuning,
-                                      Phase::chainLoopback, Phase::chainFinalState } ) );
-   EXPECT_EQ( journal.finalStates, 1 );
-   for ( auto op : { Op::txOutputPowerChange, Op::fecDegradeChange, Op::loopbackConfig } ) {
-      EXPECT_FALSE( pendingAtFinalState( op ) ) << OsfpOper::stringValue( op );
+                                      Phase::chainExited } ) );
+   EXPECT_EQ( journal.finalStates, 0 );
+   if ( auto const cause = ocsd->xcvrMisconfiguredCause() ) {
+      EXPECT_TRUE( cause->intfStatus( Quilo::IntfId( "Ethernet1/1" ).toString() ) );
    }
 }
 
@@ -482,7 +519,7 @@ TEST_F( CmisChain, TheTuningChildAppliesWithDataPathInitOnTheControllersMask ) {
    EXPECT_FALSE( pendingAtFinalState( Op::tuningChange ) ) << "no stand-alone tuning follows";
 }
 
-TEST_F( CmisChain, AFailedFrequencyTuningStillSetsTheFinalState ) {
+TEST_F( CmisChain, AFailedFrequencyTuningEndsTheRunWithoutTheFinalState ) {
    failFrequencyTuning( false );
    start();
    activeControlSetIs( acs() );
@@ -490,8 +527,9 @@ TEST_F( CmisChain, AFailedFrequencyTuningStillSetsTheFinalState ) {
    loopbackAdvertised( 0x0F );
    ctrl->operIs( Op::loopbackConfig, true );
    run( Op::config );
-   EXPECT_EQ( journal.finalStates, 1 ) << "transmitters and data paths are not left down";
-   EXPECT_TRUE( pendingAtFinalState( Op::loopbackConfig ) ) << "loopback waits for the next run";
+   EXPECT_EQ( journal.finalStates, 0 ) << "no transmitter is enabled on a laser that did not tune";
+   EXPECT_EQ( journal.exits, 1 );
+   EXPECT_EQ( traced( "-> chainLoopback" ), 0u );
 }
 
 TEST_F( CmisChain, AFailedFrequencyTuningWithAResetPendingEndsTheRun ) {
@@ -607,10 +645,12 @@ TEST_P( CmisStandAloneChild, TakesItsOperationAndHandsControlBack ) {
    run( GetParam() );
    EXPECT_FALSE( ctrl->hasOper( GetParam() ) );
    EXPECT_EQ( ctrl->activeSm()->type(), OsfpOperSmType::monitorSm );
+   // The FEC-degrade machine writes its control byte on every valid run,
+   // also with both monitors off; loopback only reads its controls.
    if ( GetParam() == Op::loopbackConfig ) {
       expectLoopbackReadOnly( ubok->transactions );
    } else {
-      EXPECT_TRUE( ubok->transactions.empty() );
+      EXPECT_EQ( ubok->transactions.size(), GetParam() == Op::fecDegradeChange ? 1u : 0u );
    }
 }
 

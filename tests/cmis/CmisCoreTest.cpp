@@ -432,15 +432,24 @@ TEST_P( CmisMachineEnding, IsRemovedAtOnceAndFreedAfterItsCallback ) {
 
 // The same ending with the freeing not deferred: the machine is freed inside
 // its own exit(), and the sanitizer sees it read afterwards.
-TEST_P( CmisMachineEnding, WithoutTheDeferralItIsReadAfterBeingFreed ) {
 #if defined( __SANITIZE_ADDRESS__ )
+#define VANTREL_ADDRESS_SANITIZER 1
+#elif defined( __has_feature )
+#if __has_feature( address_sanitizer )
+#define VANTREL_ADDRESS_SANITIZER 1
+#endif
+#endif
+TEST_P( CmisMachineEnding, WithoutTheDeferralItIsReadAfterBeingFreed ) {
+#if defined( VANTREL_ADDRESS_SANITIZER )
    EXPECT_DEATH(
       {
          Vyr::deferredReleaseEnabledIs( false );
          EndingLog log;
          runEnding( log );
       },
-      "heap-use-after-free" );
+      // ASan sees the freed memory read; clang's UBSan sees the freed
+      // object's virtual call first.
+      "heap-use-after-free|invalid vptr" );
 #else
    GTEST_SKIP() << "only the address sanitizer sees freed memory being read";
 #endif

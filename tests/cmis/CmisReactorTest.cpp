@@ -422,15 +422,15 @@ std::vector< CliItemCase > cliItemCases() {
       { "cmisFrequencyTuningCliConfig",
         []( F & f ) {
            f.xcvrStatus->capabilitiesIs( { 8, true } );
-           f.cli->cmisFrequencyTuningCliConfigIs( { 193100.0, 1 } );
+           f.cli->cmisFrequencyTuningCliConfigIs( { .frequencyGhz = 193100.0, .state = 1 } );
         },
         Op::frequencyTuningChange },
       { "cmisFrequencyTuningCliConfig, not tunable",
-        []( F & f ) { f.cli->cmisFrequencyTuningCliConfigIs( { 193100.0, 1 } ); }, std::nullopt },
+        []( F & f ) { f.cli->cmisFrequencyTuningCliConfigIs( { .frequencyGhz = 193100.0, .state = 1 } ); }, std::nullopt },
       { "cmisFrequencyTuningCliConfig, state 0",
         []( F & f ) {
            f.xcvrStatus->capabilitiesIs( { 8, true } );
-           f.cli->cmisFrequencyTuningCliConfigIs( { 193100.0, 0 } );
+           f.cli->cmisFrequencyTuningCliConfigIs( { .frequencyGhz = 193100.0, .state = 0 } );
         },
         std::nullopt },
       { "coherentCliConfig, ignored state still queues",

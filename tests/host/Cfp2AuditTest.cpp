@@ -4,7 +4,7 @@
 // makes a local fault, which interrupts start a pass, what comes first at
 // the end of a pass, the 100G lane map, and a power good that arrives after
 // the controller has left the wait.
-#include "tests/host/HostFixture.h"
+#include "tests/host/Cfp2Fixture.h"
 
 #include "sim/Cfp2Module.h"
 #include "sim/SlotHardware.h"
@@ -62,23 +62,12 @@ std::string imageVariant( std::string const & example, std::string const & extra
    return path.string();
 }
 
-class Cfp2AuditTest : public HostTest {
+class Cfp2AuditTest : public Cfp2HostTest {
  protected:
    void SetUp() override {
       HostTest::SetUp();
       XcvrLog::TRANSCEIVER_INCOMPATIBLE.repeatStateClear();
       XcvrLog::TRANSCEIVER_FREQUENCY_MISCONFIGURED.repeatStateClear();
-   }
-   Vyr::Ptr< Moduvar::Cfp2CtrlSm > sm() { return agentRoot().cfp2CtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::Cfp2NewStatus > st() {
-      return Vyr::ptrCast< Xcvr::Cfp2NewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Sim::Cfp2Module * module() {
-      auto * hw = host().slotHardware( "Ethernet1" );
-      return hw ? dynamic_cast< Sim::Cfp2Module * >( hw->module().ptr() ) : nullptr;
-   }
-   Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerConfig > rt() {
-      return host().hwConfigRt()->cfp2ControllerConfig( "Ethernet1" );
    }
    Vyr::Ptr< Interface::EthIntfXcvrStatus > eixs( std::string const & intf ) {
       return Vyr::ptrCast< Interface::EthIntfXcvrStatus >( host().intfXcvrStatusDir()->entityPtr( intf ) );

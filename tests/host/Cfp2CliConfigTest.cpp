@@ -3,11 +3,8 @@
 // override) and the performance-monitoring sanitizers of a CFP2-DCO module;
 // the operational mode of the run-time configuration puts the slot into
 // diagnostics mode and takes it out again.
-#include "HostFixture.h"
+#include "Cfp2Fixture.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "sim/Cfp2Module.h"
 #include "sim/SlotHardware.h"
@@ -21,23 +18,6 @@ namespace {
 
 using S = Moduvar::Cfp2CtrlState;
 using Pm = Xcvr::PerformanceMonitoringConfigState;
-
-// The compact JSON of the member at path in the host's status JSON (empty:
-// no such member).
-std::string jsonAt( std::string const & json, std::initializer_list< char const * > path ) {
-   rapidjson::Document d;
-   d.Parse( json.c_str() );
-   if ( d.HasParseError() ) return "<unparsed>";
-   rapidjson::Value const * v = &d;
-   for ( auto const * k : path ) {
-      if ( !v->IsObject() || !v->HasMember( k ) ) return "";
-      v = &( *v )[ k ];
-   }
-   rapidjson::StringBuffer b;
-   rapidjson::Writer< rapidjson::StringBuffer > w( b );
-   v->Accept( w );
-   return b.GetString();
-}
 
 std::string const examples = std::string( VANTREL_SOURCE_DIR ) + "/examples";
 
@@ -54,7 +34,7 @@ std::size_t tracedAt( std::string const & text ) {
    return it == c.end() ? std::string::npos : static_cast< std::size_t >( it - c.begin() );
 }
 
-class Cfp2CliConfigTest : public HostTest {
+class Cfp2CliConfigTest : public Cfp2HostTest {
  protected:
    // One CFP2 slot of four lanes (slot text without its braces), with the
    // file's command-line sections and events.
@@ -74,13 +54,6 @@ class Cfp2CliConfigTest : public HostTest {
       return run( R"("capabilities": "cfp2Dco", "interfaces": )" + interfaces +
                      R"(, "module": "modules/cfp2-dco.cfp2")",
                   sections, events );
-   }
-   Vyr::Ptr< Moduvar::Cfp2CtrlSm > sm() { return agentRoot().cfp2CtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::Cfp2NewStatus > st() {
-      return Vyr::ptrCast< Xcvr::Cfp2NewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
-   }
-   Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerConfig > rt() {
-      return host().hwConfigRt()->cfp2ControllerConfig( "Ethernet1" );
    }
    // The two places the sanitizers publish: the module's performance-
    // monitoring status (none: the module has none) and the controller's
@@ -241,6 +214,22 @@ TEST( Cfp2CliConfigSanitizer, FollowsThePerformanceMonitoringStatusOfTheModule )
    xgc->performanceMonitoringConfigIs( "Ethernet1/1" )->enabledIs( false );
    Vyr::TraceSink::instance().capture( false );
    Vyr::TraceSink::instance().clearLevels();
+}
+
+// The entity comes named and with notification on, made directly or by the
+// type registry (which refuses a name of another type).
+TEST( Cfp2CliConfigSanitizer, TheCliConfigIsCreatedNamedWithNotificationOn ) {
+   auto direct = Moduvar::Cfp2CliConfig::Cfp2CliConfigIs( "Ethernet1" );
+   auto made = Vyr::ptrCast< Moduvar::Cfp2CliConfig >( Vyr::TypeRegistry::instance().create(
+      "Moduvar::Cfp2CliConfig", Vyr::Args( { Vyr::Value( std::string( "Ethernet2" ) ) } ) ) );
+   ASSERT_TRUE( made );
+   for ( auto const & [ c, name ] : { std::pair{ direct, "Ethernet1" }, std::pair{ made, "Ethernet2" } } ) {
+      EXPECT_EQ( c->name(), name );
+      EXPECT_TRUE( c->hasNotificationActive() );
+      EXPECT_EQ( c->performanceMonitoringCliConfig(), Pm::notApplicable );
+   }
+   EXPECT_THROW( Vyr::TypeRegistry::instance().create( "Moduvar::Cfp2CliConfig", Vyr::Args( { Vyr::Value( true ) } ) ),
+                 Vyr::Args::ArgError );
 }
 
 // ---------------------------------------------------------------- media-type override

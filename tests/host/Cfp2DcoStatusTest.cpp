@@ -2,39 +2,22 @@
 // its status shows (presence, state, identity, lane events, the time of the
 // last monitoring update), that it counts as warm for the start-up, and
 // that a removal and a hitless restart treat it as the other kinds.
-#include "HostFixture.h"
+#include "Cfp2Fixture.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "sim/Cfp2Module.h"
 #include "sim/SlotHardware.h"
 #include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
+
+#include <algorithm>
+#include <functional>
 
 namespace VantrelTest {
 namespace {
 
 using S = Moduvar::Cfp2CtrlState;
 
-// The compact JSON of the member at path in the host's status JSON (empty:
-// no such member).
-std::string jsonAt( std::string const & json, std::initializer_list< char const * > path ) {
-   rapidjson::Document d;
-   d.Parse( json.c_str() );
-   if ( d.HasParseError() ) return "<unparsed>";
-   rapidjson::Value const * v = &d;
-   for ( auto const * k : path ) {
-      if ( !v->IsObject() || !v->HasMember( k ) ) return "";
-      v = &( *v )[ k ];
-   }
-   rapidjson::StringBuffer b;
-   rapidjson::Writer< rapidjson::StringBuffer > w( b );
-   v->Accept( w );
-   return b.GetString();
-}
-
-class Cfp2DcoStatusTest : public HostTest {
+class Cfp2DcoStatusTest : public Cfp2HostTest {
  protected:
    void startDco() {
       VantrelHost::SlotDesc s;
@@ -48,16 +31,18 @@ class Cfp2DcoStatusTest : public HostTest {
       sw.slots.push_back( s );
       start( sw );
    }
-   Vyr::Ptr< Moduvar::Cfp2CtrlSm > sm() { return agentRoot().cfp2CtrlSm( "Ethernet1" ); }
-   Vyr::Ptr< Xcvr::Cfp2NewStatus > st() {
-      return Vyr::ptrCast< Xcvr::Cfp2NewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   template< class T >
+   Vyr::Ptr< T > rootObject( std::string const & name ) {
+      return Vyr::ptrCast< T >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( name ) ) );
    }
-   Sim::Cfp2Module * module() {
-      auto * hw = host().slotHardware( "Ethernet1" );
-      return hw ? dynamic_cast< Sim::Cfp2Module * >( hw->module().ptr() ) : nullptr;
-   }
-   Vyr::Ptr< Hardware::Moduvar::Cfp2ControllerConfig > rt() {
-      return host().hwConfigRt()->cfp2ControllerConfig( "Ethernet1" );
+   // The coherent PHY status entries of the interfaces whose name starts so.
+   std::vector< std::string > coherentOf( std::string const & prefix ) {
+      std::vector< std::string > v;
+      auto const dir = rootObject< Phy::Coherent::PhyCoherentStatusDir >( "phyCoherentStatusDir" );
+      for ( auto const & [ n, e ] : dir->entities() ) {
+         if ( n.rfind( prefix, 0 ) == 0 ) v.push_back( n );
+      }
+      return v;
    }
    std::optional< Vyr::Seconds > runUntilState( S s, Vyr::Seconds limit, Vyr::Seconds step = 0.005 ) {
       Vyr::Seconds const end = host().now() + limit;
@@ -244,6 +229,226 @@ TEST_F( Cfp2DcoStatusTest, APlatformControllerUpAgainOnAPresentModuleChangesNoth
    EXPECT_EQ( st()->generationId(), generation );
    EXPECT_EQ( st()->presenceChanges(), changes );
    EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+// The reactor of a CFP2-DCO controller made while the CFP2 controller is a
+// zombie is a zombie too: it hears nothing until the controller is revived.
+TEST_F( Cfp2DcoStatusTest, AZombieControllersNewPlatformControllerReactorHearsNothing ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 1 );
+   auto const c = sm();
+   auto const args = c->cfp2DcoCtrlSm()->args();
+   auto & sink = Vyr::TraceSink::instance();
+   sink.capture( true );
+   sink.levelIs( "Cfp2MsaMis", 5 );
+   auto const heard = [ & ] {
+      auto const & l = sink.captured();
+      return std::count_if( l.begin(), l.end(), []( auto const & t ) {
+         return t.find( "Ethernet1 state changed to " ) != std::string::npos;
+      } );
+   };
+   c->vyrDoZombieReactors( true );
+   c->cfp2DcoCtrlSmDel();
+   auto const dco = c->cfp2DcoCtrlSmIs( args );
+   ASSERT_TRUE( dco );
+   sink.clearCaptured();
+   dco->ctrlStateIs( Moduvar::Cfp2DcoCtrlState::CtrlState::booting );
+   EXPECT_EQ( heard(), 0 );
+   c->vyrDoZombieReactors( false );
+   dco->ctrlStateIs( Moduvar::Cfp2DcoCtrlState::CtrlState::ready );
+   EXPECT_EQ( heard(), 1 );
+}
+
+// The platform controller publishes the module's CFP2-DCO part of the
+// status (what it read of the module); a removal takes the part away, a
+// presence evaluation with the module still there leaves it.
+TEST_F( Cfp2DcoStatusTest, TheCfp2DcoPartOfTheStatusGoesWithTheModule ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   auto dco = st()->cfp2DcoNewStatus();
+   ASSERT_TRUE( dco );
+   auto ee = dco->cfp2DcoEepromContents();
+   ASSERT_TRUE( ee );
+   EXPECT_EQ( ee->length(), 128u );
+   EXPECT_TRUE( ee->checksumValid() );
+   EXPECT_EQ( ee->bytes(), st()->cfpMsaMisIdEepromContents()->contents( Xcvr::CfpMsaMisTableId::table8080 ) );
+   EXPECT_EQ( jsonAt( host().statusJson(), { "xcvrStatus", "Ethernet1", "cfp2DcoNewStatus", "cfp2DcoEepromContents" } ),
+              R"({"name":"Ethernet1","type":"Xcvr::Cfp2DcoEepromContents","table":32896,"length":128,"checksumValid":true})" );
+   // A presence evaluation while the module stays: the hand-off ends, the
+   // part stays.
+   sm()->cfp2DcoControllerStop( true );
+   EXPECT_FALSE( sm()->cfp2DcoCtrlSm() );
+   EXPECT_EQ( st()->cfp2DcoNewStatus(), dco );
+   EXPECT_EQ( dco->cfp2DcoEepromContents(), ee );
+   EXPECT_TRUE( st()->cfp2DcoInitialized() );
+   // The module gone: the part and the flag go, and the contents are let go
+   // by the part as well (whoever still holds it).
+   sm()->cfp2DcoControllerStop( false );
+   EXPECT_FALSE( st()->cfp2DcoNewStatus() );
+   EXPECT_FALSE( dco->cfp2DcoEepromContents() );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+   EXPECT_EQ( jsonAt( host().statusJson(), { "xcvrStatus", "Ethernet1", "cfp2DcoNewStatus" } ), "null" );
+}
+
+// The stop in its order: the performance-monitoring entry goes while the
+// platform controller is still held, each interface's coherent PHY status
+// once it has been released; a module that has gone then loses the EEPROM
+// contents, the CFP2-DCO part and the initialised flag, in that order.
+TEST_F( Cfp2DcoStatusTest, TheStopUndoesTheHandOffInItsOrder ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   auto const pmDir = rootObject< Xcvr::PerfMonSmConfigDir >( "perfMonSmConfigDir" );
+   auto const phyDir = rootObject< Phy::Coherent::PhyCoherentStatusDir >( "phyCoherentStatusDir" );
+   ASSERT_TRUE( pmDir && phyDir );
+   auto const intfs = coherentOf( "Ethernet1/" );
+   ASSERT_FALSE( intfs.empty() );
+   pmDir->perfMonSmConfigIs( "Ethernet1" );
+   auto const dco = st()->cfp2DcoNewStatus();
+   ASSERT_TRUE( dco && dco->cfp2DcoEepromContents() );
+   struct Seen : Vyr::NotifieeConst {
+      std::function< void( std::string_view, std::string const & ) > f;
+      void onAttribute( std::string_view a, std::string const & k ) override { f( a, k ); }
+   } pm, phy, status;
+   std::vector< std::string > order;
+   auto const held = [ & ] { return std::string( sm()->cfp2DcoCtrlSm() ? " held" : " released" ); };
+   pm.f = [ & ]( std::string_view a, std::string const & k ) {
+      if ( a == "perfMonSmConfig" ) order.push_back( "perfMonSmConfig " + k + held() );
+   };
+   phy.f = [ & ]( std::string_view a, std::string const & k ) {
+      if ( a == "entity" ) order.push_back( "phy " + k + held() );
+   };
+   status.f = [ & ]( std::string_view a, std::string const & ) {
+      if ( a == "cfp2DcoNewStatus" ) {
+         order.push_back( std::string( "part, contents " ) + ( dco->cfp2DcoEepromContents() ? "kept" : "none" ) );
+      }
+      if ( a == "cfp2DcoInitialized" ) {
+         order.push_back( std::string( "initialized, part " ) + ( st()->cfp2DcoNewStatus() ? "kept" : "none" ) );
+      }
+   };
+   pm.notifierIs( pmDir.ptr() );
+   phy.notifierIs( phyDir.ptr() );
+   status.notifierIs( st().ptr() );
+   sm()->cfp2DcoControllerStop( false );
+   std::vector< std::string > expected{ "perfMonSmConfig Ethernet1 held" };
+   for ( auto const & i : intfs ) expected.push_back( "phy " + i + " released" );
+   expected.push_back( "part, contents none" );
+   expected.push_back( "initialized, part none" );
+   EXPECT_EQ( order, expected );
+   EXPECT_TRUE( coherentOf( "Ethernet1/" ).empty() );
+   EXPECT_FALSE( pmDir->perfMonSmConfig( "Ethernet1" ) );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+}
+
+// A module the platform controller gives up leaves no CFP2-DCO part behind,
+// and its removal after that leaves nothing either.
+TEST_F( Cfp2DcoStatusTest, AModuleGivenUpLosesItsCfp2DcoPart ) {
+   startDco();
+   ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+   host().runFor( 2 );
+   ASSERT_TRUE( st()->cfp2DcoNewStatus() );
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().runFor( 5 );
+   ASSERT_EQ( sm()->cfp2DcoCtrlSm()->ctrlState(), Moduvar::Cfp2DcoCtrlState::CtrlState::faulty );
+   EXPECT_FALSE( st()->cfp2DcoNewStatus() );
+   host().removeModule( "Ethernet1" );
+   host().runFor( 1 );
+   EXPECT_FALSE( st()->cfp2DcoNewStatus() );
+   EXPECT_FALSE( st()->cfp2DcoInitialized() );
+}
+
+// Sets or clears SIMULATION_VMID for the process under test and puts back
+// what was there.
+class SimulationVmid {
+ public:
+   explicit SimulationVmid( std::optional< char const * > value ) {
+      if ( char const * v = std::getenv( "SIMULATION_VMID" ) ) saved_ = std::string( v );
+      if ( value ) ::setenv( "SIMULATION_VMID", *value, 1 );
+      else ::unsetenv( "SIMULATION_VMID" );
+   }
+   ~SimulationVmid() {
+      if ( saved_ ) ::setenv( "SIMULATION_VMID", saved_->c_str(), 1 );
+      else ::unsetenv( "SIMULATION_VMID" );
+   }
+   SimulationVmid( SimulationVmid const & ) = delete;
+   SimulationVmid & operator=( SimulationVmid const & ) = delete;
+
+ private:
+   std::optional< std::string > saved_;
+};
+
+// Where the hand-off finds the slot's MDIO access implementation: in a
+// simulated switch (SIMULATION_VMID set, whatever its value) on the access
+// descriptor, elsewhere through the access object. The descriptor here
+// carries one of its own (over the slot's access object), none, or the
+// host's.
+TEST_F( Cfp2DcoStatusTest, TheMdioAccessComesFromTheDescriptorInASimulatedSwitch ) {
+   enum class Desc { own, none, host };
+   struct Case {
+      std::optional< char const * > simulation;
+      Desc desc;
+      bool handedOver;
+   } const cases[] = {
+      { "1", Desc::own, true },
+      { "", Desc::host, true },
+      { "", Desc::own, true },
+      { "\x01 not a number", Desc::none, false },
+      { std::nullopt, Desc::none, true },
+      { std::nullopt, Desc::own, true },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( ::testing::Message() << "simulation " << ( c.simulation ? *c.simulation : "(unset)" )
+                                         << ", descriptor " << int( c.desc ) );
+      SimulationVmid env( c.simulation );
+      Vyr::TraceSink::instance().clearCaptured();
+      Vyr::TraceSink::instance().capture( true );
+      Vyr::TraceSink::instance().levelIs( "Cfp2MsaMis", 0 );
+      startDco();
+      auto desc = host().hwConfigDir()->cfp2ControllerConfig( "Ethernet1" )->ubokDesc();
+      ASSERT_TRUE( desc );
+      auto const * mdio = dynamic_cast< VmqMdio::Ubok const * >( desc->ubok().ptr() );
+      ASSERT_TRUE( mdio );
+      auto const accessOwn = mdio->bokImpl();
+      // The host fills the attribute for a CFP2 slot.
+      auto const filled = Vyr::attributeGet( *desc, "bokImpl" );
+      ASSERT_TRUE( filled );
+      EXPECT_EQ( std::get< Vyr::Ptr< Vyr::PtrInterface > >( *filled ).ptr(), accessOwn.ptr() );
+      Vyr::Ptr< MdioBokImpl::BokImpl > own;
+      if ( c.desc == Desc::own ) own = Vyr::make< MdioBokImpl::BokImpl >( "own", accessOwn->access() );
+      if ( c.desc != Desc::host ) {
+         ASSERT_TRUE( Vyr::attributeSet( *desc, "bokImpl", Vyr::Value( Vyr::Ptr< Vyr::PtrInterface >( own.ptr() ) ) ) );
+      }
+      ASSERT_TRUE( runUntilState( S::cfp2DcoMode, 10 ) );
+      host().runFor( 2 );
+      EXPECT_EQ( sm()->ctrlState(), S::cfp2DcoMode );
+      auto dco = sm()->cfp2DcoCtrlSm();
+      ASSERT_EQ( bool( dco ), c.handedOver );
+      bool refused = false;
+      for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
+         refused = refused || l.find( "Ethernet1 failed to create cfp2DcoCtrlSm (null bokImpl)" ) != std::string::npos;
+      }
+      EXPECT_EQ( refused, !c.handedOver );
+      if ( dco ) {
+         auto const expected = c.simulation && c.desc == Desc::own ? own : accessOwn;
+         EXPECT_EQ( dco->args().bokImpl, expected );
+         EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+         EXPECT_TRUE( st()->cfp2DcoInitialized() );
+         EXPECT_TRUE( st()->cfp2DcoNewStatus() );
+      } else {
+         // Nothing of the hand-off is made: no command-line configuration,
+         // no sanitizer, no performance-monitoring status.
+         EXPECT_FALSE( sm()->cfp2CliConfig() );
+         EXPECT_FALSE( sm()->cfp2CliConfigSanitizerSm() );
+         EXPECT_FALSE( st()->performanceMonitoringStatus() );
+         EXPECT_TRUE( coherentOf( "Ethernet1/" ).empty() );
+         EXPECT_NE( st()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      }
+      // The platform controller goes before the event loop its timer is on.
+      dco = nullptr;
+      host_.reset();
+   }
 }
 
 } // namespace

@@ -60,9 +60,11 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    ASSERT_TRUE( s->qsfpConfig() );
    EXPECT_EQ( s->qsfpStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_TRUE( s->qsfpStatus()->warm() );
+   EXPECT_TRUE( s->qsfpStatus()->inAdapter() );
    // Published under the slot's name, from the nested status.
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( qsfp28Capture ) );
+   EXPECT_NE( host().statusTable().find( "qsfpDd>qsfp" ), std::string::npos ) << host().statusTable();
    EXPECT_EQ( s->generationId(), s->qsfpStatus()->generationId() );
    EXPECT_EQ( s->typeInUse(), Xcvr::XcvrType::qsfpPlus );
    // The nested controller drives the cage's pins: out of reset.
@@ -87,6 +89,25 @@ TEST_F( CmisAdapterSlot, QsfpInQsfpDdCageIsRunByTheNestedQsfpController ) {
    auto const & qc = *s->qsfpConfig();
    EXPECT_EQ( qc.rxOutputAmplitude( 3 ).value_or( Xcvr::TuningValue{} ), Xcvr::TuningValue::of( 2 ) );
    EXPECT_FALSE( qc.rxOutputAmplitude( 4 ) );
+   // The nested controller's status follows the cage's interrupt-line
+   // change count and operational mode.
+   {
+      auto const & nestedHw = sw->osfpToQsfpSwizzler()->qsfpHwStatus();
+      ASSERT_TRUE( nestedHw );
+      auto pinStatus = ctrl()->ocsd()->status();
+      auto const changes = pinStatus->interruptStatusChanged();
+      pinStatus->interruptStatusChangedIs( changes + 4 );
+      EXPECT_EQ( nestedHw->interruptStatusChanged(), changes + 4 );
+      pinStatus->operationalModeIs( 1 );
+      EXPECT_EQ( nestedHw->operationalMode(), 1 );
+      pinStatus->operationalModeIs( 0 );
+      EXPECT_EQ( nestedHw->operationalMode(), 0 );
+      pinStatus->interruptStatusChangedIs( changes );
+   }
+   // The end of diagnostics brings the module up again as a new insertion.
+   host().runFor( 20 );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_FALSE( ctrl()->ocsd()->configRt()->reset() );
 
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
    host().runFor( 5 );
@@ -280,6 +301,7 @@ TEST_F( CmisAdapterSlot, SfpInSfpDdCageIsRunByTheAdaptersSfpController ) {
    auto pinStatus = ctrl()->ocsd()->status();
    pinStatus->operationalModeIs( 1 );
    EXPECT_EQ( nested->operationalMode(), 1 );
+   EXPECT_EQ( adapter->sfpHwStatus()->operationalMode(), 1 );
    EXPECT_EQ( ctrl()->ocsd()->configRt()->operationalMode(), 1 );
    pinStatus->operationalModeIs( 0 );
    host().runFor( 5 );
@@ -308,11 +330,24 @@ TEST_F( CmisAdapterSlot, SfpDdCageSignalsReachTheNestedControllerStatus ) {
       bool rxLos, txFault;
    };
    for ( auto const & c : { Case{ true, false }, Case{ false, true }, Case{ true, true }, Case{ false, false } } ) {
+      // The cage counts its lines' changes; the counts cross as they stand.
+      if ( pins->rxLos() != c.rxLos ) pins->rxLosChangesIs( pins->rxLosChanges() + 1 );
+      if ( pins->txFault() != c.txFault ) pins->txFaultChangesIs( pins->txFaultChanges() + 3 );
       pins->rxLosIs( c.rxLos );
       pins->txFaultIs( c.txFault );
       EXPECT_EQ( nested->rxLos(), c.rxLos ) << c.rxLos << c.txFault;
       EXPECT_EQ( nested->txFault(), c.txFault ) << c.rxLos << c.txFault;
+      EXPECT_EQ( nested->rxLosChanges(), pins->rxLosChanges() ) << c.rxLos << c.txFault;
+      EXPECT_EQ( nested->txFaultChanges(), pins->txFaultChanges() ) << c.rxLos << c.txFault;
    }
+   EXPECT_GT( nested->rxLosChanges(), 0u );
+   EXPECT_GT( nested->txFaultChanges(), 0u );
+   // A count that moves alone (the line went and came back between two
+   // samples of its level) crosses too, each on its own.
+   pins->rxLosChangesIs( pins->rxLosChanges() + 2 );
+   EXPECT_EQ( nested->rxLosChanges(), pins->rxLosChanges() );
+   pins->txFaultChangesIs( pins->txFaultChanges() + 2 );
+   EXPECT_EQ( nested->txFaultChanges(), pins->txFaultChanges() );
    // A change of a speed pin alone hands the signals on too.
    pins->rxLosIs( true );
    nested->rxLosIs( false );
@@ -382,6 +417,7 @@ TEST_F( CmisAdapterSlot, SfpInDsfpCageHasOnlyTheOperationalMode ) {
    EXPECT_EQ( pins->txDisable(), before );
    EXPECT_FALSE( pins->speed1() );
    ctrl()->ocsd()->status()->operationalModeIs( 1 );
+   EXPECT_EQ( adapter->sfpHwStatus()->operationalMode(), 1 );
    EXPECT_EQ( adapter->sfpHwConfig()->operationalMode(), 1 );
    EXPECT_EQ( pins->operationalMode(), 1 );
 }

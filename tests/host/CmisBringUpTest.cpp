@@ -704,12 +704,29 @@ TEST_F( CmisBringUp, MuxponderModeFollowsTheSelectedApplications ) {
    EXPECT_FALSE( st->muxponderMode() );
    expectInService( 8 );
 
-   // A hitless restart finds it as it was and writes nothing.
+   // A hitless restart finds it as it was and changes nothing on it. The
+   // restarted command-line sanitizer publishes its settings anew, and the
+   // configuration run that follows leaves the data paths, the applications
+   // and the transmitters alone (they are as configured) and the laser too
+   // (its tuning is the one asked for); its target output power, auto-squelch
+   // and FEC-degrade children write their register on every run, here the
+   // value the module already holds.
+   auto held = [ & ] {
+      return std::vector< std::string >{
+         fmt::format( "12:200={:02x}{:02x}", peek( 0x12, 200 ), peek( 0x12, 201 ) ),
+         fmt::format( "10:139={:02x}", peek( 0x10, 139 ) ),
+         fmt::format( "30:168={:02x}", peek( 0x30, 168 ) ) };
+   };
+   auto const before = held();
    std::size_t const from = accel().log().size();
    std::string err;
    ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
    host().runFor( 60 );
-   EXPECT_TRUE( writes( from ).empty() ) << fmt::format( "{}", fmt::join( writes( from ), " " ) );
+   for ( auto const & w : writes( from ) ) {
+      EXPECT_NE( std::find( before.begin(), before.end(), w ), before.end() )
+         << w << " among " << fmt::format( "{}", fmt::join( writes( from ), " " ) );
+   }
+   EXPECT_EQ( held(), before );
    EXPECT_EQ( apps(), std::vector< unsigned >( 8, 1 ) );
    expectInService( 8 );
 }

@@ -62,6 +62,7 @@ class CmisCliSwitchFile : public HostTest {
       auto & sink = Vyr::TraceSink::instance();
       sink.capture( true );
       sink.levelIs( "ModuvarSm", 2 );
+      tuneLasers_ = text.find( "tuningConfig" ) == std::string::npos;
       auto & h = start( parse( text ) );
       // The coherent data path is initialized, and the transmitter pass the
       // bring-up left to the monitor done, by then.
@@ -245,6 +246,28 @@ TEST_F( CmisCliSwitchFile, TheExampleRunsAsWritten ) {
    ASSERT_TRUE( c );
    EXPECT_EQ( c->cmisConfigCli()->laneTransmitOutputDisableMap(), 0x00 ) << "enabled again at 60 s";
    EXPECT_EQ( c->cmisConfigCli()->coherentCliConfig().state, Xcvr::ResolvedConfigState::resolvedConfigValid );
+}
+
+// A change counter goes before the value it counts, whatever the order of
+// the text: an SFP's controller takes the forced removal only when the count
+// says the operator changed it.
+TEST_F( HostTest, AChangeCounterIsSetBeforeTheValueItCountsWhateverTheOrder ) {
+   for ( char const * members : { R"("forceModuleRemoved": true, "forceModuleRemovedChanges": 1)",
+                                  R"("forceModuleRemovedChanges": 1, "forceModuleRemoved": true)" } ) {
+      std::string const text =
+         R"({ "slots": [ { "name": "Ethernet1", "kind": "sfp", "maxPowerW": 1.5,
+                           "module": "modules/sff-db/37-finisar-corp-ftlx8571d3bcl.hex" } ],
+              "events": [ { "at": 40, "xcvrConfigCli": { "Ethernet1": { )" +
+         std::string( members ) + " } } } ] }";
+      auto & h = start( parse( text ) );
+      h.runFor( 30 );
+      auto st = Vyr::ptrCast< Xcvr::SfpNewStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+      ASSERT_TRUE( st );
+      EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent ) << members;
+      h.runUntil( 45 );
+      EXPECT_EQ( h.eventFailures(), 0u );
+      EXPECT_NE( st->presence(), Xcvr::XcvrPresence::xcvrPresent ) << members;
+   }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "sim/CmisModule.h"
 #include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
+#include "Vantrel/cmis/CmisLoopbackSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/cmis/OsfpTestPatternSm.h"
 #include "Xcvr/TestPattern.h"
@@ -155,6 +156,9 @@ TEST_F( CmisTestPattern, ConfigurationIsClearedWrittenEnabledAndReadBack ) {
    EXPECT_EQ( std::vector< std::string >( w.end() - tail.size(), w.end() ), tail )
       << fmt::format( "{}", fmt::join( w, " " ) );
    EXPECT_TRUE( traced( "Ethernet1 Skipping writing side hostGenerator as that side's config is disabled" ) );
+   // The clear stage also zeroes the loss-of-lock masks and the user pattern.
+   EXPECT_NE( std::find( w.begin(), w.end(), "206:0000" ), w.end() ) << fmt::format( "{}", fmt::join( w, " " ) );
+   EXPECT_NE( std::find( w.begin(), w.end(), "208:" + std::string( 64, '0' ) ), w.end() );
    EXPECT_TRUE( traced( "Ethernet1 Not toggling side mediaChecker as that side's config is disabled" ) );
    // The control area is read back and published per side.
    EXPECT_TRUE( std::any_of( ops.begin(), ops.end(),
@@ -168,18 +172,102 @@ TEST_F( CmisTestPattern, ConfigurationIsClearedWrittenEnabledAndReadBack ) {
    EXPECT_FALSE( st->mediaCheckerStatus()->operationalConfig().enabled );
    EXPECT_TRUE( traced( "Ethernet1 Config in eeprom for side hostChecker matches expected config" ) );
    EXPECT_NEAR( st->hostCheckerStatus()->lastClear(), 41.0, 1.0 );
+   EXPECT_NEAR( st->mediaCheckerStatus()->lastClear(), 41.0, 1.0 ) << "both checkers, not running too";
    // The running pattern holds the slot: the poller is its child.
    auto const * tp = dynamic_cast< Moduvar::OsfpTestPatternSm * >( ctrl()->activeSm().ptr() );
    ASSERT_TRUE( tp );
    EXPECT_TRUE( tp->testPatternPollerSm() );
 }
 
+// What is published per side is what the module holds, not what was asked:
+// a lane the module did not enable, patterns and a clock it kept, a lane of
+// a side nobody configured left running.
+TEST_F( CmisTestPattern, TheModulesOwnControlsArePublished ) {
+   auto & h = run( hostCheckerAndMediaGenerator );
+   auto & d = module().diagnostics();
+   d.controlBitsStuckIs( 152, 0x20, 0x00 );  // media generator lane 5 stays off
+   d.controlBitsStuckIs( 157, 0x0F, 0x01 );  // its lane 2 keeps pattern 1
+   d.controlBitsStuckIs( 159, 0x0F, 0x03 );  // its lane 6 keeps pattern 3
+   d.controlBitsStuckIs( 177, 0x0C, 0x04 );  // the host checker keeps the host recovered clock
+   d.controlBitsStuckIs( 168, 0x08, 0x08 );  // media checker lane 3 stays on
+   h.runUntil( 42 );
+   auto const st = tpStatus();
+   ASSERT_TRUE( st && st->hostGeneratorStatus() && st->mediaGeneratorStatus() && st->hostCheckerStatus() &&
+                st->mediaCheckerStatus() );
+   EXPECT_EQ( st->hostGeneratorStatus()->operationalConfig(), Xcvr::TestPatternSideConfig{} );
+   auto const mg = st->mediaGeneratorStatus()->operationalConfig();
+   EXPECT_FALSE( mg.enabled ) << "one lane off";
+   EXPECT_TRUE( mg.inverted );
+   EXPECT_EQ( mg.pattern, 3 ) << "the highest lane that differs";
+   auto const hc = st->hostCheckerStatus()->operationalConfig();
+   EXPECT_TRUE( hc.enabled );
+   EXPECT_EQ( hc.pattern, 4 );
+   EXPECT_EQ( hc.clockSource, Xcvr::TestPatternClockSource::hostRecoveredClock );
+   auto const mc = st->mediaCheckerStatus()->operationalConfig();
+   EXPECT_TRUE( mc.enabled ) << "not asked for, running on the module";
+   EXPECT_EQ( mc.pattern, 0 );
+   EXPECT_TRUE( traced( "Ethernet1 Config in eeprom for side hostGenerator matches expected config" ) );
+   for ( auto const * side : { "mediaGenerator", "hostChecker", "mediaChecker" } ) {
+      EXPECT_TRUE( traced( fmt::format( "Ethernet1 Config in eeprom for side {} doesn't match expected config", side ) ) )
+         << side;
+   }
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
+// The media checker's results come from its own selectors (4, 5) and flags;
+// the host checker, not running, has no lanes.
+TEST_F( CmisTestPattern, MediaCheckerResultsArePublished ) {
+   auto & h = run( R"({ "at": 40, "xcvrConfigCli": { "Ethernet1/1": { "testPatternConfig": {
+                         "mediaChecker": { "enabled": true, "pattern": 2 } } } } })" );
+   h.runUntil( 42 );
+   auto const * tp = dynamic_cast< Moduvar::OsfpTestPatternSm * >( ctrl()->activeSm().ptr() );
+   ASSERT_TRUE( tp && tp->testPatternPollerSm() );
+   EXPECT_EQ( tp->testPatternPollerSm()->selectorsToRead(),
+              ( std::set< Xcvr::TestPatternDiagnosticSelector >{ 1, 4, 5 } ) );
+   module().diagnostics().checkerErrorsAdd( true, 5, 700 );
+   module().diagnostics().checkerErrorsAdd( false, 5, 900 );
+   module().diagnostics().lockLostIs( true, 0x02 );
+   h.runFor( 10 );
+   auto const st = tpStatus();
+   ASSERT_TRUE( st && st->mediaCheckerStatus() && st->hostCheckerStatus() );
+   auto const media = [ & ]( std::uint8_t l ) { return st->mediaCheckerStatus()->testPatternLaneStatus( l ); };
+   for ( std::uint8_t l = 0; l < 8; ++l ) {
+      ASSERT_TRUE( media( l ) ) << int( l );
+      EXPECT_FALSE( st->hostCheckerStatus()->testPatternLaneStatus( l ) ) << int( l );
+      EXPECT_GT( media( l )->totalBits(), 0u ) << int( l );
+   }
+   EXPECT_EQ( media( 5 )->errors(), 700u );
+   EXPECT_GT( media( 5 )->ber(), 0.0 );
+   EXPECT_EQ( media( 4 )->errors(), 0u );
+   EXPECT_TRUE( media( 1 )->lockLost() );
+   EXPECT_GE( media( 1 )->lockLostCount(), 1u );
+   EXPECT_FALSE( media( 0 )->lockLost() );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
+// One command-line change, one sanitized configuration: the pattern starts
+// once and is not restarted by a second publication of the same setting.
+TEST_F( CmisTestPattern, ACommandLineChangeIsSanitizedAndStartedOnce ) {
+   auto & h = run( hostCheckerAndMediaGenerator );
+   auto count = []( std::string const & text ) {
+      auto const & c = Vyr::TraceSink::instance().captured();
+      return std::count_if( c.begin(), c.end(), [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
+   };
+   Vyr::TraceSink::instance().clearCaptured();
+   h.runUntil( 50 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+   EXPECT_EQ( count( "PRBS Config marked as active, starting SM for Ethernet1" ), 1 );
+   EXPECT_EQ( count( "Ethernet1 Osfp transition to testPatternChange" ), 1 );
+}
+
 TEST_F( CmisTestPattern, ResultsArePolledSelectorBySelectorAndPublished ) {
    auto & h = run( hostCheckerAndMediaGenerator );
    h.runUntil( 41 );
-   accel().clearLog();
+   // From here on, with the page selected before (the module keeps page 14h
+   // selected between cycles, and the agent does not select it again).
+   std::size_t const from = accel().log().size();
    h.runUntil( 60 );
-   auto const ops = upperOps( accel(), 0x14 );
+   auto const ops = upperOps( accel(), 0x14, from );
    // Selector writes, each followed 0.5 s later by one request reading the
    // data, then the host and media loss-of-lock flags.
    std::vector< std::pair< Vyr::Seconds, unsigned > > selectors;
@@ -196,7 +284,10 @@ TEST_F( CmisTestPattern, ResultsArePolledSelectorBySelectorAndPublished ) {
       EXPECT_NEAR( ops[ i + 3 ].time, ops[ i + 1 ].time, 0.05 ) << "one request";
    }
    // Only the host checker runs: selectors 1, 2, 3 a cycle; the next cycle
-   // 6.0 s after the last read of the one before.
+   // 6.0 s after the last read of the one before. The window may open inside
+   // a cycle: counted from the first cycle that starts in it.
+   selectors.erase( selectors.begin(), std::find_if( selectors.begin(), selectors.end(),
+                                                     []( auto const & s ) { return s.second == 1; } ) );
    ASSERT_GE( selectors.size(), 6u );
    for ( std::size_t i = 0; i < 6; ++i ) EXPECT_EQ( selectors[ i ].second, i % 3 + 1 ) << i;
    auto const lastRead = std::find_if( ops.begin(), ops.end(), [ & ]( Op13 const & o ) {
@@ -326,6 +417,22 @@ TEST_F( CmisTestPattern, DiagnosticsInterruptAndThePatternWaitsBehind ) {
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// A pending powerChange ends the running pattern between two cycles, and
+// (unlike diag) does not queue it again.
+TEST_F( CmisTestPattern, PowerChangeEndsThePattern ) {
+   auto & h = run( hostCheckerAndMediaGenerator );
+   h.runUntil( 45 );
+   ASSERT_TRUE( dynamic_cast< Moduvar::OsfpTestPatternSm * >( ctrl()->activeSm().ptr() ) );
+   Vyr::TraceSink::instance().clearCaptured();
+   ctrl()->operIs( Op::powerChange, true );
+   ctrl()->maybeTriggerEvent();
+   h.runFor( 7 );
+   EXPECT_TRUE( traced( "Ethernet1 Osfp transition to powerChange" ) );
+   EXPECT_FALSE( dynamic_cast< Moduvar::OsfpTestPatternSm * >( ctrl()->activeSm().ptr() ) );
+   EXPECT_FALSE( ctrl()->hasOper( Op::testPatternChange ) );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
 TEST_F( CmisTestPattern, RemovedConfigurationClearsAndReinitializes ) {
    auto & h = run( hostCheckerAndMediaGenerator +
                    R"(, { "at": 50, "xcvrConfigCli": { "Ethernet1/1": { "testPatternConfig": null } } })" );
@@ -397,6 +504,67 @@ TEST_F( CmisTestPattern, LoopbackIsWrittenLoggedAndReadBack ) {
    EXPECT_TRUE( traced( "Ethernet1 current loopback controls match configured, exiting" ) );
    EXPECT_TRUE( Vyr::LogSink::instance().records().empty() );
    EXPECT_EQ( h.eventFailures(), 0u );
+}
+
+// A failed loopback write that may be retried: sent again after the retry
+// interval with the bytes of the configuration at that moment; or, with a
+// reinitialize queued meanwhile, the run ends there.
+class CmisLoopbackRetry : public CmisTestPattern {
+ protected:
+   Moduvar::CmisLoopback::Sm * loopbackSm() {
+      return dynamic_cast< Moduvar::CmisLoopback::Sm * >( ctrl()->activeSm().ptr() );
+   }
+   // Up to the failed write of a standalone run, now waiting for its retry.
+   VantrelHost::Host & failTheWrite() {
+      auto & h = run( R"({ "at": 40, "xcvrConfigCli": { "Ethernet1/1": { "cmisLoopbackConfig": {
+                            "mediaLoopback": { "0": 1, "2": 1 } } } } })" );
+      h.runUntil( 40 );
+      for ( int i = 0; i < 200 && !( loopbackSm() && loopbackSm()->stage() == Moduvar::CmisLoopback::Stages::INIT );
+            ++i ) {
+         h.runFor( 0.0005 );
+      }
+      EXPECT_TRUE( loopbackSm() );
+      auto const failed = accel().failures();
+      accel().failNext( 1 );
+      for ( int i = 0; i < 200 && accel().failures() == failed; ++i ) h.runFor( 0.0005 );
+      EXPECT_EQ( accel().failures(), failed + 1 );
+      EXPECT_TRUE( loopbackSm() && loopbackSm()->stage() == Moduvar::CmisLoopback::Stages::CONFIG );
+      return h;
+   }
+};
+
+TEST_F( CmisLoopbackRetry, FailedWriteIsBuiltAgainFromTheConfiguration ) {
+   auto & h = failTheWrite();
+   auto changed = Vyr::make< Xcvr::CmisLoopback::Config >( "Ethernet1" );
+   changed->hostLoopbackIs( static_cast< Xcvr::LaneId >( 3 ), Xcvr::CmisLoopback::Mode::output );
+   ctrl()->cmisConfigCli()->cmisLoopbackConfigIs( changed );
+   Vyr::LogSink::instance().clear();
+   std::size_t const mark = accel().log().size();
+   h.runFor( 1 );
+   auto const w = writes( upperOps( accel(), 0x13, mark ) );
+   ASSERT_FALSE( w.empty() );
+   EXPECT_EQ( w.front(), "180:00000800" ) << fmt::format( "{}", fmt::join( w, " " ) );
+   EXPECT_EQ( module().diagnostics().loopbackControls(), ( std::array< std::uint8_t, 4 >{ 0, 0, 0x08, 0 } ) );
+   EXPECT_EQ( logged( "TRANSCEIVER_LOOPBACK_CONF" ),
+              std::vector< std::string >{ "Loopback for transceiver in slot Ethernet1 with traffic source network on "
+                                          "Host side has been configured on lane(s) 4" } );
+   EXPECT_EQ( status()->cmisLoopbackStatus()->hostLoopback( 3 ), Xcvr::CmisLoopback::Mode::output );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
+TEST_F( CmisLoopbackRetry, ReinitializeEndsTheRunWhileTheRetryWaits ) {
+   auto & h = failTheWrite();
+   std::size_t const mark = accel().log().size();
+   Vyr::LogSink::instance().clear();
+   ctrl()->operIs( Op::reinitialize, true );
+   ctrl()->maybeTriggerEvent();
+   EXPECT_FALSE( loopbackSm() ) << "ended at once";
+   ASSERT_TRUE( ctrl()->activeSm() );
+   EXPECT_NE( ctrl()->activeSm()->type(), Moduvar::OsfpOperSmType::loopbackConfigSm );
+   h.runFor( 0.5 );
+   auto const w = writes( upperOps( accel(), 0x13, mark ) );
+   EXPECT_EQ( std::find( w.begin(), w.end(), "180:05000000" ), w.end() ) << "no retried write";
+   EXPECT_TRUE( logged( "TRANSCEIVER_LOOPBACK_CONF" ).empty() );
 }
 
 // A loopback asked for before the module is read is judged once the module's

@@ -171,14 +171,53 @@ TEST_F( ConfigRouting, LineSystemAndCdbEntriesReachTheirSlots ) {
 }
 
 
+// A change while the root is not initialised is dropped, and not replayed
+// once it is: the slot takes the entry only when the entry next changes.
+TEST_F( ConfigRouting, ChangesBeforeInitialisationAreDroppedAndNotReplayed ) {
+   auto & h = run();
+   auto & root = agentRoot();
+   auto const cmis = root.osfpCtrlSm( "Ethernet1" );
+   auto const qsfp = root.qsfpPlusCtrlSm( "Ethernet2" );
+   ASSERT_TRUE( cmis && qsfp && cmis->ocsd() && cmis->xcvrConfigCliSanitizerSm() );
+   auto & cdb = *h.cliTargets().xcvrCmisCdbConfigCliDir;
+   auto & ls = *h.cliTargets().lineSystemCliConfigDir;
+
+   ASSERT_TRUE( Vyr::attributeSet( root, "initialized", false ) );
+   cliIs( intf( "Ethernet1", 0 ) );
+   cliIs( intf( "Ethernet2", 0 ) );
+   ls.entityIs( Vyr::make< LineSystem::LineSystemCliConfig >( xcvrSlotToPortName( "Ethernet2" ) ) );
+   cdb.entityIs( Vyr::make< Xcvr::XcvrCmisCdbCli >( "Ethernet1" ) );
+   ASSERT_TRUE( Vyr::attributeSet( root, "initialized", true ) );
+   EXPECT_FALSE( cmis->ocsd()->xcvrConfigCli() );
+   EXPECT_FALSE( cmis->xcvrConfigCliSanitizerSm()->xcvrConfigCli() );
+   EXPECT_FALSE( qsfp->xcvrConfigCli() );
+   EXPECT_FALSE( qsfp->lineSystemCliConfig() );
+   EXPECT_FALSE( cmis->ocsd()->xcvrCmisCdbCli() );
+   EXPECT_FALSE( cmis->xcvrConfigCliSanitizerSm()->xcvrCmisCdbCli() );
+
+   // The next change of each entry is routed.
+   cliDir().entityDel( intf( "Ethernet1", 0 ) );
+   auto const e = cliIs( intf( "Ethernet1", 0 ) );
+   EXPECT_EQ( cmis->ocsd()->xcvrConfigCli().ptr(), e.ptr() );
+   auto const l = Vyr::make< LineSystem::LineSystemCliConfig >( xcvrSlotToPortName( "Ethernet2" ) );
+   ls.entityDel( xcvrSlotToPortName( "Ethernet2" ) );
+   ls.entityIs( l );
+   EXPECT_EQ( qsfp->lineSystemCliConfig(), l.ptr() );
+   auto const req = Vyr::make< Xcvr::XcvrCmisCdbCli >( "Ethernet1" );
+   cdb.entityDel( "Ethernet1" );
+   cdb.entityIs( req );
+   EXPECT_EQ( cmis->ocsd()->xcvrCmisCdbCli().ptr(), req.ptr() );
+}
+
 // Modules of another form factor in CMIS cages, run by controllers nested
 // in the cage's adapter: a run-time entry reaches them after the CMIS
 // receivers, and a removed one is let go of.
 class ConfigRoutingAdapter : public ConfigRouting {
  protected:
-   VantrelHost::Host & runCage( K kind, std::string const & image ) {
+   VantrelHost::Host & runCage( K kind, std::string const & image, std::string const & adapter = {} ) {
       VantrelHost::SwitchDesc sw;
       sw.slots.push_back( slot( "Ethernet1", kind, image ) );
+      if ( !adapter.empty() ) sw.slots.back().module->adapter = adapter;
       sw.slots.back().lanes = kind == K::sfpDd || kind == K::dsfp ? 2 : 8;
       sw.slots.back().maxPowerW = 20;
       if ( kind == K::qsfpDd ) sw.slots.back().interfaces = 4;
@@ -261,6 +300,32 @@ TEST_F( ConfigRoutingAdapter, TheSfpControllerOfAnSfpDdCageAdapterTakesTheEntry 
    auto & ls = *h.cliTargets().lineSystemCliConfigDir;
    ls.entityIs( Vyr::make< LineSystem::LineSystemCliConfig >( xcvrSlotToPortName( "Ethernet1" ) ) );
    EXPECT_TRUE( r.osfpCtrlSm( "Ethernet1" )->xcvrConfigCliSanitizerSm()->rawLineSystemCliConfig() );
+}
+
+// An SFP module through a QSFP-to-SFP adapter in a QSFP-DD cage: the cage's
+// adapter runs the QSFP-to-SFP adapter as a QSFP module, whose controller
+// runs the SFP through its own adapter. The entry reaches that innermost SFP
+// controller after the nested QSFP controller, and is let go of by both.
+TEST_F( ConfigRoutingAdapter, TheSfpControllerBehindAQsaInAQsfpDdCageTakesTheEntryLast ) {
+   runCage( K::qsfpDd, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa" );
+   auto const cmis = agentRoot().osfpCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( cmis );
+   auto const sw = swizzler();
+   ASSERT_TRUE( sw && sw->osfpToQsfpSwizzler() ) << "the adapter is run as a QSFP module";
+   auto const q = sw->osfpToQsfpSwizzler()->qsfpPlusCtrlSm();
+   ASSERT_TRUE( q && q->qsfpToSfpSwizzler() && q->qsfpToSfpSwizzler()->sfpPlusCtrlSm() )
+      << "the SFP behind the QSFP-to-SFP adapter runs";
+   auto const sfp = q->qsfpToSfpSwizzler()->sfpPlusCtrlSm();
+   auto const cs = Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( cs && cs->adapterPresent() && cs->qsfpStatus() && cs->qsfpStatus()->adapterPresent() );
+
+   auto const e = cliIs( intf( "Ethernet1", 0 ) );
+   EXPECT_EQ( cmis->ocsd()->xcvrConfigCli().ptr(), e.ptr() );
+   EXPECT_EQ( q->xcvrConfigCli(), e.ptr() );
+   EXPECT_EQ( sfp->xcvrConfigCli(), e.ptr() );
+   cliDir().entityDel( intf( "Ethernet1", 0 ) );
+   EXPECT_FALSE( q->xcvrConfigCli() );
+   EXPECT_FALSE( sfp->xcvrConfigCli() );
 }
 
 } // namespace

@@ -71,11 +71,25 @@ class HostTest : public ::testing::Test {
       // The host before goes first: event loops end in the reverse order of
       // their making, or the current loop would be left pointing at a freed one.
       host_.reset();
+      std::vector< std::string > tunable;
+      for ( auto const & s : sw.slots ) {
+         // The 400ZR image and the tests' variants of it (zr-*.hex).
+         auto const file = s.module ? s.module->image.substr( s.module->image.find_last_of( '/' ) + 1 ) : std::string();
+         if ( file.find( "zr" ) != std::string::npos ) tunable.push_back( s.name );
+      }
       host_ = std::make_unique< VantrelHost::Host >( std::move( sw ), o );
       std::string err;
       EXPECT_TRUE( host_->start( &err, resetReady ) ) << err;
+      // A tunable 400ZR is given a frequency it can tune to (193.1 THz) on
+      // its first interface before its EEPROM is read: without one its
+      // configuration ends at the frequency tuning with the transmitters off
+      // and the interface error-disabled, as on a line that names no channel.
+      if ( tuneLasers_ && host_->xgc() ) {
+         for ( auto const & name : tunable ) host_->xgc()->tuningConfigIs( name + "/1" )->frequencyIs( 193100000 );
+      }
       return *host_;
    }
+   bool tuneLasers_ = true;
    VantrelHost::Host & host() { return *host_; }
    Vyr::PtrInterface & root() { return *host_->rootSm(); }
    Moduvar::ModuvarAgentSm & agentRoot() {

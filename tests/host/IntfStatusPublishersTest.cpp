@@ -5,6 +5,7 @@
 // mounted and relayed per PHY agent.
 #include "HostFixture.h"
 
+#include "Hardware/L1Topology.h"
 #include "Interface/Subdomain.h"
 #include "Xcvr/IntfNames.h"
 #include "Vantrel/status/EthIntfXcvrStatusHelper.h"
@@ -267,6 +268,62 @@ TEST_F( SliceGeneration, AValidGenerationRunsThePassForEveryTransceiver ) {
    EXPECT_FALSE( root.slotGenerationDel() );
    other->generationIs( 2, true );
    EXPECT_EQ( calls(), 6 * n );
+}
+
+// A transceiver belongs to the subdomain of its lowest lane's interface, as
+// the topology places that interface; each transceiver of a subdomain hands
+// it to the platform's creator once per pass.
+TEST_F( SliceGeneration, ATransceiversSubdomainIsThatOfItsLowestLanesInterface ) {
+   VantrelHost::SwitchDesc sw;
+   auto four = slot( "Ethernet1", K::qsfp );
+   four.lanes = 4;
+   four.interfaces = 4;
+   sw.slots.push_back( four );
+   sw.slots.push_back( slot( "Ethernet2", K::sfp ) );
+   auto & h = start( sw );
+   auto const topo = Vyr::ptrCast< Vyr::Dir >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( h.rootObjects().at( "topoDir" ) ) );
+   ASSERT_TRUE( topo );
+   auto const slices = Vyr::ptrCast< Vyr::Dir >( topo->entityPtr( "slice" ) );
+   auto const slice = slices ? Vyr::ptrCast< Vyr::Dir >( slices->entityPtr( VantrelHost::Host::sliceName ) ) : Vyr::Ptr< Vyr::Dir >();
+   ASSERT_TRUE( slice );
+   auto const placed = Vyr::make< Vyr::Dir >( "subdomain" );
+   slice->entityIs( placed );
+   auto place = [ & ]( std::string const & intf, std::string const & subdomain ) {
+      auto e = Vyr::make< Hardware::L1Topology::IntfSubdomain >( intf );
+      e->subdomainIs( subdomain );
+      placed->entityIs( e );
+   };
+   auto const c = host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr );
+   ASSERT_TRUE( c );
+   auto const names = Xcvr::intfNamesOf( *c );
+   ASSERT_EQ( names.size(), 4u );
+   for ( auto const & [ lane, intf ] : names ) place( intf, lane == names.begin()->first ? "A" : "B" );
+   place( "Ethernet2", "A" );
+
+   h.slotGeneration()->generationIs( 2, true );
+   ASSERT_TRUE( statusSide( "A" ) );
+   EXPECT_EQ( statusSide( "A" )->xcvrCreatorCalls(), 2u );
+   EXPECT_FALSE( statusSide( "B" ) ) << "only the lowest lane's interface places a transceiver";
+}
+
+// With the card's power generation, a pass gives both subdomain entities
+// its current generation.
+TEST_F( SliceGeneration, BothSubdomainEntitiesTakeTheCardPowerGeneration ) {
+   auto & h = start( emptyCages() );
+   auto const object = [ & ]( char const * name ) {
+      return std::get< Vyr::Ptr< Vyr::PtrInterface > >( h.rootObjects().at( name ) );
+   };
+   auto const power = Vyr::ptrCast< Zumb::GenerationEntity >( object( "l1CardPowerGeneration" ) );
+   auto const configs = Vyr::ptrCast< Vyr::Dir >( object( "subdomainIntfSlotConfigDir" ) );
+   ASSERT_TRUE( power && configs );
+   power->generationIs( 7, true );
+   h.slotGeneration()->generationIs( 2, true );
+   auto const config = Vyr::ptrCast< Interface::SubdomainIntfSlotConfigDir >( configs->entityPtr( "1" ) );
+   ASSERT_TRUE( statusSide() && config );
+   EXPECT_EQ( statusSide()->generationId(), 7u );
+   EXPECT_TRUE( statusSide()->generationValid() );
+   EXPECT_EQ( config->generationId(), 7u );
+   EXPECT_TRUE( config->generationValid() );
 }
 
 // ---------------------------------------------------------------- PHY agents

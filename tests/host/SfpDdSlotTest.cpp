@@ -240,6 +240,11 @@ TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
    auto adapter = creator->cmisToSfpAdapter();
    ASSERT_TRUE( adapter );
    EXPECT_EQ( creator->currentAdaptedXcvrType(), Xcvr::XcvrType::sfpPlus );
+   // The slot's adapter status says which adapter is in use.
+   auto const & inUse = creator->adapterStatus();
+   ASSERT_TRUE( inUse );
+   EXPECT_EQ( inUse->adapterTypeInUseMap().size(), 1u );
+   EXPECT_EQ( inUse->adapterTypeInUse( Xcvr::AdapterType::cmisToSfp ), true );
    // The nested controller configuration carries the slot's input generation.
    auto const & input = r.osfpCtrlSm( "Ethernet1" )->ocsd()->config();
    ASSERT_TRUE( input );
@@ -266,6 +271,7 @@ TEST_F( SfpDdSlot, SfpModuleBehindTheAdapterGetsTheNestedController ) {
    config->generationIs( 8, true );
    EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
    EXPECT_FALSE( creator->cmisToSfpAdapter() );
+   EXPECT_TRUE( inUse->adapterTypeInUseMap().empty() );
    // The adapter's going took the nested entities out of the cage's status.
    EXPECT_FALSE( cmis->sfpStatus() );
    EXPECT_FALSE( cmis->sfpConfig() );

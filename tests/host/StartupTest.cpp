@@ -98,6 +98,32 @@ TEST_F( HostTest, XcvrWarmWaitsForEveryCmisSlotToBeWarm ) {
    EXPECT_EQ( agentRoot().startupPhase(), Phase::startupComplete );
 }
 
+// An SFP module in an SFP-DD cage is run by the SFP controller behind the
+// adapter: the cage's status in use is that controller's, so the cage counts
+// as warm once it has the module warm, and start-up completes.
+TEST_F( HostTest, AnSfpInAnSfpDdCageCompletesXcvrWarm ) {
+   VantrelHost::SwitchDesc sw;
+   VantrelHost::SlotDesc s;
+   s.name = "Ethernet1";
+   s.kind = K::sfpDd;
+   s.lanes = 2;
+   s.maxPowerW = 5.0;
+   s.module = VantrelHost::ModuleDesc{ std::string( VANTREL_SOURCE_DIR ) +
+                                       "/examples/modules/sff-db/37-finisar-corp-ftlx8571d3bcl.hex" };
+   sw.slots.push_back( s );
+   auto & h = start( sw );
+   h.runFor( 30 );
+   auto const st = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( st && st->sfpStatus() );
+   EXPECT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( st->typeInUse(), Xcvr::XcvrType::sfpPlus );
+   EXPECT_EQ( st->statusInUse().ptr(), st->sfpStatus().ptr() );
+   EXPECT_TRUE( st->sfpStatus()->warm() );
+   EXPECT_NE( h.statusTable().find( "sfpDd>sfp" ), std::string::npos ) << h.statusTable();
+   ASSERT_TRUE( h.xcvrWarmAt() );
+   EXPECT_EQ( agentRoot().startupPhase(), Phase::startupComplete );
+}
+
 TEST_F( HostTest, XcvrWarmWaitsForTheTransceiverConfiguration ) {
    VantrelHost::HostOptions o;
    o.xcvrConfigReady = false;

@@ -7,12 +7,16 @@
 #include "tests/sfp/SfpSlotTest.h"
 
 #include "Interface/EthIntf.h"
+#include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
+#include "Vantrel/agent/ModuvarAgent.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "sim/QsfpToSfpAdapter.h"
 #include "sim/SfpBaseTModule.h"
 #include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
 #include "host/SwitchFile.h"
+
+#include <algorithm>
 
 
 namespace {
@@ -105,6 +109,18 @@ TEST_F( QsfpAdapterSfp, RemovalEndsTheNestedControllerAndTheAdapter ) {
    ASSERT_TRUE( st );
    ASSERT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
    auto const gen = st->generationId();
+   // The SFP's A0h is the cage's identification entry 1, kept as read and
+   // not decoded as a QSFP page: no power class, no checksum verdict, no
+   // vendor information or media type in the QSFP status.
+   ASSERT_TRUE( st->sff8472IdEepromContents() );
+   EXPECT_EQ( q->sfpIdEepromContents(), st->sff8472IdEepromContents()->bytes() );
+   ASSERT_FALSE( q->sfpIdEepromContents().empty() );
+   EXPECT_EQ( q->sfpIdEepromContents()[ 0 ], 0x03 );
+   EXPECT_FALSE( q->sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::upperPage00 ) );
+   EXPECT_EQ( q->powerClass(), 0 );
+   EXPECT_TRUE( q->idEepromChecksumValidMap().empty() );
+   EXPECT_EQ( q->vendorInfo(), Xcvr::VendorInfo{} );
+   EXPECT_EQ( q->mediaType(), "" );
    auto ixs = intfXcvrStatus();
    ASSERT_TRUE( ixs );
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
@@ -120,6 +136,7 @@ TEST_F( QsfpAdapterSfp, RemovalEndsTheNestedControllerAndTheAdapter ) {
    EXPECT_FALSE( q->adapterPresent() );
    EXPECT_FALSE( q->swizzled() );
    EXPECT_EQ( q->typeInUse(), Xcvr::XcvrType::qsfpPlus );
+   EXPECT_TRUE( q->sfpIdEepromContents().empty() );
    // Nothing polls the empty cage.
    accel().clearLog();
    host().runFor( 10.0 );
@@ -130,6 +147,11 @@ TEST_F( QsfpAdapterSfp, RemovalEndsTheNestedControllerAndTheAdapter ) {
    host().runFor( 12.0 );
    EXPECT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
    EXPECT_FALSE( qsfp()->qsfpToSfpSwizzler() );
+   // A QSFP module's upper page 00h is decoded as ever.
+   EXPECT_TRUE( q->sff8436IdEepromContents().hasPage( Xcvr::Sff8436PageId::upperPage00 ) );
+   EXPECT_FALSE( q->idEepromChecksumValidMap().empty() );
+   EXPECT_NE( q->vendorInfo(), Xcvr::VendorInfo{} );
+   EXPECT_TRUE( q->sfpIdEepromContents().empty() );
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
    host().runFor( 1.0 );
    ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sr10g ), &err, "qsa" ) ) << err;
@@ -322,6 +344,30 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    EXPECT_TRUE( host().slotHardware( "Ethernet1" )->status()->intL() );
    EXPECT_FALSE( nestedStatus->rxLos() );
    sfpModule()->txFaultIs( false );
+   host().runFor( 0.1 );
+   // The RX_LOS changes are the cage's interrupt-line changes, counted by
+   // the cage; TX_FAULT never changes.
+   auto const cage =
+      Vyr::ptrCast< Hardware::Moduvar::QsfpPlusControllerStatus >( host().slotHardware( "Ethernet1" )->status() );
+   ASSERT_TRUE( cage );
+   auto const losChanges = nestedStatus->rxLosChanges();
+   EXPECT_EQ( losChanges, cage->interruptStatusChanged() );
+   EXPECT_GE( losChanges, 2u );
+   sfpModule()->rxLosIs( true );
+   sfpModule()->txFaultIs( true );
+   host().runFor( 0.1 );
+   EXPECT_EQ( nestedStatus->rxLosChanges(), losChanges + 1 );
+   EXPECT_EQ( nestedStatus->txFaultChanges(), 0u );
+   EXPECT_FALSE( nestedStatus->txFault() );
+   sfpModule()->rxLosIs( false );
+   sfpModule()->txFaultIs( false );
+   host().runFor( 0.1 );
+   EXPECT_EQ( nestedStatus->rxLosChanges(), cage->interruptStatusChanged() );
+   // A count that moves without the level (the line went and came back
+   // between two samples) crosses too.
+   cage->interruptStatusChangedIs( cage->interruptStatusChanged() + 2 );
+   EXPECT_EQ( nestedStatus->rxLosChanges(), cage->interruptStatusChanged() );
+   EXPECT_FALSE( nestedStatus->rxLos() );
 
    // The nested status reaches the QSFP status, generation id last.
    auto q = qstatus();
@@ -333,6 +379,19 @@ TEST_F( QsfpAdapterSfp, PassiveAdapterCarriesTxDisableOnResetAndRxLosOnTheInterr
    EXPECT_EQ( q->xcvrStats(), st->xcvrStats() );
    EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().rxLosPin, 1 );
    EXPECT_EQ( q->sfpConfig()->sfpSlotCapabilities().txDisablePin, 1 );
+   // The cage's operational mode reaches the nested status and
+   // configuration, and through the latter the cage's configuration again.
+   rt()->operationalModeIs( 1 );
+   EXPECT_EQ( nestedStatus->operationalMode(), 1 );
+   EXPECT_EQ( pins->operationalMode(), 1 );
+   EXPECT_EQ( rt()->operationalMode(), 1 );
+   rt()->operationalModeIs( 0 );
+   EXPECT_EQ( nestedStatus->operationalMode(), 0 );
+   EXPECT_EQ( pins->operationalMode(), 0 );
+   // Out of diagnostics the nested controller runs the module again.
+   host().runFor( 12.0 );
+   EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
+   EXPECT_EQ( q->presence(), Xcvr::XcvrPresence::xcvrPresent );
 }
 
 // Behind a QSA28 the cage's reset stays released whatever the nested
@@ -416,6 +475,39 @@ TEST_F( QsfpAdapterSfp, SameInputsReuseTheAdapterManager ) {
    EXPECT_NE( second, first );
    EXPECT_NE( second->sfpPlusCtrlSm(), sm );
    EXPECT_FALSE( first->sfpPlusCtrlSm() );
+}
+
+// The QSFP slot's adapter creator holds a QSFP-to-SFP adapter only when one
+// is handed to its builder (the QSFP controller runs its own): the same
+// inputs give the same adapter, other inputs a new one in its place, and a
+// new adapter generation leaves it alone.
+TEST_F( QsfpAdapterSfp, CreatorHoldsAQsfpToSfpAdapterOnlyThroughItsBuilder ) {
+   startWith( "", "" );
+   host().runFor( 1.0 );
+   auto & r = agentRoot();
+   auto creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( creator );
+   EXPECT_FALSE( creator->qsfpToSfpAdapter() );
+   EXPECT_FALSE( creator->cmisToQsfpAdapter() );
+   Moduvar::QsfpToSfpSwizzlerHandles h;
+   h.name = "Ethernet1";
+   h.qsfpXcvrStatus = Vyr::make< Xcvr::QsfpNewStatus >( "scratch" );
+   auto const first = creator->qsfpToSfpAdapterIs( h );
+   ASSERT_TRUE( first );
+   EXPECT_EQ( creator->qsfpToSfpAdapterIs( h ), first );
+   h.relluRestart = true;
+   auto const second = creator->qsfpToSfpAdapterIs( h );
+   EXPECT_NE( second, first );
+   EXPECT_EQ( creator->qsfpToSfpAdapter(), second );
+   auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   ASSERT_TRUE( config );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( config->generationId() + 1, true );
+   EXPECT_EQ( creator->qsfpToSfpAdapter(), second ) << "only the CMIS-to-SFP adapter is the generation's";
+   EXPECT_FALSE( creator->cmisToSfpAdapter() ) << "a QSFP slot gets none";
+   EXPECT_EQ( creator->qsfpToSfpAdapterDel(), second );
+   EXPECT_FALSE( creator->qsfpToSfpAdapter() );
+   EXPECT_FALSE( creator->cmisToQsfpAdapterDel() );
 }
 
 // The switch file puts an adapter with an SFP in a QSFP slot; an adapter
@@ -962,6 +1054,35 @@ TEST_P( QsfpAdapterSfpEarlyRestart, RestartBeforeTheSfpIsPublishedIdentifiesTheA
    EXPECT_EQ( nestedState(), SfpCtrlState::monitoring );
    expectIdentified( *q->sfpStatus() );
    EXPECT_FALSE( sfpModule()->transmitterDisabled() );
+}
+
+// Behind a QSFP-to-SFP adapter only lane 0 carries the SFP module: the PHY
+// sequence status of an interface on another lane of the QSFP slot is not
+// relayed to the SFP controller; lane 0's is.
+TEST_F( QsfpAdapterSfp, ALaneOtherThanZeroIsNotRelayedToTheSfp ) {
+   using P = Interface::PhySignalStatus;
+   auto s = qsfpSlot( moduleImage( sr10g ), 4 );
+   s.module->adapter = "qsa";
+   auto & sink = Vyr::TraceSink::instance();
+   sink.capture( true );
+   sink.levelIs( "XcvrSequenceStatusSm", 4 );
+   startSlot( s, "qsa" );
+   host().runFor( 12.0 );
+   ASSERT_EQ( nestedState(), SfpCtrlState::monitoring );
+   auto const lane = qsfp()->qsfpLane( "Ethernet1/3" );
+   ASSERT_TRUE( lane );
+   ASSERT_EQ( *lane, 2 );
+   auto const traced = [ & ]( std::string const & text ) {
+      auto const & c = sink.captured();
+      return std::count_if( c.begin(), c.end(), [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
+   };
+   host().extPhySignalStatusIs( "Ethernet1/3", P::phySignalNotReady );
+   host().runFor( 0.5 );
+   EXPECT_GE( traced( "QSFP interface w/QSA adapter Ethernet1/3 not a lane0; operation ignored" ), 1 );
+   EXPECT_EQ( traced( "QSFP interface w/QSA adapter Ethernet1/3 calling" ), 0 );
+   host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalNotReady );
+   host().runFor( 0.5 );
+   EXPECT_GE( traced( "QSFP interface w/QSA adapter Ethernet1/1 calling handlePhySignalStatus of SFP+" ), 1 );
 }
 
 } // namespace

@@ -185,6 +185,50 @@ TEST( SimSlotHardwareKinds, SfpWithoutTxDisablePinLeavesTheModuleAlone ) {
    EXPECT_FALSE( other->txDisable() );
 }
 
+// An SFP slot counts each change of its RX_LOS and TX_FAULT levels, a QSFP
+// slot each change of its interrupt line; a level that stays counts nothing.
+class LineModule : public PinModule {
+ public:
+   using PinModule::rxLosOutIs;
+   using PinModule::txFaultOutIs;
+};
+
+TEST( SimSlotHardwareKinds, LineChangesAreCounted ) {
+   Vyr::EventLoop loop;
+   auto dir = Vyr::make< ConfigDir >( "config" );
+   auto sfp = Vyr::make< SfpPlusControllerStatus >( "Et1" );
+   auto hw = std::make_unique< SlotHardware >( "Et1", sfp, nullptr, dir, "sfpPlusControllerConfig" );
+   auto m = Vyr::make< LineModule >();
+   m->rxLosOutIs( true );
+   hw->insert( m );
+   EXPECT_TRUE( sfp->rxLos() );
+   EXPECT_EQ( sfp->rxLosChanges(), 1u );
+   EXPECT_EQ( sfp->txFaultChanges(), 0u );
+   m->txFaultOutIs( true );
+   m->txFaultOutIs( false );
+   EXPECT_EQ( sfp->txFaultChanges(), 2u );
+   EXPECT_EQ( sfp->rxLosChanges(), 1u );
+   m->rxLosOutIs( false );
+   EXPECT_EQ( sfp->rxLosChanges(), 2u );
+   EXPECT_EQ( sfp->txFaultChanges(), 2u );
+   m->txFaultOutIs( true );
+   hw->remove();  // the lines fall with the module
+   EXPECT_FALSE( sfp->txFault() );
+   EXPECT_EQ( sfp->txFaultChanges(), 4u );
+   EXPECT_EQ( sfp->rxLosChanges(), 2u );
+
+   auto qsfp = Vyr::make< QsfpPlusControllerStatus >( "Et2" );
+   auto qhw = std::make_unique< SlotHardware >( "Et2", qsfp, nullptr, dir, "qsfpPlusControllerConfig" );
+   auto q = Vyr::make< PinModule >();
+   qhw->insert( q );
+   EXPECT_EQ( qsfp->interruptStatusChanged(), 0u );
+   q->interruptIs( true );
+   EXPECT_FALSE( qsfp->intL() );
+   EXPECT_EQ( qsfp->interruptStatusChanged(), 1u );
+   q->interruptIs( false );
+   EXPECT_EQ( qsfp->interruptStatusChanged(), 2u );
+}
+
 TEST( SimSlotHardwareLifetime, DyingWithPinsInFlightCancelsItsTimers ) {
    Vyr::EventLoop loop;
    auto const before = Vyr::liveObjectCount();

@@ -227,6 +227,28 @@ namespace {
 
 // Our own QSFP28 images: identified, checksums valid, power classes and page
 // 03h thresholds as made.
+// While an adapter holds the status, entry 1 is the SFP's A0h as given,
+// left undecoded; clearing the contents drops it, as does a write of entry
+// 1 once no adapter holds the status.
+TEST( Sff8436, AdapterHeldEntryOneIsTheSfpsBytes ) {
+   QsfpNewStatus st( "Ethernet1" );
+   std::uint8_t const one = static_cast< std::uint8_t >( Sff8436PageId::upperPage00 );
+   std::vector< std::uint8_t > a0( 128, 0 );
+   a0[ 0 ] = 0x03;
+   st.sfpAdapterHold();
+   st.idEepromContentsIs( one, a0 );
+   EXPECT_EQ( st.sfpIdEepromContents(), a0 );
+   EXPECT_FALSE( st.sff8436IdEepromContents().hasPage( Sff8436PageId::upperPage00 ) );
+   st.clearIdEepromContents();
+   EXPECT_TRUE( st.sfpIdEepromContents().empty() );
+   st.idEepromContentsIs( one, a0 );
+   st.sfpAdapterRelease();
+   EXPECT_FALSE( st.sfpAdapterHeld() );
+   st.idEepromContentsIs( one, std::vector< std::uint8_t >( 128, 0 ) );
+   EXPECT_TRUE( st.sfpIdEepromContents().empty() );
+   EXPECT_TRUE( st.sff8436IdEepromContents().hasPage( Sff8436PageId::upperPage00 ) );
+}
+
 TEST( Sff8436, OurOwnImages ) {
    std::string const dir = std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/";
    struct Case {
