@@ -606,11 +606,11 @@ auto inputOf( T const & x ) {
          it->second = v;                                                          \
       }                                                                           \
       /* The key's text only for someone listening. */                            \
-      if ( hasNotifiees() ) notify( Attr::n, ::Vyr::keyToString( k ) );           \
+      if ( hasNotifieesFor( Attr::n ) ) notify( Attr::n, ::Vyr::keyToString( k ) );           \
    }                                                                              \
    void n##Del( K const & k ) {                                                   \
       K const key = k; /* k may name the entry being erased */                    \
-      if ( n##_.erase( key ) && hasNotifiees() ) {                                \
+      if ( n##_.erase( key ) && hasNotifieesFor( Attr::n ) ) {                                \
          notify( Attr::n, ::Vyr::keyToString( key ) );                            \
       }                                                                           \
    }                                                                              \
@@ -634,14 +634,14 @@ auto inputOf( T const & x ) {
       return ::Vyr::instantiateKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >( \
          n##_, [ this ]( auto... none ) { return ::Vyr::ownerName( *this, none... ); }, #n, \
          [ this ]( ::Vyr::KeyOf< T > const & k ) {                                \
-            if ( hasNotifiees() ) notify( Attr::n, ::Vyr::keyToString( k ) );     \
+            if ( hasNotifieesFor( Attr::n ) ) notify( Attr::n, ::Vyr::keyToString( k ) );     \
          },                                                                       \
          std::forward< A_ >( a )... );                                            \
    }                                                                              \
    ::Vyr::Ptr< T > n##Del( ::Vyr::KeyOf< T > const & k ) {                        \
       return ::Vyr::detachKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >(  \
          n##_, k, [ this ]( ::Vyr::KeyOf< T > const & key ) {                     \
-            if ( hasNotifiees() ) notify( Attr::n, ::Vyr::keyToString( key ) );   \
+            if ( hasNotifieesFor( Attr::n ) ) notify( Attr::n, ::Vyr::keyToString( key ) );   \
          } );                                                                     \
    }                                                                              \
    void n##DelAll() {                                                             \

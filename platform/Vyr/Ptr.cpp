@@ -18,6 +18,20 @@ PtrInterface::~PtrInterface() { --gLiveObjects; }
 
 void PtrInterface::notifieeAdd( NotifieeConst * n ) const {
    notifiees_.push_back( n );
+   interestMask_ |= n->interestMask();
+}
+
+void PtrInterface::interestMaskRefresh() const {
+   std::uint64_t m = 0;
+   for ( NotifieeConst const * n : notifiees_ ) {
+      if ( n ) m |= n->interestMask();
+   }
+   interestMask_ = m;
+}
+
+std::string const & PtrInterface::noKey() {
+   static std::string const none;
+   return none;
 }
 
 void PtrInterface::notifieeDel( NotifieeConst * n ) const {
@@ -31,6 +45,7 @@ void PtrInterface::notifieeDel( NotifieeConst * n ) const {
    } else {
       notifiees_.erase( it );
    }
+   interestMaskRefresh();
 }
 
 std::size_t PtrInterface::notifieeCount() const {
@@ -39,10 +54,7 @@ std::size_t PtrInterface::notifieeCount() const {
                      []( NotifieeConst * n ) { return n != nullptr; } ) );
 }
 
-void PtrInterface::notify( std::string_view attr, std::string const & key ) const {
-   if ( !notificationActive_ || notifiees_.empty() ) {
-      return;
-   }
+void PtrInterface::deliver( std::string_view attr, std::string const & key ) const {
    // Keep ourselves alive while watchers run: one of them may drop the last
    // reference. Objects still under construction (no reference yet) are left
    // alone.
@@ -66,6 +78,14 @@ void PtrInterface::notify( std::string_view attr, std::string const & key ) cons
 }
 
 NotifieeConst::~NotifieeConst() { notifierIs( nullptr ); }
+
+void NotifieeConst::attributesOfInterestIs( std::initializer_list< std::string_view > attrs ) {
+   interest_.assign( attrs.begin(), attrs.end() );
+   std::uint64_t m = interest_.empty() ? ~std::uint64_t( 0 ) : 0;
+   for ( std::string_view a : interest_ ) m |= PtrInterface::attrBits( a );
+   interestMask_ = m;
+   if ( notifier_ ) notifier_->interestMaskRefresh();
+}
 
 void NotifieeConst::notifierIs( PtrInterface const * n ) {
    if ( notifier_.ptr() == n ) {
