@@ -140,7 +140,12 @@ QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
       vyrClock_ = std::make_unique< Vyr::ClockReactor< QsfpPlusCtrlSm > >(
          h_.clock, this, &QsfpPlusCtrlSm::handleTimeout );
    }
-   if ( h_.xcvrStatus ) vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
+   if ( h_.xcvrStatus ) {
+      vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
+      using A = Xcvr::QsfpNewStatus::Attr;
+      statsCopiesChanged_ =
+         std::make_unique< Vantrel::AttributeChangeFlag >( h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStats, A::xcvrStats } );
+   }
    if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
    if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
    handleInitialized();

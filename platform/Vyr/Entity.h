@@ -44,10 +44,14 @@ class Dir : public Entity {
    void entityIs( Ptr< Entity > const & e );
    Ptr< Entity > entityDel( std::string const & name );
    std::map< std::string, Ptr< Entity > > const & entities() const { return entities_; }
+   // Moves with every entry added, replaced or removed, notified or not: a
+   // look-up kept by a caller holds while it stands still.
+   std::uint64_t entitiesGeneration() const { return generation_; }
    void visitFields( FieldVisitor & v ) override;
 
  private:
    std::map< std::string, Ptr< Entity > > entities_;
+   std::uint64_t generation_ = 0;
 };
 
 template< class M >
