@@ -55,6 +55,17 @@ std::size_t PtrInterface::notifieeCount() const {
 }
 
 void PtrInterface::deliver( std::string_view attr, std::string const & key ) const {
+   // The name's bits once, and each watcher's own bits before its names:
+   // most watchers are passed over in a few instructions.
+   std::uint64_t const b = attrBits( attr );
+   auto const wants = [ & ]( NotifieeConst * n ) {
+      return n && ( n->interestMask() & b ) == b && n->hasNotificationActive() && !n->isZombie() &&
+             n->interestedIn( attr );
+   };
+   std::size_t const count = notifiees_.size();
+   std::size_t i = 0;
+   while ( i < count && !wants( notifiees_[ i ] ) ) ++i;
+   if ( i == count ) return;  // nobody wants it after all
    // Keep ourselves alive while watchers run: one of them may drop the last
    // reference. Objects still under construction (no reference yet) are left
    // alone.
@@ -63,12 +74,10 @@ void PtrInterface::deliver( std::string_view attr, std::string const & key ) con
       self = Ptr< PtrInterface const >( this );
    }
    ++notifyDepth_;
-   std::size_t const count = notifiees_.size();
-   for ( std::size_t i = 0; i < count && i < notifiees_.size(); ++i ) {
+   notifiees_[ i ]->onAttribute( attr, key );  // the first that wants it, just found
+   for ( ++i; i < count && i < notifiees_.size(); ++i ) {
       NotifieeConst * n = notifiees_[ i ];
-      if ( n && n->hasNotificationActive() && !n->isZombie() && n->interestedIn( attr ) ) {
-         n->onAttribute( attr, key );
-      }
+      if ( wants( n ) ) n->onAttribute( attr, key );
    }
    if ( --notifyDepth_ == 0 && notifieesDirty_ ) {
       notifiees_.erase( std::remove( notifiees_.begin(), notifiees_.end(), nullptr ),
