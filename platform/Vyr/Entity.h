@@ -173,6 +173,16 @@ class PackedMap {
       if ( it != e_.end() && !( k < it->first ) ) return { it, false };
       return { e_.insert( it, value_type( k, v ) ), true };
    }
+   // The same, looking first at hint (where the entry would be when a run of
+   // keys is set in order): no search when it is right.
+   std::pair< iterator, bool > try_emplace( const_iterator hint, K const & k, V const & v ) {
+      auto const at = e_.begin() + ( hint - e_.cbegin() );
+      if ( hint != e_.cend() && !( hint->first < k ) && !( k < hint->first ) ) return { at, false };
+      if ( ( hint == e_.cend() || k < hint->first ) && ( hint == e_.cbegin() || ( hint - 1 )->first < k ) ) {
+         return { e_.insert( hint, value_type( k, v ) ), true };
+      }
+      return try_emplace( k, v );
+   }
    std::size_t erase( K const & k ) {
       auto it = find( k );
       if ( it == e_.end() ) return 0;
