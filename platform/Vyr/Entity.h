@@ -543,6 +543,10 @@ auto inputOf( T const & x ) {
 // Changes notified without a field of their own are listed as a second
 // argument: #define MY_EVENTS( N ) N( generation )   VYR_FIELDS( MY_FIELDS, MY_EVENTS )
 #define VYR_OPTS_( ... ) ::Vyr::FieldOpts{ __VA_ARGS__ }
+// A declared field's name bits (Vyr::PtrInterface::attrBits), made by the
+// compiler, and the notification of a change of that field.
+#define VYR_ATTR_BITS_( n ) ( std::integral_constant< std::uint64_t, ::Vyr::PtrInterface::attrBits( Attr::n ) >::value )
+#define VYR_NOTIFY_( n ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ) )
 
 // At global scope: members of type T in owned keyed collections are kept
 // under keys of type K (see Vyr::InstanceKeyOf).
@@ -561,7 +565,7 @@ auto inputOf( T const & x ) {
    void n##Is( T const & v ) {                                                    \
       if ( !( n##_ == v ) ) {                                                     \
          n##_ = v;                                                                \
-         notify( Attr::n );                                                       \
+         VYR_NOTIFY_( n );                                                       \
       }                                                                           \
    }                                                                              \
    template< class U_ = T >                                                       \
@@ -579,7 +583,7 @@ auto inputOf( T const & x ) {
    void n##Is( ::Vyr::Ptr< T > const & v ) {                                      \
       if ( n##_.ptr() != v.ptr() ) {                                              \
          n##_ = v;                                                                \
-         notify( Attr::n );                                                       \
+         VYR_NOTIFY_( n );                                                       \
       }                                                                           \
    }                                                                              \
    template< class... A_ >                                                        \
@@ -588,13 +592,13 @@ auto inputOf( T const & x ) {
       if constexpr ( sizeof...( A_ ) == 0 && !std::is_default_constructible_v< T > ) { \
          return n##Is( ::Vyr::ownerName( *this, a... ) );                         \
       } else {                                                                    \
-         ::Vyr::instantiateInto< OPTS >( n##_, #n, this, [ this ] { notify( Attr::n ); }, \
+         ::Vyr::instantiateInto< OPTS >( n##_, #n, this, [ this ] { VYR_NOTIFY_( n ); }, \
                                          std::forward< A_ >( a )... );            \
          return n##_;                                                             \
       }                                                                           \
    }                                                                              \
    ::Vyr::Ptr< T > n##Del() {                                                     \
-      return ::Vyr::detach< OPTS >( n##_, [ this ] { notify( Attr::n ); } );      \
+      return ::Vyr::detach< OPTS >( n##_, [ this ] { VYR_NOTIFY_( n ); } );      \
    }
 
 #define VYR_DECL_P( T, n, ... ) VYR_DECL_REF_( T, n, VYR_OPTS_( __VA_ARGS__ ) )
@@ -620,12 +624,12 @@ auto inputOf( T const & x ) {
          it->second = v;                                                          \
       }                                                                           \
       /* The key's text only for someone listening. */                            \
-      if ( hasNotifieesFor( Attr::n ) ) notify( Attr::n, ::Vyr::keyToString( k ) );           \
+      if ( hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( k ) );           \
    }                                                                              \
    void n##Del( K const & k ) {                                                   \
       K const key = k; /* k may name the entry being erased */                    \
-      if ( n##_.erase( key ) && hasNotifieesFor( Attr::n ) ) {                                \
-         notify( Attr::n, ::Vyr::keyToString( key ) );                            \
+      if ( n##_.erase( key ) && hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) {                                \
+         notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( key ) );                            \
       }                                                                           \
    }                                                                              \
    void n##DelAll() {                                                             \
@@ -648,14 +652,14 @@ auto inputOf( T const & x ) {
       return ::Vyr::instantiateKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >( \
          n##_, [ this ]( auto... none ) { return ::Vyr::ownerName( *this, none... ); }, #n, \
          [ this ]( ::Vyr::KeyOf< T > const & k ) {                                \
-            if ( hasNotifieesFor( Attr::n ) ) notify( Attr::n, ::Vyr::keyToString( k ) );     \
+            if ( hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( k ) );     \
          },                                                                       \
          std::forward< A_ >( a )... );                                            \
    }                                                                              \
    ::Vyr::Ptr< T > n##Del( ::Vyr::KeyOf< T > const & k ) {                        \
       return ::Vyr::detachKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >(  \
          n##_, k, [ this ]( ::Vyr::KeyOf< T > const & key ) {                     \
-            if ( hasNotifieesFor( Attr::n ) ) notify( Attr::n, ::Vyr::keyToString( key ) );   \
+            if ( hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( key ) );   \
          } );                                                                     \
    }                                                                              \
    void n##DelAll() {                                                             \

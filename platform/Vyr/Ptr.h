@@ -45,6 +45,14 @@ class PtrInterface {
    void notify( std::string_view attr, std::string const & key ) const {
       if ( hasNotifieesFor( attr ) ) deliver( attr, key );
    }
+   // The same with the name's bits known where it is a constant (the
+   // setters of declared fields: see VYR_FIELDS).
+   void notifyWithBits( std::string_view attr, std::uint64_t bits ) const {
+      if ( hasNotifieesForBits( bits ) ) deliver( attr, noKey() );
+   }
+   void notifyWithBits( std::string_view attr, std::uint64_t bits, std::string const & key ) const {
+      if ( hasNotifieesForBits( bits ) ) deliver( attr, key );
+   }
    // Whether a notification now would reach anyone: callers skip building
    // a key's text when it would not.
    bool hasNotifiees() const { return notificationActive_ && !notifiees_.empty(); }
@@ -52,7 +60,12 @@ class PtrInterface {
    // it. True may still reach nobody (a rare overlap of two names' bits, or
    // a watcher switched off); delivery then tests each watcher exactly.
    bool hasNotifieesFor( std::string_view attr ) const {
+      // Nobody registered: no name to look at.
+      if ( !notificationActive_ || interestMask_ == 0 ) return false;
       std::uint64_t const b = attrBits( attr );
+      return ( interestMask_ & b ) == b;
+   }
+   bool hasNotifieesForBits( std::uint64_t b ) const {
       return notificationActive_ && ( interestMask_ & b ) == b;
    }
    std::size_t notifieeCount() const;
