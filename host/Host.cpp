@@ -66,7 +66,10 @@ struct Host::Cells {
 // holds them back.
 class Host::QsfpPhys : public Vyr::NotifieeConst {
  public:
-   QsfpPhys( Vyr::EventLoop & loop ) : loop_( loop ), inUse_( this ) {}
+   QsfpPhys( Vyr::EventLoop & loop ) : loop_( loop ), inUse_( this ) {
+      using A = Xcvr::XcvrNewStatus::Attr;
+      attributesOfInterestIs( { A::statusInUse, A::warm, A::presence } );
+   }
    ~QsfpPhys() override {
       if ( timer_ ) loop_.cancel( timer_ );
       inUse_.notifierIs( nullptr );
@@ -93,7 +96,9 @@ class Host::QsfpPhys : public Vyr::NotifieeConst {
  private:
    // The nested status an adapter's module is published in.
    struct InUse : Vyr::NotifieeConst {
-      explicit InUse( QsfpPhys * o ) : owner( o ) {}
+      explicit InUse( QsfpPhys * o ) : owner( o ) {
+         attributesOfInterestIs( { Xcvr::XcvrNewStatus::Attr::warm, Xcvr::XcvrNewStatus::Attr::presence } );
+      }
       void onAttribute( std::string_view attr, std::string const & ) override {
          using A = Xcvr::XcvrNewStatus::Attr;
          if ( attr == A::warm || attr == A::presence ) owner->update();

@@ -30,6 +30,74 @@ TEST( Platform, AttributesNotifyOnlyOnChange ) {
                                                     "idEepromChecksumValid[0]" } ) );
 }
 
+// A watcher that lists the attributes it reacts to is called for those alone,
+// set and erased entries of a collection among them; one that lists nothing
+// is called for every attribute, as before.
+TEST( Platform, WatcherIsCalledOnlyForTheAttributesItDeclares ) {
+   auto s = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
+   using A = Xcvr::CmisStatus::Attr;
+   Watcher all, some;
+   some.attributesOfInterestIs( { A::warm, A::idEepromChecksumValid } );
+   all.notifierIs( s.ptr() );
+   some.notifierIs( s.ptr() );
+   s->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+   s->warmIs( true );
+   s->lastDomThresholdsUpdateTimeIs( 1.0 );
+   s->idEepromChecksumValidIs( 0, false );
+   s->idEepromChecksumValidDel( 0 );
+   EXPECT_EQ( all.seen, ( std::vector< std::string >{ "presence", "warm", "lastDomThresholdsUpdateTime",
+                                                      "idEepromChecksumValid[0]", "idEepromChecksumValid[0]" } ) );
+   EXPECT_EQ( some.seen, ( std::vector< std::string >{ "warm", "idEepromChecksumValid[0]",
+                                                       "idEepromChecksumValid[0]" } ) );
+}
+
+// What a watcher wants may change while its notifier delivers, watchers
+// join and leave from their callbacks, and each change holds from the next
+// notification on: a watcher that widens its interest hears the attribute it
+// added, one that leaves or narrows it no longer keeps a change from being
+// skipped outright.
+TEST( Platform, InterestChangedDuringDeliveryHoldsForTheNextChange ) {
+   auto s = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
+   using A = Xcvr::CmisStatus::Attr;
+   struct Reacting : Watcher {
+      std::function< void() > then;
+      void onAttribute( std::string_view attr, std::string const & key ) override {
+         Watcher::onAttribute( attr, key );
+         if ( then ) then();
+      }
+   };
+   Reacting first, joiner, leaver;
+   joiner.attributesOfInterestIs( { A::presence } );
+   first.attributesOfInterestIs( { A::warm } );
+   leaver.attributesOfInterestIs( { A::warm } );
+   first.notifierIs( s.ptr() );
+   leaver.notifierIs( s.ptr() );
+   first.then = [ & ] {
+      first.attributesOfInterestIs( { A::presence, A::idEepromChecksumValid } );
+      joiner.notifierIs( s.ptr() );
+      first.then = nullptr;
+   };
+   leaver.then = [ & ] { leaver.notifierIs( nullptr ); };
+   EXPECT_FALSE( s->hasNotifieesFor( A::presence ) );
+   s->warmIs( true );
+   EXPECT_TRUE( s->hasNotifieesFor( A::presence ) );
+   EXPECT_FALSE( s->hasNotifieesFor( A::warm ) );
+   s->warmIs( false );  // nobody wants it now
+   s->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+   s->idEepromChecksumValidIs( 0, true );
+   EXPECT_EQ( first.seen, ( std::vector< std::string >{ "warm", "presence", "idEepromChecksumValid[0]" } ) );
+   EXPECT_EQ( joiner.seen, ( std::vector< std::string >{ "presence" } ) );
+   EXPECT_EQ( leaver.seen, ( std::vector< std::string >{ "warm" } ) );
+   // Back to every attribute.
+   joiner.attributesOfInterestIs( {} );
+   EXPECT_TRUE( s->hasNotifieesFor( A::lastDomThresholdsUpdateTime ) );
+   s->lastDomThresholdsUpdateTimeIs( 2.0 );
+   EXPECT_EQ( joiner.seen, ( std::vector< std::string >{ "presence", "lastDomThresholdsUpdateTime" } ) );
+   joiner.notifierIs( nullptr );
+   first.notifierIs( nullptr );
+   EXPECT_FALSE( s->hasNotifieesFor( A::presence ) );
+}
+
 // A condition with its value: a raise or a change of the value counts, a
 // fall alone only moves the time, a repeated pair changes nothing.
 TEST( Platform, ConditionOrChangedStatCountsRaisesAndValueChanges ) {

@@ -40,16 +40,31 @@ bool isForcedSpeed100GAndAbove( Vyr::Ptr< Interface::EthPhyIntfConfig const > co
    return cfg && ( cfg->linkMode() == 14 || isForcedSpeed200G4AndAbove( cfg ) );
 }
 
+namespace {
+
+// The entry of dir named after the first interface; the one kept while
+// neither the name nor the directory's entries moved since its look-up.
+template< class T, class D, class Names >
+Vyr::Ptr< T const > firstIntfEntry( Names const & names, D const & dir, KeptEntryLookUp< T > & kept ) {
+   auto n = names.find( 0 );
+   if ( n == names.end() || n->second.empty() || !dir ) return nullptr;
+   if ( kept.dir != dir.ptr() || kept.generation != dir->entitiesGeneration() || kept.name != n->second ) {
+      kept.entity = Vyr::ptrCast< T const >( dir->entityPtr( n->second ) );
+      kept.dir = dir.ptr();
+      kept.generation = dir->entitiesGeneration();
+      kept.name = n->second;
+   }
+   return kept.entity;
+}
+
+} // namespace
+
 Vyr::Ptr< Interface::EthPhyIntfConfig const > QsfpPlusCtrlSm::firstIntfConfig() const {
-   auto n = ethName( 0 );
-   if ( !n || n->empty() || !h_.ethIntfConfigDir ) return nullptr;
-   return Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( *n ) );
+   return firstIntfEntry< Interface::EthPhyIntfConfig >( ethNameMap(), h_.ethIntfConfigDir, firstIntfConfig_ );
 }
 
 Vyr::Ptr< Interface::EthPhyIntfStatus const > QsfpPlusCtrlSm::firstIntfPhyStatus() const {
-   auto n = ethName( 0 );
-   if ( !n || n->empty() || !h_.ethIntfStatusDir ) return nullptr;
-   return Vyr::ptrCast< Interface::EthPhyIntfStatus const >( h_.ethIntfStatusDir->entityPtr( *n ) );
+   return firstIntfEntry< Interface::EthPhyIntfStatus >( ethNameMap(), h_.ethIntfStatusDir, firstIntfPhyStatus_ );
 }
 
 bool QsfpPlusCtrlSm::doCheckRateSelectConfigurationNeeded() {

@@ -290,9 +290,20 @@ bool QsfpSignalTuning::tuningParamsOutdated( TuningSources const & s ) {
    bool const flag = s.cli && s.cli->overrideTuning() ? true : noOverrideTuningParams_;
    if ( !flag && !Xcvr::tuningParamsSupported( s.status->sff8436IdEepromContents() ) ) return false;
    bool outdated = false;
-   for ( Xcvr::LaneId l = 0; l < s.status->maxChannels(); ++l ) {
+   // Each lane's values against the configuration's, where they stand (no
+   // copies); the first lane that differs settles it.
+   static Xcvr::LaneTuningParameter const none{};
+   auto const * cliParams = s.cli ? &s.cli->slotTuningParamsMap() : nullptr;
+   std::uint32_t const lanes = s.status->maxChannels();
+   for ( std::uint32_t lane = 0; lane < lanes && !outdated; ++lane ) {
+      auto const l = static_cast< Xcvr::LaneId >( lane );
       auto it = lastSlotTuningParams_.find( l );
-      if ( it == lastSlotTuningParams_.end() || !( it->second == cliOf( s.cli.ptr(), l ) ) ) outdated = true;
+      Xcvr::LaneTuningParameter const * want = &none;
+      if ( cliParams ) {
+         auto c = cliParams->find( l );
+         if ( c != cliParams->end() ) want = &c->second;
+      }
+      if ( it == lastSlotTuningParams_.end() || !( it->second == *want ) ) outdated = true;
    }
    if ( !s.cli ) {
       if ( lastOverrideTuningParams_ ) {

@@ -171,9 +171,11 @@ void QsfpPlusCtrlSm::doProcessStatus() {
       [ this, t ]( std::uint8_t l ) { lastRxLosEventIs( l, t ); } );
    rxLosIs( sc.rxLos() );
 
-   // The per-lane view of the transceiver status.
+   // The per-lane view of the transceiver status, by the lanes' names made
+   // once.
+   static std::string const laneNames[ 4 ] = { "0", "1", "2", "3" };
    for ( Xcvr::LaneId lane = 0; lane < 4; ++lane ) {
-      auto ls = h_.xcvrStatus->laneStatusIs( std::to_string( lane ) );
+      auto ls = h_.xcvrStatus->laneStatusIs( laneNames[ lane ] );
       ls->rxLosIs( rxLos() & ( 1u << lane ) );
       ls->txFaultIs( txFault() & ( 1u << lane ) );
    }

@@ -46,14 +46,22 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
    std::uint8_t const m = Xcvr::Sff8436StatusContents( faultCause_->data() ).moduleStatus();
    if ( eventStatsInputsUnchanged( s, m ) ) {
       // Nothing the figures are made of moved: the statistics entities hold
-      // what this pass would feed them.
+      // what this pass would feed them, and the status's copies too unless
+      // they were set since.
       auto & in = eventStatsInputs_;
+      if ( statsCopiesChanged_ ) {
+         if ( !statsCopiesChanged_->changed() ) return;
+         // Lowered first: a set below that changes a copy raises it again.
+         statsCopiesChanged_->changedIs( false );
+      }
       st.xcvrStatsIs( in.stats );
       for ( std::size_t l = 0; l < in.laneStats.size(); ++l ) {
          st.laneStatsIs( static_cast< Xcvr::LaneId >( l ), in.laneStats[ l ] );
       }
       return;
    }
+   // Lowered before the copies are set: one that changes raises it again.
+   if ( statsCopiesChanged_ ) statsCopiesChanged_->changedIs( false );
    ent->presenceIs( presence );
    st.xcvrStatsIs( s );
    ent->presenceChangesIs( presenceCount() );

@@ -74,7 +74,12 @@ class XgcReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::Xgc > {
 // generation re-evaluates the transceiver enable.
 class XcvrStatusReactor : public Vantrel::AgentReactor< QsfpPlusCtrlSm, Xcvr::QsfpNewStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   // The status notifies every monitor page a poll stores; only these three
+   // reach the controller.
+   XcvrStatusReactor( Vyr::Ptr< Xcvr::QsfpNewStatus const > const & s, QsfpPlusCtrlSm * owner )
+         : AgentReactor( s, owner ) {
+      attributesOfInterestIs( { Attr::presence, Attr::xcvrState, Attr::generationId } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -135,7 +140,12 @@ QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
       vyrClock_ = std::make_unique< Vyr::ClockReactor< QsfpPlusCtrlSm > >(
          h_.clock, this, &QsfpPlusCtrlSm::handleTimeout );
    }
-   if ( h_.xcvrStatus ) vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
+   if ( h_.xcvrStatus ) {
+      vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
+      using A = Xcvr::QsfpNewStatus::Attr;
+      statsCopiesChanged_ =
+         std::make_unique< Vantrel::AttributeChangeFlag >( h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStats, A::xcvrStats } );
+   }
    if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
    if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
    handleInitialized();

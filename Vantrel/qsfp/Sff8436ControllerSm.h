@@ -23,6 +23,7 @@
 // selected through byte 127 and page 00h selected again in the same
 // transaction.
 #include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/agent/AttributeChangeFlag.h"
 #include "Vantrel/agent/XcvrConfigCliReactor.h"
 #include "Vantrel/agent/XcvrAgentRelluTypes.h"
 #include "Vantrel/qsfp/QsfpBuf.h"
@@ -249,6 +250,16 @@ void qsfpSharedHandlesIs( QsfpPlusCtrlSmHandles & q, Shared const & s ) {
    Vyr::Ptr< Hal::Buf > const & n##Is( std::uint32_t sz );                        \
    Vyr::Ptr< Hal::Buf > n##Del();
 #define QSFP_READ_BUF_MEMBER( n, size ) Vyr::Ptr< Hal::Buf > n##_;
+
+// An entry of a directory looked up by name, kept while the name and the
+// directory's entries stay as they were.
+template< class T >
+struct KeptEntryLookUp {
+   void const * dir = nullptr;
+   std::uint64_t generation = 0;
+   std::string name;
+   Vyr::Ptr< T const > entity;
+};
 
 class QsfpPlusCtrlSm : public Vyr::Entity {
  public:
@@ -634,6 +645,13 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    } eventStatsInputs_;
    std::array< std::uint8_t, 18 > eventStatsFlags() const;
    bool eventStatsInputsUnchanged( Xcvr::XcvrEventStats const & s, std::uint8_t moduleStatus ) const;
+   // Raised by every change of the status's statistics copies (ours too):
+   // while it stays low after a pass, they still hold what that pass put
+   // there, and an unchanged pass sets nothing.
+   std::unique_ptr< Vantrel::AttributeChangeFlag > statsCopiesChanged_;
+   // The first interface's configuration and PHY status, by name.
+   mutable KeptEntryLookUp< Interface::EthPhyIntfConfig > firstIntfConfig_;
+   mutable KeptEntryLookUp< Interface::EthPhyIntfStatus > firstIntfPhyStatus_;
 };
 
 // The scoped trace of the controller's handlers: "In  {} {} st:{}" on entry

@@ -21,7 +21,10 @@ class XcvrTuningExceptionSm::VyrTuningExceptionData
 class XcvrTuningExceptionSm::VyrXcvrStatus
       : public Vantrel::AgentReactor< XcvrTuningExceptionSm, Xcvr::XcvrNewStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrXcvrStatus( Vyr::Ptr< Xcvr::XcvrNewStatus const > const & s, XcvrTuningExceptionSm * owner )
+         : AgentReactor( s, owner ) {
+      attributesOfInterestIs( { Attr::vendorInfo } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

@@ -98,7 +98,12 @@ using SmbusRequestReactor = Vantrel::RequestCompletionReactor< SfpPlusCtrlSm, Ha
 
 class XcvrStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::SfpNewStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   // The status notifies every register byte a poll stores; only these two
+   // reach the controller.
+   XcvrStatusReactor( Vyr::Ptr< Xcvr::SfpNewStatus const > const & s, SfpPlusCtrlSm * owner )
+         : AgentReactor( s, owner ) {
+      attributesOfInterestIs( { Attr::presence, Attr::xcvrState } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -189,7 +194,12 @@ SfpPlusCtrlSm::SfpPlusCtrlSm( SfpPlusCtrlSmHandles h )
       vyrClock_ = std::make_unique< Vyr::ClockReactor< SfpPlusCtrlSm > >( h_.clock, this,
                                                                           &SfpPlusCtrlSm::handleTimeout );
    }
-   if ( h_.xcvrStatus ) vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
+   if ( h_.xcvrStatus ) {
+      vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
+      using A = Xcvr::SfpNewStatus::Attr;
+      statsCopiesChanged_ = std::make_unique< Vantrel::AttributeChangeFlag >(
+         h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStats, A::moduleConditionStats } );
+   }
    if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
    if ( h_.ethIntfConfig ) vyrEthIntfConfig_ = std::make_unique< EthIntfConfigReactor >( h_.ethIntfConfig, this );
    if ( h_.ethIntfStatus ) vyrEthIntfStatus_ = std::make_unique< EthIntfStatusReactor >( h_.ethIntfStatus, this );
@@ -1316,21 +1326,29 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    e.lastBadEepromChecksumEvent = lastBadEepromChecksumEvent();
    st.xcvrStatsIs( e );
    auto & in = eventStatsInputs_;
-   if ( in.valid && in.alarm == a && in.warn == w && st.moduleConditionStats() == in.module ) {
+   // The status's copies as this controller left them, unless set since.
+   bool const copiesAsLeft = statsCopiesChanged_ && !statsCopiesChanged_->changed();
+   if ( in.valid && in.alarm == a && in.warn == w && ( copiesAsLeft || st.moduleConditionStats() == in.module ) ) {
       auto const & lanes = st.laneStatsMap();
-      auto const it = lanes.find( 0 );
       Xcvr::LaneEventStats const & p = in.lane;
-      if ( it != lanes.end() && it->second == p && p.rxLos == rxLosState() && p.rxLosEvents == rxLosEvents() &&
+      auto const heldAsLeft = [ & ] {
+         auto const it = lanes.find( 0 );
+         return it != lanes.end() && it->second == p;
+      };
+      if ( ( copiesAsLeft || heldAsLeft() ) && p.rxLos == rxLosState() && p.rxLosEvents == rxLosEvents() &&
            p.lastRxLosEvent == lastRxLosEvent() && p.rxLosEventsSinceInsertion == rxLosEventsSinceInsertion() &&
            p.txFault == txFaultState() && p.txFaultEvents == txFaultEvents() &&
            p.lastTxFaultEvent == lastTxFaultEvent() &&
            p.txFaultEventsSinceInsertion == txFaultEventsSinceInsertion() ) {
          // Every condition already holds its flag: feeding it again changes
          // nothing, and the status keeps what this pass would set.
+         if ( statsCopiesChanged_ ) statsCopiesChanged_->changedIs( false );
          return;
       }
    }
    in.valid = false;
+   // Lowered before the copies are set: one that changes raises it again.
+   if ( statsCopiesChanged_ ) statsCopiesChanged_->changedIs( false );
    Xcvr::XcvrModuleConditionStats x = st.moduleConditionStats();
    feed( x.tempHiAlarm, a, 15 );
    feed( x.tempLoAlarm, a, 14 );

@@ -27,6 +27,7 @@
 // published on reaching monitoring with a valid A0h checksum; a module whose
 // checksum is bad is logged and never published present.
 #include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/agent/AttributeChangeFlag.h"
 #include "Vantrel/agent/XcvrConfigCliReactor.h"
 
 #include "Errdisable/Errdisable.h"
@@ -417,6 +418,10 @@ class SfpPlusCtrlSm : public Vyr::Entity {
       Xcvr::XcvrModuleConditionStats module;
       Xcvr::LaneEventStats lane;
    } eventStatsInputs_;
+   // Raised by every change of the status's statistics copies (ours too):
+   // while it stays low after a pass, they still hold what that pass put
+   // there.
+   std::unique_ptr< Vantrel::AttributeChangeFlag > statsCopiesChanged_;
 };
 
 // The feature toggle "SfpHighPower": read once per process.

@@ -140,12 +140,18 @@ using Environment::Temperature::HwStatus;
 
 class XcvrTempSensorSm::VyrXcvrStatus : public Vantrel::AgentReactor< XcvrTempSensorSm, Xcvr::XcvrNewStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrXcvrStatus( Vyr::Ptr< Xcvr::XcvrNewStatus const > const & s, XcvrTempSensorSm * owner )
+         : AgentReactor( s, owner ) {
+      // Every monitor value of a poll is notified; only these matter here.
+      attributesOfInterestIs( { lastDomUpdate, Attr::presence, lastDomThresholdsUpdate } );
+   }
+   static constexpr std::string_view lastDomUpdate = "lastDomUpdateTime";
+   static constexpr std::string_view lastDomThresholdsUpdate = "lastDomThresholdsUpdateTime";
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == "lastDomUpdateTime" ) owner()->handleDomUpdate();
-      else if ( attr == Attr::presence || attr == "lastDomThresholdsUpdateTime" ) owner()->handleDomThresholdsUpdate();
+      if ( attr == lastDomUpdate ) owner()->handleDomUpdate();
+      else if ( attr == Attr::presence || attr == lastDomThresholdsUpdate ) owner()->handleDomThresholdsUpdate();
    }
 };
 
@@ -362,7 +368,10 @@ void AdapterTempSensorSm::handleAdapterHelper( Vyr::Ptr< Xcvr::XcvrNewStatus > c
 class QsfpToSfpTempSensorSm::VyrQsfpStatus
       : public Vantrel::AgentReactor< QsfpToSfpTempSensorSm, Xcvr::QsfpNewStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrQsfpStatus( Vyr::Ptr< Xcvr::QsfpNewStatus const > const & s, QsfpToSfpTempSensorSm * owner )
+         : AgentReactor( s, owner ) {
+      attributesOfInterestIs( { Attr::adapterPresent, Attr::sfpStatus } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

@@ -7,6 +7,7 @@ Ptr< Entity > Dir::createEntity( std::string_view typeName, std::string const & 
    Ptr< Entity > e = ptrCast< Entity >( TypeRegistry::instance().create( typeName, Args( { name } ) ) );
    if ( !e ) return {};
    entities_[ name ] = e;
+   ++generation_;
    e->parentIs( this );
    notify( Attr::entity, name );
    return e;
@@ -22,6 +23,7 @@ void Dir::entityIs( Ptr< Entity > const & e ) {
    auto & slot = entities_[ e->name() ];
    if ( slot == e ) return;
    slot = e;
+   ++generation_;
    e->parentIs( this );
    notify( Attr::entity, e->name() );
 }
@@ -31,6 +33,7 @@ Ptr< Entity > Dir::entityDel( std::string const & name ) {
    if ( it == entities_.end() ) return {};
    Ptr< Entity > e = it->second;
    entities_.erase( it );
+   ++generation_;
    e->parentIs( nullptr );
    notify( Attr::entity, name );
    return e;

@@ -44,10 +44,14 @@ class Dir : public Entity {
    void entityIs( Ptr< Entity > const & e );
    Ptr< Entity > entityDel( std::string const & name );
    std::map< std::string, Ptr< Entity > > const & entities() const { return entities_; }
+   // Moves with every entry added, replaced or removed, notified or not: a
+   // look-up kept by a caller holds while it stands still.
+   std::uint64_t entitiesGeneration() const { return generation_; }
    void visitFields( FieldVisitor & v ) override;
 
  private:
    std::map< std::string, Ptr< Entity > > entities_;
+   std::uint64_t generation_ = 0;
 };
 
 template< class M >
@@ -168,6 +172,16 @@ class PackedMap {
       auto it = e_.begin() + ( lowerBound( k ) - e_.cbegin() );
       if ( it != e_.end() && !( k < it->first ) ) return { it, false };
       return { e_.insert( it, value_type( k, v ) ), true };
+   }
+   // The same, looking first at hint (where the entry would be when a run of
+   // keys is set in order): no search when it is right.
+   std::pair< iterator, bool > try_emplace( const_iterator hint, K const & k, V const & v ) {
+      auto const at = e_.begin() + ( hint - e_.cbegin() );
+      if ( hint != e_.cend() && !( hint->first < k ) && !( k < hint->first ) ) return { at, false };
+      if ( ( hint == e_.cend() || k < hint->first ) && ( hint == e_.cbegin() || ( hint - 1 )->first < k ) ) {
+         return { e_.insert( hint, value_type( k, v ) ), true };
+      }
+      return try_emplace( k, v );
    }
    std::size_t erase( K const & k ) {
       auto it = find( k );
@@ -529,6 +543,10 @@ auto inputOf( T const & x ) {
 // Changes notified without a field of their own are listed as a second
 // argument: #define MY_EVENTS( N ) N( generation )   VYR_FIELDS( MY_FIELDS, MY_EVENTS )
 #define VYR_OPTS_( ... ) ::Vyr::FieldOpts{ __VA_ARGS__ }
+// A declared field's name bits (Vyr::PtrInterface::attrBits), made by the
+// compiler, and the notification of a change of that field.
+#define VYR_ATTR_BITS_( n ) ( std::integral_constant< std::uint64_t, ::Vyr::PtrInterface::attrBits( Attr::n ) >::value )
+#define VYR_NOTIFY_( n ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ) )
 
 // At global scope: members of type T in owned keyed collections are kept
 // under keys of type K (see Vyr::InstanceKeyOf).
@@ -547,7 +565,7 @@ auto inputOf( T const & x ) {
    void n##Is( T const & v ) {                                                    \
       if ( !( n##_ == v ) ) {                                                     \
          n##_ = v;                                                                \
-         notify( Attr::n );                                                       \
+         VYR_NOTIFY_( n );                                                       \
       }                                                                           \
    }                                                                              \
    template< class U_ = T >                                                       \
@@ -565,7 +583,7 @@ auto inputOf( T const & x ) {
    void n##Is( ::Vyr::Ptr< T > const & v ) {                                      \
       if ( n##_.ptr() != v.ptr() ) {                                              \
          n##_ = v;                                                                \
-         notify( Attr::n );                                                       \
+         VYR_NOTIFY_( n );                                                       \
       }                                                                           \
    }                                                                              \
    template< class... A_ >                                                        \
@@ -574,13 +592,13 @@ auto inputOf( T const & x ) {
       if constexpr ( sizeof...( A_ ) == 0 && !std::is_default_constructible_v< T > ) { \
          return n##Is( ::Vyr::ownerName( *this, a... ) );                         \
       } else {                                                                    \
-         ::Vyr::instantiateInto< OPTS >( n##_, #n, this, [ this ] { notify( Attr::n ); }, \
+         ::Vyr::instantiateInto< OPTS >( n##_, #n, this, [ this ] { VYR_NOTIFY_( n ); }, \
                                          std::forward< A_ >( a )... );            \
          return n##_;                                                             \
       }                                                                           \
    }                                                                              \
    ::Vyr::Ptr< T > n##Del() {                                                     \
-      return ::Vyr::detach< OPTS >( n##_, [ this ] { notify( Attr::n ); } );      \
+      return ::Vyr::detach< OPTS >( n##_, [ this ] { VYR_NOTIFY_( n ); } );      \
    }
 
 #define VYR_DECL_P( T, n, ... ) VYR_DECL_REF_( T, n, VYR_OPTS_( __VA_ARGS__ ) )
@@ -606,12 +624,12 @@ auto inputOf( T const & x ) {
          it->second = v;                                                          \
       }                                                                           \
       /* The key's text only for someone listening. */                            \
-      if ( hasNotifiees() ) notify( Attr::n, ::Vyr::keyToString( k ) );           \
+      if ( hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( k ) );           \
    }                                                                              \
    void n##Del( K const & k ) {                                                   \
       K const key = k; /* k may name the entry being erased */                    \
-      if ( n##_.erase( key ) && hasNotifiees() ) {                                \
-         notify( Attr::n, ::Vyr::keyToString( key ) );                            \
+      if ( n##_.erase( key ) && hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) {                                \
+         notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( key ) );                            \
       }                                                                           \
    }                                                                              \
    void n##DelAll() {                                                             \
@@ -634,14 +652,14 @@ auto inputOf( T const & x ) {
       return ::Vyr::instantiateKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >( \
          n##_, [ this ]( auto... none ) { return ::Vyr::ownerName( *this, none... ); }, #n, \
          [ this ]( ::Vyr::KeyOf< T > const & k ) {                                \
-            if ( hasNotifiees() ) notify( Attr::n, ::Vyr::keyToString( k ) );     \
+            if ( hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( k ) );     \
          },                                                                       \
          std::forward< A_ >( a )... );                                            \
    }                                                                              \
    ::Vyr::Ptr< T > n##Del( ::Vyr::KeyOf< T > const & k ) {                        \
       return ::Vyr::detachKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >(  \
          n##_, k, [ this ]( ::Vyr::KeyOf< T > const & key ) {                     \
-            if ( hasNotifiees() ) notify( Attr::n, ::Vyr::keyToString( key ) );   \
+            if ( hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( key ) );   \
          } );                                                                     \
    }                                                                              \
    void n##DelAll() {                                                             \

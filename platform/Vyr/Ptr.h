@@ -3,6 +3,7 @@
 // system runs on one event loop.
 #include <cstdint>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -37,15 +38,54 @@ class PtrInterface {
    // onAttribute( attr, key ) for every change while delivery is on.
    bool hasNotificationActive() const { return notificationActive_; }
    virtual void hasNotificationActiveIs( bool on ) { notificationActive_ = on; }
-   void notify( std::string_view attr, std::string const & key = {} ) const;
+   // A change nobody registered wants costs the interest test alone.
+   void notify( std::string_view attr ) const {
+      if ( hasNotifieesFor( attr ) ) deliver( attr, noKey() );
+   }
+   void notify( std::string_view attr, std::string const & key ) const {
+      if ( hasNotifieesFor( attr ) ) deliver( attr, key );
+   }
+   // The same with the name's bits known where it is a constant (the
+   // setters of declared fields: see VYR_FIELDS).
+   void notifyWithBits( std::string_view attr, std::uint64_t bits ) const {
+      if ( hasNotifieesForBits( bits ) ) deliver( attr, noKey() );
+   }
+   void notifyWithBits( std::string_view attr, std::uint64_t bits, std::string const & key ) const {
+      if ( hasNotifieesForBits( bits ) ) deliver( attr, key );
+   }
    // Whether a notification now would reach anyone: callers skip building
    // a key's text when it would not.
    bool hasNotifiees() const { return notificationActive_ && !notifiees_.empty(); }
+   // The same for one attribute: false when no registered watcher may want
+   // it. True may still reach nobody (a rare overlap of two names' bits, or
+   // a watcher switched off); delivery then tests each watcher exactly.
+   bool hasNotifieesFor( std::string_view attr ) const {
+      // Nobody registered: no name to look at.
+      if ( !notificationActive_ || interestMask_ == 0 ) return false;
+      std::uint64_t const b = attrBits( attr );
+      return ( interestMask_ & b ) == b;
+   }
+   bool hasNotifieesForBits( std::uint64_t b ) const {
+      return notificationActive_ && ( interestMask_ & b ) == b;
+   }
    std::size_t notifieeCount() const;
 
    // Names of the attributes it notifies; each declaring class extends its
    // base's (see VYR_FIELDS).
    struct Attr {};
+
+   // Two bits of 64 standing for an attribute name: the interest of a
+   // watcher, and of all the watchers of an object, is the union of its
+   // names' bits (a watcher of every attribute: all bits).
+   static constexpr std::uint64_t attrBits( std::string_view a ) {
+      if ( a.empty() ) return 1;
+      auto const c = [ & ]( std::size_t i ) { return std::uint32_t( static_cast< unsigned char >( a[ i ] ) ); };
+      std::uint32_t h = std::uint32_t( a.size() ) * 0x9E3779B1u ^ c( 0 ) * 0x85EBCA77u ^
+                        c( a.size() - 1 ) * 0xC2B2AE3Du ^ c( a.size() / 2 ) * 0x27D4EB2Fu;
+      h ^= h >> 15;
+      h *= 0x2C1B3C6Du;
+      return ( std::uint64_t( 1 ) << ( h >> 26 ) ) | ( std::uint64_t( 1 ) << ( ( h >> 20 ) & 63 ) );
+   }
 
    // The registered type of this object (null for unregistered types).
    virtual TypeRecord const * fwkType() const;
@@ -59,10 +99,16 @@ class PtrInterface {
    friend class NotifieeConst;
    void notifieeAdd( NotifieeConst * n ) const;
    void notifieeDel( NotifieeConst * n ) const;
+   // The union of the registered watchers' interests, made anew when one
+   // leaves or changes what it wants.
+   void interestMaskRefresh() const;
+   void deliver( std::string_view attr, std::string const & key ) const;
+   static std::string const & noKey();
 
    mutable std::int64_t refs_ = 0;
    bool notificationActive_ = true;
    mutable std::vector< NotifieeConst * > notifiees_;
+   mutable std::uint64_t interestMask_ = 0;
    mutable int notifyDepth_ = 0;
    mutable bool notifieesDirty_ = false;
 };
@@ -145,10 +191,30 @@ class NotifieeConst {
 
    virtual void onAttribute( std::string_view attr, std::string const & key ) {}
 
+   // The attributes this watcher reacts to, for one that ignores every
+   // other: delivery then calls it for those alone, and a change of any
+   // other attribute does not even walk the notifier's watchers when no
+   // other watcher wants it. Nothing listed: every attribute. It may change
+   // at any time, during delivery too. The names must outlive the watcher
+   // (Attr constants, literals).
+   void attributesOfInterestIs( std::initializer_list< std::string_view > attrs );
+   bool interestedIn( std::string_view attr ) const {
+      if ( interest_.empty() ) return true;
+      std::uint64_t const b = PtrInterface::attrBits( attr );
+      if ( ( interestMask_ & b ) != b ) return false;
+      for ( std::string_view a : interest_ ) {
+         if ( a == attr ) return true;
+      }
+      return false;
+   }
+   std::uint64_t interestMask() const { return interestMask_; }
+
  private:
    Ptr< PtrInterface const > notifier_;
    bool zombie_ = false;
    bool notificationActive_ = true;
+   std::vector< std::string_view > interest_;
+   std::uint64_t interestMask_ = ~std::uint64_t( 0 );
 };
 
 } // namespace Vyr

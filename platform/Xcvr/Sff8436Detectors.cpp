@@ -13,7 +13,9 @@ bool touchesUpperPage00( std::string const & key ) {
 } // namespace
 
 struct QsfpIdEepromDetector::Watcher : Vyr::NotifieeConst {
-   explicit Watcher( QsfpIdEepromDetector * o ) : owner( o ) {}
+   explicit Watcher( QsfpIdEepromDetector * o ) : owner( o ) {
+      attributesOfInterestIs( { QsfpNewStatus::Attr::idEepromContents } );
+   }
    void onAttribute( std::string_view attr, std::string const & key ) override {
       if ( attr == QsfpNewStatus::Attr::idEepromContents && owner && touchesUpperPage00( key ) ) owner->update();
    }

@@ -281,8 +281,21 @@ void SfpNewStatus::clearIdEepromContents() {
 }
 
 void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t > const & bytes ) {
+   // The registers of a block lie next to each other: each is looked for
+   // where the one before it ended (a watcher told of a change may have
+   // moved the entries; the hint is then only a miss).
+   std::size_t at = 0;
    for ( std::size_t i = 0; i < bytes.size() && first + i < 256; ++i ) {
-      registerDataIs( sff8472RegisterKey( static_cast< unsigned >( first + i ) ), bytes[ i ] );
+      std::uint16_t const k = sff8472RegisterKey( static_cast< unsigned >( first + i ) );
+      std::uint8_t const v = bytes[ i ];
+      auto const hint = registerData_.begin() + static_cast< std::ptrdiff_t >( std::min( at, registerData_.size() ) );
+      auto [ it, fresh ] = registerData_.try_emplace( hint, k, v );
+      at = static_cast< std::size_t >( it - registerData_.begin() ) + 1;
+      if ( !fresh ) {
+         if ( it->second == v ) continue;
+         it->second = v;
+      }
+      if ( hasNotifieesFor( Attr::registerData ) ) notify( Attr::registerData, Vyr::keyToString( k ) );
    }
    if ( first <= 105 && first + bytes.size() > 96 ) decodeMonitors( first, bytes );
 }
@@ -444,7 +457,9 @@ SfpResolvedTuningStatus updateResolvedTuningStatus( SfpTuningConfig const * conf
 
 // ---------------------------------------------------------------- detectors
 struct SfpVendorInfoSm::Watcher : Vyr::NotifieeConst {
-   explicit Watcher( SfpVendorInfoSm * o ) : owner( o ) {}
+   explicit Watcher( SfpVendorInfoSm * o ) : owner( o ) {
+      attributesOfInterestIs( { SfpNewStatus::Attr::idEepromContents } );
+   }
    void onAttribute( std::string_view attr, std::string const & ) override {
       if ( attr == SfpNewStatus::Attr::idEepromContents && owner ) owner->update();
    }
@@ -480,7 +495,9 @@ void SfpVendorInfoSm::update() {
 }
 
 struct SfpMediaTypeSm::Watcher : Vyr::NotifieeConst {
-   explicit Watcher( SfpMediaTypeSm * o ) : owner( o ) {}
+   explicit Watcher( SfpMediaTypeSm * o ) : owner( o ) {
+      attributesOfInterestIs( { SfpNewStatus::Attr::idEepromContents } );
+   }
    void onAttribute( std::string_view attr, std::string const & ) override {
       if ( attr == SfpNewStatus::Attr::idEepromContents && owner ) owner->update();
    }

@@ -362,6 +362,31 @@ TEST_F( QsfpIntf, CountersOfTheKeptStatusAreTakenOverWarm ) {
    EXPECT_EQ( st->laneStats( 3 )->rxLosEvents, 7u );
 }
 
+// A poll that changes nothing the statistics are made of still puts back a
+// copy of them the status was given elsewhere, once, and leaves the copies
+// alone after that.
+TEST_F( QsfpIntf, StatisticsCopiesSetElsewhereArePutBackByTheNextPoll ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto st = qstatus();
+   Xcvr::LaneEventStats const published = *st->laneStats( 2 );
+   Xcvr::XcvrEventStats const stats = st->xcvrStats();
+   Xcvr::LaneEventStats other = published;
+   other.rxLosEvents += 3;
+   st->laneStatsIs( 2, other );
+   Xcvr::XcvrEventStats otherStats = stats;
+   otherStats.resetCount += 2;
+   st->xcvrStatsIs( otherStats );
+   host().runFor( 2.0 );
+   EXPECT_EQ( *st->laneStats( 2 ), published );
+   EXPECT_EQ( st->xcvrStats(), stats );
+   other.txFaultEvents += 1;
+   st->laneStatsIs( 1, other );
+   host().runFor( 2.0 );
+   EXPECT_EQ( st->laneStats( 1 )->txFaultEvents, published.txFaultEvents );
+}
+
 // A module brought up while a hitless reload is under way gets, with its
 // port enable, the map its interfaces asked for during the bring-up (the
 // interface up and its PHY ready once the thresholds are being read), not

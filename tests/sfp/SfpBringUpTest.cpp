@@ -473,6 +473,16 @@ TEST_F( SfpSlot, EventStatisticsFollowFlagsAndPins ) {
    auto st = sstatus();
    EXPECT_EQ( st->xcvrStats().presence, Xcvr::XcvrPresence::xcvrPresent );
    EXPECT_EQ( st->xcvrStats().presenceChanges, sfp()->presenceCount() );
+   {
+      // A lane counter the status was given elsewhere goes back to the
+      // controller's at the next poll, one that changes nothing else.
+      auto const lane = st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
+      auto other = lane;
+      other.rxLosEvents += 4;
+      st->laneStatsIs( 0, other );
+      host().runFor( 4.1 );
+      EXPECT_EQ( st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ), lane );
+   }
    module()->flagsIs( 0x80, 0x40, 0x00, 0x00 );  // temperature high, RX power low
    // Read at the next poll, counted at the refresh of the one after.
    host().runFor( 4.1 );

@@ -1,0 +1,28 @@
+#pragma once
+// A flag raised by any change of some attributes of one object: its owner
+// lowers it once it has taken in what the object holds, and while it stays
+// low the object still holds that. Raised from the start, and whenever the
+// object's notifications are off (a change then goes unheard).
+#include "Vyr/Ptr.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace Vantrel {
+
+class AttributeChangeFlag : public Vyr::NotifieeConst {
+ public:
+   AttributeChangeFlag( Vyr::PtrInterface const * notifier, std::initializer_list< std::string_view > attrs ) {
+      attributesOfInterestIs( attrs );
+      notifierIs( notifier );
+   }
+   bool changed() const { return changed_ || !notifierRaw() || !notifierRaw()->hasNotificationActive(); }
+   void changedIs( bool c ) { changed_ = c; }
+   void onAttribute( std::string_view, std::string const & ) override { changed_ = true; }
+
+ private:
+   bool changed_ = true;
+};
+
+} // namespace Vantrel
