@@ -869,6 +869,9 @@ TEST_F( CmisAdapterSlot, NestedSfpStatusReachesTheSlotGenerationLast ) {
    double at = 100;
    for ( auto const & c : cases ) {
       SCOPED_TRACE( c.what );
+      // The presence is copied on a run of its own; the rest, which runs
+      // nothing, goes up with the generation id's run.
+      n->presenceIs( c.nested );
       s->laneStatsIs( 0, slotsOwn );  // something for the copy to overwrite
       n->presenceChangesIs( n->presenceChanges() + 3 );
       n->lastPresenceChangeIs( at += 1 );
@@ -877,7 +880,6 @@ TEST_F( CmisAdapterSlot, NestedSfpStatusReachesTheSlotGenerationLast ) {
       } else {
          n->laneStatsDel( 0 );
       }
-      n->presenceIs( c.nested );
       n->generationIdIs( n->generationId() + 1 );
       auto const lane0 = c.nestedLaneStats ? nestedLane : Xcvr::LaneEventStats{};
       EXPECT_EQ( s->presence(), c.slot );
