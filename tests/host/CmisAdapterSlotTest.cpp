@@ -810,5 +810,144 @@ TEST_F( CmisAdapterSlot, DwdmSfpInSfpDdCageIsRunByTheAdaptersSfpController ) {
    EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( sfpCapture ) );
 }
 
+// Records what the slot's status holds of the nested SFP status's copy each
+// time the slot's generation id moves.
+class CopyWatcher : public Vyr::NotifieeConst {
+ public:
+   struct Seen {
+      std::uint32_t generationId;
+      Xcvr::XcvrPresence presence;
+      std::uint32_t presenceChanges;
+      double lastPresenceChange;
+      Xcvr::LaneEventStats lane0;
+   };
+   explicit CopyWatcher( Xcvr::CmisStatus const * s ) : s_( s ) { notifierIs( s ); }
+   void onAttribute( std::string_view attr, std::string const & ) override {
+      if ( attr != Xcvr::XcvrNewStatus::Attr::generationId ) return;
+      seen.push_back( { s_->generationId(), s_->presence(), s_->presenceChanges(), s_->lastPresenceChange(),
+                        s_->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ) } );
+   }
+   std::vector< Seen > seen;
+
+ private:
+   Xcvr::CmisStatus const * s_;
+};
+
+// The running SFP's status reaches the SFP-DD slot's whichever watched
+// attribute moved: a presence not yet determined leaves the slot's as it
+// stands (any other is copied), the presence count and its time are the
+// nested ones, a nested lane 0 without statistics makes the slot's lane 0
+// all zero, and a watcher of the slot's generation id finds all of that in
+// place when the id moves.
+TEST_F( CmisAdapterSlot, NestedSfpStatusReachesTheSlotGenerationLast ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto s = status();
+   ASSERT_TRUE( s && s->sfpStatus() );
+   auto const n = s->sfpStatus();
+   ASSERT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   CopyWatcher w( s.ptr() );
+   Xcvr::LaneEventStats slotsOwn;
+   slotsOwn.rxLosEvents = 5;
+   slotsOwn.txFaultEvents = 6;
+   Xcvr::LaneEventStats nestedLane;
+   nestedLane.rxLosEvents = 9;
+   nestedLane.rxLos = true;
+   using P = Xcvr::XcvrPresence;
+   struct Case {
+      char const * what;
+      P nested;
+      bool nestedLaneStats;
+      P slot;
+   };
+   Case const cases[] = {
+      { "undetermined, no lane statistics", P::xcvrPresenceUnknown, false, P::xcvrPresent },
+      { "not present, lane statistics", P::xcvrNotPresent, true, P::xcvrNotPresent },
+      { "undetermined again", P::xcvrPresenceUnknown, true, P::xcvrNotPresent },
+      { "present, no lane statistics", P::xcvrPresent, false, P::xcvrPresent },
+   };
+   double at = 100;
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.what );
+      // The presence is copied on a run of its own; the rest, which runs
+      // nothing, goes up with the generation id's run.
+      n->presenceIs( c.nested );
+      s->laneStatsIs( 0, slotsOwn );  // something for the copy to overwrite
+      n->presenceChangesIs( n->presenceChanges() + 3 );
+      n->lastPresenceChangeIs( at += 1 );
+      if ( c.nestedLaneStats ) {
+         n->laneStatsIs( 0, nestedLane );
+      } else {
+         n->laneStatsDel( 0 );
+      }
+      n->generationIdIs( n->generationId() + 1 );
+      auto const lane0 = c.nestedLaneStats ? nestedLane : Xcvr::LaneEventStats{};
+      EXPECT_EQ( s->presence(), c.slot );
+      EXPECT_EQ( s->presenceChanges(), n->presenceChanges() );
+      EXPECT_EQ( s->lastPresenceChange(), at );
+      EXPECT_EQ( s->laneStats( 0 ).value_or( slotsOwn ), lane0 );
+      EXPECT_EQ( s->generationId(), n->generationId() );
+      ASSERT_FALSE( w.seen.empty() );
+      auto const & last = w.seen.back();
+      EXPECT_EQ( last.generationId, n->generationId() );
+      EXPECT_EQ( last.presence, c.slot ) << "in place when the generation moves";
+      EXPECT_EQ( last.presenceChanges, n->presenceChanges() ) << "in place when the generation moves";
+      EXPECT_EQ( last.lastPresenceChange, at ) << "in place when the generation moves";
+      EXPECT_EQ( last.lane0, lane0 ) << "in place when the generation moves";
+   }
+}
+
+// Each module the cage takes is handed the slot's generation id before the
+// SFP controller starts on it, so the id the slot publishes never goes back,
+// through a removal and the next module's adapter.
+TEST_F( CmisAdapterSlot, SlotGenerationNeverGoesBackAcrossModules ) {
+   start( oneCage( K::sfpDd, sfpCapture ) );
+   host().runFor( 20 );
+   auto s = status();
+   ASSERT_TRUE( s && s->sfpStatus() );
+   GenerationWatcher w( s.ptr() );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 5 );
+   auto const removed = s->generationId();
+   EXPECT_GT( removed, 0u );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sfpCapture ), &err ) ) << err;
+   host().runFor( 20 );
+   ASSERT_TRUE( s->sfpStatus() );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_GT( s->generationId(), removed );
+   ASSERT_FALSE( w.seen.empty() );
+   for ( std::size_t i = 1; i < w.seen.size(); ++i ) {
+      EXPECT_GE( w.seen[ i ].first, w.seen[ i - 1 ].first ) << "at change " << i;
+   }
+}
+
+// An SFP adapter asked for on a CMIS cage that carries none (an OSFP cage,
+// even one whose status holds nested SFP entities): the creator only
+// removes, builds nothing and leaves the adapter status empty, and the
+// agent runs on.
+TEST_F( CmisAdapterSlot, SfpAdapterAskedForOnAnOsfpCageOnlyRemoves ) {
+   start( oneCage( K::osfp, {} ) );
+   host().runFor( 2 );
+   auto & r = agentRoot();
+   auto s = status();
+   ASSERT_TRUE( s );
+   s->sfpStatusIs();
+   s->sfpConfigIs();
+   auto config = r.adapterConfigDir()->adapterCreatorConfig( "Ethernet1" );
+   auto creator = r.adapterCreatorSm( "Ethernet1" );
+   ASSERT_TRUE( config && creator );
+   config->adaptedXcvrTypeIs( Xcvr::XcvrType::sfpPlus );
+   config->generationIs( config->generationId() + 1, true );
+   EXPECT_FALSE( creator->cmisToSfpAdapter() );
+   EXPECT_FALSE( r.sfpPlusCtrlSm( "Ethernet1" ) );
+   EXPECT_EQ( creator->currentAdaptedXcvrType(), Xcvr::XcvrType::unknown );
+   ASSERT_TRUE( creator->adapterStatus() );
+   EXPECT_TRUE( creator->adapterStatus()->adapterTypeInUseMap().empty() );
+   EXPECT_TRUE( s->sfpStatus() ) << "nothing was built to take them away";
+   host().runFor( 5 );
+   EXPECT_TRUE( r.adapterCreatorSm( "Ethernet1" ) );
+}
+
 } // namespace
 } // namespace VantrelTest
