@@ -144,7 +144,9 @@ void OsfpFlagsPoller::populateLaneFlags() {
       if ( mapping ) media = mapping->laneToChannel( lane ).value_or( 0 );
       if ( media >= Xcvr::cmisMaxChannels ) media = 0;
       Xcvr::LaneFlags const host = d->laneFlags( lane ).value_or( Xcvr::LaneFlags{} );
-      Xcvr::LaneFlags const line = d->laneFlags( media ).value_or( Xcvr::LaneFlags{} );
+      // A lane on its own channel (the usual mapping) is looked up once.
+      Xcvr::LaneFlags const line =
+         media == lane ? host : d->laneFlags( media ).value_or( Xcvr::LaneFlags{} );
       // Host-side flags from the host lane, media-side flags from its channel.
       Xcvr::LaneFlags f = line;
       f.txLos = host.txLos;
