@@ -1307,7 +1307,8 @@ CmisCliPrgOutputPowerConfigSanitizer::CmisCliPrgOutputPowerConfigSanitizer(
       : xcvrStatus_( xcvrStatus ), txPowerConfig_( txPowerConfig ), cmisConfigCli_( cmisConfigCli ) {
    if ( txPowerConfig_ ) {
       vyrTxPowerConfig_ = std::make_unique< SanitizerReactor< CmisCliPrgOutputPowerConfigSanitizer, Xcvr::PowerConfig > >(
-         txPowerConfig_, this, &CmisCliPrgOutputPowerConfigSanitizer::onTxPowerConfig );
+         txPowerConfig_, this, &CmisCliPrgOutputPowerConfigSanitizer::onTxPowerConfig,
+         std::initializer_list< std::string_view >{ Xcvr::PowerConfig::Attr::targetPower } );
    }
    handleInitialized();
 }
