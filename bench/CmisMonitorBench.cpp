@@ -44,8 +44,12 @@ VantrelHost::SwitchDesc inService( unsigned n, bool withModules = true ) {
 constexpr double planBytesPerPoll = 4 + 21 + 6 + 1 + 4 + 1;
 constexpr double planDomBytes = 12 + 48 + 29;
 
-void BM_CmisMonitorHour( benchmark::State & state ) {
-   auto const n = static_cast< unsigned >( state.range( 0 ) );
+// The measured hour on its own, for a profiler to collect that alone
+// (valgrind --tool=callgrind --toggle-collect='*monitoredRun*').
+[[gnu::noinline]] void monitoredRun( VantrelHost::Host & h, double seconds ) { h.runFor( seconds ); }
+
+// n slots monitored for `seconds` of virtual time after coming into service.
+void monitorFor( benchmark::State & state, unsigned n, double seconds ) {
    auto const sw = inService( n );
    for ( auto _ : state ) {
       VantrelHost::HostOptions o;
@@ -62,7 +66,7 @@ void BM_CmisMonitorHour( benchmark::State & state ) {
       for ( auto const & [ id, a ] : h.accelerators() ) busy0[ id ] = a->busyTime();
       BringUpBench::accountingStarts();
       Vyr::sideAccountingIs( true );
-      h.runFor( 3600 );
+      monitoredRun( h, seconds );
       double const agent = Vyr::sideCpuTime( Vyr::ExecSide::agent );
       double const sim = Vyr::sideCpuTime( Vyr::ExecSide::simulator );
       double const samples = static_cast< double >( Vyr::sideSampleCount() );
@@ -70,7 +74,7 @@ void BM_CmisMonitorHour( benchmark::State & state ) {
       state.SetIterationTime( agent );
       double lo = 1, hi = 0;
       for ( auto const & [ id, a ] : h.accelerators() ) {
-         double const u = ( a->busyTime() - busy0[ id ] ) / 3600.0;
+         double const u = ( a->busyTime() - busy0[ id ] ) / seconds;
          lo = std::min( lo, u );
          hi = std::max( hi, u );
       }
@@ -86,8 +90,8 @@ void BM_CmisMonitorHour( benchmark::State & state ) {
          else if ( !e.write ) read += static_cast< double >( e.data.size() );
       }
       state.counters[ "slots" ] = n;
-      state.counters[ "agentCpuSharePct" ] = agent / 3600.0 * 100.0;
-      state.counters[ "simCpuSharePct" ] = sim / 3600.0 * 100.0;
+      state.counters[ "agentCpuSharePct" ] = agent / seconds * 100.0;
+      state.counters[ "simCpuSharePct" ] = sim / seconds * 100.0;
       state.counters[ "busUtilMinPct" ] = lo * 100.0;
       state.counters[ "busUtilMaxPct" ] = hi * 100.0;
       state.counters[ "readBytesPerSec" ] = read / 10.0;
@@ -97,7 +101,18 @@ void BM_CmisMonitorHour( benchmark::State & state ) {
       state.counters[ "cpuSamples" ] = samples;
    }
 }
+
+void BM_CmisMonitorHour( benchmark::State & state ) {
+   monitorFor( state, static_cast< unsigned >( state.range( 0 ) ), 3600 );
+}
 BENCHMARK( BM_CmisMonitorHour )->Arg( 512 )->UseManualTime()->Iterations( 1 )->Unit( benchmark::kMillisecond );
+
+// The same in small, for a profile under callgrind (in no family: name it
+// with --benchmark_filter=BM_CmisMonitorProfile): 8 slots for 600 s.
+void BM_CmisMonitorProfile( benchmark::State & state ) {
+   monitorFor( state, static_cast< unsigned >( state.range( 0 ) ), static_cast< double >( state.range( 1 ) ) );
+}
+BENCHMARK( BM_CmisMonitorProfile )->Args( { 8, 600 } )->UseManualTime()->Iterations( 1 )->Unit( benchmark::kMillisecond );
 
 // Heap in use, in bytes (every arena, and the blocks mapped on their own).
 double heapInUse() {

@@ -201,7 +201,9 @@ class ModuvarAgentSm::VyrControllerStatus
  public:
    VyrControllerStatus( Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > const & s,
                         ModuvarAgentSm * owner, SlotKind kind, std::string slot )
-         : AgentReactor( s, owner ), kind_( kind ), slot_( std::move( slot ) ) {}
+         : AgentReactor( s, owner ), kind_( kind ), slot_( std::move( slot ) ) {
+      attributesOfInterestIs( { Attr::generationId } );
+   }
    void handle( std::string_view attr, std::string const & ) override {
       if ( attr == Attr::generationId ) owner()->handleSlot( kind_, slot_ );
    }

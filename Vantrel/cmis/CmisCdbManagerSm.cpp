@@ -23,7 +23,9 @@ bool hitfullCandidate( std::uint8_t t ) { return t == 1 || t == 3; }
 class CmisCdbManagerSm::VyrHelperSmStatus
       : public Vantrel::AgentReactor< CmisCdbManagerSm, Xcvr::CmisCdbSmStatus > {
  public:
-   using Vantrel::AgentReactor< CmisCdbManagerSm, Xcvr::CmisCdbSmStatus >::AgentReactor;
+   VyrHelperSmStatus( Vyr::Ptr< Xcvr::CmisCdbSmStatus const > const & w, CmisCdbManagerSm * o ) : Vantrel::AgentReactor< CmisCdbManagerSm, Xcvr::CmisCdbSmStatus >( w, o ) {
+      attributesOfInterestIs( { Attr::state } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

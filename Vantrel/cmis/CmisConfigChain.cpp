@@ -20,7 +20,9 @@ class CmisConfigChain::VyrChild : public Vyr::PtrInterface,
    using Complete = void ( CmisConfigChain::* )();
    VyrChild( CmisConfigChain * owner, Vyr::Ptr< Child > const & child, Complete complete )
          : Vantrel::AgentReactor< CmisConfigChain, Child >( child, owner ), child_( child ),
-           complete_( complete ) {}
+           complete_( complete ) {
+      this->attributesOfInterestIs( { Child::Attr::completed } );
+   }
    Vyr::Ptr< Child > const & child() const { return child_; }
    Vyr::Ptr< Child > childDel() { return std::exchange( child_, nullptr ); }
    void hasNotificationActiveIs( bool on ) override {

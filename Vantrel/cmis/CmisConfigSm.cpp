@@ -60,7 +60,9 @@ bool spliceFits( Vyr::Ptr< Xcvr::CmisRawEepromContents > const & raw, Xcvr::Cmis
 class CmisConfigSm::VyrDeinitPollingStatus
       : public Vantrel::AgentReactor< CmisConfigSm, CmisStatePollingStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrDeinitPollingStatus( Vyr::Ptr< CmisStatePollingStatus const > const & w, CmisConfigSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::result } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

@@ -7,7 +7,9 @@ namespace Moduvar {
 class CmisKorvidAutoTuningSm::VyrKorvidXcvrStatus
       : public Vantrel::AgentReactor< CmisKorvidAutoTuningSm, Xcvr::CmisStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrKorvidXcvrStatus( Vyr::Ptr< Xcvr::CmisStatus const > const & w, CmisKorvidAutoTuningSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::presence } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -18,7 +20,9 @@ class CmisKorvidAutoTuningSm::VyrKorvidXcvrStatus
 class CmisKorvidAutoTuningSm::VyrEthPhyIntfStatus
       : public Vantrel::AgentReactor< CmisKorvidAutoTuningSm, Interface::EthPhyIntfStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrEthPhyIntfStatus( Vyr::Ptr< Interface::EthPhyIntfStatus const > const & w, CmisKorvidAutoTuningSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::linkMode } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

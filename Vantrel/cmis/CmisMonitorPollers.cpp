@@ -127,12 +127,13 @@ void OsfpFlagsPoller::populateLaneFlags() {
    auto const & st = xcvrStatus();
    if ( !st ) return;
    p->parseLaneFlags( laneFlagOption );
-   auto const d = p->decoded();
-   auto const mapping = st->laneMapping();
+   auto const & d = p->decoded();
+   auto const & mapping = st->laneMapping();
    std::uint32_t const lanes = laneBound();
+   auto const & statuses = laneStatuses( lanes );
    for ( std::uint32_t n = 0; n < lanes; ++n ) {
       auto const lane = static_cast< Xcvr::LaneId >( n );
-      auto const ls = st->laneStatus( std::to_string( n ) );
+      auto const & ls = statuses[ n ];
       if ( !ls ) {
          // The module names more lanes than the cage has.
          VTRACE( moduvarSmTrace(), 0, "{} no lane status for lane {}: its flags are not published",
@@ -143,7 +144,9 @@ void OsfpFlagsPoller::populateLaneFlags() {
       if ( mapping ) media = mapping->laneToChannel( lane ).value_or( 0 );
       if ( media >= Xcvr::cmisMaxChannels ) media = 0;
       Xcvr::LaneFlags const host = d->laneFlags( lane ).value_or( Xcvr::LaneFlags{} );
-      Xcvr::LaneFlags const line = d->laneFlags( media ).value_or( Xcvr::LaneFlags{} );
+      // A lane on its own channel (the usual mapping) is looked up once.
+      Xcvr::LaneFlags const line =
+         media == lane ? host : d->laneFlags( media ).value_or( Xcvr::LaneFlags{} );
       // Host-side flags from the host lane, media-side flags from its channel.
       Xcvr::LaneFlags f = line;
       f.txLos = host.txLos;
@@ -152,6 +155,20 @@ void OsfpFlagsPoller::populateLaneFlags() {
       f.dataPathStateChanged = host.dataPathStateChanged;
       ls->flagDataIs( f );
    }
+}
+
+std::vector< Vyr::Ptr< Xcvr::XcvrLaneStatus > > const & OsfpFlagsPoller::laneStatuses( std::uint32_t lanes ) {
+   auto const & st = xcvrStatus();
+   if ( !laneStatusesChanged_ || laneStatusesChanged_->notifierRaw() != st.ptr() ) {
+      laneStatusesChanged_ = std::make_unique< Vantrel::AttributeChangeFlag >(
+         st.ptr(), std::initializer_list< std::string_view >{ Xcvr::XcvrNewStatus::Attr::laneStatus } );
+   }
+   if ( laneStatusesChanged_->changed() || laneStatuses_.size() < lanes ) {
+      laneStatuses_.clear();
+      for ( std::uint32_t n = 0; n < lanes; ++n ) laneStatuses_.push_back( st->laneStatus( std::to_string( n ) ) );
+      laneStatusesChanged_->changedIs( false );
+   }
+   return laneStatuses_;
 }
 
 void OsfpFlagsPoller::populateOutputSignalStats() {

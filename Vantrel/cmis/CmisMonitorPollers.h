@@ -13,9 +13,11 @@
 // Each adds its reads to a request the monitor owns and starts, and after
 // success splices the bytes into the slot's cached memory, has the parser
 // decode them and publishes.
+#include "Vantrel/agent/AttributeChangeFlag.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/CmisPoller.h"
 
+#include <memory>
 #include <unordered_map>
 
 namespace Moduvar {
@@ -70,7 +72,12 @@ class OsfpFlagsPoller : public CmisMonitorPollerBase {
    void populateModuleState();
    void populateConfigErrorCodes();
    void populateModuleFaultCause();
+   // The status's lane statuses by lane number, looked up again only when
+   // its collection of them changed.
+   std::vector< Vyr::Ptr< Xcvr::XcvrLaneStatus > > const & laneStatuses( std::uint32_t lanes );
 
+   std::vector< Vyr::Ptr< Xcvr::XcvrLaneStatus > > laneStatuses_;
+   std::unique_ptr< Vantrel::AttributeChangeFlag > laneStatusesChanged_;
    Vyr::Ptr< Hal::Buf > laneDataPathStatesBuf_, laneFlagsBuf_, moduleFlagsBuf_, moduleStateBuf_,
       configErrorCodesBuf_, moduleFaultCauseBuf_;
    bool moduleFaultCausePolled_ = false;

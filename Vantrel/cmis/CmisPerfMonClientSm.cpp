@@ -52,7 +52,9 @@ void CmisPerfMonFreezeStatusPollingSm::updateXcvrStatus() {
 class CmisPerfMonClientSm::VyrPerfMonFreezePollingStatus
       : public Vantrel::AgentReactor< CmisPerfMonClientSm, CmisStatePollingStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrPerfMonFreezePollingStatus( Vyr::Ptr< CmisStatePollingStatus const > const & w, CmisPerfMonClientSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::result } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

@@ -7,7 +7,9 @@ namespace Moduvar {
 class CmisPerfMonReactorSm::VyrPerfMonSmStatus
       : public Vantrel::AgentReactor< CmisPerfMonReactorSm, Xcvr::PerfMonSmStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrPerfMonSmStatus( Vyr::Ptr< Xcvr::PerfMonSmStatus const > const & w, CmisPerfMonReactorSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::pollingRequest } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

@@ -21,7 +21,10 @@ class CmisPollerBase : public Vyr::PtrInterface {
    OsfpCtrlSm * ctrlSm() const { return ctrlSm_; }
    Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig() const { return xcvrConfig_; }
    // The slot name; empty without a configuration.
-   Pelin::String name() const { return xcvrConfig_ ? Pelin::String( xcvrConfig_->name() ) : Pelin::String(); }
+   Pelin::String const & name() const {
+      static Pelin::String const none;
+      return xcvrConfig_ ? xcvrConfig_->name() : none;
+   }
    Vyr::Seconds pollInterval() const { return pollInterval_; }
    void pollIntervalIs( Vyr::Seconds s ) { pollInterval_ = s; }
    Vyr::Seconds lastUpdateTime() const { return lastUpdateTime_; }

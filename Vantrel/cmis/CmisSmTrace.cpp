@@ -9,22 +9,15 @@ Vyr::TraceHandle const & moduvarSmTrace() {
 
 // ---------------------------------------------------------------- CmisSmTrace
 
-// The names are taken only when one of the two lines is traced: most
-// handlers run with the handle's level below 5, and then the scope costs two
-// level checks.
-CmisSmTrace::CmisSmTrace( char const * func, Pelin::String const & smName, int level )
-      : level_( level ) {
+void CmisSmTrace::open( char const * func, Pelin::String const & smName ) {
    int const in = level_ == 9 ? 9 : 5;
-   int const out = level_ == 9 ? 9 : 6;
-   if ( !moduvarSmTrace().enabled( in ) && !moduvarSmTrace().enabled( out ) ) return;
    on_ = true;
    func_ = Vyr::functionSignature( func );
    smName_ = smName;
    VTRACE( moduvarSmTrace(), in, "In {} {}", func_, smName_ );
 }
 
-CmisSmTrace::~CmisSmTrace() {
-   if ( !on_ ) return;
+void CmisSmTrace::close() {
    int const lvl = level_ == 9 ? 9 : 6;
    VTRACE( moduvarSmTrace(), lvl, "Out {} {}", func_, smName_ );
 }

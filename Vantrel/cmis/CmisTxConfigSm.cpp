@@ -29,7 +29,9 @@ constexpr unsigned tuningInProgressBit = 1;
 class CmisTxConfigSm::VyrTxOutputPowerSm
       : public Vantrel::AgentReactor< CmisTxConfigSm, CmisTxOutputPowerSm > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrTxOutputPowerSm( Vyr::Ptr< CmisTxOutputPowerSm const > const & w, CmisTxConfigSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::completed } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

@@ -20,7 +20,8 @@ CmisCoherentConfigSanitizer::CmisCoherentConfigSanitizer(
    if ( phyCliCoherentConfig_ ) {
       vyrPhyCliCoherentConfig_ =
          std::make_unique< SanitizerReactor< CmisCoherentConfigSanitizer, Hardware::Phy::PhyCliCoherentConfig > >(
-            phyCliCoherentConfig_, this, &CmisCoherentConfigSanitizer::onPhyCliCoherentConfig );
+            phyCliCoherentConfig_, this, &CmisCoherentConfigSanitizer::onPhyCliCoherentConfig,
+            std::initializer_list< std::string_view >{ Hardware::Phy::PhyCliCoherentConfig::Attr::fecEncoding } );
    }
 }
 

@@ -57,7 +57,9 @@ class CmisCliConfigSanitizer::VyrTestPatternCapsDir
  public:
    VyrTestPatternCapsDir( Vyr::Ptr< Xcvr::TestPatternCapabilities const > const & caps, CmisCliConfigSanitizer * o,
                           Quilo::IntfId intf )
-         : AgentReactor( caps, o ), intf_( std::move( intf ) ) {}
+         : AgentReactor( caps, o ), intf_( std::move( intf ) ) {
+      attributesOfInterestIs( { Xcvr::TestPatternCapabilities::Attr::generationId } );
+   }
    Vyr::Ptr< Xcvr::TestPatternCapabilities const > caps() const {
       return Vyr::Ptr< Xcvr::TestPatternCapabilities const >( notifier() );
    }
@@ -98,25 +100,38 @@ CmisCliConfigSanitizer::CmisCliConfigSanitizer(
    // start() (the first raw configuration aside, see xcvrConfigCliIs).
    if ( xcvrStatus_ ) {
       vyrXcvrStatus_ = std::make_unique< Reactor< Xcvr::CmisStatus > >(
-         Vyr::Ptr< Xcvr::CmisStatus const >( xcvrStatus_ ), this, &Self::onXcvrStatus );
+         Vyr::Ptr< Xcvr::CmisStatus const >( xcvrStatus_ ), this, &Self::onXcvrStatus,
+         std::initializer_list< std::string_view >{ Xcvr::CmisStatus::Attr::presence, Xcvr::CmisStatus::Attr::capabilities,
+             Xcvr::CmisStatus::Attr::vendorInfo, Xcvr::CmisStatus::Attr::eepromContents,
+             Xcvr::CmisStatus::Attr::defaultCmisTuningParamValue, Xcvr::CmisStatus::Attr::fecCapabilities,
+             Xcvr::CmisStatus::Attr::opticalDetect, Xcvr::CmisStatus::Attr::performanceMonitoringStatus } );
    }
-   if ( xgc_ ) vyrXgc_ = std::make_unique< Reactor< Xcvr::Xgc > >( xgc_, this, &Self::onXgc );
+   if ( xgc_ ) {
+      vyrXgc_ = std::make_unique< Reactor< Xcvr::Xgc > >(
+         xgc_, this, &Self::onXgc,
+         std::initializer_list< std::string_view >{ Xcvr::Xgc::Attr::tuningConfig, Xcvr::Xgc::Attr::txPowerConfig, Xcvr::Xgc::Attr::txDisabledIntf,
+             Xcvr::Xgc::Attr::domThresholdOverrideEnabled, Xcvr::Xgc::Attr::domThresholdOverride } );
+   }
    if ( phyCliConfigDir_ ) {
       vyrPhyCliConfigDir_ = std::make_unique< Reactor< Hardware::Phy::PhyCliConfigDir > >(
-         phyCliConfigDir_, this, &Self::onPhyCliConfigDir );
+         phyCliConfigDir_, this, &Self::onPhyCliConfigDir,
+         std::initializer_list< std::string_view >{ Hardware::Phy::PhyCliConfigDir::Attr::phyCliCoherentConfig } );
    }
    if ( cmisAutoTuningConfig ) {
       cmisAutoTuningConfig_ = cmisAutoTuningConfig;
       vyrCmisAutoTuningConfig_ = std::make_unique< Reactor< Xcvr::CmisTuningSetConfig > >(
-         cmisAutoTuningConfig, this, &Self::onCmisAutoTuningConfig );
+         cmisAutoTuningConfig, this, &Self::onCmisAutoTuningConfig,
+         std::initializer_list< std::string_view >{ Xcvr::CmisTuningSetConfig::Attr::generation } );
    }
    if ( testPatternStatusDir_ ) {
       vyrTestPatternStatusDir_ = std::make_unique< Reactor< Xcvr::TestPatternStatusDir > >(
-         testPatternStatusDir_, this, &Self::onTestPatternStatusDir );
+         testPatternStatusDir_, this, &Self::onTestPatternStatusDir,
+         std::initializer_list< std::string_view >{ Xcvr::TestPatternStatusDir::Attr::entity } );
    }
    if ( intfStatus_ ) {
       vyrIntfStatus_ =
-         std::make_unique< Reactor< Interface::EthPhyIntfStatus > >( intfStatus_, this, &Self::onIntfStatus );
+         std::make_unique< Reactor< Interface::EthPhyIntfStatus > >(
+            intfStatus_, this, &Self::onIntfStatus, std::initializer_list< std::string_view >{ Interface::EthPhyIntfStatus::Attr::linkMode } );
    }
    // The capabilities already published are watched from the start; their
    // first evaluation is start()'s, as for every other setting.
@@ -269,7 +284,12 @@ void CmisCliConfigSanitizer::xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli cons
    dropReactor( vyrXcvrConfigCli_ );
    xcvrConfigCli_ = cli;
    if ( cli ) {
-      vyrXcvrConfigCli_ = std::make_unique< Reactor< Xcvr::XcvrConfigCli > >( cli, this, &Self::onXcvrConfigCli );
+      using A = Xcvr::XcvrConfigCli::Attr;
+      vyrXcvrConfigCli_ = std::make_unique< Reactor< Xcvr::XcvrConfigCli > >(
+         cli, this, &Self::onXcvrConfigCli,
+         std::initializer_list< std::string_view >{ A::overrideMediaType, A::idEepromDumpRequestTime, A::slotTuningParams, A::overrideTuning,
+             A::forceModuleRemoved, A::modulePowerIgnore, A::applicationOverride, A::testPatternConfig,
+             A::rxAutoSquelchConfig, A::fecDegradeConfig, A::cmisLoopbackConfig } );
       if ( !deleting_ ) {
          handleMediaTypeOverrideCli();
          handleIdEepromDumpRequest();
@@ -316,7 +336,8 @@ void CmisCliConfigSanitizer::rawLineSystemCliConfigIs( Vyr::Ptr< LineSystem::Lin
    rawLineSystemCliConfig_ = ls;
    if ( ls ) {
       vyrRawLineSystemCliConfig_ = std::make_unique< Reactor< LineSystem::LineSystemCliConfig > >(
-         ls, this, &Self::onRawLineSystemCliConfig );
+         ls, this, &Self::onRawLineSystemCliConfig,
+         std::initializer_list< std::string_view >{ LineSystem::LineSystemCliConfig::Attr::booster, LineSystem::LineSystemCliConfig::Attr::preAmp } );
       handleLineSystemControlPath();
    }
    handleLineSystemCliConfig();
@@ -336,7 +357,7 @@ void CmisCliConfigSanitizer::cmisAutoTuningConfigIs( Vyr::Ptr< Xcvr::CmisTuningS
    cmisAutoTuningConfig_ = t;
    if ( !t ) return;
    vyrCmisAutoTuningConfig_ = std::make_unique< Reactor< Xcvr::CmisTuningSetConfig > >(
-      t, this, &Self::onCmisAutoTuningConfig );
+      t, this, &Self::onCmisAutoTuningConfig, std::initializer_list< std::string_view >{ Xcvr::CmisTuningSetConfig::Attr::generation } );
    handleSlotTuningParams();
 }
 
@@ -352,7 +373,8 @@ void CmisCliConfigSanitizer::xcvrCmisCdbCliIs( Vyr::Ptr< Xcvr::XcvrCmisCdbCli co
    dropReactor( vyrXcvrCmisCdbCli_ );
    xcvrCmisCdbCli_ = cdb;
    if ( !cdb ) return;
-   vyrXcvrCmisCdbCli_ = std::make_unique< Reactor< Xcvr::XcvrCmisCdbCli > >( cdb, this, &Self::onXcvrCmisCdbCli );
+   vyrXcvrCmisCdbCli_ = std::make_unique< Reactor< Xcvr::XcvrCmisCdbCli > >(
+      cdb, this, &Self::onXcvrCmisCdbCli, std::initializer_list< std::string_view >{ Xcvr::XcvrCmisCdbCli::Attr::fwManagementRequest } );
    if ( !deleting_ ) handleFwManagementConfig();
 }
 
@@ -1015,7 +1037,8 @@ void CmisCliConfigSanitizer::cmisDecodedEepromContentsIs( Vyr::Ptr< Xcvr::CmisDe
    cmisDecodedEepromContents_ = d;
    if ( d ) {
       vyrCmisDecodedEepromContents_ = std::make_unique< Reactor< Xcvr::CmisDecodedEepromContents > >(
-         Vyr::Ptr< Xcvr::CmisDecodedEepromContents const >( d ), this, &Self::onCmisDecodedEepromContents );
+         Vyr::Ptr< Xcvr::CmisDecodedEepromContents const >( d ), this, &Self::onCmisDecodedEepromContents,
+         std::initializer_list< std::string_view >{ Xcvr::CmisDecodedEepromContents::Attr::testPatternContents } );
       vyrCmisDecodedEepromContents_->hasNotificationActiveIs( hasNotificationActive() );
       if ( !deleting_ ) handleCmisLoopbackCliConfig();
       vyr_CmisDecodedEepromContents_TestPatternContentsInIs( d->testPatternContents() );
@@ -1284,7 +1307,8 @@ CmisCliPrgOutputPowerConfigSanitizer::CmisCliPrgOutputPowerConfigSanitizer(
       : xcvrStatus_( xcvrStatus ), txPowerConfig_( txPowerConfig ), cmisConfigCli_( cmisConfigCli ) {
    if ( txPowerConfig_ ) {
       vyrTxPowerConfig_ = std::make_unique< SanitizerReactor< CmisCliPrgOutputPowerConfigSanitizer, Xcvr::PowerConfig > >(
-         txPowerConfig_, this, &CmisCliPrgOutputPowerConfigSanitizer::onTxPowerConfig );
+         txPowerConfig_, this, &CmisCliPrgOutputPowerConfigSanitizer::onTxPowerConfig,
+         std::initializer_list< std::string_view >{ Xcvr::PowerConfig::Attr::targetPower } );
    }
    handleInitialized();
 }

@@ -68,14 +68,18 @@ bool propagateConfig( bool take, std::uint32_t lanes, Map const & side, Insert i
 } // namespace CmisLoopback
 
 // A nested reactor of a sanitizer: hands every change of its object to one
-// routing function of its owner. Nothing reaches the owner once it is marked
-// for deletion.
+// routing function of its owner, or the changes of the attributes that
+// function tests when they are listed. Nothing reaches the owner once it is
+// marked for deletion.
 template< class Owner, class W >
 class SanitizerReactor : public Vantrel::AgentReactor< Owner, W > {
  public:
    using Route = void ( Owner::* )( std::string_view, std::string const & );
-   SanitizerReactor( Vyr::Ptr< W const > const & w, Owner * o, Route r )
-         : Vantrel::AgentReactor< Owner, W >( w, o ), route_( r ) {}
+   SanitizerReactor( Vyr::Ptr< W const > const & w, Owner * o, Route r,
+                     std::initializer_list< std::string_view > interest = {} )
+         : Vantrel::AgentReactor< Owner, W >( w, o ), route_( r ) {
+      this->attributesOfInterestIs( interest );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & key ) override {

@@ -10,7 +10,8 @@ CmisCliFrequencyConfigSanitizer::CmisCliFrequencyConfigSanitizer(
       : xcvrStatus_( xcvrStatus ), tuningConfig_( tuningConfig ), cmisConfigCli_( cmisConfigCli ) {
    if ( tuningConfig_ ) {
       vyrTuningConfig_ = std::make_unique< SanitizerReactor< CmisCliFrequencyConfigSanitizer, Xcvr::TuningConfig > >(
-         tuningConfig_, this, &CmisCliFrequencyConfigSanitizer::onTuningConfig );
+         tuningConfig_, this, &CmisCliFrequencyConfigSanitizer::onTuningConfig,
+         std::initializer_list< std::string_view >{ Xcvr::TuningConfig::Attr::frequency } );
    }
    handleInitialized();
 }

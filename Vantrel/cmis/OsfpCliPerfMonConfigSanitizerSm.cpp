@@ -14,7 +14,8 @@ CmisCliPerfMonConfigSanitizerSm::CmisCliPerfMonConfigSanitizerSm(
    if ( config ) {
       vyrPerformanceMonitoringConfig_ = std::make_unique<
          SanitizerReactor< CmisCliPerfMonConfigSanitizerSm, Xcvr::PerformanceMonitoringConfig > >(
-         config, this, &CmisCliPerfMonConfigSanitizerSm::onPerformanceMonitoringConfig );
+         config, this, &CmisCliPerfMonConfigSanitizerSm::onPerformanceMonitoringConfig,
+         std::initializer_list< std::string_view >{ Xcvr::PerformanceMonitoringConfig::Attr::enabled } );
    }
    handleInitialized();
 }
@@ -76,7 +77,8 @@ CmisCliPerfMonConfigReactorSm::CmisCliPerfMonConfigReactorSm( Vyr::Ptr< Xcvr::Xg
       : xgc_( xgc ), xcvrConfig_( xcvrConfig ), cmisConfigCli_( cmisConfigCli ) {
    if ( xgc_ ) {
       vyrXgc_ = std::make_unique< SanitizerReactor< CmisCliPerfMonConfigReactorSm, Xcvr::Xgc > >(
-         xgc_, this, &CmisCliPerfMonConfigReactorSm::onXgc );
+         xgc_, this, &CmisCliPerfMonConfigReactorSm::onXgc,
+         std::initializer_list< std::string_view >{ Xcvr::Xgc::Attr::performanceMonitoringEnabled, Xcvr::Xgc::Attr::performanceMonitoringConfig } );
    }
    handleInitialized();
 }

@@ -767,7 +767,9 @@ class AttrReactor : public Vantrel::AgentReactor< Owner, Watched > {
  public:
    AttrReactor( Vyr::Ptr< Watched const > const & w, Owner * o, std::string_view attr,
                 std::function< void() > fn )
-         : Vantrel::AgentReactor< Owner, Watched >( w, o ), attr_( attr ), fn_( std::move( fn ) ) {}
+         : Vantrel::AgentReactor< Owner, Watched >( w, o ), attr_( attr ), fn_( std::move( fn ) ) {
+      this->attributesOfInterestIs( { attr_ } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

@@ -18,7 +18,9 @@ namespace {
 
 class VyrStatus : public Vantrel::AgentReactor< OsfpInitSm, CmisHwAgnosticControllerStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrStatus( Vyr::Ptr< CmisHwAgnosticControllerStatus const > const & w, OsfpInitSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::resetStatus } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

@@ -213,7 +213,9 @@ class VyrSmbusRequest : public Vantrel::AgentReactor< Owner, Hardware::UbokReque
  public:
    using Handler = void ( Owner::* )();
    VyrSmbusRequest( Vyr::Ptr< Hardware::UbokRequest const > const & r, Owner * o, Handler h )
-         : Vantrel::AgentReactor< Owner, Hardware::UbokRequest >( r, o ), handler_( h ) {}
+         : Vantrel::AgentReactor< Owner, Hardware::UbokRequest >( r, o ), handler_( h ) {
+      this->attributesOfInterestIs( { Hardware::UbokRequest::Attr::state } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

@@ -15,7 +15,9 @@ class OsfpPowerChangeSm::VyrPollingStatus
    using Handler = void ( OsfpPowerChangeSm::* )();
    VyrPollingStatus( Vyr::Ptr< CmisStatePollingStatus const > const & s, OsfpPowerChangeSm * o,
                      Handler h )
-         : AgentReactor( s, o ), handler_( h ) {}
+         : AgentReactor( s, o ), handler_( h ) {
+      attributesOfInterestIs( { Attr::result } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

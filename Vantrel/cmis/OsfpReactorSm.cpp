@@ -30,13 +30,40 @@ std::optional< bool > & loopbackToggle() {
 
 } // namespace
 
-// Owner-checked watcher of one object; hands attribute and key to a member.
+// The slot's CLI settings the reactor acts on, each with its handler: the
+// handler table of onCmisCliConfig and the watcher's interest both come
+// from here.
+#define CMIS_CLI_CONFIG_HANDLERS( X )                                 \
+   X( overrideMediaType, handleMediaTypeOverrideCli )                 \
+   X( eepromDumpRequest, handleIdEepromDumpRequest )                  \
+   X( forceModuleRemoved, handleForceModuleRemoved )                  \
+   X( slotTuningParams, handleSlotTuningParams )                      \
+   X( domThresholdOverrideChanged, handleDomThresholdOverrideChanged ) \
+   X( cmisFrequencyTuningCliConfig, handleFrequencyTuningConfig )     \
+   X( coherentCliConfig, handleCoherentCliConfig )                    \
+   X( cmisPrgOutputPowerCliConfig, handlePrgOutputPowerCliConfig )    \
+   X( laneTransmitOutputDisableMap, handleTransmitOutputDisableConfig ) \
+   X( modulePowerIgnore, handleModulePowerIgnore )                    \
+   X( testPatternConfig, handleTestPatternConfig )                    \
+   X( performanceMonitoringCliConfig, handlePerformanceMonitoringConfig ) \
+   X( overrideApplication, handleApplicationOverride )                \
+   X( fwManagementConfig, handleCmisFwManagement )                    \
+   X( rxAutoSquelchConfig, handleRxAutoSquelchConfig )                \
+   X( coherentCmisFecDegradeConfig, handleFecDegradeConfig )          \
+   X( pollingSlowdownFwUpdate, handlePollingSlowedDown )              \
+   X( cmisLoopbackConfig, handleLoopbackConfig )
+
+// Owner-checked watcher of one object; hands attribute and key to a member,
+// for the attributes that member tests (nothing listed: every attribute).
 template< class W >
 class OsfpReactorSm::VyrWatcher : public Vantrel::AgentReactor< OsfpReactorSm, W > {
  public:
    using Handler = void ( OsfpReactorSm::* )( std::string_view, std::string const & );
-   VyrWatcher( Vyr::Ptr< W const > const & w, OsfpReactorSm * o, Handler h )
-         : Vantrel::AgentReactor< OsfpReactorSm, W >( w, o ), handler_( h ) {}
+   VyrWatcher( Vyr::Ptr< W const > const & w, OsfpReactorSm * o, Handler h,
+               std::initializer_list< std::string_view > interest = {} )
+         : Vantrel::AgentReactor< OsfpReactorSm, W >( w, o ), handler_( h ) {
+      this->attributesOfInterestIs( interest );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & key ) override {
@@ -69,15 +96,22 @@ OsfpReactorSm::OsfpReactorSm(
         perfMonSmConfigDir_( perfMonSmConfigDir ), perfMonSmStatusDir_( perfMonSmStatusDir ) {
    if ( status_ ) {
       vyrStatus_ = std::make_unique< VyrWatcher< CmisHwAgnosticControllerStatus > >(
-         status_, this, &OsfpReactorSm::onStatus );
+         status_, this, &OsfpReactorSm::onStatus,
+         std::initializer_list< std::string_view >{ CmisHwAgnosticControllerStatus::Attr::interrupt,
+                                                    CmisHwAgnosticControllerStatus::Attr::modulePresent } );
    }
    if ( cmisCliConfig_ ) {
       vyrCmisCliConfig_ = std::make_unique< VyrWatcher< CmisCliConfig > >(
-         cmisCliConfig_, this, &OsfpReactorSm::onCmisCliConfig );
+         cmisCliConfig_, this, &OsfpReactorSm::onCmisCliConfig,
+#define CMIS_CLI_CONFIG_NAME( attr, handler ) CmisCliConfig::Attr::attr,
+         std::initializer_list< std::string_view >{ CMIS_CLI_CONFIG_HANDLERS( CMIS_CLI_CONFIG_NAME ) } );
+#undef CMIS_CLI_CONFIG_NAME
    }
    if ( xcvrStatus_ ) {
       vyrXcvrStatus_ = std::make_unique< VyrWatcher< Xcvr::CmisStatus > >(
-         xcvrStatus_, this, &OsfpReactorSm::onXcvrStatus );
+         xcvrStatus_, this, &OsfpReactorSm::onXcvrStatus,
+         std::initializer_list< std::string_view >{ Xcvr::CmisStatus::Attr::xcvrState,
+                                                    Xcvr::CmisStatus::Attr::overheating } );
    }
    // The debounce deadlines run on the event loop; a slot without a clock
    // entity still debounces.
@@ -87,7 +121,8 @@ OsfpReactorSm::OsfpReactorSm(
       tuningChangeTimer_, this, &OsfpReactorSm::handleSlotTuningParamsChangeTimeout );
    if ( xcvrConfig_ ) {
       vyrXcvrConfig_ = std::make_unique< VyrWatcher< Xcvr::CmisConfig > >(
-         xcvrConfig_, this, &OsfpReactorSm::onXcvrConfig );
+         xcvrConfig_, this, &OsfpReactorSm::onXcvrConfig,
+         std::initializer_list< std::string_view >{ Xcvr::CmisConfig::Attr::cmisSlotCapabilities } );
    }
    if ( lineSystemConfig_ ) {
       vyrLineSystemConfig_ = std::make_unique< VyrWatcher< LineSystem::LineSystemCliConfig > >(
@@ -95,7 +130,8 @@ OsfpReactorSm::OsfpReactorSm(
    }
    if ( perfMonSmStatusDir_ ) {
       vyrPerfMonSmStatusDir_ = std::make_unique< VyrWatcher< Xcvr::PerfMonSmStatusDir > >(
-         perfMonSmStatusDir_, this, &OsfpReactorSm::onPerfMonSmStatusDir );
+         perfMonSmStatusDir_, this, &OsfpReactorSm::onPerfMonSmStatusDir,
+         std::initializer_list< std::string_view >{ Xcvr::PerfMonSmStatusDir::Attr::perfMonSmStatus } );
    }
    handleInitialized();
    initialized_ = true;
@@ -267,26 +303,9 @@ void OsfpReactorSm::onCmisCliConfig( std::string_view attr, std::string const & 
    using A = CmisCliConfig::Attr;
    // Attributes without an entry (the DOM threshold override's own values)
    // act only through their change counter.
-   static std::pair< std::string_view, H > const table[] = {
-      { A::overrideMediaType, &OsfpReactorSm::handleMediaTypeOverrideCli },
-      { A::eepromDumpRequest, &OsfpReactorSm::handleIdEepromDumpRequest },
-      { A::forceModuleRemoved, &OsfpReactorSm::handleForceModuleRemoved },
-      { A::slotTuningParams, &OsfpReactorSm::handleSlotTuningParams },
-      { A::domThresholdOverrideChanged, &OsfpReactorSm::handleDomThresholdOverrideChanged },
-      { A::cmisFrequencyTuningCliConfig, &OsfpReactorSm::handleFrequencyTuningConfig },
-      { A::coherentCliConfig, &OsfpReactorSm::handleCoherentCliConfig },
-      { A::cmisPrgOutputPowerCliConfig, &OsfpReactorSm::handlePrgOutputPowerCliConfig },
-      { A::laneTransmitOutputDisableMap, &OsfpReactorSm::handleTransmitOutputDisableConfig },
-      { A::modulePowerIgnore, &OsfpReactorSm::handleModulePowerIgnore },
-      { A::testPatternConfig, &OsfpReactorSm::handleTestPatternConfig },
-      { A::performanceMonitoringCliConfig, &OsfpReactorSm::handlePerformanceMonitoringConfig },
-      { A::overrideApplication, &OsfpReactorSm::handleApplicationOverride },
-      { A::fwManagementConfig, &OsfpReactorSm::handleCmisFwManagement },
-      { A::rxAutoSquelchConfig, &OsfpReactorSm::handleRxAutoSquelchConfig },
-      { A::coherentCmisFecDegradeConfig, &OsfpReactorSm::handleFecDegradeConfig },
-      { A::pollingSlowdownFwUpdate, &OsfpReactorSm::handlePollingSlowedDown },
-      { A::cmisLoopbackConfig, &OsfpReactorSm::handleLoopbackConfig },
-   };
+#define CMIS_CLI_CONFIG_ENTRY( attr, handler ) { A::attr, &OsfpReactorSm::handler },
+   static std::pair< std::string_view, H > const table[] = { CMIS_CLI_CONFIG_HANDLERS( CMIS_CLI_CONFIG_ENTRY ) };
+#undef CMIS_CLI_CONFIG_ENTRY
    for ( auto const & [ name, h ] : table ) {
       if ( name == attr ) {
          ( this->*h )();

@@ -8,7 +8,9 @@ namespace Moduvar {
 
 class LaneConfigSm::VyrLaneConfig : public Vantrel::AgentReactor< LaneConfigSm, Xcvr::LaneConfig > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrLaneConfig( Vyr::Ptr< Xcvr::LaneConfig const > const & w, LaneConfigSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::txEnable, Attr::signalChange, Attr::linkMode } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

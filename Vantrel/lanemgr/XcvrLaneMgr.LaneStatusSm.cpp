@@ -18,7 +18,9 @@ namespace Vantrel {
 
 class LaneStatusSm::VyrStatus : public AgentReactor< LaneStatusSm, Xcvr::XcvrLaneStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrStatus( Vyr::Ptr< Xcvr::XcvrLaneStatus const > const & w, LaneStatusSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::flagData } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -28,7 +30,9 @@ class LaneStatusSm::VyrStatus : public AgentReactor< LaneStatusSm, Xcvr::XcvrLan
 
 class LaneStatusSm::VyrXcvrStatus : public AgentReactor< LaneStatusSm, Xcvr::XcvrNewStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrXcvrStatus( Vyr::Ptr< Xcvr::XcvrNewStatus const > const & w, LaneStatusSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::presence } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

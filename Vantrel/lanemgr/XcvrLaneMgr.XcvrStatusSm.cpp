@@ -43,7 +43,9 @@ std::string const & unknownMediaTypeString() {
 
 class XcvrStatusSm::VyrStatus : public AgentReactor< XcvrStatusSm, Xcvr::XcvrNewStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrStatus( Vyr::Ptr< Xcvr::XcvrNewStatus const > const & w, XcvrStatusSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::presence } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -53,7 +55,9 @@ class XcvrStatusSm::VyrStatus : public AgentReactor< XcvrStatusSm, Xcvr::XcvrNew
 
 class XcvrStatusSm::VyrConfig : public AgentReactor< XcvrStatusSm, Xcvr::XcvrConfig > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrConfig( Vyr::Ptr< Xcvr::XcvrConfig const > const & w, XcvrStatusSm * o ) : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Xcvr::CmisConfig::Attr::intfName } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

@@ -408,7 +408,10 @@ void QsfpToSfpTempSensorSm::handleQsfpToSfpAdapter() {
 class CmisAdapterTempSensorSm::VyrCmisStatus
       : public Vantrel::AgentReactor< CmisAdapterTempSensorSm, Xcvr::CmisStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   VyrCmisStatus( Vyr::Ptr< Xcvr::CmisStatus const > const & w, CmisAdapterTempSensorSm * o )
+         : AgentReactor( w, o ) {
+      attributesOfInterestIs( { Attr::adapterPresent, Attr::qsfpStatus, Attr::sfpStatus } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {

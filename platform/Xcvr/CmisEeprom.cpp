@@ -858,8 +858,30 @@ void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
    auto & d = *decoded_;
    auto const at = [ & ]( unsigned offset ) { return ( *b )[ offset - a.addr() ]; };
    bool const losAsLevel = option & 1;
-   for ( LaneId lane = 0; lane < maxLanes() && lane < 8; ++lane ) {
+   std::uint8_t const lanes = std::min< std::uint8_t >( maxLanes(), 8 );
+   // A lane's flags are its bit of each byte: the lanes whose bits changed
+   // since the last decoding (every lane when there was none like it).
+   auto & from = laneFlagsFrom_;
+   std::uint8_t changed = 0xff;
+   if ( from.valid && from.option == option && from.lanes == lanes && from.bytes.size() == b->size() ) {
+      changed = 0;
+      for ( std::size_t i = 0; i < b->size(); ++i ) changed |= static_cast< std::uint8_t >( from.bytes[ i ] ^ ( *b )[ i ] );
+   }
+   if ( changed ) from.bytes = *b;
+   from.option = option;
+   from.lanes = lanes;
+   from.valid = true;
+   for ( LaneId lane = 0; lane < lanes; ++lane ) {
       auto const bit = [ & ]( unsigned offset ) { return ( at( offset ) >> lane & 1 ) != 0; };
+      if ( !( changed >> lane & 1 ) ) {
+         // The same bits: only the squelch state of an output without a
+         // valid signal takes something else in (the auto-squelch setting).
+         if ( !bit( 132 ) ) {
+            bool const squelched = !d.rxAutoSquelchDisable( lane ).value_or( false );
+            d.rxOutputValueIs( lane, squelched ? cmisRxOutputSquelched : cmisRxOutputSignal );
+         }
+         continue;
+      }
       LaneFlags f;
       f.dataPathStateChanged = bit( 134 );
       f.txFault = bit( 135 );
@@ -949,7 +971,9 @@ void CmisBaseEepromParser::reparseArea( CmisRegAddr const & area ) {
 void CmisBaseEepromParser::parseActiveControlSet() {
    auto & d = *decoded_;
    auto const bytes = regBytes( activeControlSetArea() );
+   auto & from = activeControlSetFrom_;
    if ( !bytes ) {
+      from.valid = false;
       d.txInputAdaptiveEqEnableDelAll();
       d.txInputEqualizationDelAll();
       d.rxOutputPostEmphasisDelAll();
@@ -957,7 +981,13 @@ void CmisBaseEepromParser::parseActiveControlSet() {
       d.rxOutputAmplitudeDelAll();
       return;
    }
-   CmisControlSet const set( *bytes, maxLanes() );
+   // The same set as last decoded: the tables hold it already.
+   std::uint8_t const lanes = maxLanes();
+   if ( from.valid && from.lanes == lanes && from.bytes == *bytes ) return;
+   from.bytes = *bytes;
+   from.lanes = lanes;
+   from.valid = true;
+   CmisControlSet const set( *bytes, lanes );
    // Read again every poll: entries are overwritten (an unchanged value
    // tells nobody), and only lanes beyond the set go.
    auto const dropFrom = [ & ]( auto const & map, auto del ) {
@@ -1151,6 +1181,8 @@ void CmisBaseEepromParser::parseAll() {
    // Nothing of an earlier decode survives: fields, applications and notes
    // all come from the bytes the store holds now.
    decoded_->clear();
+   laneFlagsFrom_.valid = false;
+   activeControlSetFrom_.valid = false;
    parseLowerPage00h();
    if ( !raw() ) return;
    parseUpperPage00h();

@@ -958,6 +958,17 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    void updateValid();
 
  private:
+   // The bytes a polled area was last decoded from (with what else its
+   // decoding took): decoding it again from the same bytes changes nothing,
+   // so a poll decodes only what its bytes changed. These decoded fields
+   // have no other writer.
+   struct DecodedFrom {
+      Pelin::Bytes bytes;
+      std::uint8_t option = 0;
+      std::uint8_t lanes = 0;
+      bool valid = false;
+   };
+   DecodedFrom laneFlagsFrom_, activeControlSetFrom_;
    Vyr::Ptr< CmisDecodedEepromContents > decoded_;
    Vyr::Ptr< CmisWriteEepromShadow > writeShadow_;
 };

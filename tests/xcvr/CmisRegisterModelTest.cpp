@@ -199,6 +199,83 @@ TEST( CmisParserPage11h, ReceiverOutputValueFollowsOutputStatusAndAutoSquelch ) 
    EXPECT_EQ( d->rxOutputValue( 1 ), cmisRxOutputSignal );
 }
 
+// What a polled area decodes to after each poll equals what a parser that
+// never saw the earlier bytes makes of the same memory: the bytes of one
+// lane changing, none changing, every field cleared by a full decode in
+// between, the auto-squelch setting changing under unchanged flag bytes,
+// the other option, and the active control set read again unchanged.
+TEST( CmisParserPage11h, PolledAreasDecodeAsFromScratchAfterEveryPoll ) {
+   Pelin::Bytes page11( 128, 0 );
+   page11[ 132 - 128 ] = 0xFF;  // every receiver output valid
+   page11[ 133 - 128 ] = 0xFF;  // every transmitter output valid
+   auto raw = rawWithPage11( page11 );
+   raw->memoryIs( { 0, 0x10 }, Pelin::Bytes( 128, 0 ) );
+   auto d = cmisDecodedEepromContentsFactory( "slot" );
+   auto parser = cmisEepromParserFactory( raw, d );
+   parser->parseAll();
+
+   auto const expectAsFromScratch = [ & ]( std::uint8_t option, std::string const & step ) {
+      SCOPED_TRACE( step );
+      auto fresh = cmisDecodedEepromContentsFactory( "fresh" );
+      auto reference = cmisEepromParserFactory( raw, fresh );
+      reference->parseAll();
+      reference->parseLaneFlags( option );
+      for ( LaneId lane = 0; lane < 8; ++lane ) {
+         SCOPED_TRACE( "lane " + std::to_string( lane ) );
+         EXPECT_EQ( d->laneFlags( lane ), fresh->laneFlags( lane ) );
+         EXPECT_EQ( d->rxOutputStatus( lane ), fresh->rxOutputStatus( lane ) );
+         EXPECT_EQ( d->rxOutputValue( lane ), fresh->rxOutputValue( lane ) );
+         EXPECT_EQ( d->txOutputStatus( lane ), fresh->txOutputStatus( lane ) );
+         EXPECT_EQ( d->rxOutputAmplitude( lane ), fresh->rxOutputAmplitude( lane ) );
+         EXPECT_EQ( d->txInputEqualization( lane ), fresh->txInputEqualization( lane ) );
+      }
+   };
+   auto const poll = [ & ]( std::uint8_t option ) {
+      raw->memoryIs( { 0, 0x11 }, page11 );
+      parser->parseLaneFlags( option );
+      parser->parseActiveControlSet();
+   };
+
+   poll( 0 );
+   expectAsFromScratch( 0, "first poll" );
+   page11[ 147 - 128 ] = 0x04;  // lane 2: Rx LOS
+   page11[ 132 - 128 ] = 0xFB;  // lane 2: output not valid
+   poll( 0 );
+   expectAsFromScratch( 0, "one lane changed" );
+   EXPECT_TRUE( d->laneFlags( 2 )->rxLos );
+   EXPECT_EQ( d->rxOutputValue( 2 ), cmisRxOutputSquelched );
+   poll( 0 );
+   expectAsFromScratch( 0, "nothing changed" );
+
+   parser->parseAll();  // clears every decoded field first
+   poll( 0 );
+   expectAsFromScratch( 0, "same bytes after a full decode" );
+   EXPECT_TRUE( d->laneFlags( 2 )->rxLos );
+
+   Pelin::Bytes page10( 128, 0 );
+   page10[ 139 - 128 ] = 0x04;  // lane 2: auto squelch disabled
+   raw->memoryIs( { 0, 0x10 }, page10 );
+   parser->reparseArea( CmisRegAddr::upper( 0, 0x10, 139, 1 ) );
+   poll( 0 );
+   expectAsFromScratch( 0, "auto squelch disabled, same flag bytes" );
+   EXPECT_EQ( d->rxOutputValue( 2 ), cmisRxOutputSignal );
+
+   poll( 1 );
+   expectAsFromScratch( 1, "loss of signal taken as a level" );
+
+   auto set = cmisControlSetFactory( {}, 8 );
+   set->tuningIs( 3, { true, 2, 3, 4, 5 } );
+   auto const acs = set->registerImage();
+   std::copy( acs.begin(), acs.end(), page11.begin() + ( 206 - 128 ) );
+   poll( 1 );
+   expectAsFromScratch( 1, "active control set changed" );
+   EXPECT_EQ( d->rxOutputAmplitude( 3 ), 5 );
+   parser->parseAll();
+   poll( 1 );
+   expectAsFromScratch( 1, "active control set unchanged after a full decode" );
+   EXPECT_EQ( d->rxOutputAmplitude( 3 ), 5 );
+}
+
 TEST( CmisParserLower, ModuleStateFollowsSplicedByte ) {
    auto raw = rawWithPage11( Pelin::Bytes( 128, 0 ) );
    auto d = cmisDecodedEepromContentsFactory( "slot" );
