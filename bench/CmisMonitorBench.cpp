@@ -129,11 +129,16 @@ double heapInUse() {
 // (agentKiBPerSlot: its machines, caches and the status it publishes).
 // totalKiBPerSlot is everything the process holds per slot once they are in
 // service (the host's objects of the slot, the simulated module, the agent).
+// The accelerators keep no transaction log here: the simulated bus's log
+// (up to 100000 operations an accelerator, for tests and --bus-log) grows
+// with the agent's reads but is none of the agent's memory, and would be
+// counted as if it were (the agent left waiting reads nothing).
 double heapAdded( unsigned n, bool agentRuns, double * total ) {
    double const before = heapInUse();
    VantrelHost::Host h( inService( n, false ) );
    std::string err;
    if ( !h.start( &err, agentRuns ) ) return -1;
+   for ( auto const & [ id, a ] : h.accelerators() ) a->logLimitIs( 0 );
    h.runFor( 5 );
    double const empty = heapInUse();
    for ( unsigned i = 0; i < n; ++i ) h.insertModule( "Ethernet" + std::to_string( i + 1 ), image(), &err );

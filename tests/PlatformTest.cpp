@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -215,6 +218,121 @@ TEST( Platform, ClockDeadlineMissedWhileNotificationIsOffFiresWhenItIsBackOn ) {
       EXPECT_EQ( owner.fired, c.fired );
       EXPECT_EQ( r.timeMin(), Vyr::never );
    }
+}
+
+// Deadlines fire by time and, for equal times, in the order they were armed
+// (a re-armed clock reactor counts as armed at its re-arming), whatever mix
+// of arming, re-arming from inside and outside a firing, disarming and
+// cancelling (stale ids included) came before. A reference queue keyed by
+// (time, arming number) follows every step; each firing must be its front.
+TEST( Platform, DeadlinesFireByTimeThenArmingOrderThroughReArmsAndCancels ) {
+   struct Reference {
+      std::map< std::pair< Vyr::Seconds, std::uint64_t >, int > queue;
+      std::map< int, std::pair< Vyr::Seconds, std::uint64_t > > armed;
+      std::uint64_t arming = 0;
+      std::vector< int > fired;
+      void disarm( int who ) {
+         auto it = armed.find( who );
+         if ( it == armed.end() ) return;
+         queue.erase( it->second );
+         armed.erase( it );
+      }
+      void arm( int who, Vyr::Seconds at ) {
+         disarm( who );
+         auto const key = std::make_pair( std::max( at, Vyr::System::currentTime() ), ++arming );
+         queue[ key ] = who;
+         armed[ who ] = key;
+      }
+      void fire( int who ) {
+         ASSERT_FALSE( queue.empty() ) << who << " fired with nothing armed";
+         EXPECT_EQ( queue.begin()->second, who ) << "at " << Vyr::System::currentTime();
+         EXPECT_DOUBLE_EQ( queue.begin()->first.first, Vyr::System::currentTime() );
+         disarm( who );
+         fired.push_back( who );
+      }
+   };
+   struct Machine {
+      int id = 0;
+      Reference * ref = nullptr;
+      Vyr::ClockReactor< Machine > * clock = nullptr;
+      unsigned firings = 0;
+      void onTime() {
+         ref->fire( id );
+         // Some re-arm themselves from inside the firing, as a poll does.
+         if ( id % 3 == 0 && ++firings < 6 ) {
+            Vyr::Seconds const at = Vyr::System::currentTime() + 0.5 * ( id % 4 );
+            ref->arm( id, at );
+            clock->timeMinIs( at );
+         }
+      }
+   };
+   Vyr::EventLoop loop;
+   Reference ref;
+   constexpr int machines = 24;
+   std::vector< Machine > owners( machines );
+   std::vector< std::unique_ptr< Vyr::ClockReactor< Machine > > > clocks;
+   for ( int i = 0; i < machines; ++i ) {
+      owners[ i ].id = i;
+      owners[ i ].ref = &ref;
+      clocks.push_back( std::make_unique< Vyr::ClockReactor< Machine > >( Vyr::Ptr< Vyr::Clock const >(), &owners[ i ], &Machine::onTime ) );
+      owners[ i ].clock = clocks.back().get();
+   }
+   std::map< int, Vyr::EventLoop::TimerId > raw;  // loop timers by reference id (from 1000)
+   std::vector< Vyr::EventLoop::TimerId > spent;  // ids fired or cancelled
+   std::uint32_t rng = 12345;
+   auto next = [ & ]( std::uint32_t n ) {
+      rng = rng * 1103515245u + 12345u;
+      return ( rng >> 16 ) % n;
+   };
+   for ( int step = 0; step < 3000; ++step ) {
+      Vyr::Seconds const now = loop.now();
+      // Coarse deadlines, so that many fall on the same time; some in the past.
+      Vyr::Seconds const at = now + 0.25 * ( static_cast< int >( next( 9 ) ) - 1 );
+      switch ( next( 6 ) ) {
+       case 0:
+       case 1: {  // arm or re-arm a reactor
+         int const who = static_cast< int >( next( machines ) );
+         ref.arm( who, at );
+         clocks[ who ]->timeMinIs( at );
+         break;
+       }
+       case 2: {  // disarm a reactor
+         int const who = static_cast< int >( next( machines ) );
+         ref.disarm( who );
+         clocks[ who ]->timeMinIs( Vyr::never );
+         break;
+       }
+       case 3: {  // a loop timer
+         int const who = 1000 + step;
+         ref.arm( who, at );
+         raw[ who ] = loop.schedule( at, [ &, who ] {
+            spent.push_back( raw[ who ] );
+            raw.erase( who );
+            ref.fire( who );
+         } );
+         break;
+       }
+       case 4: {  // cancel a loop timer, or an id already spent
+         if ( !spent.empty() && next( 2 ) == 0 ) {
+            loop.cancel( spent[ next( static_cast< std::uint32_t >( spent.size() ) ) ] );
+         } else if ( !raw.empty() ) {
+            auto it = std::next( raw.begin(), next( static_cast< std::uint32_t >( raw.size() ) ) );
+            loop.cancel( it->second );
+            spent.push_back( it->second );
+            ref.disarm( it->first );
+            raw.erase( it );
+         }
+         break;
+       }
+       default: loop.runUntil( now + 0.25 * next( 4 ) ); break;
+      }
+      ASSERT_EQ( loop.timersArmed(), ref.queue.size() ) << "step " << step;
+      if ( ::testing::Test::HasFailure() ) return;
+   }
+   loop.runUntil( loop.now() + 100 );
+   EXPECT_TRUE( ref.queue.empty() );
+   EXPECT_EQ( loop.timersArmed(), 0u );
+   EXPECT_GT( ref.fired.size(), 500u );
 }
 
 // Burns a little CPU so that a side's share is measurably above zero: 2 ms

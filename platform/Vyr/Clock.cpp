@@ -1,6 +1,7 @@
 #include "Vyr/Clock.h"
 #include "Vyr/SideAccounting.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -17,6 +18,7 @@ namespace Vyr {
 
 namespace {
 EventLoop * gCurrent = nullptr;
+std::uint32_t gSlotGenerations = 0;
 
 // Never destroyed: whatever is still parked at exit stays reachable.
 std::vector< Ptr< PtrInterface const > > & parked() {
@@ -259,6 +261,9 @@ EventLoop::~EventLoop() {
    posted_.clear();
    releaseDeferred();
    if ( gCurrent == this ) gCurrent = previous_;
+   // Deadlines never reached let their work go last, latest first.
+   std::sort( heap_.begin(), heap_.end(), []( HeapEntry const & a, HeapEntry const & b ) { return before( b, a ); } );
+   for ( auto const & e : heap_ ) slots_[ e.slot ].work.fn = nullptr;
 }
 
 EventLoop * EventLoop::current() { return gCurrent; }
@@ -267,19 +272,108 @@ void EventLoop::post( std::function< void() > fn ) {
    posted_.push_back( Work{ currentExecSide(), std::move( fn ) } );
 }
 
+EventLoop::TimerSlot * EventLoop::armedSlot( TimerId id ) {
+   auto const index = static_cast< std::uint32_t >( id );
+   if ( index == 0 || index > slots_.size() ) return nullptr;
+   TimerSlot & s = slots_[ index - 1 ];
+   if ( s.pos == notInHeap || s.gen != static_cast< std::uint32_t >( id >> 32 ) ) return nullptr;
+   return &s;
+}
+
+void EventLoop::slotFree( std::uint32_t slot ) {
+   TimerSlot & s = slots_[ slot ];
+   s.pos = notInHeap;
+   ++s.gen;
+   freeSlots_.push_back( slot );
+}
+
+void EventLoop::siftUp( std::uint32_t pos ) {
+   HeapEntry const e = heap_[ pos ];
+   while ( pos > 0 ) {
+      std::uint32_t const parent = ( pos - 1 ) / 2;
+      if ( !before( e, heap_[ parent ] ) ) break;
+      heapPlace( pos, heap_[ parent ] );
+      pos = parent;
+   }
+   heapPlace( pos, e );
+}
+
+void EventLoop::siftDown( std::uint32_t pos ) {
+   HeapEntry const e = heap_[ pos ];
+   auto const n = static_cast< std::uint32_t >( heap_.size() );
+   for ( ;; ) {
+      std::uint32_t child = 2 * pos + 1;
+      if ( child >= n ) break;
+      if ( child + 1 < n && before( heap_[ child + 1 ], heap_[ child ] ) ) ++child;
+      if ( !before( heap_[ child ], e ) ) break;
+      heapPlace( pos, heap_[ child ] );
+      pos = child;
+   }
+   heapPlace( pos, e );
+}
+
+// Takes the entry at pos out of the heap (its slot stays taken).
+void EventLoop::heapRemove( std::uint32_t pos ) {
+   auto const last = static_cast< std::uint32_t >( heap_.size() - 1 );
+   if ( pos != last ) {
+      HeapEntry const moved = heap_[ last ];
+      heap_.pop_back();
+      heapPlace( pos, moved );
+      if ( pos > 0 && before( moved, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
+      else siftDown( pos );
+   } else {
+      heap_.pop_back();
+   }
+}
+
 EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {
    if ( at < now_ ) at = now_;
-   TimerId id = nextId_++;
-   timers_.emplace( std::make_pair( at, id ), Work{ currentExecSide(), std::move( fn ) } );
-   timerAt_[ id ] = at;
-   return id;
+   std::uint32_t slot;
+   if ( !freeSlots_.empty() ) {
+      slot = freeSlots_.back();
+      freeSlots_.pop_back();
+   } else {
+      slot = static_cast< std::uint32_t >( slots_.size() );
+      slots_.emplace_back();
+      // Generations start apart in every loop, so that an id kept from a
+      // loop that has gone rarely names a deadline of a later one.
+      slots_.back().gen = gSlotGenerations += 0x10000;
+   }
+   TimerSlot & s = slots_[ slot ];
+   s.work.side = currentExecSide();
+   s.work.fn = std::move( fn );
+   auto const pos = static_cast< std::uint32_t >( heap_.size() );
+   heap_.push_back( HeapEntry{ at, nextSeq_++, slot } );
+   s.pos = pos;
+   siftUp( pos );
+   return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
 }
 
 void EventLoop::cancel( TimerId id ) {
-   auto it = timerAt_.find( id );
-   if ( it == timerAt_.end() ) return;
-   timers_.erase( { it->second, id } );
-   timerAt_.erase( it );
+   TimerSlot * s = armedSlot( id );
+   if ( !s ) return;
+   auto const slot = static_cast< std::uint32_t >( s - slots_.data() );
+   heapRemove( s->pos );
+   // The slot is let go before its work, whose release may arm or cancel.
+   auto fn = std::move( s->work.fn );
+   s->work.fn = nullptr;
+   slotFree( slot );
+}
+
+bool EventLoop::reschedule( TimerId id, Seconds at ) {
+   TimerSlot * s = armedSlot( id );
+   if ( !s ) return false;
+   if ( at < now_ ) at = now_;
+   s->work.side = currentExecSide();
+   std::uint32_t const pos = s->pos;
+   HeapEntry & e = heap_[ pos ];
+   e.at = at;
+   e.seq = nextSeq_++;
+   // Its arming number is now the highest: it can only move down, unless
+   // its deadline came earlier.
+   if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
+   else siftDown( pos );
+   return true;
 }
 
 bool EventLoop::runOne( Seconds limit ) {
@@ -294,18 +388,19 @@ bool EventLoop::runOne( Seconds limit ) {
       }
       return true;
    }
-   if ( timers_.empty() ) return false;
-   auto it = timers_.begin();
-   Seconds at = it->first.first;
+   if ( heap_.empty() ) return false;
+   HeapEntry const top = heap_.front();
+   Seconds const at = top.at;
    if ( at > limit ) return false;
    if ( realTime_ ) {
       double wait = at - ( steadyNow() + realOffset_ );
       if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
    }
    if ( at > now_ ) now_ = at;
-   auto work = std::move( it->second );
-   timerAt_.erase( it->first.second );
-   timers_.erase( it );
+   auto work = std::move( slots_[ top.slot ].work );
+   slots_[ top.slot ].work.fn = nullptr;
+   heapRemove( 0 );
+   slotFree( top.slot );
    ++eventsRun_;
    {
       SideScope side( work.side );
@@ -358,6 +453,15 @@ Clock::NotifieeConst::~NotifieeConst() {
 }
 
 void Clock::NotifieeConst::timeMinIs( Seconds t ) {
+   // Re-armed while armed on the current loop (every poll does): the
+   // deadline moves in place.
+   if ( timer_ && t != never && !zombie_ && loop_ == EventLoop::current() ) {
+      timeMin_ = t;
+      if ( loop_->reschedule( timer_, t ) ) return;
+      timer_ = 0;
+      schedule( t );
+      return;
+   }
    if ( loop_ && timer_ ) {
       loop_->cancel( timer_ );
       timer_ = 0;

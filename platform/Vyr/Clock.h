@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 namespace Vyr {
 
@@ -91,8 +92,15 @@ class EventLoop {
 
    // Runs fn from the loop, after what is already queued, at the current time.
    void post( std::function< void() > fn );
+   // Equal deadlines fire in arming order. An id is never 0; once fired or
+   // cancelled it names nothing (until its slot is reused 2^32 times).
    TimerId schedule( Seconds at, std::function< void() > fn );
    void cancel( TimerId id );
+   // Re-arms an armed deadline for at, as cancel and schedule with the same
+   // function would (it fires after the deadlines armed for at so far, as
+   // the side that re-arms it), without making the function again; the id
+   // stays. False, changing nothing, when id is not armed.
+   bool reschedule( TimerId id, Seconds at );
 
    // Runs everything due up to t, then leaves the clock at t.
    void runUntil( Seconds t );
@@ -101,7 +109,7 @@ class EventLoop {
    // advancing time.
    void runPending() { runUntil( now_ ); }
    std::uint64_t eventsRun() const { return eventsRun_; }
-   std::size_t timersArmed() const { return timers_.size(); }
+   std::size_t timersArmed() const { return heap_.size(); }
 
  private:
    bool runOne( Seconds limit );
@@ -111,13 +119,44 @@ class EventLoop {
       std::function< void() > fn;
    };
 
+   // The armed deadlines: a binary heap of (deadline, arming number, slot)
+   // over a table of slots, each holding its deadline's work and its place
+   // in the heap. A timer id is its slot's index and the slot's generation,
+   // which changes whenever the slot is let go, so that a stale id finds
+   // nothing. Arming, re-arming and cancelling allocate nothing once the
+   // table has grown to the most deadlines armed at once.
+   struct HeapEntry {
+      Seconds at;
+      std::uint64_t seq;
+      std::uint32_t slot;
+   };
+   static constexpr std::uint32_t notInHeap = std::numeric_limits< std::uint32_t >::max();
+   struct TimerSlot {
+      Work work;
+      std::uint32_t pos = notInHeap;
+      std::uint32_t gen = 0;
+   };
+   static bool before( HeapEntry const & a, HeapEntry const & b ) {
+      return a.at < b.at || ( !( b.at < a.at ) && a.seq < b.seq );
+   }
+   TimerSlot * armedSlot( TimerId id );
+   void slotFree( std::uint32_t slot );
+   void heapRemove( std::uint32_t pos );
+   void siftUp( std::uint32_t pos );
+   void siftDown( std::uint32_t pos );
+   void heapPlace( std::uint32_t pos, HeapEntry const & e ) {
+      heap_[ pos ] = e;
+      slots_[ e.slot ].pos = pos;
+   }
+
    bool realTime_;
    Seconds now_;
    double realOffset_ = 0.0;
    std::deque< Work > posted_;
-   std::map< std::pair< Seconds, TimerId >, Work > timers_;
-   std::unordered_map< TimerId, Seconds > timerAt_;
-   TimerId nextId_ = 1;
+   std::vector< HeapEntry > heap_;
+   std::vector< TimerSlot > slots_;
+   std::vector< std::uint32_t > freeSlots_;
+   std::uint64_t nextSeq_ = 1;
    std::uint64_t eventsRun_ = 0;
    EventLoop * previous_ = nullptr;
 };
