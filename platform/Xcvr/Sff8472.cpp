@@ -281,6 +281,25 @@ void SfpNewStatus::clearIdEepromContents() {
 }
 
 void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t > const & bytes ) {
+   // A block held already as it stands (every poll of a steady module): its
+   // registers are found with one search, each next to the one before, and
+   // nothing is set or told.
+   std::size_t const n = std::min< std::size_t >( bytes.size(), 256u - first );
+   if ( n ) {
+      auto const & held = registerDataMap();
+      auto const at = held.find( sff8472RegisterKey( first ) );
+      if ( at != held.end() && static_cast< std::size_t >( held.end() - at ) >= n ) {
+         std::size_t i = 0;
+         while ( i < n && at[ i ].first == sff8472RegisterKey( static_cast< unsigned >( first + i ) ) &&
+                 at[ i ].second == bytes[ i ] ) {
+            ++i;
+         }
+         if ( i == n ) {
+            if ( first <= 105 && first + bytes.size() > 96 ) decodeMonitors( first, bytes );
+            return;
+         }
+      }
+   }
    // The registers of a block lie next to each other: each is looked for
    // where the one before it ended (a watcher told of a change may have
    // moved the entries; the hint is then only a miss).
