@@ -281,25 +281,6 @@ void SfpNewStatus::clearIdEepromContents() {
 }
 
 void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t > const & bytes ) {
-   // A block held already as it stands (every poll of a steady module): its
-   // registers are found with one search, each next to the one before, and
-   // nothing is set or told.
-   std::size_t const n = std::min< std::size_t >( bytes.size(), 256u - first );
-   if ( n ) {
-      auto const & held = registerDataMap();
-      auto const at = held.find( sff8472RegisterKey( first ) );
-      if ( at != held.end() && static_cast< std::size_t >( held.end() - at ) >= n ) {
-         std::size_t i = 0;
-         while ( i < n && at[ i ].first == sff8472RegisterKey( static_cast< unsigned >( first + i ) ) &&
-                 at[ i ].second == bytes[ i ] ) {
-            ++i;
-         }
-         if ( i == n ) {
-            if ( first <= 105 && first + bytes.size() > 96 ) decodeMonitors( first, bytes );
-            return;
-         }
-      }
-   }
    // The registers of a block lie next to each other: each is looked for
    // where the one before it ended (a watcher told of a change may have
    // moved the entries; the hint is then only a miss).
@@ -314,7 +295,9 @@ void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t
          if ( it->second == v ) continue;
          it->second = v;
       }
-      if ( hasNotifieesFor( Attr::registerData ) ) notify( Attr::registerData, Vyr::keyToString( k ) );
+      // The name's bits made once: a change nobody listens to costs a test.
+      static constexpr std::uint64_t bits = attrBits( Attr::registerData );
+      if ( hasNotifieesForBits( bits ) ) notifyWithBits( Attr::registerData, bits, Vyr::keyToString( k ) );
    }
    if ( first <= 105 && first + bytes.size() > 96 ) decodeMonitors( first, bytes );
 }
