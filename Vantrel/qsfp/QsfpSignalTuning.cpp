@@ -189,7 +189,8 @@ QsfpSignalTuning::Selection QsfpSignalTuning::selectionInputs( TuningSources con
 }
 
 // The record against the sources as they stand, without copying them.
-bool QsfpSignalTuning::sameInputs( Selection const & a, TuningSources const & s, bool read, bool noOverride ) {
+bool QsfpSignalTuning::sameInputs( Selection const & a, TuningSources const & s, bool read, bool noOverride,
+                                   bool mapsAsRecorded ) {
    auto const & st = *s.status;
    auto const & id = st.sff8436IdEepromContents();
    if ( a.read != read || a.noOverride != noOverride || a.identifier != id.identifier() ||
@@ -199,6 +200,10 @@ bool QsfpSignalTuning::sameInputs( Selection const & a, TuningSources const & s,
         a.vendorName != st.vendorInfo().vendorName ) {
       return false;
    }
+   if ( a.hasCli != bool( s.cli ) || a.hasConfig != bool( s.config ) ) return false;
+   if ( s.cli && a.overrideTuning != s.cli->overrideTuning() ) return false;
+   if ( s.config && a.thirdPtyTuningPolicy != s.config->thirdPtyTuningPolicy() ) return false;
+   if ( mapsAsRecorded ) return true;
    if ( a.defaultTxEq != st.defaultTxInputEqualizationMap() ||
         a.defaultRxEmphasis != st.defaultRxOutputPreEmphasisMap() ||
         a.defaultRxAmplitude != st.defaultRxOutputAmplitudeMap() ||
@@ -207,15 +212,42 @@ bool QsfpSignalTuning::sameInputs( Selection const & a, TuningSources const & s,
         a.exceptionRxAmplitude != st.rxOutputAmplitudeExceptionMap() ) {
       return false;
    }
-   if ( a.hasCli != bool( s.cli ) ) return false;
-   if ( s.cli && ( a.overrideTuning != s.cli->overrideTuning() || a.cliParams != s.cli->slotTuningParamsMap() ) ) {
-      return false;
-   }
-   if ( a.hasConfig != bool( s.config ) ) return false;
-   return !s.config || ( a.thirdPtyTuningPolicy == s.config->thirdPtyTuningPolicy() &&
-                         a.slotTxEq == s.config->txInputEqualizationMap() &&
+   if ( s.cli && a.cliParams != s.cli->slotTuningParamsMap() ) return false;
+   return !s.config || ( a.slotTxEq == s.config->txInputEqualizationMap() &&
                          a.slotRxEmphasis == s.config->rxOutputPreEmphasisMap() &&
                          a.slotRxAmplitude == s.config->rxOutputAmplitudeMap() );
+}
+
+// Each object the selection reads maps from has a watcher of its own (made
+// here for the status and the configuration, by cliIs for the command line),
+// and none of them has heard a change since the record was taken.
+bool QsfpSignalTuning::selectionMapsAsRecorded( TuningSources const & s ) {
+   auto const watching = []( std::unique_ptr< Vantrel::AttributeChangeFlag > & f, Vyr::PtrInterface const * o,
+                             std::initializer_list< std::string_view > attrs ) {
+      if ( !o ) return true;
+      if ( !f || f->notifierRaw() != o ) {
+         f = std::make_unique< Vantrel::AttributeChangeFlag >( o, attrs );
+         return false;
+      }
+      return !f->changed();
+   };
+   using SA = Xcvr::QsfpNewStatus::Attr;
+   using CA = Xcvr::QsfpConfig::Attr;
+   bool const status = watching( statusMapsChanged_, s.status.ptr(),
+                                 { SA::defaultTxInputEqualization, SA::defaultRxOutputPreEmphasis,
+                                   SA::defaultRxOutputAmplitude, SA::txInputEqualizationException,
+                                   SA::rxOutputPreEmphasisException, SA::rxOutputAmplitudeException } );
+   bool const config = watching( configMapsChanged_, s.config.ptr(),
+                                 { CA::txInputEqualization, CA::rxOutputPreEmphasis, CA::rxOutputAmplitude } );
+   bool const cli = !s.cli || ( cliMapsChanged_ && cliMapsChanged_->notifierRaw() == s.cli.ptr() &&
+                                !cliMapsChanged_->changed() );
+   return status && config && cli;
+}
+
+void QsfpSignalTuning::selectionMapsRecorded() {
+   for ( auto * f : { statusMapsChanged_.get(), configMapsChanged_.get(), cliMapsChanged_.get() } ) {
+      if ( f ) f->changedIs( false );
+   }
 }
 
 // The selection as getTuningValues makes it, taken again from the last
@@ -230,7 +262,10 @@ TuningControls const & QsfpSignalTuning::selectedControls( TuningSources const &
       if ( length ) *length = sel.length;
       return sel.controls;
    }
-   if ( !sel.valid || !sameInputs( sel, s, read, noOverride ) ) {
+   // The maps are taken as they stand: the watchers are lowered before.
+   bool const mapsAsRecorded = selectionMapsAsRecorded( s );
+   selectionMapsRecorded();
+   if ( !sel.valid || !sameInputs( sel, s, read, noOverride, sel.valid && mapsAsRecorded ) ) {
       Selection in = selectionInputs( s, read, noOverride );
       in.controls = getTuningValues( s, read, noOverride, &in.length );
       in.valid = true;
@@ -284,27 +319,55 @@ void QsfpSignalTuning::collectReads( Hardware::UbokRequest const & r ) {
    readOps_.clear();
 }
 
+void QsfpSignalTuning::cliIs( Xcvr::XcvrConfigCli const * cli ) {
+   if ( cliChanged_ && cliChanged_->notifierRaw() == cli ) return;
+   cliChanged_.reset();
+   cliMapsChanged_.reset();
+   laneCheck_.valid = false;
+   if ( !cli ) return;
+   using A = Xcvr::XcvrConfigCli::Attr;
+   cliChanged_ = std::make_unique< Vantrel::AttributeChangeFlag >(
+      cli, std::initializer_list< std::string_view >{ A::slotTuningParams } );
+   cliMapsChanged_ = std::make_unique< Vantrel::AttributeChangeFlag >(
+      cli, std::initializer_list< std::string_view >{ A::slotTuningParams } );
+}
+
+// Each lane's values against the configuration's, where they stand (no
+// copies); the first lane that differs settles it. Compared again only when
+// an input may have changed.
+bool QsfpSignalTuning::lanesAsWritten( TuningSources const & s ) {
+   auto const * cli = s.cli.ptr();
+   std::uint32_t const lanes = s.status->maxChannels();
+   bool const watched = !cli || ( cliChanged_ && cliChanged_->notifierRaw() == cli );
+   auto & c = laneCheck_;
+   if ( c.valid && watched && c.cli == cli && c.lanes == lanes && c.records == records_ &&
+        ( !cli || !cliChanged_->changed() ) ) {
+      return c.same;
+   }
+   static Xcvr::LaneTuningParameter const none{};
+   auto const * cliParams = cli ? &cli->slotTuningParamsMap() : nullptr;
+   bool same = true;
+   for ( std::uint32_t lane = 0; lane < lanes && same; ++lane ) {
+      auto const l = static_cast< Xcvr::LaneId >( lane );
+      auto it = lastSlotTuningParams_.find( l );
+      Xcvr::LaneTuningParameter const * want = &none;
+      if ( cliParams ) {
+         auto p = cliParams->find( l );
+         if ( p != cliParams->end() ) want = &p->second;
+      }
+      if ( it == lastSlotTuningParams_.end() || !( it->second == *want ) ) same = false;
+   }
+   c = { watched, same, cli, lanes, records_ };
+   if ( watched && cli ) cliChanged_->changedIs( false );
+   return same;
+}
+
 bool QsfpSignalTuning::tuningParamsOutdated( TuningSources const & s ) {
    if ( !s.status ) return false;
    bool const override = s.cli && s.cli->overrideTuning();
    bool const flag = s.cli && s.cli->overrideTuning() ? true : noOverrideTuningParams_;
    if ( !flag && !Xcvr::tuningParamsSupported( s.status->sff8436IdEepromContents() ) ) return false;
-   bool outdated = false;
-   // Each lane's values against the configuration's, where they stand (no
-   // copies); the first lane that differs settles it.
-   static Xcvr::LaneTuningParameter const none{};
-   auto const * cliParams = s.cli ? &s.cli->slotTuningParamsMap() : nullptr;
-   std::uint32_t const lanes = s.status->maxChannels();
-   for ( std::uint32_t lane = 0; lane < lanes && !outdated; ++lane ) {
-      auto const l = static_cast< Xcvr::LaneId >( lane );
-      auto it = lastSlotTuningParams_.find( l );
-      Xcvr::LaneTuningParameter const * want = &none;
-      if ( cliParams ) {
-         auto c = cliParams->find( l );
-         if ( c != cliParams->end() ) want = &c->second;
-      }
-      if ( it == lastSlotTuningParams_.end() || !( it->second == *want ) ) outdated = true;
-   }
+   bool outdated = !lanesAsWritten( s );
    if ( !s.cli ) {
       if ( lastOverrideTuningParams_ ) {
          outdated = true;
@@ -324,6 +387,7 @@ bool QsfpSignalTuning::tuningParamsOutdated( TuningSources const & s ) {
 void QsfpSignalTuning::doUpdateLastSlotTuningParams( TuningSources const & s ) {
    if ( !s.status ) return;
    for ( Xcvr::LaneId l = 0; l < s.status->maxChannels(); ++l ) lastSlotTuningParams_[ l ] = cliOf( s.cli.ptr(), l );
+   ++records_;
    lastOverrideTuningParams_ = s.cli && s.cli->overrideTuning();
 }
 
@@ -338,17 +402,20 @@ void QsfpSignalTuning::clearTuningParams( Xcvr::QsfpNewStatus & st ) {
       st.rxOutputAmplitudeExceptionDel( l );
       st.txInputEqualizationExceptionDel( l );
    }
+   ++records_;
    lastOverrideTuningParams_ = false;
    st.xcvrTuningParamCapabilitiesIs( {} );
 }
 
 void QsfpSignalTuning::forgetWrites() {
    lastSlotTuningParams_.clear();
+   ++records_;
    lastOverrideTuningParams_ = false;
 }
 
 void QsfpSignalTuning::lanesReset( unsigned maxChannels ) {
    for ( unsigned l = 0; l < maxChannels; ++l ) lastSlotTuningParams_.erase( static_cast< Xcvr::LaneId >( l ) );
+   ++records_;
 }
 
 } // namespace Moduvar

@@ -24,12 +24,14 @@
 // signal-conditioning buffer of the last request: four bytes per control
 // (page, type, the two register bytes) and the final page byte.
 #include "Hardware/Ubok.h"
+#include "Vantrel/agent/AttributeChangeFlag.h"
 #include "Vantrel/qsfp/QsfpBuf.h"
 #include "Xcvr/Sff8436Control.h"
 #include "Xcvr/TuningException.h"
 #include "Xcvr/Xcvr.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -101,6 +103,11 @@ class QsfpSignalTuning {
    // On the request's success: the bytes the reads brought into the buffer.
    void collectReads( Hardware::UbokRequest const & r );
    bool tuningParamsOutdated( TuningSources const & s );
+   // The command-line configuration the controller follows (null: none),
+   // watched for changes of the per-lane values tuningParamsOutdated
+   // compares; a command line other than the one watched is compared on
+   // every call.
+   void cliIs( Xcvr::XcvrConfigCli const * cli );
    void doUpdateLastSlotTuningParams( TuningSources const & s );
    // Removal, fault: forget the module's defaults, exceptions and what was
    // written.
@@ -131,6 +138,20 @@ class QsfpSignalTuning {
    bool pendingTuningExceptionUpdate_ = false;
    Vyr::Ptr< Hal::Buf > buf_;
    std::vector< std::pair< std::size_t, std::size_t > > readOps_;  // request op, buffer position
+   // The lanes' comparison of what was written last with the command line:
+   // its verdict stands while the command line is the same, unchanged, the
+   // records of what was written are as they were (records counts their
+   // changes) and the lane count is the same.
+   struct LaneCheck {
+      bool valid = false;
+      bool same = false;
+      Xcvr::XcvrConfigCli const * cli = nullptr;
+      std::uint32_t lanes = 0;
+      std::uint64_t records = 0;
+   } laneCheck_;
+   std::uint64_t records_ = 0;
+   std::unique_ptr< Vantrel::AttributeChangeFlag > cliChanged_;
+   bool lanesAsWritten( TuningSources const & s );
    // Everything the selection of the controls reads, and the controls it
    // chose: a request whose sources hold what they held then (every DOM
    // read in operation asks again) takes the same controls.
@@ -152,7 +173,17 @@ class QsfpSignalTuning {
       std::size_t length = 0;
    } selection_;
    static Selection selectionInputs( TuningSources const & s, bool read, bool noOverride );
-   static bool sameInputs( Selection const & a, TuningSources const & s, bool read, bool noOverride );
+   // mapsAsRecorded: the per-lane maps are known to hold what the record
+   // holds, and are not compared.
+   static bool sameInputs( Selection const & a, TuningSources const & s, bool read, bool noOverride,
+                           bool mapsAsRecorded );
+   // Watchers of the per-lane maps the selection reads: the status's module
+   // defaults and tuning exceptions, the slot's configured values and the
+   // command line's. Each is lowered once the record holds what its object
+   // holds.
+   std::unique_ptr< Vantrel::AttributeChangeFlag > statusMapsChanged_, configMapsChanged_, cliMapsChanged_;
+   bool selectionMapsAsRecorded( TuningSources const & s );
+   void selectionMapsRecorded();
    TuningControls const & selectedControls( TuningSources const & s, bool read, bool noOverride,
                                             std::size_t * length );
 };

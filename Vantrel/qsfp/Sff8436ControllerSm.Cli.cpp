@@ -45,6 +45,7 @@ void QsfpPlusCtrlSm::xcvrConfigCliIs( Vyr::Ptr< Xcvr::XcvrConfigCli const > cons
       if ( !vyrXcvrConfigCli_ ) vyrXcvrConfigCli_ = CliReactor::made( this, cliOnArrival, cliOnChange );
       vyrXcvrConfigCli_->notifierIs( cli.ptr() );
    }
+   tuning_.cliIs( xcvrConfigCli() );
    // The SFP behind an adapter follows the slot's command line too.
    if ( qsfpToSfpSwizzler_ && qsfpToSfpSwizzler_->sfpPlusCtrlSm() ) {
       qsfpToSfpSwizzler_->sfpPlusCtrlSm()->xcvrConfigCliIs( cli );
@@ -60,6 +61,7 @@ Vyr::Ptr< Xcvr::XcvrConfigCli const > QsfpPlusCtrlSm::xcvrConfigCliDel() {
    Vyr::Ptr< Xcvr::XcvrConfigCli const > was( vyrXcvrConfigCli_->config() );
    auto r = std::move( vyrXcvrConfigCli_ );
    r->isZombieIs( true );
+   tuning_.cliIs( nullptr );
    if ( qsfpToSfpSwizzler_ && qsfpToSfpSwizzler_->sfpPlusCtrlSm() ) qsfpToSfpSwizzler_->sfpPlusCtrlSm()->xcvrConfigCliDel();
    handleOverrideMediaType();
    handleForceModuleRemovedChanged();

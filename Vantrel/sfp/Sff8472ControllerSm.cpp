@@ -179,6 +179,16 @@ void bufFill( Hal::Buf & b, Pelin::Bytes bytes ) {
 // The buffer zeroed, its size kept.
 void bufZero( Hal::Buf & b ) { bufFill( b, {} ); }
 
+// bufFill with the result of a request's operation (none past its last),
+// without copying it first when it has the buffer's size.
+void bufFillFromOp( Hal::Buf & b, Hardware::UbokRequest const & r, std::size_t op ) {
+   static Pelin::Bytes const none;
+   auto const & d = op < r.ops().size() ? r.ops()[ op ].data : none;
+   if ( d.size() != b.size() ) return bufFill( b, d );
+   b.dataIs( 0, d );
+   b.lengthIs( b.size() );
+}
+
 // The buffer emptied: nothing held, nothing in use.
 void bufEmpty( Vyr::Ptr< Hal::Buf > const & b ) {
    if ( b ) b->sizeIs( 0 );
@@ -735,11 +745,12 @@ void SfpPlusCtrlSm::doProcessDomData() {
    }
    auto & st = *h_.xcvrStatus;
    {
-      auto const bytes = result( ops_.dom );
-      bufFill( *domDataBufIs( static_cast< std::uint32_t >( bytes.size() ) ), bytes );
+      auto const & ops = h_.smbusRequest->ops();
+      auto const size = ops_.dom < ops.size() ? ops[ ops_.dom ].data.size() : 0;
+      bufFillFromOp( *domDataBufIs( static_cast< std::uint32_t >( size ) ), *h_.smbusRequest, ops_.dom );
    }
    st.registerDataIs( static_cast< std::uint8_t >( ops_.domOffset ), bufBytes( domDataBuf_ ) );
-   bufFill( *domAlarmWarnFlagBufIs( flagsLen ), result( ops_.flags ) );
+   bufFillFromOp( *domAlarmWarnFlagBufIs( flagsLen ), *h_.smbusRequest, ops_.flags );
    Xcvr::Sff8472StatusContents sc( bufBytes( domAlarmWarnFlagBuf_ ) );
    alarmFlagsIs( sc.alarmStatus() & 0xFFC0 );
    warnFlagsIs( sc.warnStatus() & 0xFFC0 );

@@ -295,7 +295,9 @@ void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t
          if ( it->second == v ) continue;
          it->second = v;
       }
-      if ( hasNotifieesFor( Attr::registerData ) ) notify( Attr::registerData, Vyr::keyToString( k ) );
+      // The name's bits made once: a change nobody listens to costs a test.
+      static constexpr std::uint64_t bits = attrBits( Attr::registerData );
+      if ( hasNotifieesForBits( bits ) ) notifyWithBits( Attr::registerData, bits, Vyr::keyToString( k ) );
    }
    if ( first <= 105 && first + bytes.size() > 96 ) decodeMonitors( first, bytes );
 }

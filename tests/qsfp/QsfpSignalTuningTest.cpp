@@ -177,6 +177,56 @@ TEST_F( QsfpTuning, EachChangeOfASourceIsWrittenWithTheTracesOff ) {
    EXPECT_EQ( reg( 234 ), 0x95 );
 }
 
+// A change of the command line in operation is written after the next poll,
+// whatever else changed with it: the comparisons kept between polls are
+// taken again once a watched source changed, also one changed while its
+// notifications are off (nobody hears it) and the slot's configured value
+// that the write then picks up.
+struct SourceChangeCase {
+   char const * name;
+   bool cliNotificationsOff;  // the command line changes unheard
+   bool slotValue;            // the slot's configured value of lane 1 changed before
+   std::uint8_t reg234;       // lanes 0 and 1 after the change
+};
+class QsfpTuningSourceChange : public QsfpTuning, public ::testing::WithParamInterface< SourceChangeCase > {};
+
+TEST_P( QsfpTuningSourceChange, WrittenAfterTheNextPoll ) {
+   auto const & c = GetParam();
+   host().runFor( 12.0 );
+   ASSERT_EQ( qsfp()->ctrlState(), QsfpCtrlState::operating );
+   auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet1" );
+   Xcvr::LaneTuningParameter lane0;
+   lane0.txInputEqualization = v( 7 );
+   cli->slotTuningParamsIs( 0, lane0 );
+   qsfp()->xcvrConfigCliIs( cli );
+   host().runFor( 6.0 );
+   ASSERT_EQ( reg( 234 ), 0x72 );
+   if ( c.slotValue ) {
+      auto cfg = Vyr::ptrCast< Xcvr::QsfpConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+      ASSERT_TRUE( cfg );
+      cfg->txInputEqualizationIs( 1, v( 6 ) );
+      host().runFor( 6.0 );
+   }
+   if ( c.cliNotificationsOff ) cli->hasNotificationActiveIs( false );
+   lane0.txInputEqualization = v( 9 );
+   cli->slotTuningParamsIs( 0, lane0 );
+   module().writesClear();
+   host().runFor( 2.1 );
+   EXPECT_FALSE( tuningWrites().empty() );
+   EXPECT_EQ( reg( 234 ), c.reg234 );
+   // Then nothing until the next change.
+   module().writesClear();
+   host().runFor( 10.0 );
+   EXPECT_TRUE( tuningWrites().empty() );
+}
+
+INSTANTIATE_TEST_SUITE_P( Qsfp, QsfpTuningSourceChange,
+                          ::testing::Values( SourceChangeCase{ "command line", false, false, 0x92 },
+                                             SourceChangeCase{ "unheard", true, false, 0x92 },
+                                             SourceChangeCase{ "slot value before", false, true, 0x96 },
+                                             SourceChangeCase{ "unheard after a slot value", true, true, 0x96 } ),
+                          VantrelTest::caseName< SourceChangeCase > );
+
 TEST_F( QsfpTuning, TuningExceptionsChangeTheModuleAndGoAway ) {
    host().runFor( 12.0 );
    host().xgc()->tuningExceptionOverrideSrcIs( "override-all.csv" );
