@@ -936,7 +936,8 @@ void CmisBaseEepromParser::parseMonitors() {
    if ( !l ) return;
    // Tx bias multiplier: page 01h byte 160 bits 4-3 (x1, x2, x4).
    unsigned const mult = 1u << std::min( 2u, unsigned( d.monitorAdvertisement() >> 3 & 0x3 ) );
-   for ( LaneId lane = 0; lane < maxLanes() && lane < 8; ++lane ) {
+   std::uint8_t const lanes = std::min< std::uint8_t >( maxLanes(), 8 );
+   for ( LaneId lane = 0; lane < lanes; ++lane ) {
       DomInfo info;
       info.temperature = d.temperature();
       info.voltage = d.voltage();
@@ -951,7 +952,8 @@ void CmisBaseEepromParser::parseConfigErrorCodes() {
    auto const b = areaBytes( raw().ptr(), configErrorCodesArea() );
    if ( !b ) return;
    auto & d = *decoded_;
-   for ( LaneId lane = 0; lane < maxLanes() && lane < 8; ++lane ) {
+   std::uint8_t const lanes = std::min< std::uint8_t >( maxLanes(), 8 );
+   for ( LaneId lane = 0; lane < lanes; ++lane ) {
       std::uint8_t const c = ( *b )[ lane / 2 ];
       d.configErrorCodeIs( lane, valueToConfigErrorCode( lane % 2 ? c >> 4 : c & 0x0f ) );
    }
@@ -1383,7 +1385,8 @@ void CmisBaseEepromParser::parseUpperPage11h() {
       return;
    }
    // Lanes are the parser's; the entries are overwritten in place.
-   for ( LaneId lane = 0; lane < maxLanes(); ++lane ) {
+   std::uint8_t const lanes = maxLanes();
+   for ( LaneId lane = 0; lane < lanes; ++lane ) {
       std::uint8_t const b = up( *p, 128 + lane / 2 );
       d.dataPathStateIs( lane, lane % 2 ? b >> 4 : b & 0x0f );
       std::uint8_t const c = up( *p, 202 + lane / 2 );
@@ -1405,7 +1408,8 @@ void CmisBaseEepromParser::parseDataPathStates() {
       parseUpperPage11h();
       return;
    }
-   for ( LaneId lane = 0; lane < maxLanes(); ++lane ) {
+   std::uint8_t const lanes = maxLanes();
+   for ( LaneId lane = 0; lane < lanes; ++lane ) {
       std::uint8_t const b = up( *p, 128 + lane / 2 );
       d.dataPathStateIs( lane, lane % 2 ? b >> 4 : b & 0x0f );
    }
