@@ -20,10 +20,20 @@ bool cmisAreaFits( Xcvr::CmisRegAddr const & area ) {
 void cmisSpliceArea( OsfpCtrlSm * ctrlSm, Xcvr::CmisRegAddr const & area, Hal::Buf const & buf ) {
    if ( !ctrlSm || !cmisAreaFits( area ) ) return;
    auto const raw = ctrlSm->rawEeprom();
+   auto const & d = buf.data();
+   // The usual case: the page is kept and the bytes fall within it, written
+   // in place (what the controller's replace does first; nothing is changed
+   // when it does not apply).
+   if ( raw && d.size() >= area.size() ) {
+      std::size_t const start = area.addr() >= 128 ? area.addr() - 128u : area.addr();
+      if ( raw->memorySpliceIs( area.bankAndPage(), start,
+                                std::span< std::uint8_t const >( d.data(), area.size() ) ) ) {
+         return;
+      }
+   }
    if ( raw && !raw->memoryPtr( area.bankAndPage() ) ) {
       raw->memoryIs( area.bankAndPage(), Pelin::Bytes( 128, 0 ) );
    }
-   auto const & d = buf.data();
    if ( d.size() >= area.size() ) {
       ctrlSm->doReplaceSubpage( area, std::span< std::uint8_t const >( d.data(), area.size() ) );
       return;

@@ -27,6 +27,22 @@ constexpr std::array< OsfpOperation, 22 > yieldTo = {
    OsfpOperation::firmwareManagementRequest, OsfpOperation::testPatternChange,
    OsfpOperation::loopbackConfig };
 
+// yieldTo as one bit an operation.
+static_assert( OsfpOper::operationCount <= 32, "an operation set fits a 32-bit mask" );
+constexpr std::uint32_t bit( OsfpOperation op ) { return std::uint32_t( 1 ) << static_cast< unsigned >( op ); }
+constexpr std::uint32_t yieldToMask = [] {
+   std::uint32_t m = 0;
+   for ( auto op : yieldTo ) m |= bit( op );
+   return m;
+}();
+
+// The pending operations as a mask, in one walk of the (short) queue.
+std::uint32_t pendingMask( OsfpCtrlSm const & c ) {
+   std::uint32_t m = 0;
+   for ( auto const & entry : c.operMap() ) m |= bit( entry.first );
+   return m;
+}
+
 // Data-path states lane 0 must be in before deferred Tx disable is written
 // (DPInitialized, DPActivated).
 constexpr std::uint8_t dpInitialized = 7;
@@ -152,13 +168,9 @@ void OsfpMonitorSm::enter() {
       return;
    }
    // Something queued before the monitor started is served first.
-   if ( c ) {
-      for ( auto op : yieldTo ) {
-         if ( c->hasOper( op ) ) {
-            exit();
-            return;
-         }
-      }
+   if ( c && ( pendingMask( *c ) & yieldToMask ) ) {
+      exit();
+      return;
    }
    if ( !modulePollable() ) return;
    // The mapping exists once the module has been read.
@@ -310,14 +322,13 @@ void OsfpMonitorSm::handleEvent() {
    CmisSmTrace t( "virtual void Moduvar::OsfpMonitorSm::handleEvent()", name(), 5 );
    auto * const c = ctrlSm();
    if ( !c ) return;
-   for ( auto op : yieldTo ) {
-      if ( c->hasOper( op ) ) {
-         if ( modulePollRequest_ ) clearSmbusRequest( modulePollRequest_ );
-         exit();
-         return;
-      }
+   std::uint32_t const pending = pendingMask( *c );
+   if ( pending & yieldToMask ) {
+      if ( modulePollRequest_ ) clearSmbusRequest( modulePollRequest_ );
+      exit();
+      return;
    }
-   if ( c->hasOper( OsfpOperation::signalChange ) ) {
+   if ( pending & bit( OsfpOperation::signalChange ) ) {
       c->operDel( OsfpOperation::signalChange );
       timeMinIs( Vyr::never );
       if ( modulePollable() ) doReadDom( true );

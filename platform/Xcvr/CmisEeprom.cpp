@@ -4,8 +4,10 @@
 
 #include <cctype>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace Xcvr {
 
@@ -15,11 +17,14 @@ constexpr std::size_t pageSize = 128;
 
 Vyr::TraceHandle tr( "CmisEepromParser" );
 
-std::uint16_t be16( Pelin::Bytes const & p, unsigned offset ) {
+// Bytes in place: a page of the raw store or part of one.
+using ByteView = std::span< std::uint8_t const >;
+
+std::uint16_t be16( ByteView p, unsigned offset ) {
    return static_cast< std::uint16_t >( ( p[ offset ] << 8 ) | p[ offset + 1 ] );
 }
 
-std::int16_t bes16( Pelin::Bytes const & p, unsigned offset ) {
+std::int16_t bes16( ByteView p, unsigned offset ) {
    return static_cast< std::int16_t >( be16( p, offset ) );
 }
 
@@ -658,6 +663,20 @@ Pelin::Bytes const * cachedPage( CmisRawEepromContents const & raw, std::uint16_
    return bytes;
 }
 
+// The bytes of an area where the raw store keeps them (no copy); nothing
+// unless all are there.
+std::optional< ByteView > areaBytes( CmisRawEepromContents const * raw, CmisRegAddr const & a ) {
+   if ( a.size() == 0 ) return ByteView();
+   unsigned const first = a.addr();
+   unsigned const last = first + a.size();  // one past
+   if ( last > 256 || ( first < 128 && last > 128 ) || !raw ) return std::nullopt;
+   Pelin::Bytes const * bytes =
+      cachedPage( *raw, a.bank(), a.page(), static_cast< std::uint8_t >( first ) );
+   std::size_t const from = first < 128 ? first : first - 128u;
+   if ( !bytes || from + a.size() > bytes->size() ) return std::nullopt;
+   return ByteView( bytes->data() + from, a.size() );
+}
+
 } // namespace
 
 std::optional< std::uint8_t > CmisBaseRegisterParser::reg8( std::uint16_t bank,
@@ -671,16 +690,9 @@ std::optional< std::uint8_t > CmisBaseRegisterParser::reg8( std::uint16_t bank,
 }
 
 std::optional< Pelin::Bytes > CmisBaseRegisterParser::regBytes( CmisRegAddr const & a ) const {
-   if ( a.size() == 0 ) return Pelin::Bytes();
-   unsigned const first = a.addr();
-   unsigned const last = first + a.size();  // one past
-   if ( last > 256 || ( first < 128 && last > 128 ) || !raw_ ) return std::nullopt;
-   Pelin::Bytes const * bytes =
-      cachedPage( *raw_, a.bank(), a.page(), static_cast< std::uint8_t >( first ) );
-   std::size_t const from = first < 128 ? first : first - 128u;
-   if ( !bytes || from + a.size() > bytes->size() ) return std::nullopt;
-   return Pelin::Bytes( bytes->begin() + static_cast< std::ptrdiff_t >( from ),
-                        bytes->begin() + static_cast< std::ptrdiff_t >( from + a.size() ) );
+   auto const v = areaBytes( raw_.ptr(), a );
+   if ( !v ) return std::nullopt;
+   return Pelin::Bytes( v->begin(), v->end() );
 }
 
 // ---------------------------------------------------------------- base parser
@@ -809,7 +821,7 @@ void CmisBaseEepromParser::parseLowerPage00h() {
 }
 
 void CmisBaseEepromParser::parseTemperature() {
-   if ( auto const v = regBytes( CmisRegAddr::lower( 14, 2 ) ) ) {
+   if ( auto const v = areaBytes( raw().ptr(), CmisRegAddr::lower( 14, 2 ) ) ) {
       decoded_->temperatureIs( bes16( *v, 0 ) / 256.0 );
    }
 }
@@ -818,20 +830,20 @@ void CmisBaseEepromParser::parseModuleFaultCause( std::uint8_t revision ) {
    constexpr std::uint8_t faultCauseByte = 41;
    std::uint8_t cause = 0;
    if ( hasModuleFaultCause() && revision >= 0x50 ) {
-      if ( auto const v = regBytes( CmisRegAddr::lower( faultCauseByte, 1 ) ) ) cause = ( *v )[ 0 ];
+      if ( auto const v = areaBytes( raw().ptr(), CmisRegAddr::lower( faultCauseByte, 1 ) ) ) cause = ( *v )[ 0 ];
    }
    decoded_->moduleFaultCauseIs( cause );
 }
 
 void CmisBaseEepromParser::parseModuleState() {
-   auto const state = regBytes( moduleStateRegAddr() );
+   auto const state = areaBytes( raw().ptr(), moduleStateRegAddr() );
    if ( !state ) return;
    decoded_->moduleStatusIs( ( *state )[ 0 ] );
    parseModuleFaultCause( decoded_->revision() );
 }
 
 void CmisBaseEepromParser::parseModuleFlags() {
-   auto const b = regBytes( moduleFlagsArea() );
+   auto const b = areaBytes( raw().ptr(), moduleFlagsArea() );
    if ( !b ) return;
    auto const bit = [ & ]( unsigned byte, unsigned n ) { return ( ( *b )[ byte - 8 ] >> n & 1 ) != 0; };
    CmisModuleFlags f;
@@ -853,7 +865,7 @@ void CmisBaseEepromParser::parseModuleFlags() {
 
 void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
    auto const a = laneFlagsArea();
-   auto const b = regBytes( a );
+   auto const b = areaBytes( raw().ptr(), a );
    if ( !b ) return;
    auto & d = *decoded_;
    auto const at = [ & ]( unsigned offset ) { return ( *b )[ offset - a.addr() ]; };
@@ -867,7 +879,7 @@ void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
       changed = 0;
       for ( std::size_t i = 0; i < b->size(); ++i ) changed |= static_cast< std::uint8_t >( from.bytes[ i ] ^ ( *b )[ i ] );
    }
-   if ( changed ) from.bytes = *b;
+   if ( changed ) from.bytes.assign( b->begin(), b->end() );
    from.option = option;
    from.lanes = lanes;
    from.valid = true;
@@ -912,7 +924,7 @@ void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
 
 void CmisBaseEepromParser::parseMonitors() {
    auto & d = *decoded_;
-   if ( auto const m = regBytes( moduleMonitorsArea() ) ) {
+   if ( auto const m = areaBytes( raw().ptr(), moduleMonitorsArea() ) ) {
       d.temperatureIs( bes16( *m, 0 ) / 256.0 );
       d.voltageIs( be16( *m, 2 ) * 100e-6 );
       // Aux monitors as the module gives them (signed, units per kind).
@@ -920,11 +932,12 @@ void CmisBaseEepromParser::parseMonitors() {
                      static_cast< double >( bes16( *m, 8 ) ) } );
    }
    auto const a = laneMonitorsArea();
-   auto const l = regBytes( a );
+   auto const l = areaBytes( raw().ptr(), a );
    if ( !l ) return;
    // Tx bias multiplier: page 01h byte 160 bits 4-3 (x1, x2, x4).
    unsigned const mult = 1u << std::min( 2u, unsigned( d.monitorAdvertisement() >> 3 & 0x3 ) );
-   for ( LaneId lane = 0; lane < maxLanes() && lane < 8; ++lane ) {
+   std::uint8_t const lanes = std::min< std::uint8_t >( maxLanes(), 8 );
+   for ( LaneId lane = 0; lane < lanes; ++lane ) {
       DomInfo info;
       info.temperature = d.temperature();
       info.voltage = d.voltage();
@@ -936,10 +949,11 @@ void CmisBaseEepromParser::parseMonitors() {
 }
 
 void CmisBaseEepromParser::parseConfigErrorCodes() {
-   auto const b = regBytes( configErrorCodesArea() );
+   auto const b = areaBytes( raw().ptr(), configErrorCodesArea() );
    if ( !b ) return;
    auto & d = *decoded_;
-   for ( LaneId lane = 0; lane < maxLanes() && lane < 8; ++lane ) {
+   std::uint8_t const lanes = std::min< std::uint8_t >( maxLanes(), 8 );
+   for ( LaneId lane = 0; lane < lanes; ++lane ) {
       std::uint8_t const c = ( *b )[ lane / 2 ];
       d.configErrorCodeIs( lane, valueToConfigErrorCode( lane % 2 ? c >> 4 : c & 0x0f ) );
    }
@@ -955,7 +969,7 @@ void CmisBaseEepromParser::reparseArea( CmisRegAddr const & area ) {
       if ( covers( 14, 2 ) ) parseTemperature();
       if ( covers( 16, 2 ) ) parseVoltage();
       if ( covers( 26, 1 ) ) {
-         if ( auto const b = regBytes( moduleGlobalControlRegAddr() ) ) {
+         if ( auto const b = areaBytes( raw().ptr(), moduleGlobalControlRegAddr() ) ) {
             decoded_->globalControlIs( ( *b )[ 0 ] );
          }
       }
@@ -970,7 +984,7 @@ void CmisBaseEepromParser::reparseArea( CmisRegAddr const & area ) {
 
 void CmisBaseEepromParser::parseActiveControlSet() {
    auto & d = *decoded_;
-   auto const bytes = regBytes( activeControlSetArea() );
+   auto const bytes = areaBytes( raw().ptr(), activeControlSetArea() );
    auto & from = activeControlSetFrom_;
    if ( !bytes ) {
       from.valid = false;
@@ -983,11 +997,11 @@ void CmisBaseEepromParser::parseActiveControlSet() {
    }
    // The same set as last decoded: the tables hold it already.
    std::uint8_t const lanes = maxLanes();
-   if ( from.valid && from.lanes == lanes && from.bytes == *bytes ) return;
-   from.bytes = *bytes;
+   if ( from.valid && from.lanes == lanes && std::ranges::equal( from.bytes, *bytes ) ) return;
+   from.bytes.assign( bytes->begin(), bytes->end() );
    from.lanes = lanes;
    from.valid = true;
-   CmisControlSet const set( *bytes, lanes );
+   CmisControlSet const set( from.bytes, lanes );
    // Read again every poll: entries are overwritten (an unchanged value
    // tells nobody), and only lanes beyond the set go.
    auto const dropFrom = [ & ]( auto const & map, auto del ) {
@@ -1013,7 +1027,7 @@ void CmisBaseEepromParser::parseActiveControlSet() {
 }
 
 void CmisBaseEepromParser::parseVoltage() {
-   if ( auto const v = regBytes( CmisRegAddr::lower( 16, 2 ) ) ) {
+   if ( auto const v = areaBytes( raw().ptr(), CmisRegAddr::lower( 16, 2 ) ) ) {
       decoded_->voltageIs( be16( *v, 0 ) * 100e-6 );
    }
 }
@@ -1371,7 +1385,8 @@ void CmisBaseEepromParser::parseUpperPage11h() {
       return;
    }
    // Lanes are the parser's; the entries are overwritten in place.
-   for ( LaneId lane = 0; lane < maxLanes(); ++lane ) {
+   std::uint8_t const lanes = maxLanes();
+   for ( LaneId lane = 0; lane < lanes; ++lane ) {
       std::uint8_t const b = up( *p, 128 + lane / 2 );
       d.dataPathStateIs( lane, lane % 2 ? b >> 4 : b & 0x0f );
       std::uint8_t const c = up( *p, 202 + lane / 2 );
@@ -1393,7 +1408,8 @@ void CmisBaseEepromParser::parseDataPathStates() {
       parseUpperPage11h();
       return;
    }
-   for ( LaneId lane = 0; lane < maxLanes(); ++lane ) {
+   std::uint8_t const lanes = maxLanes();
+   for ( LaneId lane = 0; lane < lanes; ++lane ) {
       std::uint8_t const b = up( *p, 128 + lane / 2 );
       d.dataPathStateIs( lane, lane % 2 ? b >> 4 : b & 0x0f );
    }
@@ -1622,7 +1638,7 @@ double CmisEepromParser::decodeVdmParamValue16b( EnhancedDomParamType t,
 
 double CmisEepromParser::decodeVdmParam( CmisVdmConfig const & c ) const {
    auto const a = c.regAddr();
-   auto const bytes = regBytes( a );
+   auto const bytes = areaBytes( raw().ptr(), a );
    if ( !bytes ) return std::numeric_limits< double >::quiet_NaN();
    if ( bytes->size() == 4 && c.paramType == EnhancedDomParam::laserFrequency ) {
       std::uint32_t const mhz = static_cast< std::uint32_t >( be16( *bytes, 0 ) ) << 16 |
@@ -1664,7 +1680,7 @@ void CmisEepromParser::parseCoherentConfigurableThresholds( ChannelId c ) {
       d.coherentThresholdsDel( c );
       return;
    }
-   auto const b = regBytes( CmisRegAddr::upper( 0, 0x30, static_cast< std::uint8_t >( 160 + 8 * c ), 8 ) );
+   auto const b = areaBytes( raw().ptr(), CmisRegAddr::upper( 0, 0x30, static_cast< std::uint8_t >( 160 + 8 * c ), 8 ) );
    if ( !b ) {
       d.coherentThresholdsDel( c );
       return;
