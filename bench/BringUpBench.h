@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <string>
 #include <type_traits>
 
@@ -91,12 +93,19 @@ inline void accountingStarts() {
    Vyr::sideAccountingPhaseIs( toServicePhase );
 }
 
+// Runs the measured part of a unit. Out of line, so that a profile can
+// collect it alone: valgrind --tool=callgrind
+// --toggle-collect='*BringUpBench::measured*' leaves out building, starting
+// and tearing down the host.
+[[gnu::noinline]] inline void measured( std::function< void() > const & f ) { f(); }
+
 // What f() costs, accounted (in the phase set before).
 template< class F >
 Figures accounted( VantrelHost::Host const & h, F && f ) {
+   std::function< void() > const run = [ & ] { f(); };
    Figures const before = now( h );
    Vyr::sideAccountingIs( true );
-   f();
+   measured( run );
    Vyr::sideAccountingIs( false );
    return now( h ) - before;
 }
