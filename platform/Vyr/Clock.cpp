@@ -326,7 +326,8 @@ void EventLoop::heapRemove( std::uint32_t pos ) {
    }
 }
 
-EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {
+// Takes a slot and places it in the heap for at; the caller fills its work.
+EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
    if ( at < now_ ) at = now_;
    std::uint32_t slot;
    if ( !freeSlots_.empty() ) {
@@ -341,12 +342,26 @@ EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn )
    }
    TimerSlot & s = slots_[ slot ];
    s.work.side = currentExecSide();
-   s.work.fn = std::move( fn );
    auto const pos = static_cast< std::uint32_t >( heap_.size() );
    heap_.push_back( HeapEntry{ at, nextSeq_++, slot } );
    s.pos = pos;
    siftUp( pos );
+   armed = &s;
    return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
+}
+
+EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {
+   TimerSlot * s = nullptr;
+   TimerId const id = arm( at, s );
+   s->work.fn = std::move( fn );
+   return id;
+}
+
+EventLoop::TimerId EventLoop::schedule( Seconds at, TimerTarget * target ) {
+   TimerSlot * s = nullptr;
+   TimerId const id = arm( at, s );
+   s->target = target;
+   return id;
 }
 
 void EventLoop::cancel( TimerId id ) {
@@ -354,6 +369,7 @@ void EventLoop::cancel( TimerId id ) {
    if ( !s ) return;
    auto const slot = static_cast< std::uint32_t >( s - slots_.data() );
    heapRemove( s->pos );
+   s->target = nullptr;
    // The slot is let go before its work, whose release may arm or cancel.
    auto fn = std::move( s->work.fn );
    s->work.fn = nullptr;
@@ -397,7 +413,19 @@ bool EventLoop::runOne( Seconds limit ) {
       if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
    }
    if ( at > now_ ) now_ = at;
-   auto work = std::move( slots_[ top.slot ].work );
+   TimerSlot & s = slots_[ top.slot ];
+   if ( TimerTarget * const target = s.target ) {
+      ExecSide const side = s.work.side;
+      s.target = nullptr;
+      heapRemove( 0 );
+      slotFree( top.slot );
+      ++eventsRun_;
+      SideScope scope( side );
+      target->timerFired();
+      releaseDeferred();
+      return true;
+   }
+   auto work = std::move( s.work );
    slots_[ top.slot ].work.fn = nullptr;
    heapRemove( 0 );
    slotFree( top.slot );
@@ -473,19 +501,19 @@ void Clock::NotifieeConst::timeMinIs( Seconds t ) {
    schedule( t );
 }
 
-void Clock::NotifieeConst::schedule( Seconds at ) {
-   timer_ = loop_->schedule( at, [ this ] {
-      timer_ = 0;
-      if ( zombie_ ) {
-         timeMin_ = never;
-         return;
-      }
-      // Notification off: the deadline stays armed, unscheduled, until
-      // notification is switched on again.
-      if ( !active_ ) return;
+void Clock::NotifieeConst::schedule( Seconds at ) { timer_ = loop_->schedule( at, this ); }
+
+void Clock::NotifieeConst::timerFired() {
+   timer_ = 0;
+   if ( zombie_ ) {
       timeMin_ = never;
-      onTimeMin();
-   } );
+      return;
+   }
+   // Notification off: the deadline stays armed, unscheduled, until
+   // notification is switched on again.
+   if ( !active_ ) return;
+   timeMin_ = never;
+   onTimeMin();
 }
 
 void Clock::NotifieeConst::hasNotificationActiveIs( bool on ) {

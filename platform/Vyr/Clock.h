@@ -75,6 +75,17 @@ void sideCpuTimeDelAll();
 // Samples taken while accounting was on, since the counts were last cleared.
 std::uint64_t sideSampleCount();
 
+// An object a deadline can be armed for instead of a function: the clock
+// reactors, re-armed on every poll, arm and fire without a function being
+// made, moved and destroyed each time.
+class TimerTarget {
+ public:
+   virtual void timerFired() = 0;
+
+ protected:
+   ~TimerTarget() = default;
+};
+
 class EventLoop {
  public:
    using TimerId = std::uint64_t;
@@ -95,6 +106,9 @@ class EventLoop {
    // Equal deadlines fire in arming order. An id is never 0; once fired or
    // cancelled it names nothing (until its slot is reused 2^32 times).
    TimerId schedule( Seconds at, std::function< void() > fn );
+   // The same for target->timerFired(); target must outlive the deadline
+   // or cancel it.
+   TimerId schedule( Seconds at, TimerTarget * target );
    void cancel( TimerId id );
    // Re-arms an armed deadline for at, as cancel and schedule with the same
    // function would (it fires after the deadlines armed for at so far, as
@@ -132,7 +146,8 @@ class EventLoop {
    };
    static constexpr std::uint32_t notInHeap = std::numeric_limits< std::uint32_t >::max();
    struct TimerSlot {
-      Work work;
+      Work work;  // work.fn empty when the deadline is for a target
+      TimerTarget * target = nullptr;
       std::uint32_t pos = notInHeap;
       std::uint32_t gen = 0;
    };
@@ -140,6 +155,7 @@ class EventLoop {
       return a.at < b.at || ( !( b.at < a.at ) && a.seq < b.seq );
    }
    TimerSlot * armedSlot( TimerId id );
+   TimerId arm( Seconds at, TimerSlot *& armed );
    void slotFree( std::uint32_t slot );
    void heapRemove( std::uint32_t pos );
    void siftUp( std::uint32_t pos );
@@ -192,7 +208,7 @@ class Clock : public Entity {
    explicit Clock( std::string const & name ) : Entity( name ) {}
    Seconds currentTime() const { return System::currentTime(); }
 
-   class NotifieeConst {
+   class NotifieeConst : private TimerTarget {
     public:
       NotifieeConst() = default;
       explicit NotifieeConst( Ptr< Clock const > const & c ) : clock_( c ) {}
@@ -215,6 +231,7 @@ class Clock : public Entity {
 
     private:
       void schedule( Seconds at );
+      void timerFired() override;
       Ptr< Clock const > clock_;
       Seconds timeMin_ = never;
       EventLoop::TimerId timer_ = 0;
