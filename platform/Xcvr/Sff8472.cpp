@@ -514,8 +514,10 @@ void SfpVendorInfoSm::hasNotificationActiveIs( bool on ) {
 
 void SfpVendorInfoSm::update() {
    if ( !status_ ) return;
+   // Taken from where it stands (no copy made between).
+   static VendorInfo const none;
    auto const * c = status_->sff8472IdEepromContents();
-   status_->vendorInfoIs( c ? c->vendorInfo() : VendorInfo{} );
+   status_->vendorInfoIs( c ? c->vendorInfo() : none );
 }
 
 struct SfpMediaTypeSm::Watcher : Vyr::NotifieeConst {
