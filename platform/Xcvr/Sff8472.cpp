@@ -52,7 +52,13 @@ template< std::size_t N >
 bool listed( XcvrSff8472IdEepromContents const * c, ModuleIdentity const ( &table )[ N ] ) {
    if ( !c || !c->hasContents() ) return false;
    VendorInfo const & v = c->vendorInfo();
-   std::string_view const name = unpadded( v.vendorName ), pn = unpadded( v.vendorPn );
+   // The part number is looked at only for a vendor the table names.
+   std::string_view const name = unpadded( v.vendorName );
+   if ( std::none_of( std::begin( table ), std::end( table ),
+                      [ & ]( ModuleIdentity const & m ) { return m.vendorName == name; } ) ) {
+      return false;
+   }
+   std::string_view const pn = unpadded( v.vendorPn );
    return std::any_of( std::begin( table ), std::end( table ),
                        [ & ]( ModuleIdentity const & m ) { return m.vendorName == name && m.vendorPn == pn; } );
 }
