@@ -493,8 +493,8 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       break;
     case S::readingExtControl:
       if ( !ok ) return doFault( true );
-      bufFill( *statusOrControlBufIs( 1 ), result( ops_.statusOrControl ) );
-      bufFill( *extStatusOrControlBufIs( 2 ), result( ops_.extStatusOrControl ) );
+      bufFillFromOp( *statusOrControlBufIs( 1 ), *h_.smbusRequest, ops_.statusOrControl );
+      bufFillFromOp( *extStatusOrControlBufIs( 2 ), *h_.smbusRequest, ops_.extStatusOrControl );
       VTRACE( tr, 7, "{} read page 0xA2 Byte 110: 0x{:02x} read page 0xA2 Byte 118: 0x{:02x}", name(),
               bufByte( statusOrControlBuf_, 0 ), bufByte( extStatusOrControlBuf_, 0 ) );
       doProcessExtStatusOrControlData();
@@ -532,14 +532,14 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       break;
     case S::readingTuningCapabilities:
       if ( !ok ) return doFault( true );
-      bufFill( *tuningCapabilitiesBufIs( tuningCapabilitiesLen ), result( ops_.tuningCapabilities ) );
+      bufFillFromOp( *tuningCapabilitiesBufIs( tuningCapabilitiesLen ), *h_.smbusRequest, ops_.tuningCapabilities );
       doProcessTuningCapabilities();
       doStateChange( S::writingTuningChannel );
       doWriteTuningChannel();
       break;
     case S::writingTuningChannel:
       if ( !ok ) return doFault( true );
-      bufFill( *tuningChannelBufIs( 2 ), result( ops_.tuningChannel ) );
+      bufFillFromOp( *tuningChannelBufIs( 2 ), *h_.smbusRequest, ops_.tuningChannel );
       h_.xcvrStatus->registerDataIs( 144, bufBytes( tuningChannelBuf_ ) );
       doStateChange( S::readingDomThresholds );
       doReadDomThresholds();
@@ -547,8 +547,11 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
     case S::readingDomThresholds:
       if ( !ok ) return doFault( true );
       {
-         auto const bytes = result( ops_.thresholds );
-         bufFill( *domThresholdBufIs( static_cast< std::uint32_t >( bytes.size() ) ), bytes );
+         // Straight from the transfer's result into the buffer.
+         auto const & ops = h_.smbusRequest->ops();
+         auto const size = ops_.thresholds < ops.size() ? ops[ ops_.thresholds ].data.size() : 0;
+         bufFillFromOp( *domThresholdBufIs( static_cast< std::uint32_t >( size ) ), *h_.smbusRequest,
+                        ops_.thresholds );
       }
       doProcessDomThresholds();
       doMaybeGoIntoMonitoringState();
@@ -561,7 +564,7 @@ void SfpPlusCtrlSm::handleSmbusRequest() {
       break;
     case S::readingSwSignalStatus:
       if ( !ok ) return doFault( false );
-      bufFill( *statusOrControlBufIs( 1 ), result( ops_.statusOrControl ) );
+      bufFillFromOp( *statusOrControlBufIs( 1 ), *h_.smbusRequest, ops_.statusOrControl );
       doProcessStatusOrControlData();
       doConfigureDomRead();
       doMaybeGoIntoMonitoringState();
@@ -755,7 +758,7 @@ void SfpPlusCtrlSm::doProcessDomData() {
    alarmFlagsIs( sc.alarmStatus() & 0xFFC0 );
    warnFlagsIs( sc.warnStatus() & 0xFFC0 );
    if ( ops_.domChannelRead && st.isTunable() ) {
-      bufFill( *tuningChannelBufIs( 2 ), result( ops_.domChannel ) );
+      bufFillFromOp( *tuningChannelBufIs( 2 ), *h_.smbusRequest, ops_.domChannel );
       st.registerDataIs( tuningChannelFirst, bufBytes( tuningChannelBuf_ ) );
    }
    st.lastDomUpdateTimeIs( now() );

@@ -52,7 +52,13 @@ template< std::size_t N >
 bool listed( XcvrSff8472IdEepromContents const * c, ModuleIdentity const ( &table )[ N ] ) {
    if ( !c || !c->hasContents() ) return false;
    VendorInfo const & v = c->vendorInfo();
-   std::string_view const name = unpadded( v.vendorName ), pn = unpadded( v.vendorPn );
+   // The part number is looked at only for a vendor the table names.
+   std::string_view const name = unpadded( v.vendorName );
+   if ( std::none_of( std::begin( table ), std::end( table ),
+                      [ & ]( ModuleIdentity const & m ) { return m.vendorName == name; } ) ) {
+      return false;
+   }
+   std::string_view const pn = unpadded( v.vendorPn );
    return std::any_of( std::begin( table ), std::end( table ),
                        [ & ]( ModuleIdentity const & m ) { return m.vendorName == name && m.vendorPn == pn; } );
 }
@@ -79,12 +85,11 @@ void XcvrSff8472IdEepromContents::clear() {
 }
 
 std::string XcvrSff8472IdEepromContents::text( unsigned offset, unsigned len ) const {
-   std::string s;
-   s.reserve( len );
-   for ( unsigned i = 0; i < len; ++i ) {
-      char c = static_cast< char >( byte( offset + i ) );
-      // Unprintable bytes (a blank field of 0x00, junk) read as blanks.
-      s.push_back( c >= 0x20 && c < 0x7F ? c : ' ' );
+   // Unprintable bytes (a blank field of 0x00, junk) read as blanks.
+   std::string s( len, ' ' );
+   for ( unsigned i = 0; i < len && offset + i < a0_.size(); ++i ) {
+      char const c = static_cast< char >( a0_[ offset + i ] );
+      if ( c >= 0x20 && c < 0x7F ) s[ i ] = c;
    }
    return s;
 }
@@ -281,23 +286,44 @@ void SfpNewStatus::clearIdEepromContents() {
 }
 
 void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t > const & bytes ) {
-   // The registers of a block lie next to each other: each is looked for
-   // where the one before it ended (a watcher told of a change may have
-   // moved the entries; the hint is then only a miss).
-   std::size_t at = 0;
-   for ( std::size_t i = 0; i < bytes.size() && first + i < 256; ++i ) {
-      std::uint16_t const k = sff8472RegisterKey( static_cast< unsigned >( first + i ) );
-      std::uint8_t const v = bytes[ i ];
-      auto const hint = registerData_.begin() + static_cast< std::ptrdiff_t >( std::min( at, registerData_.size() ) );
-      auto [ it, fresh ] = registerData_.try_emplace( hint, k, v );
-      at = static_cast< std::size_t >( it - registerData_.begin() ) + 1;
-      if ( !fresh ) {
-         if ( it->second == v ) continue;
-         it->second = v;
+   std::size_t const n = std::min< std::size_t >( bytes.size(), 256u - first );
+   // The name's bits made once: a change nobody listens to costs a test.
+   static constexpr std::uint64_t bits = attrBits( Attr::registerData );
+   if ( !hasNotifieesForBits( bits ) ) {
+      // Nobody to tell: each register held is overwritten where it stands,
+      // the run of registers that follow the one found taken in step.
+      // Registers past the last one held are added at the end.
+      std::size_t i = 0;
+      auto hint = registerData_.begin();
+      while ( i < n ) {
+         std::uint16_t const k = sff8472RegisterKey( first + unsigned( i ) );
+         auto [ it, fresh ] = hint == registerData_.end() ? registerData_.try_emplace( k, bytes[ i ] )
+                                                           : registerData_.try_emplace( hint, k, bytes[ i ] );
+         if ( !fresh ) it->second = bytes[ i ];
+         auto const end = registerData_.end();
+         for ( ++it, ++i; i < n && it != end && it->first == sff8472RegisterKey( first + unsigned( i ) ); ++it, ++i ) {
+            it->second = bytes[ i ];
+         }
+         hint = it;
       }
-      // The name's bits made once: a change nobody listens to costs a test.
-      static constexpr std::uint64_t bits = attrBits( Attr::registerData );
-      if ( hasNotifieesForBits( bits ) ) notifyWithBits( Attr::registerData, bits, Vyr::keyToString( k ) );
+   } else {
+      // The registers of a block lie next to each other: each is looked for
+      // where the one before it ended (a watcher told of a change may have
+      // moved the entries; the hint is then only a miss).
+      std::size_t at = 0;
+      for ( std::size_t i = 0; i < n; ++i ) {
+         std::uint16_t const k = sff8472RegisterKey( static_cast< unsigned >( first + i ) );
+         std::uint8_t const v = bytes[ i ];
+         auto const hint =
+            registerData_.begin() + static_cast< std::ptrdiff_t >( std::min( at, registerData_.size() ) );
+         auto [ it, fresh ] = registerData_.try_emplace( hint, k, v );
+         at = static_cast< std::size_t >( it - registerData_.begin() ) + 1;
+         if ( !fresh ) {
+            if ( it->second == v ) continue;
+            it->second = v;
+         }
+         if ( hasNotifieesForBits( bits ) ) notifyWithBits( Attr::registerData, bits, Vyr::keyToString( k ) );
+      }
    }
    if ( first <= 105 && first + bytes.size() > 96 ) decodeMonitors( first, bytes );
 }
@@ -317,7 +343,9 @@ void SfpNewStatus::decodeMonitors( std::uint8_t first, std::vector< std::uint8_t
    if ( external && first > 56 ) {
       for ( unsigned off = 56; off < 92; ++off ) a2[ off ] = registerData( sff8472RegisterKey( off ) ).value_or( 0 );
    }
-   for ( std::size_t i = 0; i < bytes.size() && first + i < a2.size(); ++i ) a2[ first + i ] = bytes[ i ];
+   if ( first < a2.size() ) {
+      std::copy_n( bytes.begin(), std::min( bytes.size(), a2.size() - first ), a2.begin() + first );
+   }
    Sff8472Monitors const m( a2, external );
    double const temperature = m.temperatureC();
    double const vcc = m.vccV();
@@ -492,8 +520,10 @@ void SfpVendorInfoSm::hasNotificationActiveIs( bool on ) {
 
 void SfpVendorInfoSm::update() {
    if ( !status_ ) return;
+   // Taken from where it stands (no copy made between).
+   static VendorInfo const none;
    auto const * c = status_->sff8472IdEepromContents();
-   status_->vendorInfoIs( c ? c->vendorInfo() : VendorInfo{} );
+   status_->vendorInfoIs( c ? c->vendorInfo() : none );
 }
 
 struct SfpMediaTypeSm::Watcher : Vyr::NotifieeConst {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -155,6 +158,64 @@ TEST( Sff8472, PinTakingModulesAreKnownByVendorAndPartNumber ) {
    ASSERT_TRUE( st->isSfp1gRax() );
    st->idEepromContentsIs( 0, {} );
    EXPECT_FALSE( st->isSfp1gRax() );
+}
+
+// Blocks of A2h registers land alike in a status nobody watches and in one
+// whose registers are watched: new registers before, between and after the
+// ones held, overwritten ones, a block cut at byte 255; the watcher hears
+// each register that is new or changed, once, and no other.
+TEST( Sff8472, RegisterBlocksAreStoredAlikeWatchedOrNot ) {
+   struct Block {
+      std::uint8_t first;
+      std::size_t size;
+      std::uint8_t seed;  // byte i is seed + i
+   };
+   Block const blocks[] = {
+      { 96, 10, 1 },     // into an empty status
+      { 0, 40, 50 },     // before the ones held
+      { 144, 2, 7 },     // after them
+      { 56, 50, 90 },    // between, then over 96-105
+      { 56, 50, 90 },    // the same again: nothing changes
+      { 100, 3, 200 },   // a few of them changed
+      { 250, 10, 30 },   // cut at byte 255
+      { 39, 3, 50 },     // across the end of a run: 39 unchanged, 40-41 changed
+   };
+   struct Watcher : Vyr::NotifieeConst {
+      explicit Watcher( Xcvr::SfpNewStatus const * st ) {
+         attributesOfInterestIs( { Xcvr::SfpNewStatus::Attr::registerData } );
+         notifierIs( st );
+      }
+      void onAttribute( std::string_view, std::string const & key ) override { heard.push_back( key ); }
+      std::vector< std::string > heard;
+   };
+   auto quiet = Vyr::make< Xcvr::SfpNewStatus >( "Ethernet1" );
+   auto watched = Vyr::make< Xcvr::SfpNewStatus >( "Ethernet2" );
+   Watcher w( watched.ptr() );
+   std::map< std::uint16_t, std::uint8_t > held;
+   for ( auto const & b : blocks ) {
+      std::vector< std::uint8_t > bytes( b.size );
+      for ( std::size_t i = 0; i < b.size; ++i ) bytes[ i ] = static_cast< std::uint8_t >( b.seed + i );
+      std::vector< std::string > expectHeard;
+      for ( std::size_t i = 0; i < b.size && b.first + i < 256; ++i ) {
+         auto const k = Xcvr::sff8472RegisterKey( unsigned( b.first + i ) );
+         auto const it = held.find( k );
+         if ( it == held.end() || it->second != bytes[ i ] ) expectHeard.push_back( Vyr::keyToString( k ) );
+         held[ k ] = bytes[ i ];
+      }
+      w.heard.clear();
+      quiet->registerDataIs( b.first, bytes );
+      watched->registerDataIs( b.first, bytes );
+      std::string const at = "block at " + std::to_string( b.first );
+      EXPECT_EQ( w.heard, expectHeard ) << at;
+      std::map< std::uint16_t, std::uint8_t > const q( quiet->registerDataMap().begin(), quiet->registerDataMap().end() );
+      std::map< std::uint16_t, std::uint8_t > const wd( watched->registerDataMap().begin(),
+                                                        watched->registerDataMap().end() );
+      EXPECT_EQ( q, held ) << at;
+      EXPECT_EQ( wd, held ) << at;
+      EXPECT_DOUBLE_EQ( quiet->temperature(), watched->temperature() ) << at;
+      EXPECT_DOUBLE_EQ( quiet->rxPower(), watched->rxPower() ) << at;
+   }
+   w.notifierIs( nullptr );
 }
 
 } // namespace
