@@ -172,8 +172,7 @@ struct Phases {
    Figures whole, toService;
    double serviceAt = -1;
 };
-// Kept out of line so that a profile can be taken of it alone.
-[[gnu::noinline]] inline bool insertAndTime( VantrelHost::Host & h, std::string const & image, double limit, Phases & p,
+inline bool insertAndTime( VantrelHost::Host & h, std::string const & image, double limit, Phases & p,
                            benchmark::State & state ) {
    bool inserted = true;
    std::string err;
