@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <limits>
 
 namespace Moduvar {
@@ -139,7 +141,13 @@ void OsfpFlagsPoller::populateLaneFlags() {
       if ( laneFlagsPublished_.size() != lanes ) return false;
       for ( std::uint32_t n = 0; n < lanes; ++n ) {
          auto const & [ ls, f ] = laneFlagsPublished_[ n ];
-         if ( !ls || statuses[ n ].ptr() != ls || !( ls->flagData() == f ) ) return false;
+         // All flags, no padding: the bytes compare as the flags do.
+         static_assert( std::is_trivially_copyable_v< Xcvr::LaneFlags > &&
+                        std::has_unique_object_representations_v< Xcvr::LaneFlags > );
+         if ( !ls || statuses[ n ].ptr() != ls ||
+              std::memcmp( &ls->flagData(), &f, sizeof( Xcvr::LaneFlags ) ) != 0 ) {
+            return false;
+         }
       }
       return true;
    };

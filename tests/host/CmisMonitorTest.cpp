@@ -807,6 +807,13 @@ INSTANTIATE_TEST_SUITE_P(
                      []( Xcvr::CmisStatus & st ) {
                         auto const v = st.curCmisTuningParamValue( 5 );
                         return v ? unsigned( v->rxOutputAmplitude ) + 100 : 0u;
+                     } },
+      RepublishCase{ "dataPathState", 0, 0,
+                     []( Xcvr::CmisStatus & st ) {
+                        st.dataPathStateIs( 2, Xcvr::DataPathState::dataPathStateUnknown );
+                     },
+                     []( Xcvr::CmisStatus & st ) {
+                        return unsigned( st.dataPathState( 2 ).value_or( Xcvr::DataPathState::dataPathTxTurnOff ) );
                      } } ),
    []( ::testing::TestParamInfo< RepublishCase > const & i ) { return std::string( i.param.what ); } );
 
