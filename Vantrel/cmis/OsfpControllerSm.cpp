@@ -556,9 +556,10 @@ void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area
    VANTREL_ASSERT( buf, "buf" );
    qSelect( req, area );
    // ZR modules' upper pages are read in whole blocks, everything else
-   // (lower memory included) byte by byte.
+   // (lower memory included) byte by byte. The environment is looked at
+   // last: it is the dearest of the three.
    std::uint8_t const access =
-      isZrModule() && !Xcvr::simulationMode() && !area.isLowerMemory() ? area.size() : 1;
+      isZrModule() && !area.isLowerMemory() && !Xcvr::simulationMode() ? area.size() : 1;
    qBlockMultibyteRead( req, area.addr(), area.size(), access, buf );
 }
 
