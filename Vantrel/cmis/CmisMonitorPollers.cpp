@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <limits>
 
 namespace Moduvar {
@@ -131,6 +133,26 @@ void OsfpFlagsPoller::populateLaneFlags() {
    auto const & mapping = st->laneMapping();
    std::uint32_t const lanes = laneBound();
    auto const & statuses = laneStatuses( lanes );
+   laneFlagsGuard_.watch( 0, d.ptr(), { Xcvr::CmisDecodedEepromContents::Attr::laneFlags } );
+   laneFlagsGuard_.watch( 1, mapping.ptr(), { Xcvr::LaneMapping::Attr::laneToChannel } );
+   // Each lane's flags as last published, still there: nothing to do while
+   // the decoded flags and the mapping stay as they were.
+   auto const published = [ & ] {
+      if ( laneFlagsPublished_.size() != lanes ) return false;
+      for ( std::uint32_t n = 0; n < lanes; ++n ) {
+         auto const & [ ls, f ] = laneFlagsPublished_[ n ];
+         // All flags, no padding: the bytes compare as the flags do.
+         static_assert( std::is_trivially_copyable_v< Xcvr::LaneFlags > &&
+                        std::has_unique_object_representations_v< Xcvr::LaneFlags > );
+         if ( !ls || statuses[ n ].ptr() != ls ||
+              std::memcmp( &ls->flagData(), &f, sizeof( Xcvr::LaneFlags ) ) != 0 ) {
+            return false;
+         }
+      }
+      return true;
+   };
+   if ( !laneFlagsGuard_.mustRun( lanes ) && published() ) return;
+   laneFlagsPublished_.assign( lanes, {} );
    for ( std::uint32_t n = 0; n < lanes; ++n ) {
       auto const lane = static_cast< Xcvr::LaneId >( n );
       auto const & ls = statuses[ n ];
@@ -154,7 +176,9 @@ void OsfpFlagsPoller::populateLaneFlags() {
       f.txAdaptiveEqFault = host.txAdaptiveEqFault;
       f.dataPathStateChanged = host.dataPathStateChanged;
       ls->flagDataIs( f );
+      laneFlagsPublished_[ n ] = { ls.ptr(), f };
    }
+   laneFlagsGuard_.ranWith( lanes );
 }
 
 std::vector< Vyr::Ptr< Xcvr::XcvrLaneStatus > > const & OsfpFlagsPoller::laneStatuses( std::uint32_t lanes ) {
@@ -180,6 +204,18 @@ void OsfpFlagsPoller::populateOutputSignalStats() {
    Vyr::Seconds const now = Vyr::System::currentTime();
    std::uint32_t const channels = std::min< std::uint32_t >( st->capabilities().lineSideChannels,
                                                            Xcvr::cmisMaxChannels );
+   std::uint32_t const lanes = laneBound();
+   // A statistic sees the same observation again as nothing new: while the
+   // decoded output states and the statistics stay as they were, there is
+   // nothing to do.
+   using Oss = Xcvr::CmisOutputSignalState;
+   using D = Xcvr::CmisDecodedEepromContents;
+   outputSignalGuard_.watch( 0, d.ptr(), { D::Attr::txOutputStatus, D::Attr::rxOutputStatus,
+                                           D::Attr::rxOutputValue } );
+   outputSignalGuard_.watch( 1, oss.ptr(), { Oss::Attr::cmisTxOutputSignalStats,
+                                             Oss::Attr::cmisRxOutputSignalStats } );
+   std::uint64_t const key = std::uint64_t( channels ) << 32 | lanes;
+   if ( !outputSignalGuard_.mustRun( key ) ) return;
    for ( std::uint32_t n = 0; n < channels; ++n ) {
       auto const ch = static_cast< Xcvr::ChannelId >( n );
       auto s = oss->cmisTxOutputSignalStats( ch ).value_or( Xcvr::CmisTxOutputSignalStats{} );
@@ -187,7 +223,6 @@ void OsfpFlagsPoller::populateOutputSignalStats() {
          { d->txOutputStatus( ch ).value_or( 0 ) == Xcvr::cmisOutputStatusValid, now } );
       oss->cmisTxOutputSignalStatsIs( ch, s );
    }
-   std::uint32_t const lanes = laneBound();
    for ( std::uint32_t n = 0; n < lanes; ++n ) {
       auto const lane = static_cast< Xcvr::LaneId >( n );
       auto s = oss->cmisRxOutputSignalStats( lane ).value_or( Xcvr::CmisRxOutputSignalStats{} );
@@ -197,6 +232,7 @@ void OsfpFlagsPoller::populateOutputSignalStats() {
       s.outputSignalSquelched.updateIs( { value == Xcvr::cmisRxOutputSquelched, now } );
       oss->cmisRxOutputSignalStatsIs( lane, s );
    }
+   outputSignalGuard_.ranWith( key );
 }
 
 void OsfpFlagsPoller::populateModuleFlags() {
@@ -272,10 +308,14 @@ void OsfpFlagsPoller::populateConfigErrorCodes() {
    // The codes exist for host lanes 0-7 only, whatever lane count the
    // module gives.
    std::uint32_t const lanes = laneBound( lastConfigErrorLane );
+   configErrorCodesGuard_.watch( 0, d.ptr(), { Xcvr::CmisDecodedEepromContents::Attr::configErrorCode } );
+   configErrorCodesGuard_.watch( 1, app.ptr(), { Xcvr::CmisApplicationStatus::Attr::configErrorCodes } );
+   if ( !configErrorCodesGuard_.mustRun( lanes ) ) return;
    for ( std::uint32_t n = 0; n < lanes; ++n ) {
       auto const lane = static_cast< Xcvr::LaneId >( n );
       app->configErrorCodesIs( lane, d->configErrorCode( lane ).value_or( Xcvr::valueToConfigErrorCode( 0 ) ) );
    }
+   configErrorCodesGuard_.ranWith( lanes );
 }
 
 void OsfpFlagsPoller::populateModuleFaultCause() {
@@ -361,6 +401,12 @@ void OsfpDomPoller::populateCurrentTuningParameters() {
    p->parseActiveControlSet();
    auto const d = p->decoded();
    std::uint32_t const lanes = laneBound();
+   using D = Xcvr::CmisDecodedEepromContents;
+   tuningGuard_.watch( 0, d.ptr(), { D::Attr::txInputAdaptiveEqEnable, D::Attr::txInputEqualization,
+                                     D::Attr::rxOutputPostEmphasis, D::Attr::rxOutputPreEmphasis,
+                                     D::Attr::rxOutputAmplitude } );
+   tuningGuard_.watch( 1, st.ptr(), { Xcvr::CmisStatus::Attr::curCmisTuningParamValue } );
+   if ( !tuningGuard_.mustRun( lanes ) ) return;
    for ( std::uint32_t n = 0; n < lanes; ++n ) {
       auto const ch = static_cast< Xcvr::ChannelId >( n );
       Xcvr::CmisTuningParamValue v;
@@ -371,6 +417,7 @@ void OsfpDomPoller::populateCurrentTuningParameters() {
       if ( auto x = d->rxOutputAmplitude( ch ) ) v.rxOutputAmplitude = *x;
       st->curCmisTuningParamValueIs( ch, v );
    }
+   tuningGuard_.ranWith( lanes );
 }
 
 // ---------------------------------------------------------------- VDM registers

@@ -16,6 +16,7 @@
 #include "Vantrel/agent/AttributeChangeFlag.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/CmisPoller.h"
+#include "Vantrel/cmis/CmisPublishGuard.h"
 
 #include <memory>
 #include <unordered_map>
@@ -78,6 +79,10 @@ class OsfpFlagsPoller : public CmisMonitorPollerBase {
 
    std::vector< Vyr::Ptr< Xcvr::XcvrLaneStatus > > laneStatuses_;
    std::unique_ptr< Vantrel::AttributeChangeFlag > laneStatusesChanged_;
+   // What each step published from (see CmisPublishGuard), and the lane
+   // flags as published, lane by lane.
+   CmisPublishGuard< 2 > laneFlagsGuard_, outputSignalGuard_, configErrorCodesGuard_;
+   std::vector< std::pair< Xcvr::XcvrLaneStatus const *, Xcvr::LaneFlags > > laneFlagsPublished_;
    Vyr::Ptr< Hal::Buf > laneDataPathStatesBuf_, laneFlagsBuf_, moduleFlagsBuf_, moduleStateBuf_,
       configErrorCodesBuf_, moduleFaultCauseBuf_;
    bool moduleFaultCausePolled_ = false;
@@ -99,6 +104,7 @@ class OsfpDomPoller : public CmisMonitorPollerBase {
    void populateCurrentTuningParameters();
 
    Vyr::Ptr< Hal::Buf > moduleDomBuf_, laneDomBuf_, laneControlSetBuf_;
+   CmisPublishGuard< 2 > tuningGuard_;  // what the tuning was published from
 };
 
 struct CmisRegAddrHash {

@@ -556,9 +556,10 @@ void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area
    VANTREL_ASSERT( buf, "buf" );
    qSelect( req, area );
    // ZR modules' upper pages are read in whole blocks, everything else
-   // (lower memory included) byte by byte.
+   // (lower memory included) byte by byte. The environment is looked at
+   // last: it is the dearest of the three.
    std::uint8_t const access =
-      isZrModule() && !Xcvr::simulationMode() && !area.isLowerMemory() ? area.size() : 1;
+      isZrModule() && !area.isLowerMemory() && !Xcvr::simulationMode() ? area.size() : 1;
    qBlockMultibyteRead( req, area.addr(), area.size(), access, buf );
 }
 
@@ -1239,8 +1240,15 @@ void OsfpCtrlSm::dataPathStateParse(
    // readers.
    eepromParser->parseDataPathStates();
    auto const & decoded = eepromParser->decoded();
+   // Nothing to publish while the decoded states and the published ones
+   // stay as they were (a lane count beyond the ids is traced each time).
+   std::uint32_t const lanes = st->capabilities().maxChannels;
+   dataPathStateGuard_.watch( 0, decoded.ptr(), { Xcvr::CmisDecodedEepromContents::Attr::dataPathState } );
+   dataPathStateGuard_.watch( 1, st.ptr(), { Xcvr::CmisStatus::Attr::dataPathState } );
+   if ( decoded && lanes <= Xcvr::cmisMaxChannels && !dataPathStateGuard_.mustRun( lanes ) ) return;
    // The bound is read on every pass: a watcher of dataPathState may change
-   // the capabilities under us.
+   // the capabilities under us (and the states are published again at the
+   // next pass, the bound being another).
    for ( std::uint32_t n = 0; n < st->capabilities().maxChannels; ++n ) {
       if ( n >= Xcvr::cmisMaxChannels ) {
          traceLaneCountCut( st->capabilities().maxChannels );
@@ -1250,6 +1258,7 @@ void OsfpCtrlSm::dataPathStateParse(
       std::uint8_t const code = decoded ? decoded->dataPathState( lane ).value_or( 0 ) : 0;
       st->dataPathStateIs( lane, Xcvr::valueToDataPathState( code ) );
    }
+   dataPathStateGuard_.ranWith( lanes );
 }
 
 void OsfpCtrlSm::populateApplicationStatus(

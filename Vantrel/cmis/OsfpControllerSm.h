@@ -7,6 +7,7 @@
 // configuration-ready machine, module presence, the status it publishes
 // (clearing, statistics, power, data path and lane mapping), its per-lane
 // reactors with their callback, and its system-log handles.
+#include "Vantrel/cmis/CmisPublishGuard.h"
 #include "Vantrel/cmis/CmisSmbusRequestHelper.h"
 #include "Vantrel/cmis/OsfpControllerTypes.h"
 #include "Vantrel/cmis/OsfpOperSm.h"
@@ -425,6 +426,8 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
 
    std::map< std::uint32_t, Vyr::Ptr< SmbusLocalData > > smbusLocalData_;
    std::uint32_t smbusLocalDataNext_ = 0;
+   // What the data-path states were last published from (dataPathStateParse).
+   CmisPublishGuard< 2 > dataPathStateGuard_;
 
    bool zombie_ = false;
 };

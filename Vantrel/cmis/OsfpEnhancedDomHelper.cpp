@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace Moduvar {
 
@@ -271,17 +272,22 @@ void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
    auto const parser = eepromParser();
    if ( !st || !st->enhancedDom() || !parser ) return;
    auto & dom = *st->enhancedDom();
-   // Copy: writing the records notifies, and a watcher may touch the tables.
-   auto const configs = dom.domConfigMap();
-   for ( auto const & [ key, config ] : configs ) {
-      if ( !isDecodedType( config.paramType ) ) continue;
-      Xcvr::CmisEnhancedDomInfo info = dom.domInfo( key ).value_or( Xcvr::CmisEnhancedDomInfo{} );
-      info.decoded = true;
-      info.value = decodeEnhancedDomValue( *parser, config );
-      VTRACE( moduvarSmTrace(), 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}",
-              name(), config.paramType, config.lane, info.value );
-      dom.domInfoIs( key, info );
-   }
+   auto const parse = [ & ]( auto const & configs ) {
+      for ( auto const & [ key, config ] : configs ) {
+         if ( !isDecodedType( config.paramType ) ) continue;
+         Xcvr::CmisEnhancedDomInfo info = dom.domInfo( key ).value_or( Xcvr::CmisEnhancedDomInfo{} );
+         info.decoded = true;
+         info.value = decodeEnhancedDomValue( *parser, config );
+         VTRACE( moduvarSmTrace(), 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}",
+                 name(), config.paramType, config.lane, info.value );
+         dom.domInfoIs( key, info );
+      }
+   };
+   // Writing the records notifies, and a watcher may touch the tables: the
+   // parameters are walked as they were at the start, from a copy, unless
+   // nobody can hear.
+   if ( dom.hasNotifiees() ) parse( std::decay_t< decltype( dom.domConfigMap() ) >( dom.domConfigMap() ) );
+   else parse( dom.domConfigMap() );
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -111,11 +112,23 @@ constexpr VdmParam vdmParams[] = {
    { 0, P::laserFrequency, "laserFrequency", "GHz", VdmFormat::u16, 1.0, false },
 };
 
-VdmParam const * vdmParam( EnhancedDomParamType t ) {
-   for ( auto const & p : vdmParams ) {
-      if ( p.type == t ) return &p;
+// Each type's entry of the table (its first, should one repeat), by type:
+// the decoding of every VDM sample looks its type up.
+constexpr auto vdmParamIndex = [] {
+   std::array< std::uint8_t, 256 > index{};
+   index.fill( 0xFF );
+   for ( std::size_t i = 0; i < std::size( vdmParams ); ++i ) {
+      auto & at = index[ static_cast< std::uint8_t >( vdmParams[ i ].type ) ];
+      if ( at == 0xFF ) at = static_cast< std::uint8_t >( i );
    }
-   return nullptr;
+   return index;
+}();
+static_assert( std::size( vdmParams ) < 0xFF );
+static_assert( sizeof( EnhancedDomParamType ) == 1 );
+
+VdmParam const * vdmParam( EnhancedDomParamType t ) {
+   std::uint8_t const i = vdmParamIndex[ static_cast< std::uint8_t >( t ) ];
+   return i == 0xFF ? nullptr : &vdmParams[ i ];
 }
 
 } // namespace

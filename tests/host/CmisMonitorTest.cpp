@@ -14,6 +14,7 @@
 #include "sim/SmbusAccelerator.h"
 
 #include <cmath>
+#include <functional>
 
 namespace VantrelTest {
 namespace {
@@ -721,6 +722,100 @@ TEST_F( CmisMonitor, AReceiverOutputSquelchedAndBackIsCountedAndTimed ) {
    EXPECT_EQ( up.outputSignalSquelched.count, 1u );
    EXPECT_DOUBLE_EQ( up.outputSignalSquelched.lastChange, up.outputSignalValid.lastChange );
 }
+
+// The monitor publishes what a poll read, however long the values before it
+// stayed the same: a value the module changes after a run of unchanged polls
+// is published by the next poll, and so is one put back; a published value
+// someone else overwrote is published again from the module at the next
+// poll. Lane 7's transmitter fault is held up throughout.
+struct RepublishCase {
+   char const * what;
+   // Changes one value in the module (page 11h byte, bits to set), or
+   // nothing when offset is 0.
+   std::uint8_t offset;
+   std::uint8_t bits;
+   // Overwrites the published value from outside.
+   std::function< void( Xcvr::CmisStatus & ) > overwrite;
+   // The published value as a number, to follow it.
+   std::function< unsigned( Xcvr::CmisStatus & ) > published;
+};
+void PrintTo( RepublishCase const & c, std::ostream * os ) { *os << c.what; }
+
+class CmisMonitorRepublish : public CmisMonitor,
+                             public ::testing::WithParamInterface< RepublishCase > {};
+
+TEST_P( CmisMonitorRepublish, AfterUnchangedPollsAChangeOrAnOutsideWriteIsPublishedAtTheNextPoll ) {
+   auto const & c = GetParam();
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st && st->warm() );
+   module()->laneConditionIs( Sim::CmisModule::laneTxFaultByte, 0x08 );
+   host().runFor( 10 );
+   unsigned const steady = c.published( *st );
+   if ( c.offset ) {
+      std::uint8_t const was = module()->peek( 0x50, 0, 0x11, c.offset );
+      module()->poke( 0x50, 0, 0x11, c.offset, static_cast< std::uint8_t >( was | c.bits ) );
+      host().runFor( 2.5 );
+      unsigned const changed = c.published( *st );
+      EXPECT_NE( changed, steady ) << "the module's change";
+      host().runFor( 6 );
+      EXPECT_EQ( c.published( *st ), changed ) << "held";
+      module()->poke( 0x50, 0, 0x11, c.offset, was );
+      host().runFor( 2.5 );
+      EXPECT_EQ( c.published( *st ), steady ) << "put back";
+      host().runFor( 6 );
+   }
+   unsigned const before = c.published( *st );
+   c.overwrite( *st );
+   ASSERT_NE( c.published( *st ), before ) << "the outside write took";
+   host().runFor( 2.5 );
+   EXPECT_EQ( c.published( *st ), before ) << "published again from the module";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+   Values, CmisMonitorRepublish,
+   ::testing::Values(
+      RepublishCase{ "laneFlags", 0, 0,
+                     []( Xcvr::CmisStatus & st ) { st.laneStatus( "7" )->flagDataIs( {} ); },
+                     []( Xcvr::CmisStatus & st ) {
+                        return unsigned( st.laneStatus( "7" )->flagData().txFault );
+                     } },
+      RepublishCase{ "rxOutputSignal", 0, 0,
+                     []( Xcvr::CmisStatus & st ) {
+                        st.cmisOutputSignalState()->cmisRxOutputSignalStatsIs( 4, {} );
+                     },
+                     []( Xcvr::CmisStatus & st ) {
+                        auto const s = st.cmisOutputSignalState()->cmisRxOutputSignalStats( 4 );
+                        return s ? unsigned( s->outputSignalValid.state ) + 2 : 0u;
+                     } },
+      // Configuration status of lane 3: the high nibble of byte 203.
+      RepublishCase{ "configErrorCodes", 203, 0x40,
+                     []( Xcvr::CmisStatus & st ) {
+                        st.applicationStatus()->configErrorCodesIs(
+                           3, Xcvr::CmisConfigErrorCode::configCustom );
+                     },
+                     []( Xcvr::CmisStatus & st ) {
+                        return unsigned( st.applicationStatus()->configErrorCodes( 3 ).value_or(
+                           Xcvr::CmisConfigErrorCode::configReserved ) );
+                     } },
+      // Active output amplitude of lane 5: the high nibble of byte 233.
+      RepublishCase{ "curCmisTuningParamValue", 233, 0x30,
+                     []( Xcvr::CmisStatus & st ) {
+                        st.curCmisTuningParamValueIs( 5, { .rxOutputAmplitude = 9 } );
+                     },
+                     []( Xcvr::CmisStatus & st ) {
+                        auto const v = st.curCmisTuningParamValue( 5 );
+                        return v ? unsigned( v->rxOutputAmplitude ) + 100 : 0u;
+                     } },
+      RepublishCase{ "dataPathState", 0, 0,
+                     []( Xcvr::CmisStatus & st ) {
+                        st.dataPathStateIs( 2, Xcvr::DataPathState::dataPathStateUnknown );
+                     },
+                     []( Xcvr::CmisStatus & st ) {
+                        return unsigned( st.dataPathState( 2 ).value_or( Xcvr::DataPathState::dataPathTxTurnOff ) );
+                     } } ),
+   []( ::testing::TestParamInfo< RepublishCase > const & i ) { return std::string( i.param.what ); } );
 
 TEST_F( CmisMonitor, ConfigErrorCodesOnlyWhileTheActiveControlSetMatches ) {
    startSlot( example( "qsfpdd-400g-dr4.hex" ) );
