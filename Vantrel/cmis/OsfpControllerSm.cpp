@@ -378,7 +378,11 @@ void OsfpCtrlSm::exitDiag() {
 OsfpCtrlSm::Request OsfpCtrlSm::newSmbusRequest( OsfpOperSmType type ) const {
    Vyr::Ptr< Smbus::Ubok > access = smbusUbok();
    auto const desc = smbusUbokDesc();
-   if ( Xcvr::simulationMode() && desc && desc->ubok() ) access = desc->ubok();
+   // In simulation the descriptor's access object takes every request; the
+   // environment is read only when that is another object.
+   if ( desc && desc->ubok() && desc->ubok() != access && Xcvr::simulationMode() ) {
+      access = desc->ubok();
+   }
    Request req = access ? access->newRequest() : Vyr::make< Hardware::UbokRequest >( nullptr );
    std::optional< Vyr::Seconds > delay;
    if ( cmisSmbusRequestHelper_ ) delay = cmisSmbusRequestHelper_->overrideWriteDelay( type );
