@@ -427,6 +427,9 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    std::uint32_t smbusLocalDataNext_ = 0;
 
    bool zombie_ = false;
+   // Whether the switch is simulated, as the environment says when the
+   // controller is made: every request and area read asks.
+   bool const simulation_ = Xcvr::simulationMode();
 };
 
 // The CMIS controller's callback: hands lane changes to the slot reactor,
