@@ -247,8 +247,12 @@ Vyr::Ptr< Xcvr::CmisTuningSetConfig const > CmisCliConfigSanitizer::cmisAutoTuni
    return cmisAutoTuningConfig_;
 }
 
-Pelin::String CmisCliConfigSanitizer::primaryIntf() const {
-   return xcvrConfig_ ? xcvrConfig_->intfName( 0 ).value_or( Pelin::String() ) : Pelin::String();
+Pelin::String const & CmisCliConfigSanitizer::primaryIntf() const {
+   static Pelin::String const none;
+   if ( !xcvrConfig_ ) return none;
+   auto const & names = xcvrConfig_->intfNameMap();
+   auto const it = names.find( 0 );
+   return it == names.end() ? none : it->second;
 }
 
 bool CmisCliConfigSanitizer::modulePresent() const {

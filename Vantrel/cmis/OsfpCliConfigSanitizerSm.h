@@ -174,8 +174,8 @@ class CmisCliConfigSanitizer : public Vyr::PtrInterface {
       return localLineSystemCliConfig_;
    }
    // The slot's primary interface: the interface named for lane 0 (empty
-   // when none is).
-   Pelin::String primaryIntf() const;
+   // when none is). Read at once: it stays only while the name does.
+   Pelin::String const & primaryIntf() const;
 
    // Evaluates every setting once; from then on the inputs' changes do.
    void start();

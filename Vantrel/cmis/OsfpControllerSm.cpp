@@ -378,7 +378,7 @@ void OsfpCtrlSm::exitDiag() {
 OsfpCtrlSm::Request OsfpCtrlSm::newSmbusRequest( OsfpOperSmType type ) const {
    Vyr::Ptr< Smbus::Ubok > access = smbusUbok();
    auto const desc = smbusUbokDesc();
-   if ( Xcvr::simulationMode() && desc && desc->ubok() ) access = desc->ubok();
+   if ( simulation_ && desc && desc->ubok() ) access = desc->ubok();
    Request req = access ? access->newRequest() : Vyr::make< Hardware::UbokRequest >( nullptr );
    std::optional< Vyr::Seconds > delay;
    if ( cmisSmbusRequestHelper_ ) delay = cmisSmbusRequestHelper_->overrideWriteDelay( type );
@@ -540,7 +540,7 @@ void OsfpCtrlSm::qBlockMultiWriteUpperPage( Request const & req, Xcvr::CmisRegAd
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( !data.empty(), "data" );
    qSelect( req, reg );
-   if ( Xcvr::simulationMode() ) qBlockWrite( req, reg.addr(), data, valueSize );
+   if ( simulation_ ) qBlockWrite( req, reg.addr(), data, valueSize );
    else qBlockMultibyteWrite( req, reg.addr(), data, valueSize, accessSize );
 }
 
@@ -556,10 +556,9 @@ void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area
    VANTREL_ASSERT( buf, "buf" );
    qSelect( req, area );
    // ZR modules' upper pages are read in whole blocks, everything else
-   // (lower memory included) byte by byte. The environment is looked at
-   // last: it is the dearest of the three.
+   // (lower memory included) byte by byte.
    std::uint8_t const access =
-      isZrModule() && !area.isLowerMemory() && !Xcvr::simulationMode() ? area.size() : 1;
+      isZrModule() && !simulation_ && !area.isLowerMemory() ? area.size() : 1;
    qBlockMultibyteRead( req, area.addr(), area.size(), access, buf );
 }
 
@@ -753,7 +752,7 @@ void OsfpCtrlSm::changeSmbusSpeed( Hardware::SmbusSpeed speed ) {
            static_cast< int >( speed ), static_cast< int >( smbusOperSpeed_ ) );
    VANTREL_ASSERT( static_cast< std::uint8_t >( speed ) < 3, "Unsupported operational SMBus speed" );
    smbusOperSpeed_ = speed;
-   if ( Xcvr::simulationMode() ) return;
+   if ( simulation_ ) return;
    if ( auto const u = smbusUbok() ) u->requestedSpeedIs( speed );
 }
 

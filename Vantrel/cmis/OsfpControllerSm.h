@@ -430,6 +430,9 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    CmisPublishGuard< 2 > dataPathStateGuard_;
 
    bool zombie_ = false;
+   // Whether the switch is simulated, as the environment says when the
+   // controller is made: every request and area read asks.
+   bool const simulation_ = Xcvr::simulationMode();
 };
 
 // The CMIS controller's callback: hands lane changes to the slot reactor,

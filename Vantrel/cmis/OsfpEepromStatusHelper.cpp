@@ -62,8 +62,12 @@ OsfpEepromStatusHelper::OsfpEepromStatusHelper(
       : name_( name ), ocsd_( ocsd ), ctrlSm_( ctrlSm ), decoded_( decoded ),
         eepromManager_( eepromManager ) {
    VANTREL_ASSERT( ocsd_, "ocsd()" );
-   // Missing decoded contents read as an empty module, never as a crash.
-   if ( !decoded_ ) decoded_ = Xcvr::cmisDecodedEepromContentsFactory( name );
+}
+
+// Missing decoded contents read as an empty module, never as a crash.
+Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & OsfpEepromStatusHelper::decoded() const {
+   if ( !decoded_ ) decoded_ = Xcvr::cmisDecodedEepromContentsFactory( name_ );
+   return decoded_;
 }
 
 OsfpEepromStatusHelper OsfpEepromStatusHelper::of( OsfpEepromReadSm const & sm ) {
@@ -126,8 +130,8 @@ MediaType OsfpEepromStatusHelper::detectMediaType() const {
       m = eepromManager_->eepromParser()->computeMediaType();
    }
    if ( m == MediaType::mediaTypeUnknown || !isSupportedMediaType( *st, m ) ) {
-      bool const copper = decoded_->copper();
-      switch ( decoded_->identifier() ) {
+      bool const copper = decoded()->copper();
+      switch ( decoded()->identifier() ) {
        case Xcvr::sffIdQsfpCmis:
          m = copper ? MediaType::mediaTypeQsfpCmisCopper : MediaType::mediaTypeQsfpCmisOptical;
          break;
@@ -139,7 +143,7 @@ MediaType OsfpEepromStatusHelper::detectMediaType() const {
        case Xcvr::sffIdQsfpDd: {
          bool c800 = false;
          bool o800 = false;
-         for ( auto const & [ code, app ] : decoded_->applicationMap() ) {
+         for ( auto const & [ code, app ] : decoded()->applicationMap() ) {
             auto const host = app.hostElectricalEntry();
             c800 = c800 || host.is800gCopperHostElectricalEntry();
             o800 = o800 || host.is800gC2MHostElectricalEntry();
@@ -171,7 +175,7 @@ void OsfpEepromStatusHelper::updateXcvrStatusMediaType() {
 }
 
 std::uint32_t OsfpEepromStatusHelper::statusKindLanes() const {
-   if ( decoded_->identifier() == Xcvr::sffIdQsfpCmis ) {
+   if ( decoded()->identifier() == Xcvr::sffIdQsfpCmis ) {
       auto const fake = Vyr::make< Xcvr::QsfpCmisStatus >( "fakeQsfpCmis" );
       return fake->maxChannels();
    }
@@ -186,7 +190,7 @@ void OsfpEepromStatusHelper::setupCapabilities() {
    auto const type = static_cast< MediaType >( st->cmisMediaType() );
    std::uint32_t n = 0;
    if ( lineSideFromFirstApplication( type ) ) {
-      auto const first = decoded_->firstApplication();
+      auto const first = decoded()->firstApplication();
       n = first ? first->numberOfMediaLanes() : 0;
    } else {
       n = Xcvr::mediaTypeLineSideChannels( type );
@@ -280,7 +284,7 @@ void OsfpEepromStatusHelper::setupLaneConfigSms() {
 void OsfpEepromStatusHelper::populateXcvrStatus() {
    CmisSmTrace t( "void Moduvar::OsfpEepromStatusHelper::populateXcvrStatus()", name_, 5 );
    auto const st = xcvrStatus();
-   auto const & d = *decoded_;
+   auto const & d = *decoded();
    populateIdentityAndChecksums( st, d );
    populateMonitorCapabilities( st, d );
    populateThresholds( st, d );
@@ -470,7 +474,7 @@ void OsfpEepromStatusHelper::populateCmisCdbCapabilities() {
       cdb = Vyr::make< Xcvr::CmisCdbCapabilities >( ocsd_->name() );
       dir->entityIs( cdb );
    }
-   std::uint32_t const adv = decoded_->cdbAdvertisement();
+   std::uint32_t const adv = decoded()->cdbAdvertisement();
    std::uint8_t const b163 = static_cast< std::uint8_t >( adv >> 24 );
    std::uint8_t const b164 = static_cast< std::uint8_t >( adv >> 16 );
    std::uint8_t const b165 = static_cast< std::uint8_t >( adv >> 8 );
@@ -549,7 +553,7 @@ void OsfpEepromStatusHelper::populatePatternTypeCapabilities(
 }
 
 void OsfpEepromStatusHelper::populateTestPatternCapabilities() {
-   if ( !decoded_->diagPagesSupported() || decoded_->revision() <= revision4 ) return;
+   if ( !decoded()->diagPagesSupported() || decoded()->revision() <= revision4 ) return;
    auto const dir = ocsd_->testPatternStatusDir();
    VANTREL_ASSERT( dir, "testPatternStatusDir doesn't exist in populateTestPatternCapabilities" );
    std::string const key = Xcvr::testPatternCapabilitiesKey( firstIntfName() );
@@ -558,7 +562,7 @@ void OsfpEepromStatusHelper::populateTestPatternCapabilities() {
       caps = Vyr::make< Xcvr::TestPatternCapabilities >( key );
       dir->entityIs( caps );
    }
-   auto const & a = decoded_->testPatternAdvertisement();
+   auto const & a = decoded()->testPatternAdvertisement();
    caps->clockSourceSupportedIs( 0, true );
    caps->clockSourceSupportedIs( 2, ( a.clocking & 0xC0 ) == 0xC0 );
    caps->clockSourceSupportedIs( 1, bit( a.clocking, 5 ) );
@@ -639,7 +643,7 @@ void OsfpEepromStatusHelper::populateCmisErrorStatusSupported() {
    auto const unsupported = [ & ]( char const * n ) {
       if ( auto const e = es->errorInfo( n ) ) e->supportedIs( false );
    };
-   std::uint8_t const rev = decoded_->revision();
+   std::uint8_t const rev = decoded()->revision();
    if ( rev <= revision5 ) {
       unsupported( "moduleFault" );
       if ( rev <= revision4 ) {
@@ -676,7 +680,7 @@ void OsfpEepromStatusHelper::populatePerformanceMonitoringStatus() {
    CmisSmTrace t( "void Moduvar::OsfpEepromStatusHelper::populatePerformanceMonitoringStatus()",
                   name_, 5 );
    auto const st = xcvrStatus();
-   if ( decoded_->vdmSupported() ) st->performanceMonitoringStatusIs( st->name() );
+   if ( decoded()->vdmSupported() ) st->performanceMonitoringStatusIs( st->name() );
    else st->performanceMonitoringStatusIs( Vyr::Ptr< Xcvr::CmisPerformanceMonitoringStatus >() );
 }
 
@@ -696,9 +700,9 @@ void OsfpEepromStatusHelper::populateCoherentDetectStatus() {
    bool cFec = false;
    bool oFec = false;
    bool muxponder = false;
-   for ( auto const & [ code, app ] : decoded_->applicationMap() ) {
+   for ( auto const & [ code, app ] : decoded()->applicationMap() ) {
       auto const coherent = Xcvr::CmisCoherentApplicationApi::getCoherentApplication(
-         app.mediaInterfaceId, decoded_->vendorType() );
+         app.mediaInterfaceId, decoded()->vendorType() );
       if ( coherent ) {
          cFec = cFec || coherent->fec == Xcvr::CmisCoherentFec::coherentFecC;
          oFec = oFec || coherent->fec == Xcvr::CmisCoherentFec::coherentFecO;

@@ -40,7 +40,7 @@ class OsfpEepromStatusHelper {
    Pelin::String const & name() const { return name_; }
    Vyr::Ptr< OsfpCommonSmData > const & ocsd() const { return ocsd_; }
    OsfpCtrlSm * ctrlSm() const { return ctrlSm_; }
-   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & decoded() const { return decoded_; }
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & decoded() const;
    Vyr::Ptr< CmisEepromManager > const & eepromManager() const { return eepromManager_; }
    Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus() const;
    Vyr::Ptr< Xcvr::CmisConfig const > xcvrConfig() const;
@@ -114,7 +114,9 @@ class OsfpEepromStatusHelper {
    Pelin::String name_;
    Vyr::Ptr< OsfpCommonSmData > ocsd_;
    OsfpCtrlSm * ctrlSm_;
-   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > decoded_;
+   // Made empty on first use when the reader has none: most helpers clear
+   // and never look at it.
+   mutable Vyr::Ptr< Xcvr::CmisDecodedEepromContents > decoded_;
    Vyr::Ptr< CmisEepromManager > eepromManager_;
 };
 

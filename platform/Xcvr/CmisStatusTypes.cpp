@@ -120,15 +120,18 @@ bool LaneMapping::populateLaneMapping( LaneMapping & m, std::uint32_t hostLanes,
    // Host lanes are bits of a 32-bit map and channels ranged numbers.
    if ( hostLanes > cmisMaxChannels ) return false;
    if ( mediaLanes == 0 || mediaLanes > hostLanes ) mediaLanes = hostLanes;
-   std::map< ChannelId, std::uint32_t > lanes;
+   // The host lanes of each channel, by channel (every channel below the
+   // media count gets at least one lane).
+   std::uint32_t lanes[ cmisMaxChannels ] = {};
    for ( std::uint32_t h = 0; h < hostLanes; ++h ) {
       auto const c = static_cast< ChannelId >( h * mediaLanes / hostLanes );
       m.laneToChannelIs( static_cast< LaneId >( h ), c );
       lanes[ c ] |= 1u << h;
    }
-   for ( auto const & [ c, bits ] : lanes ) {
-      m.txChannelToLaneIs( c, bits );
-      m.rxChannelToLaneIs( c, bits );
+   for ( std::uint32_t c = 0; c < mediaLanes; ++c ) {
+      if ( !lanes[ c ] ) continue;
+      m.txChannelToLaneIs( static_cast< ChannelId >( c ), lanes[ c ] );
+      m.rxChannelToLaneIs( static_cast< ChannelId >( c ), lanes[ c ] );
    }
    return true;
 }
