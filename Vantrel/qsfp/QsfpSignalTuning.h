@@ -102,6 +102,10 @@ class QsfpSignalTuning {
                                          std::uint8_t pageSelectZero );
    // On the request's success: the bytes the reads brought into the buffer.
    void collectReads( Hardware::UbokRequest const & r );
+   // The tuning in the module as the buffer holds it, published into the
+   // status's current values; again only when the buffer or those values
+   // changed since.
+   void publishCurrentValues( Xcvr::QsfpNewStatus & status );
    bool tuningParamsOutdated( TuningSources const & s );
    // The command-line configuration the controller follows (null: none),
    // watched for changes of the per-lane values tuningParamsOutdated
@@ -138,6 +142,10 @@ class QsfpSignalTuning {
    bool pendingTuningExceptionUpdate_ = false;
    Vyr::Ptr< Hal::Buf > buf_;
    std::vector< std::pair< std::size_t, std::size_t > > readOps_;  // request op, buffer position
+   // The buffer's bytes last published as current values, and the watcher
+   // of those values in the status they went to.
+   std::vector< std::uint8_t > publishedCurrent_;
+   std::unique_ptr< Vantrel::AttributeChangeFlag > currentValuesChanged_;
    // The lanes' comparison of what was written last with the command line:
    // its verdict stands while the command line is the same, unchanged, the
    // records of what was written are as they were (records counts their
@@ -152,9 +160,10 @@ class QsfpSignalTuning {
    std::uint64_t records_ = 0;
    std::unique_ptr< Vantrel::AttributeChangeFlag > cliChanged_;
    bool lanesAsWritten( TuningSources const & s );
-   // Everything the selection of the controls reads, and the controls it
-   // chose: a request whose sources hold what they held then (every DOM
-   // read in operation asks again) takes the same controls.
+   // Everything the selection of the controls reads but the per-lane maps,
+   // and the controls it chose: a request whose sources hold what they held
+   // then (every DOM read in operation asks again), with no change of the
+   // maps heard since, takes the same controls.
    struct Selection {
       bool valid = false;
       bool read = false, noOverride = false;
@@ -162,19 +171,15 @@ class QsfpSignalTuning {
       bool optical = false, txEqSupported = false, rxEmphasisSupported = false, rxAmplitudeSupported = false;
       std::uint32_t maxChannels = 0;
       std::string vendorName;
-      std::map< Xcvr::LaneId, std::uint8_t > defaultTxEq, defaultRxEmphasis, defaultRxAmplitude;
-      std::map< Xcvr::LaneId, Xcvr::TuningValue > exceptionTxEq, exceptionRxEmphasis, exceptionRxAmplitude;
       bool hasCli = false, overrideTuning = false;
-      std::map< Xcvr::LaneId, Xcvr::LaneTuningParameter > cliParams;
       bool hasConfig = false;
       std::uint8_t thirdPtyTuningPolicy = 0;
-      std::map< Xcvr::LaneId, Xcvr::TuningValue > slotTxEq, slotRxEmphasis, slotRxAmplitude;
       TuningControls controls;
       std::size_t length = 0;
    } selection_;
    static Selection selectionInputs( TuningSources const & s, bool read, bool noOverride );
-   // mapsAsRecorded: the per-lane maps are known to hold what the record
-   // holds, and are not compared.
+   // mapsAsRecorded: no watcher of the per-lane maps heard a change since the
+   // record (the maps are not compared).
    static bool sameInputs( Selection const & a, TuningSources const & s, bool read, bool noOverride,
                            bool mapsAsRecorded );
    // Watchers of the per-lane maps the selection reads: the status's module
