@@ -2,8 +2,6 @@
 
 #include <re2/re2.h>
 
-#include <algorithm>
-
 namespace Moduvar {
 
 namespace {
@@ -298,30 +296,6 @@ void QsfpSignalTuning::collectReads( Hardware::UbokRequest const & r ) {
       }
    }
    readOps_.clear();
-}
-
-void QsfpSignalTuning::publishCurrentValues( Xcvr::QsfpNewStatus & st ) {
-   // The bytes in use, where the buffer holds them.
-   std::uint8_t const * bytes = nullptr;
-   std::size_t n = 0;
-   if ( buf_ ) {
-      bytes = buf_->data().data();
-      n = std::min< std::size_t >( buf_->length(), buf_->data().size() );
-   }
-   auto & f = currentValuesChanged_;
-   if ( !f || f->notifierRaw() != &st ) {
-      using A = Xcvr::QsfpNewStatus::Attr;
-      f = std::make_unique< Vantrel::AttributeChangeFlag >(
-         &st, std::initializer_list< std::string_view >{ A::curTxInputEqualization, A::curRxOutputPreEmphasis,
-                                                         A::curRxOutputAmplitude } );
-   } else if ( !f->changed() && publishedCurrent_.size() == n &&
-               std::equal( publishedCurrent_.begin(), publishedCurrent_.end(), bytes ) ) {
-      return;
-   }
-   // Lowered before the values are set: one that changes raises it again.
-   f->changedIs( false );
-   publishedCurrent_.assign( bytes, bytes + n );
-   processTuningValues( TuningValueKind::current, publishedCurrent_, st );
 }
 
 void QsfpSignalTuning::cliIs( Xcvr::XcvrConfigCli const * cli ) {

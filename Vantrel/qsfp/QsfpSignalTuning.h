@@ -102,10 +102,6 @@ class QsfpSignalTuning {
                                          std::uint8_t pageSelectZero );
    // On the request's success: the bytes the reads brought into the buffer.
    void collectReads( Hardware::UbokRequest const & r );
-   // The tuning in the module as the buffer holds it, published into the
-   // status's current values; again only when the buffer or those values
-   // changed since.
-   void publishCurrentValues( Xcvr::QsfpNewStatus & status );
    bool tuningParamsOutdated( TuningSources const & s );
    // The command-line configuration the controller follows (null: none),
    // watched for changes of the per-lane values tuningParamsOutdated
@@ -142,10 +138,6 @@ class QsfpSignalTuning {
    bool pendingTuningExceptionUpdate_ = false;
    Vyr::Ptr< Hal::Buf > buf_;
    std::vector< std::pair< std::size_t, std::size_t > > readOps_;  // request op, buffer position
-   // The buffer's bytes last published as current values, and the watcher
-   // of those values in the status they went to.
-   std::vector< std::uint8_t > publishedCurrent_;
-   std::unique_ptr< Vantrel::AttributeChangeFlag > currentValuesChanged_;
    // The lanes' comparison of what was written last with the command line:
    // its verdict stands while the command line is the same, unchanged, the
    // records of what was written are as they were (records counts their

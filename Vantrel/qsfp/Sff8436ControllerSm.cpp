@@ -1242,7 +1242,7 @@ void QsfpPlusCtrlSm::completeStatusPoll() {
       readInto( *domData_, ops_.dom );
       doProcessDomData();
       tuning_.collectReads( *h_.smbusRequest );
-      tuning_.publishCurrentValues( *h_.xcvrStatus );
+      processTuningValues( TuningValueKind::current, qsfpBufBytes( tuning_.signalConditioningValues() ), *h_.xcvrStatus );
    }
    if ( enhancedDomSupported() && enhancedDomReadRequested() ) {
       enhancedDomReadRequestedIs( false );
