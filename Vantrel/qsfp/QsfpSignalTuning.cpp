@@ -167,28 +167,19 @@ QsfpSignalTuning::Selection QsfpSignalTuning::selectionInputs( TuningSources con
    in.rxAmplitudeSupported = Xcvr::rxOutputAmplitudeSupported( id );
    in.maxChannels = st.maxChannels();
    in.vendorName = st.vendorInfo().vendorName;
-   in.defaultTxEq = st.defaultTxInputEqualizationMap();
-   in.defaultRxEmphasis = st.defaultRxOutputPreEmphasisMap();
-   in.defaultRxAmplitude = st.defaultRxOutputAmplitudeMap();
-   in.exceptionTxEq = st.txInputEqualizationExceptionMap();
-   in.exceptionRxEmphasis = st.rxOutputPreEmphasisExceptionMap();
-   in.exceptionRxAmplitude = st.rxOutputAmplitudeExceptionMap();
+   // The per-lane maps are not copied: their watchers say whether they are
+   // as they were (see sameInputs).
    in.hasCli = bool( s.cli );
-   if ( s.cli ) {
-      in.overrideTuning = s.cli->overrideTuning();
-      in.cliParams = s.cli->slotTuningParamsMap();
-   }
+   if ( s.cli ) in.overrideTuning = s.cli->overrideTuning();
    in.hasConfig = bool( s.config );
-   if ( s.config ) {
-      in.thirdPtyTuningPolicy = s.config->thirdPtyTuningPolicy();
-      in.slotTxEq = s.config->txInputEqualizationMap();
-      in.slotRxEmphasis = s.config->rxOutputPreEmphasisMap();
-      in.slotRxAmplitude = s.config->rxOutputAmplitudeMap();
-   }
+   if ( s.config ) in.thirdPtyTuningPolicy = s.config->thirdPtyTuningPolicy();
    return in;
 }
 
-// The record against the sources as they stand, without copying them.
+// The record against the sources as they stand, without copying them. The
+// per-lane maps count as unchanged only while their watchers are low; once
+// one heard a change the selection is made again (from the same maps it
+// makes the same controls).
 bool QsfpSignalTuning::sameInputs( Selection const & a, TuningSources const & s, bool read, bool noOverride,
                                    bool mapsAsRecorded ) {
    auto const & st = *s.status;
@@ -203,19 +194,7 @@ bool QsfpSignalTuning::sameInputs( Selection const & a, TuningSources const & s,
    if ( a.hasCli != bool( s.cli ) || a.hasConfig != bool( s.config ) ) return false;
    if ( s.cli && a.overrideTuning != s.cli->overrideTuning() ) return false;
    if ( s.config && a.thirdPtyTuningPolicy != s.config->thirdPtyTuningPolicy() ) return false;
-   if ( mapsAsRecorded ) return true;
-   if ( a.defaultTxEq != st.defaultTxInputEqualizationMap() ||
-        a.defaultRxEmphasis != st.defaultRxOutputPreEmphasisMap() ||
-        a.defaultRxAmplitude != st.defaultRxOutputAmplitudeMap() ||
-        a.exceptionTxEq != st.txInputEqualizationExceptionMap() ||
-        a.exceptionRxEmphasis != st.rxOutputPreEmphasisExceptionMap() ||
-        a.exceptionRxAmplitude != st.rxOutputAmplitudeExceptionMap() ) {
-      return false;
-   }
-   if ( s.cli && a.cliParams != s.cli->slotTuningParamsMap() ) return false;
-   return !s.config || ( a.slotTxEq == s.config->txInputEqualizationMap() &&
-                         a.slotRxEmphasis == s.config->rxOutputPreEmphasisMap() &&
-                         a.slotRxAmplitude == s.config->rxOutputAmplitudeMap() );
+   return mapsAsRecorded;
 }
 
 // Each object the selection reads maps from has a watcher of its own (made

@@ -152,9 +152,10 @@ class QsfpSignalTuning {
    std::uint64_t records_ = 0;
    std::unique_ptr< Vantrel::AttributeChangeFlag > cliChanged_;
    bool lanesAsWritten( TuningSources const & s );
-   // Everything the selection of the controls reads, and the controls it
-   // chose: a request whose sources hold what they held then (every DOM
-   // read in operation asks again) takes the same controls.
+   // Everything the selection of the controls reads but the per-lane maps,
+   // and the controls it chose: a request whose sources hold what they held
+   // then (every DOM read in operation asks again), with no change of the
+   // maps heard since, takes the same controls.
    struct Selection {
       bool valid = false;
       bool read = false, noOverride = false;
@@ -162,19 +163,15 @@ class QsfpSignalTuning {
       bool optical = false, txEqSupported = false, rxEmphasisSupported = false, rxAmplitudeSupported = false;
       std::uint32_t maxChannels = 0;
       std::string vendorName;
-      std::map< Xcvr::LaneId, std::uint8_t > defaultTxEq, defaultRxEmphasis, defaultRxAmplitude;
-      std::map< Xcvr::LaneId, Xcvr::TuningValue > exceptionTxEq, exceptionRxEmphasis, exceptionRxAmplitude;
       bool hasCli = false, overrideTuning = false;
-      std::map< Xcvr::LaneId, Xcvr::LaneTuningParameter > cliParams;
       bool hasConfig = false;
       std::uint8_t thirdPtyTuningPolicy = 0;
-      std::map< Xcvr::LaneId, Xcvr::TuningValue > slotTxEq, slotRxEmphasis, slotRxAmplitude;
       TuningControls controls;
       std::size_t length = 0;
    } selection_;
    static Selection selectionInputs( TuningSources const & s, bool read, bool noOverride );
-   // mapsAsRecorded: the per-lane maps are known to hold what the record
-   // holds, and are not compared.
+   // mapsAsRecorded: no watcher of the per-lane maps heard a change since the
+   // record (the maps are not compared).
    static bool sameInputs( Selection const & a, TuningSources const & s, bool read, bool noOverride,
                            bool mapsAsRecorded );
    // Watchers of the per-lane maps the selection reads: the status's module

@@ -46,6 +46,7 @@ void countLaneChanges( std::uint8_t oldMap, std::uint8_t newMap, std::uint32_t n
 // the interface whose first lane is n - 1.
 void QsfpPlusCtrlSm::doBuildIntfMaps() {
    ethNameDelAll();
+   ++intfNameChanges_;
    qsfpLaneDelAll();
    if ( !h_.config ) return;
    for ( auto const & [ link, intf ] : h_.config->linkMap() ) {
@@ -55,6 +56,7 @@ void QsfpPlusCtrlSm::doBuildIntfMaps() {
       }
       auto lane = static_cast< std::uint8_t >( link - 1 );
       ethNameIs( lane, intf );
+      ++intfNameChanges_;
       qsfpLaneIs( intf, lane );
    }
 }
@@ -157,6 +159,7 @@ void QsfpPlusCtrlSm::doProcessStatus() {
    countLaneChanges(
       txFault(), sc.txFault(), n,
       [ this ]( std::uint8_t l ) {
+         eventCountersChanged();
          txFaultEventsIs( l, txFaultEvents( l ).value_or( 0 ) + 1 );
          txFaultEventsSinceInsertionIs( l, txFaultEventsSinceInsertion( l ).value_or( 0 ) + 1 );
       },
@@ -165,6 +168,7 @@ void QsfpPlusCtrlSm::doProcessStatus() {
    countLaneChanges(
       rxLos(), sc.rxLos(), n,
       [ this ]( std::uint8_t l ) {
+         eventCountersChanged();
          rxLosEventsIs( l, rxLosEvents( l ).value_or( 0 ) + 1 );
          rxLosEventsSinceInsertionIs( l, rxLosEventsSinceInsertion( l ).value_or( 0 ) + 1 );
       },
@@ -172,10 +176,15 @@ void QsfpPlusCtrlSm::doProcessStatus() {
    rxLosIs( sc.rxLos() );
 
    // The per-lane view of the transceiver status, by the lanes' names made
-   // once.
+   // once; each is looked up again only once the status's collection of
+   // them may have changed.
    static std::string const laneNames[ 4 ] = { "0", "1", "2", "3" };
+   bool const lookUp = !laneStatusesChanged_ || laneStatusesChanged_->changed();
+   // Lowered before the look-ups: one that makes a lane status raises it.
+   if ( laneStatusesChanged_ ) laneStatusesChanged_->changedIs( false );
    for ( Xcvr::LaneId lane = 0; lane < 4; ++lane ) {
-      auto ls = h_.xcvrStatus->laneStatusIs( laneNames[ lane ] );
+      auto & ls = laneStatuses_[ lane ];
+      if ( lookUp || !ls || laneStatusesChanged_->changed() ) ls = h_.xcvrStatus->laneStatusIs( laneNames[ lane ] );
       ls->rxLosIs( rxLos() & ( 1u << lane ) );
       ls->txFaultIs( txFault() & ( 1u << lane ) );
    }

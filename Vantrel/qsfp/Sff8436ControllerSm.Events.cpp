@@ -15,7 +15,7 @@ using S = QsfpCtrlState;
 void QsfpPlusCtrlSm::doProcessOutstandingEvents() {
    VTRACE( tr, 9, "doProcessOutstandingEvents {}", name() );
    if ( ctrlState() != S::operating ) return;
-   if ( !relluReloadUnderway() ) configuredLaneMapIs( generateLaneEnabledMap() );
+   if ( !relluReloadUnderway() ) configuredLaneMapIs( pollLaneEnabledMap() );
    // The interrupt masks follow the flags.
    if ( doMaybeWriteIntMasks() ) return;
    // The transmitter lane map.

@@ -41,12 +41,20 @@ void QsfpPlusCtrlSm::doCreateIntfReactors() {
       auto eixs = h_.intfXcvrStatusDir
                      ? Vyr::ptrCast< Interface::EthIntfXcvrStatus >( h_.intfXcvrStatusDir->entityPtr( intfName ) )
                      : Vyr::Ptr< Interface::EthIntfXcvrStatus >();
+      // Counted before and after: a reactor made forwards to the handlers
+      // while it is being entered.
+      ++intfReactorChanges_;
       intfStatusReactorIs( intfStatusReactor_, h_.xcvrStatus, phy, eixs, lane, this,
                            MultiLaneXcvrType::sff8436, caps );
+      ++intfReactorChanges_;
       auto cfg = h_.ethIntfConfigDir
                     ? Vyr::ptrCast< Interface::EthPhyIntfConfig const >( h_.ethIntfConfigDir->entityPtr( intfName ) )
                     : Vyr::Ptr< Interface::EthPhyIntfConfig const >();
-      if ( cfg ) intfConfigReactorIs( intfConfigReactor_, cfg, this, MultiLaneXcvrType::sff8436 );
+      if ( cfg ) {
+         ++intfReactorChanges_;
+         intfConfigReactorIs( intfConfigReactor_, cfg, this, MultiLaneXcvrType::sff8436 );
+         ++intfReactorChanges_;
+      }
       if ( auto const & dir = h_.xcvrEthPhyIntfSeqStatusCbDir ) {
          // A controller of the slot's previous generation, retired but not
          // yet released, may still hold the interface: this one takes over.
@@ -67,6 +75,7 @@ void QsfpPlusCtrlSm::doCreateIntfReactors() {
       VTRACE( tr, 7, "name:{} lane:{}", intfName, unsigned( lane ) );
       qsfpLaneIs( intfName, lane );
       ethNameIs( lane, intfName );
+      ++intfNameChanges_;
       ++count;
    }
    laneCountIs( count );
@@ -89,6 +98,7 @@ void QsfpPlusCtrlSm::doDeleteIntfReactors() {
    }
    intfConfigReactor_.clear();
    intfStatusReactor_.clear();
+   ++intfReactorChanges_;
 }
 
 IntfConfigReactor * QsfpPlusCtrlSm::intfConfigReactor( Quilo::IntfId const & id ) const {
@@ -173,7 +183,6 @@ Interface::PhySignalStatus QsfpPlusCtrlSm::extPhySignalStatus( Quilo::IntfId con
 // of an interface whose configuration or PHY status the controller lacks.
 // While the reset after a good signal is owed, every transmitter stays off.
 std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
-   using P = Interface::PhySignalStatus;
    constexpr std::uint8_t allOff = 0x0F;
    // A line-system module's stages follow the line-system configuration.
    if ( lineSystemModule() ) return generateQsfpLsLaneEnabledMap();
@@ -182,16 +191,13 @@ std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
       VTRACE( tr, 5, "{} is waiting for extra reset", first ? *first : std::string() );
       return allOff;
    }
-   bool const epPresent = h_.xcvrConfig && h_.xcvrConfig->extPhyPresent();
-   // Unknown PHY signal passes, only "not ready" holds a transmitter back;
-   // with the slot configured to treat unknown as not ready both signals
-   // must be ready, but never during a hitless reload (the PHYs have not
-   // reported yet and the transmitters already run).
-   bool const treatUnknownAsNotReady =
-      !relluReloadUnderway() && h_.xcvrConfig && h_.xcvrConfig->treatPssUnknownAsNotReady();
-   // The interfaces by their first lane: those with reactors, and those the
-   // configuration names without (their lanes stay off); the names stay
-   // where they are, since this runs on every poll.
+   return intfLaneEnabledMap();
+}
+
+// The interfaces by their first lane: those with reactors, and those the
+// configuration names without (their lanes stay off); the names stay where
+// they are, since this runs on every poll.
+std::array< std::string const *, 4 > QsfpPlusCtrlSm::laneMapStarts() const {
    std::array< std::string const *, 4 > starts{};
    for ( auto const & [ lane, n ] : ethNameMap() ) {
       if ( lane < 4 && !n.empty() && !starts[ lane ] ) starts[ lane ] = &n;
@@ -201,6 +207,20 @@ std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
          if ( lane < 4 && !n.empty() && !starts[ lane ] ) starts[ lane ] = &n;
       }
    }
+   return starts;
+}
+
+std::uint8_t QsfpPlusCtrlSm::intfLaneEnabledMap() const {
+   using P = Interface::PhySignalStatus;
+   constexpr std::uint8_t allOff = 0x0F;
+   bool const epPresent = h_.xcvrConfig && h_.xcvrConfig->extPhyPresent();
+   // Unknown PHY signal passes, only "not ready" holds a transmitter back;
+   // with the slot configured to treat unknown as not ready both signals
+   // must be ready, but never during a hitless reload (the PHYs have not
+   // reported yet and the transmitters already run).
+   bool const treatUnknownAsNotReady =
+      !relluReloadUnderway() && h_.xcvrConfig && h_.xcvrConfig->treatPssUnknownAsNotReady();
+   auto const starts = laneMapStarts();
    auto can = []( Interface::EthPhyIntfStatus const * phy, unsigned mode ) {
       return phy && ( phy->phyLinkModeCapabilities() & ( std::uint64_t( 1 ) << mode ) );
    };
@@ -259,6 +279,87 @@ std::uint8_t QsfpPlusCtrlSm::generateLaneEnabledMap() const {
       ownerEnabled = en;
       ownerEnd = width ? n + width : 4;
       ++n;
+   }
+   return map;
+}
+
+// Everything the map of the interfaces reads is as the record found it: the
+// same interface names, reactors and reactor inputs, reload state and
+// transceiver enable, and no change heard of the slot's configuration or of
+// an interface's configuration or PHY status.
+bool QsfpPlusCtrlSm::laneMapAsRecorded() const {
+   auto const & r = laneMapRecord_;
+   if ( !r.valid || r.reactorChanges != intfReactorChanges_ || r.intfNameChanges != intfNameChanges_ ||
+        r.enabled != qsfpPlusEnabled() || r.relluReload != relluReloadUnderway() ) {
+      return false;
+   }
+   if ( h_.xcvrConfig && ( !r.configChanged || r.configChanged->changed() ) ) return false;
+   for ( auto const & s : r.starts ) {
+      if ( s.configReactor && s.configReactor->ethPhyIntfConfigInput() != s.config ) return false;
+      if ( s.statusReactor && s.statusReactor->ethPhyIntfStatus().ptr() != s.phy ) return false;
+      if ( ( s.configChanged && s.configChanged->changed() ) || ( s.phyChanged && s.phyChanged->changed() ) ) {
+         return false;
+      }
+   }
+   return true;
+}
+
+// The map made again only when the record does not stand. It is not kept
+// while its traces are on (they are written by making it), with an external
+// PHY (its signal is not watched) or for an interface whose link mode may
+// come from a parent configuration.
+std::uint8_t QsfpPlusCtrlSm::pollLaneEnabledMap() {
+   constexpr std::uint8_t allOff = 0x0F;
+   if ( lineSystemModule() ) return generateQsfpLsLaneEnabledMap();
+   if ( goodSignalResetPending() ) {
+      auto first = ethName( 0 );
+      VTRACE( tr, 5, "{} is waiting for extra reset", first ? *first : std::string() );
+      return allOff;
+   }
+   bool const traced = tr.enabled( 5 );
+   if ( !traced && laneMapAsRecorded() ) return laneMapRecord_.map;
+   auto & r = laneMapRecord_;
+   r.valid = false;
+   bool keep = !traced && !( h_.xcvrConfig && h_.xcvrConfig->extPhyPresent() );
+   if ( keep ) {
+      // Every watcher is lowered before the map is made: a change from now
+      // on raises it again.
+      auto const watch = []( std::unique_ptr< Vantrel::AttributeChangeFlag > & f, Vyr::PtrInterface const * o ) {
+         if ( !o ) {
+            f.reset();
+            return;
+         }
+         if ( !f || f->notifierRaw() != o ) f = std::make_unique< Vantrel::AttributeChangeFlag >( o, std::initializer_list< std::string_view >{} );
+         f->changedIs( false );
+      };
+      r.reactorChanges = intfReactorChanges_;
+      r.intfNameChanges = intfNameChanges_;
+      r.enabled = qsfpPlusEnabled();
+      r.relluReload = relluReloadUnderway();
+      watch( r.configChanged, h_.xcvrConfig.ptr() );
+      auto const starts = laneMapStarts();
+      for ( unsigned n = 0; n < 4; ++n ) {
+         auto & s = r.starts[ n ];
+         IntfConfigReactor const * cr = nullptr;
+         IntfStatusReactor const * sr = nullptr;
+         if ( starts[ n ] ) {
+            Quilo::IntfId const id( *starts[ n ] );
+            cr = intfConfigReactor( id );
+            sr = intfStatusReactor( id );
+         }
+         s.configReactor = cr;
+         s.statusReactor = sr;
+         s.config = cr ? cr->ethPhyIntfConfigInput() : nullptr;
+         s.phy = sr ? sr->ethPhyIntfStatus().ptr() : nullptr;
+         if ( s.config && s.config->parentConfig() ) keep = false;
+         watch( s.configChanged, s.config );
+         watch( s.phyChanged, s.phy );
+      }
+   }
+   std::uint8_t const map = intfLaneEnabledMap();
+   if ( keep ) {
+      r.map = map;
+      r.valid = true;
    }
    return map;
 }
@@ -349,6 +450,7 @@ void QsfpPlusCtrlSm::doUpdateLocalState() {
    badEepromChecksumEventsIs( ent->badEepromChecksumEvents() );
    lastBadEepromChecksumEventIs( ent->lastBadEepromChecksumEvent() );
    std::uint8_t los = 0, fault = 0;
+   eventCountersChanged();
    for ( std::uint8_t lane = 0; lane < 4; ++lane ) {
       auto ls = st.laneStats( lane );
       if ( ls ) {

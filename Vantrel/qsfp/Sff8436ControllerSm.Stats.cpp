@@ -47,8 +47,11 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
    if ( eventStatsInputsUnchanged( s, m ) ) {
       // Nothing the figures are made of moved: the statistics entities hold
       // what this pass would feed them, and the status's copies too unless
-      // they were set since.
+      // they were set since. The record now stands for the counters and the
+      // entities as they are.
       auto & in = eventStatsInputs_;
+      in.counterChanges = eventCounterChanges_;
+      if ( statsEntsChanged_ ) statsEntsChanged_->changedIs( false );
       if ( statsCopiesChanged_ ) {
          if ( !statsCopiesChanged_->changed() ) return;
          // Lowered first: a set below that changes a copy raises it again.
@@ -60,8 +63,13 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
       }
       return;
    }
-   // Lowered before the copies are set: one that changes raises it again.
+   // Only the module's figures moved when the record stands for everything
+   // else: the lane entities then hold what this pass would feed them.
+   bool const lanesAsRecorded = eventStatsInputsUnchanged( eventStatsInputs_.stats, eventStatsInputs_.moduleStatus );
+   // Lowered before the copies are set and the entities made: one that
+   // changes raises it again.
    if ( statsCopiesChanged_ ) statsCopiesChanged_->changedIs( false );
+   if ( statsEntsChanged_ ) statsEntsChanged_->changedIs( false );
    ent->presenceIs( presence );
    st.xcvrStatsIs( s );
    ent->presenceChangesIs( presenceCount() );
@@ -89,9 +97,19 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
    feed( e, &E::tempHiWarn, &E::tempHiWarnIs, m & 0x20, t );
    feed( e, &E::tempLoWarn, &E::tempLoWarnIs, m & 0x10, t );
 
+   auto & in = eventStatsInputs_;
+   if ( lanesAsRecorded ) {
+      for ( std::size_t l = 0; l < in.laneStats.size(); ++l ) {
+         st.laneStatsIs( static_cast< Xcvr::LaneId >( l ), in.laneStats[ l ] );
+      }
+      in.stats = s;
+      in.moduleStatus = m;
+      in.ent = ent.ptr();
+      in.counterChanges = eventCounterChanges_;
+      return;
+   }
    // Every channel of the module, whatever the interfaces use.
    std::uint32_t const channels = st.maxChannels();
-   auto & in = eventStatsInputs_;
    in.valid = false;
    in.laneEnts.clear();
    in.laneStats.clear();
@@ -148,6 +166,7 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
    in.lastRxLosEvent = lastRxLosEventMap();
    in.lastTxFaultEvent = lastTxFaultEventMap();
    in.ent = ent.ptr();
+   in.counterChanges = eventCounterChanges_;
    in.valid = true;
 }
 
@@ -161,7 +180,9 @@ std::array< std::uint8_t, 18 > QsfpPlusCtrlSm::eventStatsFlags() const {
 // The inputs of the last pass against what the controller and the status
 // hold now: the counters and flags, the per-lane counters, and the very
 // statistics entities it fed (the cleanup replaces them, and drops this
-// record with them).
+// record with them). The lane entities are looked up only when their
+// watcher heard a change, the per-lane counters compared only when a change
+// of them was counted since the record.
 bool QsfpPlusCtrlSm::eventStatsInputsUnchanged( Xcvr::XcvrEventStats const & s, std::uint8_t moduleStatus ) const {
    auto const & in = eventStatsInputs_;
    if ( !in.valid || !( in.stats == s ) || in.moduleStatus != moduleStatus || in.flags != eventStatsFlags() ) {
@@ -172,11 +193,14 @@ bool QsfpPlusCtrlSm::eventStatsInputsUnchanged( Xcvr::XcvrEventStats const & s, 
    std::uint32_t const channels = st.maxChannels();
    std::size_t const n = channels < 256 ? channels : 256;
    if ( in.laneEnts.size() != n ) return false;
-   auto const & ents = st.laneStatsEntMap();
-   for ( std::size_t l = 0; l < n; ++l ) {
-      auto it = ents.find( static_cast< Xcvr::LaneId >( l ) );
-      if ( it == ents.end() || !it->second || it->second.ptr() != in.laneEnts[ l ] ) return false;
+   if ( !statsEntsChanged_ || statsEntsChanged_->changed() ) {
+      auto const & ents = st.laneStatsEntMap();
+      for ( std::size_t l = 0; l < n; ++l ) {
+         auto it = ents.find( static_cast< Xcvr::LaneId >( l ) );
+         if ( it == ents.end() || !it->second || it->second.ptr() != in.laneEnts[ l ] ) return false;
+      }
    }
+   if ( in.counterChanges == eventCounterChanges_ ) return true;
    return in.rxLosEvents == rxLosEventsMap() && in.rxLosEventsSinceInsertion == rxLosEventsSinceInsertionMap() &&
           in.txFaultEvents == txFaultEventsMap() &&
           in.txFaultEventsSinceInsertion == txFaultEventsSinceInsertionMap() &&
@@ -186,24 +210,28 @@ bool QsfpPlusCtrlSm::eventStatsInputsUnchanged( Xcvr::XcvrEventStats const & s, 
 std::uint32_t QsfpPlusCtrlSm::rxLosEventsInc( std::uint32_t lane, std::uint32_t by ) {
    std::uint32_t v = rxLosEvents( lane ).value_or( 0 ) + by;
    rxLosEventsIs( lane, v );
+   eventCountersChanged();
    return v;
 }
 
 std::uint32_t QsfpPlusCtrlSm::rxLosEventsSinceInsertionInc( std::uint8_t lane, std::uint32_t by ) {
    std::uint32_t v = rxLosEventsSinceInsertion( lane ).value_or( 0 ) + by;
    rxLosEventsSinceInsertionIs( lane, v );
+   eventCountersChanged();
    return v;
 }
 
 std::uint32_t QsfpPlusCtrlSm::txFaultEventsInc( std::uint8_t lane, std::uint32_t by ) {
    std::uint32_t v = txFaultEvents( lane ).value_or( 0 ) + by;
    txFaultEventsIs( lane, v );
+   eventCountersChanged();
    return v;
 }
 
 std::uint32_t QsfpPlusCtrlSm::txFaultEventsSinceInsertionInc( std::uint8_t lane, std::uint32_t by ) {
    std::uint32_t v = txFaultEventsSinceInsertion( lane ).value_or( 0 ) + by;
    txFaultEventsSinceInsertionIs( lane, v );
+   eventCountersChanged();
    return v;
 }
 

@@ -145,6 +145,11 @@ QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
       using A = Xcvr::QsfpNewStatus::Attr;
       statsCopiesChanged_ =
          std::make_unique< Vantrel::AttributeChangeFlag >( h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStats, A::xcvrStats } );
+      // The module's statistics entity is compared by identity.
+      statsEntsChanged_ = std::make_unique< Vantrel::AttributeChangeFlag >(
+         h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStatsEnt } );
+      laneStatusesChanged_ = std::make_unique< Vantrel::AttributeChangeFlag >(
+         h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStatus } );
    }
    if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
    if ( h_.status ) vyrStatus_ = std::make_unique< StatusReactor >( h_.status, this );
@@ -1624,6 +1629,7 @@ void QsfpPlusCtrlSm::doCleanup( bool renewStats ) {
    st.domNonzeroTxPowerIs( false );
    std::uint32_t const lanes = st.maxChannels();
    Vyr::Seconds const t = now();
+   eventCountersChanged();
    for ( std::uint32_t l = 0; l < lanes && l < 8; ++l ) {
       auto const lane = static_cast< std::uint8_t >( l );
       if ( rxLos() & ( 1u << l ) ) {

@@ -335,6 +335,9 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void handleDisableEnabled();
    // The transmitter-disable value byte 86 should hold now.
    std::uint8_t generateLaneEnabledMap() const;
+   // The same for a poll in operation: the map last made while nothing it
+   // was made from has changed since.
+   std::uint8_t pollLaneEnabledMap();
    void doConfigureLaneMap();
    void doUpdateEthIntfStatus( bool present );
    void doUpdateLocalState();
@@ -642,6 +645,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
       Xcvr::XcvrStatsEnt const * ent = nullptr;
       std::vector< Xcvr::LaneEventStatsEnt const * > laneEnts;
       std::vector< Xcvr::LaneEventStats > laneStats;
+      std::uint64_t counterChanges = 0;
    } eventStatsInputs_;
    std::array< std::uint8_t, 18 > eventStatsFlags() const;
    bool eventStatsInputsUnchanged( Xcvr::XcvrEventStats const & s, std::uint8_t moduleStatus ) const;
@@ -649,6 +653,46 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // while it stays low after a pass, they still hold what that pass put
    // there, and an unchanged pass sets nothing.
    std::unique_ptr< Vantrel::AttributeChangeFlag > statsCopiesChanged_;
+   // The lane statuses of lanes 0-3 as the status's collection held them
+   // when laneStatusesChanged_ was last lowered.
+   std::array< Vyr::Ptr< Xcvr::XcvrLaneStatus >, 4 > laneStatuses_;
+   std::unique_ptr< Vantrel::AttributeChangeFlag > laneStatusesChanged_;
+   // The per-lane event counters and times change only here, and each
+   // change is counted; the statistics entities of the status have a
+   // watcher. A pass whose record was taken at the same count, with the
+   // watcher low since, compares neither again.
+   std::uint64_t eventCounterChanges_ = 0;
+   void eventCountersChanged() { ++eventCounterChanges_; }
+   std::unique_ptr< Vantrel::AttributeChangeFlag > statsEntsChanged_;
+   // The interfaces by their first lane: those with reactors, then those the
+   // configuration names without.
+   std::array< std::string const *, 4 > laneMapStarts() const;
+   // The lane map of the interfaces (no line-system module, no reset owed).
+   std::uint8_t intfLaneEnabledMap() const;
+   // What the last lane map of a poll was made from: the reactors and the
+   // entities of each interface by its first lane (each with a watcher of
+   // its own), the reload state, the transceiver enable, and a watcher of
+   // the slot's configuration. The reactor collections and the interface
+   // names count their changes.
+   struct LaneMapStart {
+      IntfConfigReactor const * configReactor = nullptr;
+      IntfStatusReactor const * statusReactor = nullptr;
+      Interface::EthPhyIntfConfig const * config = nullptr;
+      Interface::EthPhyIntfStatus const * phy = nullptr;
+      std::unique_ptr< Vantrel::AttributeChangeFlag > configChanged, phyChanged;
+   };
+   struct LaneMapRecord {
+      bool valid = false;
+      std::uint8_t map = 0;
+      bool relluReload = false;
+      bool enabled = false;
+      std::uint64_t reactorChanges = 0, intfNameChanges = 0;
+      std::array< LaneMapStart, 4 > starts;
+      std::unique_ptr< Vantrel::AttributeChangeFlag > configChanged;
+   } laneMapRecord_;
+   // Counted changes of the reactor collections and of the interface names.
+   std::uint64_t intfReactorChanges_ = 0, intfNameChanges_ = 0;
+   bool laneMapAsRecorded() const;
    // The first interface's configuration and PHY status, by name.
    mutable KeptEntryLookUp< Interface::EthPhyIntfConfig > firstIntfConfig_;
    mutable KeptEntryLookUp< Interface::EthPhyIntfStatus > firstIntfPhyStatus_;

@@ -21,25 +21,28 @@ bool isSff8436Identifier( std::uint8_t id ) {
 bool isSfpIdentifier( std::uint8_t id ) { return id == sffIdSfp || id == sffIdDwdmSfp; }
 
 void Sff8436IdEepromContents::pageIs( Sff8436PageId id, std::vector< std::uint8_t > const & bytes ) {
-   Page p{};
+   auto const i = static_cast< unsigned >( id );
+   Page & p = i < namedPages ? named_[ i ] : others_[ id ];
+   p.fill( 0 );
    std::copy_n( bytes.begin(), std::min( bytes.size(), p.size() ), p.begin() );
-   pages_[ id ] = p;
+   if ( i < namedPages ) read_ = static_cast< std::uint8_t >( read_ | ( 1u << i ) );
 }
 
 void Sff8436IdEepromContents::clear() {
-   pages_.clear();
+   read_ = 0;
+   others_.clear();
    powerClass8_.valueIs( 0 );
 }
 
-Sff8436IdEepromContents::Page const * Sff8436IdEepromContents::page( Sff8436PageId id ) const {
-   auto it = pages_.find( id );
-   return it == pages_.end() ? nullptr : &it->second;
-}
-
-std::uint8_t Sff8436IdEepromContents::byte( unsigned offset, Sff8436PageId upper ) const {
-   if ( offset > 255 ) return 0;
-   Page const * p = page( offset < 128 ? Sff8436PageId::lowerPage00 : upper );
-   return p ? ( *p )[ offset & 0x7f ] : 0;
+// The same pages read, with the same bytes.
+bool Sff8436IdEepromContents::operator==( Sff8436IdEepromContents const & o ) const {
+   if ( read_ != o.read_ || powerClass8_.value() != o.powerClass8_.value() || !( others_ == o.others_ ) ) {
+      return false;
+   }
+   for ( unsigned i = 0; i < namedPages; ++i ) {
+      if ( ( ( read_ >> i ) & 1u ) && named_[ i ] != o.named_[ i ] ) return false;
+   }
+   return true;
 }
 
 std::uint8_t Sff8436IdEepromContents::sum( unsigned from, unsigned to, Sff8436PageId upper ) const {
@@ -107,18 +110,37 @@ double Sff8436IdEepromContents::maxPowerW() const {
    return classPower[ c ];
 }
 
-Sff8436LaneAlarms Sff8436StatusContents::lanes( unsigned offset ) const {
-   Sff8436LaneAlarms a;
-   for ( unsigned lane = 0; lane < 4; ++lane ) {
-      std::uint8_t b = at( offset + lane / 2 );
-      std::uint8_t nib = lane % 2 ? ( b & 0x0f ) : ( b >> 4 );
-      std::uint8_t bit = static_cast< std::uint8_t >( 1u << lane );
-      if ( nib & 0x8 ) a.highAlarm |= bit;
-      if ( nib & 0x4 ) a.lowAlarm |= bit;
-      if ( nib & 0x2 ) a.highWarn |= bit;
-      if ( nib & 0x1 ) a.lowWarn |= bit;
+namespace {
+
+// A flag byte's two lanes per flag: bits 1-0 the high alarms of its first
+// and second lane (bits 7 and 3), 3-2 the low alarms, 5-4 the high
+// warnings, 7-6 the low warnings.
+constexpr std::array< std::uint8_t, 256 > laneFlagPairs = [] {
+   std::array< std::uint8_t, 256 > t{};
+   for ( unsigned v = 0; v < 256; ++v ) {
+      unsigned p = 0;
+      for ( unsigned f = 0; f < 4; ++f ) {
+         unsigned const bit = 3 - f;  // high alarm first
+         p |= ( ( ( v >> ( 4 + bit ) ) & 1u ) | ( ( ( v >> bit ) & 1u ) << 1 ) ) << ( 2 * f );
+      }
+      t[ v ] = static_cast< std::uint8_t >( p );
    }
-   return a;
+   return t;
+}();
+
+} // namespace
+
+Sff8436LaneAlarms Sff8436StatusContents::lanes( unsigned offset ) const {
+   unsigned const a = laneFlagPairs[ at( offset ) ], b = laneFlagPairs[ at( offset + 1 ) ];
+   auto const flag = [ a, b ]( unsigned f ) {
+      return static_cast< std::uint8_t >( ( ( a >> ( 2 * f ) ) & 3u ) | ( ( ( b >> ( 2 * f ) ) & 3u ) << 2 ) );
+   };
+   Sff8436LaneAlarms r;
+   r.highAlarm = flag( 0 );
+   r.lowAlarm = flag( 1 );
+   r.highWarn = flag( 2 );
+   r.lowWarn = flag( 3 );
+   return r;
 }
 
 std::uint16_t Sff8436MonitorContents::word( unsigned offset ) const {

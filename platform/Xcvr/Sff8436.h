@@ -34,6 +34,7 @@
 #include "Xcvr/CmisEeprom.h"
 #include "Xcvr/Xcvr.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -117,10 +118,14 @@ class Sff8436IdEepromContents {
 
    void pageIs( Sff8436PageId id, std::vector< std::uint8_t > const & bytes );
    void clear();
-   bool hasPage( Sff8436PageId id ) const { return pages_.count( id ) != 0; }
+   bool hasPage( Sff8436PageId id ) const { return page( id ) != nullptr; }
    // A byte at its memory offset (0-127 lower page, 128-255 the given upper
    // page); 0x00 where nothing was read.
-   std::uint8_t byte( unsigned offset, Sff8436PageId upper = Sff8436PageId::upperPage00 ) const;
+   std::uint8_t byte( unsigned offset, Sff8436PageId upper = Sff8436PageId::upperPage00 ) const {
+      if ( offset > 255 ) return 0;
+      Page const * p = page( offset < 128 ? Sff8436PageId::lowerPage00 : upper );
+      return p ? ( *p )[ offset & 0x7f ] : 0;
+   }
    std::string text( unsigned offset, unsigned len ) const;  // upper page 00h
 
    // Stored and calculated checksums of a page (upper page 00h: CC_BASE over
@@ -152,18 +157,26 @@ class Sff8436IdEepromContents {
    Sff8436PowerClass8Contents & powerClass8() { return powerClass8_; }
    Sff8436PowerClass8Contents const & powerClass8() const { return powerClass8_; }
 
-   bool operator==( Sff8436IdEepromContents const & o ) const {
-      return pages_ == o.pages_ && powerClass8_.value() == o.powerClass8_.value();
-   }
+   bool operator==( Sff8436IdEepromContents const & o ) const;
 
  private:
    // The page as read, or null; one look-up for a run of bytes of it.
-   Page const * page( Sff8436PageId id ) const;
+   Page const * page( Sff8436PageId id ) const {
+      auto const i = static_cast< unsigned >( id );
+      if ( i < namedPages ) return ( read_ >> i ) & 1u ? &named_[ i ] : nullptr;
+      auto it = others_.find( id );
+      return it == others_.end() ? nullptr : &it->second;
+   }
    // Bytes from..to (inclusive) of one 128-byte page (memory offsets of a
    // single half), summed modulo 256; 0 for a page not read.
    std::uint8_t sum( unsigned from, unsigned to, Sff8436PageId upper ) const;
 
-   std::map< Sff8436PageId, Page > pages_;
+   // The pages the key names in place (bit n of read_: page n read), any
+   // other key aside.
+   static constexpr unsigned namedPages = 6;
+   std::array< Page, namedPages > named_{};
+   std::uint8_t read_ = 0;
+   std::map< Sff8436PageId, Page > others_;
    Sff8436PowerClass8Contents powerClass8_;
 };
 
@@ -191,7 +204,11 @@ class Sff8436StatusContents {
    static constexpr unsigned first = 2;
    static constexpr std::size_t size = 13;
    Sff8436StatusContents() = default;
-   explicit Sff8436StatusContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   // The block's bytes are kept (a longer buffer's rest is past it).
+   explicit Sff8436StatusContents( std::vector< std::uint8_t > const & b )
+         : n_( static_cast< std::uint8_t >( b.size() < size ? b.size() : size ) ) {
+      std::copy_n( b.begin(), n_, b_.begin() );
+   }
    bool dataNotReady() const { return at( 2 ) & 0x01; }
    bool intL() const { return !( at( 2 ) & 0x02 ); }
    bool flatMem() const { return at( 2 ) & 0x04; }
@@ -216,10 +233,11 @@ class Sff8436StatusContents {
  private:
    std::uint8_t at( unsigned offset ) const {
       unsigned i = offset - first;
-      return i < b_.size() ? b_[ i ] : 0;
+      return i < n_ ? b_[ i ] : 0;
    }
    Sff8436LaneAlarms lanes( unsigned offset ) const;
-   std::vector< std::uint8_t > b_;
+   std::array< std::uint8_t, size > b_{};
+   std::uint8_t n_ = 0;
 };
 
 // Lower bytes 22-57: the monitors.

@@ -150,6 +150,85 @@ TEST_P( QsfpLaneMap, ChangeInOperatingWritesTheNewMap ) {
    }
 }
 
+// A lane-map input that changes in operation where no handler of the
+// controller hears it: the PHY's speed and capabilities (no handler
+// recomputes the map for them), an entity whose notifications are off, the
+// slot's configuration. The next poll sees it and writes the map.
+struct UnheardLaneCase {
+   char const * what;
+   enum class Change { phySpeed, configUnheard, phyUnheard, slotConfiguration } change;
+   std::uint8_t map;
+};
+std::ostream & operator<<( std::ostream & os, UnheardLaneCase const & c ) { return os << c.what; }
+
+class QsfpUnheardLaneInput : public QsfpIntf, public ::testing::WithParamInterface< UnheardLaneCase > {};
+
+using UC = UnheardLaneCase::Change;
+INSTANTIATE_TEST_SUITE_P(
+   Qsfp, QsfpUnheardLaneInput,
+   ::testing::Values( UnheardLaneCase{ "PHY now runs the interface over four lanes", UC::phySpeed, 0x00 },
+                      UnheardLaneCase{ "interface disabled unheard", UC::configUnheard, 0x0F },
+                      UnheardLaneCase{ "PHY signal not ready unheard", UC::phyUnheard, 0x0F },
+                      UnheardLaneCase{ "slot treats an unknown PHY signal as not ready", UC::slotConfiguration,
+                                       0x0F } ),
+   []( auto const & i ) {
+      std::string n = i.param.what;
+      for ( auto & c : n ) if ( !std::isalnum( static_cast< unsigned char >( c ) ) ) c = '_';
+      return n;
+   } );
+
+TEST_P( QsfpUnheardLaneInput, IsWrittenByTheNextPoll ) {
+   auto const & c = GetParam();
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto phy = phyStatus();
+   auto cfg = intfConfig();
+   // The interface runs one lane (heard): lanes 1-3 off.
+   phy->speedIs( static_cast< std::uint8_t >( Interface::EthTypesApi::linkModeToEthSpeed( 10 ) ) );
+   phy->phyLinkModeCapabilitiesIs( std::uint64_t( 1 ) << 10 );
+   cfg->linkModeLocalIs( 10 );
+   host().runFor( 3.0 );
+   ASSERT_EQ( module().txDisabled(), 0x0E );
+   // Polls with nothing changed write nothing.
+   accel().clearLog();
+   host().runFor( 4.0 );
+   ASSERT_TRUE( laneMapWrites().empty() );
+
+   switch ( c.change ) {
+    case UC::phySpeed:
+      phy->phyLinkModeCapabilitiesIs( std::uint64_t( 1 ) << 14 );
+      phy->speedIs( 10 );
+      break;
+    case UC::configUnheard:
+      cfg->hasNotificationActiveIs( false );
+      cfg->enabledIs( false );
+      break;
+    case UC::phyUnheard:
+      phy->hasNotificationActiveIs( false );
+      phy->phySignalStatusIs( Interface::PhySignalStatus::phySignalNotReady );
+      break;
+    case UC::slotConfiguration: {
+      phy->hasNotificationActiveIs( false );
+      phy->phySignalStatusIs( Interface::PhySignalStatus::phySignalStatusUnknown );
+      host().runFor( 2.5 );
+      ASSERT_EQ( module().txDisabled(), 0x0E );  // unknown passes
+      auto slot = Vyr::ptrCast< Xcvr::QsfpConfig >(
+         host().xcvrConfigDir()->xcvrConfig( slotName ).value_or( nullptr ) );
+      ASSERT_TRUE( slot );
+      slot->treatPssUnknownAsNotReadyIs( true );
+      break;
+    }
+   }
+   // One poll period and the write after it.
+   host().runFor( 2.5 );
+   EXPECT_EQ( module().txDisabled(), c.map );
+   EXPECT_EQ( qsfp()->laneEnabledMap(), c.map );
+   auto const w = laneMapWrites();
+   ASSERT_FALSE( w.empty() );
+   EXPECT_EQ( w.back(), c.map );
+}
+
 // An interface the controller has no PHY status of keeps its lanes off; the
 // lanes of the other interface follow it.
 TEST_F( QsfpIntf, InterfaceWithoutPhyStatusKeepsItsLanesOff ) {
