@@ -309,13 +309,8 @@ bool QsfpPlusCtrlSm::laneMapAsRecorded() const {
 // PHY (its signal is not watched) or for an interface whose link mode may
 // come from a parent configuration.
 std::uint8_t QsfpPlusCtrlSm::pollLaneEnabledMap() {
-   constexpr std::uint8_t allOff = 0x0F;
-   if ( lineSystemModule() ) return generateQsfpLsLaneEnabledMap();
-   if ( goodSignalResetPending() ) {
-      auto first = ethName( 0 );
-      VTRACE( tr, 5, "{} is waiting for extra reset", first ? *first : std::string() );
-      return allOff;
-   }
+   // A line system's stages and the owed reset are not recorded.
+   if ( lineSystemModule() || goodSignalResetPending() ) return generateLaneEnabledMap();
    bool const traced = tr.enabled( 5 );
    if ( !traced && laneMapAsRecorded() ) return laneMapRecord_.map;
    auto & r = laneMapRecord_;
