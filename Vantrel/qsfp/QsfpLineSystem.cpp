@@ -93,7 +93,13 @@ std::uint8_t QsfpPlusCtrlSm::generateQsfpLsLaneEnabledMap() const {
 // ---------------------------------------------------------------- status
 Vyr::Ptr< LineSystem::LineSystemStatus > QsfpPlusCtrlSm::lineSystemStatus() const {
    if ( !h_.lineSystemStatusDir ) return {};
-   return h_.lineSystemStatusDir->statusIs( xcvrSlotToPortName( name() ) );
+   static std::string const none;
+   std::string const & slot = h_.status ? h_.status->name() : none;
+   if ( slot != lsSlotName_ || lsPortName_.empty() ) {
+      lsSlotName_ = slot;
+      lsPortName_ = xcvrSlotToPortName( slot );
+   }
+   return h_.lineSystemStatusDir->statusIs( lsPortName_ );
 }
 
 // Page 00h again, then byte 230, at the end of the poll being built.

@@ -690,6 +690,9 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
       std::array< LaneMapStart, 4 > starts;
       std::unique_ptr< Vantrel::AttributeChangeFlag > configChanged;
    } laneMapRecord_;
+   // The line-system status's port name, made for the slot name beside it
+   // (a poll looks the status up several times).
+   mutable std::string lsSlotName_, lsPortName_;
    // Counted changes of the reactor collections and of the interface names.
    std::uint64_t intfReactorChanges_ = 0, intfNameChanges_ = 0;
    bool laneMapAsRecorded() const;
