@@ -6,6 +6,7 @@
 #include "Vyr/Ptr.h"
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,14 @@ class AttributeChangeFlag : public Vyr::NotifieeConst {
  private:
    bool changed_ = true;
 };
+
+// Keeps f watching attrs of o: when f watches another object, a flag made
+// anew (raised) for o, or none when o is null. True when f changed so.
+inline bool watchedBy( std::unique_ptr< AttributeChangeFlag > & f, Vyr::PtrInterface const * o,
+                       std::initializer_list< std::string_view > attrs ) {
+   if ( ( f ? f->notifierRaw() : nullptr ) == o ) return false;
+   f = o ? std::make_unique< AttributeChangeFlag >( o, attrs ) : nullptr;
+   return true;
+}
 
 } // namespace Vantrel

@@ -183,10 +183,7 @@ void OsfpFlagsPoller::populateLaneFlags() {
 
 std::vector< Vyr::Ptr< Xcvr::XcvrLaneStatus > > const & OsfpFlagsPoller::laneStatuses( std::uint32_t lanes ) {
    auto const & st = xcvrStatus();
-   if ( !laneStatusesChanged_ || laneStatusesChanged_->notifierRaw() != st.ptr() ) {
-      laneStatusesChanged_ = std::make_unique< Vantrel::AttributeChangeFlag >(
-         st.ptr(), std::initializer_list< std::string_view >{ Xcvr::XcvrNewStatus::Attr::laneStatus } );
-   }
+   Vantrel::watchedBy( laneStatusesChanged_, st.ptr(), { Xcvr::XcvrNewStatus::Attr::laneStatus } );
    if ( laneStatusesChanged_->changed() || laneStatuses_.size() < lanes ) {
       laneStatuses_.clear();
       for ( std::uint32_t n = 0; n < lanes; ++n ) laneStatuses_.push_back( st->laneStatus( std::to_string( n ) ) );

@@ -25,10 +25,7 @@ class CmisPublishGuard {
    // outlive the guard (Attr constants).
    void watch( std::size_t i, Vyr::PtrInterface const * what,
                std::initializer_list< std::string_view > attrs ) {
-      auto & f = flags_[ i ];
-      if ( ( f ? f->notifierRaw() : nullptr ) == what ) return;
-      f = what ? std::make_unique< Vantrel::AttributeChangeFlag >( what, attrs ) : nullptr;
-      fresh_ = true;
+      if ( Vantrel::watchedBy( flags_[ i ], what, attrs ) ) fresh_ = true;
    }
    // Whether the step must run, its other inputs being key.
    bool mustRun( std::uint64_t key ) const {

@@ -204,11 +204,7 @@ bool QsfpSignalTuning::selectionMapsAsRecorded( TuningSources const & s ) {
    auto const watching = []( std::unique_ptr< Vantrel::AttributeChangeFlag > & f, Vyr::PtrInterface const * o,
                              std::initializer_list< std::string_view > attrs ) {
       if ( !o ) return true;
-      if ( !f || f->notifierRaw() != o ) {
-         f = std::make_unique< Vantrel::AttributeChangeFlag >( o, attrs );
-         return false;
-      }
-      return !f->changed();
+      return !Vantrel::watchedBy( f, o, attrs ) && !f->changed();
    };
    using SA = Xcvr::QsfpNewStatus::Attr;
    using CA = Xcvr::QsfpConfig::Attr;

@@ -320,12 +320,8 @@ std::uint8_t QsfpPlusCtrlSm::pollLaneEnabledMap() {
       // Every watcher is lowered before the map is made: a change from now
       // on raises it again.
       auto const watch = []( std::unique_ptr< Vantrel::AttributeChangeFlag > & f, Vyr::PtrInterface const * o ) {
-         if ( !o ) {
-            f.reset();
-            return;
-         }
-         if ( !f || f->notifierRaw() != o ) f = std::make_unique< Vantrel::AttributeChangeFlag >( o, std::initializer_list< std::string_view >{} );
-         f->changedIs( false );
+         Vantrel::watchedBy( f, o, {} );
+         if ( f ) f->changedIs( false );
       };
       r.reactorChanges = intfReactorChanges_;
       r.intfNameChanges = intfNameChanges_;
