@@ -20,10 +20,25 @@ namespace {
 EventLoop * gCurrent = nullptr;
 std::uint32_t gSlotGenerations = 0;
 
-// Never destroyed: whatever is still parked at exit stays reachable.
+// The loop whose earliest deadline has fired while its event runs, and that
+// deadline's slot. Its entry stays at the top of the heap until the event
+// ends (every deadline armed meanwhile comes after it: none is earlier than
+// now, and its arming number is higher), so that the first deadline the
+// event arms takes its place: one sift down, instead of the removal's and
+// the arming's.
+EventLoop const * gFiredLoop = nullptr;
+std::uint32_t gFiredSlot = 0;
+
+// What is parked; made at the first parking and never destroyed: whatever
+// is still parked at exit stays reachable.
+std::vector< Ptr< PtrInterface const > > * gParked = nullptr;
 std::vector< Ptr< PtrInterface const > > & parked() {
-   static auto * lot = new std::vector< Ptr< PtrInterface const > >();
-   return *lot;
+   if ( !gParked ) gParked = new std::vector< Ptr< PtrInterface const > >();
+   return *gParked;
+}
+// After every event: most park nothing.
+inline void releaseParked() {
+   if ( gParked && !gParked->empty() ) releaseDeferred();
 }
 bool gDeferredRelease = true;
 
@@ -261,6 +276,7 @@ EventLoop::~EventLoop() {
    posted_.clear();
    releaseDeferred();
    if ( gCurrent == this ) gCurrent = previous_;
+   if ( gFiredLoop == this ) gFiredLoop = nullptr;
    // Deadlines never reached let their work go last, latest first.
    std::sort( heap_.begin(), heap_.end(), []( HeapEntry const & a, HeapEntry const & b ) { return before( b, a ); } );
    for ( auto const & e : heap_ ) slots_[ e.slot ].work.fn = nullptr;
@@ -330,6 +346,20 @@ void EventLoop::heapRemove( std::uint32_t pos ) {
 EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
    if ( at < now_ ) at = now_;
    std::uint32_t slot;
+   if ( gFiredLoop == this ) {
+      // Armed by the event of the deadline that fired: the new deadline
+      // takes that one's slot and place, and can only move down (it is no
+      // earlier, and armed later).
+      gFiredLoop = nullptr;
+      slot = gFiredSlot;
+      TimerSlot & s = slots_[ slot ];
+      s.work.side = currentExecSide();
+      std::uint32_t const pos = s.pos;
+      heap_[ pos ] = HeapEntry{ at, nextSeq_++, slot };
+      siftDown( pos );
+      armed = &s;
+      return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
+   }
    if ( !freeSlots_.empty() ) {
       slot = freeSlots_.back();
       freeSlots_.pop_back();
@@ -393,6 +423,15 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
 }
 
 bool EventLoop::runOne( Seconds limit ) {
+   if ( gFiredLoop == this ) {
+      // Run from inside an event whose deadline fired: that deadline goes
+      // first.
+      gFiredLoop = nullptr;
+      std::uint32_t const slot = gFiredSlot;
+      heapRemove( slots_[ slot ].pos );
+      slots_[ slot ].pos = notInHeap;
+      freeSlots_.push_back( slot );
+   }
    if ( !posted_.empty() ) {
       auto work = std::move( posted_.front() );
       posted_.pop_front();
@@ -400,46 +439,64 @@ bool EventLoop::runOne( Seconds limit ) {
       {
          SideScope side( work.side );
          work.fn();
-         releaseDeferred();
+         releaseParked();
       }
       return true;
    }
    if ( heap_.empty() ) return false;
-   HeapEntry const top = heap_.front();
-   Seconds const at = top.at;
+   Seconds const at = heap_.front().at;
    if ( at > limit ) return false;
    if ( realTime_ ) {
       double wait = at - ( steadyNow() + realOffset_ );
       if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
    }
    if ( at > now_ ) now_ = at;
-   TimerSlot & s = slots_[ top.slot ];
+   std::uint32_t const slot = heap_.front().slot;
+   ++eventsRun_;
+   // The deadline's id names nothing from here on; its entry stays at the
+   // top while its event runs (see gFiredLoop), and goes after it unless
+   // the event armed another in its place.
+   EventLoop const * const outerLoop = gFiredLoop;
+   std::uint32_t const outerSlot = gFiredSlot;
+   auto const fired = [ & ] {
+      if ( gFiredLoop == this ) {
+         heapRemove( slots_[ slot ].pos );
+         slots_[ slot ].pos = notInHeap;
+         freeSlots_.push_back( slot );
+      }
+      gFiredLoop = outerLoop;
+      gFiredSlot = outerSlot;
+   };
+   TimerSlot & s = slots_[ slot ];
+   ++s.gen;
    if ( TimerTarget * const target = s.target ) {
       ExecSide const side = s.work.side;
       s.target = nullptr;
-      heapRemove( 0 );
-      slotFree( top.slot );
-      ++eventsRun_;
-      SideScope scope( side );
-      target->timerFired();
-      releaseDeferred();
+      gFiredLoop = this;
+      gFiredSlot = slot;
+      {
+         SideScope scope( side );
+         target->timerFired();
+         releaseParked();
+      }
+      fired();
       return true;
    }
    auto work = std::move( s.work );
-   slots_[ top.slot ].work.fn = nullptr;
-   heapRemove( 0 );
-   slotFree( top.slot );
-   ++eventsRun_;
+   s.work.fn = nullptr;
+   gFiredLoop = this;
+   gFiredSlot = slot;
    {
       SideScope side( work.side );
       work.fn();
-      releaseDeferred();
+      releaseParked();
    }
+   fired();
    return true;
 }
 
 void EventLoop::runUntil( Seconds t ) {
-   releaseDeferred();  // parked outside any event
+   releaseParked();  // parked outside any event
    while ( runOne( t ) ) {
    }
    if ( t > now_ && t != never ) {
