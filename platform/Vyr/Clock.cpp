@@ -497,7 +497,11 @@ bool EventLoop::runOne( Seconds limit ) {
 
 void EventLoop::runUntil( Seconds t ) {
    releaseParked();  // parked outside any event
-   while ( runOne( t ) ) {
+   // Whether runOne would find anything, tested here first: most steps of
+   // a host find nothing due.
+   if ( gFiredLoop == this || !posted_.empty() || ( !heap_.empty() && !( heap_.front().at > t ) ) ) {
+      while ( runOne( t ) ) {
+      }
    }
    if ( t > now_ && t != never ) {
       if ( realTime_ ) {
