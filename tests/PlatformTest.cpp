@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -144,6 +145,78 @@ TEST( Platform, WatcherRemovedDuringDeliveryIsSkipped ) {
    w->notifierIs( g.ptr() );
    g->generationIs( 3, true );  // r deletes w before it is reached
    EXPECT_EQ( g->notifieeCount(), 1u );
+}
+
+// A name whose bits the object's watchers cover between them, but that none
+// of them lists, reaches nobody however often it changes; and it reaches a
+// watcher as soon as one lists it: one that widens its interest after such
+// a stretch, one that joins, one that listed it while its notification was
+// off and switches it on, and the same watchers on an object made anew.
+TEST( Platform, NameNobodyListedReachesTheFirstWatcherThatListsIt ) {
+   std::vector< std::string > listed;
+   std::uint64_t covered = 0;
+   for ( int i = 0; i < 8; ++i ) {
+      listed.push_back( "listed" + std::to_string( i ) );
+      covered |= Vyr::PtrInterface::attrBits( listed.back() );
+   }
+   std::string unlisted;
+   for ( int i = 0; unlisted.empty() && i < 100000; ++i ) {
+      std::string const n = "unlisted" + std::to_string( i );
+      if ( ( Vyr::PtrInterface::attrBits( n ) & covered ) == Vyr::PtrInterface::attrBits( n ) ) unlisted = n;
+   }
+   ASSERT_FALSE( unlisted.empty() );
+   std::string_view const y = unlisted;
+   auto const lists = [ & ]( Watcher & w, bool withY ) {
+      std::vector< std::string_view > const l( listed.begin(), listed.end() );
+      if ( withY ) w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ], y } );
+      else w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ] } );
+   };
+   auto g = Vyr::make< Zumb::GenerationEntity >( "g" );
+   Watcher a, b;
+   std::array< Watcher, 3 > others;  // enough watchers that a walk over them is worth sparing
+   lists( a, false );
+   a.notifierIs( g.ptr() );
+   for ( Watcher & o : others ) {
+      lists( o, false );
+      o.notifierIs( g.ptr() );
+   }
+   auto const stretch = [ & ] {
+      for ( int i = 0; i < 3; ++i ) g->notify( y );
+   };
+   stretch();
+   EXPECT_TRUE( a.seen.empty() );
+   lists( a, true );  // widened after the stretch
+   g->notify( y );
+   EXPECT_EQ( a.seen, std::vector< std::string >{ unlisted } );
+   lists( a, false );
+   stretch();
+   b.attributesOfInterestIs( { y } );
+   b.notifierIs( g.ptr() );  // joins after the stretch
+   g->notify( y );
+   EXPECT_EQ( b.seen, std::vector< std::string >{ unlisted } );
+   b.hasNotificationActiveIs( false );
+   stretch();  // heard by nobody, but b still lists it
+   b.hasNotificationActiveIs( true );
+   g->notify( y );
+   EXPECT_EQ( b.seen, ( std::vector< std::string >{ unlisted, unlisted } ) );
+   b.notifierIs( nullptr );
+   stretch();
+   a.notifierIs( nullptr );
+   for ( Watcher & o : others ) o.notifierIs( nullptr );
+   g = nullptr;
+   g = Vyr::make< Zumb::GenerationEntity >( "g" );  // made anew, perhaps in the same place
+   a.notifierIs( g.ptr() );
+   for ( Watcher & o : others ) o.notifierIs( g.ptr() );
+   b.notifierIs( g.ptr() );
+   g->notify( y );
+   EXPECT_EQ( b.seen, ( std::vector< std::string >{ unlisted, unlisted, unlisted } ) );
+   EXPECT_EQ( a.seen, std::vector< std::string >{ unlisted } );
+   for ( Watcher & o : others ) {
+      EXPECT_TRUE( o.seen.empty() );
+      o.notifierIs( nullptr );
+   }
+   a.notifierIs( nullptr );
+   b.notifierIs( nullptr );
 }
 
 TEST( Platform, ReflectionByName ) {

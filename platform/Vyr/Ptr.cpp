@@ -1,12 +1,96 @@
 #include "Vyr/Ptr.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Vyr {
 
 namespace {
 std::int64_t gLiveObjects = 0;
+
+// Names that none of an object's watchers lists (nor wants everything), as
+// found by a delivery that reached nobody: a later change of the same name
+// that passes the object's interest bits ends at one look-up here instead
+// of a walk over all its watchers. One record per object (by address, a
+// record of another object in the same place is replaced) with a few names
+// each. A record holds until a watcher joins the object or one of its
+// watchers changes what it wants (an object made anew in the place of one
+// that went reaches nobody before a watcher joins it); a watcher leaving or
+// switching its notification off or on wants nothing more than before
+// (notification is tested at every delivery), so the record still holds.
+struct UnwantedNames {
+   static constexpr std::size_t names = 4;
+   static constexpr std::size_t longest = 31;
+   PtrInterface const * object = nullptr;
+   std::uint64_t bits[ names ] = {};
+   std::uint8_t size[ names ] = {};
+   char text[ names ][ longest ] = {};
+   std::uint8_t next = 0;  // the place the next name takes
+};
+constexpr std::size_t unwantedRecords = 256;
+// Fewer watchers are walked over in about the time of a look-up.
+constexpr std::size_t recordedWatchers = 4;
+UnwantedNames gUnwanted[ unwantedRecords ];
+
+UnwantedNames & unwantedRecord( PtrInterface const * o ) {
+   auto const a = reinterpret_cast< std::uintptr_t >( o );
+   return gUnwanted[ ( ( a >> 4 ) * 0x9E3779B97F4A7C15ull ) >> 56 ];
 }
+
+void unwantedForget( PtrInterface const * o ) {
+   UnwantedNames & r = unwantedRecord( o );
+   if ( r.object == o ) r.object = nullptr;
+}
+
+// Whether the n characters at a and b are the same (n at most 31), in a few
+// word compares.
+inline bool sameText( char const * a, char const * b, std::size_t n ) {
+   auto const word = []( char const * p ) {
+      std::uint64_t w;
+      std::memcpy( &w, p, sizeof w );
+      return w;
+   };
+   auto const half = []( char const * p ) {
+      std::uint32_t w;
+      std::memcpy( &w, p, sizeof w );
+      return w;
+   };
+   if ( n >= 8 ) {
+      for ( std::size_t i = 0; i + 8 < n; i += 8 ) {
+         if ( word( a + i ) != word( b + i ) ) return false;
+      }
+      return word( a + n - 8 ) == word( b + n - 8 );
+   }
+   if ( n >= 4 ) return half( a ) == half( b ) && half( a + n - 4 ) == half( b + n - 4 );
+   return n == 0 || ( a[ 0 ] == b[ 0 ] && a[ n / 2 ] == b[ n / 2 ] && a[ n - 1 ] == b[ n - 1 ] );
+}
+
+bool unwanted( PtrInterface const * o, std::string_view attr, std::uint64_t b ) {
+   UnwantedNames const & r = unwantedRecord( o );
+   if ( r.object != o ) return false;
+   for ( std::size_t i = 0; i < UnwantedNames::names; ++i ) {
+      if ( r.bits[ i ] == b && r.size[ i ] == attr.size() && sameText( r.text[ i ], attr.data(), attr.size() ) ) {
+         return true;
+      }
+   }
+   return false;
+}
+
+void unwantedAdd( PtrInterface const * o, std::string_view attr, std::uint64_t b ) {
+   if ( attr.size() > UnwantedNames::longest ) return;
+   UnwantedNames & r = unwantedRecord( o );
+   if ( r.object != o ) {
+      r.object = o;
+      for ( std::uint64_t & x : r.bits ) x = 0;
+      r.next = 0;
+   }
+   std::size_t const i = r.next;
+   r.next = static_cast< std::uint8_t >( ( i + 1 ) % UnwantedNames::names );
+   r.bits[ i ] = b;
+   r.size[ i ] = static_cast< std::uint8_t >( attr.size() );
+   attr.copy( r.text[ i ], attr.size() );
+}
+} // namespace
 
 std::int64_t liveObjectCount() { return gLiveObjects; }
 
@@ -58,6 +142,7 @@ void PtrInterface::deliver( std::string_view attr, std::string const & key ) con
    // The name's bits once, and each watcher's own bits before its names:
    // most watchers are passed over in a few instructions.
    std::uint64_t const b = attrBits( attr );
+   if ( notifiees_.size() >= recordedWatchers && unwanted( this, attr, b ) ) return;
    auto const wants = [ & ]( NotifieeConst * n ) {
       return n && ( n->interestMask() & b ) == b && n->hasNotificationActive() && !n->isZombie() &&
              n->interestedIn( attr );
@@ -65,7 +150,17 @@ void PtrInterface::deliver( std::string_view attr, std::string const & key ) con
    std::size_t const count = notifiees_.size();
    std::size_t i = 0;
    while ( i < count && !wants( notifiees_[ i ] ) ) ++i;
-   if ( i == count ) return;  // nobody wants it after all
+   if ( i == count ) {
+      // Nobody wants it after all; and when no watcher lists it (its
+      // notification on or off), nobody will until the watchers change.
+      if ( count >= recordedWatchers &&
+           std::none_of( notifiees_.begin(), notifiees_.end(), [ & ]( NotifieeConst * n ) {
+              return n && ( n->interestMask() & b ) == b && n->interestedIn( attr );
+           } ) ) {
+         unwantedAdd( this, attr, b );
+      }
+      return;
+   }
    // Keep ourselves alive while watchers run: one of them may drop the last
    // reference. Objects still under construction (no reference yet) are left
    // alone.
@@ -93,7 +188,10 @@ void NotifieeConst::attributesOfInterestIs( std::initializer_list< std::string_v
    std::uint64_t m = interest_.empty() ? ~std::uint64_t( 0 ) : 0;
    for ( std::string_view a : interest_ ) m |= PtrInterface::attrBits( a );
    interestMask_ = m;
-   if ( notifier_ ) notifier_->interestMaskRefresh();
+   if ( notifier_ ) {
+      notifier_->interestMaskRefresh();
+      unwantedForget( notifier_.ptr() );
+   }
 }
 
 void NotifieeConst::notifierIs( PtrInterface const * n ) {
@@ -106,6 +204,7 @@ void NotifieeConst::notifierIs( PtrInterface const * n ) {
    notifier_ = Ptr< PtrInterface const >( n );
    if ( notifier_ ) {
       notifier_->notifieeAdd( this );
+      unwantedForget( n );
    }
 }
 
