@@ -356,7 +356,7 @@ EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
       s.work.side = currentExecSide();
       std::uint32_t const pos = s.pos;
       heap_[ pos ] = HeapEntry{ at, nextSeq_++, slot };
-      siftDown( pos );
+      if ( heap_.begin() + ( 2 * std::size_t( pos ) + 1 ) < heap_.end() ) siftDown( pos );  // it has a child
       armed = &s;
       return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
    }
@@ -364,18 +364,22 @@ EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
       slot = freeSlots_.back();
       freeSlots_.pop_back();
    } else {
-      slot = static_cast< std::uint32_t >( slots_.size() );
-      slots_.emplace_back();
-      // Generations start apart in every loop, so that an id kept from a
-      // loop that has gone rarely names a deadline of a later one.
-      slots_.back().gen = gSlotGenerations += 0x10000;
+      slot = [ this ]() __attribute__( ( noinline, cold ) ) {
+         auto const fresh = static_cast< std::uint32_t >( slots_.size() );
+         slots_.emplace_back();
+         // Generations start apart in every loop, so that an id kept from a
+         // loop that has gone rarely names a deadline of a later one.
+         slots_.back().gen = gSlotGenerations += 0x10000;
+         return fresh;
+      }();
    }
    TimerSlot & s = slots_[ slot ];
    s.work.side = currentExecSide();
    auto const pos = static_cast< std::uint32_t >( heap_.size() );
-   heap_.push_back( HeapEntry{ at, nextSeq_++, slot } );
+   HeapEntry const e{ at, nextSeq_++, slot };
+   heap_.push_back( e );
    s.pos = pos;
-   siftUp( pos );
+   if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
    armed = &s;
    return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
 }
