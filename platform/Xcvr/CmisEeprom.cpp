@@ -966,10 +966,19 @@ void CmisBaseEepromParser::parseConfigErrorCodes() {
    if ( !b ) return;
    auto & d = *decoded_;
    std::uint8_t const lanes = std::min< std::uint8_t >( maxLanes(), 8 );
+   // The same codes as last decoded: the table holds them already.
+   auto & from = configErrorCodesFrom_;
+   if ( from.same( *b, lanes ) ) return;
+   // Recorded before the table is written, valid once it is: a watcher of
+   // the table that decodes again meanwhile decodes in full.
+   from.bytes.assign( b->begin(), b->end() );
+   from.lanes = lanes;
+   from.valid = false;
    for ( LaneId lane = 0; lane < lanes; ++lane ) {
-      std::uint8_t const c = ( *b )[ lane / 2 ];
+      std::uint8_t const c = from.bytes[ lane / 2 ];
       d.configErrorCodeIs( lane, valueToConfigErrorCode( lane % 2 ? c >> 4 : c & 0x0f ) );
    }
+   from.valid = true;
 }
 
 void CmisBaseEepromParser::reparseArea( CmisRegAddr const & area ) {
@@ -1210,6 +1219,8 @@ void CmisBaseEepromParser::parseAll() {
    decoded_->clear();
    laneFlagsFrom_.valid = false;
    activeControlSetFrom_.valid = false;
+   dataPathStatesFrom_.valid = false;
+   configErrorCodesFrom_.valid = false;
    parseLowerPage00h();
    if ( !raw() ) return;
    parseUpperPage00h();
@@ -1391,6 +1402,9 @@ void CmisBaseEepromParser::parseUpperPage10h() {
 
 void CmisBaseEepromParser::parseUpperPage11h() {
    auto & d = *decoded_;
+   // The states and codes decoded here are decoded again at the next poll.
+   dataPathStatesFrom_.valid = false;
+   configErrorCodesFrom_.valid = false;
    clearNotes( d, "page11h." );
    auto const p = page( { 0, 0x11 }, "memory" );
    if ( !p ) {
@@ -1422,9 +1436,19 @@ void CmisBaseEepromParser::parseDataPathStates() {
       return;
    }
    std::uint8_t const lanes = maxLanes();
-   for ( LaneId lane = 0; lane < lanes; ++lane ) {
-      std::uint8_t const b = up( *p, 128 + lane / 2 );
-      d.dataPathStateIs( lane, lane % 2 ? b >> 4 : b & 0x0f );
+   // A nibble a lane from byte 128 on; the same bytes as last decoded: the
+   // table holds them already.
+   std::span< std::uint8_t const > const b( p->data(), ( lanes + 1u ) / 2u );
+   auto & from = dataPathStatesFrom_;
+   if ( !from.same( b, lanes ) ) {
+      from.bytes.assign( b.begin(), b.end() );
+      from.lanes = lanes;
+      from.valid = false;
+      for ( LaneId lane = 0; lane < lanes; ++lane ) {
+         std::uint8_t const s = from.bytes[ lane / 2 ];
+         d.dataPathStateIs( lane, lane % 2 ? s >> 4 : s & 0x0f );
+      }
+      from.valid = true;
    }
    updateValid();
 }

@@ -203,7 +203,10 @@ TEST( CmisParserPage11h, ReceiverOutputValueFollowsOutputStatusAndAutoSquelch ) 
 // never saw the earlier bytes makes of the same memory: the bytes of one
 // lane changing, none changing, every field cleared by a full decode in
 // between, the auto-squelch setting changing under unchanged flag bytes,
-// the other option, and the active control set read again unchanged.
+// the other option, the active control set read again unchanged, a lane's
+// data-path state and configuration code changing after unchanged polls,
+// and the page decoded whole from other bytes between two polls of the
+// same bytes.
 TEST( CmisParserPage11h, PolledAreasDecodeAsFromScratchAfterEveryPoll ) {
    Pelin::Bytes page11( 128, 0 );
    page11[ 132 - 128 ] = 0xFF;  // every receiver output valid
@@ -228,12 +231,16 @@ TEST( CmisParserPage11h, PolledAreasDecodeAsFromScratchAfterEveryPoll ) {
          EXPECT_EQ( d->txOutputStatus( lane ), fresh->txOutputStatus( lane ) );
          EXPECT_EQ( d->rxOutputAmplitude( lane ), fresh->rxOutputAmplitude( lane ) );
          EXPECT_EQ( d->txInputEqualization( lane ), fresh->txInputEqualization( lane ) );
+         EXPECT_EQ( d->dataPathState( lane ), fresh->dataPathState( lane ) );
+         EXPECT_EQ( d->configErrorCode( lane ), fresh->configErrorCode( lane ) );
       }
    };
    auto const poll = [ & ]( std::uint8_t option ) {
       raw->memoryIs( { 0, 0x11 }, page11 );
+      parser->parseDataPathStates();
       parser->parseLaneFlags( option );
       parser->parseActiveControlSet();
+      parser->parseConfigErrorCodes();
    };
 
    poll( 0 );
@@ -274,6 +281,25 @@ TEST( CmisParserPage11h, PolledAreasDecodeAsFromScratchAfterEveryPoll ) {
    poll( 1 );
    expectAsFromScratch( 1, "active control set unchanged after a full decode" );
    EXPECT_EQ( d->rxOutputAmplitude( 3 ), 5 );
+
+   page11[ 130 - 128 ] = 0x40;  // lane 5: DataPathActivated
+   page11[ 203 - 128 ] = 0x30;  // lane 3: rejected, invalid application
+   poll( 1 );
+   expectAsFromScratch( 1, "data-path state and configuration code changed" );
+   EXPECT_EQ( d->dataPathState( 5 ), 4 );
+   EXPECT_EQ( d->configErrorCode( 3 ), CmisConfigErrorCode::configRejectedInvalidAppSel );
+
+   auto other = page11;
+   other[ 130 - 128 ] = 0x00;
+   other[ 203 - 128 ] = 0x10;
+   raw->memoryIs( { 0, 0x11 }, other );
+   parser->reparseArea( CmisRegAddr::upper( 0, 0x11, 128, 128 ) );
+   EXPECT_EQ( d->dataPathState( 5 ), 0 );
+   EXPECT_EQ( d->configErrorCode( 3 ), CmisConfigErrorCode::configSuccess );
+   poll( 1 );  // the bytes of the poll before again
+   expectAsFromScratch( 1, "page decoded whole from other bytes in between" );
+   EXPECT_EQ( d->dataPathState( 5 ), 4 );
+   EXPECT_EQ( d->configErrorCode( 3 ), CmisConfigErrorCode::configRejectedInvalidAppSel );
 }
 
 TEST( CmisParserLower, ModuleStateFollowsSplicedByte ) {
