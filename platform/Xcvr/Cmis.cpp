@@ -286,7 +286,12 @@ void CmisHwPinManagerCreatorSm::handleConfig() {
 
 void CmisHwPinManagerCreatorSm::handleHwStatus() {
    if ( !status_ || !holder_ || !holder_->hwStatus() ) return;
-   auto const & hw = *holder_->hwStatus();
+   auto const & hwPtr = holder_->hwStatus();
+   if ( hwPtr != hwStatusSeen_ ) {
+      hwStatusSeen_ = hwPtr;
+      sfpDdHwStatus_ = dynamic_cast< Hardware::Moduvar::SfpDdControllerStatus const * >( hwPtr.ptr() );
+   }
+   auto const & hw = *hwPtr;
    status_->modulePresentIs( hw.modulePresent() );
    // Each line's changes are counted as its level changes.
    if ( status_->interrupt() != !hw.intL() ) {
@@ -299,7 +304,7 @@ void CmisHwPinManagerCreatorSm::handleHwStatus() {
    status_->rxLosIs( hw.rxLosLevel() );
    if ( status_->txFault() != hw.txFaultLevel() ) status_->txFaultChangesIs( status_->txFaultChanges() + 1 );
    status_->txFaultIs( hw.txFaultLevel() );
-   if ( auto const * dd = dynamic_cast< Hardware::Moduvar::SfpDdControllerStatus const * >( &hw ) ) {
+   if ( auto const * dd = sfpDdHwStatus_ ) {
       status_->txDisableIs( dd->txDisable() );
       status_->speed1Is( dd->speed1() );
       status_->speed2Is( dd->speed2() );

@@ -416,6 +416,10 @@ class CmisHwPinManagerCreatorSm : public Vyr::PtrInterface {
    Vyr::Ptr< CmisHwSpecificControllerHolder > holder_;
    std::unique_ptr< Watcher > configWatcher_;
    std::unique_ptr< Watcher > hwStatusWatcher_;
+   // The hardware status last reported from and, when it is an SFP-DD
+   // cage's, that view of it: looked for again only for another object.
+   Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > hwStatusSeen_;
+   Hardware::Moduvar::SfpDdControllerStatus const * sfpDdHwStatus_ = nullptr;
 };
 
 } // namespace Moduvar
