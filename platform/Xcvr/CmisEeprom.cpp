@@ -1427,7 +1427,7 @@ void CmisBaseEepromParser::parseDataPathStates() {
    auto & d = *decoded_;
    CmisBankAndPage const bp{ 0, 0x11 };
    Pelin::Bytes const * const p = raw() ? raw()->memoryPtr( bp ) : nullptr;
-   std::string const prefix = "page11h.";
+   static std::string const prefix = "page11h.";
    auto const note = d.invalidFieldMap().lower_bound( prefix );
    bool const noted = note != d.invalidFieldMap().end() &&
                       note->first.compare( 0, prefix.size(), prefix ) == 0;
