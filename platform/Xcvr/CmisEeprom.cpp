@@ -662,11 +662,7 @@ namespace {
 // The cached page that holds offset of bank and page, in place.
 Pelin::Bytes const * cachedPage( CmisRawEepromContents const & raw, std::uint16_t bank,
                                  std::uint16_t page, std::uint8_t offset ) {
-   auto const & m = raw.memoryMap();
-   auto const at = [ & ]( CmisBankAndPage const & bp ) -> Pelin::Bytes const * {
-      auto const it = m.find( CmisRawEepromContents::key( bp ) );
-      return it == m.end() ? nullptr : &it->second;
-   };
+   auto const at = [ & ]( CmisBankAndPage const & bp ) { return raw.memoryPtr( bp ); };
    if ( offset < 128 ) return at( CmisBankAndPage::lowerMemory() );
    Pelin::Bytes const * bytes = at( { bank, page } );
    // Pages read without a bank select live under bank 0xFFFF; page 00h

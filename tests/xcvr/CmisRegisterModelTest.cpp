@@ -9,6 +9,38 @@ namespace {
 
 using namespace Xcvr;
 
+// ---------------------------------------------------------------- raw store
+
+// The store finds each page where it is now, however often the same pages
+// were looked up before: a page removed is gone, a page put back holds its
+// new bytes, a write under another name of a page lands in it, and more
+// pages than were looked up last are each their own.
+TEST( CmisRawStore, PagesAreFoundWhereTheyAreNow ) {
+   auto raw = cmisRawEepromContentsFactory( "slot" );
+   auto const lower = CmisBankAndPage::lowerMemory();
+   CmisBankAndPage const p11{ 0, 0x11 };
+   raw->memoryIs( lower, Pelin::Bytes( 128, 1 ) );
+   raw->memoryIs( p11, Pelin::Bytes( 128, 2 ) );
+   for ( int i = 0; i < 3; ++i ) ASSERT_TRUE( raw->memoryPtr( lower ) && raw->memoryPtr( p11 ) );
+   Pelin::Bytes const one{ 7 };
+   raw->memoryDel( p11 );
+   EXPECT_EQ( raw->memoryPtr( p11 ), nullptr );
+   EXPECT_FALSE( raw->memorySpliceIs( p11, 0, one ) );
+   raw->memoryIs( p11, Pelin::Bytes( 128, 3 ) );
+   EXPECT_EQ( raw->memory( p11 ), Pelin::Bytes( 128, 3 ) );
+   EXPECT_TRUE( raw->memorySpliceIs( { CmisBankAndPage::noBank, 0x11 }, 5, one ) );  // kept as bank 0
+   EXPECT_EQ( raw->memoryPtr( p11 )->at( 5 ), 7 );
+   raw->memoryIs( { 0, 0x10 }, Pelin::Bytes( 128, 4 ) );
+   raw->memoryIs( { 0, 0x12 }, Pelin::Bytes( 128, 5 ) );
+   EXPECT_EQ( raw->memoryPtr( lower )->at( 0 ), 1 );
+   EXPECT_EQ( raw->memoryPtr( { 0, 0x10 } )->at( 0 ), 4 );
+   EXPECT_EQ( raw->memoryPtr( { 0, 0x12 } )->at( 0 ), 5 );
+   EXPECT_EQ( raw->memoryPtr( p11 )->at( 0 ), 3 );
+   raw->memoryDelAll();
+   EXPECT_EQ( raw->memoryPtr( lower ), nullptr );
+   EXPECT_EQ( raw->memoryPtr( p11 ), nullptr );
+}
+
 // ---------------------------------------------------------------- control sets
 
 // Each tuning field of a lane lands in its own register nibble (or bit) of
