@@ -47,7 +47,8 @@ OsfpFlagsPoller::OsfpFlagsPoller( OsfpCtrlSm * ctrlSm,
                                   Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
                                   Vyr::Ptr< CmisEepromManager > const & eepromManager )
       : CmisMonitorPollerBase( ctrlSm, xcvrConfig, xcvrStatus, eepromManager ) {
-   initializeBufs();
+   // The buffers come with the first read: a module that is never polled
+   // (flat memory) needs none.
    pollIntervalIs( modulePollInterval() * flagsPollMultiplier() );
 }
 
@@ -70,7 +71,10 @@ void OsfpFlagsPoller::initializeBufs() {
 void OsfpFlagsPoller::enqueueRead( Vyr::Ptr< Hardware::UbokRequest > const & request ) {
    VANTREL_ASSERT( request, "request" );
    auto const p = eepromParser();
-   if ( !p || !laneFlagsBuf_ ) return;
+   if ( !p ) return;
+   // The manager's parser is the one it was made with: the buffers sized for
+   // its areas now are what they would have been at the poller's making.
+   if ( !laneFlagsBuf_ ) initializeBufs();
    auto * const c = ctrlSm();
    c->doReadArea( request, p->dataPathStateArea(), laneDataPathStatesBuf_ );
    c->doReadArea( request, p->laneFlagsArea(), laneFlagsBuf_ );
@@ -327,7 +331,7 @@ OsfpDomPoller::OsfpDomPoller( OsfpCtrlSm * ctrlSm, Vyr::Ptr< Xcvr::CmisConfig co
                               Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus,
                               Vyr::Ptr< CmisEepromManager > const & eepromManager )
       : CmisMonitorPollerBase( ctrlSm, xcvrConfig, xcvrStatus, eepromManager ) {
-   initializeBufs();
+   // The buffers come with the first read, as the flags poller's.
    pollIntervalIs( modulePollInterval() * domPollMultiplier() );
 }
 
@@ -347,7 +351,8 @@ void OsfpDomPoller::initializeBufs() {
 void OsfpDomPoller::enqueueRead( Vyr::Ptr< Hardware::UbokRequest > const & request ) {
    VANTREL_ASSERT( request, "request" );
    auto const p = eepromParser();
-   if ( !p || !moduleDomBuf_ ) return;
+   if ( !p ) return;
+   if ( !moduleDomBuf_ ) initializeBufs();
    auto * const c = ctrlSm();
    c->doReadArea( request, p->moduleMonitorsArea(), moduleDomBuf_ );
    c->doReadArea( request, p->laneMonitorsArea(), laneDomBuf_ );

@@ -23,9 +23,8 @@ std::map< Xcvr::LaneId, std::string > intfNameMapOf( Xcvr::XcvrConfig const * c 
 }
 
 // The numeric media type the auto-negotiation update takes; only CMIS
-// statuses carry one.
-std::uint8_t mediaTypeCode( Xcvr::XcvrNewStatus const & s ) {
-   auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &s );
+// statuses carry one (cmis: the status as one, null for another kind).
+std::uint8_t mediaTypeCode( Xcvr::CmisStatus const * cmis ) {
    return cmis ? cmis->cmisMediaType() : 0;
 }
 
@@ -103,6 +102,8 @@ void XcvrStatusSm::handlePresence() {
    LTRACE( 5, "handlePresence {}", name() );
    if ( !status_ || !laneMgrSm_ ) return;
    bool const present = status_->presence() == Xcvr::XcvrPresence::xcvrPresent;
+   // The status's kind, looked at once for all its lanes.
+   auto const * const cmis = present ? dynamic_cast< Xcvr::CmisStatus const * >( status_.ptr() ) : nullptr;
    for ( auto const & [ lane, intfName ] : intfNames() ) {
       LTRACE( 7, "handlePresence Processing presence for {} lane {}", name(), lane );
       Quilo::IntfId const intfId( intfName );
@@ -114,7 +115,9 @@ void XcvrStatusSm::handlePresence() {
          continue;
       }
       auto const & xs = eis->ethIntfXcvrStatus();
-      auto const laneStatus = status_->laneStatus( std::to_string( lane ) );
+      // The lane's flags count only for a module that is there.
+      decltype( status_->laneStatus( std::string() ) ) laneStatus;
+      if ( present ) laneStatus = status_->laneStatus( std::to_string( lane ) );
       Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps;
       if ( auto d = laneMgrSm_->capabilitiesDir() ) caps = Interface::Capabilities::intfCapabilities( *d, intfId );
       Vyr::Ptr< Interface::Autoneg::PhyAutonegStatus > autoneg;
@@ -124,7 +127,7 @@ void XcvrStatusSm::handlePresence() {
          VTRACE( laneMgrFlitlog(), 1, "XcvrStatusSm updating eth intf- xcvr present {}", intfName );
          xs->xcvrTypeIs( status_->mediaType() );
          doUpdateEthPhyIntfCapabilities( status_, intfId, xs, lane, laneMgrSm_->capabilitiesDir(), caps );
-         doUpdateAutonegState( mediaTypeCode( *status_ ),
+         doUpdateAutonegState( mediaTypeCode( cmis ),
                                laneStatus && laneStatus->flagData().rxLos, 0,
                                eis->ethIntfConfig(), eis->ethIntfStatus(), autoneg );
          xs->xcvrPresenceIs( Interface::XcvrPresence::xcvrPresent );

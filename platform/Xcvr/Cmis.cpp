@@ -44,22 +44,35 @@ CmisBankAndPage CmisRawEepromContents::key( CmisBankAndPage const & bp ) {
    return bp;
 }
 
+Pelin::Bytes * CmisRawEepromContents::kept( CmisBankAndPage const & k ) const {
+   for ( auto const & f : found_ ) {
+      if ( f.bytes && f.key == k ) return f.bytes;
+   }
+   auto const it = memory_.find( k );
+   if ( it == memory_.end() ) return nullptr;
+   // The map is this entity's own; only the lookup is const.
+   auto * const bytes = const_cast< Pelin::Bytes * >( &it->second );
+   found_[ nextFound_ ] = { k, bytes };
+   nextFound_ ^= 1;
+   return bytes;
+}
+
 std::optional< Pelin::Bytes > CmisRawEepromContents::memory( CmisBankAndPage const & bp ) const {
-   auto it = memory_.find( key( bp ) );
-   if ( it == memory_.end() ) return std::nullopt;
-   return it->second;
+   auto const * const bytes = kept( key( bp ) );
+   if ( !bytes ) return std::nullopt;
+   return *bytes;
 }
 
 Pelin::Bytes const * CmisRawEepromContents::memoryPtr( CmisBankAndPage const & bp ) const {
-   auto it = memory_.find( key( bp ) );
-   return it == memory_.end() ? nullptr : &it->second;
+   return kept( key( bp ) );
 }
 
 void CmisRawEepromContents::memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes ) {
    CmisBankAndPage const k = key( bp );
-   auto it = memory_.find( k );
-   if ( it != memory_.end() && it->second == bytes ) return;
-   memory_[ k ] = bytes;
+   auto * const keptBytes = kept( k );
+   if ( keptBytes && *keptBytes == bytes ) return;
+   if ( keptBytes ) *keptBytes = bytes;
+   else memory_[ k ] = bytes;
    // The key's text only for someone listening.
    if ( hasNotifiees() ) notify( Attr::memory, k.toString() );
 }
@@ -67,12 +80,9 @@ void CmisRawEepromContents::memoryIs( CmisBankAndPage const & bp, Pelin::Bytes c
 bool CmisRawEepromContents::memorySpliceIs( CmisBankAndPage const & bp, std::size_t from,
                                             std::span< std::uint8_t const > bytes ) {
    CmisBankAndPage const k = key( bp );
-   auto it = memory_.find( k );
-   if ( it == memory_.end() || from > it->second.size() ||
-        bytes.size() > it->second.size() - from ) {
-      return false;
-   }
-   auto const at = it->second.begin() + static_cast< std::ptrdiff_t >( from );
+   auto * const page = kept( k );
+   if ( !page || from > page->size() || bytes.size() > page->size() - from ) return false;
+   auto const at = page->begin() + static_cast< std::ptrdiff_t >( from );
    if ( std::equal( bytes.begin(), bytes.end(), at ) ) return true;
    std::copy( bytes.begin(), bytes.end(), at );
    if ( hasNotifiees() ) notify( Attr::memory, k.toString() );
@@ -81,6 +91,7 @@ bool CmisRawEepromContents::memorySpliceIs( CmisBankAndPage const & bp, std::siz
 
 void CmisRawEepromContents::memoryDel( CmisBankAndPage const & bp ) {
    CmisBankAndPage const k = key( bp );
+   found_ = {};
    if ( memory_.erase( k ) && hasNotifiees() ) notify( Attr::memory, k.toString() );
 }
 
@@ -286,7 +297,12 @@ void CmisHwPinManagerCreatorSm::handleConfig() {
 
 void CmisHwPinManagerCreatorSm::handleHwStatus() {
    if ( !status_ || !holder_ || !holder_->hwStatus() ) return;
-   auto const & hw = *holder_->hwStatus();
+   auto const & hwPtr = holder_->hwStatus();
+   if ( hwPtr != hwStatusSeen_ ) {
+      hwStatusSeen_ = hwPtr;
+      sfpDdHwStatus_ = dynamic_cast< Hardware::Moduvar::SfpDdControllerStatus const * >( hwPtr.ptr() );
+   }
+   auto const & hw = *hwPtr;
    status_->modulePresentIs( hw.modulePresent() );
    // Each line's changes are counted as its level changes.
    if ( status_->interrupt() != !hw.intL() ) {
@@ -299,7 +315,7 @@ void CmisHwPinManagerCreatorSm::handleHwStatus() {
    status_->rxLosIs( hw.rxLosLevel() );
    if ( status_->txFault() != hw.txFaultLevel() ) status_->txFaultChangesIs( status_->txFaultChanges() + 1 );
    status_->txFaultIs( hw.txFaultLevel() );
-   if ( auto const * dd = dynamic_cast< Hardware::Moduvar::SfpDdControllerStatus const * >( &hw ) ) {
+   if ( auto const * dd = sfpDdHwStatus_ ) {
       status_->txDisableIs( dd->txDisable() );
       status_->speed1Is( dd->speed1() );
       status_->speed2Is( dd->speed2() );

@@ -7,6 +7,7 @@
 #include "Xcvr/Xcvr.h"
 #include "Xcvr/BusyAccel.h"
 
+#include <array>
 #include <compare>
 #include <map>
 #include <memory>
@@ -269,7 +270,19 @@ class CmisRawEepromContents : public Vyr::Entity {
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
+   // The kept page under key k, null when absent.
+   Pelin::Bytes * kept( CmisBankAndPage const & k ) const;
+
    std::map< CmisBankAndPage, Pelin::Bytes > memory_;
+   // The last two pages found (a poll goes back and forth between lower
+   // memory and one upper page): found again without a search. A page stays
+   // where it is until it is removed, and every removal forgets them.
+   struct Found {
+      CmisBankAndPage key;
+      Pelin::Bytes * bytes = nullptr;
+   };
+   mutable std::array< Found, 2 > found_{};
+   mutable std::uint8_t nextFound_ = 0;
 };
 
 // The decoded contents and the parsers are in Xcvr/CmisEeprom.h (included
@@ -416,6 +429,10 @@ class CmisHwPinManagerCreatorSm : public Vyr::PtrInterface {
    Vyr::Ptr< CmisHwSpecificControllerHolder > holder_;
    std::unique_ptr< Watcher > configWatcher_;
    std::unique_ptr< Watcher > hwStatusWatcher_;
+   // The hardware status last reported from and, when it is an SFP-DD
+   // cage's, that view of it: looked for again only for another object.
+   Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > hwStatusSeen_;
+   Hardware::Moduvar::SfpDdControllerStatus const * sfpDdHwStatus_ = nullptr;
 };
 
 } // namespace Moduvar

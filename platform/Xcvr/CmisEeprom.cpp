@@ -662,11 +662,7 @@ namespace {
 // The cached page that holds offset of bank and page, in place.
 Pelin::Bytes const * cachedPage( CmisRawEepromContents const & raw, std::uint16_t bank,
                                  std::uint16_t page, std::uint8_t offset ) {
-   auto const & m = raw.memoryMap();
-   auto const at = [ & ]( CmisBankAndPage const & bp ) -> Pelin::Bytes const * {
-      auto const it = m.find( CmisRawEepromContents::key( bp ) );
-      return it == m.end() ? nullptr : &it->second;
-   };
+   auto const at = [ & ]( CmisBankAndPage const & bp ) { return raw.memoryPtr( bp ); };
    if ( offset < 128 ) return at( CmisBankAndPage::lowerMemory() );
    Pelin::Bytes const * bytes = at( { bank, page } );
    // Pages read without a bank select live under bank 0xFFFF; page 00h
@@ -966,10 +962,19 @@ void CmisBaseEepromParser::parseConfigErrorCodes() {
    if ( !b ) return;
    auto & d = *decoded_;
    std::uint8_t const lanes = std::min< std::uint8_t >( maxLanes(), 8 );
+   // The same codes as last decoded: the table holds them already.
+   auto & from = configErrorCodesFrom_;
+   if ( from.same( *b, lanes ) ) return;
+   // Recorded before the table is written, valid once it is: a watcher of
+   // the table that decodes again meanwhile decodes in full.
+   from.bytes.assign( b->begin(), b->end() );
+   from.lanes = lanes;
+   from.valid = false;
    for ( LaneId lane = 0; lane < lanes; ++lane ) {
-      std::uint8_t const c = ( *b )[ lane / 2 ];
+      std::uint8_t const c = from.bytes[ lane / 2 ];
       d.configErrorCodeIs( lane, valueToConfigErrorCode( lane % 2 ? c >> 4 : c & 0x0f ) );
    }
+   from.valid = true;
 }
 
 void CmisBaseEepromParser::reparseArea( CmisRegAddr const & area ) {
@@ -1210,6 +1215,8 @@ void CmisBaseEepromParser::parseAll() {
    decoded_->clear();
    laneFlagsFrom_.valid = false;
    activeControlSetFrom_.valid = false;
+   dataPathStatesFrom_.valid = false;
+   configErrorCodesFrom_.valid = false;
    parseLowerPage00h();
    if ( !raw() ) return;
    parseUpperPage00h();
@@ -1391,6 +1398,9 @@ void CmisBaseEepromParser::parseUpperPage10h() {
 
 void CmisBaseEepromParser::parseUpperPage11h() {
    auto & d = *decoded_;
+   // The states and codes decoded here are decoded again at the next poll.
+   dataPathStatesFrom_.valid = false;
+   configErrorCodesFrom_.valid = false;
    clearNotes( d, "page11h." );
    auto const p = page( { 0, 0x11 }, "memory" );
    if ( !p ) {
@@ -1413,7 +1423,7 @@ void CmisBaseEepromParser::parseDataPathStates() {
    auto & d = *decoded_;
    CmisBankAndPage const bp{ 0, 0x11 };
    Pelin::Bytes const * const p = raw() ? raw()->memoryPtr( bp ) : nullptr;
-   std::string const prefix = "page11h.";
+   static std::string const prefix = "page11h.";
    auto const note = d.invalidFieldMap().lower_bound( prefix );
    bool const noted = note != d.invalidFieldMap().end() &&
                       note->first.compare( 0, prefix.size(), prefix ) == 0;
@@ -1422,9 +1432,19 @@ void CmisBaseEepromParser::parseDataPathStates() {
       return;
    }
    std::uint8_t const lanes = maxLanes();
-   for ( LaneId lane = 0; lane < lanes; ++lane ) {
-      std::uint8_t const b = up( *p, 128 + lane / 2 );
-      d.dataPathStateIs( lane, lane % 2 ? b >> 4 : b & 0x0f );
+   // A nibble a lane from byte 128 on; the same bytes as last decoded: the
+   // table holds them already.
+   std::span< std::uint8_t const > const b( p->data(), ( lanes + 1u ) / 2u );
+   auto & from = dataPathStatesFrom_;
+   if ( !from.same( b, lanes ) ) {
+      from.bytes.assign( b.begin(), b.end() );
+      from.lanes = lanes;
+      from.valid = false;
+      for ( LaneId lane = 0; lane < lanes; ++lane ) {
+         std::uint8_t const s = from.bytes[ lane / 2 ];
+         d.dataPathStateIs( lane, lane % 2 ? s >> 4 : s & 0x0f );
+      }
+      from.valid = true;
    }
    updateValid();
 }

@@ -47,8 +47,10 @@
 #include "Xcvr/LaneConfig.h"
 
 #include <array>
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -961,14 +963,19 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    // The bytes a polled area was last decoded from (with what else its
    // decoding took): decoding it again from the same bytes changes nothing,
    // so a poll decodes only what its bytes changed. These decoded fields
-   // have no other writer.
+   // have no other writer but the full decode of their page, which forgets
+   // the record (the data-path states and configuration codes: page 11h).
    struct DecodedFrom {
       Pelin::Bytes bytes;
       std::uint8_t option = 0;
       std::uint8_t lanes = 0;
       bool valid = false;
+      // Whether bytes and lanes are what was decoded last time.
+      bool same( std::span< std::uint8_t const > b, std::uint8_t l ) const {
+         return valid && lanes == l && std::ranges::equal( bytes, b );
+      }
    };
-   DecodedFrom laneFlagsFrom_, activeControlSetFrom_;
+   DecodedFrom laneFlagsFrom_, activeControlSetFrom_, dataPathStatesFrom_, configErrorCodesFrom_;
    Vyr::Ptr< CmisDecodedEepromContents > decoded_;
    Vyr::Ptr< CmisWriteEepromShadow > writeShadow_;
 };

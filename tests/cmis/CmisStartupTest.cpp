@@ -923,4 +923,35 @@ TEST_F( CmisMediaOverride, DuringAReloadOnlyTheOverrideIsWritten ) {
    EXPECT_FALSE( c.hasOper( Op::modulePresenceChange ) );
 }
 
+// The pin status reads the hardware status the holder has at each report,
+// as what that object is: an SFP-DD status put in the place of another gives
+// its six extra lines, and the other put back gives none (they stay).
+TEST( CmisPinManager, AReplacedHardwareStatusIsReadAsItsOwnKind ) {
+   auto const osfp = Vyr::make< Hardware::Moduvar::OsfpControllerStatus >( "Ethernet1" );
+   auto const dd = Vyr::make< Hardware::Moduvar::SfpDdControllerStatus >( "Ethernet1" );
+   osfp->generationIdIs( 3 );
+   dd->generationIdIs( 4 );
+   dd->txDisableIs( true );
+   dd->speed2Is( true );
+   auto const holder = Vyr::make< CmisHwSpecificControllerHolder >( "Ethernet1" );
+   holder->hwStatusIs( osfp );
+   auto const status = Vyr::make< CmisHwAgnosticControllerStatus >( "Ethernet1" );
+   auto const sm = CmisHwPinManagerCreatorSm::CmisHwPinManagerCreatorSmIs(
+      "Ethernet1", Xcvr::XcvrType::osfp, nullptr, status, holder );
+   EXPECT_EQ( status->generationId(), 3u );
+   EXPECT_FALSE( status->txDisable() );
+
+   holder->hwStatusIs( dd );
+   sm->handleHwStatus();
+   EXPECT_EQ( status->generationId(), 4u );
+   EXPECT_TRUE( status->txDisable() );
+   EXPECT_TRUE( status->speed2() );
+
+   dd->txDisableIs( false );
+   holder->hwStatusIs( osfp );
+   sm->handleHwStatus();
+   EXPECT_EQ( status->generationId(), 3u );
+   EXPECT_TRUE( status->txDisable() );
+}
+
 } // namespace

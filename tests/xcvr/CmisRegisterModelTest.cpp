@@ -9,6 +9,38 @@ namespace {
 
 using namespace Xcvr;
 
+// ---------------------------------------------------------------- raw store
+
+// The store finds each page where it is now, however often the same pages
+// were looked up before: a page removed is gone, a page put back holds its
+// new bytes, a write under another name of a page lands in it, and more
+// pages than were looked up last are each their own.
+TEST( CmisRawStore, PagesAreFoundWhereTheyAreNow ) {
+   auto raw = cmisRawEepromContentsFactory( "slot" );
+   auto const lower = CmisBankAndPage::lowerMemory();
+   CmisBankAndPage const p11{ 0, 0x11 };
+   raw->memoryIs( lower, Pelin::Bytes( 128, 1 ) );
+   raw->memoryIs( p11, Pelin::Bytes( 128, 2 ) );
+   for ( int i = 0; i < 3; ++i ) ASSERT_TRUE( raw->memoryPtr( lower ) && raw->memoryPtr( p11 ) );
+   Pelin::Bytes const one{ 7 };
+   raw->memoryDel( p11 );
+   EXPECT_EQ( raw->memoryPtr( p11 ), nullptr );
+   EXPECT_FALSE( raw->memorySpliceIs( p11, 0, one ) );
+   raw->memoryIs( p11, Pelin::Bytes( 128, 3 ) );
+   EXPECT_EQ( raw->memory( p11 ), Pelin::Bytes( 128, 3 ) );
+   EXPECT_TRUE( raw->memorySpliceIs( { CmisBankAndPage::noBank, 0x11 }, 5, one ) );  // kept as bank 0
+   EXPECT_EQ( raw->memoryPtr( p11 )->at( 5 ), 7 );
+   raw->memoryIs( { 0, 0x10 }, Pelin::Bytes( 128, 4 ) );
+   raw->memoryIs( { 0, 0x12 }, Pelin::Bytes( 128, 5 ) );
+   EXPECT_EQ( raw->memoryPtr( lower )->at( 0 ), 1 );
+   EXPECT_EQ( raw->memoryPtr( { 0, 0x10 } )->at( 0 ), 4 );
+   EXPECT_EQ( raw->memoryPtr( { 0, 0x12 } )->at( 0 ), 5 );
+   EXPECT_EQ( raw->memoryPtr( p11 )->at( 0 ), 3 );
+   raw->memoryDelAll();
+   EXPECT_EQ( raw->memoryPtr( lower ), nullptr );
+   EXPECT_EQ( raw->memoryPtr( p11 ), nullptr );
+}
+
 // ---------------------------------------------------------------- control sets
 
 // Each tuning field of a lane lands in its own register nibble (or bit) of
@@ -203,7 +235,10 @@ TEST( CmisParserPage11h, ReceiverOutputValueFollowsOutputStatusAndAutoSquelch ) 
 // never saw the earlier bytes makes of the same memory: the bytes of one
 // lane changing, none changing, every field cleared by a full decode in
 // between, the auto-squelch setting changing under unchanged flag bytes,
-// the other option, and the active control set read again unchanged.
+// the other option, the active control set read again unchanged, a lane's
+// data-path state and configuration code changing after unchanged polls,
+// and the page decoded whole from other bytes between two polls of the
+// same bytes.
 TEST( CmisParserPage11h, PolledAreasDecodeAsFromScratchAfterEveryPoll ) {
    Pelin::Bytes page11( 128, 0 );
    page11[ 132 - 128 ] = 0xFF;  // every receiver output valid
@@ -228,12 +263,16 @@ TEST( CmisParserPage11h, PolledAreasDecodeAsFromScratchAfterEveryPoll ) {
          EXPECT_EQ( d->txOutputStatus( lane ), fresh->txOutputStatus( lane ) );
          EXPECT_EQ( d->rxOutputAmplitude( lane ), fresh->rxOutputAmplitude( lane ) );
          EXPECT_EQ( d->txInputEqualization( lane ), fresh->txInputEqualization( lane ) );
+         EXPECT_EQ( d->dataPathState( lane ), fresh->dataPathState( lane ) );
+         EXPECT_EQ( d->configErrorCode( lane ), fresh->configErrorCode( lane ) );
       }
    };
    auto const poll = [ & ]( std::uint8_t option ) {
       raw->memoryIs( { 0, 0x11 }, page11 );
+      parser->parseDataPathStates();
       parser->parseLaneFlags( option );
       parser->parseActiveControlSet();
+      parser->parseConfigErrorCodes();
    };
 
    poll( 0 );
@@ -274,6 +313,25 @@ TEST( CmisParserPage11h, PolledAreasDecodeAsFromScratchAfterEveryPoll ) {
    poll( 1 );
    expectAsFromScratch( 1, "active control set unchanged after a full decode" );
    EXPECT_EQ( d->rxOutputAmplitude( 3 ), 5 );
+
+   page11[ 130 - 128 ] = 0x40;  // lane 5: DataPathActivated
+   page11[ 203 - 128 ] = 0x30;  // lane 3: rejected, invalid application
+   poll( 1 );
+   expectAsFromScratch( 1, "data-path state and configuration code changed" );
+   EXPECT_EQ( d->dataPathState( 5 ), 4 );
+   EXPECT_EQ( d->configErrorCode( 3 ), CmisConfigErrorCode::configRejectedInvalidAppSel );
+
+   auto other = page11;
+   other[ 130 - 128 ] = 0x00;
+   other[ 203 - 128 ] = 0x10;
+   raw->memoryIs( { 0, 0x11 }, other );
+   parser->reparseArea( CmisRegAddr::upper( 0, 0x11, 128, 128 ) );
+   EXPECT_EQ( d->dataPathState( 5 ), 0 );
+   EXPECT_EQ( d->configErrorCode( 3 ), CmisConfigErrorCode::configSuccess );
+   poll( 1 );  // the bytes of the poll before again
+   expectAsFromScratch( 1, "page decoded whole from other bytes in between" );
+   EXPECT_EQ( d->dataPathState( 5 ), 4 );
+   EXPECT_EQ( d->configErrorCode( 3 ), CmisConfigErrorCode::configRejectedInvalidAppSel );
 }
 
 TEST( CmisParserLower, ModuleStateFollowsSplicedByte ) {
