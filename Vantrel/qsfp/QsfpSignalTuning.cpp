@@ -129,14 +129,46 @@ bool isQsfp100gKvrCwdm4( Xcvr::QsfpNewStatus const & status ) {
    return re2::RE2::FullMatch( v.vendorPn, partNumber );
 }
 
+namespace {
+
+// The map already holds these codes for lanes 0-3: setting them changes
+// nothing.
+template< class M >
+bool holdsLanes( M const & m, Xcvr::Sff8436TuningEntry const & e ) {
+   auto it = m.begin();
+   for ( Xcvr::LaneId l = 0; l < 4; ++l, ++it ) {
+      if ( it == m.end() || it->first != l || it->second != e.lane( l ) ) return false;
+   }
+   return true;
+}
+
+} // namespace
+
 void processTuningValues( TuningValueKind kind, std::vector< std::uint8_t > const & buf,
                           Xcvr::QsfpNewStatus & status ) {
    for ( std::size_t g = 0; g < 3 && ( g + 1 ) * 4 <= buf.size(); ++g ) {
       auto e = TuningParamSerialization::deserializeGroup( std::span( buf.data() + g * 4, 4 ) );
       if ( !e ) continue;
+      bool const dflt = kind == TuningValueKind::moduleDefault;
+      bool held = false;
+      switch ( e->type ) {
+       case TuningType::txInputEqualization:
+         held = holdsLanes( dflt ? status.defaultTxInputEqualizationMap() : status.curTxInputEqualizationMap(),
+                            e->entry );
+         break;
+       case TuningType::rxOutputPreEmphasis:
+         held = holdsLanes( dflt ? status.defaultRxOutputPreEmphasisMap() : status.curRxOutputPreEmphasisMap(),
+                            e->entry );
+         break;
+       case TuningType::rxOutputAmplitude:
+         held = holdsLanes( dflt ? status.defaultRxOutputAmplitudeMap() : status.curRxOutputAmplitudeMap(),
+                            e->entry );
+         break;
+       default: break;
+      }
+      if ( held ) continue;
       for ( Xcvr::LaneId l = 0; l < 4; ++l ) {
          std::uint8_t const code = e->entry.lane( l );
-         bool const dflt = kind == TuningValueKind::moduleDefault;
          switch ( e->type ) {
           case TuningType::txInputEqualization:
             dflt ? status.defaultTxInputEqualizationIs( l, code ) : status.curTxInputEqualizationIs( l, code );
@@ -286,11 +318,18 @@ void QsfpSignalTuning::doMaybeUpdateSignalConditioning( Hardware::UbokRequest & 
 }
 
 void QsfpSignalTuning::collectReads( Hardware::UbokRequest const & r ) {
+   // The bytes read go into a copy of the buffer's contents (the positions
+   // in use lie within them), stored back at once.
+   Pelin::Bytes bytes;
+   bool read = false;
    for ( auto const & [ op, pos ] : readOps_ ) {
       if ( buf_ && op < r.ops().size() && !r.ops()[ op ].data.empty() && pos < buf_->length() ) {
-         buf_->dataIs( static_cast< std::uint32_t >( pos ), { r.ops()[ op ].data[ 0 ] } );
+         if ( !read ) bytes = buf_->data();
+         read = true;
+         bytes[ pos ] = r.ops()[ op ].data[ 0 ];
       }
    }
+   if ( read ) buf_->dataIs( 0, bytes );
    readOps_.clear();
 }
 
