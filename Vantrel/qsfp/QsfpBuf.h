@@ -37,6 +37,12 @@ inline Pelin::Bytes qsfpBufBytes( Vyr::Ptr< Hal::Buf > const & b ) {
 // theirs.
 inline void qsfpBufFill( Hal::Buf & b, Pelin::Bytes const & bytes ) {
    auto const size = b.size();
+   if ( bytes.size() == size ) {
+      // They cover the whole buffer: nothing to zero first.
+      b.dataIs( 0, bytes );
+      b.lengthIs( size );
+      return;
+   }
    b.sizeIs( 0 );
    b.sizeIs( size );
    b.dataIs( 0, bytes );

@@ -38,6 +38,19 @@ Xcvr::XcvrThresholdSet temperatures( Xcvr::Sff8436RawThresholds const & raw ) {
    return t;
 }
 
+// The data-path byte's buffer holding exactly these bytes (qsfpBufFill),
+// the buffer given its one byte first when it has another size.
+void dataPathBufferIs( QsfpPlusCtrlSm & sm, Pelin::Bytes const & bytes ) {
+   auto const & held = sm.qsfpLsDataPathBuffer();
+   Hal::Buf & b = held && held->size() == 1 ? *held : *sm.qsfpLsDataPathBufferIs( 1 );
+   if ( bytes.size() != 1 ) {
+      qsfpBufFill( b, bytes );
+      return;
+   }
+   b.dataIs( 0, bytes );
+   if ( b.length() != 1 ) b.lengthIs( 1 );
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- configuration
@@ -91,42 +104,61 @@ std::uint8_t QsfpPlusCtrlSm::generateQsfpLsLaneEnabledMap() const {
 }
 
 // ---------------------------------------------------------------- status
+// The entry found in place, without a key made for the look-up; made by
+// statusIs only when missing.
 Vyr::Ptr< LineSystem::LineSystemStatus > QsfpPlusCtrlSm::lineSystemStatus() const {
-   if ( !h_.lineSystemStatusDir ) return {};
-   static std::string const none;
-   std::string const & slot = h_.status ? h_.status->name() : none;
-   if ( slot != lsSlotName_ || lsPortName_.empty() ) {
-      lsSlotName_ = slot;
-      lsPortName_ = xcvrSlotToPortName( slot );
+   auto const & dir = h_.lineSystemStatusDir;
+   if ( !dir ) return {};
+   if ( lsSlotStatus_ != h_.status.ptr() || lsPortName_.empty() ) {
+      static std::string const none;
+      std::string const & slot = h_.status ? h_.status->name() : none;
+      lsSlotStatus_ = h_.status.ptr();
+      if ( slot != lsSlotName_ || lsPortName_.empty() ) {
+         lsSlotName_ = slot;
+         lsPortName_ = xcvrSlotToPortName( slot );
+      }
    }
-   return h_.lineSystemStatusDir->statusIs( lsPortName_ );
+   auto const & entries = dir->statusMap();
+   auto const it = entries.find( lsPortName_ );
+   if ( it != entries.end() && it->second ) return it->second;
+   return dir->statusIs( lsPortName_ );
 }
 
 // Page 00h again, then byte 230, at the end of the poll being built.
 void QsfpPlusCtrlSm::doSetupQsfpLsDataPathRead() {
-   qsfpBufFill( *qsfpLsDataPathBufferIs( 1 ), { 0 } );
+   static Pelin::Bytes const zero{ 0 };
+   dataPathBufferIs( *this, zero );
    writeOp( pageSelectAddr, pageSelectZero() );
    ops_.qsfpLsDataPath = readOp( Xcvr::qsfpLsDataPathByte, 1 );
 }
 
 // The stages' data-path states as the poll read them; every poll is one
-// event of each stage's statistics, a changed one counting.
+// event of each stage's statistics, a changed one counting (an unchanged
+// state leaves its statistics as they are).
 void QsfpPlusCtrlSm::doUpdateQsfpLsStatus() {
    QSFP_SM_TRACE( "doUpdateQsfpLsStatus" );
    auto ls = lineSystemStatus();
-   auto const b = result( ops_.qsfpLsDataPath );
-   if ( ls && !b.empty() ) {
-      qsfpBufFill( *qsfpLsDataPathBufferIs( 1 ), b );
-      auto const oldBooster = ls->boosterState();
-      auto const oldPreAmp = ls->preAmpState();
-      ls->boosterStateIs( Xcvr::valueToDataPathState( static_cast< std::uint8_t >( b[ 0 ] >> 4 ) ) );
-      ls->preAmpStateIs( Xcvr::valueToDataPathState( static_cast< std::uint8_t >( b[ 0 ] & 0x0F ) ) );
-      Vyr::Seconds const t = now();
+   auto const & ops = h_.smbusRequest->ops();
+   if ( !ls || ops_.qsfpLsDataPath >= ops.size() ) return;
+   auto const & b = ops[ ops_.qsfpLsDataPath ].data;
+   if ( b.empty() ) return;
+   dataPathBufferIs( *this, b );
+   auto const oldBooster = ls->boosterState();
+   auto const oldPreAmp = ls->preAmpState();
+   ls->boosterStateIs( Xcvr::valueToDataPathState( static_cast< std::uint8_t >( b[ 0 ] >> 4 ) ) );
+   ls->preAmpStateIs( Xcvr::valueToDataPathState( static_cast< std::uint8_t >( b[ 0 ] & 0x0F ) ) );
+   bool const boosterChanged = ls->boosterState() != oldBooster;
+   bool const preAmpChanged = ls->preAmpState() != oldPreAmp;
+   if ( !boosterChanged && !preAmpChanged ) return;
+   Vyr::Seconds const t = now();
+   if ( boosterChanged ) {
       auto booster = ls->boosterStateChange();
-      booster.updateIs( Zumb::Event{ ls->boosterState() != oldBooster, t } );
+      booster.updateIs( Zumb::Event{ true, t } );
       ls->boosterStateChangeIs( booster );
+   }
+   if ( preAmpChanged ) {
       auto preAmp = ls->preAmpStateChange();
-      preAmp.updateIs( Zumb::Event{ ls->preAmpState() != oldPreAmp, t } );
+      preAmp.updateIs( Zumb::Event{ true, t } );
       ls->preAmpStateChangeIs( preAmp );
    }
 }
@@ -137,13 +169,16 @@ void QsfpPlusCtrlSm::doProcessQsfpLsLaserTemperature() {
    if ( !ls ) return;
    std::size_t const off = Xcvr::QsfpLsLaserTemperatureMonitoringContents::first - Xcvr::Sff8436MonitorContents::first;
    auto const & dom = domData_->data();
-   std::vector< std::uint8_t > block( dom.begin() + static_cast< std::ptrdiff_t >( off ),
-                                      dom.begin() + static_cast< std::ptrdiff_t >(
-                                                            off + Xcvr::QsfpLsLaserTemperatureMonitoringContents::size ) );
-   Xcvr::QsfpLsLaserTemperatureMonitoringContents const m( block );
+   // Big-endian words of the block: the booster's first, the pre-amplifier's
+   // second (0 past the end of the data).
+   auto word = [ & ]( std::size_t i ) -> std::uint16_t {
+      std::size_t const at = off + i;
+      if ( at + 1 >= dom.size() || i + 1 >= Xcvr::QsfpLsLaserTemperatureMonitoringContents::size ) return 0;
+      return static_cast< std::uint16_t >( ( dom[ at ] << 8 ) | dom[ at + 1 ] );
+   };
    Xcvr::CmisAuxInfo temp;
-   temp.aux1 = Xcvr::decodeDomICTemperature( m.preAmpLaserTemperature() );
-   temp.aux2 = Xcvr::decodeDomICTemperature( m.boosterLaserTemperature() );
+   temp.aux1 = Xcvr::decodeDomICTemperature( word( 2 ) );
+   temp.aux2 = Xcvr::decodeDomICTemperature( word( 0 ) );
    temp.aux3 = 0.0;
    ls->ampLaserTemperatureIs( temp );
 }

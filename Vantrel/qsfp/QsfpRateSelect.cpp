@@ -45,16 +45,10 @@ namespace {
 // The entry of dir named after the first interface; the one kept while
 // neither the name nor the directory's entries moved since its look-up.
 template< class T, class D, class Names >
-Vyr::Ptr< T const > firstIntfEntry( Names const & names, D const & dir, KeptEntryLookUp< T > & kept ) {
+Vyr::Ptr< T const > firstIntfEntry( Names const & names, D const & dir, KeptEntryLookUp< T const > & kept ) {
    auto n = names.find( 0 );
    if ( n == names.end() || n->second.empty() || !dir ) return nullptr;
-   if ( kept.dir != dir.ptr() || kept.generation != dir->entitiesGeneration() || kept.name != n->second ) {
-      kept.entity = Vyr::ptrCast< T const >( dir->entityPtr( n->second ) );
-      kept.dir = dir.ptr();
-      kept.generation = dir->entitiesGeneration();
-      kept.name = n->second;
-   }
-   return kept.entity;
+   return keptEntry( *dir, n->second, kept );
 }
 
 } // namespace
@@ -79,12 +73,16 @@ bool QsfpPlusCtrlSm::doCheckRateSelectConfigurationNeeded() {
               name() );
       return false;
    }
+   // The link mode read once: isForcedSpeed200G4AndAbove and
+   // isForcedSpeed100GAndAbove of it.
    auto const m = cfg->linkMode();
+   bool const forced200G4 = m == 22 || m == 21 || m == 20 || m == 18;
+   bool const forced100G = m == 14 || forced200G4;
    Xcvr::SerdesSpeed want = 1;
-   if ( ( isForcedSpeed200G4AndAbove( cfg ) && capable( *phy, 18 ) ) || ( m == 16 && capable( *phy, 16 ) ) ||
+   if ( ( forced200G4 && capable( *phy, 18 ) ) || ( m == 16 && capable( *phy, 16 ) ) ||
         ( m == 13 && capable( *phy, 13 ) ) ) {
       want = 3;
-   } else if ( ( isForcedSpeed100GAndAbove( cfg ) && capable( *phy, 14 ) ) || ( m == 12 && capable( *phy, 12 ) ) ||
+   } else if ( ( forced100G && capable( *phy, 14 ) ) || ( m == 12 && capable( *phy, 12 ) ) ||
                ( m == 10 && capable( *phy, 10 ) ) ) {
       want = 2;
    }

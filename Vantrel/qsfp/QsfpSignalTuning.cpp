@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include <array>
+
 namespace Moduvar {
 
 namespace {
@@ -12,34 +14,6 @@ using Xcvr::TuningType;
 using Xcvr::TuningValue;
 
 std::uint64_t addrA0( std::uint8_t reg ) { return Hardware::ubokAddr( QsfpSignalTuning::deviceA0, reg ); }
-
-std::uint8_t defaultOf( Xcvr::QsfpNewStatus const & st, TuningType t, Xcvr::LaneId l ) {
-   switch ( t ) {
-    case TuningType::txInputEqualization: return st.defaultTxInputEqualization( l ).value_or( 0 );
-    case TuningType::rxOutputPreEmphasis: return st.defaultRxOutputPreEmphasis( l ).value_or( 0 );
-    case TuningType::rxOutputAmplitude: return st.defaultRxOutputAmplitude( l ).value_or( 0 );
-    default: return 0;
-   }
-}
-
-TuningValue exceptionOf( Xcvr::QsfpNewStatus const & st, TuningType t, Xcvr::LaneId l ) {
-   switch ( t ) {
-    case TuningType::txInputEqualization: return st.txInputEqualizationException( l ).value_or( TuningValue{} );
-    case TuningType::rxOutputPreEmphasis: return st.rxOutputPreEmphasisException( l ).value_or( TuningValue{} );
-    case TuningType::rxOutputAmplitude: return st.rxOutputAmplitudeException( l ).value_or( TuningValue{} );
-    default: return {};
-   }
-}
-
-TuningValue slotOf( Xcvr::QsfpConfig const * cfg, TuningType t, Xcvr::LaneId l ) {
-   if ( !cfg ) return {};
-   switch ( t ) {
-    case TuningType::txInputEqualization: return cfg->txInputEqualization( l ).value_or( TuningValue{} );
-    case TuningType::rxOutputPreEmphasis: return cfg->rxOutputPreEmphasis( l ).value_or( TuningValue{} );
-    case TuningType::rxOutputAmplitude: return cfg->rxOutputAmplitude( l ).value_or( TuningValue{} );
-    default: return {};
-   }
-}
 
 Xcvr::LaneTuningParameter cliOf( Xcvr::XcvrConfigCli const * cli, Xcvr::LaneId l ) {
    return cli ? cli->slotTuningParams( l ).value_or( Xcvr::LaneTuningParameter{} ) : Xcvr::LaneTuningParameter{};
@@ -88,11 +62,43 @@ Xcvr::Sff8436TuningPtr getTuningEntry( TuningSources const & s, TuningType t, bo
    // a control of that type, without making one.
    if ( t > TuningType::rxOutputAmplitude || !s.status ) return nullptr;
    std::uint8_t const maxCode = Xcvr::Sff8436Tuning( t, {} ).maxValue();
+   auto const & st = *s.status;
+   // The four lanes' values of each source, each map walked once.
+   std::array< TuningValue, 4 > cli{}, slot{}, exception{};
+   std::array< std::uint8_t, 4 > moduleDefault{};
+   auto const gather = []( auto const & m, auto & out, auto pick ) {
+      for ( auto const & [ l, v ] : m ) {
+         if ( l >= out.size() ) break;
+         out[ l ] = pick( v );
+      }
+   };
+   auto const same = []( auto const & v ) { return v; };
+   if ( s.cli ) {
+      gather( s.cli->slotTuningParamsMap(), cli, [ t ]( Xcvr::LaneTuningParameter const & p ) { return p.value( t ); } );
+   }
+   switch ( t ) {
+    case TuningType::txInputEqualization:
+      if ( s.config ) gather( s.config->txInputEqualizationMap(), slot, same );
+      gather( st.defaultTxInputEqualizationMap(), moduleDefault, same );
+      gather( st.txInputEqualizationExceptionMap(), exception, same );
+      break;
+    case TuningType::rxOutputPreEmphasis:
+      if ( s.config ) gather( s.config->rxOutputPreEmphasisMap(), slot, same );
+      gather( st.defaultRxOutputPreEmphasisMap(), moduleDefault, same );
+      gather( st.rxOutputPreEmphasisExceptionMap(), exception, same );
+      break;
+    case TuningType::rxOutputAmplitude:
+      if ( s.config ) gather( s.config->rxOutputAmplitudeMap(), slot, same );
+      gather( st.defaultRxOutputAmplitudeMap(), moduleDefault, same );
+      gather( st.rxOutputAmplitudeExceptionMap(), exception, same );
+      break;
+    default: break;
+   }
    Xcvr::Sff8436TuningEntry e;
-   for ( Xcvr::LaneId l = 0; l < lanesOf( *s.status ); ++l ) {
-      auto const cli = cliOf( s.cli.ptr(), l ).value( t );
-      e.laneIs( l, getTuningValByType( cli, slotOf( s.config.ptr(), t, l ), defaultOf( *s.status, t, l ),
-                                       exceptionOf( *s.status, t, l ), supported, maxCode, policy ) );
+   unsigned const lanes = lanesOf( st );
+   for ( Xcvr::LaneId l = 0; l < lanes; ++l ) {
+      e.laneIs( l, getTuningValByType( cli[ l ], slot[ l ], moduleDefault[ l ], exception[ l ], supported, maxCode,
+                                       policy ) );
    }
    return Xcvr::sff8436TuningFactory( t, e );
 }
@@ -129,14 +135,46 @@ bool isQsfp100gKvrCwdm4( Xcvr::QsfpNewStatus const & status ) {
    return re2::RE2::FullMatch( v.vendorPn, partNumber );
 }
 
+namespace {
+
+// The map already holds these codes for lanes 0-3: setting them changes
+// nothing.
+template< class M >
+bool holdsLanes( M const & m, Xcvr::Sff8436TuningEntry const & e ) {
+   auto it = m.begin();
+   for ( Xcvr::LaneId l = 0; l < 4; ++l, ++it ) {
+      if ( it == m.end() || it->first != l || it->second != e.lane( l ) ) return false;
+   }
+   return true;
+}
+
+} // namespace
+
 void processTuningValues( TuningValueKind kind, std::vector< std::uint8_t > const & buf,
                           Xcvr::QsfpNewStatus & status ) {
    for ( std::size_t g = 0; g < 3 && ( g + 1 ) * 4 <= buf.size(); ++g ) {
       auto e = TuningParamSerialization::deserializeGroup( std::span( buf.data() + g * 4, 4 ) );
       if ( !e ) continue;
+      bool const dflt = kind == TuningValueKind::moduleDefault;
+      bool held = false;
+      switch ( e->type ) {
+       case TuningType::txInputEqualization:
+         held = holdsLanes( dflt ? status.defaultTxInputEqualizationMap() : status.curTxInputEqualizationMap(),
+                            e->entry );
+         break;
+       case TuningType::rxOutputPreEmphasis:
+         held = holdsLanes( dflt ? status.defaultRxOutputPreEmphasisMap() : status.curRxOutputPreEmphasisMap(),
+                            e->entry );
+         break;
+       case TuningType::rxOutputAmplitude:
+         held = holdsLanes( dflt ? status.defaultRxOutputAmplitudeMap() : status.curRxOutputAmplitudeMap(),
+                            e->entry );
+         break;
+       default: break;
+      }
+      if ( held ) continue;
       for ( Xcvr::LaneId l = 0; l < 4; ++l ) {
          std::uint8_t const code = e->entry.lane( l );
-         bool const dflt = kind == TuningValueKind::moduleDefault;
          switch ( e->type ) {
           case TuningType::txInputEqualization:
             dflt ? status.defaultTxInputEqualizationIs( l, code ) : status.curTxInputEqualizationIs( l, code );
@@ -286,11 +324,18 @@ void QsfpSignalTuning::doMaybeUpdateSignalConditioning( Hardware::UbokRequest & 
 }
 
 void QsfpSignalTuning::collectReads( Hardware::UbokRequest const & r ) {
+   // The bytes read go into a copy of the buffer's contents (the positions
+   // in use lie within them), stored back at once.
+   Pelin::Bytes bytes;
+   bool read = false;
    for ( auto const & [ op, pos ] : readOps_ ) {
       if ( buf_ && op < r.ops().size() && !r.ops()[ op ].data.empty() && pos < buf_->length() ) {
-         buf_->dataIs( static_cast< std::uint32_t >( pos ), { r.ops()[ op ].data[ 0 ] } );
+         if ( !read ) bytes = buf_->data();
+         read = true;
+         bytes[ pos ] = r.ops()[ op ].data[ 0 ];
       }
    }
+   if ( read ) buf_->dataIs( 0, bytes );
    readOps_.clear();
 }
 

@@ -190,17 +190,25 @@ void QsfpPlusCtrlSm::doProcessStatus() {
    }
 
    // Which lanes carry an interface, and which of those run (wanted only
-   // for the lane masks of a flag that is up, or for the traces).
+   // for the lane masks of a flag that is up, or for the traces). The lanes
+   // carrying an interface follow the interface names alone: while those
+   // stand, the last ones found serve.
    bool const masksWanted = laneMasksWanted();
    std::uint8_t activeLanes = 0, subintfsPresent = 0;
-   for ( auto const & [ lane, intf ] : ethNameMap() ) {
-      std::uint8_t l = qsfpLane( intf ).value_or( 0 );
-      subintfsPresent |= static_cast< std::uint8_t >( 1u << l );
-      if ( !masksWanted ) continue;
-      auto phy = h_.ethIntfStatusDir ? Vyr::ptrCast< Interface::EthPhyIntfStatus const >(
-                                          h_.ethIntfStatusDir->entityPtr( intf ) )
-                                     : Vyr::Ptr< Interface::EthPhyIntfStatus const >();
-      if ( phy && phy->active() ) activeLanes |= static_cast< std::uint8_t >( 1u << l );
+   if ( !masksWanted && subintfsPresentChanges_ == intfNameChanges_ ) {
+      subintfsPresent = subintfsPresent_;
+   } else {
+      for ( auto const & [ lane, intf ] : ethNameMap() ) {
+         std::uint8_t l = qsfpLane( intf ).value_or( 0 );
+         subintfsPresent |= static_cast< std::uint8_t >( 1u << l );
+         if ( !masksWanted ) continue;
+         auto phy = h_.ethIntfStatusDir ? Vyr::ptrCast< Interface::EthPhyIntfStatus const >(
+                                             h_.ethIntfStatusDir->entityPtr( intf ) )
+                                        : Vyr::Ptr< Interface::EthPhyIntfStatus const >();
+         if ( phy && phy->active() ) activeLanes |= static_cast< std::uint8_t >( 1u << l );
+      }
+      subintfsPresent_ = subintfsPresent;
+      subintfsPresentChanges_ = intfNameChanges_;
    }
    if ( tr.enabled( 9 ) ) {
       auto lanesText = []( std::uint8_t v ) {
@@ -267,8 +275,12 @@ void QsfpPlusCtrlSm::doPublishIntfFaultStatus( std::uint8_t activeLanes, std::ui
    using TF = Interface::TxFaultStatus;
    Vyr::Seconds const t = now();
    bool const masksWanted = laneMasksWanted();
-   for ( auto const & [ link, intf ] : h_.config->linkMap() ) {
-      auto eixs = Vyr::ptrCast< Interface::EthIntfXcvrStatus >( h_.intfXcvrStatusDir->entityPtr( intf ) );
+   auto const & links = h_.config->linkMap();
+   if ( intfXcvrStatuses_.size() < links.size() ) intfXcvrStatuses_.resize( links.size() );
+   std::size_t i = 0;
+   for ( auto const & [ link, intf ] : links ) {
+      // Held by value: the entity outlives whatever its watchers do.
+      auto const eixs = keptEntry( *h_.intfXcvrStatusDir, intf, intfXcvrStatuses_[ i++ ] );
       if ( !eixs ) continue;
       std::uint8_t const m = masksWanted ? intfLaneMask( intf, activeLanes, subintfsPresent ) : 0;
       VTRACE( tr, 9, "ethName:{} lane:{} laneMask:{}", intf, unsigned( qsfpLane( intf ).value_or( 0 ) ),

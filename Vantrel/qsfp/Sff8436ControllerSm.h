@@ -48,6 +48,8 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -258,8 +260,21 @@ struct KeptEntryLookUp {
    void const * dir = nullptr;
    std::uint64_t generation = 0;
    std::string name;
-   Vyr::Ptr< T const > entity;
+   Vyr::Ptr< T > entity;
 };
+
+// The entry of dir named name as a T (none when absent or of another type):
+// the one kept unless the directory, its entries or the name moved since.
+template< class T, class D >
+Vyr::Ptr< T > const & keptEntry( D const & dir, std::string const & name, KeptEntryLookUp< T > & kept ) {
+   if ( kept.dir != &dir || kept.generation != dir.entitiesGeneration() || kept.name != name ) {
+      kept.entity = Vyr::ptrCast< T >( dir.entityPtr( name ) );
+      kept.dir = &dir;
+      kept.generation = dir.entitiesGeneration();
+      kept.name = name;
+   }
+   return kept.entity;
+}
 
 class QsfpPlusCtrlSm : public Vyr::Entity {
  public:
@@ -690,15 +705,23 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
       std::array< LaneMapStart, 4 > starts;
       std::unique_ptr< Vantrel::AttributeChangeFlag > configChanged;
    } laneMapRecord_;
-   // The line-system status's port name, made for the slot name beside it
-   // (a poll looks the status up several times).
+   // The line-system status's port name, made for the slot name beside it,
+   // for the hardware status whose name that was (a poll looks the status up
+   // several times).
    mutable std::string lsSlotName_, lsPortName_;
+   mutable Vyr::PtrInterface const * lsSlotStatus_ = nullptr;
    // Counted changes of the reactor collections and of the interface names.
    std::uint64_t intfReactorChanges_ = 0, intfNameChanges_ = 0;
    bool laneMapAsRecorded() const;
    // The first interface's configuration and PHY status, by name.
-   mutable KeptEntryLookUp< Interface::EthPhyIntfConfig > firstIntfConfig_;
-   mutable KeptEntryLookUp< Interface::EthPhyIntfStatus > firstIntfPhyStatus_;
+   mutable KeptEntryLookUp< Interface::EthPhyIntfConfig const > firstIntfConfig_;
+   mutable KeptEntryLookUp< Interface::EthPhyIntfStatus const > firstIntfPhyStatus_;
+   // The transceiver status of each interface of the link map, in its order.
+   std::vector< KeptEntryLookUp< Interface::EthIntfXcvrStatus > > intfXcvrStatuses_;
+   // The lanes that carry an interface, as worked out from the interface
+   // names at intfNameChanges_ == subintfsPresentChanges_ (none yet: unset).
+   std::optional< std::uint64_t > subintfsPresentChanges_;
+   std::uint8_t subintfsPresent_ = 0;
 };
 
 // The scoped trace of the controller's handlers: "In  {} {} st:{}" on entry

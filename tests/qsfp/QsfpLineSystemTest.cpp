@@ -237,6 +237,58 @@ TEST_F( QsfpLineSystem, EveryPollReadsByte230AfterSelectingPage00hAndPublishesIt
    EXPECT_EQ( ls->preAmpState(), DP::dataPathDeactivated ) << "code 1 in bits 3-0";
 }
 
+// The port's entry taken out after a steady stretch (with the directory's
+// notifications on or off) is made again by the next poll, and one put in
+// its place is the one the polls publish into.
+struct EntryCase {
+   char const * name;
+   bool notifications;
+   bool putBack;  // the test puts a fresh entry in itself
+};
+
+class QsfpLineSystemEntry : public QsfpLineSystem, public ::testing::WithParamInterface< EntryCase > {};
+
+TEST_P( QsfpLineSystemEntry, TakenOutOrReplacedIsPublishedAgain ) {
+   auto const & c = GetParam();
+   startWith( amplifier );
+   bringUp();
+   module().dataPathStatesHold( 0x41 );
+   host().runFor( 10.0 );
+   auto const old = lsStatus();
+   ASSERT_TRUE( old );
+   ASSERT_EQ( old->boosterState(), DP::dataPathActivated );
+   auto dir = lsStatusDir();
+   dir->hasNotificationActiveIs( c.notifications );
+   dir->statusDel( "Port1" );
+   Vyr::Ptr< LineSystem::LineSystemStatus > fresh;
+   if ( c.putBack ) fresh = dir->statusIs( "Port1" );
+   dir->hasNotificationActiveIs( true );
+   host().runFor( 7.0 );
+   auto const now = lsStatus();
+   ASSERT_TRUE( now );
+   EXPECT_NE( now, old );
+   if ( c.putBack ) {
+      EXPECT_EQ( now, fresh );
+   }
+   EXPECT_EQ( now->boosterState(), DP::dataPathActivated );
+   EXPECT_EQ( now->preAmpState(), DP::dataPathDeactivated );
+   EXPECT_DOUBLE_EQ( now->ampLaserTemperature().aux1, 40.25 );
+   // Later changes reach the entry in the directory alone.
+   module().dataPathStatesHold( 0x42 );
+   host().runFor( 2.5 );
+   EXPECT_EQ( now->preAmpState(), DP::dataPathInit );
+   EXPECT_EQ( old->preAmpState(), DP::dataPathDeactivated );
+}
+
+EntryCase const entryCases[] = {
+   { "TakenOut", true, false },
+   { "TakenOutUnheard", false, false },
+   { "Replaced", true, true },
+   { "ReplacedUnheard", false, true },
+};
+INSTANTIATE_TEST_SUITE_P( Cases, QsfpLineSystemEntry, ::testing::ValuesIn( entryCases ),
+                          []( auto const & i ) { return std::string( i.param.name ); } );
+
 TEST_F( QsfpLineSystem, ConfigurationAttachedAgainOrDroppedAsTheAgentHandsItOver ) {
    startWith( amplifier );
    auto cfg = lsConfig();

@@ -101,6 +101,37 @@ TEST_F( QsfpMonitor, TxFaultRaisedAndClearedReachesTheInterfaceWithItsCounts ) {
    EXPECT_EQ( x->localFaultStatusChanges(), 1u );
 }
 
+// An interface's transceiver status put in anew after a steady stretch, with
+// the directory's notifications on or off, is the one the next poll writes.
+class QsfpMonitorReplacedIntfStatus : public QsfpMonitor, public ::testing::WithParamInterface< bool > {};
+
+TEST_P( QsfpMonitorReplacedIntfStatus, IsWrittenByTheNextPoll ) {
+   startWith( sr4 );
+   bringUp();
+   host().runFor( 10.0 );
+   auto const old = eixs();
+   ASSERT_TRUE( old );
+   ASSERT_EQ( old->localFaultStatus(), LF::localFaultNotDetected );
+   auto dir = host().intfXcvrStatusDir();
+   dir->hasNotificationActiveIs( GetParam() );
+   auto fresh = Vyr::make< Interface::EthIntfXcvrStatus >( "Ethernet1/1" );
+   dir->entityIs( fresh );
+   dir->hasNotificationActiveIs( true );
+   ASSERT_EQ( eixs(), fresh );
+   host().runFor( 2.5 );
+   EXPECT_EQ( fresh->localFaultStatus(), LF::localFaultNotDetected );
+   EXPECT_EQ( fresh->txFaultStatus(), TF::txFaultNotDetected );
+   EXPECT_EQ( fresh->localFaultStatusChanges(), 1u );
+   // The one taken out hears nothing more.
+   module().conditionIs( losByte, 0x01, true );
+   host().runFor( 2.5 );
+   EXPECT_EQ( fresh->localFaultStatus(), LF::localFaultDetected );
+   EXPECT_EQ( old->localFaultStatus(), LF::localFaultNotDetected );
+}
+
+INSTANTIATE_TEST_SUITE_P( Notifications, QsfpMonitorReplacedIntfStatus, ::testing::Bool(),
+                          []( auto const & i ) { return std::string( i.param ? "On" : "Off" ); } );
+
 TEST_F( QsfpMonitor, RxLosRaisesLocalFaultAndPollsThroughTheClearRead ) {
    startWith( sr4 );
    bringUp();
