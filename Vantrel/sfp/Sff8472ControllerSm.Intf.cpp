@@ -58,7 +58,8 @@ Quilo::IntfId SfpPlusCtrlSm::intfId() const {
 bool SfpPlusCtrlSm::xmitEnabled() const {
    using P = Interface::PhySignalStatus;
    bool const extPhyPresent = h_.xcvrConfig && h_.xcvrConfig->extPhyPresent();
-   P const ext = extPhySignalStatus( intfId(), extPhyPresent );
+   // Without external PHYs there is no signal to look up (ready).
+   P const ext = extPhyPresent ? extPhySignalStatus( intfId(), true ) : P::phySignalReady;
    bool on = !h_.ethIntfConfig || h_.ethIntfConfig->enabled();
    on = on && h_.xcvrStatus->xcvrState().state != 0;
    on = on && !( h_.ethIntfStatus && h_.ethIntfStatus->phySignalStatus() == P::phySignalNotReady ) &&

@@ -49,6 +49,7 @@ class StatusReactor
  public:
    StatusReactor( Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > const & s, SfpPlusCtrlSm * owner )
          : AgentReactor( s, owner ) {
+      attributesOfInterestIs( { Attr::presenceStatus, Attr::rxLosStatus, Attr::txFaultStatus } );
       levelsSeenNow();
    }
    // What changed while delivery was off was not delivered: the levels are
@@ -84,9 +85,14 @@ class StatusReactor
    bool txFault_ = false;
 };
 
+// The controller writes the pins and rate-select levels of the slot
+// configuration itself; only the operational mode comes to it.
 class ConfigRtReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::Moduvar::SfpPlusControllerConfig > {
  public:
-   using AgentReactor::AgentReactor;
+   ConfigRtReactor( Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig const > const & c, SfpPlusCtrlSm * owner )
+         : AgentReactor( c, owner ) {
+      attributesOfInterestIs( { Attr::operationalMode } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -114,7 +120,12 @@ class XcvrStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Sfp
 
 class EthIntfConfigReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Interface::EthPhyIntfConfig > {
  public:
-   using AgentReactor::AgentReactor;
+   EthIntfConfigReactor( Vyr::Ptr< Interface::EthPhyIntfConfig const > const & c, SfpPlusCtrlSm * owner )
+         : AgentReactor( c, owner ) {
+      using A = Interface::EthPhyIntfConfig::Attr;
+      attributesOfInterestIs( { A::enabled, A::linkModeLocal, A::advertisedModesLocal,
+                                A::advertisedModesConfiguredLocal, A::parentConfig, A::unidirectionalLinkMode } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -131,7 +142,11 @@ class EthIntfConfigReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Interf
 
 class EthIntfStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Interface::EthPhyIntfStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   EthIntfStatusReactor( Vyr::Ptr< Interface::EthPhyIntfStatus const > const & s, SfpPlusCtrlSm * owner )
+         : AgentReactor( s, owner ) {
+      using A = Interface::EthPhyIntfStatus::Attr;
+      attributesOfInterestIs( { A::phyLinkModeCapabilities, A::phySignalStatus, A::linkMode, A::active } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -144,7 +159,9 @@ class EthIntfStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Interf
 
 class XgcReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Xgc > {
  public:
-   using AgentReactor::AgentReactor;
+   XgcReactor( Vyr::Ptr< Xcvr::Xgc const > const & x, SfpPlusCtrlSm * owner ) : AgentReactor( x, owner ) {
+      attributesOfInterestIs( { Attr::domThresholdOverrideEnabled, Attr::domThresholdOverride } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -176,8 +193,14 @@ void bufFill( Hal::Buf & b, Pelin::Bytes bytes ) {
    b.lengthIs( b.size() );
 }
 
-// The buffer zeroed, its size kept.
-void bufZero( Hal::Buf & b ) { bufFill( b, {} ); }
+// The buffer zeroed, its size kept, all of it in use (in the room it has:
+// no allocation).
+void bufZero( Hal::Buf & b ) {
+   std::uint32_t const n = b.size();
+   b.sizeIs( 0 );
+   b.sizeIs( n );
+   b.lengthIs( n );
+}
 
 // bufFill with the result of a request's operation (none past its last),
 // without copying it first when it has the buffer's size.
@@ -613,7 +636,8 @@ void SfpPlusCtrlSm::collectChunk() {
    auto const & b = ops[ ops_.chunk ].data;
    if ( !eepromBuf_ || ops_.chunkOffset >= eepromBuf_->size() ) return;
    std::size_t const room = eepromBuf_->size() - ops_.chunkOffset;
-   eepromBuf_->dataIs( ops_.chunkOffset, Pelin::Bytes( b.begin(), b.begin() + std::min( b.size(), room ) ) );
+   if ( b.size() <= room ) return eepromBuf_->dataIs( ops_.chunkOffset, b );
+   eepromBuf_->dataIs( ops_.chunkOffset, Pelin::Bytes( b.begin(), b.begin() + room ) );
 }
 
 bool SfpPlusCtrlSm::doMaybeReadNextChunk( std::uint8_t device ) {
@@ -784,10 +808,12 @@ void SfpPlusCtrlSm::doProcessDomThresholds() {
       return;
    }
    auto & st = *h_.xcvrStatus;
-   std::vector< std::uint8_t > bytes = bufBytes( domThresholdBuf_ );
    if ( !h_.xgc || !h_.xgc->domThresholdOverrideEnabled() ) {
+      // The module's own thresholds, published from the buffer as read.
       st.domThresholdOverriddenIs( false );
+      st.registerDataIs( thresholdsFirst, bufBytes( domThresholdBuf_ ) );
    } else {
+      std::vector< std::uint8_t > bytes = bufBytes( domThresholdBuf_ );
       auto const v = st.vendorInfo();
       bool matched = false;
       for ( auto const & [ n, o ] : h_.xgc->domThresholdOverrideMap() ) {
@@ -801,8 +827,8 @@ void SfpPlusCtrlSm::doProcessDomThresholds() {
       }
       // No entry for the module: its own thresholds are in force.
       st.domThresholdOverriddenIs( matched );
+      st.registerDataIs( thresholdsFirst, bytes );
    }
-   st.registerDataIs( thresholdsFirst, bytes );
    st.lastDomThresholdsUpdateTimeIs( now() );
 }
 
