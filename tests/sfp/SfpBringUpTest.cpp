@@ -502,6 +502,10 @@ TEST_F( SfpSlot, EventStatisticsFollowFlagsAndPins ) {
    EXPECT_TRUE( lane.txFault );
    EXPECT_EQ( lane.txFaultEvents, 1u );
    EXPECT_EQ( lane.txFaultEventsSinceInsertion, 1u );
+   // A pin event with the flags unchanged keeps the conditions as they were.
+   EXPECT_FALSE( lane.rxPowerLowAlarm.state );
+   EXPECT_EQ( lane.rxPowerLowAlarm.count, 1u );
+   EXPECT_EQ( st->moduleConditionStats().tempHiAlarm.count, 1u );
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
    host().runFor( 0.1 );
    lane = st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
