@@ -1368,16 +1368,6 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    auto & in = eventStatsInputs_;
    // The status's copies as this controller left them, unless set since.
    bool const copiesAsLeft = statsCopiesChanged_ && !statsCopiesChanged_->changed();
-   auto const pinsOf = [ this ]( Xcvr::LaneEventStats & l ) {
-      l.rxLos = rxLosState();
-      l.rxLosEvents = rxLosEvents();
-      l.lastRxLosEvent = lastRxLosEvent();
-      l.rxLosEventsSinceInsertion = rxLosEventsSinceInsertion();
-      l.txFault = txFaultState();
-      l.txFaultEvents = txFaultEvents();
-      l.lastTxFaultEvent = lastTxFaultEvent();
-      l.txFaultEventsSinceInsertion = txFaultEventsSinceInsertion();
-   };
    if ( in.valid && in.alarm == a && in.warn == w && ( copiesAsLeft || st.moduleConditionStats() == in.module ) ) {
       auto const & lanes = st.laneStatsMap();
       Xcvr::LaneEventStats const & p = in.lane;
@@ -1385,27 +1375,14 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
          auto const it = lanes.find( 0 );
          return it != lanes.end() && it->second == p;
       };
-      if ( copiesAsLeft || heldAsLeft() ) {
-         if ( p.rxLos == rxLosState() && p.rxLosEvents == rxLosEvents() && p.lastRxLosEvent == lastRxLosEvent() &&
-              p.rxLosEventsSinceInsertion == rxLosEventsSinceInsertion() && p.txFault == txFaultState() &&
-              p.txFaultEvents == txFaultEvents() && p.lastTxFaultEvent == lastTxFaultEvent() &&
-              p.txFaultEventsSinceInsertion == txFaultEventsSinceInsertion() ) {
-            // Every condition already holds its flag: feeding it again
-            // changes nothing, and the status keeps what this pass would set.
-            if ( statsCopiesChanged_ ) statsCopiesChanged_->changedIs( false );
-            return;
-         }
-         // Only the pin counters moved. The conditions, module and lane,
-         // hold the flags they would be fed again: the module's statistics
-         // stay as they are and the lane's are what the last pass left, with
-         // the new counters.
-         in.valid = false;
+      if ( ( copiesAsLeft || heldAsLeft() ) && p.rxLos == rxLosState() && p.rxLosEvents == rxLosEvents() &&
+           p.lastRxLosEvent == lastRxLosEvent() && p.rxLosEventsSinceInsertion == rxLosEventsSinceInsertion() &&
+           p.txFault == txFaultState() && p.txFaultEvents == txFaultEvents() &&
+           p.lastTxFaultEvent == lastTxFaultEvent() &&
+           p.txFaultEventsSinceInsertion == txFaultEventsSinceInsertion() ) {
+         // Every condition already holds its flag: feeding it again changes
+         // nothing, and the status keeps what this pass would set.
          if ( statsCopiesChanged_ ) statsCopiesChanged_->changedIs( false );
-         Xcvr::LaneEventStats l = p;
-         pinsOf( l );
-         st.laneStatsIs( 0, l );
-         in.lane = l;
-         in.valid = true;
          return;
       }
    }
@@ -1423,7 +1400,14 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    feed( x.voltageLoWarn, w, 12 );
    st.moduleConditionStatsIs( x );
    Xcvr::LaneEventStats l = st.laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
-   pinsOf( l );
+   l.rxLos = rxLosState();
+   l.rxLosEvents = rxLosEvents();
+   l.lastRxLosEvent = lastRxLosEvent();
+   l.rxLosEventsSinceInsertion = rxLosEventsSinceInsertion();
+   l.txFault = txFaultState();
+   l.txFaultEvents = txFaultEvents();
+   l.lastTxFaultEvent = lastTxFaultEvent();
+   l.txFaultEventsSinceInsertion = txFaultEventsSinceInsertion();
    feed( l.txBiasHighAlarm, a, 11 );
    feed( l.txBiasLowAlarm, a, 10 );
    feed( l.txPowerHighAlarm, a, 9 );
