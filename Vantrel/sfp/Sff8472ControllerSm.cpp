@@ -171,6 +171,22 @@ class XgcReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Xgc > {
    }
 };
 
+// The statistics copies' change flag, counting how often it was raised: a
+// set of the controller's own raises it at most once, so more means someone
+// else changed the copies while it ran.
+class StatsCopiesFlag : public Vantrel::AttributeChangeFlag {
+ public:
+   using AttributeChangeFlag::AttributeChangeFlag;
+   void onAttribute( std::string_view attr, std::string const & key ) override {
+      ++raises_;
+      AttributeChangeFlag::onAttribute( attr, key );
+   }
+   std::uint64_t raises() const { return raises_; }
+
+ private:
+   std::uint64_t raises_ = 0;
+};
+
 std::string cleaned( std::string const & s ) { return cleanupString( s.c_str() ); }
 
 bool beginsWith( std::string const & field, std::string const & criterion ) {
@@ -230,7 +246,7 @@ SfpPlusCtrlSm::SfpPlusCtrlSm( SfpPlusCtrlSmHandles h )
    if ( h_.xcvrStatus ) {
       vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
       using A = Xcvr::SfpNewStatus::Attr;
-      statsCopiesChanged_ = std::make_unique< Vantrel::AttributeChangeFlag >(
+      statsCopiesChanged_ = std::make_unique< StatsCopiesFlag >(
          h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStats, A::moduleConditionStats } );
    }
    if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
@@ -1388,7 +1404,8 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    }
    in.valid = false;
    // Lowered before the copies are set: one that changes raises it again.
-   if ( statsCopiesChanged_ ) statsCopiesChanged_->changedIs( false );
+   auto * const flag = static_cast< StatsCopiesFlag * >( statsCopiesChanged_.get() );
+   if ( flag ) flag->changedIs( false );
    Xcvr::XcvrModuleConditionStats x = st.moduleConditionStats();
    feed( x.tempHiAlarm, a, 15 );
    feed( x.tempLoAlarm, a, 14 );
@@ -1398,7 +1415,9 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    feed( x.tempLoWarn, w, 14 );
    feed( x.voltageHiWarn, w, 13 );
    feed( x.voltageLoWarn, w, 12 );
+   std::uint64_t const raised0 = flag ? flag->raises() : 0;
    st.moduleConditionStatsIs( x );
+   std::uint64_t const raised1 = flag ? flag->raises() : 0;
    Xcvr::LaneEventStats l = st.laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
    l.rxLos = rxLosState();
    l.rxLosEvents = rxLosEvents();
@@ -1421,6 +1440,9 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    feed( l.rxPowerHighWarn, w, 7 );
    feed( l.rxPowerLowWarn, w, 6 );
    st.laneStatsIs( 0, l );
+   // Raised by this pass's own sets alone (at most once each): the copies
+   // hold what it set, as the flag lowered says.
+   if ( flag && raised1 - raised0 <= 1 && flag->raises() - raised1 <= 1 ) flag->changedIs( false );
    in.alarm = a;
    in.warn = w;
    in.module = x;
