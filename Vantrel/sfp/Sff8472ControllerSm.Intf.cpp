@@ -51,6 +51,26 @@ Quilo::IntfId SfpPlusCtrlSm::intfId() const {
    return h_.ethIntfConfig ? h_.ethIntfConfig->intfId() : Quilo::IntfId();
 }
 
+// ---------------------------------------------------------------- interface entries
+template< class T >
+Vyr::Ptr< T > SfpPlusCtrlSm::keptIntfEntry( Vyr::Dir const * dir, KeptIntfEntry< T > & kept ) const {
+   if ( !dir ) return {};
+   if ( kept.dir != dir || kept.generation != dir->entitiesGeneration() ) {
+      kept.entity = Vyr::ptrCast< T >( dir->entityPtr( intfId().toString() ) ).ptr();
+      kept.dir = dir;
+      kept.generation = dir->entitiesGeneration();
+   }
+   return Vyr::Ptr< T >( kept.entity );
+}
+
+Vyr::Ptr< Interface::Capabilities::InputCapabilities > SfpPlusCtrlSm::intfCapabilitiesEntry() {
+   return keptIntfEntry( h_.capabilitiesDir.ptr(), keptCapabilities_ );
+}
+
+Vyr::Ptr< Interface::Autoneg::PhyAutonegStatus > SfpPlusCtrlSm::phyAutonegStatusEntry() {
+   return keptIntfEntry( h_.phyAutonegStatusDir.ptr(), keptPhyAutonegStatus_ );
+}
+
 // ---------------------------------------------------------------- transmit enable
 // The module may transmit while the interface is enabled, the transceiver
 // state enables it, neither the PHY nor an external PHY reports its signal not
@@ -58,7 +78,8 @@ Quilo::IntfId SfpPlusCtrlSm::intfId() const {
 bool SfpPlusCtrlSm::xmitEnabled() const {
    using P = Interface::PhySignalStatus;
    bool const extPhyPresent = h_.xcvrConfig && h_.xcvrConfig->extPhyPresent();
-   P const ext = extPhySignalStatus( intfId(), extPhyPresent );
+   // Without external PHYs there is no signal to look up (ready).
+   P const ext = extPhyPresent ? extPhySignalStatus( intfId(), true ) : P::phySignalReady;
    bool on = !h_.ethIntfConfig || h_.ethIntfConfig->enabled();
    on = on && h_.xcvrStatus->xcvrState().state != 0;
    on = on && !( h_.ethIntfStatus && h_.ethIntfStatus->phySignalStatus() == P::phySignalNotReady ) &&
@@ -192,9 +213,8 @@ void SfpPlusCtrlSm::handleExtPhySignalStatus() {
 
 void SfpPlusCtrlSm::handlePhyLinkModeCapabilities() {
    if ( !initialized() ) return;
-   Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps;
-   if ( h_.capabilitiesDir ) caps = Interface::Capabilities::intfCapabilities( *h_.capabilitiesDir, intfId() );
-   doUpdateEthPhyIntfCapabilities( h_.xcvrStatus, intfId(), h_.ethIntfXcvrStatus, 0, h_.capabilitiesDir, caps );
+   doUpdateEthPhyIntfCapabilities( h_.xcvrStatus, intfId(), h_.ethIntfXcvrStatus, 0, h_.capabilitiesDir,
+                                   intfCapabilitiesEntry() );
 }
 
 Interface::PhySignalStatus SfpPlusCtrlSm::extPhySignalStatus( Quilo::IntfId const & intf, bool extPhyPresent ) const {
@@ -240,13 +260,10 @@ void SfpPlusCtrlSm::doPublishIntfRemoval() {
    }
    st.sfpPhyProgramStateIs( 0 );
    std::uint32_t const speed = st.mediaType() == baseT10G ? 10000 : 1000;
-   Vyr::Ptr< Interface::Autoneg::PhyAutonegStatus > an;
-   if ( h_.phyAutonegStatusDir ) an = Interface::Autoneg::phyAutonegStatus( *h_.phyAutonegStatusDir, intfId() );
    doUpdateAutonegState( mediaCode( st.mediaType() ), false, speed, h_.ethIntfConfig, h_.ethIntfStatus,
-                         an );
-   Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps;
-   if ( h_.capabilitiesDir ) caps = Interface::Capabilities::intfCapabilities( *h_.capabilitiesDir, intfId() );
-   doUpdateEthPhyIntfCapabilities( h_.xcvrStatus, intfId(), h_.ethIntfXcvrStatus, 0, h_.capabilitiesDir, caps );
+                         phyAutonegStatusEntry() );
+   doUpdateEthPhyIntfCapabilities( h_.xcvrStatus, intfId(), h_.ethIntfXcvrStatus, 0, h_.capabilitiesDir,
+                                   intfCapabilitiesEntry() );
    st.generationIdInc();
 }
 
@@ -267,12 +284,9 @@ void SfpPlusCtrlSm::doUpdateLodestoreStatus( bool forceLocalFaultUpdate, bool fo
       if ( st.presence() != Xcvr::XcvrPresence::xcvrPresent ) {
          auto valid = st.idEepromChecksumValid( 0 );
          if ( ( valid && *valid ) || st.isWnc25GLoopback() ) {
-            // The interface's capability entry, looked up only when the
-            // module is taken up (the one time it is filled here).
-            Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps;
-            if ( h_.capabilitiesDir ) {
-               caps = Interface::Capabilities::intfCapabilities( *h_.capabilitiesDir, intfId() );
-            }
+            // The interface's capability entry as it stands now: looked up
+            // before anything else is published.
+            auto const caps = intfCapabilitiesEntry();
             VTRACE( tr, 1, "Updating- xcvr present for {}", name() );
             st.presenceIs( Xcvr::XcvrPresence::xcvrPresent );
             st.presenceChangesInc();
@@ -300,10 +314,8 @@ void SfpPlusCtrlSm::doUpdateLodestoreStatus( bool forceLocalFaultUpdate, bool fo
       }
       std::uint32_t const speed = autonegSpeed( st );
       VTRACE( tr, 7, "{} updating autoneg state: {} media type: {}", name(), speedLabel( speed ), st.mediaType() );
-      Vyr::Ptr< Interface::Autoneg::PhyAutonegStatus > an;
-      if ( h_.phyAutonegStatusDir ) an = Interface::Autoneg::phyAutonegStatus( *h_.phyAutonegStatusDir, intfId() );
       doUpdateAutonegState( mediaCode( st.mediaType() ), rxLosState(), speed, h_.ethIntfConfig,
-                            h_.ethIntfStatus, an );
+                            h_.ethIntfStatus, phyAutonegStatusEntry() );
       if ( becamePresent ) st.generationIdInc();
       if ( st.resolvedSignalModes().rxLos == Mode::sfpSignalModeHw ) rxLosStateIs( h_.status->rxLosStatus().level );
       if ( auto & x = h_.ethIntfXcvrStatus ) {

@@ -49,6 +49,7 @@ class StatusReactor
  public:
    StatusReactor( Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerStatus const > const & s, SfpPlusCtrlSm * owner )
          : AgentReactor( s, owner ) {
+      attributesOfInterestIs( { Attr::presenceStatus, Attr::rxLosStatus, Attr::txFaultStatus } );
       levelsSeenNow();
    }
    // What changed while delivery was off was not delivered: the levels are
@@ -84,9 +85,14 @@ class StatusReactor
    bool txFault_ = false;
 };
 
+// The controller writes the pins and rate-select levels of the slot
+// configuration itself; only the operational mode comes to it.
 class ConfigRtReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Hardware::Moduvar::SfpPlusControllerConfig > {
  public:
-   using AgentReactor::AgentReactor;
+   ConfigRtReactor( Vyr::Ptr< Hardware::Moduvar::SfpPlusControllerConfig const > const & c, SfpPlusCtrlSm * owner )
+         : AgentReactor( c, owner ) {
+      attributesOfInterestIs( { Attr::operationalMode } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -114,7 +120,12 @@ class XcvrStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Sfp
 
 class EthIntfConfigReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Interface::EthPhyIntfConfig > {
  public:
-   using AgentReactor::AgentReactor;
+   EthIntfConfigReactor( Vyr::Ptr< Interface::EthPhyIntfConfig const > const & c, SfpPlusCtrlSm * owner )
+         : AgentReactor( c, owner ) {
+      using A = Interface::EthPhyIntfConfig::Attr;
+      attributesOfInterestIs( { A::enabled, A::linkModeLocal, A::advertisedModesLocal,
+                                A::advertisedModesConfiguredLocal, A::parentConfig, A::unidirectionalLinkMode } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -131,7 +142,11 @@ class EthIntfConfigReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Interf
 
 class EthIntfStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Interface::EthPhyIntfStatus > {
  public:
-   using AgentReactor::AgentReactor;
+   EthIntfStatusReactor( Vyr::Ptr< Interface::EthPhyIntfStatus const > const & s, SfpPlusCtrlSm * owner )
+         : AgentReactor( s, owner ) {
+      using A = Interface::EthPhyIntfStatus::Attr;
+      attributesOfInterestIs( { A::phyLinkModeCapabilities, A::phySignalStatus, A::linkMode, A::active } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -144,7 +159,9 @@ class EthIntfStatusReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Interf
 
 class XgcReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Xgc > {
  public:
-   using AgentReactor::AgentReactor;
+   XgcReactor( Vyr::Ptr< Xcvr::Xgc const > const & x, SfpPlusCtrlSm * owner ) : AgentReactor( x, owner ) {
+      attributesOfInterestIs( { Attr::domThresholdOverrideEnabled, Attr::domThresholdOverride } );
+   }
 
  protected:
    void handle( std::string_view attr, std::string const & ) override {
@@ -152,6 +169,22 @@ class XgcReactor : public Vantrel::AgentReactor< SfpPlusCtrlSm, Xcvr::Xgc > {
          owner()->handleDomThresholdOverrideEnabled();
       }
    }
+};
+
+// The statistics copies' change flag, counting how often it was raised: a
+// set of the controller's own raises it at most once, so more means someone
+// else changed the copies while it ran.
+class StatsCopiesFlag : public Vantrel::AttributeChangeFlag {
+ public:
+   using AttributeChangeFlag::AttributeChangeFlag;
+   void onAttribute( std::string_view attr, std::string const & key ) override {
+      ++raises_;
+      AttributeChangeFlag::onAttribute( attr, key );
+   }
+   std::uint64_t raises() const { return raises_; }
+
+ private:
+   std::uint64_t raises_ = 0;
 };
 
 std::string cleaned( std::string const & s ) { return cleanupString( s.c_str() ); }
@@ -176,8 +209,14 @@ void bufFill( Hal::Buf & b, Pelin::Bytes bytes ) {
    b.lengthIs( b.size() );
 }
 
-// The buffer zeroed, its size kept.
-void bufZero( Hal::Buf & b ) { bufFill( b, {} ); }
+// The buffer zeroed, its size kept, all of it in use (in the room it has:
+// no allocation).
+void bufZero( Hal::Buf & b ) {
+   std::uint32_t const n = b.size();
+   b.sizeIs( 0 );
+   b.sizeIs( n );
+   b.lengthIs( n );
+}
 
 // bufFill with the result of a request's operation (none past its last),
 // without copying it first when it has the buffer's size.
@@ -207,7 +246,7 @@ SfpPlusCtrlSm::SfpPlusCtrlSm( SfpPlusCtrlSmHandles h )
    if ( h_.xcvrStatus ) {
       vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
       using A = Xcvr::SfpNewStatus::Attr;
-      statsCopiesChanged_ = std::make_unique< Vantrel::AttributeChangeFlag >(
+      statsCopiesChanged_ = std::make_unique< StatsCopiesFlag >(
          h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStats, A::moduleConditionStats } );
    }
    if ( h_.xgc ) vyrXgc_ = std::make_unique< XgcReactor >( h_.xgc, this );
@@ -613,7 +652,8 @@ void SfpPlusCtrlSm::collectChunk() {
    auto const & b = ops[ ops_.chunk ].data;
    if ( !eepromBuf_ || ops_.chunkOffset >= eepromBuf_->size() ) return;
    std::size_t const room = eepromBuf_->size() - ops_.chunkOffset;
-   eepromBuf_->dataIs( ops_.chunkOffset, Pelin::Bytes( b.begin(), b.begin() + std::min( b.size(), room ) ) );
+   if ( b.size() <= room ) return eepromBuf_->dataIs( ops_.chunkOffset, b );
+   eepromBuf_->dataIs( ops_.chunkOffset, Pelin::Bytes( b.begin(), b.begin() + room ) );
 }
 
 bool SfpPlusCtrlSm::doMaybeReadNextChunk( std::uint8_t device ) {
@@ -784,10 +824,12 @@ void SfpPlusCtrlSm::doProcessDomThresholds() {
       return;
    }
    auto & st = *h_.xcvrStatus;
-   std::vector< std::uint8_t > bytes = bufBytes( domThresholdBuf_ );
    if ( !h_.xgc || !h_.xgc->domThresholdOverrideEnabled() ) {
+      // The module's own thresholds, published from the buffer as read.
       st.domThresholdOverriddenIs( false );
+      st.registerDataIs( thresholdsFirst, bufBytes( domThresholdBuf_ ) );
    } else {
+      std::vector< std::uint8_t > bytes = bufBytes( domThresholdBuf_ );
       auto const v = st.vendorInfo();
       bool matched = false;
       for ( auto const & [ n, o ] : h_.xgc->domThresholdOverrideMap() ) {
@@ -801,8 +843,8 @@ void SfpPlusCtrlSm::doProcessDomThresholds() {
       }
       // No entry for the module: its own thresholds are in force.
       st.domThresholdOverriddenIs( matched );
+      st.registerDataIs( thresholdsFirst, bytes );
    }
-   st.registerDataIs( thresholdsFirst, bytes );
    st.lastDomThresholdsUpdateTimeIs( now() );
 }
 
@@ -1362,7 +1404,8 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    }
    in.valid = false;
    // Lowered before the copies are set: one that changes raises it again.
-   if ( statsCopiesChanged_ ) statsCopiesChanged_->changedIs( false );
+   auto * const flag = static_cast< StatsCopiesFlag * >( statsCopiesChanged_.get() );
+   if ( flag ) flag->changedIs( false );
    Xcvr::XcvrModuleConditionStats x = st.moduleConditionStats();
    feed( x.tempHiAlarm, a, 15 );
    feed( x.tempLoAlarm, a, 14 );
@@ -1372,7 +1415,9 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    feed( x.tempLoWarn, w, 14 );
    feed( x.voltageHiWarn, w, 13 );
    feed( x.voltageLoWarn, w, 12 );
+   std::uint64_t const raised0 = flag ? flag->raises() : 0;
    st.moduleConditionStatsIs( x );
+   std::uint64_t const raised1 = flag ? flag->raises() : 0;
    Xcvr::LaneEventStats l = st.laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
    l.rxLos = rxLosState();
    l.rxLosEvents = rxLosEvents();
@@ -1395,6 +1440,9 @@ void SfpPlusCtrlSm::doUpdateEventStats() {
    feed( l.rxPowerHighWarn, w, 7 );
    feed( l.rxPowerLowWarn, w, 6 );
    st.laneStatsIs( 0, l );
+   // Raised by this pass's own sets alone (at most once each): the copies
+   // hold what it set, as the flag lowered says.
+   if ( flag && raised1 - raised0 <= 1 && flag->raises() - raised1 <= 1 ) flag->changedIs( false );
    in.alarm = a;
    in.warn = w;
    in.module = x;

@@ -393,6 +393,22 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    Vyr::Ptr< Xcvr::SfpVendorInfoSm > vendorInfoSm_;
    Vyr::Ptr< SfpOpReactorCallback > phyOpCallback_;
    Vyr::Ptr< SfpOpReactorSm > sfpPhyOpReactorSm_;
+   // The interface's entries of the capability and auto-negotiation
+   // directories, each kept from its look-up while the directory's entries
+   // stand still (the interface is the controller's for its whole life).
+   // Not a reference: while nothing moved, the directory holds the entry.
+   template< class T >
+   struct KeptIntfEntry {
+      Vyr::Dir const * dir = nullptr;
+      std::uint64_t generation = 0;
+      T * entity = nullptr;
+   };
+   template< class T >
+   Vyr::Ptr< T > keptIntfEntry( Vyr::Dir const * dir, KeptIntfEntry< T > & kept ) const;
+   Vyr::Ptr< Interface::Capabilities::InputCapabilities > intfCapabilitiesEntry();
+   Vyr::Ptr< Interface::Autoneg::PhyAutonegStatus > phyAutonegStatusEntry();
+   KeptIntfEntry< Interface::Capabilities::InputCapabilities > keptCapabilities_;
+   KeptIntfEntry< Interface::Autoneg::PhyAutonegStatus > keptPhyAutonegStatus_;
    // Where the word of the PHY read under way lands.
    enum class PhyReadWord : std::uint8_t { none, sfpReadWord, diagReadWord };
    PhyReadWord phyReadWord_ = PhyReadWord::none;

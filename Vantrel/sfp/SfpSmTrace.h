@@ -12,13 +12,22 @@ inline Vyr::TraceHandle const & sfpTrace() {
 
 class SfpSmTrace {
  public:
+   // The level test stays in the handler; the lines are made out of line.
    SfpSmTrace( char const * fn, SfpPlusCtrlSm const & sm, int level )
          : fn_( fn ), sm_( sm ), level_( level == 9 ? 9 : 5 ) {
-      VTRACE( sfpTrace(), level_, "In  {} {} st:{}", fn_, sm_.name(), toString( sm_.ctrlState() ) );
+      if ( sfpTrace().enabled( level_ ) ) traceIn();
    }
-   ~SfpSmTrace() { VTRACE( sfpTrace(), level_ == 9 ? 9 : 6, "Out {} {}", fn_, sm_.name() ); }
+   ~SfpSmTrace() {
+      int const out = level_ == 9 ? 9 : 6;
+      if ( sfpTrace().enabled( out ) ) traceOut( out );
+   }
 
  private:
+   [[gnu::noinline]] void traceIn() const {
+      VTRACE( sfpTrace(), level_, "In  {} {} st:{}", fn_, sm_.name(), toString( sm_.ctrlState() ) );
+   }
+   [[gnu::noinline]] void traceOut( int out ) const { VTRACE( sfpTrace(), out, "Out {} {}", fn_, sm_.name() ); }
+
    char const * fn_;
    SfpPlusCtrlSm const & sm_;
    int level_;

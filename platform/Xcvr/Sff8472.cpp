@@ -42,10 +42,14 @@ constexpr ModuleIdentity registerAccessPhy[] = {
    { "EXAMPLE OPTICS", "EXO-10G-T-MRA" },
 };
 
+// The field without the blanks (spaces, tabs) around it; one pass over the
+// characters from each end.
 std::string_view unpadded( std::string const & s ) {
-   std::size_t const first = s.find_first_not_of( " \t" );
-   if ( first == std::string::npos ) return {};
-   return std::string_view( s ).substr( first, s.find_last_not_of( " \t" ) - first + 1 );
+   auto const blank = []( char c ) { return c == ' ' || c == '\t'; };
+   std::size_t first = 0, last = s.size();
+   while ( first < last && blank( s[ first ] ) ) ++first;
+   while ( last > first && blank( s[ last - 1 ] ) ) --last;
+   return std::string_view( s ).substr( first, last - first );
 }
 
 template< std::size_t N >
@@ -71,7 +75,23 @@ void XcvrSff8472IdEepromContents::contentsIs( std::vector< std::uint8_t > const 
    std::memcpy( a0_.data(), a0.data(), std::min< std::size_t >( a0.size(), a0_.size() ) );
    has_ = !a0.empty();
    bytes_.assign( a0.begin(), a0.begin() + std::min< std::size_t >( a0.size(), a0_.size() ) );
-   vendorInfo_ = decodedVendorInfo();
+   // The fields decoded where they are kept (no temporaries moved in).
+   if ( !has_ ) {
+      vendorInfo_ = {};
+   } else {
+      auto const textInto = [ this ]( std::string & s, unsigned offset, unsigned len ) {
+         s.assign( len, ' ' );
+         for ( unsigned i = 0; i < len; ++i ) {
+            char const c = static_cast< char >( a0_[ offset + i ] );
+            if ( c >= 0x20 && c < 0x7F ) s[ i ] = c;
+         }
+      };
+      textInto( vendorInfo_.vendorName, 20, 16 );
+      textInto( vendorInfo_.vendorPn, 40, 16 );
+      textInto( vendorInfo_.vendorRev, 56, 4 );
+      textInto( vendorInfo_.vendorSn, 68, 16 );
+      textInto( vendorInfo_.dateCode, 84, 8 );
+   }
    pageChecksumValidIs( 0, has_ && storedCcBase() == calculatedCcBase() &&
                               storedCcExt() == calculatedCcExt() );
 }

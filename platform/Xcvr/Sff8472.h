@@ -23,6 +23,7 @@
 //                       select; page 02h 128-145 tunable-module registers
 #include "Xcvr/Xcvr.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -43,13 +44,16 @@ class Sff8472StatusContents {
    static constexpr unsigned first = 112;
    static constexpr std::size_t size = 6;
    Sff8472StatusContents() = default;
-   explicit Sff8472StatusContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
-   std::uint16_t alarmStatus() const { return static_cast< std::uint16_t >( at( 0 ) << 8 | at( 1 ) ); }
-   std::uint16_t warnStatus() const { return static_cast< std::uint16_t >( at( 4 ) << 8 | at( 5 ) ); }
+   // The six bytes are kept by value (a short buffer leaves zeros): decoding
+   // a poll's flags allocates nothing.
+   explicit Sff8472StatusContents( std::vector< std::uint8_t > const & b ) {
+      std::copy_n( b.begin(), std::min( b.size(), size ), b_.begin() );
+   }
+   std::uint16_t alarmStatus() const { return static_cast< std::uint16_t >( b_[ 0 ] << 8 | b_[ 1 ] ); }
+   std::uint16_t warnStatus() const { return static_cast< std::uint16_t >( b_[ 4 ] << 8 | b_[ 5 ] ); }
 
  private:
-   std::uint8_t at( std::size_t i ) const { return i < b_.size() ? b_[ i ] : 0; }
-   std::vector< std::uint8_t > b_;
+   std::array< std::uint8_t, size > b_{};
 };
 
 // A2h byte 110, status/control: bit 7 TX_DISABLE state, bit 6 soft

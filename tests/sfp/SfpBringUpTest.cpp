@@ -502,6 +502,10 @@ TEST_F( SfpSlot, EventStatisticsFollowFlagsAndPins ) {
    EXPECT_TRUE( lane.txFault );
    EXPECT_EQ( lane.txFaultEvents, 1u );
    EXPECT_EQ( lane.txFaultEventsSinceInsertion, 1u );
+   // A pin event with the flags unchanged keeps the conditions as they were.
+   EXPECT_FALSE( lane.rxPowerLowAlarm.state );
+   EXPECT_EQ( lane.rxPowerLowAlarm.count, 1u );
+   EXPECT_EQ( st->moduleConditionStats().tempHiAlarm.count, 1u );
    ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
    host().runFor( 0.1 );
    lane = st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
@@ -509,6 +513,37 @@ TEST_F( SfpSlot, EventStatisticsFollowFlagsAndPins ) {
    EXPECT_EQ( lane.txFaultEvents, 2u );
    EXPECT_EQ( lane.txFaultEventsSinceInsertion, 0u );
    EXPECT_EQ( st->xcvrStats().presence, Xcvr::XcvrPresence::xcvrNotPresent );
+}
+
+// Lane 0's statistics changed by a watcher in answer to the controller's own
+// set: the controller does not take them for the ones it left, and its next
+// pass sets its counters again.
+TEST_F( SfpSlot, StatisticsChangedWhileBeingSetAreSetAgain ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   auto st = sstatus();
+   struct Meddler : Vyr::NotifieeConst {
+      Xcvr::SfpNewStatus * st = nullptr;
+      bool armed = false;
+      void onAttribute( std::string_view attr, std::string const & ) override {
+         if ( !armed || attr != Xcvr::SfpNewStatus::Attr::laneStats ) return;
+         armed = false;
+         auto l = st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} );
+         l.rxLosEvents += 7;
+         st->laneStatsIs( 0, l );
+      }
+   } meddler;
+   meddler.st = st.ptr();
+   meddler.notifierIs( st.ptr() );
+   meddler.armed = true;
+   module()->txFaultIs( true );  // a pin event: lane 0's counters set
+   host().runFor( 0.1 );
+   ASSERT_FALSE( meddler.armed );
+   EXPECT_EQ( st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ).rxLosEvents, sfp()->rxLosEvents() + 7 );
+   host().runFor( 4.1 );
+   EXPECT_EQ( st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ).rxLosEvents, sfp()->rxLosEvents() );
+   meddler.notifierIs( nullptr );
 }
 
 // The RX power high alarm as published (A2h bytes 32-33, 0.1 uW).

@@ -110,6 +110,41 @@ TEST_F( SfpIntf, InsertionAndRemovalAreToldToTheInterface ) {
    EXPECT_EQ( sstatus()->generationId(), gen + 1 ) << "removal raises the generation once";
 }
 
+// The interface's auto-negotiation and capability entries replaced while the
+// module is monitored (the directories' notifications off meanwhile): the
+// new ones are written, the old ones no more.
+TEST_F( SfpIntf, ReplacedInterfaceEntriesAreTheOnesWritten ) {
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   auto anDir = rootObject< Interface::Autoneg::PhyAutonegStatusDir >( "phyAutonegStatusDir" );
+   auto capsDir = rootObject< Interface::Capabilities::InputCapabilitiesDir >( "capabilitiesDir" );
+   auto oldAn = inDir< Interface::Autoneg::PhyAutonegStatus >( "phyAutonegStatusDir" );
+   auto oldCaps = inDir< Interface::Capabilities::InputCapabilities >( "capabilitiesDir" );
+   ASSERT_TRUE( anDir && capsDir && oldAn && oldCaps );
+   anDir->hasNotificationActiveIs( false );
+   capsDir->hasNotificationActiveIs( false );
+   anDir->entityDel( "Ethernet1" );
+   capsDir->entityDel( "Ethernet1" );
+   auto an = Interface::Autoneg::phyAutonegStatusIs( *anDir, Quilo::IntfId( "Ethernet1" ) );
+   auto caps = Interface::Capabilities::intfCapabilitiesIs( *capsDir, Quilo::IntfId( "Ethernet1" ), true );
+   anDir->hasNotificationActiveIs( true );
+   capsDir->hasNotificationActiveIs( true );
+   ASSERT_TRUE( an && caps );
+   auto const oldAnUpdates = oldAn->updates();
+   auto const oldCapsUpdates = oldCaps->updates();
+   module()->rxLosIs( true );
+   host().runFor( 0.1 );
+   EXPECT_TRUE( an->rxLos() );
+   EXPECT_GT( an->updates(), 0u );
+   EXPECT_EQ( oldAn->updates(), oldAnUpdates );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 2.0 );
+   EXPECT_GT( caps->updates(), 0u );
+   EXPECT_FALSE( caps->xcvrPresent() );
+   EXPECT_EQ( oldCaps->updates(), oldCapsUpdates );
+}
+
 // RX_LOS on the slot's pin becomes the interface's local fault, counted per
 // change; a bad checksum keeps the module off the interface.
 TEST_F( SfpIntf, RxLosIsTheInterfacesLocalFault ) {
