@@ -1,8 +1,9 @@
 #pragma once
 // A flag raised by any change of some attributes of one object: its owner
 // lowers it once it has taken in what the object holds, and while it stays
-// low the object still holds that. Raised from the start, and whenever the
-// object's notifications are off (a change then goes unheard).
+// low the object still holds that. Raised from the start, whenever the
+// object's notifications are off (a change then goes unheard), and once they
+// were switched off since it was lowered, even if they are on again.
 #include "Vyr/Ptr.h"
 
 #include <initializer_list>
@@ -18,12 +19,22 @@ class AttributeChangeFlag : public Vyr::NotifieeConst {
       attributesOfInterestIs( attrs );
       notifierIs( notifier );
    }
-   bool changed() const { return changed_ || !notifierRaw() || !notifierRaw()->hasNotificationActive(); }
-   void changedIs( bool c ) { changed_ = c; }
+   bool changed() const {
+      Vyr::PtrInterface const * n = notifierRaw();
+      return changed_ || !n || !n->hasNotificationActive() || n->notificationPauses() != pausesSeen_;
+   }
+   // Lowered while the object's notifications are off, it stays raised:
+   // what changes from then on goes unheard.
+   void changedIs( bool c ) {
+      Vyr::PtrInterface const * n = notifierRaw();
+      changed_ = c || !n || !n->hasNotificationActive();
+      if ( n ) pausesSeen_ = n->notificationPauses();
+   }
    void onAttribute( std::string_view, std::string const & ) override { changed_ = true; }
 
  private:
    bool changed_ = true;
+   std::uint32_t pausesSeen_ = 0;
 };
 
 // Keeps f watching attrs of o: when f watches another object, a flag made

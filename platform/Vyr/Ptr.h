@@ -37,7 +37,14 @@ class PtrInterface {
    // Notification delivery. Watchers registered on this object receive
    // onAttribute( attr, key ) for every change while delivery is on.
    bool hasNotificationActive() const { return notificationActive_; }
-   virtual void hasNotificationActiveIs( bool on ) { notificationActive_ = on; }
+   virtual void hasNotificationActiveIs( bool on ) {
+      if ( notificationActive_ && !on ) ++notificationPauses_;
+      notificationActive_ = on;
+   }
+   // How many times delivery was switched off: a watcher that keeps a record
+   // of what it heard learns from it that changes may have gone unheard,
+   // even once delivery is back on.
+   std::uint32_t notificationPauses() const { return notificationPauses_; }
    // A change nobody registered wants costs the interest test alone.
    void notify( std::string_view attr ) const {
       if ( hasNotifieesFor( attr ) ) deliver( attr, noKey() );
@@ -107,6 +114,7 @@ class PtrInterface {
 
    mutable std::int64_t refs_ = 0;
    bool notificationActive_ = true;
+   std::uint32_t notificationPauses_ = 0;
    mutable std::vector< NotifieeConst * > notifiees_;
    mutable std::uint64_t interestMask_ = 0;
    mutable int notifyDepth_ = 0;
