@@ -79,13 +79,6 @@ void XcvrSff8472IdEepromContents::contentsIs( std::vector< std::uint8_t > const 
    if ( !has_ ) {
       vendorInfo_ = {};
    } else {
-      auto const textInto = [ this ]( std::string & s, unsigned offset, unsigned len ) {
-         s.assign( len, ' ' );
-         for ( unsigned i = 0; i < len; ++i ) {
-            char const c = static_cast< char >( a0_[ offset + i ] );
-            if ( c >= 0x20 && c < 0x7F ) s[ i ] = c;
-         }
-      };
       textInto( vendorInfo_.vendorName, 20, 16 );
       textInto( vendorInfo_.vendorPn, 40, 16 );
       textInto( vendorInfo_.vendorRev, 56, 4 );
@@ -104,29 +97,23 @@ void XcvrSff8472IdEepromContents::clear() {
    pageChecksumValidDelAll();
 }
 
-std::string XcvrSff8472IdEepromContents::text( unsigned offset, unsigned len ) const {
+void XcvrSff8472IdEepromContents::textInto( std::string & s, unsigned offset, unsigned len ) const {
    // Unprintable bytes (a blank field of 0x00, junk) read as blanks.
-   std::string s( len, ' ' );
+   s.assign( len, ' ' );
    for ( unsigned i = 0; i < len && offset + i < a0_.size(); ++i ) {
       char const c = static_cast< char >( a0_[ offset + i ] );
       if ( c >= 0x20 && c < 0x7F ) s[ i ] = c;
    }
+}
+
+std::string XcvrSff8472IdEepromContents::text( unsigned offset, unsigned len ) const {
+   std::string s;
+   textInto( s, offset, len );
    return s;
 }
 
 std::uint8_t XcvrSff8472IdEepromContents::calculatedCcBase() const { return sum( a0_, 0, 62 ); }
 std::uint8_t XcvrSff8472IdEepromContents::calculatedCcExt() const { return sum( a0_, 64, 94 ); }
-
-VendorInfo XcvrSff8472IdEepromContents::decodedVendorInfo() const {
-   VendorInfo v;
-   if ( !has_ ) return v;
-   v.vendorName = text( 20, 16 );
-   v.vendorPn = text( 40, 16 );
-   v.vendorRev = text( 56, 4 );
-   v.vendorSn = text( 68, 16 );
-   v.dateCode = text( 84, 8 );
-   return v;
-}
 
 // Byte 64 bit 7: level 4 (the stand-in takes 2.5 W for it); bit 5: level 3
 // (2.0 W); bit 1: level 2 (1.5 W); none: level 1 (1.0 W).

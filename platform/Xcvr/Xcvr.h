@@ -381,7 +381,8 @@ class XcvrSff8472IdEepromContents : public Vyr::Entity {
    std::array< std::uint8_t, 256 > a0_{};
    std::vector< std::uint8_t > bytes_;
    bool has_ = false;
-   VendorInfo decodedVendorInfo() const;
+   // The text of len bytes at offset, into s.
+   void textInto( std::string & s, unsigned offset, unsigned len ) const;
    VendorInfo vendorInfo_;
 };
 
