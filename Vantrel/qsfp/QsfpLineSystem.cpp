@@ -42,13 +42,7 @@ Xcvr::XcvrThresholdSet temperatures( Xcvr::Sff8436RawThresholds const & raw ) {
 // the buffer given its one byte first when it has another size.
 void dataPathBufferIs( QsfpPlusCtrlSm & sm, Pelin::Bytes const & bytes ) {
    auto const & held = sm.qsfpLsDataPathBuffer();
-   Hal::Buf & b = held && held->size() == 1 ? *held : *sm.qsfpLsDataPathBufferIs( 1 );
-   if ( bytes.size() != 1 ) {
-      qsfpBufFill( b, bytes );
-      return;
-   }
-   b.dataIs( 0, bytes );
-   if ( b.length() != 1 ) b.lengthIs( 1 );
+   qsfpBufFill( held && held->size() == 1 ? *held : *sm.qsfpLsDataPathBufferIs( 1 ), bytes );
 }
 
 } // namespace
