@@ -6,19 +6,16 @@ namespace Moduvar {
 
 // ---------------------------------------------------------------- LaneConfigSm
 
-class LaneConfigSm::VyrLaneConfig : public Vantrel::AgentReactor< LaneConfigSm, Xcvr::LaneConfig > {
- public:
-   VyrLaneConfig( Vyr::Ptr< Xcvr::LaneConfig const > const & w, LaneConfigSm * o ) : AgentReactor( w, o ) {
-      attributesOfInterestIs( { Attr::txEnable, Attr::signalChange, Attr::linkMode } );
-   }
+LaneConfigWatch::LaneConfigWatch( Vyr::Ptr< Xcvr::LaneConfig const > const & w, LaneConfigSm * o )
+      : AgentReactor( w, o ) {
+   attributesOfInterestIs( { Attr::txEnable, Attr::signalChange, Attr::linkMode } );
+}
 
- protected:
-   void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::txEnable ) owner()->handleTxEnable();
-      else if ( attr == Attr::signalChange ) owner()->handleSignalChange();
-      else if ( attr == Attr::linkMode ) owner()->handleLinkModeChange();
-   }
-};
+void LaneConfigWatch::handle( std::string_view attr, std::string const & ) {
+   if ( attr == Attr::txEnable ) owner()->handleTxEnable();
+   else if ( attr == Attr::signalChange ) owner()->handleSignalChange();
+   else if ( attr == Attr::linkMode ) owner()->handleLinkModeChange();
+}
 
 LaneConfigSm::LaneConfigSm( Xcvr::ChannelId channelId,
                             Vyr::Ptr< Xcvr::LaneConfig const > const & laneConfig,
@@ -26,7 +23,7 @@ LaneConfigSm::LaneConfigSm( Xcvr::ChannelId channelId,
                             Vyr::Ptr< LaneConfigSmCallback > const & callback )
       : channelId_( channelId ), laneConfig_( laneConfig ), xcvrSlot_( xcvrSlot ),
         xcvrLane_( xcvrLane ), callback_( callback ) {
-   if ( laneConfig_ ) vyrLaneConfig_ = std::make_unique< VyrLaneConfig >( laneConfig_, this );
+   if ( laneConfig_ ) vyrLaneConfig_.emplace( laneConfig_, this );
 }
 
 LaneConfigSm::~LaneConfigSm() {

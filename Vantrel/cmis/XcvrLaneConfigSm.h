@@ -8,9 +8,21 @@
 #include "Xcvr/LaneConfig.h"
 #include "Xcvr/Xcvr.h"
 
-#include <memory>
+#include <optional>
 
 namespace Moduvar {
+
+class LaneConfigSm;
+
+// A lane reactor's watch on the lane's configuration, held in the reactor
+// itself (one object per lane, not two).
+class LaneConfigWatch : public Vantrel::AgentReactor< LaneConfigSm, Xcvr::LaneConfig > {
+ public:
+   LaneConfigWatch( Vyr::Ptr< Xcvr::LaneConfig const > const & w, LaneConfigSm * o );
+
+ protected:
+   void handle( std::string_view attr, std::string const & ) override;
+};
 
 class LaneConfigSmCallback : public Vyr::Entity {
  public:
@@ -46,13 +58,12 @@ class LaneConfigSm : public Vyr::PtrInterface {
    void hasNotificationActiveIs( bool on ) override;
 
  private:
-   class VyrLaneConfig;
    Xcvr::ChannelId channelId_;
    Vyr::Ptr< Xcvr::LaneConfig const > laneConfig_;
    Pelin::String xcvrSlot_;
    Xcvr::LaneId xcvrLane_;
    Vyr::Ptr< LaneConfigSmCallback > callback_;
-   std::unique_ptr< VyrLaneConfig > vyrLaneConfig_;
+   std::optional< LaneConfigWatch > vyrLaneConfig_;
 };
 
 Vyr::Ptr< LaneConfigSm > laneConfigSmFactory( Xcvr::ChannelId channelId,

@@ -129,10 +129,22 @@ void LaneStatusSm::updateLaneEventStats() {
 void LaneStatusSm::clearCountSinceInsertion() {
    LTRACE( 5, "clearCountSinceInsertion {} Lane: {}", intfName(), intfLane_ );
    if ( !xcvrStatus_ ) return;
+   bool const cmis = Xcvr::isCmisType( xcvrStatus_->xcvrType() );
+   // A lane whose counts since insertion are all zero already is left as it
+   // is (writing the same statistics back changes nothing).
+   auto const & all = xcvrStatus_->laneStatsMap();
+   if ( auto const it = all.find( xcvrLane_ ); it != all.end() ) {
+      auto const & s = it->second;
+      bool clear = s.rxLosEventsSinceInsertion == 0 && s.txFaultEventsSinceInsertion == 0;
+#define LANE_STAT_COUNT_ZERO( A, n ) clear = clear && ( !cmis || s.n.count == 0 );
+      XCVR_FURTHER_LANE_FLAGS( LANE_STAT_COUNT_ZERO, _ )
+#undef LANE_STAT_COUNT_ZERO
+      if ( clear ) return;
+   }
    Xcvr::LaneEventStats stats = xcvrStatus_->laneStats( xcvrLane_ ).value_or( Xcvr::LaneEventStats{} );
    stats.rxLosEventsSinceInsertion = 0;
    stats.txFaultEventsSinceInsertion = 0;
-   if ( Xcvr::isCmisType( xcvrStatus_->xcvrType() ) ) {
+   if ( cmis ) {
       // Every condition counter starts again with the new module, the last
       // one included.
       for ( std::size_t k = 0; k < Xcvr::furtherLaneFlags; ++k ) stats.conditionStat( k ).count = 0;

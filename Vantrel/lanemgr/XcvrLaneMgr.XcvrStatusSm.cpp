@@ -15,11 +15,17 @@ namespace Vantrel {
 namespace {
 
 // Which interface starts on which lane: CMIS and mid-board configurations
-// carry the map; other kinds have none.
-std::map< Xcvr::LaneId, std::string > intfNameMapOf( Xcvr::XcvrConfig const * c ) {
-   if ( auto cmis = dynamic_cast< Xcvr::CmisConfig const * >( c ) ) return cmis->intfNameMap();
-   if ( auto mbo = dynamic_cast< Xcvr::MboConfig const * >( c ) ) return mbo->intfNameMap();
-   return {};
+// carry the map; other kinds have none (null). The configuration's own map,
+// read in place: the agent never writes a slot's configuration.
+std::map< Xcvr::LaneId, std::string > const * intfNameMapOf( Xcvr::XcvrConfig const * c ) {
+   if ( auto cmis = dynamic_cast< Xcvr::CmisConfig const * >( c ) ) return &cmis->intfNameMap();
+   if ( auto mbo = dynamic_cast< Xcvr::MboConfig const * >( c ) ) return &mbo->intfNameMap();
+   return nullptr;
+}
+
+std::map< Xcvr::LaneId, std::string > const & noIntfNames() {
+   static std::map< Xcvr::LaneId, std::string > const none;
+   return none;
 }
 
 // The numeric media type the auto-negotiation update takes; only CMIS
@@ -82,11 +88,16 @@ XcvrStatusSm::~XcvrStatusSm() {
 }
 
 std::map< Xcvr::LaneId, std::string > XcvrStatusSm::intfNames() const {
-   return intfNameMapOf( config_.ptr() );
+   return intfNamesRef();
+}
+
+std::map< Xcvr::LaneId, std::string > const & XcvrStatusSm::intfNamesRef() const {
+   auto const * const m = intfNameMapOf( config_.ptr() );
+   return m ? *m : noIntfNames();
 }
 
 bool XcvrStatusSm::namesIntf( std::string const & intfName ) const {
-   for ( auto const & [ lane, name ] : intfNames() ) {
+   for ( auto const & [ lane, name ] : intfNamesRef() ) {
       if ( name == intfName ) return true;
    }
    return false;
@@ -104,7 +115,7 @@ void XcvrStatusSm::handlePresence() {
    bool const present = status_->presence() == Xcvr::XcvrPresence::xcvrPresent;
    // The status's kind, looked at once for all its lanes.
    auto const * const cmis = present ? dynamic_cast< Xcvr::CmisStatus const * >( status_.ptr() ) : nullptr;
-   for ( auto const & [ lane, intfName ] : intfNames() ) {
+   for ( auto const & [ lane, intfName ] : intfNamesRef() ) {
       LTRACE( 7, "handlePresence Processing presence for {} lane {}", name(), lane );
       Quilo::IntfId const intfId( intfName );
       auto eis = laneMgrSm_->ethIntfSm( intfId );
@@ -148,7 +159,7 @@ void XcvrStatusSm::maybeSetHwXcvrSlotType() {
    if ( !status_ || !laneMgrSm_ ) return;
    auto const type = status_->xcvrType();
    if ( type != Xcvr::XcvrType::osfp && type != Xcvr::XcvrType::qsfpDd ) return;
-   auto const names = intfNames();
+   auto const & names = intfNamesRef();
    if ( names.empty() ) return;
    // The primary interface (lane 0) and its FRU configuration decide for the
    // whole slot; without them there is nothing sound to publish.

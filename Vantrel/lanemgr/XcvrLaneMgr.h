@@ -265,6 +265,8 @@ class XcvrStatusSm : public Vyr::PtrInterface {
    std::string name() const { return status_ ? status_->name() : std::string(); }
    // Which interface starts on which lane of the slot.
    std::map< Xcvr::LaneId, std::string > intfNames() const;
+   // The same, read in place (valid while the configuration is unchanged).
+   std::map< Xcvr::LaneId, std::string > const & intfNamesRef() const;
    bool namesIntf( std::string const & intfName ) const;
 
    void handleInitialized();

@@ -315,6 +315,35 @@ TEST_F( LaneMgrIntf, LaneEventStatisticsAndANewInsertion ) {
    EXPECT_FALSE( slot->laneStats( 7 ) );
 }
 
+// A lane whose counts since insertion are all clear is left as it is; any
+// single count that is not is cleared by the next presence change, each of
+// the two since-insertion counts and each condition count alike.
+TEST_F( LaneMgrIntf, EachCountSinceInsertionAloneIsClearedByANewInsertion ) {
+   start();
+   loop.runFor( 1.0 );
+   bool present = true;
+   for ( int k = -2; k < static_cast< int >( Xcvr::furtherLaneFlags ); ++k ) {
+      auto s = slot->laneStats( 1 ).value();
+      if ( k == -2 ) s.rxLosEventsSinceInsertion = 3;
+      else if ( k == -1 ) s.txFaultEventsSinceInsertion = 3;
+      else s.conditionStat( static_cast< std::size_t >( k ) ).count = 3;
+      s.rxLosEvents = 5;
+      slot->laneStatsIs( 1, s );
+      present = !present;
+      slot->presenceIs( present ? Xcvr::XcvrPresence::xcvrPresent
+                                : Xcvr::XcvrPresence::xcvrNotPresent );
+      auto const after = slot->laneStats( 1 ).value();
+      EXPECT_EQ( after.rxLosEventsSinceInsertion, 0u ) << "count " << k;
+      EXPECT_EQ( after.txFaultEventsSinceInsertion, 0u ) << "count " << k;
+      for ( std::size_t c = 0; c < Xcvr::furtherLaneFlags; ++c ) {
+         EXPECT_EQ( Xcvr::LaneEventStats( after ).conditionStat( c ).count, 0u )
+            << "count " << k << " condition " << c;
+      }
+      // Totals are not counts since insertion.
+      EXPECT_EQ( after.rxLosEvents, 5u ) << "count " << k;
+   }
+}
+
 TEST_F( LaneMgrIntf, MidBoardLanesKeepNoConditionStatistics ) {
    auto m = mbo( "Mbo1" );
    auto mi = intf( "EtM/1", true, 2 );
