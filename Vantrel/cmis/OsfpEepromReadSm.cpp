@@ -1059,9 +1059,12 @@ std::uint8_t OsfpEepromReadSm::detectMediaType() const {
    return static_cast< std::uint8_t >( OsfpEepromStatusHelper::of( *this ).detectMediaType() );
 }
 void OsfpEepromReadSm::setUpModule() {
-   updateXcvrStatusMediaType();
-   setupCapabilities();
-   setupLaneAndChannelMapping();
+   // One view over this read for the first three steps (a helper keeps no
+   // state of its own); the lane reactors' step has its own guard.
+   auto helper = OsfpEepromStatusHelper::of( *this );
+   helper.updateXcvrStatusMediaType();
+   helper.setupCapabilities();
+   helper.setupLaneAndChannelMapping();
    setupLaneConfigSms();
 }
 void OsfpEepromReadSm::updateXcvrStatusMediaType() {

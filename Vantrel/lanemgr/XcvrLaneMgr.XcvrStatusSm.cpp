@@ -115,9 +115,24 @@ void XcvrStatusSm::handlePresence() {
    bool const present = status_->presence() == Xcvr::XcvrPresence::xcvrPresent;
    // The status's kind, looked at once for all its lanes.
    auto const * const cmis = present ? dynamic_cast< Xcvr::CmisStatus const * >( status_.ptr() ) : nullptr;
+   // The lanes of one interface follow each other: its identifier and its
+   // capability and auto-negotiation entries are looked up once for them.
+   // Those entries are created when absent and never replaced or removed, so
+   // one found stays valid; one not found is looked for again.
+   std::string const * runName = nullptr;
+   Quilo::IntfId intfId;
+   Interface::Capabilities::InputCapabilitiesDir const * capsDir = nullptr;
+   Interface::Autoneg::PhyAutonegStatusDir const * autonegDir = nullptr;
+   Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps;
+   Vyr::Ptr< Interface::Autoneg::PhyAutonegStatus > autoneg;
    for ( auto const & [ lane, intfName ] : intfNamesRef() ) {
       LTRACE( 7, "handlePresence Processing presence for {} lane {}", name(), lane );
-      Quilo::IntfId const intfId( intfName );
+      if ( !runName || *runName != intfName ) {
+         runName = &intfName;
+         intfId = Quilo::IntfId( intfName );
+         caps = nullptr;
+         autoneg = nullptr;
+      }
       auto eis = laneMgrSm_->ethIntfSm( intfId );
       // An interface whose entities have not appeared yet is brought up to
       // date when they do (the lane manager re-runs this then).
@@ -129,10 +144,18 @@ void XcvrStatusSm::handlePresence() {
       // The lane's flags count only for a module that is there.
       decltype( status_->laneStatus( std::string() ) ) laneStatus;
       if ( present ) laneStatus = status_->laneStatus( std::to_string( lane ) );
-      Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps;
-      if ( auto d = laneMgrSm_->capabilitiesDir() ) caps = Interface::Capabilities::intfCapabilities( *d, intfId );
-      Vyr::Ptr< Interface::Autoneg::PhyAutonegStatus > autoneg;
-      if ( auto d = laneMgrSm_->phyAutonegStatusDir() ) autoneg = Interface::Autoneg::phyAutonegStatus( *d, intfId );
+      if ( auto const & d = laneMgrSm_->capabilitiesDir() ) {
+         if ( !caps || d.ptr() != capsDir ) caps = Interface::Capabilities::intfCapabilities( *d, intfId );
+         capsDir = d.ptr();
+      } else {
+         caps = nullptr;
+      }
+      if ( auto const & d = laneMgrSm_->phyAutonegStatusDir() ) {
+         if ( !autoneg || d.ptr() != autonegDir ) autoneg = Interface::Autoneg::phyAutonegStatus( *d, intfId );
+         autonegDir = d.ptr();
+      } else {
+         autoneg = nullptr;
+      }
       if ( present ) {
          LTRACE( 1, "XcvrStatusSm updating eth intf- xcvr present {}", intfName );
          VTRACE( laneMgrFlitlog(), 1, "XcvrStatusSm updating eth intf- xcvr present {}", intfName );

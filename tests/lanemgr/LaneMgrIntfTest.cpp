@@ -396,6 +396,44 @@ TEST_F( LaneMgrIntf, SlotPresenceReachesEveryInterfaceOfTheSlot ) {
    EXPECT_FALSE( autoneg->rxLos() );
 }
 
+// A configuration that names every lane of its interfaces: each lane of an
+// interface's run updates that interface's entries, the next interface's
+// run its own, and an entry that appears later is found then.
+TEST_F( LaneMgrIntf, EachLaneOfAnInterfaceRunUpdatesThatInterface ) {
+   auto const cfg = Vyr::ptrCast< Xcvr::CmisConfig >(
+      xcvrConfigDir->xcvrConfig( "Osfp1" ).value_or( nullptr ) );
+   ASSERT_TRUE( cfg );
+   for ( Xcvr::LaneId l : { 1, 2, 3 } ) cfg->intfNameIs( l, "Et1/1" );
+   cfg->intfNameIs( 5, "Et1/5" );
+   slot->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   start();
+   auto const id1 = Quilo::IntfId( "Et1/1" );
+   auto const id5 = Quilo::IntfId( "Et1/5" );
+   auto const caps1 = Interface::Capabilities::intfCapabilities( *capsDir, id1 );
+   auto const caps5 = Interface::Capabilities::intfCapabilities( *capsDir, id5 );
+   auto const autoneg1 = Interface::Autoneg::phyAutonegStatus( *autonegDir, id1 );
+   ASSERT_TRUE( caps1 && caps5 && autoneg1 );
+   // Et1/5 has no auto-negotiation entry until it is made below.
+   autonegDir->entityDel( "Et1/5" );
+   auto const u1 = caps1->updates();
+   auto const u5 = caps5->updates();
+   auto const a1 = autoneg1->updates();
+
+   slot->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( caps1->xcvrLane(), 3 );
+   EXPECT_EQ( caps5->xcvrLane(), 5 );
+   EXPECT_EQ( caps1->updates(), u1 + 4 );
+   EXPECT_EQ( caps5->updates(), u5 + 2 );
+   EXPECT_EQ( autoneg1->updates(), a1 + 4 );
+   EXPECT_FALSE( Interface::Autoneg::phyAutonegStatus( *autonegDir, id5 ) );
+
+   auto const autoneg5 = Interface::Autoneg::phyAutonegStatusIs( *autonegDir, id5 );
+   slot->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( caps1->xcvrLane(), 0 );
+   EXPECT_EQ( caps5->updates(), u5 + 4 );
+   EXPECT_EQ( autoneg5->updates(), 2u );
+}
+
 TEST_F( LaneMgrIntf, HardwareSlotTypeByCageAndPrimaryInterface ) {
    using H = Xcvr::HwXcvrSlotType;
    struct Row {
