@@ -639,9 +639,13 @@ void OsfpEepromReadSm::performPostReadOperations() {
       return;
    }
    setUpModule();
-   populateXcvrStatus();
-   populateCmisCdbCapabilities();
-   populateCmisFirmwareStatus();
+   {
+      // One view over this read for the three population steps.
+      auto helper = OsfpEepromStatusHelper::of( *this );
+      helper.populateXcvrStatus();
+      helper.populateCmisCdbCapabilities();
+      helper.populateCmisFirmwareStatus();
+   }
    bool const reload = relluReloadUnderway();
    if ( reload ) populateXcvrStatusPostReload();
    if ( st->opticalDetect() == 2 ) initializePhyCoherentStatus();

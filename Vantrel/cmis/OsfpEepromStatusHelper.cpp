@@ -314,8 +314,10 @@ void OsfpEepromStatusHelper::populateXcvrStatus() {
 // decoded them.
 void OsfpEepromStatusHelper::populateIdentityAndChecksums(
    Vyr::Ptr< Xcvr::CmisStatus > const & st, Xcvr::CmisDecodedEepromContents const & d ) {
-   st->vendorInfoIs( d.vendorInfo() );
-   if ( ctrlSm() ) ctrlSm()->moduleVendorInfoIs( d.vendorInfo() );
+   // Decoded from the module's memory once, for the status and the controller.
+   Xcvr::VendorInfo const vendor = d.vendorInfo();
+   st->vendorInfoIs( vendor );
+   if ( ctrlSm() ) ctrlSm()->moduleVendorInfoIs( vendor );
    st->moduleStateIs(
       static_cast< std::uint8_t >( Xcvr::CmisBaseEepromParser::valueToModuleState( d.moduleStateValue() ) ) );
    st->powerCharacteristicIs( d.powerCharacteristics().powerClassToWattage( st->xcvrType() ) );
