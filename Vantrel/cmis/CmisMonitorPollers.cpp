@@ -123,12 +123,12 @@ void OsfpFlagsPoller::processRead() {
 }
 
 void OsfpFlagsPoller::populateDataPathStates() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateDataPathStates()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateDataPathStates()", this, 5 );
    ctrlSm()->dataPathStateParse( eepromParser() );
 }
 
 void OsfpFlagsPoller::populateLaneFlags() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateLaneFlags()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateLaneFlags()", this, 5 );
    auto const p = eepromParser();
    auto const & st = xcvrStatus();
    if ( !st ) return;
@@ -197,7 +197,7 @@ std::vector< Vyr::Ptr< Xcvr::XcvrLaneStatus > > const & OsfpFlagsPoller::laneSta
 }
 
 void OsfpFlagsPoller::populateOutputSignalStats() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateOutputSignalStats()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateOutputSignalStats()", this, 5 );
    auto const & st = xcvrStatus();
    auto const oss = st->cmisOutputSignalState();
    VANTREL_ASSERT( oss, "cmisOutputSignalState" );
@@ -289,7 +289,7 @@ void OsfpFlagsPoller::populateFirmwareFaults( bool dpFirmwareFault, bool moduleF
 }
 
 void OsfpFlagsPoller::populateModuleState() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateModuleState()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateModuleState()", this, 5 );
    auto const p = eepromParser();
    p->parseModuleState();
    if ( !xcvrStatus() ) return;
@@ -298,7 +298,7 @@ void OsfpFlagsPoller::populateModuleState() {
 }
 
 void OsfpFlagsPoller::populateConfigErrorCodes() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateConfigErrorCodes()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateConfigErrorCodes()", this, 5 );
    auto const p = eepromParser();
    auto const & st = xcvrStatus();
    if ( !st ) return;
@@ -320,7 +320,7 @@ void OsfpFlagsPoller::populateConfigErrorCodes() {
 }
 
 void OsfpFlagsPoller::populateModuleFaultCause() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateModuleFaultCause()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateModuleFaultCause()", this, 5 );
    auto const p = eepromParser();
    p->parseModuleFaultCause( p->decoded()->revision() );
 }
@@ -374,7 +374,7 @@ void OsfpDomPoller::processRead() {
 }
 
 void OsfpDomPoller::populateDom() {
-   CmisSmTrace t( "void Moduvar::OsfpDomPoller::populateDom()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpDomPoller::populateDom()", this, 5 );
    auto const p = eepromParser();
    auto const & st = xcvrStatus();
    if ( !st ) return;
@@ -396,7 +396,7 @@ void OsfpDomPoller::populateDom() {
 }
 
 void OsfpDomPoller::populateCurrentTuningParameters() {
-   CmisSmTrace t( "void Moduvar::OsfpDomPoller::populateCurrentTuningParameters()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpDomPoller::populateCurrentTuningParameters()", this, 5 );
    auto const p = eepromParser();
    auto const & st = xcvrStatus();
    if ( !st ) return;
