@@ -2,6 +2,16 @@
 
 namespace Moduvar {
 
+namespace detail {
+Vyr::TraceHandle const * moduvarSmTraceMade = nullptr;
+
+Vyr::TraceHandle const & moduvarSmTraceMake() {
+   static Vyr::TraceHandle const h( "ModuvarSm" );
+   moduvarSmTraceMade = &h;
+   return h;
+}
+} // namespace detail
+
 // ---------------------------------------------------------------- CmisSmTrace
 
 void CmisSmTrace::open( char const * func, Pelin::String const & smName ) {

@@ -7,11 +7,18 @@
 
 namespace Moduvar {
 
-// The controller's trace handle. Inline: every trace point asks for it, and
-// most of them only to find their level off.
+namespace detail {
+// The handle once made (null before: constant-initialized, so there from the
+// library's loading on), and its making.
+extern Vyr::TraceHandle const * moduvarSmTraceMade;
+Vyr::TraceHandle const & moduvarSmTraceMake();
+} // namespace detail
+
+// The controller's trace handle. Every trace point asks for it, most of them
+// only to find their level off: after the first call a load and a test.
 inline Vyr::TraceHandle const & moduvarSmTrace() {
-   static Vyr::TraceHandle const h( "ModuvarSm" );
-   return h;
+   auto const * const h = detail::moduvarSmTraceMade;
+   return h ? *h : detail::moduvarSmTraceMake();
 }
 
 // Scoped trace of one handler: "In {} {}" on entry (level 5, or 9 when opened
