@@ -243,7 +243,13 @@ void OsfpFlagsPoller::populateModuleFlags() {
    p->parseModuleFlags();
    Xcvr::CmisModuleFlags const f = p->decoded()->moduleFlags();
    Vyr::Seconds const now = Vyr::System::currentTime();
-   auto const fw = st->cmisFirmwareStatsIs();
+   // The statistics entities are made when absent, named after the status:
+   // one held under that name is the one the making keeps (and asking the
+   // making would copy the name each poll).
+   static_assert( Vyr::inputCount< Xcvr::CmisFirmwareStats >() == 0 &&
+                  Vyr::inputCount< Xcvr::XcvrStatsEnt >() == 0 );
+   auto const & heldFw = st->cmisFirmwareStats();
+   auto const fw = heldFw && heldFw->name() == st->name() ? heldFw : st->cmisFirmwareStatsIs();
    auto dpf = fw->dataPathFirmwareFault();
    dpf.updateIs( { f.dataPathFirmwareFault, now } );
    fw->dataPathFirmwareFaultIs( dpf );
@@ -254,7 +260,8 @@ void OsfpFlagsPoller::populateModuleFlags() {
    auto msc = fw->moduleStateChanged();
    msc.updateIs( { f.moduleStateChanged, now } );
    fw->moduleStateChangedIs( msc );
-   auto const ev = st->xcvrStatsEntIs();
+   auto const & heldEv = st->xcvrStatsEnt();
+   auto const ev = heldEv && heldEv->name() == st->name() ? heldEv : st->xcvrStatsEntIs();
    // Each statistic sees one event per poll: the flag as read.
 #define CMIS_SAMPLE_FLAG( ent, stat, flag )                                       \
    {                                                                              \
