@@ -123,12 +123,12 @@ void OsfpFlagsPoller::processRead() {
 }
 
 void OsfpFlagsPoller::populateDataPathStates() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateDataPathStates()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateDataPathStates()", this, 5 );
    ctrlSm()->dataPathStateParse( eepromParser() );
 }
 
 void OsfpFlagsPoller::populateLaneFlags() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateLaneFlags()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateLaneFlags()", this, 5 );
    auto const p = eepromParser();
    auto const & st = xcvrStatus();
    if ( !st ) return;
@@ -197,7 +197,7 @@ std::vector< Vyr::Ptr< Xcvr::XcvrLaneStatus > > const & OsfpFlagsPoller::laneSta
 }
 
 void OsfpFlagsPoller::populateOutputSignalStats() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateOutputSignalStats()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateOutputSignalStats()", this, 5 );
    auto const & st = xcvrStatus();
    auto const oss = st->cmisOutputSignalState();
    VANTREL_ASSERT( oss, "cmisOutputSignalState" );
@@ -243,7 +243,13 @@ void OsfpFlagsPoller::populateModuleFlags() {
    p->parseModuleFlags();
    Xcvr::CmisModuleFlags const f = p->decoded()->moduleFlags();
    Vyr::Seconds const now = Vyr::System::currentTime();
-   auto const fw = st->cmisFirmwareStatsIs();
+   // The statistics entities are made when absent, named after the status:
+   // one held under that name is the one the making keeps (and asking the
+   // making would copy the name each poll).
+   static_assert( Vyr::inputCount< Xcvr::CmisFirmwareStats >() == 0 &&
+                  Vyr::inputCount< Xcvr::XcvrStatsEnt >() == 0 );
+   auto const & heldFw = st->cmisFirmwareStats();
+   auto const fw = heldFw && heldFw->name() == st->name() ? heldFw : st->cmisFirmwareStatsIs();
    auto dpf = fw->dataPathFirmwareFault();
    dpf.updateIs( { f.dataPathFirmwareFault, now } );
    fw->dataPathFirmwareFaultIs( dpf );
@@ -254,7 +260,8 @@ void OsfpFlagsPoller::populateModuleFlags() {
    auto msc = fw->moduleStateChanged();
    msc.updateIs( { f.moduleStateChanged, now } );
    fw->moduleStateChangedIs( msc );
-   auto const ev = st->xcvrStatsEntIs();
+   auto const & heldEv = st->xcvrStatsEnt();
+   auto const ev = heldEv && heldEv->name() == st->name() ? heldEv : st->xcvrStatsEntIs();
    // Each statistic sees one event per poll: the flag as read.
 #define CMIS_SAMPLE_FLAG( ent, stat, flag )                                       \
    {                                                                              \
@@ -289,7 +296,7 @@ void OsfpFlagsPoller::populateFirmwareFaults( bool dpFirmwareFault, bool moduleF
 }
 
 void OsfpFlagsPoller::populateModuleState() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateModuleState()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateModuleState()", this, 5 );
    auto const p = eepromParser();
    p->parseModuleState();
    if ( !xcvrStatus() ) return;
@@ -298,7 +305,7 @@ void OsfpFlagsPoller::populateModuleState() {
 }
 
 void OsfpFlagsPoller::populateConfigErrorCodes() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateConfigErrorCodes()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateConfigErrorCodes()", this, 5 );
    auto const p = eepromParser();
    auto const & st = xcvrStatus();
    if ( !st ) return;
@@ -320,7 +327,7 @@ void OsfpFlagsPoller::populateConfigErrorCodes() {
 }
 
 void OsfpFlagsPoller::populateModuleFaultCause() {
-   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateModuleFaultCause()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateModuleFaultCause()", this, 5 );
    auto const p = eepromParser();
    p->parseModuleFaultCause( p->decoded()->revision() );
 }
@@ -374,7 +381,7 @@ void OsfpDomPoller::processRead() {
 }
 
 void OsfpDomPoller::populateDom() {
-   CmisSmTrace t( "void Moduvar::OsfpDomPoller::populateDom()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpDomPoller::populateDom()", this, 5 );
    auto const p = eepromParser();
    auto const & st = xcvrStatus();
    if ( !st ) return;
@@ -396,7 +403,7 @@ void OsfpDomPoller::populateDom() {
 }
 
 void OsfpDomPoller::populateCurrentTuningParameters() {
-   CmisSmTrace t( "void Moduvar::OsfpDomPoller::populateCurrentTuningParameters()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpDomPoller::populateCurrentTuningParameters()", this, 5 );
    auto const p = eepromParser();
    auto const & st = xcvrStatus();
    if ( !st ) return;

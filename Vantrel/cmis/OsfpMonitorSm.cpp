@@ -127,7 +127,7 @@ bool OsfpMonitorSm::modulePollable() const {
 // ---------------------------------------------------------------- contract
 
 void OsfpMonitorSm::enter() {
-   CmisSmTrace t( "virtual void Moduvar::OsfpMonitorSm::enter()", name(), 5 );
+   CmisSmTrace t( "virtual void Moduvar::OsfpMonitorSm::enter()", this, 5 );
    auto const st = xcvrStatus();
    if ( st ) st->warmIs( true );
    auto * const c = ctrlSm();
@@ -180,7 +180,7 @@ void OsfpMonitorSm::enter() {
 }
 
 void OsfpMonitorSm::handleTimeout() {
-   CmisSmTrace t( "virtual void Moduvar::OsfpMonitorSm::handleTimeout()", name(), 5 );
+   CmisSmTrace t( "virtual void Moduvar::OsfpMonitorSm::handleTimeout()", this, 5 );
    VANTREL_ASSERT( outstandingRequest() == modulePollRequest_, "outstandingRequest() == modulePollRequest()" );
    doReadDom( false );
    doMaybeTxConfigSm();
@@ -208,7 +208,7 @@ void OsfpMonitorSm::scheduleNext( Vyr::Seconds at ) {
 }
 
 void OsfpMonitorSm::doReadDom( bool immediatePoll ) {
-   CmisSmTrace t( "void Moduvar::OsfpMonitorSm::doReadDom(bool)", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpMonitorSm::doReadDom(bool)", this, 5 );
    if ( !modulePollRequest_ || !ctrlSm() ) return;
    outstandingRequestIs( modulePollRequest_ );
    clearSmbusRequest( modulePollRequest_ );
@@ -237,7 +237,7 @@ void OsfpMonitorSm::handleSmbusRequest() {
 }
 
 void OsfpMonitorSm::handleModulePoll() {
-   CmisSmTrace t( "void Moduvar::OsfpMonitorSm::handleModulePoll()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpMonitorSm::handleModulePoll()", this, 5 );
    auto * const c = ctrlSm();
    c->updateXcvrEventStats();
    std::uint8_t const status = modulePollRequest_->status();
@@ -266,7 +266,7 @@ void OsfpMonitorSm::handleModulePoll() {
 }
 
 void OsfpMonitorSm::doReadEnhancedDom() {
-   CmisSmTrace t( "void Moduvar::OsfpMonitorSm::doReadEnhancedDom()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpMonitorSm::doReadEnhancedDom()", this, 5 );
    Vyr::Seconds const now = Vyr::System::currentTime();
    if ( enhancedDomPoller_ && enhancedDomPoller_->isDue( now ) ) {
       enhancedDomPoller_->initializePagesToPoll();
@@ -288,7 +288,7 @@ void OsfpMonitorSm::doReadEnhancedDomPageEnqueue() {
 }
 
 void OsfpMonitorSm::handleEnhancedDomPoll() {
-   CmisSmTrace t( "void Moduvar::OsfpMonitorSm::handleEnhancedDomPoll()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpMonitorSm::handleEnhancedDomPoll()", this, 5 );
    auto * const c = ctrlSm();
    c->updateXcvrEventStats();
    std::uint8_t const status = enhancedDomPollRequest_->status();
@@ -319,7 +319,7 @@ void OsfpMonitorSm::handleEnhancedDomPoll() {
 }
 
 void OsfpMonitorSm::handleEvent() {
-   CmisSmTrace t( "virtual void Moduvar::OsfpMonitorSm::handleEvent()", name(), 5 );
+   CmisSmTrace t( "virtual void Moduvar::OsfpMonitorSm::handleEvent()", this, 5 );
    auto * const c = ctrlSm();
    if ( !c ) return;
    std::uint32_t const pending = pendingMask( *c );
@@ -336,7 +336,7 @@ void OsfpMonitorSm::handleEvent() {
 }
 
 void OsfpMonitorSm::exit() {
-   CmisSmTrace t( "virtual void Moduvar::OsfpMonitorSm::exit()", name(), 5 );
+   CmisSmTrace t( "virtual void Moduvar::OsfpMonitorSm::exit()", this, 5 );
    timeMinIs( Vyr::never );
    if ( auto const st = xcvrStatus() ) st->warmIs( false );
    if ( ctrlSm() ) ctrlSm()->transition();
@@ -369,7 +369,7 @@ void OsfpMonitorSm::adjustPollingInterval() {
 }
 
 void OsfpMonitorSm::doMaybeTxConfigSm() {
-   CmisSmTrace t( "void Moduvar::OsfpMonitorSm::doMaybeTxConfigSm()", name(), 5 );
+   CmisSmTrace t( "void Moduvar::OsfpMonitorSm::doMaybeTxConfigSm()", this, 5 );
    auto * const c = ctrlSm();
    if ( !c || c->activeSm().ptr() != this ) return;
    auto const st = xcvrStatus();

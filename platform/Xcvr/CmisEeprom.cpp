@@ -886,7 +886,10 @@ void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
    std::uint8_t changed = 0xff;
    if ( from.valid && from.option == option && from.lanes == lanes && from.bytes.size() == b->size() ) {
       changed = 0;
-      for ( std::size_t i = 0; i < b->size(); ++i ) changed |= static_cast< std::uint8_t >( from.bytes[ i ] ^ ( *b )[ i ] );
+      // Mostly the same bytes: one comparison says so.
+      if ( !std::equal( b->begin(), b->end(), from.bytes.begin() ) ) {
+         for ( std::size_t i = 0; i < b->size(); ++i ) changed |= static_cast< std::uint8_t >( from.bytes[ i ] ^ ( *b )[ i ] );
+      }
    }
    if ( changed ) from.bytes.assign( b->begin(), b->end() );
    from.option = option;
