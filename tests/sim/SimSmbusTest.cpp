@@ -487,7 +487,9 @@ TEST_F( SimSmbus, ARefilledRequestServesItsNewFillingOnly ) {
             }
          }
          EXPECT_EQ( targets[ t ]->calls, calls ) << "buffer " << t;
-         if ( calls ) EXPECT_EQ( targets[ t ]->got, want ) << "buffer " << t;
+         if ( calls ) {
+            EXPECT_EQ( targets[ t ]->got, want ) << "buffer " << t;
+         }
       }
    }
    EXPECT_FALSE( gone[ 2 ] );
