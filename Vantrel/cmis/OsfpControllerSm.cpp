@@ -569,7 +569,10 @@ void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area
    // (lower memory included) byte by byte.
    std::uint8_t const access =
       !simulation_ && !area.isLowerMemory() && isZrModule() ? area.size() : 1;
-   qBlockMultibyteRead( req, area.addr(), area.size(), access, buf );
+   // qBlockMultibyteRead( req, area.addr(), area.size(), access, buf ),
+   // without a second look at what was checked above.
+   if ( cmisSmbusTraceEnable_ ) traceSmbus( "read ", area.addr(), "" );
+   req->makeReadOp( wireAddr( area.addr() ), area.size(), access, &copyIntoBuf, buf.ptr(), buf );
 }
 
 void OsfpCtrlSm::doReplaceSubpage( Xcvr::CmisRegAddr const & reg,
