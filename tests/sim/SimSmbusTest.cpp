@@ -411,7 +411,8 @@ TEST_F( SimSmbus, ARefilledRequestServesItsNewFillingOnly ) {
    Vyr::Ptr< Target > targets[ 3 ];
    for ( int i = 0; i < 3; ++i ) targets[ i ] = Vyr::make< Target >( &gone[ i ] );
    // A read of page 03h (after its select) or of lower memory, into a
-   // target through the plain function or a general sink.
+   // target through the plain function or a general sink (target -1: a read
+   // nobody takes).
    struct Read {
       std::uint32_t off, len;
       int target;
@@ -427,7 +428,7 @@ TEST_F( SimSmbus, ARefilledRequestServesItsNewFillingOnly ) {
    };
    std::vector< Case > const cases = {
       { "first filling", false, { { 0, 4, 0 }, { 8, 2, 1 }, { 16, 1, 2 } } },
-      { "fewer reads", false, { { 4, 3, 1 } } },
+      { "fewer sinks than reads", false, { { 4, 3, 1 }, { 5, 1, -1 }, { 6, 1, -1 } } },
       { "more reads, a write in a read's place", true, { { 130, 2, 0 }, { 140, 5, 2 }, { 150, 1, 1 } } },
       { "general sinks where plain ones were", false, { { 1, 2, 0, true }, { 3, 1, 1, true } } },
       { "a plain sink again, buffers 0 and 1 no longer named", false, { { 20, 2, 2 } }, { 0, 1 } },
@@ -442,6 +443,10 @@ TEST_F( SimSmbus, ARefilledRequestServesItsNewFillingOnly ) {
       r->clear();
       if ( c.pageSelect ) r->makeWriteOp( ubokAddr( 0x50, 127 ), std::uint8_t( 3 ) );
       for ( auto const & rd : c.reads ) {
+         if ( rd.target < 0 ) {
+            r->makeReadOp( ubokAddr( 0x50, rd.off ), rd.len );
+            continue;
+         }
          Target * const t = targets[ rd.target ].ptr();
          if ( rd.general ) {
             std::size_t const op = r->makeReadOp( ubokAddr( 0x50, rd.off ), rd.len );
