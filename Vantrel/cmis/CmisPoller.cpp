@@ -19,7 +19,10 @@ bool cmisAreaFits( Xcvr::CmisRegAddr const & area ) {
 
 void cmisSpliceArea( OsfpCtrlSm * ctrlSm, Xcvr::CmisRegAddr const & area, Hal::Buf const & buf ) {
    if ( !ctrlSm || !cmisAreaFits( area ) ) return;
-   auto const raw = ctrlSm->rawEeprom();
+   // The store as the slot's record holds it, without taking a handle.
+   auto const & ocsd = ctrlSm->ocsd();
+   auto * const st = ocsd ? ocsd->xcvrStatus().ptr() : nullptr;
+   auto * const raw = st ? st->rawEeprom().ptr() : nullptr;
    auto const & d = buf.data();
    // The usual case: the page is kept and the bytes fall within it, written
    // in place (what the controller's replace does first; nothing is changed

@@ -186,9 +186,18 @@ OSFP_RECORD_VIEW( Vyr::Ptr< Xcvr::CmisErrorStatus >, cmisErrorStatus )
 #undef OSFP_RECORD_VIEW
 
 Vyr::Ptr< Xcvr::CmisControllerParam const > OsfpCtrlSm::param() const {
-   auto const cfg = xcvrConfig();
+   auto const * const cfg = ocsd_ ? ocsd_->xcvrConfig().ptr() : nullptr;
    return cfg ? cfg->param() : nullptr;
 }
+
+namespace {
+// The same without taking a handle, for the select of every poll.
+bool forcedBankPageSelect( OsfpCommonSmData const * ocsd ) {
+   auto const * const cfg = ocsd ? ocsd->xcvrConfig().ptr() : nullptr;
+   auto const * const p = cfg ? cfg->param().ptr() : nullptr;
+   return p && p->forceBankPageSelect();
+}
+} // namespace
 
 // ---------------------------------------------------------------- owned helpers
 
@@ -407,17 +416,20 @@ void OsfpCtrlSm::qRead( Request const & req, std::uint8_t addr, std::uint32_t si
    qBlockMultibyteRead( req, addr, size, 1, buf );
 }
 
+namespace {
+void copyIntoBuf( void * target, Pelin::Bytes const & bytes ) {
+   static_cast< Hal::Buf * >( target )->dataIs( 0, bytes );
+}
+} // namespace
+
 void OsfpCtrlSm::qBlockMultibyteRead( Request const & req, std::uint8_t addr, std::uint32_t size,
                                       std::uint8_t accessSize, Vyr::Ptr< Hal::Buf > const & buf ) {
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( buf, "buf" );
-   traceSmbus( "read ", addr, "" );
-   std::size_t const op = req->makeReadOp( wireAddr( addr ), size, accessSize );
+   if ( cmisSmbusTraceEnable_ ) traceSmbus( "read ", addr, "" );
    // The bytes land in the caller's buffer before the completion is reported;
    // the request keeps the buffer while the sink may write into it.
-   Hal::Buf * const target = buf.ptr();
-   req->readSinkIs(
-      op, [ target ]( Pelin::Bytes const & bytes ) { target->dataIs( 0, bytes ); }, buf );
+   req->makeReadOp( wireAddr( addr ), size, accessSize, &copyIntoBuf, buf.ptr(), buf );
 }
 
 namespace {
@@ -477,8 +489,7 @@ void OsfpCtrlSm::qBankAndPageSel( Request const & req, std::uint8_t bank, std::u
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( writeShadow_, "writeShadow()" );
    auto & shadow = *writeShadow_;
-   auto const p = param();
-   bool const forced = p && p->forceBankPageSelect();
+   bool const forced = forcedBankPageSelect( ocsd_.ptr() );
    bool selectWritten = false;
    if ( forced || !shadow.bankPageValid() || shadow.cachedPage() != page ) {
       qWrite( req, pageSelectAddr, page );
@@ -498,8 +509,7 @@ void OsfpCtrlSm::qPageSel( Request const & req, std::uint8_t page ) {
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( writeShadow_, "writeShadow()" );
    auto & shadow = *writeShadow_;
-   auto const p = param();
-   bool const forced = p && p->forceBankPageSelect();
+   bool const forced = forcedBankPageSelect( ocsd_.ptr() );
    if ( !forced && shadow.bankPageValid() && shadow.cachedPage() == page ) return;
    qWrite( req, pageSelectAddr, page );
    shadow.cachedPageIs( page );
@@ -546,7 +556,7 @@ void OsfpCtrlSm::qBlockMultiWriteUpperPage( Request const & req, Xcvr::CmisRegAd
 
 // A coherent ZR module: the media-type detection's opticalDetect 2.
 bool OsfpCtrlSm::isZrModule() const {
-   auto const st = xcvrStatus();
+   auto const * const st = ocsd_ ? ocsd_->xcvrStatus().ptr() : nullptr;
    return st && st->opticalDetect() == 2;
 }
 
@@ -558,8 +568,11 @@ void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area
    // ZR modules' upper pages are read in whole blocks, everything else
    // (lower memory included) byte by byte.
    std::uint8_t const access =
-      isZrModule() && !simulation_ && !area.isLowerMemory() ? area.size() : 1;
-   qBlockMultibyteRead( req, area.addr(), area.size(), access, buf );
+      !simulation_ && !area.isLowerMemory() && isZrModule() ? area.size() : 1;
+   // qBlockMultibyteRead( req, area.addr(), area.size(), access, buf ),
+   // without a second look at what was checked above.
+   if ( cmisSmbusTraceEnable_ ) traceSmbus( "read ", area.addr(), "" );
+   req->makeReadOp( wireAddr( area.addr() ), area.size(), access, &copyIntoBuf, buf.ptr(), buf );
 }
 
 void OsfpCtrlSm::doReplaceSubpage( Xcvr::CmisRegAddr const & reg,
@@ -1404,7 +1417,7 @@ void OsfpCtrlSm::mappingDel() {
 // ---------------------------------------------------------------- EEPROM views
 
 Vyr::Ptr< Xcvr::CmisRawEepromContents > OsfpCtrlSm::rawEeprom() const {
-   auto const st = xcvrStatus();
+   auto const * const st = ocsd_ ? ocsd_->xcvrStatus().ptr() : nullptr;
    return st ? st->rawEeprom() : nullptr;
 }
 

@@ -5,15 +5,19 @@
 namespace Hardware {
 
 void UbokRequest::clear() {
-   for ( auto & op : ops_ ) {
-      op.data.clear();
-      spare_.push_back( std::move( op.data ) );
-   }
-   ops_.clear();
-   readSinks_.clear();
+   built_ = 0;
+   sinks_ = 0;
    state_ = idle;
    status_ = statusNone;
    failedOp_ = 0;
+}
+
+void UbokRequest::trim() const {
+   for ( auto i = built_; i < ops_.size(); ++i ) {
+      ops_[ i ].data.clear();
+      spare_.push_back( std::move( ops_[ i ].data ) );
+   }
+   ops_.erase( ops_.begin() + static_cast< std::ptrdiff_t >( built_ ), ops_.end() );
 }
 
 Pelin::Bytes UbokRequest::spareData() {
@@ -23,34 +27,108 @@ Pelin::Bytes UbokRequest::spareData() {
    return b;
 }
 
+// The usual case of a refilled request, kept lean: the growth is out of
+// line.
+inline UbokOp & UbokRequest::nextOp() {
+   if ( built_ < ops_.size() ) [[likely]] {
+      UbokOp & op = ops_[ built_++ ];
+      op.data.clear();
+      return op;
+   }
+   return grownOp();
+}
+
+UbokOp & UbokRequest::grownOp() {
+   ops_.push_back( { UbokOp::Kind::read, 0, 0, spareData() } );
+   ++built_;
+   return ops_.back();
+}
+
+inline UbokRequest::Sink & UbokRequest::nextSink() {
+   if ( sinks_ < readSinks_.size() ) [[likely]] return readSinks_[ sinks_++ ];
+   return grownSink();
+}
+
+UbokRequest::Sink & UbokRequest::grownSink() {
+   readSinks_.emplace_back();
+   return readSinks_[ sinks_++ ];
+}
+
+void UbokRequest::readSinkIs( std::size_t op, ReadSink sink, Vyr::Ptr< Vyr::PtrInterface const > keep ) {
+   Sink & s = nextSink();
+   s.op = op;
+   s.fn = std::move( sink );
+   s.copy = nullptr;
+   s.target = nullptr;
+   s.keep = std::move( keep );
+}
+
+inline void UbokRequest::sinkIs( Sink & s, std::size_t op, ReadCopy copy, void * target,
+                                 Vyr::Ptr< Vyr::PtrInterface const > const & keep ) {
+   s.op = op;
+   if ( s.fn ) [[unlikely]] s.fn = nullptr;
+   s.copy = copy;
+   s.target = target;
+   // The same buffer as last time is held already.
+   if ( s.keep.ptr() != keep.ptr() ) [[unlikely]] s.keep = keep;
+}
+
+void UbokRequest::readSinkIs( std::size_t op, ReadCopy copy, void * target,
+                              Vyr::Ptr< Vyr::PtrInterface const > const & keep ) {
+   sinkIs( nextSink(), op, copy, target, keep );
+}
+
 std::uint32_t UbokOp::accesses() const {
    if ( len == 0 || accessSize == 0 || accessSize >= len ) return 1;
    return ( len + accessSize - 1 ) / accessSize;
 }
 
+namespace {
+// Every field of an operation, as a new one of its kind starts.
+void opIs( UbokOp & op, UbokOp::Kind kind, std::uint64_t addr, std::uint32_t len, bool wordAccess,
+           std::uint32_t accessSize ) {
+   op.kind = kind;
+   op.addr = addr;
+   op.len = len;
+   op.wordAccess = wordAccess;
+   op.accessSize = accessSize;
+   op.addrSize = 1;
+   op.readByteSwap = ReadByteSwap::swap;
+}
+} // namespace
+
 std::size_t UbokRequest::makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize ) {
-   ops_.push_back( { UbokOp::Kind::read, addr, len, spareData(), false, accessSize ? accessSize : len } );
-   return ops_.size() - 1;
+   opIs( nextOp(), UbokOp::Kind::read, addr, len, false, accessSize ? accessSize : len );
+   return built_ - 1;
+}
+
+std::size_t UbokRequest::makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize,
+                                     ReadCopy copy, void * target,
+                                     Vyr::Ptr< Vyr::PtrInterface const > const & keep ) {
+   opIs( nextOp(), UbokOp::Kind::read, addr, len, false, accessSize ? accessSize : len );
+   std::size_t const op = built_ - 1;
+   sinkIs( nextSink(), op, copy, target, keep );
+   return op;
 }
 
 std::size_t UbokRequest::makeReadOp16( std::uint64_t addr ) {
-   ops_.push_back( { UbokOp::Kind::read, addr, 2, spareData(), true, 2 } );
-   return ops_.size() - 1;
+   opIs( nextOp(), UbokOp::Kind::read, addr, 2, true, 2 );
+   return built_ - 1;
 }
 
 std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, std::uint8_t byte ) {
-   Pelin::Bytes data = spareData();
-   data.push_back( byte );
-   ops_.push_back( { UbokOp::Kind::write, addr, 1, std::move( data ), false, 1 } );
-   return ops_.size() - 1;
+   UbokOp & op = nextOp();
+   opIs( op, UbokOp::Kind::write, addr, 1, false, 1 );
+   op.data.push_back( byte );
+   return built_ - 1;
 }
 
 std::size_t UbokRequest::makeWriteOp16( std::uint64_t addr, std::uint16_t word ) {
-   Pelin::Bytes data = spareData();
-   data.push_back( static_cast< std::uint8_t >( word >> 8 ) );
-   data.push_back( static_cast< std::uint8_t >( word & 0xff ) );
-   ops_.push_back( { UbokOp::Kind::write, addr, 2, std::move( data ), true, 2 } );
-   return ops_.size() - 1;
+   UbokOp & op = nextOp();
+   opIs( op, UbokOp::Kind::write, addr, 2, true, 2 );
+   op.data.push_back( static_cast< std::uint8_t >( word >> 8 ) );
+   op.data.push_back( static_cast< std::uint8_t >( word & 0xff ) );
+   return built_ - 1;
 }
 
 std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes ) {
@@ -59,11 +137,11 @@ std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, Pelin::Bytes const & b
 
 std::size_t UbokRequest::makeWriteOp( std::uint64_t addr, Pelin::Bytes const & bytes,
                                       std::uint32_t accessSize ) {
-   Pelin::Bytes data = spareData();
-   data.assign( bytes.begin(), bytes.end() );
    auto const len = static_cast< std::uint32_t >( bytes.size() );
-   ops_.push_back( { UbokOp::Kind::write, addr, len, std::move( data ), false, accessSize ? accessSize : len } );
-   return ops_.size() - 1;
+   UbokOp & op = nextOp();
+   opIs( op, UbokOp::Kind::write, addr, len, false, accessSize ? accessSize : len );
+   op.data.assign( bytes.begin(), bytes.end() );
+   return built_ - 1;
 }
 
 std::uint16_t UbokOp::word() const {
@@ -73,20 +151,21 @@ std::uint16_t UbokOp::word() const {
 }
 
 std::size_t UbokRequest::makeReadOp( Smbus::UbokAddress const & a, std::uint32_t len, ReadByteSwap swap ) {
-   UbokOp op{ UbokOp::Kind::read, a.value(), len, {}, len == 2, len };
+   UbokOp & op = nextOp();
+   opIs( op, UbokOp::Kind::read, a.value(), len, len == 2, len );
    op.addrSize = a.addrSize();
    op.readByteSwap = swap;
-   ops_.push_back( std::move( op ) );
-   return ops_.size() - 1;
+   return built_ - 1;
 }
 
 std::size_t UbokRequest::makeWriteOp( Smbus::UbokAddress const & a, std::uint16_t word, WriteByteSwap swap ) {
    auto const hi = static_cast< std::uint8_t >( word >> 8 ), lo = static_cast< std::uint8_t >( word & 0xff );
-   UbokOp op{ UbokOp::Kind::write, a.value(), 2,
-              swap == WriteByteSwap::swap ? Pelin::Bytes{ hi, lo } : Pelin::Bytes{ lo, hi }, true, 2 };
+   UbokOp & op = nextOp();
+   opIs( op, UbokOp::Kind::write, a.value(), 2, true, 2 );
    op.addrSize = a.addrSize();
-   ops_.push_back( std::move( op ) );
-   return ops_.size() - 1;
+   op.data.push_back( swap == WriteByteSwap::swap ? hi : lo );
+   op.data.push_back( swap == WriteByteSwap::swap ? lo : hi );
+   return built_ - 1;
 }
 
 std::uint8_t UbokRequest::resultByte( std::size_t i ) const {
@@ -104,6 +183,13 @@ void UbokRequest::stateIs( std::uint8_t s ) {
    if ( s == state_ ) return;
    if ( s == started ) {
       assert( state_ != started && "request already started" );
+      settle();
+      // What the sinks of an earlier filling kept, and this one's do not,
+      // is let go.
+      for ( auto i = sinks_; i < readSinks_.size(); ++i ) {
+         readSinks_[ i ].fn = nullptr;
+         readSinks_[ i ].keep = nullptr;
+      }
       state_ = started;
       status_ = statusNone;
       notify( Attr::state );
@@ -132,8 +218,12 @@ void UbokRequest::complete( bool ok, std::size_t failedOp ) {
    failedOp_ = failedOp;
    state_ = completed;
    if ( ok ) {
-      for ( auto const & sink : readSinks_ ) {
-         if ( sink.op < ops_.size() && sink.fn ) sink.fn( ops_[ sink.op ].data );
+      settle();
+      for ( std::size_t i = 0; i < sinks_; ++i ) {
+         auto const & sink = readSinks_[ i ];
+         if ( sink.op >= ops_.size() ) continue;
+         if ( sink.copy ) sink.copy( sink.target, ops_[ sink.op ].data );
+         else if ( sink.fn ) sink.fn( ops_[ sink.op ].data );
       }
    }
    notify( Attr::state );

@@ -88,11 +88,20 @@ class UbokRequest : public Vyr::PtrInterface {
    // before the completion is reported. keep is held with the sink: what the
    // sink writes into, so that a sink capturing a plain pointer to it stays
    // valid (and small enough to be stored without an allocation). clear()
-   // drops the sinks and what they keep.
+   // drops the sinks: none of them is called again. What they keep is let go
+   // when the request is refilled with other sinks, or goes.
    using ReadSink = std::function< void( Pelin::Bytes const & ) >;
-   void readSinkIs( std::size_t op, ReadSink sink, Vyr::Ptr< Vyr::PtrInterface const > keep = {} ) {
-      readSinks_.push_back( { op, std::move( sink ), std::move( keep ) } );
-   }
+   void readSinkIs( std::size_t op, ReadSink sink, Vyr::Ptr< Vyr::PtrInterface const > keep = {} );
+   // The same for a plain function called with target: a request refilled
+   // with the same sinks for every poll sets them again without building
+   // anything.
+   using ReadCopy = void ( * )( void * target, Pelin::Bytes const & bytes );
+   void readSinkIs( std::size_t op, ReadCopy copy, void * target,
+                    Vyr::Ptr< Vyr::PtrInterface const > const & keep );
+   // makeReadOp( addr, len, accessSize ) and readSinkIs( op, copy, target,
+   // keep ) in one.
+   std::size_t makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize, ReadCopy copy,
+                           void * target, Vyr::Ptr< Vyr::PtrInterface const > const & keep );
    std::size_t makeReadOp8( std::uint64_t addr ) { return makeReadOp( addr, 1 ); }
    std::size_t makeReadOp16( std::uint64_t addr );
    std::size_t makeWriteOp( std::uint64_t addr, std::uint8_t byte );
@@ -107,10 +116,16 @@ class UbokRequest : public Vyr::PtrInterface {
    std::size_t makeReadOp( Smbus::UbokAddress const & a, std::uint32_t len, ReadByteSwap swap );
    std::size_t makeWriteOp( Smbus::UbokAddress const & a, std::uint16_t word, WriteByteSwap swap );
 
-   std::vector< UbokOp > const & ops() const { return ops_; }
-   std::vector< UbokOp > & opsMutable() { return ops_; }
-   Pelin::Bytes const & result( std::size_t i ) const { return ops_.at( i ).data; }
-   UbokOp const & op( std::size_t i ) const { return ops_.at( i ); }
+   std::vector< UbokOp > const & ops() const {
+      settle();
+      return ops_;
+   }
+   std::vector< UbokOp > & opsMutable() {
+      settle();
+      return ops_;
+   }
+   Pelin::Bytes const & result( std::size_t i ) const { return ops().at( i ).data; }
+   UbokOp const & op( std::size_t i ) const { return ops().at( i ); }
    std::uint8_t resultByte( std::size_t i ) const;
    std::uint16_t resultWord( std::size_t i ) const;
 
@@ -131,19 +146,39 @@ class UbokRequest : public Vyr::PtrInterface {
 
  private:
    UbokAccess * access_;
-   // A buffer for a new operation: one an earlier operation left behind
-   // (empty, its storage kept), so a request refilled for every poll moves
-   // its bytes without allocating.
+   // A request refilled for every poll reuses what its last filling left:
+   // clear() only rewinds, each new operation is written over the one in its
+   // place (its byte buffer's storage kept), and the operations the new
+   // filling did not reach go when the operations are next looked at.
+   UbokOp & nextOp();
+   UbokOp & grownOp();
+   void settle() const {
+      if ( built_ < ops_.size() ) trim();
+   }
+   void trim() const;
+   // A buffer for an operation added beyond the last filling: one a trimmed
+   // operation left behind (empty, its storage kept).
    Pelin::Bytes spareData();
 
-   std::vector< UbokOp > ops_;
-   std::vector< Pelin::Bytes > spare_;
+   mutable std::vector< UbokOp > ops_;
+   // The operations of the current filling: ops_[ 0, built_ ).
+   mutable std::size_t built_ = 0;
+   mutable std::vector< Pelin::Bytes > spare_;
    struct Sink {
-      std::size_t op;
+      std::size_t op = 0;
       ReadSink fn;
+      ReadCopy copy = nullptr;
+      void * target = nullptr;
       Vyr::Ptr< Vyr::PtrInterface const > keep;
    };
+   Sink & nextSink();
+   Sink & grownSink();
+   void sinkIs( Sink & s, std::size_t op, ReadCopy copy, void * target,
+                Vyr::Ptr< Vyr::PtrInterface const > const & keep );
+   // The sinks of the current filling: readSinks_[ 0, sinks_ ); the rest are
+   // left from an earlier one, never called.
    std::vector< Sink > readSinks_;
+   std::size_t sinks_ = 0;
    Vyr::Seconds writeDelay_ = 0.0;
    std::uint8_t state_ = idle;
    std::uint8_t status_ = statusNone;

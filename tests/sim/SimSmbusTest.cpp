@@ -389,6 +389,117 @@ TEST_F( SimSmbus, TransactionLog ) {
    loop.runFor( 1.0 );
    EXPECT_EQ( bus->log().size(), 1u );
 }
+// A request refilled for every poll reuses what the last filling left behind.
+// Each filling in turn (more operations, fewer, another kind in a place, other
+// buffers, a sink of the other form) is what the bus sees and what its own
+// sinks get; a buffer the new filling does not name is let go by the time
+// the request starts.
+TEST_F( SimSmbus, ARefilledRequestServesItsNewFillingOnly ) {
+   struct Target : Vyr::PtrInterface {
+      explicit Target( bool * gone ) : gone( gone ) {}
+      ~Target() override { *gone = true; }
+      bool * gone;
+      Pelin::Bytes got;
+      int calls = 0;
+   };
+   auto const copy = []( void * t, Pelin::Bytes const & bytes ) {
+      auto * const target = static_cast< Target * >( t );
+      target->got = bytes;
+      ++target->calls;
+   };
+   bool gone[ 3 ] = {};
+   Vyr::Ptr< Target > targets[ 3 ];
+   for ( int i = 0; i < 3; ++i ) targets[ i ] = Vyr::make< Target >( &gone[ i ] );
+   // A read of page 03h (after its select) or of lower memory, into a
+   // target through the plain function or a general sink (target -1: a read
+   // nobody takes).
+   struct Read {
+      std::uint32_t off, len;
+      int target;
+      bool general = false;
+   };
+   struct Case {
+      char const * what;
+      bool pageSelect;
+      std::vector< Read > reads;
+      // Buffers the test lets go of before the start: the request alone
+      // decides whether they live.
+      std::vector< int > drop = {};
+   };
+   std::vector< Case > const cases = {
+      { "first filling", false, { { 0, 4, 0 }, { 8, 2, 1 }, { 16, 1, 2 } } },
+      { "fewer sinks than reads", false, { { 4, 3, 1 }, { 5, 1, -1 }, { 6, 1, -1 } } },
+      { "more reads, a write in a read's place", true, { { 130, 2, 0 }, { 140, 5, 2 }, { 150, 1, 1 } } },
+      { "general sinks where plain ones were", false, { { 1, 2, 0, true }, { 3, 1, 1, true } } },
+      { "a plain sink again, buffers 0 and 1 no longer named", false, { { 20, 2, 2 } }, { 0, 1 } },
+   };
+   auto r = a->newRequest();
+   Done d( r );
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.what );
+      for ( auto & t : targets ) {
+         if ( t ) t->calls = 0;
+      }
+      r->clear();
+      if ( c.pageSelect ) r->makeWriteOp( ubokAddr( 0x50, 127 ), std::uint8_t( 3 ) );
+      for ( auto const & rd : c.reads ) {
+         if ( rd.target < 0 ) {
+            r->makeReadOp( ubokAddr( 0x50, rd.off ), rd.len );
+            continue;
+         }
+         Target * const t = targets[ rd.target ].ptr();
+         if ( rd.general ) {
+            std::size_t const op = r->makeReadOp( ubokAddr( 0x50, rd.off ), rd.len );
+            r->readSinkIs( op, [ t ]( Pelin::Bytes const & bytes ) {
+               t->got = bytes;
+               ++t->calls;
+            }, targets[ rd.target ] );
+         } else {
+            r->makeReadOp( ubokAddr( 0x50, rd.off ), rd.len, rd.len, copy, t, targets[ rd.target ] );
+         }
+      }
+      std::size_t const first = c.pageSelect ? 1 : 0;
+      ASSERT_EQ( r->ops().size(), first + c.reads.size() );
+      if ( c.pageSelect ) {
+         EXPECT_EQ( r->op( 0 ).kind, Hardware::UbokOp::Kind::write );
+         EXPECT_EQ( r->op( 0 ).data, ( Pelin::Bytes{ 3 } ) );
+      }
+      for ( std::size_t i = 0; i < c.reads.size(); ++i ) {
+         auto const & op = r->op( first + i );
+         EXPECT_EQ( op.kind, Hardware::UbokOp::Kind::read );
+         EXPECT_EQ( op.addr, ubokAddr( 0x50, c.reads[ i ].off ) );
+         EXPECT_EQ( op.len, c.reads[ i ].len );
+         EXPECT_TRUE( op.data.empty() );
+      }
+      for ( int t : c.drop ) targets[ t ] = nullptr;
+      r->stateIs( UbokRequest::started );
+      for ( int t : c.drop ) EXPECT_TRUE( gone[ t ] ) << "buffer " << t;
+      loop.runFor( 1.0 );
+      ASSERT_TRUE( d.ok() );
+      for ( int t = 0; t < 3; ++t ) {
+         if ( !targets[ t ] ) continue;
+         Pelin::Bytes want;
+         int calls = 0;
+         for ( auto const & rd : c.reads ) {
+            if ( rd.target != t ) continue;
+            ++calls;
+            want.clear();
+            for ( std::uint32_t i = 0; i < rd.len; ++i ) {
+               std::uint32_t const at = rd.off + i;
+               // Lower byte 0 is 0x11, the rest of this image's lower
+               // memory 0; page 03h holds 0x80 | offset.
+               want.push_back( at >= 128 ? static_cast< std::uint8_t >( 0x80 | ( at - 128 ) ) : at == 0 ? 0x11 : 0 );
+            }
+         }
+         EXPECT_EQ( targets[ t ]->calls, calls ) << "buffer " << t;
+         if ( calls ) {
+            EXPECT_EQ( targets[ t ]->got, want ) << "buffer " << t;
+         }
+      }
+   }
+   EXPECT_FALSE( gone[ 2 ] );
+}
+
 
 TEST( SimSmbusLifetime, NothingLeaksWhenOwnersGoAwayWithWorkPending ) {
    Vyr::EventLoop loop;
