@@ -426,7 +426,9 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
    return true;
 }
 
-bool EventLoop::runOne( Seconds limit ) {
+// Made part of runUntil's loop, its only caller: an event costs no call,
+// and the test that ends the loop none of its entry and exit.
+[[gnu::always_inline]] inline bool EventLoop::runOne( Seconds limit ) {
    if ( gFiredLoop == this ) {
       // Run from inside an event whose deadline fired: that deadline goes
       // first.
@@ -504,8 +506,11 @@ void EventLoop::runUntil( Seconds t ) {
    // Whether runOne would find anything, tested here first: most steps of
    // a host find nothing due.
    if ( gFiredLoop == this || !posted_.empty() || ( !heap_.empty() && !( heap_.front().at > t ) ) ) {
-      while ( runOne( t ) ) {
-      }
+      // Out of line: a step that finds nothing due saves no registers for it.
+      [ this, t ]() __attribute__( ( noinline ) ) {
+         while ( runOne( t ) ) {
+         }
+      }();
    }
    if ( t > now_ && t != never ) {
       if ( realTime_ ) {
