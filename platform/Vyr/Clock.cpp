@@ -314,9 +314,13 @@ void EventLoop::siftUp( std::uint32_t pos ) {
    heapPlace( pos, e );
 }
 
-void EventLoop::siftDown( std::uint32_t pos ) {
-   HeapEntry const e = heap_[ pos ];
+// The entry at pos is in place there (its slot names pos) when this is
+// called; most stay where they are (a re-armed poll is still among the
+// earliest), and then nothing is written.
+void EventLoop::siftDown( std::uint32_t const start ) {
+   HeapEntry const e = heap_[ start ];
    auto const n = static_cast< std::uint32_t >( heap_.size() );
+   std::uint32_t pos = start;
    for ( ;; ) {
       std::uint32_t child = 2 * pos + 1;
       if ( child >= n ) break;
@@ -325,7 +329,7 @@ void EventLoop::siftDown( std::uint32_t pos ) {
       heapPlace( pos, heap_[ child ] );
       pos = child;
    }
-   heapPlace( pos, e );
+   if ( pos != start ) heapPlace( pos, e );
 }
 
 // Takes the entry at pos out of the heap (its slot stays taken).
