@@ -349,43 +349,48 @@ void EventLoop::heapRemove( std::uint32_t pos ) {
 // Takes a slot and places it in the heap for at; the caller fills its work.
 EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
    if ( at < now_ ) at = now_;
-   std::uint32_t slot;
    if ( gFiredLoop == this ) {
       // Armed by the event of the deadline that fired: the new deadline
       // takes that one's slot and place, and can only move down (it is no
       // earlier, and armed later).
       gFiredLoop = nullptr;
-      slot = gFiredSlot;
+      std::uint32_t const slot = gFiredSlot;
       TimerSlot & s = slots_[ slot ];
       s.work.side = currentExecSide();
       std::uint32_t const pos = s.pos;
       heap_[ pos ] = HeapEntry{ at, nextSeq_++, slot };
+      armed = &s;
+      TimerId const id = ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
       if ( heap_.begin() + ( 2 * std::size_t( pos ) + 1 ) < heap_.end() ) siftDown( pos );  // it has a child
+      return id;
+   }
+   // A slot of its own, out of line: the re-arm from a firing above, the
+   // common case, then saves few registers.
+   return [ this, at, &armed ]() __attribute__( ( noinline ) ) {
+      std::uint32_t slot;
+      if ( !freeSlots_.empty() ) {
+         slot = freeSlots_.back();
+         freeSlots_.pop_back();
+      } else {
+         slot = [ this ]() __attribute__( ( noinline, cold ) ) {
+            auto const fresh = static_cast< std::uint32_t >( slots_.size() );
+            slots_.emplace_back();
+            // Generations start apart in every loop, so that an id kept from a
+            // loop that has gone rarely names a deadline of a later one.
+            slots_.back().gen = gSlotGenerations += 0x10000;
+            return fresh;
+         }();
+      }
+      TimerSlot & s = slots_[ slot ];
+      s.work.side = currentExecSide();
+      auto const pos = static_cast< std::uint32_t >( heap_.size() );
+      HeapEntry const e{ at, nextSeq_++, slot };
+      heap_.push_back( e );
+      s.pos = pos;
+      if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
       armed = &s;
       return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
-   }
-   if ( !freeSlots_.empty() ) {
-      slot = freeSlots_.back();
-      freeSlots_.pop_back();
-   } else {
-      slot = [ this ]() __attribute__( ( noinline, cold ) ) {
-         auto const fresh = static_cast< std::uint32_t >( slots_.size() );
-         slots_.emplace_back();
-         // Generations start apart in every loop, so that an id kept from a
-         // loop that has gone rarely names a deadline of a later one.
-         slots_.back().gen = gSlotGenerations += 0x10000;
-         return fresh;
-      }();
-   }
-   TimerSlot & s = slots_[ slot ];
-   s.work.side = currentExecSide();
-   auto const pos = static_cast< std::uint32_t >( heap_.size() );
-   HeapEntry const e{ at, nextSeq_++, slot };
-   heap_.push_back( e );
-   s.pos = pos;
-   if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
-   armed = &s;
-   return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
+   }();
 }
 
 EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {
