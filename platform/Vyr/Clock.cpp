@@ -358,10 +358,17 @@ EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
       TimerSlot & s = slots_[ slot ];
       s.work.side = currentExecSide();
       std::uint32_t const pos = s.pos;
-      heap_[ pos ] = HeapEntry{ at, nextSeq_++, slot };
+      HeapEntry const e{ at, nextSeq_++, slot };
+      heap_[ pos ] = e;
       armed = &s;
       TimerId const id = ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
-      if ( heap_.begin() + ( 2 * std::size_t( pos ) + 1 ) < heap_.end() ) siftDown( pos );  // it has a child
+      // Most stay where they are (still among the earliest): a child
+      // before it is looked for here, and only then is it sifted down.
+      std::size_t const child = 2 * std::size_t( pos ) + 1;
+      std::size_t const n = heap_.size();
+      if ( child < n && ( before( heap_[ child ], e ) || ( child + 1 < n && before( heap_[ child + 1 ], e ) ) ) ) {
+         siftDown( pos );
+      }
       return id;
    }
    // A slot of its own, out of line: the re-arm from a firing above, the
