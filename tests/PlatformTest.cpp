@@ -298,7 +298,10 @@ TEST( Platform, ClockDeadlineMissedWhileNotificationIsOffFiresWhenItIsBackOn ) {
 // of arming, re-arming from inside and outside a firing, disarming and
 // cancelling (stale ids included) came before. A reference queue keyed by
 // (time, arming number) follows every step; each firing must be its front.
-TEST( Platform, DeadlinesFireByTimeThenArmingOrderThroughReArmsAndCancels ) {
+// Few machines, and enough for a heap of several levels.
+class DeadlineOrder : public ::testing::TestWithParam< int > {};
+INSTANTIATE_TEST_SUITE_P( Platform, DeadlineOrder, ::testing::Values( 24, 400 ) );
+TEST_P( DeadlineOrder, FireByTimeThenArmingOrderThroughReArmsAndCancels ) {
    struct Reference {
       std::map< std::pair< Vyr::Seconds, std::uint64_t >, int > queue;
       std::map< int, std::pair< Vyr::Seconds, std::uint64_t > > armed;
@@ -341,7 +344,7 @@ TEST( Platform, DeadlinesFireByTimeThenArmingOrderThroughReArmsAndCancels ) {
    };
    Vyr::EventLoop loop;
    Reference ref;
-   constexpr int machines = 24;
+   int const machines = GetParam();
    std::vector< Machine > owners( machines );
    std::vector< std::unique_ptr< Vyr::ClockReactor< Machine > > > clocks;
    for ( int i = 0; i < machines; ++i ) {

@@ -314,9 +314,13 @@ void EventLoop::siftUp( std::uint32_t pos ) {
    heapPlace( pos, e );
 }
 
-void EventLoop::siftDown( std::uint32_t pos ) {
-   HeapEntry const e = heap_[ pos ];
+// The entry at pos is in place there (its slot names pos) when this is
+// called; most stay where they are (a re-armed poll is still among the
+// earliest), and then nothing is written.
+void EventLoop::siftDown( std::uint32_t const start ) {
+   HeapEntry const e = heap_[ start ];
    auto const n = static_cast< std::uint32_t >( heap_.size() );
+   std::uint32_t pos = start;
    for ( ;; ) {
       std::uint32_t child = 2 * pos + 1;
       if ( child >= n ) break;
@@ -325,7 +329,7 @@ void EventLoop::siftDown( std::uint32_t pos ) {
       heapPlace( pos, heap_[ child ] );
       pos = child;
    }
-   heapPlace( pos, e );
+   if ( pos != start ) heapPlace( pos, e );
 }
 
 // Takes the entry at pos out of the heap (its slot stays taken).
@@ -345,43 +349,55 @@ void EventLoop::heapRemove( std::uint32_t pos ) {
 // Takes a slot and places it in the heap for at; the caller fills its work.
 EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
    if ( at < now_ ) at = now_;
-   std::uint32_t slot;
    if ( gFiredLoop == this ) {
       // Armed by the event of the deadline that fired: the new deadline
       // takes that one's slot and place, and can only move down (it is no
       // earlier, and armed later).
       gFiredLoop = nullptr;
-      slot = gFiredSlot;
+      std::uint32_t const slot = gFiredSlot;
       TimerSlot & s = slots_[ slot ];
       s.work.side = currentExecSide();
       std::uint32_t const pos = s.pos;
-      heap_[ pos ] = HeapEntry{ at, nextSeq_++, slot };
-      if ( heap_.begin() + ( 2 * std::size_t( pos ) + 1 ) < heap_.end() ) siftDown( pos );  // it has a child
+      HeapEntry const e{ at, nextSeq_++, slot };
+      heap_[ pos ] = e;
+      armed = &s;
+      TimerId const id = ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
+      // Most stay where they are (still among the earliest): a child
+      // before it is looked for here, and only then is it sifted down.
+      std::size_t const child = 2 * std::size_t( pos ) + 1;
+      std::size_t const n = heap_.size();
+      if ( child < n && ( before( heap_[ child ], e ) || ( child + 1 < n && before( heap_[ child + 1 ], e ) ) ) ) {
+         siftDown( pos );
+      }
+      return id;
+   }
+   // A slot of its own, out of line: the re-arm from a firing above, the
+   // common case, then saves few registers.
+   return [ this, at, &armed ]() __attribute__( ( noinline ) ) {
+      std::uint32_t slot;
+      if ( !freeSlots_.empty() ) {
+         slot = freeSlots_.back();
+         freeSlots_.pop_back();
+      } else {
+         slot = [ this ]() __attribute__( ( noinline, cold ) ) {
+            auto const fresh = static_cast< std::uint32_t >( slots_.size() );
+            slots_.emplace_back();
+            // Generations start apart in every loop, so that an id kept from a
+            // loop that has gone rarely names a deadline of a later one.
+            slots_.back().gen = gSlotGenerations += 0x10000;
+            return fresh;
+         }();
+      }
+      TimerSlot & s = slots_[ slot ];
+      s.work.side = currentExecSide();
+      auto const pos = static_cast< std::uint32_t >( heap_.size() );
+      HeapEntry const e{ at, nextSeq_++, slot };
+      heap_.push_back( e );
+      s.pos = pos;
+      if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
       armed = &s;
       return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
-   }
-   if ( !freeSlots_.empty() ) {
-      slot = freeSlots_.back();
-      freeSlots_.pop_back();
-   } else {
-      slot = [ this ]() __attribute__( ( noinline, cold ) ) {
-         auto const fresh = static_cast< std::uint32_t >( slots_.size() );
-         slots_.emplace_back();
-         // Generations start apart in every loop, so that an id kept from a
-         // loop that has gone rarely names a deadline of a later one.
-         slots_.back().gen = gSlotGenerations += 0x10000;
-         return fresh;
-      }();
-   }
-   TimerSlot & s = slots_[ slot ];
-   s.work.side = currentExecSide();
-   auto const pos = static_cast< std::uint32_t >( heap_.size() );
-   HeapEntry const e{ at, nextSeq_++, slot };
-   heap_.push_back( e );
-   s.pos = pos;
-   if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
-   armed = &s;
-   return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
+   }();
 }
 
 EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {
@@ -426,7 +442,9 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
    return true;
 }
 
-bool EventLoop::runOne( Seconds limit ) {
+// Made part of runUntil's loop, its only caller: an event costs no call,
+// and the test that ends the loop none of its entry and exit.
+[[gnu::always_inline]] inline bool EventLoop::runOne( Seconds limit ) {
    if ( gFiredLoop == this ) {
       // Run from inside an event whose deadline fired: that deadline goes
       // first.
@@ -504,8 +522,11 @@ void EventLoop::runUntil( Seconds t ) {
    // Whether runOne would find anything, tested here first: most steps of
    // a host find nothing due.
    if ( gFiredLoop == this || !posted_.empty() || ( !heap_.empty() && !( heap_.front().at > t ) ) ) {
-      while ( runOne( t ) ) {
-      }
+      // Out of line: a step that finds nothing due saves no registers for it.
+      [ this, t ]() __attribute__( ( noinline ) ) {
+         while ( runOne( t ) ) {
+         }
+      }();
    }
    if ( t > now_ && t != never ) {
       if ( realTime_ ) {
