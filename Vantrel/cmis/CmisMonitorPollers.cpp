@@ -19,13 +19,14 @@ constexpr std::uint8_t laneFlagOption = 0;                 // Rx LOS as the modu
 
 // ---------------------------------------------------------------- monitor poller base
 
-Vyr::Ptr< Xcvr::CmisBaseEepromParser > CmisMonitorPollerBase::eepromParser() const {
-   return eepromManager_ ? eepromManager_->eepromParser() : Vyr::Ptr< Xcvr::CmisBaseEepromParser >();
+Vyr::Ptr< Xcvr::CmisBaseEepromParser > const & CmisMonitorPollerBase::noParser() {
+   static Vyr::Ptr< Xcvr::CmisBaseEepromParser > const none;
+   return none;
 }
 
-Vyr::Ptr< Xcvr::CmisDecodedEepromContents > CmisMonitorPollerBase::parsedEeprom() const {
-   auto const p = eepromParser();
-   return p ? p->decoded() : Vyr::Ptr< Xcvr::CmisDecodedEepromContents >();
+Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & CmisMonitorPollerBase::noDecoded() {
+   static Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const none;
+   return none;
 }
 
 std::uint32_t CmisMonitorPollerBase::laneBound( std::uint32_t limit ) const {

@@ -32,8 +32,15 @@ class CmisMonitorPollerBase : public CmisPollerBase {
            eepromManager_( eepromManager ) {}
    Vyr::Ptr< Xcvr::CmisStatus > const & xcvrStatus() const { return xcvrStatus_; }
    Vyr::Ptr< CmisEepromManager > const & eepromManager() const { return eepromManager_; }
-   Vyr::Ptr< Xcvr::CmisBaseEepromParser > eepromParser() const;
-   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > parsedEeprom() const;
+   // Inline: every populating step asks for them. A caller that keeps the
+   // answer takes its own handle, as it did when these returned one.
+   Vyr::Ptr< Xcvr::CmisBaseEepromParser > const & eepromParser() const {
+      return eepromManager_ ? eepromManager_->eepromParser() : noParser();
+   }
+   Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & parsedEeprom() const {
+      auto const & p = eepromParser();
+      return p ? p->decoded() : noDecoded();
+   }
    bool sameInputs( OsfpCtrlSm * c, Vyr::Ptr< Xcvr::CmisConfig const > const & cfg,
                     Vyr::Ptr< Xcvr::CmisStatus > const & st,
                     Vyr::Ptr< CmisEepromManager > const & m ) const {
@@ -48,6 +55,8 @@ class CmisMonitorPollerBase : public CmisPollerBase {
    static void sizeBuf( Vyr::Ptr< Hal::Buf > & buf, Xcvr::CmisRegAddr const & area );
 
  private:
+   static Vyr::Ptr< Xcvr::CmisBaseEepromParser > const & noParser();
+   static Vyr::Ptr< Xcvr::CmisDecodedEepromContents > const & noDecoded();
    Vyr::Ptr< Xcvr::CmisStatus > xcvrStatus_;
    Vyr::Ptr< CmisEepromManager > eepromManager_;
 };

@@ -1244,7 +1244,7 @@ void OsfpCtrlSm::dataPathStateParse(
    Vyr::Ptr< Xcvr::CmisBaseEepromParser > const & eepromParser ) {
    CmisSmTrace t( "void Moduvar::OsfpCtrlSm::dataPathStateParse(const "
                   "Vyr::Ptr<Xcvr::CmisBaseEepromParser>&)",
-                  name(), 5 );
+                  this, 5 );
    VANTREL_ASSERT( eepromParser, "eepromParser" );
    auto const st = xcvrStatus();
    VANTREL_ASSERT( st, "xcvrStatus()" );
