@@ -459,9 +459,11 @@ void instantiateInto( Ptr< T > & slot, char const * what, Owner * owner, Notify 
 template< FieldOpts O, class T, class OwnerNameOf, class Notify, class... A >
 Ptr< T > instantiateKeyed( std::map< KeyOf< T >, Ptr< T > > & m, OwnerNameOf ownerNameOf,
                            char const * what, Notify notify, A &&... a ) {
-   KeyOf< T > const key = instanceKey< T >( a... );
-   auto it = m.find( key );
-   if ( it != m.end() ) {
+   KeyOf< T > key = instanceKey< T >( a... );
+   // One search: where the entry is, or where it goes.
+   auto it = m.lower_bound( key );
+   bool const held = it != m.end() && !m.key_comp()( key, it->first );
+   if ( held ) {
       // The refusal's text only where the rule can refuse.
       if constexpr ( O.has( createIfAbsent ) ) return it->second;
       else if ( keepsHeld< O >( *it->second, std::string( what ) + " " + keyToString( key ), a... ) )
@@ -477,7 +479,13 @@ Ptr< T > instantiateKeyed( std::map< KeyOf< T >, Ptr< T > > & m, OwnerNameOf own
    } else {
       fresh = instantiate< T >( instanceName< T >( ownerNameOf(), key ) );
    }
-   Ptr< T > old = std::exchange( m[ key ], fresh );
+   if ( !held ) {
+      // Building it leaves the map alone: the place found still holds.
+      it = m.emplace_hint( it, std::move( key ), fresh );
+      notify( it->first );
+      return fresh;
+   }
+   Ptr< T > old = std::exchange( it->second, fresh );
    if constexpr ( requires { old->retire(); } ) {
       if ( old ) old->retire();
    }
