@@ -16,8 +16,9 @@
 
 namespace Vyr {
 
+EventLoop * EventLoop::current_ = nullptr;
+
 namespace {
-EventLoop * gCurrent = nullptr;
 std::uint32_t gSlotGenerations = 0;
 
 // The loop whose earliest deadline has fired while its event runs, and that
@@ -264,9 +265,9 @@ std::uint64_t sideSampleCount() {
 }
 
 EventLoop::EventLoop( bool realTime, Seconds start )
-      : realTime_( realTime ), now_( start ), previous_( gCurrent ) {
+      : realTime_( realTime ), now_( start ), previous_( current_ ) {
    if ( realTime_ ) realOffset_ = start - steadyNow();
-   gCurrent = this;
+   current_ = this;
 }
 
 EventLoop::~EventLoop() {
@@ -275,14 +276,13 @@ EventLoop::~EventLoop() {
    releaseDeferred();
    posted_.clear();
    releaseDeferred();
-   if ( gCurrent == this ) gCurrent = previous_;
+   if ( current_ == this ) current_ = previous_;
    if ( gFiredLoop == this ) gFiredLoop = nullptr;
    // Deadlines never reached let their work go last, latest first.
    std::sort( heap_.begin(), heap_.end(), []( HeapEntry const & a, HeapEntry const & b ) { return before( b, a ); } );
    for ( auto const & e : heap_ ) slots_[ e.slot ].work.fn = nullptr;
 }
 
-EventLoop * EventLoop::current() { return gCurrent; }
 
 void EventLoop::post( std::function< void() > fn ) {
    posted_.push_back( Work{ currentExecSide(), std::move( fn ) } );
@@ -557,21 +557,15 @@ std::size_t deferredReleaseCount() { return parked().size(); }
 void deferredReleaseEnabledIs( bool on ) { gDeferredRelease = on; }
 bool deferredReleaseEnabled() { return gDeferredRelease; }
 
-Seconds System::currentTime() {
-   EventLoop * l = EventLoop::current();
-   return l ? l->now() : 0.0;
-}
-
 Clock::NotifieeConst::~NotifieeConst() {
    if ( loop_ && timer_ && loop_ == EventLoop::current() ) loop_->cancel( timer_ );
 }
 
-void Clock::NotifieeConst::timeMinIs( Seconds t ) {
-   // Re-armed while armed on the current loop (every poll does): the
-   // deadline moves in place.
+// What timeMinIs leaves to be done out of line: a deadline that could not
+// move in place (timer_ then names one reschedule did not find: re-armed
+// afresh), or a first arming, a disarming or a change of loop.
+void Clock::NotifieeConst::timeMinRearm( Seconds t ) {
    if ( timer_ && t != never && !zombie_ && loop_ == EventLoop::current() ) {
-      timeMin_ = t;
-      if ( loop_->reschedule( timer_, t ) ) return;
       timer_ = 0;
       schedule( t );
       return;

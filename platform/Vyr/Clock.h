@@ -96,7 +96,7 @@ class EventLoop {
    EventLoop & operator=( EventLoop const & ) = delete;
 
    // The loop of this process (the most recently created one still alive).
-   static EventLoop * current();
+   static EventLoop * current() { return current_; }
 
    Seconds now() const { return now_; }
    bool realTime() const { return realTime_; }
@@ -175,10 +175,14 @@ class EventLoop {
    std::uint64_t nextSeq_ = 1;
    std::uint64_t eventsRun_ = 0;
    EventLoop * previous_ = nullptr;
+   static EventLoop * current_;
 };
 
 namespace System {
-Seconds currentTime();
+inline Seconds currentTime() {
+   EventLoop const * l = EventLoop::current();
+   return l ? l->now() : 0.0;
+}
 }
 
 // Deferred release. An object that ends inside its own callback (a machine
@@ -219,7 +223,15 @@ class Clock : public Entity {
       void notifierIs( Ptr< Clock const > const & c ) { clock_ = c; }
       Ptr< Clock const > const & notifier() const { return clock_; }
       Seconds timeMin() const { return timeMin_; }
-      void timeMinIs( Seconds t );
+      void timeMinIs( Seconds t ) {
+         // Re-armed while armed on the current loop (every poll does): the
+         // deadline moves in place.
+         if ( timer_ && t != never && !zombie_ && loop_ == EventLoop::current() ) {
+            timeMin_ = t;
+            if ( loop_->reschedule( timer_, t ) ) return;
+         }
+         timeMinRearm( t );
+      }
       bool isZombie() const { return zombie_; }
       void isZombieIs( bool z ) {
          zombie_ = z;
@@ -230,6 +242,7 @@ class Clock : public Entity {
       virtual void onTimeMin() = 0;
 
     private:
+      void timeMinRearm( Seconds t );
       void schedule( Seconds at );
       void timerFired() override;
       Ptr< Clock const > clock_;

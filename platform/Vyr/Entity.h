@@ -166,6 +166,7 @@ class PackedMap {
    }
    std::pair< iterator, bool > try_emplace( K const & k, V const & v ) {
       if ( e_.empty() || e_.back().first < k ) {
+         if ( e_.capacity() == 0 ) e_.reserve( firstRoom );
          e_.emplace_back( k, v );
          return { e_.end() - 1, true };
       }
@@ -179,6 +180,10 @@ class PackedMap {
       auto const at = e_.begin() + ( hint - e_.cbegin() );
       if ( hint != e_.cend() && !( hint->first < k ) && !( k < hint->first ) ) return { at, false };
       if ( ( hint == e_.cend() || k < hint->first ) && ( hint == e_.cbegin() || ( hint - 1 )->first < k ) ) {
+         if ( e_.capacity() == 0 ) {
+            e_.reserve( firstRoom );
+            return { e_.insert( e_.cend(), value_type( k, v ) ), true };
+         }
          return { e_.insert( hint, value_type( k, v ) ), true };
       }
       return try_emplace( k, v );
@@ -189,6 +194,7 @@ class PackedMap {
       e_.erase( it );
       return 1;
    }
+   void clear() { e_.clear(); }
    bool operator==( PackedMap const & ) const = default;
 
  private:
@@ -197,6 +203,9 @@ class PackedMap {
                                []( value_type const & e, K const & key ) { return e.first < key; } );
    }
 
+   // Room taken at the first entry: a block of entries set one by one (a
+   // page of registers) then grows the array once, not at every doubling.
+   static constexpr std::size_t firstRoom = 256;
    std::vector< value_type > e_;
 };
 
@@ -459,9 +468,11 @@ void instantiateInto( Ptr< T > & slot, char const * what, Owner * owner, Notify 
 template< FieldOpts O, class T, class OwnerNameOf, class Notify, class... A >
 Ptr< T > instantiateKeyed( std::map< KeyOf< T >, Ptr< T > > & m, OwnerNameOf ownerNameOf,
                            char const * what, Notify notify, A &&... a ) {
-   KeyOf< T > const key = instanceKey< T >( a... );
-   auto it = m.find( key );
-   if ( it != m.end() ) {
+   KeyOf< T > key = instanceKey< T >( a... );
+   // One search: where the entry is, or where it goes.
+   auto it = m.lower_bound( key );
+   bool const held = it != m.end() && !m.key_comp()( key, it->first );
+   if ( held ) {
       // The refusal's text only where the rule can refuse.
       if constexpr ( O.has( createIfAbsent ) ) return it->second;
       else if ( keepsHeld< O >( *it->second, std::string( what ) + " " + keyToString( key ), a... ) )
@@ -477,7 +488,13 @@ Ptr< T > instantiateKeyed( std::map< KeyOf< T >, Ptr< T > > & m, OwnerNameOf own
    } else {
       fresh = instantiate< T >( instanceName< T >( ownerNameOf(), key ) );
    }
-   Ptr< T > old = std::exchange( m[ key ], fresh );
+   if ( !held ) {
+      // Building it leaves the map alone: the place found still holds.
+      it = m.emplace_hint( it, std::move( key ), fresh );
+      notify( it->first );
+      return fresh;
+   }
+   Ptr< T > old = std::exchange( it->second, fresh );
    if constexpr ( requires { old->retire(); } ) {
       if ( old ) old->retire();
    }
@@ -633,6 +650,14 @@ auto inputOf( T const & x ) {
       }                                                                           \
    }                                                                              \
    void n##DelAll() {                                                             \
+      /* Nobody to tell: all at once (the loop would find nobody either), */     \
+      /* where the values go in the same order or unseen. */                      \
+      if ( ( VYR_OPTS_( __VA_ARGS__ ).has( ::Vyr::packed ) ||                     \
+             std::is_trivially_destructible_v< V > ) &&                           \
+           !hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) {                        \
+         n##_.clear();                                                            \
+         return;                                                                  \
+      }                                                                           \
       while ( !n##_.empty() ) n##Del( K( n##_.begin()->first ) );                 \
    }
 
