@@ -87,17 +87,13 @@ XcvrStatusSm::~XcvrStatusSm() {
    configReactor_.reset();
 }
 
-std::map< Xcvr::LaneId, std::string > XcvrStatusSm::intfNames() const {
-   return intfNamesRef();
-}
-
-std::map< Xcvr::LaneId, std::string > const & XcvrStatusSm::intfNamesRef() const {
+std::map< Xcvr::LaneId, std::string > const & XcvrStatusSm::intfNames() const {
    auto const * const m = intfNameMapOf( config_.ptr() );
    return m ? *m : noIntfNames();
 }
 
 bool XcvrStatusSm::namesIntf( std::string const & intfName ) const {
-   for ( auto const & [ lane, name ] : intfNamesRef() ) {
+   for ( auto const & [ lane, name ] : intfNames() ) {
       if ( name == intfName ) return true;
    }
    return false;
@@ -125,7 +121,7 @@ void XcvrStatusSm::handlePresence() {
    Interface::Autoneg::PhyAutonegStatusDir const * autonegDir = nullptr;
    Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps;
    Vyr::Ptr< Interface::Autoneg::PhyAutonegStatus > autoneg;
-   for ( auto const & [ lane, intfName ] : intfNamesRef() ) {
+   for ( auto const & [ lane, intfName ] : intfNames() ) {
       LTRACE( 7, "handlePresence Processing presence for {} lane {}", name(), lane );
       if ( !runName || *runName != intfName ) {
          runName = &intfName;
@@ -182,7 +178,7 @@ void XcvrStatusSm::maybeSetHwXcvrSlotType() {
    if ( !status_ || !laneMgrSm_ ) return;
    auto const type = status_->xcvrType();
    if ( type != Xcvr::XcvrType::osfp && type != Xcvr::XcvrType::qsfpDd ) return;
-   auto const & names = intfNamesRef();
+   auto const & names = intfNames();
    if ( names.empty() ) return;
    // The primary interface (lane 0) and its FRU configuration decide for the
    // whole slot; without them there is nothing sound to publish.

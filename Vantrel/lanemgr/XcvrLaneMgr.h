@@ -263,10 +263,9 @@ class XcvrStatusSm : public Vyr::PtrInterface {
    Vyr::Ptr< Xcvr::XcvrNewStatus const > const & status() const { return status_; }
    Vyr::Ptr< Xcvr::XcvrConfig const > const & config() const { return config_; }
    std::string name() const { return status_ ? status_->name() : std::string(); }
-   // Which interface starts on which lane of the slot.
-   std::map< Xcvr::LaneId, std::string > intfNames() const;
-   // The same, read in place (valid while the configuration is unchanged).
-   std::map< Xcvr::LaneId, std::string > const & intfNamesRef() const;
+   // Which interface starts on which lane of the slot, read in place (valid
+   // while the configuration is unchanged).
+   std::map< Xcvr::LaneId, std::string > const & intfNames() const;
    bool namesIntf( std::string const & intfName ) const;
 
    void handleInitialized();

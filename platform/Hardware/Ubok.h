@@ -89,7 +89,8 @@ class UbokRequest : public Vyr::PtrInterface {
    // sink writes into, so that a sink capturing a plain pointer to it stays
    // valid (and small enough to be stored without an allocation). clear()
    // drops the sinks: none of them is called again. What they keep is let go
-   // when the request is refilled with other sinks, or goes.
+   // when the request is refilled with other sinks, when it next starts for
+   // the places its new filling did not reach, or when it goes.
    using ReadSink = std::function< void( Pelin::Bytes const & ) >;
    void readSinkIs( std::size_t op, ReadSink sink, Vyr::Ptr< Vyr::PtrInterface const > keep = {} );
    // The same for a plain function called with target: a request refilled
