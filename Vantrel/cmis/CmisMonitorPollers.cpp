@@ -35,6 +35,15 @@ std::uint32_t CmisMonitorPollerBase::laneBound( std::uint32_t limit ) const {
    return std::min( lanes, limit );
 }
 
+namespace {
+// The bytes of read operation op of request into buf, as the read sink put
+// them: an operation the request no longer holds leaves buf as it is.
+void takeOp( Hardware::UbokRequest const & request, std::size_t op, Hal::Buf & buf ) {
+   auto const & ops = request.ops();
+   if ( op < ops.size() ) buf.dataIs( 0, ops[ op ].data );
+}
+} // namespace
+
 void CmisMonitorPollerBase::sizeBuf( Vyr::Ptr< Hal::Buf > & buf, Xcvr::CmisRegAddr const & area ) {
    if ( !buf ) buf = Hal::bufFactory( area.size() );
    else buf->sizeIs( area.size() );
@@ -71,26 +80,41 @@ void OsfpFlagsPoller::initializeBufs() {
 
 void OsfpFlagsPoller::enqueueRead( Vyr::Ptr< Hardware::UbokRequest > const & request ) {
    VANTREL_ASSERT( request, "request" );
+   readRequest_ = nullptr;
    auto const p = eepromParser();
    if ( !p ) return;
    // The manager's parser is the one it was made with: the buffers sized for
    // its areas now are what they would have been at the poller's making.
    if ( !laneFlagsBuf_ ) initializeBufs();
    auto * const c = ctrlSm();
-   c->doReadArea( request, p->dataPathStateArea(), laneDataPathStatesBuf_ );
-   c->doReadArea( request, p->laneFlagsArea(), laneFlagsBuf_ );
-   c->doReadArea( request, p->moduleFlagsArea(), moduleFlagsBuf_ );
-   c->doReadArea( request, p->moduleStateArea(), moduleStateBuf_ );
+   readOp_[ dataPathStates ] = c->doReadAreaInPlace( request, p->dataPathStateArea() );
+   readOp_[ laneFlags ] = c->doReadAreaInPlace( request, p->laneFlagsArea() );
+   readOp_[ moduleFlags ] = c->doReadAreaInPlace( request, p->moduleFlagsArea() );
+   readOp_[ moduleState ] = c->doReadAreaInPlace( request, p->moduleStateArea() );
    configErrorCodesPolled_ = c->activeControlSetMatchesConfig();
    if ( configErrorCodesPolled_ ) {
-      c->doReadArea( request, p->configErrorCodesArea(), configErrorCodesBuf_ );
+      readOp_[ configErrorCodes ] = c->doReadAreaInPlace( request, p->configErrorCodesArea() );
    }
    auto const d = parsedEeprom();
    moduleFaultCausePolled_ = xcvrStatus() && xcvrStatus()->xcvrType() != Xcvr::XcvrType::sfpDd && d &&
                              d->revision() > cmisRevisionWithFaultCause;
    if ( moduleFaultCausePolled_ ) {
-      c->doReadArea( request, p->moduleFaultCauseArea(), moduleFaultCauseBuf_ );
+      readOp_[ moduleFaultCause ] = c->doReadAreaInPlace( request, p->moduleFaultCauseArea() );
    }
+   readRequest_ = request;
+}
+
+void OsfpFlagsPoller::takeRead() {
+   if ( !readRequest_ || !laneFlagsBuf_ ) return;
+   auto const & r = *readRequest_;
+   takeOp( r, readOp_[ dataPathStates ], *laneDataPathStatesBuf_ );
+   takeOp( r, readOp_[ laneFlags ], *laneFlagsBuf_ );
+   takeOp( r, readOp_[ moduleFlags ], *moduleFlagsBuf_ );
+   takeOp( r, readOp_[ moduleState ], *moduleStateBuf_ );
+   if ( configErrorCodesPolled_ ) takeOp( r, readOp_[ configErrorCodes ], *configErrorCodesBuf_ );
+   if ( moduleFaultCausePolled_ ) takeOp( r, readOp_[ moduleFaultCause ], *moduleFaultCauseBuf_ );
+   // Taken once: a second call before the next read copies nothing again.
+   readRequest_ = nullptr;
 }
 
 void OsfpFlagsPoller::processRead() {
@@ -358,13 +382,24 @@ void OsfpDomPoller::initializeBufs() {
 
 void OsfpDomPoller::enqueueRead( Vyr::Ptr< Hardware::UbokRequest > const & request ) {
    VANTREL_ASSERT( request, "request" );
+   readRequest_ = nullptr;
    auto const p = eepromParser();
    if ( !p ) return;
    if ( !moduleDomBuf_ ) initializeBufs();
    auto * const c = ctrlSm();
-   c->doReadArea( request, p->moduleMonitorsArea(), moduleDomBuf_ );
-   c->doReadArea( request, p->laneMonitorsArea(), laneDomBuf_ );
-   c->doReadArea( request, p->activeControlSetArea(), laneControlSetBuf_ );
+   readOp_[ 0 ] = c->doReadAreaInPlace( request, p->moduleMonitorsArea() );
+   readOp_[ 1 ] = c->doReadAreaInPlace( request, p->laneMonitorsArea() );
+   readOp_[ 2 ] = c->doReadAreaInPlace( request, p->activeControlSetArea() );
+   readRequest_ = request;
+}
+
+void OsfpDomPoller::takeRead() {
+   if ( !readRequest_ || !moduleDomBuf_ ) return;
+   auto const & r = *readRequest_;
+   takeOp( r, readOp_[ 0 ], *moduleDomBuf_ );
+   takeOp( r, readOp_[ 1 ], *laneDomBuf_ );
+   takeOp( r, readOp_[ 2 ], *laneControlSetBuf_ );
+   readRequest_ = nullptr;
 }
 
 void OsfpDomPoller::processRead() {

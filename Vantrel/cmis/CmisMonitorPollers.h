@@ -12,12 +12,15 @@
 //    freeze.
 // Each adds its reads to a request the monitor owns and starts, and after
 // success splices the bytes into the slot's cached memory, has the parser
-// decode them and publishes.
+// decode them and publishes. The flags and DOM pollers leave their bytes in
+// the request until the monitor has them taken (takeRead), first thing on
+// success: no read sink runs for them while the request completes.
 #include "Vantrel/agent/AttributeChangeFlag.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/CmisPoller.h"
 #include "Vantrel/cmis/CmisPublishGuard.h"
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 
@@ -71,8 +74,15 @@ class OsfpFlagsPoller : public CmisMonitorPollerBase {
    void processRead() override;
    bool moduleFaultCausePolled() const { return moduleFaultCausePolled_; }
    bool configErrorCodesPolled() const { return configErrorCodesPolled_; }
+   // Copies what the request read for the last enqueueRead into the buffers
+   // (what a read sink did as the request completed); the request must have
+   // succeeded and not have been cleared since.
+   void takeRead();
 
  private:
+   enum Area : std::uint8_t {
+      dataPathStates, laneFlags, moduleFlags, moduleState, configErrorCodes, moduleFaultCause, areaCount
+   };
    void initializeBufs();
    void populateDataPathStates();
    void populateLaneFlags();
@@ -94,6 +104,10 @@ class OsfpFlagsPoller : public CmisMonitorPollerBase {
    std::vector< std::pair< Xcvr::XcvrLaneStatus const *, Xcvr::LaneFlags > > laneFlagsPublished_;
    Vyr::Ptr< Hal::Buf > laneDataPathStatesBuf_, laneFlagsBuf_, moduleFlagsBuf_, moduleStateBuf_,
       configErrorCodesBuf_, moduleFaultCauseBuf_;
+   // The request of the last enqueueRead and the operation of each area it
+   // read there (null: nothing read since, or no parser to read for).
+   Vyr::Ptr< Hardware::UbokRequest > readRequest_;
+   std::array< std::size_t, areaCount > readOp_{};
    bool moduleFaultCausePolled_ = false;
    bool configErrorCodesPolled_ = false;
 };
@@ -106,6 +120,8 @@ class OsfpDomPoller : public CmisMonitorPollerBase {
    std::uint32_t domPollMultiplier() const;
    void enqueueRead( Vyr::Ptr< Hardware::UbokRequest > const & request ) override;
    void processRead() override;
+   // As the flags poller's.
+   void takeRead();
 
  private:
    void initializeBufs();
@@ -113,6 +129,8 @@ class OsfpDomPoller : public CmisMonitorPollerBase {
    void populateCurrentTuningParameters();
 
    Vyr::Ptr< Hal::Buf > moduleDomBuf_, laneDomBuf_, laneControlSetBuf_;
+   Vyr::Ptr< Hardware::UbokRequest > readRequest_;
+   std::array< std::size_t, 3 > readOp_{};  // module monitors, lane monitors, control set
    CmisPublishGuard< 2 > tuningGuard_;  // what the tuning was published from
 };
 

@@ -575,6 +575,16 @@ void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area
    req->makeReadOp( wireAddr( area.addr() ), area.size(), access, &copyIntoBuf, buf.ptr(), buf );
 }
 
+std::size_t OsfpCtrlSm::doReadAreaInPlace( Request const & req, Xcvr::CmisRegAddr const & area ) {
+   VANTREL_ASSERT( req, "request" );
+   qSelect( req, area );
+   // The select, access size and trace of doReadArea.
+   std::uint8_t const access =
+      !simulation_ && !area.isLowerMemory() && isZrModule() ? area.size() : 1;
+   if ( cmisSmbusTraceEnable_ ) traceSmbus( "read ", area.addr(), "" );
+   return req->makeReadOp( wireAddr( area.addr() ), area.size(), access );
+}
+
 void OsfpCtrlSm::doReplaceSubpage( Xcvr::CmisRegAddr const & reg,
                                    std::span< std::uint8_t const > bytes ) {
    auto const raw = rawEeprom();

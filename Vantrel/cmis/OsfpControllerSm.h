@@ -258,6 +258,10 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    // Select, then read the area's size from its offset into buf.
    void doReadArea( Request const & req, Xcvr::CmisRegAddr const & area,
                     Vyr::Ptr< Hal::Buf > const & buf );
+   // The same read with no buffer: the bytes stay in the request, as the
+   // result of the operation returned, for the caller to take once the
+   // request has succeeded (and before it is cleared or refilled).
+   std::size_t doReadAreaInPlace( Request const & req, Xcvr::CmisRegAddr const & area );
    // Splices freshly polled bytes into the cached page of reg.
    void doReplaceSubpage( Xcvr::CmisRegAddr const & reg, std::span< std::uint8_t const > bytes );
    void doReplaceSubpage( Xcvr::CmisRegAddr const & reg, Pelin::Bytes const & bytes ) {

@@ -243,6 +243,9 @@ void OsfpMonitorSm::handleModulePoll() {
    std::uint8_t const status = modulePollRequest_->status();
    VTRACE( moduvarSmTrace(), 9, "{} dom Smbus status: {}", name(), status );
    if ( status == Hardware::UbokRequest::statusSuccess ) {
+      // The bytes out of the request before anything else can run.
+      if ( pollRequestContent_.containsFlags ) flagsPoller_->takeRead();
+      if ( pollRequestContent_.containsDom ) domPoller_->takeRead();
       c->processSmbusSuccess();
       VTRACE( moduvarSmTrace(), 9, "{} dom polling: handle response", name() );
       if ( pollRequestContent_.containsFlags ) flagsPoller_->processRead();

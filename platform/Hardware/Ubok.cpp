@@ -27,17 +27,6 @@ Pelin::Bytes UbokRequest::spareData() {
    return b;
 }
 
-// The usual case of a refilled request, kept lean: the growth is out of
-// line.
-inline UbokOp & UbokRequest::nextOp() {
-   if ( built_ < ops_.size() ) [[likely]] {
-      UbokOp & op = ops_[ built_++ ];
-      op.data.clear();
-      return op;
-   }
-   return grownOp();
-}
-
 UbokOp & UbokRequest::grownOp() {
    ops_.push_back( { UbokOp::Kind::read, 0, 0, spareData() } );
    ++built_;
@@ -81,25 +70,6 @@ void UbokRequest::readSinkIs( std::size_t op, ReadCopy copy, void * target,
 std::uint32_t UbokOp::accesses() const {
    if ( len == 0 || accessSize == 0 || accessSize >= len ) return 1;
    return ( len + accessSize - 1 ) / accessSize;
-}
-
-namespace {
-// Every field of an operation, as a new one of its kind starts.
-void opIs( UbokOp & op, UbokOp::Kind kind, std::uint64_t addr, std::uint32_t len, bool wordAccess,
-           std::uint32_t accessSize ) {
-   op.kind = kind;
-   op.addr = addr;
-   op.len = len;
-   op.wordAccess = wordAccess;
-   op.accessSize = accessSize;
-   op.addrSize = 1;
-   op.readByteSwap = ReadByteSwap::swap;
-}
-} // namespace
-
-std::size_t UbokRequest::makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize ) {
-   opIs( nextOp(), UbokOp::Kind::read, addr, len, false, accessSize ? accessSize : len );
-   return built_ - 1;
 }
 
 std::size_t UbokRequest::makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize,

@@ -79,7 +79,10 @@ class UbokRequest : public Vyr::PtrInterface {
    void clear();
    // A read of len bytes in accesses of accessSize bytes (0: all of them in
    // one).
-   std::size_t makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize );
+   std::size_t makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize ) {
+      opIs( nextOp(), UbokOp::Kind::read, addr, len, false, accessSize ? accessSize : len );
+      return built_ - 1;
+   }
    // A read of len bytes in one transaction.
    std::size_t makeReadOp( std::uint64_t addr, std::uint32_t len ) {
       return makeReadOp( addr, len, len );
@@ -151,8 +154,28 @@ class UbokRequest : public Vyr::PtrInterface {
    // clear() only rewinds, each new operation is written over the one in its
    // place (its byte buffer's storage kept), and the operations the new
    // filling did not reach go when the operations are next looked at.
-   UbokOp & nextOp();
+   // The usual case of a refilled request inline, kept lean: the growth is
+   // out of line.
+   UbokOp & nextOp() {
+      if ( built_ < ops_.size() ) [[likely]] {
+         UbokOp & op = ops_[ built_++ ];
+         op.data.clear();
+         return op;
+      }
+      return grownOp();
+   }
    UbokOp & grownOp();
+   // Every field of an operation, as a new one of its kind starts.
+   static void opIs( UbokOp & op, UbokOp::Kind kind, std::uint64_t addr, std::uint32_t len,
+                     bool wordAccess, std::uint32_t accessSize ) {
+      op.kind = kind;
+      op.addr = addr;
+      op.len = len;
+      op.wordAccess = wordAccess;
+      op.accessSize = accessSize;
+      op.addrSize = 1;
+      op.readByteSwap = ReadByteSwap::swap;
+   }
    void settle() const {
       if ( built_ < ops_.size() ) trim();
    }

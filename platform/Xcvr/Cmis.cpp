@@ -16,12 +16,6 @@ void Buf::lengthIs( std::uint32_t l ) {
    length_ = l;
 }
 
-void Buf::dataIs( std::uint32_t pos, Pelin::Bytes const & bytes ) {
-   std::size_t const end = static_cast< std::size_t >( pos ) + bytes.size();
-   if ( end > data_.size() ) data_.resize( end );
-   std::copy( bytes.begin(), bytes.end(), data_.begin() + pos );
-}
-
 Vyr::Ptr< Buf > bufFactory( std::uint32_t size ) { return Vyr::make< Buf >( size ); }
 
 } // namespace Hal
@@ -37,17 +31,7 @@ std::string CmisRegAddr::toString() const {
    return fmt::format( "{}+{}/{}", bp_.toString(), addr_, size_ );
 }
 
-CmisBankAndPage CmisRawEepromContents::key( CmisBankAndPage const & bp ) {
-   if ( bp.isLowerMemory() ) return bp;
-   if ( bp.page == 0 ) return { CmisBankAndPage::noBank, 0 };
-   if ( bp.bank == CmisBankAndPage::noBank ) return { 0, bp.page };
-   return bp;
-}
-
-Pelin::Bytes * CmisRawEepromContents::kept( CmisBankAndPage const & k ) const {
-   for ( auto const & f : found_ ) {
-      if ( f.bytes && f.key == k ) return f.bytes;
-   }
+Pelin::Bytes * CmisRawEepromContents::keptFound( CmisBankAndPage const & k ) const {
    auto const it = memory_.find( k );
    if ( it == memory_.end() ) return nullptr;
    // The map is this entity's own; only the lookup is const.
@@ -61,10 +45,6 @@ std::optional< Pelin::Bytes > CmisRawEepromContents::memory( CmisBankAndPage con
    auto const * const bytes = kept( key( bp ) );
    if ( !bytes ) return std::nullopt;
    return *bytes;
-}
-
-Pelin::Bytes const * CmisRawEepromContents::memoryPtr( CmisBankAndPage const & bp ) const {
-   return kept( key( bp ) );
 }
 
 void CmisRawEepromContents::memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes ) {

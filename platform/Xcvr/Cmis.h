@@ -7,6 +7,7 @@
 #include "Xcvr/Xcvr.h"
 #include "Xcvr/BusyAccel.h"
 
+#include <algorithm>
 #include <array>
 #include <compare>
 #include <map>
@@ -32,7 +33,11 @@ class Buf : public Vyr::PtrInterface {
    Pelin::Bytes const & data() const { return data_; }
    std::uint8_t at( std::uint32_t i ) const { return i < data_.size() ? data_[ i ] : 0; }
    // Copies bytes in from pos, growing the buffer when they do not fit.
-   void dataIs( std::uint32_t pos, Pelin::Bytes const & bytes );
+   void dataIs( std::uint32_t pos, Pelin::Bytes const & bytes ) {
+      std::size_t const end = static_cast< std::size_t >( pos ) + bytes.size();
+      if ( end > data_.size() ) data_.resize( end );
+      std::copy( bytes.begin(), bytes.end(), data_.begin() + pos );
+   }
 
  private:
    Pelin::Bytes data_;
@@ -253,11 +258,16 @@ class CmisRawEepromContents : public Vyr::Entity {
  public:
    std::map< CmisBankAndPage, Pelin::Bytes > const & memoryMap() const { return memory_; }
    // Where a page is kept (see above).
-   static CmisBankAndPage key( CmisBankAndPage const & bp );
+   static CmisBankAndPage key( CmisBankAndPage const & bp ) {
+      if ( bp.isLowerMemory() ) return bp;
+      if ( bp.page == 0 ) return { CmisBankAndPage::noBank, 0 };
+      if ( bp.bank == CmisBankAndPage::noBank ) return { 0, bp.page };
+      return bp;
+   }
    std::optional< Pelin::Bytes > memory( CmisBankAndPage const & bp ) const;
    // The page as it is kept, without a copy; null when absent. Valid until
    // the page is next written or removed.
-   Pelin::Bytes const * memoryPtr( CmisBankAndPage const & bp ) const;
+   Pelin::Bytes const * memoryPtr( CmisBankAndPage const & bp ) const { return kept( key( bp ) ); }
    void memoryIs( CmisBankAndPage const & bp, Pelin::Bytes const & bytes );
    // Writes bytes into the kept page from page-relative offset from, in
    // place; notifies only when a byte changed. False, and nothing written,
@@ -270,8 +280,15 @@ class CmisRawEepromContents : public Vyr::Entity {
    void visitFields( Vyr::FieldVisitor & v ) override;
 
  private:
-   // The kept page under key k, null when absent.
-   Pelin::Bytes * kept( CmisBankAndPage const & k ) const;
+   // The kept page under key k, null when absent: one of the last two found
+   // inline, any other through the map.
+   Pelin::Bytes * kept( CmisBankAndPage const & k ) const {
+      for ( auto const & f : found_ ) {
+         if ( f.bytes && f.key == k ) return f.bytes;
+      }
+      return keptFound( k );
+   }
+   Pelin::Bytes * keptFound( CmisBankAndPage const & k ) const;
 
    std::map< CmisBankAndPage, Pelin::Bytes > memory_;
    // The last two pages found (a poll goes back and forth between lower

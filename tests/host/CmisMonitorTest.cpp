@@ -831,6 +831,55 @@ TEST_F( CmisMonitor, ConfigErrorCodesOnlyWhileTheActiveControlSetMatches ) {
    EXPECT_EQ( readsOf( reads( from ), 0x11, 202 ), 0u );
 }
 
+// The bytes of each area are taken from the request by the operation the
+// area was read in. That place moves: the configuration error codes drop
+// out of the flags reads and come back, the DOM areas follow the flags
+// every other poll, a failed poll takes nothing. Whatever the request held,
+// each area is decoded from its own read.
+TEST_F( CmisMonitor, EachAreaIsDecodedFromItsOwnReadWhereverTheRequestHeldIt ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const c = ctrl();
+   auto const st = status();
+   ASSERT_TRUE( st && st->warm() && c->activeControlSetMatchesConfig() );
+   auto const lanesFollow = [ & ]( char const * when ) {
+      for ( unsigned lane = 0; lane < 8; ++lane ) {
+         auto const d = st->domInfo( static_cast< Xcvr::LaneId >( lane ) );
+         ASSERT_TRUE( d ) << when << " lane " << lane;
+         EXPECT_NEAR( d->rxPower, moduleRxPower( lane ), 0.02 ) << when << " lane " << lane;
+         EXPECT_GT( d->txBias, 1.0 ) << when << " lane " << lane;
+      }
+      EXPECT_NEAR( st->domInfo( 0 )->temperature, moduleTemperature(), 0.05 ) << when;
+   };
+   struct Step {
+      char const * what;
+      bool codesPolled;
+      unsigned failures;
+      std::uint8_t rxLos;  // the condition held on the host lanes (page 11h)
+   };
+   auto const ready = st->moduleState();
+   for ( Step const s : { Step{ "codes polled", true, 0, 0x04 }, Step{ "codes left out", false, 0, 0x08 },
+                          Step{ "after a failed poll", false, 1, 0x01 },
+                          Step{ "codes back", true, 0, 0x02 }, Step{ "condition gone", true, 1, 0 } } ) {
+      c->activeControlSetMatchesConfigIs( s.codesPolled );
+      if ( s.failures ) host().slotAccess( "Ethernet1" )->failNext( s.failures );
+      module()->laneConditionIs( Sim::CmisModule::laneRxLosByte, s.rxLos );
+      // Long enough for the latched flag to be read again once it is gone.
+      host().runFor( 7 );
+      lanesFollow( s.what );
+      // Every other poll, a retry after a failure a little later.
+      EXPECT_LE( host().now() - st->lastDomUpdateTime(), 3.0 ) << s.what;
+      for ( unsigned lane = 0; lane < 8; ++lane ) {
+         auto const ls = st->laneStatus( std::to_string( lane ) );
+         ASSERT_TRUE( ls ) << s.what << " lane " << lane;
+         // 400GBASE-DR4: host lanes 2k and 2k+1 on media lane k.
+         bool const raised = ( s.rxLos >> ( lane / 2 ) & 1 ) != 0;
+         EXPECT_EQ( ls->flagData().rxLos, raised ) << s.what << " lane " << lane;
+      }
+      EXPECT_EQ( st->moduleState(), ready ) << s.what;
+   }
+}
+
 // A module may give more lanes than the lane ids or the configuration error
 // codes reach: the monitor publishes what fits and goes on.
 TEST_F( CmisMonitor, ALaneCountBeyondTheIdRangeIsCutNotFatal ) {
