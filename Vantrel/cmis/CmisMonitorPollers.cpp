@@ -323,7 +323,10 @@ void OsfpFlagsPoller::populateFirmwareFaults( bool dpFirmwareFault, bool moduleF
 void OsfpFlagsPoller::populateModuleState() {
    CmisSmTrace t( "void Moduvar::OsfpFlagsPoller::populateModuleState()", this, 5 );
    auto const p = eepromParser();
-   p->parseModuleState();
+   // A polled fault cause is spliced and decoded right after (from the byte
+   // this poll read); decoding it here as well would only write again what
+   // the last poll decoded.
+   p->parseModuleState( !moduleFaultCausePolled_ );
    if ( !xcvrStatus() ) return;
    xcvrStatus()->moduleStateIs( static_cast< std::uint8_t >(
       Xcvr::CmisBaseEepromParser::valueToModuleState( p->decoded()->moduleStateValue() ) ) );

@@ -844,11 +844,11 @@ void CmisBaseEepromParser::parseModuleFaultCause( std::uint8_t revision ) {
    decoded_->moduleFaultCauseIs( cause );
 }
 
-void CmisBaseEepromParser::parseModuleState() {
+void CmisBaseEepromParser::parseModuleState( bool withFaultCause ) {
    auto const state = areaBytes( raw().ptr(), moduleStateRegAddr() );
    if ( !state ) return;
    decoded_->moduleStatusIs( ( *state )[ 0 ] );
-   parseModuleFaultCause( decoded_->revision() );
+   if ( withFaultCause ) parseModuleFaultCause( decoded_->revision() );
 }
 
 void CmisBaseEepromParser::parseModuleFlags() {

@@ -893,8 +893,9 @@ class CmisBaseEepromParser : public CmisBaseRegisterParser {
    void parseAll();
    void parseTemperature();
    void parseVoltage();
-   // Lower byte 3 (and the fault cause that goes with it).
-   void parseModuleState();
+   // Lower byte 3 (and, unless the caller decodes it itself next, the fault
+   // cause that goes with it).
+   void parseModuleState( bool withFaultCause = true );
    // Decodes again what the page of an area says, after fresh bytes of that
    // area were spliced into the raw store.
    void reparseArea( CmisRegAddr const & area );

@@ -250,8 +250,24 @@ TEST_P( CmisMonitorFaultCause, ReadWithTheFlagsOnlyFromCmis5AndNotOnSfpDd ) {
    ASSERT_TRUE( monitor() && status()->warm() );
    status()->eepromContents()->revisionIs( c.revision );
    if ( c.sfpDd ) status()->xcvrTypeIs( Xcvr::XcvrType::sfpDd );
+   auto const d = status()->eepromContents();
+   auto const & raw = status()->rawEeprom();
+   // The cause as the slot's copy of the module's memory holds it.
+   auto const cached = [ & ] { return raw->memoryPtr( Xcvr::CmisBankAndPage::lowerMemory() )->at( 41 ); };
    std::size_t const from = accel().log().size();
-   host().runFor( 10 );
+   // The cause moves on the module between polls: a polled cause is decoded
+   // from this poll's byte, every poll.
+   for ( std::uint8_t const cause : { 0x22, 0x00, 0x35 } ) {
+      module()->poke( 0x50, 0, 0, Sim::CmisModule::moduleFaultCauseByte, cause );
+      host().runFor( 10.0 / 3 );
+      if ( c.read ) {
+         EXPECT_EQ( cached(), cause );
+         EXPECT_EQ( d->moduleFaultCause(), cause ) << int( cause );
+      } else {
+         // Not polled: decoded from the copy as it was, nothing before 5.0.
+         EXPECT_EQ( d->moduleFaultCause(), c.revision >= 0x50 ? cached() : 0 ) << int( cause );
+      }
+   }
    auto const rs = reads( from );
    std::size_t const flags = readsOf( rs, 0x100, 8 );
    ASSERT_GE( flags, 8u );
