@@ -509,6 +509,87 @@ TEST( Platform, DeferredReleaseWaitsUntilTheEventHasReturned ) {
    EXPECT_EQ( Vyr::liveObjectCount(), before );
 }
 
+// A step of the loop first tests whether anything is to be done; each kind
+// of pending work must still be found by a step that otherwise has nothing
+// due, and the clock must move only forwards and never to never.
+TEST( Platform, StepFindsEveryKindOfPendingWorkAndMovesTheClockOnlyForwards ) {
+   struct Case {
+      char const * name;
+      // Queues the work before the step from 1.0 to 1.5; returns nothing.
+      void ( *queue )( Vyr::EventLoop &, std::vector< std::string > & );
+      std::vector< std::string > ran;  // what the step ran, in order
+   };
+   std::vector< Case > const cases = {
+      { "nothing", []( Vyr::EventLoop &, std::vector< std::string > & ) {}, {} },
+      { "parked outside any event",
+        []( Vyr::EventLoop &, std::vector< std::string > & log ) {
+           Vyr::deferredRelease( Vyr::make< Parked >( log, "parked" ) );
+        },
+        { "parked" } },
+      { "parked, its release posts work",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           struct Posts : Vyr::PtrInterface {
+              Posts( Vyr::EventLoop & l, std::vector< std::string > & g ) : loop( l ), log( g ) {}
+              ~Posts() override {
+                 auto & g = log;
+                 log.push_back( "released" );
+                 loop.post( [ &g ] { g.push_back( "posted" ); } );
+              }
+              Vyr::EventLoop & loop;
+              std::vector< std::string > & log;
+           };
+           Vyr::deferredRelease( Vyr::make< Posts >( loop, log ) );
+        },
+        { "released", "posted" } },
+      { "posted",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.post( [ &log ] { log.push_back( "posted" ); } );
+        },
+        { "posted" } },
+      { "deadline exactly at the step's end",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 1.5, [ &log ] { log.push_back( "at end" ); } );
+           loop.schedule( 1.5 + 1e-9, [ &log ] { log.push_back( "after end" ); } );
+        },
+        { "at end" } },
+      { "deadline already past",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 0.5, [ &log ] { log.push_back( "past" ); } );
+        },
+        { "past" } },
+      { "nested step inside a firing",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 1.2, [ &loop, &log ] {
+              log.push_back( "outer" );
+              loop.schedule( 1.2, [ &log ] { log.push_back( "inner" ); } );
+              loop.runUntil( 1.2 );  // nothing else due: the inner one, then back here
+              log.push_back( "outer again" );
+           } );
+        },
+        { "outer", "inner", "outer again" } },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      std::vector< std::string > log;
+      auto const before = Vyr::liveObjectCount();
+      {
+         Vyr::EventLoop loop( false, 1.0 );
+         c.queue( loop, log );
+         loop.runUntil( 1.5 );
+         EXPECT_EQ( log, c.ran );
+         EXPECT_DOUBLE_EQ( loop.now(), 1.5 );
+         EXPECT_EQ( Vyr::deferredReleaseCount(), 0u );
+         log.clear();
+         loop.runUntil( 1.0 );  // earlier: the clock stays
+         EXPECT_DOUBLE_EQ( loop.now(), 1.5 );
+         loop.runUntil( Vyr::never );  // runs what is left, the clock stays
+         EXPECT_DOUBLE_EQ( loop.now(), c.name == std::string( "deadline exactly at the step's end" ) ? 1.5 + 1e-9 : 1.5 );
+         EXPECT_EQ( loop.timersArmed(), 0u );
+      }
+      EXPECT_EQ( Vyr::liveObjectCount(), before );
+   }
+}
+
 TEST( Platform, DeferredReleaseLeftoversGoWithTheLoopAndTheHookFreesAtOnce ) {
    std::vector< std::string > freed;
    auto const before = Vyr::liveObjectCount();

@@ -37,9 +37,11 @@ std::vector< Ptr< PtrInterface const > > & parked() {
    if ( !gParked ) gParked = new std::vector< Ptr< PtrInterface const > >();
    return *gParked;
 }
-// After every event: most park nothing.
+// Whether anything is parked: one byte for the test after every event
+// (most park nothing) and at every step of the loop.
+bool gParkedAny = false;
 inline void releaseParked() {
-   if ( gParked && !gParked->empty() ) releaseDeferred();
+   if ( gParkedAny ) releaseDeferred();
 }
 bool gDeferredRelease = true;
 
@@ -518,29 +520,49 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
 }
 
 void EventLoop::runUntil( Seconds t ) {
+   // Whether anything is to be done before the clock moves (parked
+   // references, an event, a deadline due by t), tested first: most steps
+   // of a host find nothing, and then cost these tests and the clock's
+   // move alone, with no registers saved and no call (the rest is out of
+   // line, reached by a jump).
+   if ( gParkedAny || gFiredLoop == this || !posted_.empty() ||
+        ( !heap_.empty() && !( heap_.front().at > t ) ) ) {
+      runDue( t );
+      return;
+   }
+   if ( !( t > now_ ) || !( t < never ) ) return;
+   if ( realTime_ ) {
+      advanceReal( t );
+      return;
+   }
+   now_ = t;
+}
+
+void EventLoop::runDue( Seconds t ) {
    releaseParked();  // parked outside any event
-   // Whether runOne would find anything, tested here first: most steps of
-   // a host find nothing due.
-   if ( gFiredLoop == this || !posted_.empty() || ( !heap_.empty() && !( heap_.front().at > t ) ) ) {
-      // Out of line: a step that finds nothing due saves no registers for it.
-      [ this, t ]() __attribute__( ( noinline ) ) {
-         while ( runOne( t ) ) {
-         }
-      }();
+   while ( runOne( t ) ) {
    }
    if ( t > now_ && t != never ) {
       if ( realTime_ ) {
-         double wait = t - ( steadyNow() + realOffset_ );
-         if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
+         advanceReal( t );
+         return;
       }
       now_ = t;
    }
+}
+
+// Moves a real-time clock to t (later than now, not never) once t has come.
+void EventLoop::advanceReal( Seconds t ) {
+   double wait = t - ( steadyNow() + realOffset_ );
+   if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
+   now_ = t;
 }
 
 void deferredRelease( Ptr< PtrInterface const > p ) {
    if ( !p ) return;
    if ( !gDeferredRelease ) return;  // p goes here
    parked().push_back( std::move( p ) );
+   gParkedAny = true;
 }
 
 void releaseDeferred() {
@@ -550,6 +572,7 @@ void releaseDeferred() {
       lot.clear();
       for ( auto & p : batch ) p.reset();
    }
+   gParkedAny = false;
 }
 
 std::size_t deferredReleaseCount() { return parked().size(); }

@@ -127,6 +127,9 @@ class EventLoop {
 
  private:
    bool runOne( Seconds limit );
+   // runUntil once something is due by t.
+   [[gnu::noinline]] void runDue( Seconds t );
+   [[gnu::noinline, gnu::cold]] void advanceReal( Seconds t );
    // A queued event with the side that queued it.
    struct Work {
       ExecSide side;
