@@ -244,6 +244,86 @@ TEST( Platform, VirtualTimeRunsDeadlinesInOrder ) {
    EXPECT_DOUBLE_EQ( loop.now(), 10.0 );
 }
 
+// The first deadline an event of a firing arms takes the fired one's place
+// in the heap: what else the event does around that arming must leave the
+// order by time, then arming, as if the fired one had gone first.
+TEST( Platform, ArmingFromInsideAFiringKeepsTheOrder ) {
+   using Log = std::vector< std::string >;
+   struct Case {
+      char const * name;
+      // Arms "b" at 2, "c" at 3 and "d" at 3, then "a" at 1, whose event
+      // is this; ids: those of b, c and d.
+      std::function< void( Vyr::EventLoop &, Log &, std::vector< Vyr::EventLoop::TimerId > & ) > inA;
+      Log fired;
+   };
+   auto const mark = []( Log & log, std::string what ) { return [ &log, what ] { log.push_back( what ); }; };
+   std::vector< Case > const cases = {
+      { "nothing", []( auto &, auto &, auto & ) {}, { "a", "b", "c", "d" } },
+      { "the same deadline twice",
+        [ & ]( auto & loop, auto & log, auto & ) {
+           loop.schedule( 3.0, mark( log, "x" ) );
+           loop.schedule( 3.0, mark( log, "y" ) );
+        },
+        { "a", "b", "c", "d", "x", "y" } },
+      { "now, after the deadlines already due now",
+        [ & ]( auto & loop, auto & log, auto & ) {
+           loop.schedule( 1.0, mark( log, "a2" ) );
+           loop.schedule( 0.5, mark( log, "past" ) );
+        },
+        { "a", "a2", "past", "b", "c", "d" } },
+      { "later than every other: moves down",
+        [ & ]( auto & loop, auto & log, auto & ) { loop.schedule( 9.0, mark( log, "late" ) ); },
+        { "a", "b", "c", "d", "late" } },
+      { "another re-armed earlier, then one armed",
+        [ & ]( auto & loop, auto & log, auto & ids ) {
+           EXPECT_TRUE( loop.reschedule( ids[ 2 ], 1.5 ) );
+           loop.schedule( 1.5, mark( log, "x" ) );
+        },
+        { "a", "d", "x", "b", "c" } },
+      { "one armed, then another re-armed earlier",
+        [ & ]( auto & loop, auto & log, auto & ids ) {
+           loop.schedule( 1.5, mark( log, "x" ) );
+           EXPECT_TRUE( loop.reschedule( ids[ 2 ], 1.5 ) );
+        },
+        { "a", "x", "d", "b", "c" } },
+      { "another cancelled, then one armed",
+        [ & ]( auto & loop, auto & log, auto & ids ) {
+           loop.cancel( ids[ 0 ] );
+           loop.schedule( 2.0, mark( log, "x" ) );
+        },
+        { "a", "x", "c", "d" } },
+      { "one armed, then another cancelled",
+        [ & ]( auto & loop, auto & log, auto & ids ) {
+           loop.schedule( 3.0, mark( log, "x" ) );
+           loop.cancel( ids[ 1 ] );
+        },
+        { "a", "b", "d", "x" } },
+      { "its own id cancelled and re-armed: names nothing",
+        [ & ]( auto & loop, auto & log, auto & ids ) {
+           loop.cancel( ids[ 3 ] );
+           EXPECT_FALSE( loop.reschedule( ids[ 3 ], 0.0 ) );
+           loop.schedule( 2.5, mark( log, "x" ) );
+        },
+        { "a", "b", "x", "c", "d" } },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      Vyr::EventLoop loop;
+      Log log;
+      std::vector< Vyr::EventLoop::TimerId > ids;
+      ids.push_back( loop.schedule( 2.0, mark( log, "b" ) ) );
+      ids.push_back( loop.schedule( 3.0, mark( log, "c" ) ) );
+      ids.push_back( loop.schedule( 3.0, mark( log, "d" ) ) );
+      ids.push_back( loop.schedule( 1.0, [ & ] {
+         log.push_back( "a" );
+         c.inA( loop, log, ids );
+      } ) );
+      loop.runUntil( 10.0 );
+      EXPECT_EQ( log, c.fired );
+      EXPECT_EQ( loop.timersArmed(), 0u );
+   }
+}
+
 // A clock reactor whose deadline passes while its notification is off keeps
 // it: it fires once, from the loop, when notification is back on. Re-arming
 // or disarming it meanwhile replaces it; marking the reactor a zombie drops

@@ -349,57 +349,65 @@ void EventLoop::heapRemove( std::uint32_t pos ) {
 }
 
 // Takes a slot and places it in the heap for at; the caller fills its work.
+// Both ways out of the common case (a slot of its own, a sift down) are
+// jumps to functions of their own: the re-arm from a firing saves no
+// registers.
 EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
    if ( at < now_ ) at = now_;
-   if ( gFiredLoop == this ) {
-      // Armed by the event of the deadline that fired: the new deadline
-      // takes that one's slot and place, and can only move down (it is no
-      // earlier, and armed later).
-      gFiredLoop = nullptr;
-      std::uint32_t const slot = gFiredSlot;
-      TimerSlot & s = slots_[ slot ];
-      s.work.side = currentExecSide();
-      std::uint32_t const pos = s.pos;
-      HeapEntry const e{ at, nextSeq_++, slot };
-      heap_[ pos ] = e;
-      armed = &s;
-      TimerId const id = ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
-      // Most stay where they are (still among the earliest): a child
-      // before it is looked for here, and only then is it sifted down.
-      std::size_t const child = 2 * std::size_t( pos ) + 1;
-      std::size_t const n = heap_.size();
-      if ( child < n && ( before( heap_[ child ], e ) || ( child + 1 < n && before( heap_[ child + 1 ], e ) ) ) ) {
-         siftDown( pos );
-      }
-      return id;
+   if ( gFiredLoop != this ) return armFresh( at, armed );
+   // Armed by the event of the deadline that fired: the new deadline takes
+   // that one's slot and place, and can only move down (it is no earlier,
+   // and armed later).
+   gFiredLoop = nullptr;
+   std::uint32_t const slot = gFiredSlot;
+   TimerSlot & s = slots_[ slot ];
+   s.work.side = currentExecSide();
+   std::uint32_t const pos = s.pos;
+   HeapEntry * const heap = heap_.data();
+   HeapEntry const * const end = heap + heap_.size();
+   HeapEntry const e{ at, nextSeq_++, slot };
+   heap[ pos ] = e;
+   armed = &s;
+   TimerId const id = ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
+   // Most stay where they are (still among the earliest): a child before
+   // it is looked for here, and only then is it sifted down.
+   HeapEntry const * const child = heap + ( 2 * std::size_t( pos ) + 1 );
+   if ( child < end && ( before( child[ 0 ], e ) || ( child + 1 < end && before( child[ 1 ], e ) ) ) ) {
+      return siftDownArmed( pos, id );
    }
-   // A slot of its own, out of line: the re-arm from a firing above, the
-   // common case, then saves few registers.
-   return [ this, at, &armed ]() __attribute__( ( noinline ) ) {
-      std::uint32_t slot;
-      if ( !freeSlots_.empty() ) {
-         slot = freeSlots_.back();
-         freeSlots_.pop_back();
-      } else {
-         slot = [ this ]() __attribute__( ( noinline, cold ) ) {
-            auto const fresh = static_cast< std::uint32_t >( slots_.size() );
-            slots_.emplace_back();
-            // Generations start apart in every loop, so that an id kept from a
-            // loop that has gone rarely names a deadline of a later one.
-            slots_.back().gen = gSlotGenerations += 0x10000;
-            return fresh;
-         }();
-      }
-      TimerSlot & s = slots_[ slot ];
-      s.work.side = currentExecSide();
-      auto const pos = static_cast< std::uint32_t >( heap_.size() );
-      HeapEntry const e{ at, nextSeq_++, slot };
-      heap_.push_back( e );
-      s.pos = pos;
-      if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
-      armed = &s;
-      return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
-   }();
+   return id;
+}
+
+EventLoop::TimerId EventLoop::siftDownArmed( std::uint32_t pos, TimerId id ) {
+   siftDown( pos );
+   return id;
+}
+
+// A slot of its own: a free one, or a new one.
+EventLoop::TimerId EventLoop::armFresh( Seconds at, TimerSlot *& armed ) {
+   std::uint32_t slot;
+   if ( !freeSlots_.empty() ) {
+      slot = freeSlots_.back();
+      freeSlots_.pop_back();
+   } else {
+      slot = [ this ]() __attribute__( ( noinline, cold ) ) {
+         auto const fresh = static_cast< std::uint32_t >( slots_.size() );
+         slots_.emplace_back();
+         // Generations start apart in every loop, so that an id kept from a
+         // loop that has gone rarely names a deadline of a later one.
+         slots_.back().gen = gSlotGenerations += 0x10000;
+         return fresh;
+      }();
+   }
+   TimerSlot & s = slots_[ slot ];
+   s.work.side = currentExecSide();
+   auto const pos = static_cast< std::uint32_t >( heap_.size() );
+   HeapEntry const e{ at, nextSeq_++, slot };
+   heap_.push_back( e );
+   s.pos = pos;
+   if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
+   armed = &s;
+   return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
 }
 
 EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {

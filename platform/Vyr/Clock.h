@@ -158,7 +158,9 @@ class EventLoop {
       return a.at < b.at || ( !( b.at < a.at ) && a.seq < b.seq );
    }
    TimerSlot * armedSlot( TimerId id );
-   TimerId arm( Seconds at, TimerSlot *& armed );
+   [[gnu::noinline]] TimerId arm( Seconds at, TimerSlot *& armed );
+   [[gnu::noinline]] TimerId armFresh( Seconds at, TimerSlot *& armed );
+   [[gnu::noinline]] TimerId siftDownArmed( std::uint32_t pos, TimerId id );
    void slotFree( std::uint32_t slot );
    void heapRemove( std::uint32_t pos );
    void siftUp( std::uint32_t pos );
