@@ -231,6 +231,75 @@ TEST( Platform, ReflectionByName ) {
    EXPECT_EQ( st->startupMode(), 0 );
 }
 
+// A directory keeps the entry it found last for the next look-up of the
+// same name: every change of its entries must make the next look-up see the
+// change, whatever was looked up before it.
+TEST( Platform, DirectoryLookUpSeesEveryChangeAfterARepeatedName ) {
+   using Step = std::function< void( Vyr::Dir &, std::map< std::string, Vyr::Ptr< Vyr::Entity > > & ) >;
+   auto const add = []( std::string name, std::string tag ) {
+      return Step( [ name, tag ]( Vyr::Dir & d, auto & model ) {
+         auto e = Vyr::make< Vyr::Dir >( name );
+         e->createEntity( "Vyr::Dir", tag );  // tells the instances apart
+         d.entityIs( e );
+         model[ name ] = e;
+      } );
+   };
+   auto const del = []( std::string name ) {
+      return Step( [ name ]( Vyr::Dir & d, auto & model ) {
+         d.entityDel( name );
+         model.erase( name );
+      } );
+   };
+   auto const create = []( std::string name ) {
+      return Step( [ name ]( Vyr::Dir & d, auto & model ) { model[ name ] = d.createEntity( "Vyr::Dir", name ); } );
+   };
+   struct Case {
+      char const * name;
+      std::vector< Step > steps;
+   };
+   std::vector< Case > const cases = {
+      { "removed", { add( "Ethernet1", "a" ), del( "Ethernet1" ) } },
+      { "replaced by another of the same name", { add( "Ethernet1", "a" ), add( "Ethernet1", "b" ) } },
+      { "removed and added again", { add( "Ethernet1", "a" ), del( "Ethernet1" ), add( "Ethernet1", "c" ) } },
+      { "another name of the same length added before it",
+        { add( "Ethernet2", "a" ), add( "Ethernet1", "b" ) } },
+      { "names of every length class",
+        { add( "e", "a" ), add( "Ethernet", "b" ), add( "Ethernet1/1/1/1/", "c" ), add( "Ethernet1/1/1/1/2", "d" ),
+          add( "Ethernet1/1/1/1/3", "e" ) } },
+      { "created", { create( "Ethernet1" ), del( "Ethernet1" ), create( "Ethernet1" ) } },
+      { "long names alike at both ends",
+        { add( "Ethernet-abcdefg-0000000", "a" ), add( "Ethernet-abcdefh-0000000", "b" ),
+          del( "Ethernet-abcdefg-0000000" ) } },
+   };
+   std::vector< std::string > const asked = { "Ethernet1", "Ethernet2", "Ethernet3", "e",          "f",
+                                              "Ethernet",  "Ethernet1/1/1/1/", "Ethernet1/1/1/1/2",
+                                              "Ethernet1/1/1/1/3", "Ethernet-abcdefg-0000000",
+                                              "Ethernet-abcdefh-0000000", "" };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      auto dir = Vyr::make< Vyr::Dir >( "d" );
+      std::map< std::string, Vyr::Ptr< Vyr::Entity > > model;
+      auto const check = [ & ] {
+         // Each name twice in a row (the second from the kept entry), and
+         // every name after every other.
+         for ( auto const & a : asked ) {
+            for ( auto const & b : asked ) {
+               for ( auto const & n : { a, a, b } ) {
+                  auto const it = model.find( n );
+                  EXPECT_EQ( dir->entityPtr( n ).ptr(), it == model.end() ? nullptr : it->second.ptr() ) << n;
+               }
+            }
+         }
+      };
+      check();
+      for ( auto const & step : c.steps ) {
+         for ( auto const & n : asked ) dir->entityPtr( n );  // something kept before every change
+         step( *dir, model );
+         check();
+      }
+   }
+}
+
 TEST( Platform, VirtualTimeRunsDeadlinesInOrder ) {
    Vyr::EventLoop loop;
    std::vector< int > order;
