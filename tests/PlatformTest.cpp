@@ -667,6 +667,7 @@ TEST( Platform, StepFindsEveryKindOfPendingWorkAndMovesTheClockOnlyForwards ) {
       // Queues the work before the step from 1.0 to 1.5; returns nothing.
       void ( *queue )( Vyr::EventLoop &, std::vector< std::string > & );
       std::vector< std::string > ran;  // what the step ran, in order
+      Vyr::Seconds last = 1.5;         // the clock once everything left has run
    };
    std::vector< Case > const cases = {
       { "nothing", []( Vyr::EventLoop &, std::vector< std::string > & ) {}, {} },
@@ -700,7 +701,8 @@ TEST( Platform, StepFindsEveryKindOfPendingWorkAndMovesTheClockOnlyForwards ) {
            loop.schedule( 1.5, [ &log ] { log.push_back( "at end" ); } );
            loop.schedule( 1.5 + 1e-9, [ &log ] { log.push_back( "after end" ); } );
         },
-        { "at end" } },
+        { "at end" },
+        1.5 + 1e-9 },
       { "deadline already past",
         []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
            loop.schedule( 0.5, [ &log ] { log.push_back( "past" ); } );
@@ -716,6 +718,60 @@ TEST( Platform, StepFindsEveryKindOfPendingWorkAndMovesTheClockOnlyForwards ) {
            } );
         },
         { "outer", "inner", "outer again" } },
+      { "re-armed earlier after a step, from outside any event",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           auto const id = loop.schedule( 5.0, [ &log ] { log.push_back( "moved" ); } );
+           loop.runUntil( 1.1 );
+           EXPECT_TRUE( loop.reschedule( id, 1.3 ) );
+        },
+        { "moved" } },
+      { "armed earlier after a step",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 5.0, [ &log ] { log.push_back( "late" ); } );
+           loop.runUntil( 1.1 );
+           loop.schedule( 1.4, [ &log ] { log.push_back( "early" ); } );
+        },
+        { "early" },
+        5.0 },
+      { "posted after a step",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 5.0, [ &log ] { log.push_back( "late" ); } );
+           loop.runUntil( 1.1 );
+           loop.post( [ &log ] { log.push_back( "posted" ); } );
+        },
+        { "posted" },
+        5.0 },
+      { "the earliest cancelled, a later one left",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           auto const id = loop.schedule( 1.2, [ &log ] { log.push_back( "cancelled" ); } );
+           loop.schedule( 1.6, [ &log ] { log.push_back( "after" ); } );
+           loop.cancel( id );
+        },
+        {},
+        1.6 },
+      { "armed from inside a firing, earlier than the rest",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 5.0, [ &log ] { log.push_back( "late" ); } );
+           loop.schedule( 1.05, [ &loop, &log ] {
+              log.push_back( "first" );
+              loop.schedule( 1.2, [ &log ] { log.push_back( "second" ); } );
+           } );
+           loop.runUntil( 1.1 );
+        },
+        { "first", "second" },
+        5.0 },
+      { "a step from inside a firing, then an arming from the same event",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 5.0, [ &log ] { log.push_back( "late" ); } );
+           loop.schedule( 1.05, [ &loop, &log ] {
+              log.push_back( "outer" );
+              loop.runUntil( 1.05 );  // nothing else due
+              loop.schedule( 1.3, [ &log ] { log.push_back( "armed after the step" ); } );
+           } );
+           loop.runUntil( 1.1 );
+        },
+        { "outer", "armed after the step" },
+        5.0 },
    };
    for ( auto const & c : cases ) {
       SCOPED_TRACE( c.name );
@@ -732,7 +788,7 @@ TEST( Platform, StepFindsEveryKindOfPendingWorkAndMovesTheClockOnlyForwards ) {
          loop.runUntil( 1.0 );  // earlier: the clock stays
          EXPECT_DOUBLE_EQ( loop.now(), 1.5 );
          loop.runUntil( Vyr::never );  // runs what is left, the clock stays
-         EXPECT_DOUBLE_EQ( loop.now(), c.name == std::string( "deadline exactly at the step's end" ) ? 1.5 + 1e-9 : 1.5 );
+         EXPECT_DOUBLE_EQ( loop.now(), c.last );
          EXPECT_EQ( loop.timersArmed(), 0u );
       }
       EXPECT_EQ( Vyr::liveObjectCount(), before );

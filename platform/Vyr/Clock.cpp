@@ -288,6 +288,7 @@ EventLoop::~EventLoop() {
 
 void EventLoop::post( std::function< void() > fn ) {
    posted_.push_back( Work{ currentExecSide(), std::move( fn ) } );
+   dueBound_ = -never;
 }
 
 EventLoop::TimerSlot * EventLoop::armedSlot( TimerId id ) {
@@ -357,7 +358,10 @@ EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
    if ( gFiredLoop != this ) return armFresh( at, armed );
    // Armed by the event of the deadline that fired: the new deadline takes
    // that one's slot and place, and can only move down (it is no earlier,
-   // and armed later).
+   // and armed later). The bound of what is due stands: it was no later
+   // than the fired deadline, now (a step run from inside the event, which
+   // makes the bound exact, first takes the fired one out: the arming then
+   // comes here no more).
    gFiredLoop = nullptr;
    std::uint32_t const slot = gFiredSlot;
    TimerSlot & s = slots_[ slot ];
@@ -401,6 +405,7 @@ EventLoop::TimerId EventLoop::armFresh( Seconds at, TimerSlot *& armed ) {
    }
    TimerSlot & s = slots_[ slot ];
    s.work.side = currentExecSide();
+   if ( at < dueBound_ ) dueBound_ = at;
    auto const pos = static_cast< std::uint32_t >( heap_.size() );
    HeapEntry const e{ at, nextSeq_++, slot };
    heap_.push_back( e );
@@ -440,6 +445,7 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
    TimerSlot * s = armedSlot( id );
    if ( !s ) return false;
    if ( at < now_ ) at = now_;
+   if ( at < dueBound_ ) dueBound_ = at;
    s->work.side = currentExecSide();
    std::uint32_t const pos = s->pos;
    HeapEntry & e = heap_[ pos ];
@@ -529,16 +535,17 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
 
 void EventLoop::runUntil( Seconds t ) {
    // Whether anything is to be done before the clock moves (parked
-   // references, an event, a deadline due by t), tested first: most steps
-   // of a host find nothing, and then cost these tests and the clock's
-   // move alone, with no registers saved and no call (the rest is out of
-   // line, reached by a jump).
-   if ( gParkedAny || gFiredLoop == this || !posted_.empty() ||
-        ( !heap_.empty() && !( heap_.front().at > t ) ) ) {
+   // references, a step from inside a firing, work posted or a deadline
+   // due by t: dueBound_), tested first: most steps of a host find
+   // nothing, and then cost these tests and the clock's move alone, with
+   // no registers saved and no call (the rest is out of line, reached by a
+   // jump).
+   if ( gParkedAny || gFiredLoop == this || !( t < dueBound_ ) ) {
       runDue( t );
       return;
    }
-   if ( !( t > now_ ) || !( t < never ) ) return;
+   // t is before dueBound_, so not never.
+   if ( !( t > now_ ) ) return;
    if ( realTime_ ) {
       advanceReal( t );
       return;
@@ -550,6 +557,8 @@ void EventLoop::runDue( Seconds t ) {
    releaseParked();  // parked outside any event
    while ( runOne( t ) ) {
    }
+   // Nothing posted is left, and nothing armed is due by t.
+   dueBound_ = heap_.empty() ? never : heap_.front().at;
    if ( t > now_ && t != never ) {
       if ( realTime_ ) {
          advanceReal( t );

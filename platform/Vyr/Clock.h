@@ -179,6 +179,11 @@ class EventLoop {
    std::vector< std::uint32_t > freeSlots_;
    std::uint64_t nextSeq_ = 1;
    std::uint64_t eventsRun_ = 0;
+   // No later than anything to be run: minus infinity once work is posted,
+   // else at most the earliest deadline (never when none is armed). Lowered
+   // by posting, arming and re-arming, made exact where runUntil has run
+   // what was due; a step before it has nothing to run.
+   Seconds dueBound_ = never;
    EventLoop * previous_ = nullptr;
    static EventLoop * current_;
 };
