@@ -231,6 +231,75 @@ TEST( Platform, ReflectionByName ) {
    EXPECT_EQ( st->startupMode(), 0 );
 }
 
+// A directory keeps the entry it found last for the next look-up of the
+// same name: every change of its entries must make the next look-up see the
+// change, whatever was looked up before it.
+TEST( Platform, DirectoryLookUpSeesEveryChangeAfterARepeatedName ) {
+   using Step = std::function< void( Vyr::Dir &, std::map< std::string, Vyr::Ptr< Vyr::Entity > > & ) >;
+   auto const add = []( std::string name, std::string tag ) {
+      return Step( [ name, tag ]( Vyr::Dir & d, auto & model ) {
+         auto e = Vyr::make< Vyr::Dir >( name );
+         e->createEntity( "Vyr::Dir", tag );  // tells the instances apart
+         d.entityIs( e );
+         model[ name ] = e;
+      } );
+   };
+   auto const del = []( std::string name ) {
+      return Step( [ name ]( Vyr::Dir & d, auto & model ) {
+         d.entityDel( name );
+         model.erase( name );
+      } );
+   };
+   auto const create = []( std::string name ) {
+      return Step( [ name ]( Vyr::Dir & d, auto & model ) { model[ name ] = d.createEntity( "Vyr::Dir", name ); } );
+   };
+   struct Case {
+      char const * name;
+      std::vector< Step > steps;
+   };
+   std::vector< Case > const cases = {
+      { "removed", { add( "Ethernet1", "a" ), del( "Ethernet1" ) } },
+      { "replaced by another of the same name", { add( "Ethernet1", "a" ), add( "Ethernet1", "b" ) } },
+      { "removed and added again", { add( "Ethernet1", "a" ), del( "Ethernet1" ), add( "Ethernet1", "c" ) } },
+      { "another name of the same length added before it",
+        { add( "Ethernet2", "a" ), add( "Ethernet1", "b" ) } },
+      { "names of every length class",
+        { add( "e", "a" ), add( "Ethernet", "b" ), add( "Ethernet1/1/1/1/", "c" ), add( "Ethernet1/1/1/1/2", "d" ),
+          add( "Ethernet1/1/1/1/3", "e" ) } },
+      { "created", { create( "Ethernet1" ), del( "Ethernet1" ), create( "Ethernet1" ) } },
+      { "long names alike at both ends",
+        { add( "Ethernet-abcdefg-0000000", "a" ), add( "Ethernet-abcdefh-0000000", "b" ),
+          del( "Ethernet-abcdefg-0000000" ) } },
+   };
+   std::vector< std::string > const asked = { "Ethernet1", "Ethernet2", "Ethernet3", "e",          "f",
+                                              "Ethernet",  "Ethernet1/1/1/1/", "Ethernet1/1/1/1/2",
+                                              "Ethernet1/1/1/1/3", "Ethernet-abcdefg-0000000",
+                                              "Ethernet-abcdefh-0000000", "" };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      auto dir = Vyr::make< Vyr::Dir >( "d" );
+      std::map< std::string, Vyr::Ptr< Vyr::Entity > > model;
+      auto const check = [ & ] {
+         // Each name twice in a row (the second from the kept entry), and
+         // every name after every other.
+         for ( auto const & a : asked ) {
+            for ( auto const & b : asked ) {
+               for ( auto const & n : { a, a, b } ) {
+                  auto const it = model.find( n );
+                  EXPECT_EQ( dir->entityPtr( n ).ptr(), it == model.end() ? nullptr : it->second.ptr() ) << n;
+               }
+            }
+         }
+      };
+      check();
+      for ( auto const & step : c.steps ) {
+         for ( auto const & n : asked ) dir->entityPtr( n );  // something kept before every change
+         step( *dir, model );
+         check();
+      }
+   }
+}
+
 TEST( Platform, VirtualTimeRunsDeadlinesInOrder ) {
    Vyr::EventLoop loop;
    std::vector< int > order;
@@ -242,6 +311,86 @@ TEST( Platform, VirtualTimeRunsDeadlinesInOrder ) {
    loop.runUntil( 10.0 );
    EXPECT_EQ( order, ( std::vector< int >{ 1, 11, 2 } ) );
    EXPECT_DOUBLE_EQ( loop.now(), 10.0 );
+}
+
+// The first deadline an event of a firing arms takes the fired one's place
+// in the heap: what else the event does around that arming must leave the
+// order by time, then arming, as if the fired one had gone first.
+TEST( Platform, ArmingFromInsideAFiringKeepsTheOrder ) {
+   using Log = std::vector< std::string >;
+   struct Case {
+      char const * name;
+      // Arms "b" at 2, "c" at 3 and "d" at 3, then "a" at 1, whose event
+      // is this; ids: those of b, c and d.
+      std::function< void( Vyr::EventLoop &, Log &, std::vector< Vyr::EventLoop::TimerId > & ) > inA;
+      Log fired;
+   };
+   auto const mark = []( Log & log, std::string what ) { return [ &log, what ] { log.push_back( what ); }; };
+   std::vector< Case > const cases = {
+      { "nothing", []( auto &, auto &, auto & ) {}, { "a", "b", "c", "d" } },
+      { "the same deadline twice",
+        [ & ]( auto & loop, auto & log, auto & ) {
+           loop.schedule( 3.0, mark( log, "x" ) );
+           loop.schedule( 3.0, mark( log, "y" ) );
+        },
+        { "a", "b", "c", "d", "x", "y" } },
+      { "now, after the deadlines already due now",
+        [ & ]( auto & loop, auto & log, auto & ) {
+           loop.schedule( 1.0, mark( log, "a2" ) );
+           loop.schedule( 0.5, mark( log, "past" ) );
+        },
+        { "a", "a2", "past", "b", "c", "d" } },
+      { "later than every other: moves down",
+        [ & ]( auto & loop, auto & log, auto & ) { loop.schedule( 9.0, mark( log, "late" ) ); },
+        { "a", "b", "c", "d", "late" } },
+      { "another re-armed earlier, then one armed",
+        [ & ]( auto & loop, auto & log, auto & ids ) {
+           EXPECT_TRUE( loop.reschedule( ids[ 2 ], 1.5 ) );
+           loop.schedule( 1.5, mark( log, "x" ) );
+        },
+        { "a", "d", "x", "b", "c" } },
+      { "one armed, then another re-armed earlier",
+        [ & ]( auto & loop, auto & log, auto & ids ) {
+           loop.schedule( 1.5, mark( log, "x" ) );
+           EXPECT_TRUE( loop.reschedule( ids[ 2 ], 1.5 ) );
+        },
+        { "a", "x", "d", "b", "c" } },
+      { "another cancelled, then one armed",
+        [ & ]( auto & loop, auto & log, auto & ids ) {
+           loop.cancel( ids[ 0 ] );
+           loop.schedule( 2.0, mark( log, "x" ) );
+        },
+        { "a", "x", "c", "d" } },
+      { "one armed, then another cancelled",
+        [ & ]( auto & loop, auto & log, auto & ids ) {
+           loop.schedule( 3.0, mark( log, "x" ) );
+           loop.cancel( ids[ 1 ] );
+        },
+        { "a", "b", "d", "x" } },
+      { "its own id cancelled and re-armed: names nothing",
+        [ & ]( auto & loop, auto & log, auto & ids ) {
+           loop.cancel( ids[ 3 ] );
+           EXPECT_FALSE( loop.reschedule( ids[ 3 ], 0.0 ) );
+           loop.schedule( 2.5, mark( log, "x" ) );
+        },
+        { "a", "b", "x", "c", "d" } },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      Vyr::EventLoop loop;
+      Log log;
+      std::vector< Vyr::EventLoop::TimerId > ids;
+      ids.push_back( loop.schedule( 2.0, mark( log, "b" ) ) );
+      ids.push_back( loop.schedule( 3.0, mark( log, "c" ) ) );
+      ids.push_back( loop.schedule( 3.0, mark( log, "d" ) ) );
+      ids.push_back( loop.schedule( 1.0, [ & ] {
+         log.push_back( "a" );
+         c.inA( loop, log, ids );
+      } ) );
+      loop.runUntil( 10.0 );
+      EXPECT_EQ( log, c.fired );
+      EXPECT_EQ( loop.timersArmed(), 0u );
+   }
 }
 
 // A clock reactor whose deadline passes while its notification is off keeps
@@ -507,6 +656,143 @@ TEST( Platform, DeferredReleaseWaitsUntilTheEventHasReturned ) {
    loop.runFor( 3 );
    EXPECT_EQ( freed, ( std::vector< std::string >{ "outside", "timer", "next" } ) );
    EXPECT_EQ( Vyr::liveObjectCount(), before );
+}
+
+// A step of the loop first tests whether anything is to be done; each kind
+// of pending work must still be found by a step that otherwise has nothing
+// due, and the clock must move only forwards and never to never.
+TEST( Platform, StepFindsEveryKindOfPendingWorkAndMovesTheClockOnlyForwards ) {
+   struct Case {
+      char const * name;
+      // Queues the work before the step from 1.0 to 1.5; returns nothing.
+      void ( *queue )( Vyr::EventLoop &, std::vector< std::string > & );
+      std::vector< std::string > ran;  // what the step ran, in order
+      Vyr::Seconds last = 1.5;         // the clock once everything left has run
+   };
+   std::vector< Case > const cases = {
+      { "nothing", []( Vyr::EventLoop &, std::vector< std::string > & ) {}, {} },
+      { "parked outside any event",
+        []( Vyr::EventLoop &, std::vector< std::string > & log ) {
+           Vyr::deferredRelease( Vyr::make< Parked >( log, "parked" ) );
+        },
+        { "parked" } },
+      { "parked, its release posts work",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           struct Posts : Vyr::PtrInterface {
+              Posts( Vyr::EventLoop & l, std::vector< std::string > & g ) : loop( l ), log( g ) {}
+              ~Posts() override {
+                 auto & g = log;
+                 log.push_back( "released" );
+                 loop.post( [ &g ] { g.push_back( "posted" ); } );
+              }
+              Vyr::EventLoop & loop;
+              std::vector< std::string > & log;
+           };
+           Vyr::deferredRelease( Vyr::make< Posts >( loop, log ) );
+        },
+        { "released", "posted" } },
+      { "posted",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.post( [ &log ] { log.push_back( "posted" ); } );
+        },
+        { "posted" } },
+      { "deadline exactly at the step's end",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 1.5, [ &log ] { log.push_back( "at end" ); } );
+           loop.schedule( 1.5 + 1e-9, [ &log ] { log.push_back( "after end" ); } );
+        },
+        { "at end" },
+        1.5 + 1e-9 },
+      { "deadline already past",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 0.5, [ &log ] { log.push_back( "past" ); } );
+        },
+        { "past" } },
+      { "nested step inside a firing",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 1.2, [ &loop, &log ] {
+              log.push_back( "outer" );
+              loop.schedule( 1.2, [ &log ] { log.push_back( "inner" ); } );
+              loop.runUntil( 1.2 );  // nothing else due: the inner one, then back here
+              log.push_back( "outer again" );
+           } );
+        },
+        { "outer", "inner", "outer again" } },
+      { "re-armed earlier after a step, from outside any event",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           auto const id = loop.schedule( 5.0, [ &log ] { log.push_back( "moved" ); } );
+           loop.runUntil( 1.1 );
+           EXPECT_TRUE( loop.reschedule( id, 1.3 ) );
+        },
+        { "moved" } },
+      { "armed earlier after a step",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 5.0, [ &log ] { log.push_back( "late" ); } );
+           loop.runUntil( 1.1 );
+           loop.schedule( 1.4, [ &log ] { log.push_back( "early" ); } );
+        },
+        { "early" },
+        5.0 },
+      { "posted after a step",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 5.0, [ &log ] { log.push_back( "late" ); } );
+           loop.runUntil( 1.1 );
+           loop.post( [ &log ] { log.push_back( "posted" ); } );
+        },
+        { "posted" },
+        5.0 },
+      { "the earliest cancelled, a later one left",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           auto const id = loop.schedule( 1.2, [ &log ] { log.push_back( "cancelled" ); } );
+           loop.schedule( 1.6, [ &log ] { log.push_back( "after" ); } );
+           loop.cancel( id );
+        },
+        {},
+        1.6 },
+      { "armed from inside a firing, earlier than the rest",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 5.0, [ &log ] { log.push_back( "late" ); } );
+           loop.schedule( 1.05, [ &loop, &log ] {
+              log.push_back( "first" );
+              loop.schedule( 1.2, [ &log ] { log.push_back( "second" ); } );
+           } );
+           loop.runUntil( 1.1 );
+        },
+        { "first", "second" },
+        5.0 },
+      { "a step from inside a firing, then an arming from the same event",
+        []( Vyr::EventLoop & loop, std::vector< std::string > & log ) {
+           loop.schedule( 5.0, [ &log ] { log.push_back( "late" ); } );
+           loop.schedule( 1.05, [ &loop, &log ] {
+              log.push_back( "outer" );
+              loop.runUntil( 1.05 );  // nothing else due
+              loop.schedule( 1.3, [ &log ] { log.push_back( "armed after the step" ); } );
+           } );
+           loop.runUntil( 1.1 );
+        },
+        { "outer", "armed after the step" },
+        5.0 },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      std::vector< std::string > log;
+      auto const before = Vyr::liveObjectCount();
+      {
+         Vyr::EventLoop loop( false, 1.0 );
+         c.queue( loop, log );
+         loop.runUntil( 1.5 );
+         EXPECT_EQ( log, c.ran );
+         EXPECT_DOUBLE_EQ( loop.now(), 1.5 );
+         EXPECT_EQ( Vyr::deferredReleaseCount(), 0u );
+         log.clear();
+         loop.runUntil( 1.0 );  // earlier: the clock stays
+         EXPECT_DOUBLE_EQ( loop.now(), 1.5 );
+         loop.runUntil( Vyr::never );  // runs what is left, the clock stays
+         EXPECT_DOUBLE_EQ( loop.now(), c.last );
+         EXPECT_EQ( loop.timersArmed(), 0u );
+      }
+      EXPECT_EQ( Vyr::liveObjectCount(), before );
+   }
 }
 
 TEST( Platform, DeferredReleaseLeftoversGoWithTheLoopAndTheHookFreesAtOnce ) {

@@ -37,9 +37,11 @@ std::vector< Ptr< PtrInterface const > > & parked() {
    if ( !gParked ) gParked = new std::vector< Ptr< PtrInterface const > >();
    return *gParked;
 }
-// After every event: most park nothing.
+// Whether anything is parked: one byte for the test after every event
+// (most park nothing) and at every step of the loop.
+bool gParkedAny = false;
 inline void releaseParked() {
-   if ( gParked && !gParked->empty() ) releaseDeferred();
+   if ( gParkedAny ) releaseDeferred();
 }
 bool gDeferredRelease = true;
 
@@ -286,6 +288,7 @@ EventLoop::~EventLoop() {
 
 void EventLoop::post( std::function< void() > fn ) {
    posted_.push_back( Work{ currentExecSide(), std::move( fn ) } );
+   dueBound_ = -never;
 }
 
 EventLoop::TimerSlot * EventLoop::armedSlot( TimerId id ) {
@@ -347,57 +350,69 @@ void EventLoop::heapRemove( std::uint32_t pos ) {
 }
 
 // Takes a slot and places it in the heap for at; the caller fills its work.
+// Both ways out of the common case (a slot of its own, a sift down) are
+// jumps to functions of their own: the re-arm from a firing saves no
+// registers.
 EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
    if ( at < now_ ) at = now_;
-   if ( gFiredLoop == this ) {
-      // Armed by the event of the deadline that fired: the new deadline
-      // takes that one's slot and place, and can only move down (it is no
-      // earlier, and armed later).
-      gFiredLoop = nullptr;
-      std::uint32_t const slot = gFiredSlot;
-      TimerSlot & s = slots_[ slot ];
-      s.work.side = currentExecSide();
-      std::uint32_t const pos = s.pos;
-      HeapEntry const e{ at, nextSeq_++, slot };
-      heap_[ pos ] = e;
-      armed = &s;
-      TimerId const id = ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
-      // Most stay where they are (still among the earliest): a child
-      // before it is looked for here, and only then is it sifted down.
-      std::size_t const child = 2 * std::size_t( pos ) + 1;
-      std::size_t const n = heap_.size();
-      if ( child < n && ( before( heap_[ child ], e ) || ( child + 1 < n && before( heap_[ child + 1 ], e ) ) ) ) {
-         siftDown( pos );
-      }
-      return id;
+   if ( gFiredLoop != this ) return armFresh( at, armed );
+   // Armed by the event of the deadline that fired: the new deadline takes
+   // that one's slot and place, and can only move down (it is no earlier,
+   // and armed later). The bound of what is due stands: it was no later
+   // than the fired deadline, now (a step run from inside the event, which
+   // makes the bound exact, first takes the fired one out: the arming then
+   // comes here no more).
+   gFiredLoop = nullptr;
+   std::uint32_t const slot = gFiredSlot;
+   TimerSlot & s = slots_[ slot ];
+   s.work.side = currentExecSide();
+   std::uint32_t const pos = s.pos;
+   HeapEntry * const heap = heap_.data();
+   HeapEntry const * const end = heap + heap_.size();
+   HeapEntry const e{ at, nextSeq_++, slot };
+   heap[ pos ] = e;
+   armed = &s;
+   TimerId const id = ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
+   // Most stay where they are (still among the earliest): a child before
+   // it is looked for here, and only then is it sifted down.
+   HeapEntry const * const child = heap + ( 2 * std::size_t( pos ) + 1 );
+   if ( child < end && ( before( child[ 0 ], e ) || ( child + 1 < end && before( child[ 1 ], e ) ) ) ) {
+      return siftDownArmed( pos, id );
    }
-   // A slot of its own, out of line: the re-arm from a firing above, the
-   // common case, then saves few registers.
-   return [ this, at, &armed ]() __attribute__( ( noinline ) ) {
-      std::uint32_t slot;
-      if ( !freeSlots_.empty() ) {
-         slot = freeSlots_.back();
-         freeSlots_.pop_back();
-      } else {
-         slot = [ this ]() __attribute__( ( noinline, cold ) ) {
-            auto const fresh = static_cast< std::uint32_t >( slots_.size() );
-            slots_.emplace_back();
-            // Generations start apart in every loop, so that an id kept from a
-            // loop that has gone rarely names a deadline of a later one.
-            slots_.back().gen = gSlotGenerations += 0x10000;
-            return fresh;
-         }();
-      }
-      TimerSlot & s = slots_[ slot ];
-      s.work.side = currentExecSide();
-      auto const pos = static_cast< std::uint32_t >( heap_.size() );
-      HeapEntry const e{ at, nextSeq_++, slot };
-      heap_.push_back( e );
-      s.pos = pos;
-      if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
-      armed = &s;
-      return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
-   }();
+   return id;
+}
+
+EventLoop::TimerId EventLoop::siftDownArmed( std::uint32_t pos, TimerId id ) {
+   siftDown( pos );
+   return id;
+}
+
+// A slot of its own: a free one, or a new one.
+EventLoop::TimerId EventLoop::armFresh( Seconds at, TimerSlot *& armed ) {
+   std::uint32_t slot;
+   if ( !freeSlots_.empty() ) {
+      slot = freeSlots_.back();
+      freeSlots_.pop_back();
+   } else {
+      slot = [ this ]() __attribute__( ( noinline, cold ) ) {
+         auto const fresh = static_cast< std::uint32_t >( slots_.size() );
+         slots_.emplace_back();
+         // Generations start apart in every loop, so that an id kept from a
+         // loop that has gone rarely names a deadline of a later one.
+         slots_.back().gen = gSlotGenerations += 0x10000;
+         return fresh;
+      }();
+   }
+   TimerSlot & s = slots_[ slot ];
+   s.work.side = currentExecSide();
+   if ( at < dueBound_ ) dueBound_ = at;
+   auto const pos = static_cast< std::uint32_t >( heap_.size() );
+   HeapEntry const e{ at, nextSeq_++, slot };
+   heap_.push_back( e );
+   s.pos = pos;
+   if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
+   armed = &s;
+   return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
 }
 
 EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {
@@ -430,6 +445,7 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
    TimerSlot * s = armedSlot( id );
    if ( !s ) return false;
    if ( at < now_ ) at = now_;
+   if ( at < dueBound_ ) dueBound_ = at;
    s->work.side = currentExecSide();
    std::uint32_t const pos = s->pos;
    HeapEntry & e = heap_[ pos ];
@@ -518,29 +534,52 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
 }
 
 void EventLoop::runUntil( Seconds t ) {
-   releaseParked();  // parked outside any event
-   // Whether runOne would find anything, tested here first: most steps of
-   // a host find nothing due.
-   if ( gFiredLoop == this || !posted_.empty() || ( !heap_.empty() && !( heap_.front().at > t ) ) ) {
-      // Out of line: a step that finds nothing due saves no registers for it.
-      [ this, t ]() __attribute__( ( noinline ) ) {
-         while ( runOne( t ) ) {
-         }
-      }();
+   // Whether anything is to be done before the clock moves (parked
+   // references, a step from inside a firing, work posted or a deadline
+   // due by t: dueBound_), tested first: most steps of a host find
+   // nothing, and then cost these tests and the clock's move alone, with
+   // no registers saved and no call (the rest is out of line, reached by a
+   // jump).
+   if ( gParkedAny || gFiredLoop == this || !( t < dueBound_ ) ) {
+      runDue( t );
+      return;
    }
+   // t is before dueBound_, so not never.
+   if ( !( t > now_ ) ) return;
+   if ( realTime_ ) {
+      advanceReal( t );
+      return;
+   }
+   now_ = t;
+}
+
+void EventLoop::runDue( Seconds t ) {
+   releaseParked();  // parked outside any event
+   while ( runOne( t ) ) {
+   }
+   // Nothing posted is left, and nothing armed is due by t.
+   dueBound_ = heap_.empty() ? never : heap_.front().at;
    if ( t > now_ && t != never ) {
       if ( realTime_ ) {
-         double wait = t - ( steadyNow() + realOffset_ );
-         if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
+         advanceReal( t );
+         return;
       }
       now_ = t;
    }
+}
+
+// Moves a real-time clock to t (later than now, not never) once t has come.
+void EventLoop::advanceReal( Seconds t ) {
+   double wait = t - ( steadyNow() + realOffset_ );
+   if ( wait > 0 ) std::this_thread::sleep_for( std::chrono::duration< double >( wait ) );
+   now_ = t;
 }
 
 void deferredRelease( Ptr< PtrInterface const > p ) {
    if ( !p ) return;
    if ( !gDeferredRelease ) return;  // p goes here
    parked().push_back( std::move( p ) );
+   gParkedAny = true;
 }
 
 void releaseDeferred() {
@@ -550,6 +589,7 @@ void releaseDeferred() {
       lot.clear();
       for ( auto & p : batch ) p.reset();
    }
+   gParkedAny = false;
 }
 
 std::size_t deferredReleaseCount() { return parked().size(); }

@@ -127,6 +127,9 @@ class EventLoop {
 
  private:
    bool runOne( Seconds limit );
+   // runUntil once something is due by t.
+   [[gnu::noinline]] void runDue( Seconds t );
+   [[gnu::noinline, gnu::cold]] void advanceReal( Seconds t );
    // A queued event with the side that queued it.
    struct Work {
       ExecSide side;
@@ -155,7 +158,9 @@ class EventLoop {
       return a.at < b.at || ( !( b.at < a.at ) && a.seq < b.seq );
    }
    TimerSlot * armedSlot( TimerId id );
-   TimerId arm( Seconds at, TimerSlot *& armed );
+   [[gnu::noinline]] TimerId arm( Seconds at, TimerSlot *& armed );
+   [[gnu::noinline]] TimerId armFresh( Seconds at, TimerSlot *& armed );
+   [[gnu::noinline]] TimerId siftDownArmed( std::uint32_t pos, TimerId id );
    void slotFree( std::uint32_t slot );
    void heapRemove( std::uint32_t pos );
    void siftUp( std::uint32_t pos );
@@ -174,6 +179,11 @@ class EventLoop {
    std::vector< std::uint32_t > freeSlots_;
    std::uint64_t nextSeq_ = 1;
    std::uint64_t eventsRun_ = 0;
+   // No later than anything to be run: minus infinity once work is posted,
+   // else at most the earliest deadline (never when none is armed). Lowered
+   // by posting, arming and re-arming, made exact where runUntil has run
+   // what was due; a step before it has nothing to run.
+   Seconds dueBound_ = never;
    EventLoop * previous_ = nullptr;
    static EventLoop * current_;
 };

@@ -52,6 +52,11 @@ class Dir : public Entity {
  private:
    std::map< std::string, Ptr< Entity > > entities_;
    std::uint64_t generation_ = 0;
+   // The entry entityPtr found last, while the generation it was found in
+   // stands (no entry added, replaced or removed since): the same name
+   // asked for again is one comparison of names instead of a walk.
+   mutable std::map< std::string, Ptr< Entity > >::const_iterator lastFound_;
+   mutable std::uint64_t lastFoundGeneration_ = ~std::uint64_t( 0 );
 };
 
 template< class M >

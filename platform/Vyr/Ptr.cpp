@@ -113,10 +113,7 @@ void PtrInterface::interestMaskRefresh() const {
    interestMask_ = m;
 }
 
-std::string const & PtrInterface::noKey() {
-   static std::string const none;
-   return none;
-}
+constinit std::string const PtrInterface::noKeyText_{};
 
 void PtrInterface::notifieeDel( NotifieeConst * n ) const {
    auto it = std::find( notifiees_.begin(), notifiees_.end(), n );
@@ -138,14 +135,13 @@ std::size_t PtrInterface::notifieeCount() const {
                      []( NotifieeConst * n ) { return n != nullptr; } ) );
 }
 
-void PtrInterface::deliver( std::string_view attr, std::string const & key ) const {
-   // The name's bits once, and each watcher's own bits before its names:
-   // most watchers are passed over in a few instructions.
-   std::uint64_t const b = attrBits( attr );
+void PtrInterface::deliver( std::string_view attr, std::uint64_t const b, std::string const & key ) const {
+   // The name's bits from the caller, and each watcher's own bits before
+   // its names: most watchers are passed over in a few instructions.
    if ( notifiees_.size() >= recordedWatchers && unwanted( this, attr, b ) ) return;
    auto const wants = [ & ]( NotifieeConst * n ) {
       return n && ( n->interestMask() & b ) == b && n->hasNotificationActive() && !n->isZombie() &&
-             n->interestedIn( attr );
+             n->interestedIn( attr, b );
    };
    std::size_t const count = notifiees_.size();
    std::size_t i = 0;
@@ -155,7 +151,7 @@ void PtrInterface::deliver( std::string_view attr, std::string const & key ) con
       // notification on or off), nobody will until the watchers change.
       if ( count >= recordedWatchers &&
            std::none_of( notifiees_.begin(), notifiees_.end(), [ & ]( NotifieeConst * n ) {
-              return n && ( n->interestMask() & b ) == b && n->interestedIn( attr );
+              return n && ( n->interestMask() & b ) == b && n->interestedIn( attr, b );
            } ) ) {
          unwantedAdd( this, attr, b );
       }

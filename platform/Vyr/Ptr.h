@@ -46,19 +46,20 @@ class PtrInterface {
    // even once delivery is back on.
    std::uint32_t notificationPauses() const { return notificationPauses_; }
    // A change nobody registered wants costs the interest test alone.
-   void notify( std::string_view attr ) const {
-      if ( hasNotifieesFor( attr ) ) deliver( attr, noKey() );
-   }
+   void notify( std::string_view attr ) const { notify( attr, noKey() ); }
    void notify( std::string_view attr, std::string const & key ) const {
-      if ( hasNotifieesFor( attr ) ) deliver( attr, key );
+      // Nobody registered: no name to look at.
+      if ( !notificationActive_ || interestMask_ == 0 ) return;
+      std::uint64_t const b = attrBits( attr );
+      if ( ( interestMask_ & b ) == b ) deliver( attr, b, key );
    }
    // The same with the name's bits known where it is a constant (the
    // setters of declared fields: see VYR_FIELDS).
    void notifyWithBits( std::string_view attr, std::uint64_t bits ) const {
-      if ( hasNotifieesForBits( bits ) ) deliver( attr, noKey() );
+      if ( hasNotifieesForBits( bits ) ) deliver( attr, bits, noKey() );
    }
    void notifyWithBits( std::string_view attr, std::uint64_t bits, std::string const & key ) const {
-      if ( hasNotifieesForBits( bits ) ) deliver( attr, key );
+      if ( hasNotifieesForBits( bits ) ) deliver( attr, bits, key );
    }
    // Whether a notification now would reach anyone: callers skip building
    // a key's text when it would not.
@@ -109,8 +110,12 @@ class PtrInterface {
    // The union of the registered watchers' interests, made anew when one
    // leaves or changes what it wants.
    void interestMaskRefresh() const;
-   void deliver( std::string_view attr, std::string const & key ) const;
-   static std::string const & noKey();
+   // b: attrBits( attr ), which every caller has at hand.
+   void deliver( std::string_view attr, std::uint64_t b, std::string const & key ) const;
+   // The key of a change that names no entry: made before any code runs
+   // (constant initialisation), so that it costs no call and no guard.
+   static std::string const & noKey() { return noKeyText_; }
+   static std::string const noKeyText_;
 
    mutable std::int64_t refs_ = 0;
    bool notificationActive_ = true;
@@ -207,8 +212,11 @@ class NotifieeConst {
    // (Attr constants, literals).
    void attributesOfInterestIs( std::initializer_list< std::string_view > attrs );
    bool interestedIn( std::string_view attr ) const {
+      return interestedIn( attr, PtrInterface::attrBits( attr ) );
+   }
+   // The same with attrBits( attr ) known.
+   bool interestedIn( std::string_view attr, std::uint64_t b ) const {
       if ( interest_.empty() ) return true;
-      std::uint64_t const b = PtrInterface::attrBits( attr );
       if ( ( interestMask_ & b ) != b ) return false;
       for ( std::string_view a : interest_ ) {
          if ( a == attr ) return true;
