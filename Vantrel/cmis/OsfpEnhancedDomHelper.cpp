@@ -103,8 +103,14 @@ void CmisEnhancedDomInitHelper::enhancedDomInit() {
    // Only CMIS modules that advertise VDM get here; without the parser or
    // the tables there is nothing to build.
    if ( !decoded || !st || !st->enhancedDom() ) return;
+   Build const b{ st, decoded, torlexModule() };
+   // Until the build returns (the coherent parameters below go through it).
+   struct Scope {
+      Build const *& at;
+      ~Scope() { at = nullptr; }
+   } const scope{ build_ = &b };
    for ( auto const & [ id, vdm ] : decoded->vdmConfigMap() ) {
-      enhancedDomParamInit( vdm );
+      paramInit( b, vdm );
       enhancedDomThresholdsInit( vdm );
    }
    auto synthesized = []( Xcvr::EnhancedDomParamType type ) {
@@ -113,14 +119,14 @@ void CmisEnhancedDomInitHelper::enhancedDomInit() {
       return c;
    };
    if ( !st->enhancedDom()->domInfo( CmisEnhancedDomKey{ P::laserTemperature, 0 } ) ) {
-      enhancedDomParamInit( synthesized( P::auxLaserTemperature ) );
+      paramInit( b, synthesized( P::auxLaserTemperature ) );
    }
-   if ( decoded->tunableTransmitter() ) enhancedDomParamInit( synthesized( P::laserFrequency ) );
+   if ( decoded->tunableTransmitter() ) paramInit( b, synthesized( P::laserFrequency ) );
    if ( st->opticalDetect() == 2 ) {
       for ( Xcvr::EnhancedDomParamType base : { 119, 59, 63, 67, 75, 79, 83, 5, 9, 13, 95, 99 } ) {
          coherentPerfMonParamsInit( base, 0 );
       }
-      if ( !torlexModule() ) coherentPerfMonParamsInit( 91, 0 );
+      if ( !b.torlex ) coherentPerfMonParamsInit( 91, 0 );
    }
 }
 
@@ -128,6 +134,13 @@ void CmisEnhancedDomInitHelper::enhancedDomParamInit( Xcvr::CmisVdmConfig const 
    auto const st = xcvrStatus();
    auto const decoded = parsedEeprom();
    if ( !st || !st->enhancedDom() || !decoded ) return;
+   paramInit( Build{ st, decoded, torlexModule() }, vdmConfig );
+}
+
+void CmisEnhancedDomInitHelper::paramInit( Build const & b, Xcvr::CmisVdmConfig const & vdmConfig ) {
+   auto const & st = b.st;
+   auto const & decoded = b.decoded;
+   if ( !st->enhancedDom() ) return;
    auto & dom = *st->enhancedDom();
    Xcvr::EnhancedDomParamType const t = vdmConfig.paramType;
    Xcvr::CmisEnhancedDomConfig c;
@@ -156,7 +169,7 @@ void CmisEnhancedDomInitHelper::enhancedDomParamInit( Xcvr::CmisVdmConfig const 
 
    Xcvr::CmisEnhancedDomInfo info;
    info.typeFlag = isFlaggedType( t );
-   if ( torlexModule() ) {
+   if ( b.torlex ) {
       // Our own modules report 54 and 55 as one quantity: only 54 is shown.
       if ( t == 91 ) info.typeFlag = false;
       if ( t == 55 && dom.domInfo( CmisEnhancedDomKey{ 54, c.lane } ) ) info.typeFlag = false;
@@ -217,7 +230,8 @@ void CmisEnhancedDomInitHelper::coherentPerfMonParamsInit( Xcvr::EnhancedDomPara
       Xcvr::CmisVdmConfig c;
       c.paramType = type;
       c.lane = lane;
-      enhancedDomParamInit( c );
+      if ( build_ ) paramInit( *build_, c );
+      else enhancedDomParamInit( c );
    }
 }
 

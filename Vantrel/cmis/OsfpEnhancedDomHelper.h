@@ -65,6 +65,15 @@ class CmisEnhancedDomInitHelper : public CmisEnhancedDomHelperBase {
 
  private:
    bool torlexModule() const;
+   // What every parameter of one table build reads: the status, the decoded
+   // memory and the vendor, looked up once for the build (none outside it).
+   struct Build {
+      Vyr::Ptr< Xcvr::CmisStatus > st;
+      Vyr::Ptr< Xcvr::CmisDecodedEepromContents > decoded;
+      bool torlex = false;
+   };
+   void paramInit( Build const & b, Xcvr::CmisVdmConfig const & vdmConfig );
+   Build const * build_ = nullptr;
 };
 
 class CmisEnhancedDomParseHelper : public CmisEnhancedDomHelperBase {

@@ -622,7 +622,7 @@ std::uint8_t CmisDecodedEepromContents::advertisedMediaLanes() const {
 
 void CmisDecodedEepromContents::clear() {
 #define CMIS_DECODED_CLEAR_A( T, n, d ) n##Is( d );
-#define CMIS_DECODED_CLEAR_C( K, V, n ) n##DelAll();
+#define CMIS_DECODED_CLEAR_C( K, V, n, ... ) n##DelAll();
 #define CMIS_DECODED_CLEAR_NONE( ... )
    CMIS_DECODED_EEPROM_FIELDS( CMIS_DECODED_CLEAR_A, CMIS_DECODED_CLEAR_NONE,
                                CMIS_DECODED_CLEAR_C, CMIS_DECODED_CLEAR_NONE,

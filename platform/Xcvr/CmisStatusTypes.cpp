@@ -114,19 +114,52 @@ Vyr::Ptr< CmisControlSet > cmisControlSetFactory( Pelin::Bytes const & bytes,
 
 bool LaneMapping::populateLaneMapping( LaneMapping & m, std::uint32_t hostLanes,
                                        std::uint32_t mediaLanes ) {
+   // Host lanes are bits of a 32-bit map and channels ranged numbers.
+   if ( hostLanes > cmisMaxChannels ) {
+      m.laneToChannelDelAll();
+      m.txChannelToLaneDelAll();
+      m.rxChannelToLaneDelAll();
+      return false;
+   }
+   if ( mediaLanes == 0 || mediaLanes > hostLanes ) mediaLanes = hostLanes;
+   // Each host lane's channel, and the host lanes of each channel, by
+   // channel (every channel below the media count gets at least one lane).
+   ChannelId channel[ cmisMaxChannels ] = {};
+   std::uint32_t lanes[ cmisMaxChannels ] = {};
+   std::size_t channels = 0;
+   for ( std::uint32_t h = 0; h < hostLanes; ++h ) {
+      auto const c = static_cast< ChannelId >( h * mediaLanes / hostLanes );
+      channel[ h ] = c;
+      if ( !lanes[ c ] ) ++channels;
+      lanes[ c ] |= 1u << h;
+   }
+   // The mapping the module's lanes already have (set up again for the same
+   // lane counts) is left as it is: nobody is told of a change that is none.
+   auto const holds = [ & ] {
+      auto const & l2c = m.laneToChannelMap();
+      auto const & tx = m.txChannelToLaneMap();
+      auto const & rx = m.rxChannelToLaneMap();
+      if ( l2c.size() != hostLanes || tx.size() != channels || rx.size() != channels ) return false;
+      for ( std::uint32_t h = 0; h < hostLanes; ++h ) {
+         auto const it = l2c.find( static_cast< LaneId >( h ) );
+         if ( it == l2c.end() || it->second != channel[ h ] ) return false;
+      }
+      for ( std::uint32_t c = 0; c < mediaLanes; ++c ) {
+         if ( !lanes[ c ] ) continue;
+         auto const t = tx.find( static_cast< ChannelId >( c ) );
+         auto const r = rx.find( static_cast< ChannelId >( c ) );
+         if ( t == tx.end() || t->second != lanes[ c ] || r == rx.end() || r->second != lanes[ c ] ) {
+            return false;
+         }
+      }
+      return true;
+   };
+   if ( holds() ) return true;
    m.laneToChannelDelAll();
    m.txChannelToLaneDelAll();
    m.rxChannelToLaneDelAll();
-   // Host lanes are bits of a 32-bit map and channels ranged numbers.
-   if ( hostLanes > cmisMaxChannels ) return false;
-   if ( mediaLanes == 0 || mediaLanes > hostLanes ) mediaLanes = hostLanes;
-   // The host lanes of each channel, by channel (every channel below the
-   // media count gets at least one lane).
-   std::uint32_t lanes[ cmisMaxChannels ] = {};
    for ( std::uint32_t h = 0; h < hostLanes; ++h ) {
-      auto const c = static_cast< ChannelId >( h * mediaLanes / hostLanes );
-      m.laneToChannelIs( static_cast< LaneId >( h ), c );
-      lanes[ c ] |= 1u << h;
+      m.laneToChannelIs( static_cast< LaneId >( h ), channel[ h ] );
    }
    for ( std::uint32_t c = 0; c < mediaLanes; ++c ) {
       if ( !lanes[ c ] ) continue;

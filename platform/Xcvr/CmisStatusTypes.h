@@ -220,9 +220,9 @@ class CmisApplicationStatus : public Vyr::Entity {
 // Which host lanes carry which media channel. Channel-to-lane values are
 // bitmaps of host lanes.
 #define LANE_MAPPING_FIELDS( A, P, C, E, O )                                      \
-   C( LaneId, ChannelId, laneToChannel )                                          \
-   C( ChannelId, std::uint32_t, txChannelToLane )                                 \
-   C( ChannelId, std::uint32_t, rxChannelToLane )
+   C( LaneId, ChannelId, laneToChannel, Vyr::packed )                             \
+   C( ChannelId, std::uint32_t, txChannelToLane, Vyr::packed )                    \
+   C( ChannelId, std::uint32_t, rxChannelToLane, Vyr::packed )
 class LaneMapping : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;

@@ -125,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P( KeptState, KeptStateDocuments, ::testing::Values(
       KeptStateOutcome::restored, []( KeptState & t ) {
          auto const & c = t.cmis->defaultCmisTuningParamValueMap();
          ASSERT_EQ( c.size(), 2u );
-         EXPECT_EQ( c.at( 0 ), tuning( true, 3, 1, 2, 4 ) );
-         EXPECT_EQ( c.at( 7 ), tuning( false, 5, 0, 0, 0 ) );
+         EXPECT_EQ( t.cmis->defaultCmisTuningParamValue( 0 ).value(), tuning( true, 3, 1, 2, 4 ) );
+         EXPECT_EQ( t.cmis->defaultCmisTuningParamValue( 7 ).value(), tuning( false, 5, 0, 0, 0 ) );
          EXPECT_TRUE( t.qsfp->defaultTuningValuesRead() );
          Xcvr::TuningParamCapabilities caps;
          caps.rxAmplitudeSupported = true;
@@ -183,8 +183,8 @@ INSTANTIATE_TEST_SUITE_P( KeptState, KeptStateDocuments, ::testing::Values(
          // Lane 0 stays untouched: "256" is no lane, not lane 0.
          auto const & c = t.cmis->defaultCmisTuningParamValueMap();
          ASSERT_EQ( c.size(), 2u );
-         EXPECT_EQ( c.at( 255 ), tuning( false, 9, 0, 0, 0 ) );
-         EXPECT_EQ( c.at( 7 ), tuning( false, 7, 0, 0, 0 ) );
+         EXPECT_EQ( t.cmis->defaultCmisTuningParamValue( 255 ).value(), tuning( false, 9, 0, 0, 0 ) );
+         EXPECT_EQ( t.cmis->defaultCmisTuningParamValue( 7 ).value(), tuning( false, 7, 0, 0, 0 ) );
          EXPECT_EQ( t.qsfp->xcvrTuningParamCapabilities(), Xcvr::TuningParamCapabilities() );
          // 300 is refused, not stored as its low 8 bits (44).
          EXPECT_EQ( t.qsfp->defaultTxInputEqualizationMap(), lanes( { { 2, 7 } } ) );

@@ -206,6 +206,37 @@ TEST_F( CmisEnhancedDomInit, CoherentPerformanceParametersDependOnTheMaker ) {
    }
 }
 
+// One helper building the tables again (another module in the slot, or the
+// same one from another vendor) judges the vendor as the status names it
+// then, and a parameter it adds outside a build does the same.
+TEST_F( CmisEnhancedDomInit, ABuildAgainJudgesTheVendorAsItIsThen ) {
+   xcvrStatus->opticalDetectIs( 2 );
+   vdm( 1, 55, 2 );
+   vdm( 2, 54, 2 );
+   auto const vendor = [ & ]( bool torlex ) {
+      xcvrStatus->vendorInfoIs( Xcvr::VendorInfo{ torlex ? "Torlex Networks" : "Acme", "", "", "", "" } );
+   };
+   auto const pm91 = Xcvr::getPerfMonParamId( 91 );
+   vendor( false );
+   auto const h = CmisEnhancedDomInitHelper::CmisEnhancedDomInitHelperIs( ocsd, manager );
+   for ( bool torlex : { true, false, true } ) {
+      SCOPED_TRACE( torlex ? "Torlex" : "Acme" );
+      dom().domConfigDelAll();
+      dom().domInfoDelAll();
+      vendor( torlex );
+      h->enhancedDomInit();
+      EXPECT_EQ( bool( dom().domConfig( Key{ pm91.first, 0 } ) ), !torlex );
+      EXPECT_EQ( dom().domInfo( Key{ 55, 2 } )->typeFlag, !torlex );
+      // Outside a build: the vendor of now, not of the last build.
+      vendor( !torlex );
+      dom().domInfoDelAll();
+      Xcvr::CmisVdmConfig c;
+      c.paramType = 91;
+      h->enhancedDomParamInit( c );
+      EXPECT_EQ( dom().domInfo( Key{ 91, 0 } )->typeFlag, torlex );
+   }
+}
+
 using CmisEnhancedDomParse = CmisEnhancedDomFixture;
 
 TEST_F( CmisEnhancedDomParse, DecodesOnlyDecodableTypesAndOnlyWithVdmGroups ) {

@@ -7,6 +7,7 @@
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/cmis/OsfpEepromStatusHelper.h"
+#include "Vantrel/agent/AttributeChangeFlag.h"
 #include "Vantrel/cmis/XcvrLaneConfigSm.h"
 #include "sim/ModuleImage.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -658,6 +660,55 @@ TEST_F( CmisDataPathTest, LaneCountsBeyondTheRangesAreUnsupportedData ) {
    EXPECT_TRUE( app->activeApplicationMap().empty() );
    EXPECT_EQ( ctrl->updateXcvrStatusLaneMapping()->laneToChannels(), 0u );
    EXPECT_EQ( ctrl->getHostLaneDisableMap(), 0 );
+}
+
+// A mapping populated again over what an earlier population left: the
+// counts it is given decide it, whatever was there (another module's
+// mapping, a stray or altered entry); one that already holds the mapping of
+// those counts is left as it is, its watchers told nothing.
+TEST( LaneMappingPopulation, TheCountsDecideWhateverTheMappingHeldBefore ) {
+   using M = Xcvr::LaneMapping;
+   struct Case {
+      char const * name;
+      std::uint32_t beforeHost, beforeMedia;  // populated with these first
+      std::function< void( M & ) > alter;     // then altered (null: as populated)
+      std::uint32_t host, media;              // populated again with these
+      bool told;                              // the watcher hears a change
+   };
+   Case const cases[] = {
+      { "Fresh", 0, 0, nullptr, 8, 4, true },
+      { "SameCounts", 8, 4, nullptr, 8, 4, false },
+      { "SameCountsOneChannelEach", 8, 8, nullptr, 8, 8, false },
+      { "MediaZeroAsHost", 8, 8, nullptr, 8, 0, false },
+      { "OtherMediaCount", 8, 8, nullptr, 8, 4, true },
+      { "OtherHostCount", 8, 4, nullptr, 4, 1, true },
+      { "StrayLaneEntry", 8, 4, []( M & m ) { m.laneToChannelIs( 9, 0 ); }, 8, 4, true },
+      { "AlteredLaneEntry", 8, 4, []( M & m ) { m.laneToChannelIs( 3, 0 ); }, 8, 4, true },
+      { "AlteredTxEntry", 8, 4, []( M & m ) { m.txChannelToLaneIs( 1, 0x01 ); }, 8, 4, true },
+      { "MissingRxEntry", 8, 4, []( M & m ) { m.rxChannelToLaneDel( 3 ); }, 8, 4, true },
+      { "StrayRxEntry", 8, 4, []( M & m ) { m.rxChannelToLaneIs( 5, 0x80 ); }, 8, 4, true },
+      { "Unrepresentable", 8, 4, nullptr, 40, 4, true },
+   };
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( k.name );
+      auto const m = Vyr::make< M >( "Ethernet1" );
+      if ( k.beforeHost ) M::populateLaneMapping( *m, k.beforeHost, k.beforeMedia );
+      if ( k.alter ) k.alter( *m );
+      Vantrel::AttributeChangeFlag heard(
+         m.ptr(), { M::Attr::laneToChannel, M::Attr::txChannelToLane, M::Attr::rxChannelToLane } );
+      heard.changedIs( false );
+      bool const ok = M::populateLaneMapping( *m, k.host, k.media );
+      // What a mapping never populated before gets from the same counts.
+      auto const fresh = Vyr::make< M >( "fresh" );
+      EXPECT_EQ( M::populateLaneMapping( *fresh, k.host, k.media ), ok );
+      EXPECT_EQ( std::map( m->laneToChannelMap().begin(), m->laneToChannelMap().end() ),
+                 std::map( fresh->laneToChannelMap().begin(), fresh->laneToChannelMap().end() ) );
+      EXPECT_EQ( std::map( m->txChannelToLaneMap().begin(), m->txChannelToLaneMap().end() ),
+                 std::map( fresh->txChannelToLaneMap().begin(), fresh->txChannelToLaneMap().end() ) );
+      EXPECT_EQ( std::map( m->rxChannelToLaneMap().begin(), m->rxChannelToLaneMap().end() ),
+                 std::map( fresh->rxChannelToLaneMap().begin(), fresh->rxChannelToLaneMap().end() ) );
+      EXPECT_EQ( heard.changed(), k.told );
+   }
 }
 
 } // namespace
