@@ -727,18 +727,29 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
 // The scoped trace of the controller's handlers: "In  {} {} st:{}" on entry
 // and "Out {} {}" on exit, at level 9 both while the controller is in an
 // operating sub-state, else at 5 and 6. Nothing is formatted while the level
-// is off.
+// is off: the test of the level is made where the handler runs, the
+// formatting out of its way.
 class XcvrSmTrace {
  public:
    XcvrSmTrace( Vyr::TraceHandle const & tr, char const * fn, QsfpPlusCtrlSm const & sm )
          : tr_( tr ), fn_( fn ), sm_( sm ), level_( isOperatingState( sm.ctrlState() ) ? 9 : 5 ) {
-      VTRACE( tr_, level_, "In  {} {} st:{}", fn_, sm_.name(), toString( sm_.ctrlState() ) );
+      if ( tr_.enabled( level_ ) ) [[unlikely]] traceIn();
    }
-   ~XcvrSmTrace() { VTRACE( tr_, level_ == 9 ? 9 : 6, "Out {} {}", fn_, sm_.name() ); }
+   ~XcvrSmTrace() {
+      int const level = level_ == 9 ? 9 : 6;
+      if ( tr_.enabled( level ) ) [[unlikely]] traceOut( level );
+   }
    XcvrSmTrace( XcvrSmTrace const & ) = delete;
    XcvrSmTrace & operator=( XcvrSmTrace const & ) = delete;
 
  private:
+   [[gnu::cold, gnu::noinline]] void traceIn() const {
+      tr_.trace( level_, "In  {} {} st:{}", fn_, sm_.name(), toString( sm_.ctrlState() ) );
+   }
+   [[gnu::cold, gnu::noinline]] void traceOut( int level ) const {
+      tr_.trace( level, "Out {} {}", fn_, sm_.name() );
+   }
+
    Vyr::TraceHandle const & tr_;
    char const * fn_;
    QsfpPlusCtrlSm const & sm_;
