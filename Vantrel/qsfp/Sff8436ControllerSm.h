@@ -735,7 +735,7 @@ class XcvrSmTrace {
          : tr_( tr ), fn_( fn ), sm_( sm ), level_( isOperatingState( sm.ctrlState() ) ? 9 : 5 ) {
       if ( tr_.enabled( level_ ) ) [[unlikely]] traceIn();
    }
-   ~XcvrSmTrace() {
+   [[gnu::always_inline]] ~XcvrSmTrace() {
       int const level = level_ == 9 ? 9 : 6;
       if ( tr_.enabled( level ) ) [[unlikely]] traceOut( level );
    }
