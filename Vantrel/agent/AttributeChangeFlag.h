@@ -6,7 +6,6 @@
 // were switched off since it was lowered, even if they are on again.
 #include "Vyr/Ptr.h"
 
-#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -30,36 +29,11 @@ class AttributeChangeFlag : public Vyr::NotifieeConst {
       Vyr::PtrInterface const * n = notifierRaw();
       changed_ = c || !n || !n->hasNotificationActive();
       if ( n ) pausesSeen_ = n->notificationPauses();
-      lowAtValid_ = !changed_;
-      lowAt_ = heard_;
    }
-   void onAttribute( std::string_view, std::string const & ) override {
-      changed_ = true;
-      ++heard_;
-   }
-   // After changedIs( false ) the owner made `own` changes of the
-   // attributes itself, each heard once. When those are all it heard since
-   // it was lowered, with the object's notifications on and never paused in
-   // between, the object holds what the owner put there: lowered again.
-   // Anything else heard (a watcher that wrote the attributes while told of
-   // the owner's change) leaves it raised, as does a flag that could not be
-   // lowered then.
-   void lowerPastOwn( std::uint64_t own ) {
-      Vyr::PtrInterface const * n = notifierRaw();
-      if ( !lowAtValid_ || heard_ - lowAt_ != own || !n || !n->hasNotificationActive() ||
-           n->notificationPauses() != pausesSeen_ ) {
-         return;
-      }
-      changed_ = false;
-   }
-   // How many changes it has heard so far.
-   std::uint64_t heard() const { return heard_; }
+   void onAttribute( std::string_view, std::string const & ) override { changed_ = true; }
 
  private:
    bool changed_ = true;
-   // What it had heard when it was last lowered (valid: it was lowered).
-   std::uint64_t heard_ = 0, lowAt_ = 0;
-   bool lowAtValid_ = false;
    std::uint32_t pausesSeen_ = 0;
 };
 

@@ -31,7 +31,7 @@ void feed( Ent & e, Get get, Set set, bool value, Vyr::Seconds t ) {
 // not set them).
 class CopySets {
  public:
-   explicit CopySets( Vantrel::AttributeChangeFlag * f ) : f_( f ) {}
+   explicit CopySets( Vantrel::CountedChangeFlag * f ) : f_( f ) {}
    template< class F >
    void set( F && f ) {
       if ( !f_ ) return f();
@@ -44,7 +44,7 @@ class CopySets {
    }
 
  private:
-   Vantrel::AttributeChangeFlag * f_;
+   Vantrel::CountedChangeFlag * f_;
    std::uint64_t own_ = 0;
 };
 

@@ -24,6 +24,7 @@
 // transaction.
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/agent/AttributeChangeFlag.h"
+#include "Vantrel/agent/CountedChangeFlag.h"
 #include "Vantrel/agent/XcvrConfigCliReactor.h"
 #include "Vantrel/agent/XcvrAgentRelluTypes.h"
 #include "Vantrel/qsfp/QsfpBuf.h"
@@ -667,7 +668,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // Raised by every change of the status's statistics copies (ours too):
    // while it stays low after a pass, they still hold what that pass put
    // there, and an unchanged pass sets nothing.
-   std::unique_ptr< Vantrel::AttributeChangeFlag > statsCopiesChanged_;
+   std::unique_ptr< Vantrel::CountedChangeFlag > statsCopiesChanged_;
    // The lane statuses of lanes 0-3 as the status's collection held them
    // when laneStatusesChanged_ was last lowered.
    std::array< Vyr::Ptr< Xcvr::XcvrLaneStatus >, 4 > laneStatuses_;

@@ -1,4 +1,5 @@
 #include "Vantrel/agent/AttributeChangeFlag.h"
+#include "Vantrel/agent/CountedChangeFlag.h"
 #include "Xcvr/CmisStatus.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ struct OwnCase {
    bool changed;
 };
 
-TEST( AttributeChangeFlag, LoweredPastTheOwnersChangesOnlyWhenNothingElseWasHeard ) {
+TEST( CountedChangeFlag, LoweredPastTheOwnersChangesOnlyWhenNothingElseWasHeard ) {
    std::vector< OwnCase > const cases{
       { "no change, none counted", {}, {}, 0, false },
       { "the owner's change", {}, []( auto & s ) { s.warmIs( true ); }, 1, false },
@@ -104,7 +105,7 @@ TEST( AttributeChangeFlag, LoweredPastTheOwnersChangesOnlyWhenNothingElseWasHear
    for ( auto const & c : cases ) {
       SCOPED_TRACE( c.name );
       auto s = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
-      Vantrel::AttributeChangeFlag f( s.ptr(), { Xcvr::CmisStatus::Attr::warm } );
+      Vantrel::CountedChangeFlag f( s.ptr(), { Xcvr::CmisStatus::Attr::warm } );
       if ( c.before ) c.before( *s );
       f.changedIs( false );
       if ( c.after ) c.after( *s );
@@ -114,9 +115,9 @@ TEST( AttributeChangeFlag, LoweredPastTheOwnersChangesOnlyWhenNothingElseWasHear
 }
 
 // A flag never lowered is not lowered past changes either.
-TEST( AttributeChangeFlag, NeverLoweredStaysRaisedPastOwnChanges ) {
+TEST( CountedChangeFlag, NeverLoweredStaysRaisedPastOwnChanges ) {
    auto s = Vyr::make< Xcvr::CmisStatus >( "Ethernet1" );
-   Vantrel::AttributeChangeFlag f( s.ptr(), { Xcvr::CmisStatus::Attr::warm } );
+   Vantrel::CountedChangeFlag f( s.ptr(), { Xcvr::CmisStatus::Attr::warm } );
    s->warmIs( true );
    f.lowerPastOwn( 1 );
    EXPECT_TRUE( f.changed() );
