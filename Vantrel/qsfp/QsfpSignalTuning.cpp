@@ -40,21 +40,42 @@ std::optional< SerializableSff8436TuningEntry > deserializeGroup( std::span< std
 
 } // namespace TuningParamSerialization
 
-std::uint8_t getTuningValByType( TuningValue const & cli, TuningValue const & slot, std::uint8_t moduleDefault,
-                                 TuningValue const & exception, bool supported, std::uint8_t maxCode,
-                                 std::uint8_t policy ) {
+namespace {
+
+// The traces of a value above the largest code, out of the way of the
+// choice (which runs for every lane of every control).
+[[gnu::cold, gnu::noinline]] void traceExceptionAboveLargest( std::uint8_t value, std::uint8_t maxCode ) {
+   VTRACE( tr, 5, "tuning exception value {} above the largest code {}: not used", unsigned( value ),
+           unsigned( maxCode ) );
+}
+
+[[gnu::cold, gnu::noinline]] void traceSlotAboveLargest( std::uint8_t value, std::uint8_t maxCode ) {
+   VTRACE( tr, 5, "slot tuning value {} above the largest code {}: not used", unsigned( value ),
+           unsigned( maxCode ) );
+}
+
+// getTuningValByType, inlined where the lanes are chosen.
+[[gnu::always_inline]] inline std::uint8_t tuningValue( TuningValue const & cli, TuningValue const & slot,
+                                                        std::uint8_t moduleDefault, TuningValue const & exception,
+                                                        bool supported, std::uint8_t maxCode, std::uint8_t policy ) {
    if ( !supported ) return moduleDefault;
    if ( cli.valid && cli.value <= maxCode ) return cli.value;
    if ( cli.moduleDefault ) return moduleDefault;
    if ( exception.valid && exception.value <= maxCode ) return exception.value;
-   if ( exception.valid ) VTRACE( tr, 5, "tuning exception value {} above the largest code {}: not used",
-                                  unsigned( exception.value ), unsigned( maxCode ) );
+   if ( exception.valid ) traceExceptionAboveLargest( exception.value, maxCode );
    if ( exception.moduleDefault ) return moduleDefault;
    if ( policy == 1 ) return moduleDefault;
    if ( slot.valid && slot.value <= maxCode ) return slot.value;
-   if ( slot.valid ) VTRACE( tr, 5, "slot tuning value {} above the largest code {}: not used",
-                             unsigned( slot.value ), unsigned( maxCode ) );
+   if ( slot.valid ) traceSlotAboveLargest( slot.value, maxCode );
    return moduleDefault;
+}
+
+} // namespace
+
+std::uint8_t getTuningValByType( TuningValue const & cli, TuningValue const & slot, std::uint8_t moduleDefault,
+                                 TuningValue const & exception, bool supported, std::uint8_t maxCode,
+                                 std::uint8_t policy ) {
+   return tuningValue( cli, slot, moduleDefault, exception, supported, maxCode, policy );
 }
 
 Xcvr::Sff8436TuningPtr getTuningEntry( TuningSources const & s, TuningType t, bool supported, std::uint8_t policy ) {
@@ -97,8 +118,7 @@ Xcvr::Sff8436TuningPtr getTuningEntry( TuningSources const & s, TuningType t, bo
    Xcvr::Sff8436TuningEntry e;
    unsigned const lanes = lanesOf( st );
    for ( Xcvr::LaneId l = 0; l < lanes; ++l ) {
-      e.laneIs( l, getTuningValByType( cli[ l ], slot[ l ], moduleDefault[ l ], exception[ l ], supported, maxCode,
-                                       policy ) );
+      e.laneIs( l, tuningValue( cli[ l ], slot[ l ], moduleDefault[ l ], exception[ l ], supported, maxCode, policy ) );
    }
    return Xcvr::sff8436TuningFactory( t, e );
 }

@@ -24,6 +24,30 @@ void feed( Ent & e, Get get, Set set, bool value, Vyr::Seconds t ) {
    ( e.*set )( c );
 }
 
+// The sets of a pass into the status's statistics copies, with the flag
+// their changes raise lowered before: each set that changed a copy is
+// counted, and when those changes are all the flag heard, it is lowered
+// again (the copies hold what the pass put there, and the next pass need
+// not set them).
+class CopySets {
+ public:
+   explicit CopySets( Vantrel::CountedChangeFlag * f ) : f_( f ) {}
+   template< class F >
+   void set( F && f ) {
+      if ( !f_ ) return f();
+      std::uint64_t const before = f_->heard();
+      f();
+      if ( f_->heard() != before ) ++own_;
+   }
+   void done() {
+      if ( f_ ) f_->lowerPastOwn( own_ );
+   }
+
+ private:
+   Vantrel::CountedChangeFlag * f_;
+   std::uint64_t own_ = 0;
+};
+
 } // namespace
 
 void QsfpPlusCtrlSm::doUpdateEventStats() {
@@ -57,21 +81,27 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
          // Lowered first: a set below that changes a copy raises it again.
          statsCopiesChanged_->changedIs( false );
       }
-      st.xcvrStatsIs( in.stats );
+      CopySets copies( statsCopiesChanged_.get() );
+      copies.set( [ & ] { st.xcvrStatsIs( in.stats ); } );
       for ( std::size_t l = 0; l < in.laneStats.size(); ++l ) {
-         st.laneStatsIs( static_cast< Xcvr::LaneId >( l ), in.laneStats[ l ] );
+         copies.set( [ & ] { st.laneStatsIs( static_cast< Xcvr::LaneId >( l ), in.laneStats[ l ] ); } );
       }
+      copies.done();
       return;
    }
    // Only the module's figures moved when the record stands for everything
    // else: the lane entities then hold what this pass would feed them.
    bool const lanesAsRecorded = eventStatsInputsUnchanged( eventStatsInputs_.stats, eventStatsInputs_.moduleStatus );
+   // The copies still hold what the last pass put there (the lanes' then
+   // are the recorded ones).
+   bool const copiesAsLeft = statsCopiesChanged_ && !statsCopiesChanged_->changed();
    // Lowered before the copies are set and the entities made: one that
-   // changes raises it again.
+   // changes raises it again, and so does anyone else's.
    if ( statsCopiesChanged_ ) statsCopiesChanged_->changedIs( false );
    if ( statsEntsChanged_ ) statsEntsChanged_->changedIs( false );
+   CopySets copies( statsCopiesChanged_.get() );
    ent->presenceIs( presence );
-   st.xcvrStatsIs( s );
+   copies.set( [ & ] { st.xcvrStatsIs( s ); } );
    ent->presenceChangesIs( presenceCount() );
    ent->lastPresenceChangeIs( lastPresenceChange() );
    ent->interruptCountIs( interruptCount() );
@@ -99,9 +129,13 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
 
    auto & in = eventStatsInputs_;
    if ( lanesAsRecorded ) {
-      for ( std::size_t l = 0; l < in.laneStats.size(); ++l ) {
-         st.laneStatsIs( static_cast< Xcvr::LaneId >( l ), in.laneStats[ l ] );
+      // Lane copies left as the last pass put them need no setting.
+      if ( !copiesAsLeft ) {
+         for ( std::size_t l = 0; l < in.laneStats.size(); ++l ) {
+            copies.set( [ & ] { st.laneStatsIs( static_cast< Xcvr::LaneId >( l ), in.laneStats[ l ] ); } );
+         }
       }
+      copies.done();
       in.stats = s;
       in.moduleStatus = m;
       in.ent = ent.ptr();
@@ -152,7 +186,7 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
          feed( le, &L::rxPowerHiWarn, &L::rxPowerHiWarnIs, bit( rxPowerHiWarn(), lane ), lt );
          feed( le, &L::rxPowerLoWarn, &L::rxPowerLoWarnIs, bit( rxPowerLoWarn(), lane ), lt );
       }
-      st.laneStatsIs( lane, ls );
+      copies.set( [ & ] { st.laneStatsIs( lane, ls ); } );
       in.laneEnts.push_back( held && *held ? held->ptr() : nullptr );
       in.laneStats.push_back( ls );
    }
@@ -168,6 +202,7 @@ void QsfpPlusCtrlSm::doUpdateEventStats() {
    in.ent = ent.ptr();
    in.counterChanges = eventCounterChanges_;
    in.valid = true;
+   copies.done();
 }
 
 std::array< std::uint8_t, 18 > QsfpPlusCtrlSm::eventStatsFlags() const {

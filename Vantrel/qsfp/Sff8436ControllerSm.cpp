@@ -144,7 +144,7 @@ QsfpPlusCtrlSm::QsfpPlusCtrlSm( QsfpPlusCtrlSmHandles h )
       vyrXcvrStatus_ = std::make_unique< XcvrStatusReactor >( h_.xcvrStatus, this );
       using A = Xcvr::QsfpNewStatus::Attr;
       statsCopiesChanged_ =
-         std::make_unique< Vantrel::AttributeChangeFlag >( h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStats, A::xcvrStats } );
+         std::make_unique< Vantrel::CountedChangeFlag >( h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStats, A::xcvrStats } );
       // The module's statistics entity is compared by identity.
       statsEntsChanged_ = std::make_unique< Vantrel::AttributeChangeFlag >(
          h_.xcvrStatus.ptr(), std::initializer_list< std::string_view >{ A::laneStatsEnt } );

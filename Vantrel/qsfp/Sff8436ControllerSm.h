@@ -24,6 +24,7 @@
 // transaction.
 #include "Vantrel/agent/AgentReactor.h"
 #include "Vantrel/agent/AttributeChangeFlag.h"
+#include "Vantrel/agent/CountedChangeFlag.h"
 #include "Vantrel/agent/XcvrConfigCliReactor.h"
 #include "Vantrel/agent/XcvrAgentRelluTypes.h"
 #include "Vantrel/qsfp/QsfpBuf.h"
@@ -667,7 +668,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // Raised by every change of the status's statistics copies (ours too):
    // while it stays low after a pass, they still hold what that pass put
    // there, and an unchanged pass sets nothing.
-   std::unique_ptr< Vantrel::AttributeChangeFlag > statsCopiesChanged_;
+   std::unique_ptr< Vantrel::CountedChangeFlag > statsCopiesChanged_;
    // The lane statuses of lanes 0-3 as the status's collection held them
    // when laneStatusesChanged_ was last lowered.
    std::array< Vyr::Ptr< Xcvr::XcvrLaneStatus >, 4 > laneStatuses_;
@@ -727,18 +728,29 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
 // The scoped trace of the controller's handlers: "In  {} {} st:{}" on entry
 // and "Out {} {}" on exit, at level 9 both while the controller is in an
 // operating sub-state, else at 5 and 6. Nothing is formatted while the level
-// is off.
+// is off: the test of the level is made where the handler runs, the
+// formatting out of its way.
 class XcvrSmTrace {
  public:
    XcvrSmTrace( Vyr::TraceHandle const & tr, char const * fn, QsfpPlusCtrlSm const & sm )
          : tr_( tr ), fn_( fn ), sm_( sm ), level_( isOperatingState( sm.ctrlState() ) ? 9 : 5 ) {
-      VTRACE( tr_, level_, "In  {} {} st:{}", fn_, sm_.name(), toString( sm_.ctrlState() ) );
+      if ( tr_.enabled( level_ ) ) [[unlikely]] traceIn();
    }
-   ~XcvrSmTrace() { VTRACE( tr_, level_ == 9 ? 9 : 6, "Out {} {}", fn_, sm_.name() ); }
+   [[gnu::always_inline]] ~XcvrSmTrace() {
+      int const level = level_ == 9 ? 9 : 6;
+      if ( tr_.enabled( level ) ) [[unlikely]] traceOut( level );
+   }
    XcvrSmTrace( XcvrSmTrace const & ) = delete;
    XcvrSmTrace & operator=( XcvrSmTrace const & ) = delete;
 
  private:
+   [[gnu::cold, gnu::noinline]] void traceIn() const {
+      tr_.trace( level_, "In  {} {} st:{}", fn_, sm_.name(), toString( sm_.ctrlState() ) );
+   }
+   [[gnu::cold, gnu::noinline]] void traceOut( int level ) const {
+      tr_.trace( level, "Out {} {}", fn_, sm_.name() );
+   }
+
    Vyr::TraceHandle const & tr_;
    char const * fn_;
    QsfpPlusCtrlSm const & sm_;

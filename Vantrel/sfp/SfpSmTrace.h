@@ -5,7 +5,9 @@
 
 namespace Moduvar {
 
-inline Vyr::TraceHandle const & sfpTrace() {
+// Inlined at each trace point: the handle's guard and level tests are all a
+// handler pays while the level is off.
+[[gnu::always_inline]] inline Vyr::TraceHandle const & sfpTrace() {
    static Vyr::TraceHandle const t( "Sff8472ControllerSm" );
    return t;
 }
@@ -13,11 +15,11 @@ inline Vyr::TraceHandle const & sfpTrace() {
 class SfpSmTrace {
  public:
    // The level test stays in the handler; the lines are made out of line.
-   SfpSmTrace( char const * fn, SfpPlusCtrlSm const & sm, int level )
+   [[gnu::always_inline]] SfpSmTrace( char const * fn, SfpPlusCtrlSm const & sm, int level )
          : fn_( fn ), sm_( sm ), level_( level == 9 ? 9 : 5 ) {
       if ( sfpTrace().enabled( level_ ) ) traceIn();
    }
-   ~SfpSmTrace() {
+   [[gnu::always_inline]] ~SfpSmTrace() {
       int const out = level_ == 9 ? 9 : 6;
       if ( sfpTrace().enabled( out ) ) traceOut( out );
    }

@@ -98,12 +98,21 @@ void XcvrSff8472IdEepromContents::clear() {
 }
 
 void XcvrSff8472IdEepromContents::textInto( std::string & s, unsigned offset, unsigned len ) const {
-   // Unprintable bytes (a blank field of 0x00, junk) read as blanks.
-   s.assign( len, ' ' );
-   for ( unsigned i = 0; i < len && offset + i < a0_.size(); ++i ) {
-      char const c = static_cast< char >( a0_[ offset + i ] );
-      if ( c >= 0x20 && c < 0x7F ) s[ i ] = c;
+   // Unprintable bytes (a blank field of 0x00, junk) and those past the
+   // page read as blanks. A field of the page's (16 bytes at most) is made
+   // in a buffer of its own and stored in one assignment.
+   auto const at = [ this ]( unsigned i ) -> char {
+      std::uint8_t const c = i < a0_.size() ? a0_[ i ] : 0;
+      return c >= 0x20 && c < 0x7F ? static_cast< char >( c ) : ' ';
+   };
+   char field[ 16 ];
+   if ( len > sizeof field ) {
+      s.assign( len, ' ' );
+      for ( unsigned i = 0; i < len; ++i ) s[ i ] = at( offset + i );
+      return;
    }
+   for ( unsigned i = 0; i < len; ++i ) field[ i ] = at( offset + i );
+   s.assign( field, len );
 }
 
 std::string XcvrSff8472IdEepromContents::text( unsigned offset, unsigned len ) const {

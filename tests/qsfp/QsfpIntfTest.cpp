@@ -466,6 +466,52 @@ TEST_F( QsfpIntf, StatisticsCopiesSetElsewhereArePutBackByTheNextPoll ) {
    EXPECT_EQ( st->laneStats( 1 )->txFaultEvents, published.txFaultEvents );
 }
 
+// A watcher that, told of the controller's change of a lane's statistics
+// copy, writes that copy itself: the controller's pass cannot take the
+// copies for its own, and a later poll puts its figures back, as it does
+// for a copy written between polls (so does one written by the watcher
+// once the copies were left alone).
+TEST_F( QsfpIntf, StatisticsCopyWrittenWhileTheControllerSetsItIsPutBack ) {
+   startWith( sr4 );
+   host().runFor( 10.0 );
+   ASSERT_EQ( state(), QsfpCtrlState::operating );
+   auto st = qstatus();
+   struct Overwriter : Vyr::NotifieeConst {
+      Xcvr::QsfpNewStatus * st = nullptr;
+      bool armed = false;
+      unsigned writes = 0;
+      void onAttribute( std::string_view, std::string const & key ) override {
+         if ( !armed || key != "2" ) return;
+         armed = false;
+         Xcvr::LaneEventStats o = st->laneStats( 2 ).value_or( Xcvr::LaneEventStats{} );
+         o.rxLosEvents += 100;
+         ++writes;
+         st->laneStatsIs( 2, o );
+      }
+   };
+   Overwriter w;
+   w.st = st.ptr();
+   w.attributesOfInterestIs( { Xcvr::QsfpNewStatus::Attr::laneStats } );
+   w.notifierIs( st.ptr() );
+   for ( bool los : { true, false } ) {
+      SCOPED_TRACE( los ? "receive LOS raised" : "receive LOS cleared" );
+      w.armed = true;
+      unsigned const writes = w.writes;
+      module().conditionIs( 3, 0x04, los );  // lane 2
+      host().runFor( 10.0 );
+      ASSERT_EQ( w.writes, writes + 1 );  // written once, within a pass of the controller
+      EXPECT_EQ( st->laneStats( 2 )->rxLosEvents, qsfp()->rxLosEvents( 2 ).value_or( 0 ) );
+      EXPECT_EQ( st->laneStats( 2 )->rxLos, los );
+   }
+   // Written while the controller leaves the copies alone: put back too.
+   Xcvr::LaneEventStats o = *st->laneStats( 2 );
+   o.rxLosEvents += 7;
+   st->laneStatsIs( 2, o );
+   host().runFor( 2.5 );
+   EXPECT_EQ( st->laneStats( 2 )->rxLosEvents, qsfp()->rxLosEvents( 2 ).value_or( 0 ) );
+   w.notifierIs( nullptr );
+}
+
 // A module brought up while a hitless reload is under way gets, with its
 // port enable, the map its interfaces asked for during the bring-up (the
 // interface up and its PHY ready once the thresholds are being read), not

@@ -83,6 +83,54 @@ TEST( Sff8472, CopperCableMediaTypeByCodeAndRate ) {
    }
 }
 
+// The text fields of A0h: every unprintable byte (NUL, control, DEL, the
+// upper half) reads as a blank, a field is as long as it is declared, and a
+// page decoded again replaces the fields of the page before (a short page
+// leaves blanks where it ends). Longer fields and fields past the page read
+// alike.
+TEST( Sff8472, TextFieldsReadUnprintableAndMissingBytesAsBlanks ) {
+   struct Case {
+      char const * name;
+      std::vector< std::uint8_t > vendor;  // bytes 20.. (the rest 0x00)
+      std::size_t size;                    // of the page
+      char const * want;
+   };
+   Case const cases[] = {
+      { "printable", { 'A', 'C', 'M', 'E', ' ', 'C', 'O' }, 256, "ACME CO         " },
+      { "NULs", {}, 256, "                " },
+      { "control, DEL and upper half",
+        { 'A', 0x09, 'B', 0x7F, 'C', 0x80, 'D', 0xFF, 'E', 0x1F, 0x20, '~' },
+        256,
+        "A B C D E  ~    " },
+      { "all sixteen printable", { 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p' },
+        256,
+        "abcdefghijklmnop" },
+      { "page ends inside the field", { 'X', 'Y', 'Z', 'W' }, 23, "XYZ             " },
+   };
+   Xcvr::XcvrSff8472IdEepromContents c( "Ethernet1" );
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( k.name );
+      std::vector< std::uint8_t > a0( k.size, 0 );
+      a0[ 0 ] = 0x03;
+      for ( std::size_t i = 0; i < k.vendor.size() && 20 + i < a0.size(); ++i ) a0[ 20 + i ] = k.vendor[ i ];
+      c.contentsIs( a0 );  // the same contents object: each page replaces the last
+      EXPECT_EQ( c.vendorInfo().vendorName, k.want );
+      EXPECT_EQ( c.vendorInfo().vendorName.size(), 16u );
+      EXPECT_EQ( c.text( 20, 16 ), k.want );
+   }
+   std::vector< std::uint8_t > a0( 256, 0 );
+   for ( unsigned i = 0; i < 256; ++i ) a0[ i ] = static_cast< std::uint8_t >( 'A' + i % 26 );
+   a0[ 250 ] = 0x00;
+   c.contentsIs( a0 );
+   // Longer than any field, across a blank.
+   EXPECT_EQ( c.text( 240, 16 ), "GHIJKLMNOP RSTUV" );
+   EXPECT_EQ( c.text( 0, 30 ), "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD" );
+   // Past the end of the page: blanks.
+   EXPECT_EQ( c.text( 250, 10 ), " RSTUV    " );
+   EXPECT_EQ( c.text( 252, 20 ), std::string( "STUV" ) + std::string( 16, ' ' ) );
+   EXPECT_EQ( c.text( 300, 4 ), "    " );
+}
+
 TEST( Sff8472, ExternalCalibrationAppliesSlopesOffsetsAndThePolynomial ) {
    std::vector< std::uint8_t > a2( 106, 0 );
    auto w = [ &a2 ]( unsigned off, std::uint16_t v ) {
