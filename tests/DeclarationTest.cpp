@@ -304,8 +304,10 @@ TEST( Declaration, KeyedMembersUnderADeclaredKey ) {
 } // namespace
 
 // ---------------------------------------------------------------- packed collections
-// The same keyed collection of values, once as a tree and once packed.
+// The same keyed collection of values, once as a tree and once packed (and
+// once packed with little room).
 #define TWIN_FIELDS( A, P, C, E, O )                                              \
+   C( std::uint16_t, std::uint8_t, roomForTwo, Vyr::packedFor( 2 ) )              \
    C( std::uint16_t, std::uint8_t, tree )                                         \
    C( std::uint16_t, std::uint8_t, packed, Vyr::packed )
 class Twins : public Vyr::Entity {
@@ -356,4 +358,23 @@ TEST( Declaration, APackedCollectionReadsAndNotifiesAsATree ) {
    for ( std::size_t i = 0; i < w.seen.size() / 2; ++i ) {
       EXPECT_EQ( w.seen[ i ].substr( 4 ), w.seen[ i + w.seen.size() / 2 ].substr( 6 ) );
    }
+}
+
+// A packed collection given room for fewer entries than it is then set grows
+// past it, whether the entries come after the last one, between or before
+// them, and holds the same as the tree.
+TEST( Declaration, APackedCollectionGrowsPastItsFirstRoom ) {
+   auto o = Vyr::make< Twins >( "o" );
+   for ( std::uint16_t k : { 5, 6, 7, 3, 9, 0, 4, 8, 2, 1 } ) {
+      o->treeIs( k, static_cast< std::uint8_t >( 10 * k ) );
+      o->roomForTwoIs( k, static_cast< std::uint8_t >( 10 * k ) );
+   }
+   o->treeDel( 4 );
+   o->roomForTwoDel( 4 );
+   std::vector< std::pair< std::uint16_t, std::uint8_t > > const tree( o->treeMap().begin(), o->treeMap().end() );
+   std::vector< std::pair< std::uint16_t, std::uint8_t > > const packed( o->roomForTwoMap().begin(),
+                                                                        o->roomForTwoMap().end() );
+   EXPECT_EQ( tree, packed );
+   EXPECT_EQ( packed.size(), 9u );
+   EXPECT_EQ( o->roomForTwo( 9 ), std::optional< std::uint8_t >( 90 ) );
 }

@@ -119,11 +119,15 @@ namespace Vyr {
 // as when it is detached: it stops what it started, whoever still holds it.
 class FieldOpts {
  public:
-   constexpr FieldOpts() : bits( 0 ) {}
-   constexpr explicit FieldOpts( unsigned b ) : bits( b ) {}
-   constexpr FieldOpts operator|( FieldOpts o ) const { return FieldOpts( bits | o.bits ); }
+   constexpr FieldOpts() : bits( 0 ), room( 0 ) {}
+   constexpr explicit FieldOpts( unsigned b, unsigned r = 0 ) : bits( b ), room( r ) {}
+   constexpr FieldOpts operator|( FieldOpts o ) const {
+      return FieldOpts( bits | o.bits, room > o.room ? room : o.room );
+   }
    constexpr bool has( FieldOpts o ) const { return ( bits & o.bits ) != 0; }
    unsigned bits;
+   // With packed: the entries a collection takes room for at its first one.
+   unsigned room;
 };
 
 inline constexpr FieldOpts readOnly{ 1u };
@@ -138,7 +142,11 @@ inline constexpr FieldOpts instantiationRules = createIfAbsent | sameOrReplace |
 // A keyed collection of values (C) kept in one sorted array instead of a
 // tree: for many small entries mostly set in key order, where a node
 // allocation and a tree walk per entry would cost more than the entry.
-inline constexpr FieldOpts packed{ 256u };
+// Room for 256 entries is taken at the first one (a page of byte registers
+// set one by one grows the array once); packedFor( n ) takes room for n,
+// for a collection that never holds more (one entry a lane).
+inline constexpr FieldOpts packed{ 256u, 256u };
+constexpr FieldOpts packedFor( unsigned entries ) { return FieldOpts( packed.bits, entries ); }
 
 // Owned members (O, E) are created when absent unless they say otherwise.
 constexpr FieldOpts ownedOpts( FieldOpts o ) {
@@ -153,7 +161,7 @@ inline constexpr bool dependentFalse = false;
 // as (key, value) pairs), look-up and erasure as std::map for the members a
 // keyed collection uses. An entry whose key is above every other one is
 // appended without a search.
-template< class K, class V >
+template< class K, class V, std::size_t firstRoom >
 class PackedMap {
  public:
    using value_type = std::pair< K, V >;
@@ -208,15 +216,15 @@ class PackedMap {
                                []( value_type const & e, K const & key ) { return e.first < key; } );
    }
 
-   // Room taken at the first entry: a block of entries set one by one (a
-   // page of registers) then grows the array once, not at every doubling.
-   static constexpr std::size_t firstRoom = 256;
+   // firstRoom is taken at the first entry: a block of entries set one by
+   // one then grows the array once, not at every doubling.
    std::vector< value_type > e_;
 };
 
 // The container of a keyed collection of values with options O.
 template< FieldOpts O, class K, class V >
-using CollectionOf = std::conditional_t< O.has( packed ), PackedMap< K, V >, std::map< K, V > >;
+using CollectionOf =
+   std::conditional_t< O.has( packed ), PackedMap< K, V, O.room >, std::map< K, V > >;
 
 // ---------------------------------------------------------------- counters
 template< class T >

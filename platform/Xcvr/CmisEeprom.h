@@ -625,9 +625,9 @@ inline constexpr std::uint8_t cmisRxOutputSquelched = 1;
    A( std::int16_t, outputPowerTarget, 0 )                                        \
    /* pages 10h, 11h, 12h */                                                      \
    A( std::uint8_t, txDisable, 0 )                                                \
-   C( LaneId, bool, rxAutoSquelchDisable, Vyr::packed )                           \
-   C( LaneId, std::uint8_t, dataPathState, Vyr::packed )                          \
-   C( LaneId, CmisConfigErrorCode, configErrorCode, Vyr::packed )                 \
+   C( LaneId, bool, rxAutoSquelchDisable, packedLanes )                           \
+   C( LaneId, std::uint8_t, dataPathState, packedLanes )                          \
+   C( LaneId, CmisConfigErrorCode, configErrorCode, packedLanes )                 \
    /* the flags and monitors the monitor polls (lower 8-25, page 11h 132-201) */ \
    A( CmisModuleFlags, moduleFlags, {} )                                          \
    A( CmisAuxInfo, auxInfo, {} )                                                  \
@@ -637,11 +637,11 @@ inline constexpr std::uint8_t cmisRxOutputSquelched = 1;
    C( ChannelId, std::uint8_t, txOutputStatus )                                   \
    C( LaneId, DomInfo, laneDomInfo )                                              \
    /* the active control set's tuning per channel (page 11h 214-234) */         \
-   C( ChannelId, bool, txInputAdaptiveEqEnable, Vyr::packed )                     \
-   C( ChannelId, std::uint8_t, txInputEqualization, Vyr::packed )                 \
-   C( ChannelId, std::uint8_t, rxOutputPostEmphasis, Vyr::packed )                \
-   C( ChannelId, std::uint8_t, rxOutputPreEmphasis, Vyr::packed )                 \
-   C( ChannelId, std::uint8_t, rxOutputAmplitude, Vyr::packed )                   \
+   C( ChannelId, bool, txInputAdaptiveEqEnable, packedLanes )                     \
+   C( ChannelId, std::uint8_t, txInputEqualization, packedLanes )                 \
+   C( ChannelId, std::uint8_t, rxOutputPostEmphasis, packedLanes )                \
+   C( ChannelId, std::uint8_t, rxOutputPreEmphasis, packedLanes )                 \
+   C( ChannelId, std::uint8_t, rxOutputAmplitude, packedLanes )                   \
    C( ChannelId, CmisLaserTuningCurrentStatus, laserTuningCurrentStatus )         \
    C( ChannelId, CmisLaserTuningStatus, laserTuningStatus )                       \
    /* page 13h */                                                                 \

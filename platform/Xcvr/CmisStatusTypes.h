@@ -27,6 +27,9 @@ using CmisLane = std::uint8_t;
 // 0-7. A module that claims more is refused, not indexed.
 inline constexpr unsigned cmisMaxChannels = 24;
 inline constexpr unsigned cmisMaxControlSetLanes = 8;
+// A lane- or channel-keyed collection kept in one array, with room for every
+// channel at its first entry.
+inline constexpr Vyr::FieldOpts packedLanes = Vyr::packedFor( cmisMaxChannels );
 
 // ---------------------------------------------------------------- data path
 // The CMIS per-lane data-path state codes (page 11h bytes 128-131).
@@ -220,9 +223,9 @@ class CmisApplicationStatus : public Vyr::Entity {
 // Which host lanes carry which media channel. Channel-to-lane values are
 // bitmaps of host lanes.
 #define LANE_MAPPING_FIELDS( A, P, C, E, O )                                      \
-   C( LaneId, ChannelId, laneToChannel, Vyr::packed )                             \
-   C( ChannelId, std::uint32_t, txChannelToLane, Vyr::packed )                    \
-   C( ChannelId, std::uint32_t, rxChannelToLane, Vyr::packed )
+   C( LaneId, ChannelId, laneToChannel, packedLanes )                             \
+   C( ChannelId, std::uint32_t, txChannelToLane, packedLanes )                    \
+   C( ChannelId, std::uint32_t, rxChannelToLane, packedLanes )
 class LaneMapping : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;

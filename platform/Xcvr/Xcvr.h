@@ -919,14 +919,14 @@ VYR_ENTITY_CLASS( XcvrPerfMonStatus, Vyr::Entity, XCVR_PERF_MON_STATUS_FIELDS )
    A( bool, overheating, false )                                                  \
    A( Capabilities, capabilities, {} )                                            \
    A( bool, xcvrSlotPowerIgnored, false )                                         \
-   C( LaneId, bool, defaultRxAutoSquelch, Vyr::packed )                           \
-   C( LaneId, bool, currentRxAutoSquelch, Vyr::packed )                           \
+   C( LaneId, bool, defaultRxAutoSquelch, packedLanes )                           \
+   C( LaneId, bool, currentRxAutoSquelch, packedLanes )                           \
    A( std::string, xcvrSlotType, "" )                                             \
    A( std::string, cmisSlotCapabilities, "" )                                     \
    A( bool, unresponsiveToSmbus, false )                                          \
    A( bool, flatMemory, false )                                                   \
-   C( LaneId, CmisTuningParamValue, defaultCmisTuningParamValue, Vyr::packed )    \
-   C( LaneId, CmisTuningParamValue, curCmisTuningParamValue, Vyr::packed )        \
+   C( LaneId, CmisTuningParamValue, defaultCmisTuningParamValue, packedLanes )    \
+   C( LaneId, CmisTuningParamValue, curCmisTuningParamValue, packedLanes )        \
    A( bool, faulty, false )                                                       \
    A( std::uint32_t, presenceChanges, 0 )                                         \
    A( double, lastPresenceChange, 0.0 )                                           \
