@@ -426,7 +426,7 @@ void OsfpCtrlSm::qBlockMultibyteRead( Request const & req, std::uint8_t addr, st
                                       std::uint8_t accessSize, Vyr::Ptr< Hal::Buf > const & buf ) {
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( buf, "buf" );
-   if ( cmisSmbusTraceEnable_ ) traceSmbus( "read ", addr, "" );
+   if ( smbusTraced() ) traceSmbus( "read ", addr, "" );
    // The bytes land in the caller's buffer before the completion is reported;
    // the request keeps the buffer while the sink may write into it.
    req->makeReadOp( wireAddr( addr ), size, accessSize, &copyIntoBuf, buf.ptr(), buf );
@@ -453,8 +453,8 @@ std::string tracedBytes( std::uint8_t addr, Pelin::Bytes const & data ) {
 
 void OsfpCtrlSm::qWrite( Request const & req, std::uint8_t addr, std::uint8_t value ) {
    VANTREL_ASSERT( req, "req" );
-   // The text is built only while the bus trace is on.
-   if ( cmisSmbusTraceEnable() ) {
+   // The text is built only while the line is wanted.
+   if ( smbusTraced() ) {
       traceSmbus( "write", addr,
                   passwordByte( addr, 0 ) ? std::string( " val ****" ) : fmt::format( " val 0x{:x}", value ) );
    }
@@ -465,7 +465,7 @@ void OsfpCtrlSm::qBlockWrite( Request const & req, std::uint8_t addr, Pelin::Byt
                               std::uint8_t valueSize ) {
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( !data.empty(), "data" );
-   if ( cmisSmbusTraceEnable() ) {
+   if ( smbusTraced() ) {
       traceSmbus( "write", addr, fmt::format( " val size {} str {}", valueSize, tracedBytes( addr, data ) ) );
    }
    // A plain block write goes over the bus a byte at a time.
@@ -477,7 +477,7 @@ void OsfpCtrlSm::qBlockMultibyteWrite( Request const & req, std::uint8_t addr,
                                        std::uint8_t accessSize ) {
    VANTREL_ASSERT( req, "req" );
    VANTREL_ASSERT( !data.empty(), "data" );
-   if ( cmisSmbusTraceEnable() ) {
+   if ( smbusTraced() ) {
       traceSmbus( "write", addr,
                   fmt::format( " val size {} access size {} str {}", valueSize, accessSize,
                                tracedBytes( addr, data ) ) );
@@ -571,7 +571,7 @@ void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area
       !simulation_ && !area.isLowerMemory() && isZrModule() ? area.size() : 1;
    // qBlockMultibyteRead( req, area.addr(), area.size(), access, buf ),
    // without a second look at what was checked above.
-   if ( cmisSmbusTraceEnable_ ) traceSmbus( "read ", area.addr(), "" );
+   if ( smbusTraced() ) traceSmbus( "read ", area.addr(), "" );
    req->makeReadOp( wireAddr( area.addr() ), area.size(), access, &copyIntoBuf, buf.ptr(), buf );
 }
 
@@ -581,7 +581,7 @@ std::size_t OsfpCtrlSm::doReadAreaInPlace( Request const & req, Xcvr::CmisRegAdd
    // The select, access size and trace of doReadArea.
    std::uint8_t const access =
       !simulation_ && !area.isLowerMemory() && isZrModule() ? area.size() : 1;
-   if ( cmisSmbusTraceEnable_ ) traceSmbus( "read ", area.addr(), "" );
+   if ( smbusTraced() ) traceSmbus( "read ", area.addr(), "" );
    return req->makeReadOp( wireAddr( area.addr() ), area.size(), access );
 }
 

@@ -397,6 +397,9 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    Vyr::Ptr< Vyr::PtrInterface > laneConfigCallback_;
    std::map< Xcvr::LaneId, Vyr::Ptr< Vyr::PtrInterface > > laneConfigSm_;
 
+   // Whether a transfer's trace line is wanted: asked for by the step in
+   // progress, and the bus trace on. A line's text is built only then.
+   bool smbusTraced() const;
    void traceSmbus( char const * what, std::uint8_t addr, std::string const & rest ) const;
    void logOptionalSmbusFailure( Xcvr::VendorInfo const & vendor, Vyr::LogHandle & h ) const;
    Xcvr::VendorInfo loggedVendorInfo() const;
@@ -468,3 +471,7 @@ std::vector< Vyr::LogHandle * > const & handles();
 // Per-transfer lines of the CMIS SMBus request builders.
 extern Vyr::TraceHandle const smbusTrace;
 } // namespace CmisLog
+
+inline bool Moduvar::OsfpCtrlSm::smbusTraced() const {
+   return cmisSmbusTraceEnable_ && CmisLog::smbusTrace.enabled( 0 );
+}
