@@ -1,4 +1,5 @@
 #include "Vyr/Entity.h"
+#include "Vyr/ShortText.h"
 
 #include <cstring>
 
@@ -16,23 +17,6 @@ Ptr< Entity > Dir::createEntity( std::string_view typeName, std::string const & 
 }
 
 namespace {
-// Whether two names of n characters, n at most 16 (most entity names), are
-// the same: a few word compares, without a call.
-inline bool sameShortName( char const * x, char const * y, std::size_t n ) {
-   auto const word = []( char const * p ) {
-      std::uint64_t w;
-      std::memcpy( &w, p, sizeof w );
-      return w;
-   };
-   auto const half = []( char const * p ) {
-      std::uint32_t w;
-      std::memcpy( &w, p, sizeof w );
-      return w;
-   };
-   if ( n >= 8 ) return word( x ) == word( y ) && word( x + n - 8 ) == word( y + n - 8 );
-   if ( n >= 4 ) return half( x ) == half( y ) && half( x + n - 4 ) == half( y + n - 4 );
-   return n == 0 || ( x[ 0 ] == y[ 0 ] && x[ n / 2 ] == y[ n / 2 ] && x[ n - 1 ] == y[ n - 1 ] );
-}
 constexpr std::size_t longestKeptName = 16;
 
 using Entries = std::map< std::string, Ptr< Entity > >;
@@ -55,7 +39,7 @@ using Entries = std::map< std::string, Ptr< Entity > >;
 Ptr< Entity > Dir::entityPtr( std::string const & name ) const {
    if ( lastFoundGeneration_ == generation_ ) {
       std::string const & k = lastFound_->first;
-      if ( k.size() == name.size() && sameShortName( k.data(), name.data(), k.size() ) ) return lastFound_->second;
+      if ( k.size() == name.size() && sameShortText( k.data(), name.data(), k.size() ) ) return lastFound_->second;
    }
    return findAndKeep( entities_, name, lastFound_, lastFoundGeneration_, generation_ );
 }

@@ -1,4 +1,5 @@
 #include "Vyr/Ptr.h"
+#include "Vyr/ShortText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,34 +43,12 @@ void unwantedForget( PtrInterface const * o ) {
    if ( r.object == o ) r.object = nullptr;
 }
 
-// Whether the n characters at a and b are the same (n at most 31), in a few
-// word compares.
-inline bool sameText( char const * a, char const * b, std::size_t n ) {
-   auto const word = []( char const * p ) {
-      std::uint64_t w;
-      std::memcpy( &w, p, sizeof w );
-      return w;
-   };
-   auto const half = []( char const * p ) {
-      std::uint32_t w;
-      std::memcpy( &w, p, sizeof w );
-      return w;
-   };
-   if ( n >= 8 ) {
-      for ( std::size_t i = 0; i + 8 < n; i += 8 ) {
-         if ( word( a + i ) != word( b + i ) ) return false;
-      }
-      return word( a + n - 8 ) == word( b + n - 8 );
-   }
-   if ( n >= 4 ) return half( a ) == half( b ) && half( a + n - 4 ) == half( b + n - 4 );
-   return n == 0 || ( a[ 0 ] == b[ 0 ] && a[ n / 2 ] == b[ n / 2 ] && a[ n - 1 ] == b[ n - 1 ] );
-}
 
 bool unwanted( PtrInterface const * o, std::string_view attr, std::uint64_t b ) {
    UnwantedNames const & r = unwantedRecord( o );
    if ( r.object != o ) return false;
    for ( std::size_t i = 0; i < UnwantedNames::names; ++i ) {
-      if ( r.bits[ i ] == b && r.size[ i ] == attr.size() && sameText( r.text[ i ], attr.data(), attr.size() ) ) {
+      if ( r.bits[ i ] == b && r.size[ i ] == attr.size() && sameShortText( r.text[ i ], attr.data(), attr.size() ) ) {
          return true;
       }
    }
