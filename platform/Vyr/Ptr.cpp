@@ -92,7 +92,7 @@ void PtrInterface::interestMaskRefresh() const {
    interestMask_ = m;
 }
 
-constinit std::string const PtrInterface::noKeyText_{};
+std::string const PtrInterface::noKeyText_{};
 
 void PtrInterface::notifieeDel( NotifieeConst * n ) const {
    auto it = std::find( notifiees_.begin(), notifiees_.end(), n );

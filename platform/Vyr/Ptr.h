@@ -112,8 +112,9 @@ class PtrInterface {
    void interestMaskRefresh() const;
    // b: attrBits( attr ), which every caller has at hand.
    void deliver( std::string_view attr, std::uint64_t b, std::string const & key ) const;
-   // The key of a change that names no entry: made before any code runs
-   // (constant initialisation), so that it costs no call and no guard.
+   // The key of a change that names no entry: a constant of the library, so
+   // that it costs no call and no guard. Nothing notifies while the
+   // library's statics are made, so it exists before it is read.
    static std::string const & noKey() { return noKeyText_; }
    static std::string const noKeyText_;
 
