@@ -560,28 +560,29 @@ bool OsfpCtrlSm::isZrModule() const {
    return st && st->opticalDetect() == 2;
 }
 
-void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area,
-                             Vyr::Ptr< Hal::Buf > const & buf ) {
-   VANTREL_ASSERT( req, "request" );
-   VANTREL_ASSERT( buf, "buf" );
+std::uint8_t OsfpCtrlSm::selectForRead( Request const & req, Xcvr::CmisRegAddr const & area ) {
    qSelect( req, area );
    // ZR modules' upper pages are read in whole blocks, everything else
    // (lower memory included) byte by byte.
    std::uint8_t const access =
       !simulation_ && !area.isLowerMemory() && isZrModule() ? area.size() : 1;
-   // qBlockMultibyteRead( req, area.addr(), area.size(), access, buf ),
-   // without a second look at what was checked above.
    if ( smbusTraced() ) traceSmbus( "read ", area.addr(), "" );
+   return access;
+}
+
+void OsfpCtrlSm::doReadArea( Request const & req, Xcvr::CmisRegAddr const & area,
+                             Vyr::Ptr< Hal::Buf > const & buf ) {
+   VANTREL_ASSERT( req, "request" );
+   VANTREL_ASSERT( buf, "buf" );
+   // qBlockMultibyteRead( req, area.addr(), area.size(), access, buf ),
+   // without a second look at what was checked here.
+   std::uint8_t const access = selectForRead( req, area );
    req->makeReadOp( wireAddr( area.addr() ), area.size(), access, &copyIntoBuf, buf.ptr(), buf );
 }
 
 std::size_t OsfpCtrlSm::doReadAreaInPlace( Request const & req, Xcvr::CmisRegAddr const & area ) {
    VANTREL_ASSERT( req, "request" );
-   qSelect( req, area );
-   // The select, access size and trace of doReadArea.
-   std::uint8_t const access =
-      !simulation_ && !area.isLowerMemory() && isZrModule() ? area.size() : 1;
-   if ( smbusTraced() ) traceSmbus( "read ", area.addr(), "" );
+   std::uint8_t const access = selectForRead( req, area );
    return req->makeReadOp( wireAddr( area.addr() ), area.size(), access );
 }
 

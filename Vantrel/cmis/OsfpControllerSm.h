@@ -400,6 +400,8 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    // Whether a transfer's trace line is wanted: asked for by the step in
    // progress, and the bus trace on. A line's text is built only then.
    bool smbusTraced() const;
+   // The selects, the trace line and the access size of a read of area.
+   std::uint8_t selectForRead( Request const & req, Xcvr::CmisRegAddr const & area );
    void traceSmbus( char const * what, std::uint8_t addr, std::string const & rest ) const;
    void logOptionalSmbusFailure( Xcvr::VendorInfo const & vendor, Vyr::LogHandle & h ) const;
    Xcvr::VendorInfo loggedVendorInfo() const;

@@ -104,11 +104,6 @@ void CmisEnhancedDomInitHelper::enhancedDomInit() {
    // the tables there is nothing to build.
    if ( !decoded || !st || !st->enhancedDom() ) return;
    Build const b{ st, decoded, torlexModule() };
-   // Until the build returns (the coherent parameters below go through it).
-   struct Scope {
-      Build const *& at;
-      ~Scope() { at = nullptr; }
-   } const scope{ build_ = &b };
    for ( auto const & [ id, vdm ] : decoded->vdmConfigMap() ) {
       paramInit( b, vdm );
       enhancedDomThresholdsInit( vdm );
@@ -124,9 +119,9 @@ void CmisEnhancedDomInitHelper::enhancedDomInit() {
    if ( decoded->tunableTransmitter() ) paramInit( b, synthesized( P::laserFrequency ) );
    if ( st->opticalDetect() == 2 ) {
       for ( Xcvr::EnhancedDomParamType base : { 119, 59, 63, 67, 75, 79, 83, 5, 9, 13, 95, 99 } ) {
-         coherentPerfMonParamsInit( base, 0 );
+         coherentPerfMonParamsInit( b, base, 0 );
       }
-      if ( !b.torlex ) coherentPerfMonParamsInit( 91, 0 );
+      if ( !b.torlex ) coherentPerfMonParamsInit( b, 91, 0 );
    }
 }
 
@@ -225,13 +220,20 @@ void CmisEnhancedDomInitHelper::enhancedDomThresholdsInit( Xcvr::CmisVdmConfig c
 
 void CmisEnhancedDomInitHelper::coherentPerfMonParamsInit( Xcvr::EnhancedDomParamType paramType,
                                                            std::uint8_t lane ) {
+   auto const st = xcvrStatus();
+   auto const decoded = parsedEeprom();
+   if ( !st || !st->enhancedDom() || !decoded ) return;
+   coherentPerfMonParamsInit( Build{ st, decoded, torlexModule() }, paramType, lane );
+}
+
+void CmisEnhancedDomInitHelper::coherentPerfMonParamsInit( Build const & b, Xcvr::EnhancedDomParamType paramType,
+                                                           std::uint8_t lane ) {
    Xcvr::PerfMonParamId const p = Xcvr::getPerfMonParamId( paramType );
    for ( auto type : { p.second, p.first, p.third } ) {
       Xcvr::CmisVdmConfig c;
       c.paramType = type;
       c.lane = lane;
-      if ( build_ ) paramInit( *build_, c );
-      else enhancedDomParamInit( c );
+      paramInit( b, c );
    }
 }
 

@@ -66,14 +66,14 @@ class CmisEnhancedDomInitHelper : public CmisEnhancedDomHelperBase {
  private:
    bool torlexModule() const;
    // What every parameter of one table build reads: the status, the decoded
-   // memory and the vendor, looked up once for the build (none outside it).
+   // memory and the vendor, looked up once for the build.
    struct Build {
       Vyr::Ptr< Xcvr::CmisStatus > st;
       Vyr::Ptr< Xcvr::CmisDecodedEepromContents > decoded;
       bool torlex = false;
    };
    void paramInit( Build const & b, Xcvr::CmisVdmConfig const & vdmConfig );
-   Build const * build_ = nullptr;
+   void coherentPerfMonParamsInit( Build const & b, Xcvr::EnhancedDomParamType paramType, std::uint8_t lane );
 };
 
 class CmisEnhancedDomParseHelper : public CmisEnhancedDomHelperBase {

@@ -1,8 +1,6 @@
 #include "Vyr/Entity.h"
 #include "Vyr/ShortText.h"
 
-#include <cstring>
-
 namespace Vyr {
 
 Ptr< Entity > Dir::createEntity( std::string_view typeName, std::string const & name ) {
