@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -145,6 +146,167 @@ TEST( Platform, WatcherRemovedDuringDeliveryIsSkipped ) {
    w->notifierIs( g.ptr() );
    g->generationIs( 3, true );  // r deletes w before it is reached
    EXPECT_EQ( g->notifieeCount(), 1u );
+}
+
+// A change reaches the watchers of the object at the time it began, in
+// their order, each one that wants it when its turn comes: whatever an
+// earlier one's callback did to the later ones' interest (widened, narrowed,
+// back to every attribute), to their notification, or to who watches (one
+// leaving, one joining); with a few watchers and with more than sixty-four,
+// also when a callback delivers a change of the same object inside it.
+TEST( Platform, ChangeReachesEachWatcherThatWantsItWhenItsTurnComes ) {
+   using Names = std::vector< std::string_view >;
+   struct Listener;
+   struct Run {
+      std::vector< std::unique_ptr< Listener > > watchers;
+      std::vector< int > heard;
+      Vyr::Ptr< Zumb::GenerationEntity > object = Vyr::make< Zumb::GenerationEntity >( "g" );
+   };
+   struct Listener : Vyr::NotifieeConst {
+      int id = 0;
+      Run * run = nullptr;
+      std::function< void( Run & ) > once;  // on its first call
+      void onAttribute( std::string_view, std::string const & ) override {
+         run->heard.push_back( id );
+         if ( auto f = std::move( once ) ) {
+            once = nullptr;
+            f( *run );
+         }
+      }
+   };
+   auto const lists = []( Listener & w, Names const & n ) {
+      switch ( n.size() ) {
+       case 0: w.attributesOfInterestIs( {} ); break;
+       case 1: w.attributesOfInterestIs( { n[ 0 ] } ); break;
+       default: w.attributesOfInterestIs( { n[ 0 ], n[ 1 ] } ); break;
+      }
+   };
+   struct Case {
+      char const * what;
+      int watchers;
+      // Watcher i lists x, except those named here: y alone.
+      std::vector< int > listingY;
+      int acting;  // the watcher whose first call does it
+      std::function< void( Run & ) > does;
+      std::vector< int > heard;  // the first change of x, then a second
+   };
+   Names const x{ "x" }, y{ "y" }, both{ "y", "x" };
+   auto const w = []( Run & r, int i ) -> Listener & { return *r.watchers[ i ]; };
+   std::vector< int > all70;
+   for ( int i = 0; i < 70; ++i ) all70.push_back( i );
+   auto const without = []( std::vector< int > v, std::vector< int > const & gone ) {
+      for ( int g : gone ) v.erase( std::find( v.begin(), v.end(), g ) );
+      return v;
+   };
+   auto const twice = []( std::vector< int > a, std::vector< int > const & b ) {
+      a.insert( a.end(), b.begin(), b.end() );
+      return a;
+   };
+   std::vector< Case > const cases = {
+      { "nothing", 6, { 1 }, 0, []( Run & ) {}, { 0, 2, 3, 4, 5, 0, 2, 3, 4, 5 } },
+      { "a later one widens", 6, { 1, 4 }, 0, [ & ]( Run & r ) { lists( w( r, 4 ), both ); },
+        { 0, 2, 3, 4, 5, 0, 2, 3, 4, 5 } },
+      { "a later one narrows", 6, {}, 0, [ & ]( Run & r ) { lists( w( r, 3 ), y ); }, { 0, 1, 2, 4, 5, 0, 1, 2, 4, 5 } },
+      { "narrowed and widened between calls", 6, { 4 }, 2,
+        [ & ]( Run & r ) {
+           lists( w( r, 3 ), y );
+           lists( w( r, 4 ), {} );
+        },
+        { 0, 1, 2, 4, 5, 0, 1, 2, 4, 5 } },
+      { "its own interest, narrowed", 4, {}, 1, [ & ]( Run & r ) { lists( w( r, 1 ), y ); }, { 0, 1, 2, 3, 0, 2, 3 } },
+      { "a later one switched off", 5, {}, 0, [ & ]( Run & r ) { w( r, 2 ).hasNotificationActiveIs( false ); },
+        { 0, 1, 3, 4, 0, 1, 3, 4 } },
+      { "a later one leaves", 5, {}, 1, [ & ]( Run & r ) { w( r, 3 ).notifierIs( nullptr ); }, { 0, 1, 2, 4, 0, 1, 2, 4 } },
+      { "one joins: from the next change", 3, {}, 0,
+        [ & ]( Run & r ) {
+           auto j = std::make_unique< Listener >();
+           j->id = 9;
+           j->run = &r;
+           j->notifierIs( r.object.ptr() );
+           r.watchers.push_back( std::move( j ) );
+        },
+        { 0, 1, 2, 0, 1, 2, 9 } },
+      { "the same object's change inside a call", 5, { 2 }, 1,
+        [ & ]( Run & r ) {
+           lists( w( r, 2 ), both );
+           r.object->notify( "x" );
+           lists( w( r, 3 ), y );
+        },
+        { 0, 1, 0, 1, 2, 3, 4, 2, 4, 0, 1, 2, 4 } },
+      { "many watchers, a late one narrows", 70, {}, 0, [ & ]( Run & r ) { lists( w( r, 68 ), y ); },
+        twice( without( all70, { 68 } ), without( all70, { 68 } ) ) },
+      { "many watchers, the first list y, a late one widens", 70, { 0, 1, 2, 3, 4, 5, 66 }, 6,
+        [ & ]( Run & r ) { lists( w( r, 66 ), both ); },
+        twice( without( all70, { 0, 1, 2, 3, 4, 5 } ), without( all70, { 0, 1, 2, 3, 4, 5 } ) ) },
+      { "the last that wants it widens a later one", 6, { 4, 5 }, 3, [ & ]( Run & r ) { lists( w( r, 5 ), both ); },
+        { 0, 1, 2, 3, 5, 0, 1, 2, 3, 5 } },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.what );
+      Run r;
+      for ( int i = 0; i < c.watchers; ++i ) {
+         auto l = std::make_unique< Listener >();
+         l->id = i;
+         l->run = &r;
+         bool const listsY = std::find( c.listingY.begin(), c.listingY.end(), i ) != c.listingY.end();
+         lists( *l, listsY ? y : x );
+         if ( i == c.acting ) l->once = c.does;
+         l->notifierIs( r.object.ptr() );
+         r.watchers.push_back( std::move( l ) );
+      }
+      r.object->notify( "x" );
+      r.object->notify( "x" );
+      EXPECT_EQ( r.heard, c.heard );
+      for ( auto & l : r.watchers ) l->notifierIs( nullptr );
+   }
+}
+
+// A watcher lists any number of names, fewer or more than before, or the
+// same list again (the same names in other storage too), and hears what
+// its latest list names; an empty list hears everything.
+TEST( Platform, WatcherHearsWhatItsLatestListNames ) {
+   std::vector< std::string > const names{ "a", "bb", "ccc", "dddd", "eeeeeeeee", "f", "g" };
+   std::deque< std::string > copies;  // the same names in storage of their own, kept for the watcher
+   struct Step {
+      std::vector< int > listed;  // indices in names
+      bool copied;
+      std::vector< std::string > heard;
+   };
+   Step const steps[] = {
+      { { 0 }, false, { "a" } },
+      { { 0 }, true, { "a" } },
+      { { 0, 1, 2, 3, 4 }, false, { "a", "bb", "ccc", "dddd", "eeeeeeeee" } },
+      { { 0, 1, 2, 3, 4 }, true, { "a", "bb", "ccc", "dddd", "eeeeeeeee" } },
+      { { 1, 2 }, false, { "bb", "ccc" } },
+      { { 2, 1 }, false, { "bb", "ccc" } },
+      { { 0, 1, 2, 3, 4, 5 }, true, { "a", "bb", "ccc", "dddd", "eeeeeeeee", "f" } },
+      { { 2, 3, 4, 5 }, false, { "ccc", "dddd", "eeeeeeeee", "f" } },
+      { {}, false, { "a", "bb", "ccc", "dddd", "eeeeeeeee", "f", "g" } },
+      { { 6 }, true, { "g" } },
+   };
+   auto g = Vyr::make< Zumb::GenerationEntity >( "g" );
+   Watcher w;
+   w.notifierIs( g.ptr() );
+   for ( auto const & step : steps ) {
+      std::vector< std::string_view > l;
+      for ( int i : step.listed ) {
+         if ( step.copied ) copies.push_back( names[ i ] );
+         l.push_back( step.copied ? std::string_view( copies.back() ) : std::string_view( names[ i ] ) );
+      }
+      switch ( l.size() ) {
+       case 0: w.attributesOfInterestIs( {} ); break;
+       case 1: w.attributesOfInterestIs( { l[ 0 ] } ); break;
+       case 2: w.attributesOfInterestIs( { l[ 0 ], l[ 1 ] } ); break;
+       case 4: w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ] } ); break;
+       case 5: w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ] } ); break;
+       case 6: w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ] } ); break;
+       default: FAIL() << "no case for " << l.size() << " names";
+      }
+      w.seen.clear();
+      for ( std::string const & n : names ) g->notify( n );
+      EXPECT_EQ( w.seen, step.heard ) << "after listing " << l.size() << " names";
+   }
+   w.notifierIs( nullptr );
 }
 
 // A name whose bits the object's watchers cover between them, but that none

@@ -28,6 +28,9 @@ Pelin::Bytes UbokRequest::spareData() {
 }
 
 UbokOp & UbokRequest::grownOp() {
+   // A new request takes room for a few operations at its first, instead
+   // of moving them all at each of the first growths.
+   if ( ops_.capacity() == 0 ) ops_.reserve( 4 );
    ops_.push_back( { UbokOp::Kind::read, 0, 0, spareData() } );
    ++built_;
    return ops_.back();
@@ -65,11 +68,6 @@ inline void UbokRequest::sinkIs( Sink & s, std::size_t op, ReadCopy copy, void *
 void UbokRequest::readSinkIs( std::size_t op, ReadCopy copy, void * target,
                               Vyr::Ptr< Vyr::PtrInterface const > const & keep ) {
    sinkIs( nextSink(), op, copy, target, keep );
-}
-
-std::uint32_t UbokOp::accesses() const {
-   if ( len == 0 || accessSize == 0 || accessSize >= len ) return 1;
-   return ( len + accessSize - 1 ) / accessSize;
 }
 
 std::size_t UbokRequest::makeReadOp( std::uint64_t addr, std::uint32_t len, std::uint32_t accessSize,

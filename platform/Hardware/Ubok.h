@@ -40,7 +40,10 @@ struct UbokOp {
    // The 16-bit value of a two-byte read, as its byte-swap option delivers it.
    std::uint16_t word() const;
    // Bus transactions the operation takes (at least one).
-   std::uint32_t accesses() const;
+   std::uint32_t accesses() const {
+      if ( len == 0 || accessSize == 0 || accessSize >= len ) return 1;
+      return ( len + accessSize - 1 ) / accessSize;
+   }
 };
 
 class UbokAccess;

@@ -387,6 +387,38 @@ EventLoop::TimerId EventLoop::siftDownArmed( std::uint32_t pos, TimerId id ) {
    return id;
 }
 
+void EventLoop::siftDownFrom( std::uint32_t pos ) { siftDown( pos ); }
+
+// arm for a target, as a clock reactor re-armed from its own firing does
+// (most armings): the fired deadline's slot and place, its id written, and
+// a sift down only where a child comes before it; the other cases are
+// reached by a jump.
+void EventLoop::scheduleInto( Seconds at, TimerTarget * target, TimerId & id ) {
+   if ( at < now_ ) at = now_;
+   if ( gFiredLoop != this ) return scheduleFresh( at, target, id );
+   gFiredLoop = nullptr;
+   std::uint32_t const slot = gFiredSlot;
+   TimerSlot & s = slots_[ slot ];
+   s.work.side = currentExecSide();
+   s.target = target;
+   std::uint32_t const pos = s.pos;
+   HeapEntry * const heap = heap_.data();
+   HeapEntry const * const end = heap + heap_.size();
+   HeapEntry const e{ at, nextSeq_++, slot };
+   heap[ pos ] = e;
+   id = ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
+   HeapEntry const * const child = heap + ( 2 * std::size_t( pos ) + 1 );
+   if ( child < end && ( before( child[ 0 ], e ) || ( child + 1 < end && before( child[ 1 ], e ) ) ) ) {
+      return siftDownFrom( pos );
+   }
+}
+
+void EventLoop::scheduleFresh( Seconds at, TimerTarget * target, TimerId & id ) {
+   TimerSlot * s = nullptr;
+   id = armFresh( at, s );
+   s->target = target;
+}
+
 // A slot of its own: a free one, or a new one.
 EventLoop::TimerId EventLoop::armFresh( Seconds at, TimerSlot *& armed ) {
    std::uint32_t slot;
@@ -582,14 +614,23 @@ void deferredRelease( Ptr< PtrInterface const > p ) {
    gParkedAny = true;
 }
 
+// The room of a batch released last, kept for the next: parking and
+// releasing allocate nothing once both have grown.
+static std::vector< Ptr< PtrInterface const > > * gSpareBatch = nullptr;
+
 void releaseDeferred() {
    auto & lot = parked();
+   std::vector< Ptr< PtrInterface const > > batch;
+   if ( gSpareBatch ) batch.swap( *gSpareBatch );
    while ( !lot.empty() ) {
-      auto batch = std::move( lot );
-      lot.clear();
+      // What these releases park goes in the room batch had.
+      batch.swap( lot );
       for ( auto & p : batch ) p.reset();
+      batch.clear();
    }
    gParkedAny = false;
+   if ( !gSpareBatch ) gSpareBatch = new std::vector< Ptr< PtrInterface const > >();
+   if ( batch.capacity() > gSpareBatch->capacity() ) gSpareBatch->swap( batch );
 }
 
 std::size_t deferredReleaseCount() { return parked().size(); }
@@ -605,6 +646,13 @@ Clock::NotifieeConst::~NotifieeConst() {
 // move in place (timer_ then names one reschedule did not find: re-armed
 // afresh), or a first arming, a disarming or a change of loop.
 void Clock::NotifieeConst::timeMinRearm( Seconds t ) {
+   if ( !timer_ && t != never && !zombie_ ) {
+      // Nothing armed (most often: re-armed from its own firing).
+      timeMin_ = t;
+      loop_ = EventLoop::current();
+      if ( loop_ ) return loop_->scheduleInto( t, this, timer_ );
+      return;
+   }
    if ( timer_ && t != never && !zombie_ && loop_ == EventLoop::current() ) {
       timer_ = 0;
       schedule( t );

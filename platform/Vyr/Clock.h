@@ -109,6 +109,10 @@ class EventLoop {
    // The same for target->timerFired(); target must outlive the deadline
    // or cancel it.
    TimerId schedule( Seconds at, TimerTarget * target );
+   // id = schedule( at, target ), with id written before the deadline's
+   // place in the heap is settled: a caller that keeps the id reaches this
+   // by a jump.
+   void scheduleInto( Seconds at, TimerTarget * target, TimerId & id );
    void cancel( TimerId id );
    // Re-arms an armed deadline for at, as cancel and schedule with the same
    // function would (it fires after the deadlines armed for at so far, as
@@ -161,6 +165,8 @@ class EventLoop {
    [[gnu::noinline]] TimerId arm( Seconds at, TimerSlot *& armed );
    [[gnu::noinline]] TimerId armFresh( Seconds at, TimerSlot *& armed );
    [[gnu::noinline]] TimerId siftDownArmed( std::uint32_t pos, TimerId id );
+   [[gnu::noinline]] void siftDownFrom( std::uint32_t pos );
+   [[gnu::noinline]] void scheduleFresh( Seconds at, TimerTarget * target, TimerId & id );
    void slotFree( std::uint32_t slot );
    void heapRemove( std::uint32_t pos );
    void siftUp( std::uint32_t pos );

@@ -80,6 +80,9 @@ PtrInterface::PtrInterface() { ++gLiveObjects; }
 PtrInterface::~PtrInterface() { --gLiveObjects; }
 
 void PtrInterface::notifieeAdd( NotifieeConst * n ) const {
+   // Room for a few at the first: most objects have one to four watchers,
+   // and they join one by one.
+   if ( notifiees_.capacity() == 0 ) notifiees_.reserve( 4 );
    notifiees_.push_back( n );
    interestMask_ |= n->interestMask();
 }
@@ -114,26 +117,25 @@ std::size_t PtrInterface::notifieeCount() const {
                      []( NotifieeConst * n ) { return n != nullptr; } ) );
 }
 
+namespace {
+inline bool wants( NotifieeConst const * n, std::string_view attr, std::uint64_t b ) {
+   return n && ( n->interestMask() & b ) == b && n->hasNotificationActive() && !n->isZombie() &&
+          n->interestedIn( attr, b );
+}
+} // namespace
+
 void PtrInterface::deliver( std::string_view attr, std::uint64_t const b, std::string const & key ) const {
    // The name's bits from the caller, and each watcher's own bits before
-   // its names: most watchers are passed over in a few instructions.
+   // its names (compared in place): most watchers are passed over in a few
+   // instructions.
    if ( notifiees_.size() >= recordedWatchers && unwanted( this, attr, b ) ) return;
-   auto const wants = [ & ]( NotifieeConst * n ) {
-      return n && ( n->interestMask() & b ) == b && n->hasNotificationActive() && !n->isZombie() &&
-             n->interestedIn( attr, b );
-   };
    std::size_t const count = notifiees_.size();
    std::size_t i = 0;
-   while ( i < count && !wants( notifiees_[ i ] ) ) ++i;
+   while ( i < count && !wants( notifiees_[ i ], attr, b ) ) ++i;
    if ( i == count ) {
       // Nobody wants it after all; and when no watcher lists it (its
       // notification on or off), nobody will until the watchers change.
-      if ( count >= recordedWatchers &&
-           std::none_of( notifiees_.begin(), notifiees_.end(), [ & ]( NotifieeConst * n ) {
-              return n && ( n->interestMask() & b ) == b && n->interestedIn( attr, b );
-           } ) ) {
-         unwantedAdd( this, attr, b );
-      }
+      if ( count >= recordedWatchers ) unwantedNoted( attr, b );
       return;
    }
    // Keep ourselves alive while watchers run: one of them may drop the last
@@ -145,27 +147,64 @@ void PtrInterface::deliver( std::string_view attr, std::uint64_t const b, std::s
    }
    ++notifyDepth_;
    notifiees_[ i ]->onAttribute( attr, key );  // the first that wants it, just found
+   // The watchers of the object when delivery began, each if it wants the
+   // change when its turn comes: one that joins meanwhile is not called,
+   // one that leaves is passed over.
    for ( ++i; i < count && i < notifiees_.size(); ++i ) {
-      NotifieeConst * n = notifiees_[ i ];
-      if ( wants( n ) ) n->onAttribute( attr, key );
+      NotifieeConst * const n = notifiees_[ i ];
+      if ( wants( n, attr, b ) ) n->onAttribute( attr, key );
    }
    if ( --notifyDepth_ == 0 && notifieesDirty_ ) {
-      notifiees_.erase( std::remove( notifiees_.begin(), notifiees_.end(), nullptr ),
-                        notifiees_.end() );
+      notifiees_.erase( std::remove( notifiees_.begin(), notifiees_.end(), nullptr ), notifiees_.end() );
       notifieesDirty_ = false;
+   }
+}
+
+void PtrInterface::unwantedNoted( std::string_view attr, std::uint64_t b ) const {
+   if ( std::none_of( notifiees_.begin(), notifiees_.end(), [ & ]( NotifieeConst * n ) {
+           return n && ( n->interestMask() & b ) == b && n->interestedIn( attr, b );
+        } ) ) {
+      unwantedAdd( this, attr, b );
    }
 }
 
 NotifieeConst::~NotifieeConst() { notifierIs( nullptr ); }
 
 void NotifieeConst::attributesOfInterestIs( std::initializer_list< std::string_view > attrs ) {
-   interest_.assign( attrs.begin(), attrs.end() );
-   std::uint64_t m = interest_.empty() ? ~std::uint64_t( 0 ) : 0;
-   for ( std::string_view a : interest_ ) m |= PtrInterface::attrBits( a );
+   auto const count = static_cast< std::uint32_t >( attrs.size() );
+   // The same list again (a machine that states its interest every time it
+   // starts watching): nothing changes, for the notifier neither.
+   if ( count == interestCount_ ) {
+      std::string_view const * const names = interestNames();
+      std::uint32_t i = 0;
+      for ( std::string_view a : attrs ) {
+         std::string_view const n = names[ i ];
+         if ( n.size() != a.size() || ( n.data() != a.data() && !sameShortText( n.data(), a.data(), a.size() ) ) ) {
+            break;
+         }
+         ++i;
+      }
+      if ( i == count ) return;
+   }
+   std::string_view * names = inPlace_;
+   if ( count > inPlaceNames ) {
+      if ( count > moreRoom_ ) {
+         more_.reset( new std::string_view[ count ] );
+         moreRoom_ = count;
+      }
+      names = more_.get();
+   }
+   std::uint64_t m = count == 0 ? ~std::uint64_t( 0 ) : 0;
+   for ( std::string_view a : attrs ) {
+      *names++ = a;
+      m |= PtrInterface::attrBits( a );
+   }
+   interestCount_ = count;
    interestMask_ = m;
    if ( notifier_ ) {
-      notifier_->interestMaskRefresh();
-      unwantedForget( notifier_.ptr() );
+      PtrInterface const * const o = notifier_.ptr();
+      o->interestMaskRefresh();
+      unwantedForget( o );
    }
 }
 

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 #include <string>
+
+#include "Vyr/ShortText.h"
 
 namespace Vyr {
 
@@ -112,6 +115,7 @@ class PtrInterface {
    void interestMaskRefresh() const;
    // b: attrBits( attr ), which every caller has at hand.
    void deliver( std::string_view attr, std::uint64_t b, std::string const & key ) const;
+   [[gnu::noinline]] void unwantedNoted( std::string_view attr, std::uint64_t b ) const;
    // The key of a change that names no entry: a constant of the library, so
    // that it costs no call and no guard. Nothing notifies while the
    // library's statics are made, so it exists before it is read.
@@ -217,21 +221,33 @@ class NotifieeConst {
    }
    // The same with attrBits( attr ) known.
    bool interestedIn( std::string_view attr, std::uint64_t b ) const {
-      if ( interest_.empty() ) return true;
+      if ( interestCount_ == 0 ) return true;
       if ( ( interestMask_ & b ) != b ) return false;
-      for ( std::string_view a : interest_ ) {
-         if ( a == attr ) return true;
+      std::string_view const * const names = interestNames();
+      for ( std::uint32_t i = 0; i < interestCount_; ++i ) {
+         std::string_view const a = names[ i ];
+         if ( a.size() == attr.size() && sameShortText( a.data(), attr.data(), a.size() ) ) return true;
       }
       return false;
    }
    std::uint64_t interestMask() const { return interestMask_; }
 
  private:
+   // The listed names: in place up to inPlaceNames of them (most watchers
+   // list one or two), else in more_ (kept for a later longer list).
+   static constexpr std::uint32_t inPlaceNames = 3;
+   std::string_view const * interestNames() const {
+      return interestCount_ <= inPlaceNames ? inPlace_ : more_.get();
+   }
+
    Ptr< PtrInterface const > notifier_;
    bool zombie_ = false;
    bool notificationActive_ = true;
-   std::vector< std::string_view > interest_;
+   std::uint32_t interestCount_ = 0;
    std::uint64_t interestMask_ = ~std::uint64_t( 0 );
+   std::string_view inPlace_[ inPlaceNames ];
+   std::uint32_t moreRoom_ = 0;
+   std::unique_ptr< std::string_view[] > more_;
 };
 
 } // namespace Vyr
