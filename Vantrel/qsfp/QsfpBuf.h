@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace Moduvar {
 
@@ -31,6 +32,13 @@ inline Pelin::Bytes qsfpBufBytes( Vyr::Ptr< Hal::Buf > const & b ) {
    Pelin::Bytes bytes = b->data();
    if ( b->length() < bytes.size() ) bytes.resize( b->length() );
    return bytes;
+}
+
+// The same bytes where the buffer holds them, without a copy.
+inline std::span< std::uint8_t const > qsfpBufSpan( Vyr::Ptr< Hal::Buf > const & b ) {
+   if ( !b ) return {};
+   auto const & d = b->data();
+   return { d.data(), std::min< std::size_t >( b->length(), d.size() ) };
 }
 
 // The buffer holding exactly these bytes: the rest of it zero, its length

@@ -49,7 +49,7 @@ void QsfpPlusCtrlSm::doProcessDomThresholdData() {
    auto & st = *h_.xcvrStatus;
    VTRACE( tr, 9, "doProcessDomThresholdData {}", name() );
    VTRACE( tr, 9, "{} DOM thresholds data: {:02x}", name(), fmt::join( domThresholdData_->data(), " " ) );
-   auto const v = st.vendorInfo();
+   auto const & v = st.vendorInfo();
    if ( st.mediaTypeCode() == Xcvr::qsfpMediaType40gLr4 && beginsWith( v.vendorName, torlexVendor ) &&
         beginsWith( v.vendorPn, torlexOmniPn ) ) {
       VTRACE( tr, 9, "Mis-programmed TORLEX 40GBASE-OMNI {}, modifying DOM threshold data", name() );
@@ -73,7 +73,7 @@ void QsfpPlusCtrlSm::doUpdateDomThresholdData() {
       st.domThresholdOverriddenIs( false );
    } else {
       block.resize( Xcvr::Sff8436DomThresholdContents::size, 0 );
-      auto const v = st.vendorInfo();
+      auto const & v = st.vendorInfo();
       // Every matching entry is applied, so the last in name order decides.
       // Whether the thresholds are overridden is this evaluation's verdict:
       // a module no entry matches keeps its own thresholds and is not
@@ -102,7 +102,7 @@ std::vector< std::uint8_t > QsfpPlusCtrlSm::maybeUseFallbackThresholdData() cons
    bool any = false;
    for ( auto r : raw ) any = any || Xcvr::fieldNeedsFallbackOverride( r );
    if ( !any || !h_.domFallbackThresholdDir ) return block;
-   auto const v = st.vendorInfo();
+   auto const & v = st.vendorInfo();
    Vyr::Ptr< Xcvr::DomThresholdOverride const > match;
    for ( auto const & [ key, e ] : h_.domFallbackThresholdDir->entities() ) {
       auto o = Vyr::ptrCast< Xcvr::DomThresholdOverride const >( e );

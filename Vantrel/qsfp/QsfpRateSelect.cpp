@@ -112,8 +112,8 @@ void QsfpPlusCtrlSm::doWriteRateSelectAndCdrControl() {
 }
 
 void QsfpPlusCtrlSm::doUpdateCurRateSelectSpeed() {
-   Xcvr::Sff8436RateSelectContents rs( qsfpBufBytes( rateSelect_ ) );
-   Xcvr::Sff8436CdrControlContents cdr( qsfpBufBytes( cdrControl_ ) );
+   Xcvr::Sff8436RateSelectContents rs( qsfpBufSpan( rateSelect_ ) );
+   Xcvr::Sff8436CdrControlContents cdr( qsfpBufSpan( cdrControl_ ) );
    auto const r = rs.rateSelectSpeed();
    Xcvr::SerdesSpeed cur = 0;
    if ( cdr.isValid() && cdr.cdrOn() && ( r == 3 || r == 2 ) ) cur = r;
@@ -129,7 +129,7 @@ bool QsfpPlusCtrlSm::cdrControlCorrectionRequired() const {
    auto const & id = h_.xcvrStatus->sff8436IdEepromContents();
    return Xcvr::isOpticalModule( id ) && id.identifier() == 0x11 && Xcvr::txCdrPresent( id ) &&
           Xcvr::rxCdrPresent( id ) && Xcvr::isCdrControlSupported( id ) &&
-          !Xcvr::Sff8436CdrControlContents( qsfpBufBytes( cdrControl_ ) ).cdrOn();
+          !Xcvr::Sff8436CdrControlContents( qsfpBufSpan( cdrControl_ ) ).cdrOn();
 }
 
 void QsfpPlusCtrlSm::doWrite100gOpticCdrControl() {

@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <array>
 
 namespace Moduvar {
@@ -78,10 +79,11 @@ std::uint8_t getTuningValByType( TuningValue const & cli, TuningValue const & sl
    return tuningValue( cli, slot, moduleDefault, exception, supported, maxCode, policy );
 }
 
-Xcvr::Sff8436TuningPtr getTuningEntry( TuningSources const & s, TuningType t, bool supported, std::uint8_t policy ) {
-   // The three controls the factory makes; the largest code of each from
-   // a control of that type, without making one.
-   if ( t > TuningType::rxOutputAmplitude || !s.status ) return nullptr;
+std::optional< Xcvr::Sff8436Tuning > getTuningEntry( TuningSources const & s, TuningType t, bool supported,
+                                                     std::uint8_t policy ) {
+   // The three controls the factory makes, by value; the largest code of
+   // each from a control of that type.
+   if ( t > TuningType::rxOutputAmplitude || !s.status ) return std::nullopt;
    std::uint8_t const maxCode = Xcvr::Sff8436Tuning( t, {} ).maxValue();
    auto const & st = *s.status;
    // The four lanes' values of each source, each map walked once.
@@ -120,7 +122,7 @@ Xcvr::Sff8436TuningPtr getTuningEntry( TuningSources const & s, TuningType t, bo
    for ( Xcvr::LaneId l = 0; l < lanes; ++l ) {
       e.laneIs( l, tuningValue( cli[ l ], slot[ l ], moduleDefault[ l ], exception[ l ], supported, maxCode, policy ) );
    }
-   return Xcvr::sff8436TuningFactory( t, e );
+   return Xcvr::Sff8436Tuning( t, e );
 }
 
 TuningControls getTuningValues( TuningSources const & s, bool read, bool noOverride, std::size_t * length ) {
@@ -136,10 +138,11 @@ TuningControls getTuningValues( TuningSources const & s, bool read, bool noOverr
    std::uint8_t const policy = Xcvr::XcvrNewStatus::isTorlexModule( s.status->vendorInfo().vendorName )
                                   ? 0
                                   : ( s.config ? s.config->thirdPtyTuningPolicy() : 0 );
+   out.reserve( 3 );
    for ( unsigned t = 0; t < 3; ++t ) {
       if ( !supported[ t ] && !read && !noOverride ) continue;
       auto const type = static_cast< TuningType >( t );
-      out.emplace_back( getTuningEntry( s, type, supported[ t ], policy ),
+      out.emplace_back( *getTuningEntry( s, type, supported[ t ], policy ),
                         TuningParamSerialization::EntrySerializer{ type } );
    }
    if ( length ) *length = out.size() * TuningParamSerialization::EntrySerializer::length;
@@ -170,10 +173,16 @@ bool holdsLanes( M const & m, Xcvr::Sff8436TuningEntry const & e ) {
 
 } // namespace
 
-void processTuningValues( TuningValueKind kind, std::vector< std::uint8_t > const & buf,
+void processTuningValues( TuningValueKind kind, std::span< std::uint8_t const > in,
                           Xcvr::QsfpNewStatus & status ) {
+   // The groups are taken first: what the status's watchers do cannot move
+   // the bytes under the walk.
+   std::array< std::uint8_t, 12 > groups{};
+   std::size_t const n = std::min( in.size(), groups.size() );
+   std::copy_n( in.begin(), n, groups.begin() );
+   std::span< std::uint8_t const > const buf( groups.data(), n );
    for ( std::size_t g = 0; g < 3 && ( g + 1 ) * 4 <= buf.size(); ++g ) {
-      auto e = TuningParamSerialization::deserializeGroup( std::span( buf.data() + g * 4, 4 ) );
+      auto e = TuningParamSerialization::deserializeGroup( buf.subspan( g * 4, 4 ) );
       if ( !e ) continue;
       bool const dflt = kind == TuningValueKind::moduleDefault;
       bool held = false;
@@ -316,20 +325,21 @@ void QsfpSignalTuning::doMaybeUpdateSignalConditioning( Hardware::UbokRequest & 
    // Sized for four bytes a control and the final page byte; the entries
    // are laid out and then stored as its contents.
    auto & buf = *signalConditioningValuesIs( static_cast< std::uint32_t >( controls.size() * 4 + 1 ) );
-   Pelin::Bytes bytes;
+   auto & bytes = bytes_;
+   bytes.clear();
    bytes.reserve( buf.size() );
    readOps_.clear();
+   if ( read ) readOps_.reserve( controls.size() * 2 );
    std::uint8_t page = pageSelectZero;
    for ( auto const & [ tuning, serializer ] : controls ) {
-      if ( !tuning ) continue;
-      bytes.push_back( tuning->page() );
-      if ( tuning->page() != page ) {
-         r.makeWriteOp( addrA0( pageSelectAddr ), tuning->page() );
-         page = tuning->page();
+      bytes.push_back( tuning.page() );
+      if ( tuning.page() != page ) {
+         r.makeWriteOp( addrA0( pageSelectAddr ), tuning.page() );
+         page = tuning.page();
       }
-      serializer.serialize( *tuning, bytes );
+      serializer.serialize( tuning, bytes );
       for ( std::size_t i = 0; i < 2; ++i ) {
-         auto const reg = static_cast< std::uint8_t >( tuning->offset() + i );
+         auto const reg = static_cast< std::uint8_t >( tuning.offset() + i );
          std::size_t const pos = bytes.size() - 2 + i;
          if ( read ) {
             readOps_.emplace_back( r.makeReadOp( addrA0( reg ), 1 ), pos );
@@ -346,11 +356,11 @@ void QsfpSignalTuning::doMaybeUpdateSignalConditioning( Hardware::UbokRequest & 
 void QsfpSignalTuning::collectReads( Hardware::UbokRequest const & r ) {
    // The bytes read go into a copy of the buffer's contents (the positions
    // in use lie within them), stored back at once.
-   Pelin::Bytes bytes;
+   auto & bytes = bytes_;
    bool read = false;
    for ( auto const & [ op, pos ] : readOps_ ) {
       if ( buf_ && op < r.ops().size() && !r.ops()[ op ].data.empty() && pos < buf_->length() ) {
-         if ( !read ) bytes = buf_->data();
+         if ( !read ) bytes.assign( buf_->data().begin(), buf_->data().end() );
          read = true;
          bytes[ pos ] = r.ops()[ op ].data[ 0 ];
       }

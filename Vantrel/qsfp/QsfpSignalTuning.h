@@ -72,10 +72,11 @@ struct TuningSources {
 std::uint8_t getTuningValByType( Xcvr::TuningValue const & cli, Xcvr::TuningValue const & slot,
                                  std::uint8_t moduleDefault, Xcvr::TuningValue const & exception,
                                  bool supported, std::uint8_t maxCode, std::uint8_t policy );
-// The packed codes of lanes 0-3 for one control; null for a type above 2.
-Xcvr::Sff8436TuningPtr getTuningEntry( TuningSources const & s, Xcvr::TuningType t, bool supported,
-                                       std::uint8_t policy );
-using TuningControls = std::vector< std::pair< Xcvr::Sff8436TuningPtr, TuningParamSerialization::EntrySerializer > >;
+// The packed codes of lanes 0-3 for one control; none for a type above 2.
+std::optional< Xcvr::Sff8436Tuning > getTuningEntry( TuningSources const & s, Xcvr::TuningType t, bool supported,
+                                                     std::uint8_t policy );
+using TuningControls =
+   std::vector< std::pair< Xcvr::Sff8436Tuning, TuningParamSerialization::EntrySerializer > >;
 // The controls of one request, in type order; empty for a module that is not
 // a QSFP28 or not an optical module. *length: 3 per control.
 TuningControls getTuningValues( TuningSources const & s, bool read, bool noOverride, std::size_t * length );
@@ -85,7 +86,7 @@ bool isQsfp100gKvrCwdm4( Xcvr::QsfpNewStatus const & status );
 enum class TuningValueKind { moduleDefault, current };
 // Publishes the codes of every group of the buffer into the status's default
 // or current values, lane 0 from the high nibble of the first byte.
-void processTuningValues( TuningValueKind kind, std::vector< std::uint8_t > const & buf,
+void processTuningValues( TuningValueKind kind, std::span< std::uint8_t const > buf,
                           Xcvr::QsfpNewStatus & status );
 
 class QsfpSignalTuning {
@@ -138,6 +139,9 @@ class QsfpSignalTuning {
    bool pendingTuningExceptionUpdate_ = false;
    Vyr::Ptr< Hal::Buf > buf_;
    std::vector< std::pair< std::size_t, std::size_t > > readOps_;  // request op, buffer position
+   // Where a request's entries, and the bytes its reads bring, are laid out
+   // before they go into the buffer.
+   Pelin::Bytes bytes_;
    // The lanes' comparison of what was written last with the command line:
    // its verdict stands while the command line is the same, unchanged, the
    // records of what was written are as they were (records counts their

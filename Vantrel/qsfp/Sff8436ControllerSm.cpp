@@ -102,6 +102,13 @@ class ConfigRtReactor
 
 std::string cleaned( std::string const & s ) { return cleanupString( s.c_str() ); }
 
+// The tuning-exception toggle as it stands (tests switch it at run time):
+// looked up each time, under names made once.
+bool qsfpTuningExceptionToggle() {
+   static std::string const name = "QsfpTuningException", file = "Xcvr.json";
+   return Xcvr::getToggleState( name, file, true );
+}
+
 // The "SmbusErrLogs" toggle, read once per process.
 bool toggleSmbusErrLogsEnabled() {
    static bool const on = Xcvr::getToggleState( "SmbusErrLogs", "Xcvr.json", true );
@@ -321,7 +328,7 @@ void QsfpPlusCtrlSm::handleInitialized() {
    }
    qsfpTxDisableCtrlSmIs();
    qsfpResetCtrlSmIs();
-   if ( Xcvr::getToggleState( "QsfpTuningException", "Xcvr.json", true ) ) {
+   if ( qsfpTuningExceptionToggle() ) {
       tuningExceptionStatusIs();
       xcvrTuningExceptionSmIs();
    }
@@ -494,6 +501,12 @@ std::vector< std::uint8_t > QsfpPlusCtrlSm::result( std::size_t op ) const {
    if ( op >= ops.size() ) return {};
    auto const & d = ops[ op ].data;
    return std::vector< std::uint8_t >( d.begin(), d.end() );
+}
+
+Pelin::Bytes const & QsfpPlusCtrlSm::opData( std::size_t op ) const {
+   static Pelin::Bytes const none;
+   auto const & ops = h_.smbusRequest->ops();
+   return op < ops.size() ? ops[ op ].data : none;
 }
 
 void QsfpPlusCtrlSm::readInto( Hal::Buf & b, std::size_t op ) const {
@@ -849,12 +862,12 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
          VTRACE( tr, 1, "{} adapter type read out of reset; read again in reset", name() );
          break;
       }
-      qsfpBufFill( *swizzlerTypeDataIs( 4 ), result( ops_.byte ) );
+      qsfpBufFill( *swizzlerTypeDataIs( 4 ), opData( ops_.byte ) );
       VTRACE( tr, 1, "Deasserting reset before starting swizzler sm on interface {}", name() );
       h_.configRt->resetIs( false );
       break;
     case S::readingTxDisable: {
-      bool const read = !result( ops_.byte ).empty();
+      bool const read = !opData( ops_.byte ).empty();
       if ( read ) readInto( *eepromByte_, ops_.byte );
       std::uint8_t map = read ? eepromByte_->at( 0 ) : 0x0F;
       VTRACE( tr, 7, "{} recovered laneMap 0x{:02x}", name(), map );
@@ -923,10 +936,10 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
     case S::readingDomThresholds:
     case S::readingDomThresholdsWritable: {
       readInto( *domThresholdData_, ops_.page );
-      auto page = domThresholdData_->data();
-      page.resize( 128, 0 );
+      scratch_.assign( domThresholdData_->data().begin(), domThresholdData_->data().end() );
+      scratch_.resize( 128, 0 );
       h_.xcvrStatus->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage03 ),
-                                         page );
+                                         scratch_ );
       if ( defaultTuningReadWanted() ) doProcessDomDefaultTuningValues();
       doProcessDomThresholdData();
       bool const writable = ctrlState() == S::readingDomThresholdsWritable;
@@ -991,7 +1004,8 @@ void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
    readInto( *enhancedOptions_, ops_.enhancedOptions );
    readInto( *powerClass8Buf_, ops_.power107 );
    // Bytes 129, 131, 142 and 192 at positions 0 to 3; position 4 stays zero.
-   std::vector< std::uint8_t > first( firstReadBuf_->size(), 0 );
+   auto & first = scratch_;
+   first.assign( firstReadBuf_->size(), 0 );
    auto put = [ this, &first ]( std::size_t pos, std::size_t op ) {
       auto const & ops = h_.smbusRequest->ops();
       if ( op < ops.size() && !ops[ op ].data.empty() ) first[ pos ] = ops[ op ].data[ 0 ];
@@ -1115,9 +1129,9 @@ void QsfpPlusCtrlSm::completeIdEeprom() {
    }
    readInto( *eepromPage_, ops_.page );
    st.idEepromContentsIs( static_cast< std::uint8_t >( up ), eepromPage_->data() );
-   qsfpBufFill( *rateSelect_, result( ops_.rateSelect ) );
-   qsfpBufFill( *cdrControl_, result( ops_.cdrControl ) );
-   qsfpBufFill( *cableConfiguration_, result( ops_.cableConfiguration ) );
+   qsfpBufFill( *rateSelect_, opData( ops_.rateSelect ) );
+   qsfpBufFill( *cdrControl_, opData( ops_.cdrControl ) );
+   qsfpBufFill( *cableConfiguration_, opData( ops_.cableConfiguration ) );
    doUpdateCurRateSelectSpeed();
    doUpdateCableConfiguration();
    VTRACE( tr, 7, "{} Qsfp page 0 upper:size={}", name(), eepromPage_->size() );
@@ -1242,7 +1256,7 @@ void QsfpPlusCtrlSm::completeStatusPoll() {
       readInto( *domData_, ops_.dom );
       doProcessDomData();
       tuning_.collectReads( *h_.smbusRequest );
-      processTuningValues( TuningValueKind::current, qsfpBufBytes( tuning_.signalConditioningValues() ), *h_.xcvrStatus );
+      processTuningValues( TuningValueKind::current, qsfpBufSpan( tuning_.signalConditioningValues() ), *h_.xcvrStatus );
    }
    if ( enhancedDomSupported() && enhancedDomReadRequested() ) {
       enhancedDomReadRequestedIs( false );
@@ -1722,7 +1736,7 @@ void QsfpPlusCtrlSm::doProcessDomDefaultTuningValues() {
    VTRACE( tr, 9, "Processing module default tuning value of {}", name() );
    auto & st = *h_.xcvrStatus;
    tuning_.collectReads( *h_.smbusRequest );
-   processTuningValues( TuningValueKind::moduleDefault, qsfpBufBytes( tuning_.signalConditioningValues() ), st );
+   processTuningValues( TuningValueKind::moduleDefault, qsfpBufSpan( tuning_.signalConditioningValues() ), st );
    auto const & id = st.sff8436IdEepromContents();
    Xcvr::TuningParamCapabilities caps;
    caps.rxAmplitudeSupported = Xcvr::rxOutputAmplitudeSupported( id );
@@ -1785,7 +1799,7 @@ void QsfpPlusCtrlSm::handleTuningExceptionsChange() {
 // 100G CWDM4 modules keep their own TX input equalization.
 void QsfpPlusCtrlSm::doMaybeUpdateTuningExceptions() {
    auto & st = *h_.xcvrStatus;
-   if ( Xcvr::getToggleState( "QsfpTuningException", "Xcvr.json", true ) ) {
+   if ( qsfpTuningExceptionToggle() ) {
       auto status = tuningExceptionStatus();
       if ( !status ) return;
       auto const p = status->laneTuningParameter();

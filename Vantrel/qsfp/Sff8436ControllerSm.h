@@ -507,6 +507,9 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    std::size_t readOp( std::uint8_t offset, std::uint32_t len );
    void writeOp( std::uint8_t offset, std::uint8_t value );
    std::vector< std::uint8_t > result( std::size_t op ) const;
+   // The bytes operation op returned, where the request holds them (none
+   // for an operation it does not have).
+   Pelin::Bytes const & opData( std::size_t op ) const;
    // The bytes read operation op returned, copied into b from its start; what
    // the operation did not return reads as zero.
    void readInto( Hal::Buf & b, std::size_t op ) const;
@@ -620,6 +623,9 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    // and page 03h bytes 242-245.
    QSFP_READ_BUFS( QSFP_READ_BUF_MEMBER )
    QSFP_SIZED_ON_USE_BUFS( QSFP_READ_BUF_MEMBER )
+   // Room to lay bytes out in before they go into a buffer or the status,
+   // kept so that each use does not make its own.
+   Pelin::Bytes scratch_;
    struct Reads {
       std::size_t moduleInfo = 0, enhancedOptions = 0, ext129 = 0, power107 = 0, comp131 = 0,
                   len142 = 0, ext192 = 0, page = 0, byte = 0, status = 0, dom = 0, enhancedDom = 0,

@@ -46,8 +46,8 @@ XcvrTuningExceptionSm::XcvrTuningExceptionSm( std::string const & modelName, Xcv
                                               Vyr::Ptr< Xcvr::TuningExceptionData const > const & data,
                                               Vyr::Ptr< Xcvr::XcvrNewStatus const > const & xcvrStatus,
                                               Vyr::Ptr< Xcvr::TuningExceptionStatus > const & status )
-      : modelName_( modelName ), slotType_( slotType ), data_( data ), xcvrStatus_( xcvrStatus ),
-        status_( status ) {
+      : modelName_( modelName ), slotType_( slotType ), slotTypeText_( toString( slotType ) ), data_( data ),
+        xcvrStatus_( xcvrStatus ), status_( status ) {
    if ( data_ ) vyrData_ = std::make_unique< VyrTuningExceptionData >( data_, this );
    if ( xcvrStatus_ ) vyrXcvrStatus_ = std::make_unique< VyrXcvrStatus >( xcvrStatus_, this );
    checkAndUpdateMatch();
@@ -78,9 +78,9 @@ bool XcvrTuningExceptionSm::prefixRegexMatch( std::string const & value,
 bool XcvrTuningExceptionSm::matchesTuningException(
    Vyr::Ptr< Xcvr::TuningExceptionEntry const > const & rule ) const {
    if ( !rule || !xcvrStatus_ ) return false;
-   auto const v = xcvrStatus_->vendorInfo();
+   auto const & v = xcvrStatus_->vendorInfo();
    using F = Xcvr::TuningExceptionField;
-   std::string const slotType( toString( slotType_ ) );
+   std::string const & slotType = slotTypeText_;
    // All six are evaluated, as the rule's trace shows each.
    bool const name = prefixRegexMatch( v.vendorName, rule->pattern( F::vendorName ) );
    bool const pn = prefixRegexMatch( v.vendorPn, rule->pattern( F::vendorPn ) );

@@ -48,6 +48,8 @@ class XcvrTuningExceptionSm : public Vyr::PtrInterface {
    class VyrXcvrStatus;
    std::string modelName_;
    Xcvr::XcvrType slotType_;
+   // The slot type as the rules' pattern matches it, made once.
+   std::string slotTypeText_;
    Vyr::Ptr< Xcvr::TuningExceptionData const > data_;
    Vyr::Ptr< Xcvr::XcvrNewStatus const > xcvrStatus_;
    Vyr::Ptr< Xcvr::TuningExceptionStatus > status_;

@@ -97,6 +97,21 @@ VendorInfo Sff8436IdEepromContents::vendorInfo() const {
    return v;
 }
 
+bool Sff8436IdEepromContents::describesVendor( VendorInfo const & v ) const {
+   Page const * p = page( Sff8436PageId::upperPage00 );
+   // The text( offset, len ) of each field against the field.
+   auto const same = [ p ]( std::string const & s, unsigned offset, unsigned len ) {
+      if ( s.size() != len ) return false;
+      for ( unsigned i = 0; i < len; ++i ) {
+         std::uint8_t const b = p ? ( *p )[ ( offset + i ) & 0x7f ] : 0;
+         if ( static_cast< std::uint8_t >( s[ i ] ) != b ) return false;
+      }
+      return true;
+   };
+   return same( v.vendorName, 148, 16 ) && same( v.vendorPn, 168, 16 ) && same( v.vendorRev, 184, 2 ) &&
+          same( v.vendorSn, 196, 16 ) && same( v.dateCode, 212, 8 );
+}
+
 unsigned Sff8436IdEepromContents::powerClass() const {
    std::uint8_t ext = extendedIdentifier();
    if ( ext & 0x20 ) return 8;

@@ -73,7 +73,10 @@ class Sff8436ModuleInfoContents {
  public:
    static constexpr std::size_t size = 7;
    Sff8436ModuleInfoContents() = default;
-   explicit Sff8436ModuleInfoContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   // Bytes beyond the seventh are not kept; missing ones read as 0.
+   explicit Sff8436ModuleInfoContents( std::vector< std::uint8_t > const & b ) {
+      std::copy_n( b.begin(), std::min( b.size(), size ), b_.begin() );
+   }
    std::uint8_t identifier0() const { return at( 0 ); }
    std::uint8_t revision() const { return at( 1 ); }
    std::uint8_t statusByte() const { return at( 2 ); }
@@ -84,7 +87,7 @@ class Sff8436ModuleInfoContents {
 
  private:
    std::uint8_t at( std::size_t i ) const { return i < b_.size() ? b_[ i ] : 0; }
-   std::vector< std::uint8_t > b_;
+   std::array< std::uint8_t, size > b_{};
 };
 
 // Upper page 00h byte 221.
@@ -150,6 +153,8 @@ class Sff8436IdEepromContents {
    // power measured as average (else OMA), bit 2 transmit power measured.
    std::uint8_t diagnosticMonitoringType() const { return byte( 220 ); }
    VendorInfo vendorInfo() const;
+   // vendorInfo() would give v: compared where the bytes lie, no text made.
+   bool describesVendor( VendorInfo const & v ) const;
    Sff8436EnhancedOptions enhancedOptions() const { return Sff8436EnhancedOptions( byte( 221 ) ); }
    // The power class (1-8) byte 129 declares, and the power it allows.
    unsigned powerClass() const;

@@ -9,7 +9,7 @@ std::uint8_t spread( std::uint8_t code ) {
 }
 } // namespace
 
-Sff8436RateSelectContents::Sff8436RateSelectContents( std::vector< std::uint8_t > const & b )
+Sff8436RateSelectContents::Sff8436RateSelectContents( std::span< std::uint8_t const > b )
       : rx_( b.size() > 0 ? b[ 0 ] : 0 ), tx_( b.size() > 1 ? b[ 1 ] : 0 ) {}
 
 SerdesSpeed Sff8436RateSelectContents::rateSelectSpeed() const {

@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Xcvr {
@@ -42,7 +43,9 @@ class Sff8436RateSelectContents {
  public:
    static constexpr std::size_t size = 2;
    Sff8436RateSelectContents() = default;
-   explicit Sff8436RateSelectContents( std::vector< std::uint8_t > const & b );
+   explicit Sff8436RateSelectContents( std::vector< std::uint8_t > const & b )
+         : Sff8436RateSelectContents( std::span< std::uint8_t const >( b ) ) {}
+   explicit Sff8436RateSelectContents( std::span< std::uint8_t const > b );
    // The rate of every lane, or 0 when they differ or are not a rate.
    SerdesSpeed rateSelectSpeed() const;
    void rateSelectSpeedIs( SerdesSpeed s );
@@ -59,6 +62,8 @@ class Sff8436CdrControlContents {
    static constexpr std::uint8_t allOn = 0xFF;
    Sff8436CdrControlContents() = default;
    explicit Sff8436CdrControlContents( std::vector< std::uint8_t > const & b )
+         : Sff8436CdrControlContents( std::span< std::uint8_t const >( b ) ) {}
+   explicit Sff8436CdrControlContents( std::span< std::uint8_t const > b )
          : v_( b.empty() ? 0 : b[ 0 ] ), valid_( !b.empty() && ( v_ == 0 || v_ == allOn ) ) {}
    bool isValid() const { return valid_; }
    bool cdrOn() const { return valid_ && v_ == allOn; }

@@ -7,7 +7,8 @@ namespace {
 // Only upper page 00h says what the detectors publish; a notification
 // without a page replaced the contents whole.
 bool touchesUpperPage00( std::string const & key ) {
-   return key.empty() || key == std::to_string( static_cast< unsigned >( Sff8436PageId::upperPage00 ) );
+   static std::string const upperPage00 = std::to_string( static_cast< unsigned >( Sff8436PageId::upperPage00 ) );
+   return key.empty() || key == upperPage00;
 }
 
 } // namespace
@@ -82,7 +83,15 @@ Vyr::Ptr< QsfpVendorInfoSm > QsfpVendorInfoSm::QsfpVendorInfoSmIs( Vyr::Ptr< Qsf
 void QsfpVendorInfoSm::update() {
    if ( !status_ ) return;
    auto const & c = status_->sff8436IdEepromContents();
-   status_->vendorInfoIs( c.hasPage( Sff8436PageId::upperPage00 ) ? c.vendorInfo() : VendorInfo{} );
+   if ( !c.hasPage( Sff8436PageId::upperPage00 ) ) {
+      status_->vendorInfoIs( VendorInfo{} );
+      return;
+   }
+   // Already published as the bytes say (a notification of the page that
+   // left the vendor fields as they were): setting it again would change
+   // nothing, so nothing is decoded.
+   if ( c.describesVendor( status_->vendorInfo() ) ) return;
+   status_->vendorInfoIs( c.vendorInfo() );
 }
 
 Vyr::Ptr< QsfpDomCapabilitiesSm >

@@ -656,12 +656,15 @@ struct Sff8436PerformanceMonitoring {
 // capabilities (Sff8436Detectors.h). Monitor values: temperature (degrees C), voltage
 // (V), per lane receive and transmit power (mW) and transmit bias (mA), from
 // the raw monitor bytes 22-57 handed to domRegisterDataIs.
+// The per-lane tuning collections hold one entry a lane of four: each is
+// one array, not a tree node per lane.
+inline constexpr Vyr::FieldOpts qsfpPackedLanes = Vyr::packedFor( 4 );
 #define QSFP_STATUS_FIELDS( A, P, C, E, O )                                       \
    A( std::string, qsfpSlotCapabilities, "" )                                     \
    A( bool, defaultTuningValuesRead, false )                                      \
-   C( LaneId, std::uint8_t, defaultTxInputEqualization )                          \
-   C( LaneId, std::uint8_t, defaultRxOutputPreEmphasis )                          \
-   C( LaneId, std::uint8_t, defaultRxOutputAmplitude )                            \
+   C( LaneId, std::uint8_t, defaultTxInputEqualization, qsfpPackedLanes )         \
+   C( LaneId, std::uint8_t, defaultRxOutputPreEmphasis, qsfpPackedLanes )         \
+   C( LaneId, std::uint8_t, defaultRxOutputAmplitude, qsfpPackedLanes )           \
    A( bool, initComplete, false )                                                 \
    A( std::uint8_t, idEeprom8636Revision, 0 )                                     \
    A( std::uint32_t, presenceChanges, 0 )                                         \
@@ -689,12 +692,12 @@ struct Sff8436PerformanceMonitoring {
    A( bool, performanceMonitoringEnabled, false )                                 \
    C( std::uint8_t, Sff8436EnhancedDomInfo, enhancedDomInfo )                     \
    C( std::uint32_t, std::uint8_t, enhancedDomMapping )                           \
-   C( LaneId, TuningValue, txInputEqualizationException )                         \
-   C( LaneId, TuningValue, rxOutputPreEmphasisException )                         \
-   C( LaneId, TuningValue, rxOutputAmplitudeException )                           \
-   C( LaneId, std::uint8_t, curTxInputEqualization )                              \
-   C( LaneId, std::uint8_t, curRxOutputPreEmphasis )                              \
-   C( LaneId, std::uint8_t, curRxOutputAmplitude )                                \
+   C( LaneId, TuningValue, txInputEqualizationException, qsfpPackedLanes )        \
+   C( LaneId, TuningValue, rxOutputPreEmphasisException, qsfpPackedLanes )        \
+   C( LaneId, TuningValue, rxOutputAmplitudeException, qsfpPackedLanes )          \
+   C( LaneId, std::uint8_t, curTxInputEqualization, qsfpPackedLanes )             \
+   C( LaneId, std::uint8_t, curRxOutputPreEmphasis, qsfpPackedLanes )             \
+   C( LaneId, std::uint8_t, curRxOutputAmplitude, qsfpPackedLanes )               \
    A( std::uint8_t, cableConfigurationData, 0 )                                   \
    A( bool, goodSignalResetCompleted, false )                                     \
    A( bool, tindleConnectorMode, false )                                          \

@@ -82,6 +82,12 @@ std::map< Xcvr::LaneId, std::uint8_t > lanes( std::initializer_list<
    return l;
 }
 
+// A status's lane collection as a map, to compare with lanes().
+template< class M >
+std::map< Xcvr::LaneId, std::uint8_t > asMap( M const & m ) {
+   return { m.begin(), m.end() };
+}
+
 struct Case {
    char const * name;
    std::optional< std::string > document;  // nothing: no file kept
@@ -132,9 +138,9 @@ INSTANTIATE_TEST_SUITE_P( KeptState, KeptStateDocuments, ::testing::Values(
          caps.rxAmplitudeSupported = true;
          caps.txInputEqualizationSupported = true;
          EXPECT_EQ( t.qsfp->xcvrTuningParamCapabilities(), caps );
-         EXPECT_EQ( t.qsfp->defaultTxInputEqualizationMap(), lanes( { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 4 } } ) );
-         EXPECT_EQ( t.qsfp->defaultRxOutputPreEmphasisMap(), lanes( { { 0, 5 } } ) );
-         EXPECT_EQ( t.qsfp->defaultRxOutputAmplitudeMap(), lanes( { { 0, 0 }, { 1, 255 } } ) );
+         EXPECT_EQ( asMap( t.qsfp->defaultTxInputEqualizationMap() ), lanes( { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 4 } } ) );
+         EXPECT_EQ( asMap( t.qsfp->defaultRxOutputPreEmphasisMap() ), lanes( { { 0, 5 } } ) );
+         EXPECT_EQ( asMap( t.qsfp->defaultRxOutputAmplitudeMap() ), lanes( { { 0, 0 }, { 1, 255 } } ) );
          EXPECT_TRUE( t.qsfp->qsa28() );
          // QSFP members of a CMIS slot land in its nested QSFP status.
          auto nested = t.cmis->qsfpStatus();
@@ -161,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P( KeptState, KeptStateDocuments, ::testing::Values(
          EXPECT_EQ( t.cmis->defaultCmisTuningParamValue( 4 ), tuning( false, 0, 0, 0, 2 ) );
          EXPECT_FALSE( t.qsfp->defaultTuningValuesRead() );
          EXPECT_EQ( t.qsfp->xcvrTuningParamCapabilities(), Xcvr::TuningParamCapabilities() );
-         EXPECT_EQ( t.qsfp->defaultTxInputEqualizationMap(), lanes( { { 0, 1 }, { 3, 4 } } ) );
+         EXPECT_EQ( asMap( t.qsfp->defaultTxInputEqualizationMap() ), lanes( { { 0, 1 }, { 3, 4 } } ) );
          EXPECT_TRUE( t.qsfp->defaultRxOutputPreEmphasisMap().empty() );
          EXPECT_TRUE( t.qsfp->defaultRxOutputAmplitudeMap().empty() );
          EXPECT_FALSE( t.qsfp->qsa28() );
@@ -187,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P( KeptState, KeptStateDocuments, ::testing::Values(
          EXPECT_EQ( t.cmis->defaultCmisTuningParamValue( 7 ).value(), tuning( false, 7, 0, 0, 0 ) );
          EXPECT_EQ( t.qsfp->xcvrTuningParamCapabilities(), Xcvr::TuningParamCapabilities() );
          // 300 is refused, not stored as its low 8 bits (44).
-         EXPECT_EQ( t.qsfp->defaultTxInputEqualizationMap(), lanes( { { 2, 7 } } ) );
+         EXPECT_EQ( asMap( t.qsfp->defaultTxInputEqualizationMap() ), lanes( { { 2, 7 } } ) );
          EXPECT_TRUE( traced( "lane ID: 0, txInputEqualization: 300 is not an integer 0..255" ) );
          EXPECT_TRUE( traced( "lane key \"256\" is not a lane 0..255" ) );
       } },
@@ -262,7 +268,7 @@ TEST_F( KeptState, RestoreOverwritesOnlyWhatTheDocumentNames ) {
    qsfp->defaultTxInputEqualizationIs( 5, 9 );
    keep( R"({ "defaultTxInputEqualization": { "Ethernet1": [ 1, 2 ] } })" );
    EXPECT_EQ( RelluPStore::restoreKeptState( dir ), KeptStateOutcome::restored );
-   EXPECT_EQ( qsfp->defaultTxInputEqualizationMap(), lanes( { { 0, 1 }, { 1, 2 }, { 5, 9 } } ) );
+   EXPECT_EQ( asMap( qsfp->defaultTxInputEqualizationMap() ), lanes( { { 0, 1 }, { 1, 2 }, { 5, 9 } } ) );
    // The restorer keeps nothing alive once the restore is over.
    EXPECT_EQ( dir->references(), 1 );
 }

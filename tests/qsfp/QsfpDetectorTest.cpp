@@ -114,6 +114,44 @@ TEST( QsfpDetector, SwitchedOffItIsQuietAndMadeLateItDescribesAtOnce ) {
    EXPECT_EQ( st->vendorInfo().vendorPn, "Q28-100G-SR4    " );
 }
 
+// Each notification of upper page 00h leaves the status's vendor
+// information as the page's bytes give it: put back when someone else set
+// it since, followed when a vendor byte changed, and left alone (no
+// notification of it) when it already is what the bytes say.
+TEST( QsfpDetector, VendorInfoFollowsThePageAtEveryNotification ) {
+   auto st = Vyr::make< Xcvr::QsfpNewStatus >( "Ethernet1" );
+   auto vendor = Xcvr::QsfpVendorInfoSm::QsfpVendorInfoSmIs( st );
+   auto const up = static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage00 );
+   auto page = upperPage00( sr4 );
+   st->idEepromContentsIs( up, page );
+   auto const decoded = st->sff8436IdEepromContents().vendorInfo();
+   ASSERT_EQ( st->vendorInfo(), decoded );
+   unsigned changes = 0;
+   struct Counter : Vyr::NotifieeConst {
+      unsigned * n;
+      void onAttribute( std::string_view attr, std::string const & ) override {
+         if ( attr == Xcvr::QsfpNewStatus::Attr::vendorInfo ) ++*n;
+      }
+   } counter;
+   counter.n = &changes;
+   counter.notifierIs( st.ptr() );
+   st->idEepromContentsIs( up, page );
+   EXPECT_EQ( changes, 0u );
+   // Overwritten elsewhere: the next notification puts the decoded one back.
+   Xcvr::VendorInfo other = decoded;
+   other.vendorSn = "ELSEWHERE";
+   st->vendorInfoIs( other );
+   st->actualIdEepromContentsIs( st->sff8436IdEepromContents() );
+   EXPECT_EQ( st->vendorInfo(), decoded );
+   // A serial-number byte changed in the page: followed.
+   page[ 196 - 128 ] ^= 0x01;
+   st->idEepromContentsIs( up, page );
+   EXPECT_EQ( st->vendorInfo(), st->sff8436IdEepromContents().vendorInfo() );
+   EXPECT_NE( st->vendorInfo().vendorSn, decoded.vendorSn );
+   EXPECT_EQ( changes, 3u );
+   counter.notifierIs( nullptr );
+}
+
 class QsfpNoPoll : public QsfpSlotTest {
  protected:
    VantrelHost::Host & startWith( std::string const & image ) { return startSlot( qsfpSlot( image ) ); }

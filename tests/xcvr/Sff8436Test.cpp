@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -55,9 +56,45 @@ TEST( Sff8436, EveryRealQsfpCaptureDecodesAsTheIndexSays ) {
       EXPECT_EQ( v.vendorPn, r.model );
       EXPECT_EQ( v.vendorSn, r.serial );
       EXPECT_EQ( v.vendorRev.size(), 2u );
+      EXPECT_TRUE( c.describesVendor( v ) );
       EXPECT_EQ( sff8436MediaType( c ), r.moduleType );
    }
    EXPECT_EQ( good, rows.size() - 2 );
+}
+
+// describesVendor holds exactly when vendorInfo() gives the same fields:
+// one byte of any field, a field one character short or a NUL turned
+// into a space makes it false; without upper page 00h only the all-NUL
+// fields of their full widths match.
+TEST( Sff8436, DescribesVendorExactlyAsTheDecodedFields ) {
+   std::string err;
+   auto img = Sim::ModuleImage::load( dbDir + "34-finisar-corp-ftlc9551repm.hex", &err );
+   ASSERT_TRUE( img ) << err;
+   auto const c = contentsOf( *img );
+   auto const v = c.vendorInfo();
+   ASSERT_TRUE( c.describesVendor( v ) );
+   struct Case {
+      char const * name;
+      std::function< void( VendorInfo & ) > change;
+   };
+   Case const cases[] = {
+      { "name first byte", []( VendorInfo & x ) { x.vendorName[ 0 ] ^= 1; } },
+      { "pn last byte", []( VendorInfo & x ) { x.vendorPn.back() ^= 1; } },
+      { "rev short", []( VendorInfo & x ) { x.vendorRev.pop_back(); } },
+      { "sn long", []( VendorInfo & x ) { x.vendorSn += ' '; } },
+      { "date byte", []( VendorInfo & x ) { x.dateCode[ 3 ] ^= 0x40; } },
+      { "empty", []( VendorInfo & x ) { x = VendorInfo{}; } },
+   };
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( k.name );
+      VendorInfo x = v;
+      k.change( x );
+      EXPECT_FALSE( c.describesVendor( x ) );
+   }
+   Sff8436IdEepromContents none;
+   EXPECT_TRUE( none.describesVendor( none.vendorInfo() ) );
+   EXPECT_FALSE( none.describesVendor( VendorInfo{} ) );
+   EXPECT_FALSE( none.describesVendor( v ) );
 }
 
 // The media type of a module is what its compliance codes name; a QSFP+
