@@ -59,9 +59,16 @@ double decodeEnhancedDomValue( Xcvr::CmisEepromParser const & parser,
       c.paramType = config.paramType;
       return parser.decodeVdmParam( c );
    }
-   auto const bytes = parser.regBytes( config.regAddr() );
-   if ( !bytes || bytes->size() != 2 ) return nan;
-   auto const raw = static_cast< std::uint16_t >( ( *bytes )[ 0 ] << 8 | ( *bytes )[ 1 ] );
+   // Two bytes of one half of the memory map, read where the store keeps
+   // them (a value is decoded every poll: no copy of the bytes is made).
+   auto const a = config.regAddr();
+   if ( a.size() != 2 || a.addr() == 127 || a.addr() > 254 ) return nan;
+   auto const offset = static_cast< std::uint8_t >( a.addr() );
+   auto const hi = parser.reg8( a.bank(), a.page(), offset );
+   if ( !hi ) return nan;
+   auto const lo = parser.reg8( a.bank(), a.page(), static_cast< std::uint8_t >( offset + 1 ) );
+   if ( !lo ) return nan;
+   auto const raw = static_cast< std::uint16_t >( *hi << 8 | *lo );
    return parser.decodeVdmParamValue16b( config.paramType, raw );
 }
 
@@ -291,11 +298,17 @@ void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
    auto const parse = [ & ]( auto const & configs ) {
       for ( auto const & [ key, config ] : configs ) {
          if ( !isDecodedType( config.paramType ) ) continue;
-         Xcvr::CmisEnhancedDomInfo info = dom.domInfo( key ).value_or( Xcvr::CmisEnhancedDomInfo{} );
+         auto const & infos = dom.domInfoMap();
+         auto const kept = infos.find( key );
+         Xcvr::CmisEnhancedDomInfo info =
+            kept == infos.end() ? Xcvr::CmisEnhancedDomInfo{} : kept->second;
          info.decoded = true;
          info.value = decodeEnhancedDomValue( *parser, config );
          VTRACE( moduvarSmTrace(), 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}",
                  name(), config.paramType, config.lane, info.value );
+         // A record that stays as it is is left alone (its setter would
+         // look it up again only to find nothing to do).
+         if ( kept != infos.end() && kept->second == info ) continue;
          dom.domInfoIs( key, info );
       }
    };
