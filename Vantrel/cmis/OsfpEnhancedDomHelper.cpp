@@ -23,6 +23,21 @@ bool bitOf( std::optional< Xcvr::CmisChannelFlags > const & f, unsigned n ) {
    return f && f->bit( n );
 }
 
+// The kept page that holds the address, as the register parser finds it:
+// offsets below 128 in lower memory, from 128 on in the page, which a read
+// without a bank select keeps without one and page 00h also under bank 0.
+Pelin::Bytes const * keptPage( Xcvr::CmisBaseRegisterParser const & parser,
+                               Xcvr::CmisRegAddr const & a ) {
+   auto const & raw = parser.raw();
+   if ( !raw ) return nullptr;
+   using BP = Xcvr::CmisBankAndPage;
+   if ( a.addr() < 128 ) return raw->memoryPtr( BP::lowerMemory() );
+   Pelin::Bytes const * bytes = raw->memoryPtr( { a.bank(), a.page() } );
+   if ( !bytes && a.bank() != BP::noBank ) bytes = raw->memoryPtr( { BP::noBank, a.page() } );
+   if ( !bytes && a.page() == 0 ) bytes = raw->memoryPtr( { 0, 0 } );
+   return bytes;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- base
@@ -60,15 +75,14 @@ double decodeEnhancedDomValue( Xcvr::CmisEepromParser const & parser,
       return parser.decodeVdmParam( c );
    }
    // Two bytes of one half of the memory map, read where the store keeps
-   // them (a value is decoded every poll: no copy of the bytes is made).
+   // them (a value is decoded every poll: neither a copy nor a look-up per
+   // byte).
    auto const a = config.regAddr();
    if ( a.size() != 2 || a.addr() == 127 || a.addr() > 254 ) return nan;
-   auto const offset = static_cast< std::uint8_t >( a.addr() );
-   auto const hi = parser.reg8( a.bank(), a.page(), offset );
-   if ( !hi ) return nan;
-   auto const lo = parser.reg8( a.bank(), a.page(), static_cast< std::uint8_t >( offset + 1 ) );
-   if ( !lo ) return nan;
-   auto const raw = static_cast< std::uint16_t >( *hi << 8 | *lo );
+   auto const * const page = keptPage( parser, a );
+   std::size_t const at = a.addr() < 128 ? a.addr() : a.addr() - 128u;
+   if ( !page || at + 2 > page->size() ) return nan;
+   auto const raw = static_cast< std::uint16_t >( ( *page )[ at ] << 8 | ( *page )[ at + 1 ] );
    return parser.decodeVdmParamValue16b( config.paramType, raw );
 }
 
@@ -295,11 +309,21 @@ void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
    auto const parser = eepromParser();
    if ( !st || !st->enhancedDom() || !parser ) return;
    auto & dom = *st->enhancedDom();
-   auto const parse = [ & ]( auto const & configs ) {
+   // quiet: nobody can hear a record change, so nothing but this walk
+   // touches the tables; the records are then walked alongside the
+   // parameters (both in key order) instead of looked up one by one.
+   auto const parse = [ & ]( auto const & configs, bool quiet ) {
+      auto const & infos = dom.domInfoMap();
+      auto next = infos.begin();
       for ( auto const & [ key, config ] : configs ) {
          if ( !isDecodedType( config.paramType ) ) continue;
-         auto const & infos = dom.domInfoMap();
-         auto const kept = infos.find( key );
+         auto kept = infos.end();
+         if ( quiet ) {
+            while ( next != infos.end() && next->first < key ) ++next;
+            if ( next != infos.end() && next->first == key ) kept = next;
+         } else {
+            kept = infos.find( key );
+         }
          Xcvr::CmisEnhancedDomInfo info =
             kept == infos.end() ? Xcvr::CmisEnhancedDomInfo{} : kept->second;
          info.decoded = true;
@@ -315,8 +339,11 @@ void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
    // Writing the records notifies, and a watcher may touch the tables: the
    // parameters are walked as they were at the start, from a copy, unless
    // nobody can hear.
-   if ( dom.hasNotifiees() ) parse( std::decay_t< decltype( dom.domConfigMap() ) >( dom.domConfigMap() ) );
-   else parse( dom.domConfigMap() );
+   if ( dom.hasNotifiees() ) {
+      parse( std::decay_t< decltype( dom.domConfigMap() ) >( dom.domConfigMap() ), false );
+   } else {
+      parse( dom.domConfigMap(), true );
+   }
 }
 
 namespace {

@@ -312,6 +312,53 @@ TEST_F( CmisEnhancedDomParse, ASampleIsTwoKeptBytesOfOneHalfOfTheMemoryMap ) {
    }
 }
 
+// Parameters with and without a record, in any mix: each gets its value,
+// a missing record is made, and the records of parameters that are not
+// decoded stay as they are.
+TEST_F( CmisEnhancedDomParse, EveryDecodedParameterGetsItsRecordWhateverWasThere ) {
+   xcvrStatus->vdmCapabilitiesIs( { true, 1 } );
+   Pelin::Bytes page24( 128 );
+   for ( std::size_t i = 0; i < 128; ++i ) page24[ i ] = static_cast< std::uint8_t >( 7 * i );
+   raw->memoryIs( { 0, 0x24 }, page24 );
+   auto const parser = Vyr::ptrCast< Xcvr::CmisEepromParser >( manager->eepromParser() );
+   struct Param {
+      Key key;
+      std::uint8_t offset;  // of the sample in page 24h
+      bool record;          // a record before the poll
+   };
+   Param const params[] = {
+      { { 5, 0 }, 130, false }, { { 5, 1 }, 132, true },   { { 17, 0 }, 134, true },
+      { { 21, 0 }, 136, true }, { { 21, 3 }, 138, false }, { { 103, 2 }, 140, false },
+      { { 104, 0 }, 142, true },
+   };
+   Xcvr::CmisEnhancedDomInfo const before{ false, true, 0, true, -1.0 };
+   for ( auto const & p : params ) {
+      Xcvr::CmisEnhancedDomConfig c;
+      c.paramType = p.key.paramType;
+      c.lane = p.key.lane;
+      c.regAddrIs( Xcvr::CmisRegAddr::upper( 0, 0x24, p.offset, 2 ) );
+      dom().domConfigIs( p.key, c );
+      if ( p.record ) dom().domInfoIs( p.key, before );
+   }
+   ASSERT_FALSE( dom().hasNotifiees() );
+   auto helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager );
+   helper->enhancedDomParse();
+   for ( auto const & p : params ) {
+      auto const info = dom().domInfo( p.key );
+      std::string const what = p.key.toString();
+      if ( p.key.paramType == 17 ) {
+         EXPECT_EQ( info, before ) << what << ": not a decoded type";
+         continue;
+      }
+      ASSERT_TRUE( info ) << what;
+      EXPECT_TRUE( info->decoded ) << what;
+      EXPECT_EQ( info->typeFlag, p.record ) << what << ": the rest of a record is kept";
+      std::size_t const i = p.offset - 128u;
+      auto const sample = static_cast< std::uint16_t >( page24[ i ] << 8 | page24[ i + 1 ] );
+      EXPECT_EQ( info->value, parser->decodeVdmParamValue16b( p.key.paramType, sample ) ) << what;
+   }
+}
+
 // The table's watchers hear of a record only when a poll changes it.
 TEST_F( CmisEnhancedDomParse, APollThatChangesNothingTellsNobody ) {
    // The laser temperature from the Aux2 monitor: every record has a value
