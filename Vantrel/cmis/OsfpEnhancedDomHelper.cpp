@@ -5,6 +5,7 @@
 
 #include "Vantrel/cmis/OsfpControllerSm.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -64,8 +65,46 @@ Vyr::Ptr< Xcvr::CmisStatus > CmisEnhancedDomHelperBase::xcvrStatus() const {
    return ocsd_ ? ocsd_->xcvrStatus() : nullptr;
 }
 
-double decodeEnhancedDomValue( Xcvr::CmisEepromParser const & parser,
-                               Xcvr::CmisEnhancedDomConfig const & config ) {
+namespace {
+
+// The kept pages a walk over the parameters has found, for a walk during
+// which nothing writes the store: each page is looked up once per walk.
+class KeptPages {
+ public:
+   explicit KeptPages( Xcvr::CmisBaseRegisterParser const & parser ) : parser_( parser ) {}
+   Pelin::Bytes const * operator()( Xcvr::CmisRegAddr const & a ) {
+      Key const k{ a.addr() < 128, a.bank(), a.page() };
+      for ( std::size_t i = 0; i < used_; ++i ) {
+         if ( found_[ i ].key == k ) return found_[ i ].bytes;
+      }
+      Pelin::Bytes const * const bytes = keptPage( parser_, a );
+      found_[ next_ ] = { k, bytes };
+      next_ = ( next_ + 1 ) % found_.size();
+      if ( used_ < found_.size() ) ++used_;
+      return bytes;
+   }
+
+ private:
+   struct Key {
+      bool lower;
+      std::uint16_t bank, page;
+      bool operator==( Key const & o ) const {
+         return lower == o.lower && ( lower || ( bank == o.bank && page == o.page ) );
+      }
+   };
+   struct Found {
+      Key key{};
+      Pelin::Bytes const * bytes = nullptr;
+   };
+   Xcvr::CmisBaseRegisterParser const & parser_;
+   std::array< Found, 6 > found_{};
+   std::size_t next_ = 0, used_ = 0;
+};
+
+// The value of the parameter from the page pageOf finds for an address.
+template< class PageOf >
+double decodedValue( Xcvr::CmisEepromParser const & parser,
+                     Xcvr::CmisEnhancedDomConfig const & config, PageOf && pageOf ) {
    double const nan = std::numeric_limits< double >::quiet_NaN();
    if ( config.paramType == P::laserFrequency ) {
       // The laser frequency is a 32-bit register of its own; the parser
@@ -79,11 +118,19 @@ double decodeEnhancedDomValue( Xcvr::CmisEepromParser const & parser,
    // byte).
    auto const a = config.regAddr();
    if ( a.size() != 2 || a.addr() == 127 || a.addr() > 254 ) return nan;
-   auto const * const page = keptPage( parser, a );
+   auto const * const page = pageOf( a );
    std::size_t const at = a.addr() < 128 ? a.addr() : a.addr() - 128u;
    if ( !page || at + 2 > page->size() ) return nan;
    auto const raw = static_cast< std::uint16_t >( ( *page )[ at ] << 8 | ( *page )[ at + 1 ] );
    return parser.decodeVdmParamValue16b( config.paramType, raw );
+}
+
+} // namespace
+
+double decodeEnhancedDomValue( Xcvr::CmisEepromParser const & parser,
+                               Xcvr::CmisEnhancedDomConfig const & config ) {
+   return decodedValue( parser, config,
+                        [ & ]( Xcvr::CmisRegAddr const & a ) { return keptPage( parser, a ); } );
 }
 
 // ---------------------------------------------------------------- initialisation
@@ -315,6 +362,7 @@ void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
    auto const parse = [ & ]( auto const & configs, bool quiet ) {
       auto const & infos = dom.domInfoMap();
       auto next = infos.begin();
+      KeptPages pages( *parser );
       for ( auto const & [ key, config ] : configs ) {
          if ( !isDecodedType( config.paramType ) ) continue;
          auto kept = infos.end();
@@ -327,7 +375,10 @@ void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
          Xcvr::CmisEnhancedDomInfo info =
             kept == infos.end() ? Xcvr::CmisEnhancedDomInfo{} : kept->second;
          info.decoded = true;
-         info.value = decodeEnhancedDomValue( *parser, config );
+         // Quiet, nothing writes the store during the walk: its pages are
+         // found once.
+         info.value = quiet ? decodedValue( *parser, config, pages )
+                            : decodeEnhancedDomValue( *parser, config );
          VTRACE( moduvarSmTrace(), 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}",
                  name(), config.paramType, config.lane, info.value );
          // A record that stays as it is is left alone (its setter would

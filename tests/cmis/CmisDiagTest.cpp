@@ -317,26 +317,37 @@ TEST_F( CmisEnhancedDomParse, ASampleIsTwoKeptBytesOfOneHalfOfTheMemoryMap ) {
 // decoded stay as they are.
 TEST_F( CmisEnhancedDomParse, EveryDecodedParameterGetsItsRecordWhateverWasThere ) {
    xcvrStatus->vdmCapabilitiesIs( { true, 1 } );
-   Pelin::Bytes page24( 128 );
-   for ( std::size_t i = 0; i < 128; ++i ) page24[ i ] = static_cast< std::uint8_t >( 7 * i );
-   raw->memoryIs( { 0, 0x24 }, page24 );
+   // Samples spread over lower memory and more pages than a walk keeps at
+   // hand, one of them not read.
+   std::map< std::uint16_t, Pelin::Bytes > pages;  // 0xFFFF: lower memory
+   for ( std::uint16_t pg : { 0xFFFF, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27 } ) {
+      Pelin::Bytes b( 128 );
+      for ( std::size_t i = 0; i < 128; ++i ) b[ i ] = static_cast< std::uint8_t >( 7 * i + pg );
+      pages[ pg ] = b;
+      raw->memoryIs( pg == 0xFFFF ? Xcvr::CmisBankAndPage::lowerMemory() : Xcvr::CmisBankAndPage{ 0, pg }, b );
+   }
    auto const parser = Vyr::ptrCast< Xcvr::CmisEepromParser >( manager->eepromParser() );
    struct Param {
       Key key;
-      std::uint8_t offset;  // of the sample in page 24h
+      std::uint16_t page;   // 0x2F: not read
+      std::uint8_t offset;  // of the sample
       bool record;          // a record before the poll
    };
    Param const params[] = {
-      { { 5, 0 }, 130, false }, { { 5, 1 }, 132, true },   { { 17, 0 }, 134, true },
-      { { 21, 0 }, 136, true }, { { 21, 3 }, 138, false }, { { 103, 2 }, 140, false },
-      { { 104, 0 }, 142, true },
+      { { 5, 0 }, 0x24, 130, false }, { { 5, 1 }, 0x20, 132, true },   { { 6, 0 }, 0x21, 200, false },
+      { { 7, 0 }, 0x22, 140, true },  { { 8, 0 }, 0x23, 150, false },  { { 9, 0 }, 0x25, 160, true },
+      { { 10, 0 }, 0x26, 170, true }, { { 11, 0 }, 0x27, 180, false }, { { 12, 0 }, 0xFFFF, 20, true },
+      { { 13, 0 }, 0x2F, 130, true }, { { 14, 0 }, 0x24, 254, false }, { { 15, 0 }, 0x20, 128, true },
+      { { 17, 0 }, 0x24, 134, true }, { { 21, 0 }, 0x21, 136, true },  { { 21, 3 }, 0x26, 138, false },
+      { { 103, 2 }, 0x27, 140, false }, { { 104, 0 }, 0xFFFF, 22, true },
    };
    Xcvr::CmisEnhancedDomInfo const before{ false, true, 0, true, -1.0 };
    for ( auto const & p : params ) {
       Xcvr::CmisEnhancedDomConfig c;
       c.paramType = p.key.paramType;
       c.lane = p.key.lane;
-      c.regAddrIs( Xcvr::CmisRegAddr::upper( 0, 0x24, p.offset, 2 ) );
+      c.regAddrIs( p.page == 0xFFFF ? Xcvr::CmisRegAddr::lower( p.offset, 2 )
+                                    : Xcvr::CmisRegAddr::upper( 0, p.page, p.offset, 2 ) );
       dom().domConfigIs( p.key, c );
       if ( p.record ) dom().domInfoIs( p.key, before );
    }
@@ -353,8 +364,13 @@ TEST_F( CmisEnhancedDomParse, EveryDecodedParameterGetsItsRecordWhateverWasThere
       ASSERT_TRUE( info ) << what;
       EXPECT_TRUE( info->decoded ) << what;
       EXPECT_EQ( info->typeFlag, p.record ) << what << ": the rest of a record is kept";
-      std::size_t const i = p.offset - 128u;
-      auto const sample = static_cast< std::uint16_t >( page24[ i ] << 8 | page24[ i + 1 ] );
+      auto const kept = pages.find( p.page );
+      if ( kept == pages.end() ) {
+         EXPECT_TRUE( std::isnan( info->value ) ) << what << ": its page was not read";
+         continue;
+      }
+      std::size_t const i = p.offset < 128 ? p.offset : p.offset - 128u;
+      auto const sample = static_cast< std::uint16_t >( kept->second[ i ] << 8 | kept->second[ i + 1 ] );
       EXPECT_EQ( info->value, parser->decodeVdmParamValue16b( p.key.paramType, sample ) ) << what;
    }
 }
