@@ -321,9 +321,12 @@ void CmisStatePollingSm::handleReadRequest() {
       updateVitalDom();
       updateXcvrStatus();
       Pelin::Bytes const bytes = status_->dataBytes();
-      std::string hex;
-      for ( auto const b : bytes ) hex += fmt::format( "{:02x}", b );
-      VTRACE( moduvarSmTrace(), 2, "{} last polled value (bytestr): {}", name_, hex );
+      // The bytes' text only for a trace that shows it.
+      if ( moduvarSmTrace().enabled( 2 ) ) {
+         std::string hex;
+         for ( auto const b : bytes ) hex += fmt::format( "{:02x}", b );
+         VTRACE( moduvarSmTrace(), 2, "{} last polled value (bytestr): {}", name_, hex );
+      }
       if ( expectedValueMatches( bytes ) ) {
          status_->resultIs( CmisStatePollingResult::cmisStatePollingSuccess );
       } else {

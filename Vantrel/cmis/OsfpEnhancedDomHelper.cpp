@@ -5,6 +5,7 @@
 
 #include "Vantrel/cmis/OsfpControllerSm.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -21,6 +22,21 @@ constexpr std::uint32_t maxChannelId = 23;
 
 bool bitOf( std::optional< Xcvr::CmisChannelFlags > const & f, unsigned n ) {
    return f && f->bit( n );
+}
+
+// The kept page that holds the address, as the register parser finds it:
+// offsets below 128 in lower memory, from 128 on in the page, which a read
+// without a bank select keeps without one and page 00h also under bank 0.
+Pelin::Bytes const * keptPage( Xcvr::CmisBaseRegisterParser const & parser,
+                               Xcvr::CmisRegAddr const & a ) {
+   auto const & raw = parser.raw();
+   if ( !raw ) return nullptr;
+   using BP = Xcvr::CmisBankAndPage;
+   if ( a.addr() < 128 ) return raw->memoryPtr( BP::lowerMemory() );
+   Pelin::Bytes const * bytes = raw->memoryPtr( { a.bank(), a.page() } );
+   if ( !bytes && a.bank() != BP::noBank ) bytes = raw->memoryPtr( { BP::noBank, a.page() } );
+   if ( !bytes && a.page() == 0 ) bytes = raw->memoryPtr( { 0, 0 } );
+   return bytes;
 }
 
 } // namespace
@@ -49,8 +65,46 @@ Vyr::Ptr< Xcvr::CmisStatus > CmisEnhancedDomHelperBase::xcvrStatus() const {
    return ocsd_ ? ocsd_->xcvrStatus() : nullptr;
 }
 
-double decodeEnhancedDomValue( Xcvr::CmisEepromParser const & parser,
-                               Xcvr::CmisEnhancedDomConfig const & config ) {
+namespace {
+
+// The kept pages a walk over the parameters has found, for a walk during
+// which nothing writes the store: each page is looked up once per walk.
+class KeptPages {
+ public:
+   explicit KeptPages( Xcvr::CmisBaseRegisterParser const & parser ) : parser_( parser ) {}
+   Pelin::Bytes const * operator()( Xcvr::CmisRegAddr const & a ) {
+      Key const k{ a.addr() < 128, a.bank(), a.page() };
+      for ( std::size_t i = 0; i < used_; ++i ) {
+         if ( found_[ i ].key == k ) return found_[ i ].bytes;
+      }
+      Pelin::Bytes const * const bytes = keptPage( parser_, a );
+      found_[ next_ ] = { k, bytes };
+      next_ = ( next_ + 1 ) % found_.size();
+      if ( used_ < found_.size() ) ++used_;
+      return bytes;
+   }
+
+ private:
+   struct Key {
+      bool lower;
+      std::uint16_t bank, page;
+      bool operator==( Key const & o ) const {
+         return lower == o.lower && ( lower || ( bank == o.bank && page == o.page ) );
+      }
+   };
+   struct Found {
+      Key key{};
+      Pelin::Bytes const * bytes = nullptr;
+   };
+   Xcvr::CmisBaseRegisterParser const & parser_;
+   std::array< Found, 6 > found_{};
+   std::size_t next_ = 0, used_ = 0;
+};
+
+// The value of the parameter from the page pageOf finds for an address.
+template< class PageOf >
+double decodedValue( Xcvr::CmisEepromParser const & parser,
+                     Xcvr::CmisEnhancedDomConfig const & config, PageOf && pageOf ) {
    double const nan = std::numeric_limits< double >::quiet_NaN();
    if ( config.paramType == P::laserFrequency ) {
       // The laser frequency is a 32-bit register of its own; the parser
@@ -59,10 +113,24 @@ double decodeEnhancedDomValue( Xcvr::CmisEepromParser const & parser,
       c.paramType = config.paramType;
       return parser.decodeVdmParam( c );
    }
-   auto const bytes = parser.regBytes( config.regAddr() );
-   if ( !bytes || bytes->size() != 2 ) return nan;
-   auto const raw = static_cast< std::uint16_t >( ( *bytes )[ 0 ] << 8 | ( *bytes )[ 1 ] );
+   // Two bytes of one half of the memory map, read where the store keeps
+   // them (a value is decoded every poll: neither a copy nor a look-up per
+   // byte).
+   auto const a = config.regAddr();
+   if ( a.size() != 2 || a.addr() == 127 || a.addr() > 254 ) return nan;
+   auto const * const page = pageOf( a );
+   std::size_t const at = a.addr() < 128 ? a.addr() : a.addr() - 128u;
+   if ( !page || at + 2 > page->size() ) return nan;
+   auto const raw = static_cast< std::uint16_t >( ( *page )[ at ] << 8 | ( *page )[ at + 1 ] );
    return parser.decodeVdmParamValue16b( config.paramType, raw );
+}
+
+} // namespace
+
+double decodeEnhancedDomValue( Xcvr::CmisEepromParser const & parser,
+                               Xcvr::CmisEnhancedDomConfig const & config ) {
+   return decodedValue( parser, config,
+                        [ & ]( Xcvr::CmisRegAddr const & a ) { return keptPage( parser, a ); } );
 }
 
 // ---------------------------------------------------------------- initialisation
@@ -288,22 +356,45 @@ void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
    auto const parser = eepromParser();
    if ( !st || !st->enhancedDom() || !parser ) return;
    auto & dom = *st->enhancedDom();
-   auto const parse = [ & ]( auto const & configs ) {
+   // quiet: nobody can hear a record change, so nothing but this walk
+   // touches the tables; the records are then walked alongside the
+   // parameters (both in key order) instead of looked up one by one.
+   auto const parse = [ & ]( auto const & configs, bool quiet ) {
+      auto const & infos = dom.domInfoMap();
+      auto next = infos.begin();
+      KeptPages pages( *parser );
       for ( auto const & [ key, config ] : configs ) {
          if ( !isDecodedType( config.paramType ) ) continue;
-         Xcvr::CmisEnhancedDomInfo info = dom.domInfo( key ).value_or( Xcvr::CmisEnhancedDomInfo{} );
+         auto kept = infos.end();
+         if ( quiet ) {
+            while ( next != infos.end() && next->first < key ) ++next;
+            if ( next != infos.end() && next->first == key ) kept = next;
+         } else {
+            kept = infos.find( key );
+         }
+         Xcvr::CmisEnhancedDomInfo info =
+            kept == infos.end() ? Xcvr::CmisEnhancedDomInfo{} : kept->second;
          info.decoded = true;
-         info.value = decodeEnhancedDomValue( *parser, config );
+         // Quiet, nothing writes the store during the walk: its pages are
+         // found once.
+         info.value = quiet ? decodedValue( *parser, config, pages )
+                            : decodeEnhancedDomValue( *parser, config );
          VTRACE( moduvarSmTrace(), 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}",
                  name(), config.paramType, config.lane, info.value );
+         // A record that stays as it is is left alone (its setter would
+         // look it up again only to find nothing to do).
+         if ( kept != infos.end() && kept->second == info ) continue;
          dom.domInfoIs( key, info );
       }
    };
    // Writing the records notifies, and a watcher may touch the tables: the
    // parameters are walked as they were at the start, from a copy, unless
    // nobody can hear.
-   if ( dom.hasNotifiees() ) parse( std::decay_t< decltype( dom.domConfigMap() ) >( dom.domConfigMap() ) );
-   else parse( dom.domConfigMap() );
+   if ( dom.hasNotifiees() ) {
+      parse( std::decay_t< decltype( dom.domConfigMap() ) >( dom.domConfigMap() ), false );
+   } else {
+      parse( dom.domConfigMap(), true );
+   }
 }
 
 namespace {

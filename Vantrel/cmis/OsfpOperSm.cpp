@@ -227,6 +227,14 @@ Pelin::String const & OsfpBaseSm::name() const {
 void OsfpBaseSm::outstandingRequestIs( Vyr::Ptr< Hardware::UbokRequest > const & req ) {
    if ( req.ptr() == outstandingRequest_.ptr() && ( vyrRequest_ || !req ) ) return;
    outstandingRequest_ = req;
+   // A live reactor of this machine's watches the new request instead
+   // (what it reacts to stays as it was made); one that is being torn down
+   // is replaced.
+   if ( req && vyrRequest_ && !vyrRequest_->isZombie() && vyrRequest_->owner() == this ) {
+      vyrRequest_->notifierIs( req.ptr() );
+      vyrRequest_->hasNotificationActiveIs( hasNotificationActive() );
+      return;
+   }
    vyrRequest_.reset();
    if ( req ) {
       vyrRequest_ = std::make_unique< VyrSmbusRequest< OsfpBaseSm > >(

@@ -765,6 +765,50 @@ TEST_F( CmisCoreRetry, EightBitCountersSaturate ) {
 
 using CmisCoreHelpers = CmisCoreFixture;
 
+// A machine hears the completion of the request it has outstanding and of
+// no other, however often it moves from one request to another.
+TEST_F( CmisCoreHelpers, AMachineHearsOnlyTheRequestItHasOutstanding ) {
+   auto & c = start();
+   struct Counting : OsfpBaseSm {
+      using OsfpBaseSm::OsfpBaseSm;
+      int completions = 0;
+      void enter() override {}
+      void exit() override {}
+      void handleSmbusRequest() override { ++completions; }
+   };
+   auto const sm = Vyr::make< Counting >( ocsd, &c );
+   sm->hasNotificationActiveIs( true );
+   auto const a = c.newSmbusRequest( OsfpOperSmType::cdbManagerSm );
+   auto const b = c.newSmbusRequest( OsfpOperSmType::cdbManagerSm );
+   auto const complete = []( Vyr::Ptr< UbokRequest > const & r ) {
+      r->stateIs( UbokRequest::idle );
+      r->stateIs( UbokRequest::completed );
+   };
+   struct Step {
+      Vyr::Ptr< UbokRequest > outstanding;  // null: none
+      int afterA, afterB;                   // completions once a, then b, completed
+   };
+   Step const steps[] = {
+      { a, 1, 1 }, { b, 1, 2 }, { a, 3, 3 }, { nullptr, 3, 3 }, { b, 3, 4 }, { b, 4, 5 },
+   };
+   for ( auto const & s : steps ) {
+      sm->outstandingRequestIs( s.outstanding );
+      EXPECT_EQ( sm->outstandingRequest(), s.outstanding );
+      complete( a );
+      EXPECT_EQ( sm->completions, s.afterA );
+      complete( b );
+      EXPECT_EQ( sm->completions, s.afterB );
+   }
+   // Notification off: nothing heard, whichever request it moves to.
+   sm->hasNotificationActiveIs( false );
+   sm->outstandingRequestIs( a );
+   complete( a );
+   EXPECT_EQ( sm->completions, 5 );
+   sm->hasNotificationActiveIs( true );
+   complete( a );
+   EXPECT_EQ( sm->completions, 6 );
+}
+
 TEST_F( CmisCoreHelpers, SmbusHelperMapsAccessesOntoTheController ) {
    auto & c = start();
    auto h = cmisSmbusHelperFactory( "Ethernet1", &c );

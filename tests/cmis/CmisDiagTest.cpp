@@ -267,6 +267,151 @@ TEST_F( CmisEnhancedDomParse, DecodesOnlyDecodableTypesAndOnlyWithVdmGroups ) {
    EXPECT_TRUE( std::isnan( esnr.value ) ) << "sample page not read: no value, no crash";
 }
 
+// A sample is two bytes of one half of the memory map, as the store keeps
+// them: an address that is not two bytes, that runs across the middle or
+// past the end, or names a page (or part of one) that was not read gives no
+// value.
+TEST_F( CmisEnhancedDomParse, ASampleIsTwoKeptBytesOfOneHalfOfTheMemoryMap ) {
+   Pelin::Bytes lower( 128 ), page24( 128 ), shortPage( 64 );
+   for ( std::size_t i = 0; i < 128; ++i ) {
+      lower[ i ] = static_cast< std::uint8_t >( 0x80 + i );
+      page24[ i ] = static_cast< std::uint8_t >( 3 * i + 1 );
+   }
+   for ( std::size_t i = 0; i < 64; ++i ) shortPage[ i ] = static_cast< std::uint8_t >( 0xC0 - i );
+   raw->memoryIs( Xcvr::CmisBankAndPage::lowerMemory(), lower );
+   raw->memoryIs( { 0, 0x24 }, page24 );
+   raw->memoryIs( { 0, 0x26 }, shortPage );
+   auto const parser = Vyr::ptrCast< Xcvr::CmisEepromParser >( manager->eepromParser() );
+   ASSERT_TRUE( parser );
+   struct Case {
+      std::uint16_t page;  // 0xFFFF: lower memory
+      std::uint8_t addr, size;
+      Pelin::Bytes const * bytes;  // where the two bytes are; null: no value
+   };
+   Case const cases[] = {
+      { 0xFFFF, 14, 2, &lower },   { 0xFFFF, 126, 2, &lower }, { 0xFFFF, 127, 2, nullptr },
+      { 0x24, 128, 2, &page24 },   { 0x24, 200, 2, &page24 },  { 0x24, 254, 2, &page24 },
+      { 0x24, 255, 2, nullptr },   { 0x24, 130, 1, nullptr },  { 0x24, 130, 3, nullptr },
+      { 0x24, 130, 0, nullptr },   { 0x25, 130, 2, nullptr },  { 0x26, 190, 2, &shortPage },
+      { 0x26, 191, 2, nullptr },
+   };
+   for ( auto const & k : cases ) {
+      Xcvr::CmisEnhancedDomConfig c;
+      c.paramType = 21;
+      c.regAddrIs( k.page == 0xFFFF ? Xcvr::CmisRegAddr::lower( k.addr, k.size )
+                                    : Xcvr::CmisRegAddr::upper( 0, k.page, k.addr, k.size ) );
+      double const got = decodeEnhancedDomValue( *parser, c );
+      std::string const where = c.regAddr().toString();
+      if ( !k.bytes ) {
+         EXPECT_TRUE( std::isnan( got ) ) << where << " gave " << got;
+         continue;
+      }
+      std::size_t const i = k.addr < 128 ? k.addr : k.addr - 128u;
+      auto const sample = static_cast< std::uint16_t >( ( *k.bytes )[ i ] << 8 | ( *k.bytes )[ i + 1 ] );
+      EXPECT_EQ( got, parser->decodeVdmParamValue16b( 21, sample ) ) << where;
+   }
+}
+
+// Parameters with and without a record, in any mix: each gets its value,
+// a missing record is made, and the records of parameters that are not
+// decoded stay as they are.
+TEST_F( CmisEnhancedDomParse, EveryDecodedParameterGetsItsRecordWhateverWasThere ) {
+   xcvrStatus->vdmCapabilitiesIs( { true, 1 } );
+   // Samples spread over lower memory and more pages than a walk keeps at
+   // hand, one of them not read.
+   std::map< std::uint16_t, Pelin::Bytes > pages;  // 0xFFFF: lower memory
+   for ( std::uint16_t pg : { 0xFFFF, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27 } ) {
+      Pelin::Bytes b( 128 );
+      for ( std::size_t i = 0; i < 128; ++i ) b[ i ] = static_cast< std::uint8_t >( 7 * i + pg );
+      pages[ pg ] = b;
+      raw->memoryIs( pg == 0xFFFF ? Xcvr::CmisBankAndPage::lowerMemory() : Xcvr::CmisBankAndPage{ 0, pg }, b );
+   }
+   auto const parser = Vyr::ptrCast< Xcvr::CmisEepromParser >( manager->eepromParser() );
+   struct Param {
+      Key key;
+      std::uint16_t page;   // 0x2F: not read
+      std::uint8_t offset;  // of the sample
+      bool record;          // a record before the poll
+   };
+   Param const params[] = {
+      { { 5, 0 }, 0x24, 130, false }, { { 5, 1 }, 0x20, 132, true },   { { 6, 0 }, 0x21, 200, false },
+      { { 7, 0 }, 0x22, 140, true },  { { 8, 0 }, 0x23, 150, false },  { { 9, 0 }, 0x25, 160, true },
+      { { 10, 0 }, 0x26, 170, true }, { { 11, 0 }, 0x27, 180, false }, { { 12, 0 }, 0xFFFF, 20, true },
+      { { 13, 0 }, 0x2F, 130, true }, { { 14, 0 }, 0x24, 254, false }, { { 15, 0 }, 0x20, 128, true },
+      { { 17, 0 }, 0x24, 134, true }, { { 21, 0 }, 0x21, 136, true },  { { 21, 3 }, 0x26, 138, false },
+      { { 103, 2 }, 0x27, 140, false }, { { 104, 0 }, 0xFFFF, 22, true },
+   };
+   Xcvr::CmisEnhancedDomInfo const before{ false, true, 0, true, -1.0 };
+   for ( auto const & p : params ) {
+      Xcvr::CmisEnhancedDomConfig c;
+      c.paramType = p.key.paramType;
+      c.lane = p.key.lane;
+      c.regAddrIs( p.page == 0xFFFF ? Xcvr::CmisRegAddr::lower( p.offset, 2 )
+                                    : Xcvr::CmisRegAddr::upper( 0, p.page, p.offset, 2 ) );
+      dom().domConfigIs( p.key, c );
+      if ( p.record ) dom().domInfoIs( p.key, before );
+   }
+   ASSERT_FALSE( dom().hasNotifiees() );
+   auto helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager );
+   helper->enhancedDomParse();
+   for ( auto const & p : params ) {
+      auto const info = dom().domInfo( p.key );
+      std::string const what = p.key.toString();
+      if ( p.key.paramType == 17 ) {
+         EXPECT_EQ( info, before ) << what << ": not a decoded type";
+         continue;
+      }
+      ASSERT_TRUE( info ) << what;
+      EXPECT_TRUE( info->decoded ) << what;
+      EXPECT_EQ( info->typeFlag, p.record ) << what << ": the rest of a record is kept";
+      auto const kept = pages.find( p.page );
+      if ( kept == pages.end() ) {
+         EXPECT_TRUE( std::isnan( info->value ) ) << what << ": its page was not read";
+         continue;
+      }
+      std::size_t const i = p.offset < 128 ? p.offset : p.offset - 128u;
+      auto const sample = static_cast< std::uint16_t >( kept->second[ i ] << 8 | kept->second[ i + 1 ] );
+      EXPECT_EQ( info->value, parser->decodeVdmParamValue16b( p.key.paramType, sample ) ) << what;
+   }
+}
+
+// The table's watchers hear of a record only when a poll changes it.
+TEST_F( CmisEnhancedDomParse, APollThatChangesNothingTellsNobody ) {
+   // The laser temperature from the Aux2 monitor: every record has a value
+   // (a record without one is never the same as before).
+   decoded->aux2MonitorKindIs( Xcvr::CmisAuxMonitorKind::auxMonitorLaserTemperature );
+   raw->memoryIs( Xcvr::CmisBankAndPage::lowerMemory(), Pelin::Bytes( 128, 0x05 ) );
+   vdm( 1, 5, 0 );
+   vdm( 2, 21, 1 );
+   init();
+   xcvrStatus->vdmCapabilitiesIs( { true, 1 } );
+   Pelin::Bytes page24( 128, 0x11 );
+   raw->memoryIs( { 0, 0x24 }, page24 );
+   struct Counter : Vyr::NotifieeConst {
+      std::vector< std::string > keys;
+      void onAttribute( std::string_view, std::string const & key ) override { keys.push_back( key ); }
+   } watcher;
+   watcher.notifierIs( xcvrStatus->enhancedDom().ptr() );
+   auto helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager );
+   helper->enhancedDomParse();
+   std::size_t const first = watcher.keys.size();
+   EXPECT_GE( first, 2u ) << "both records decoded for the first time";
+   helper->enhancedDomParse();
+   EXPECT_EQ( watcher.keys.size(), first ) << "the same bytes: nothing to tell";
+   // The second parameter's sample changes; only its record is told.
+   auto const c = *dom().domConfig( Key{ 21, 1 } );
+   std::size_t const at = c.regAddr().addr() - 128u;
+   page24[ at ] = 0x22;
+   raw->memoryIs( { 0, 0x24 }, page24 );
+   helper->enhancedDomParse();
+   ASSERT_EQ( watcher.keys.size(), first + 1 );
+   EXPECT_EQ( watcher.keys.back(), Vyr::keyToString( Key{ 21, 1 } ) );
+   EXPECT_EQ( dom().domInfo( Key{ 21, 1 } )->value,
+              Vyr::ptrCast< Xcvr::CmisEepromParser >( manager->eepromParser() )
+                 ->decodeVdmParamValue16b( 21, static_cast< std::uint16_t >( 0x22 << 8 | 0x11 ) ) );
+   watcher.notifierIs( nullptr );
+}
+
 TEST_F( CmisEnhancedDomParse, TuningAndCoherentStatisticsPerLineSideChannel ) {
    xcvrStatus->capabilitiesIs( { 8, true, 2 } );
    xcvrStatus->opticalDetectIs( 2 );
