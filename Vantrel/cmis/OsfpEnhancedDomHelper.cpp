@@ -4,6 +4,7 @@
 #include "Vantrel/cmis/CmisCoherentStatusHelper.h"
 
 #include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Xcvr/CmisKeptPage.h"
 
 #include <array>
 #include <cmath>
@@ -24,19 +25,11 @@ bool bitOf( std::optional< Xcvr::CmisChannelFlags > const & f, unsigned n ) {
    return f && f->bit( n );
 }
 
-// The kept page that holds the address, as the register parser finds it:
-// offsets below 128 in lower memory, from 128 on in the page, which a read
-// without a bank select keeps without one and page 00h also under bank 0.
+// The kept page that holds the address, as the register parser finds it.
 Pelin::Bytes const * keptPage( Xcvr::CmisBaseRegisterParser const & parser,
                                Xcvr::CmisRegAddr const & a ) {
    auto const & raw = parser.raw();
-   if ( !raw ) return nullptr;
-   using BP = Xcvr::CmisBankAndPage;
-   if ( a.addr() < 128 ) return raw->memoryPtr( BP::lowerMemory() );
-   Pelin::Bytes const * bytes = raw->memoryPtr( { a.bank(), a.page() } );
-   if ( !bytes && a.bank() != BP::noBank ) bytes = raw->memoryPtr( { BP::noBank, a.page() } );
-   if ( !bytes && a.page() == 0 ) bytes = raw->memoryPtr( { 0, 0 } );
-   return bytes;
+   return raw ? Xcvr::cmisKeptPage( *raw, a.bank(), a.page(), a.addr() ) : nullptr;
 }
 
 } // namespace

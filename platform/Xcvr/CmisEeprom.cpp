@@ -1,4 +1,5 @@
 #include "Xcvr/CmisEeprom.h"
+#include "Xcvr/CmisKeptPage.h"
 
 #include <fmt/format.h>
 
@@ -657,11 +658,8 @@ Vyr::Ptr< CmisRawEepromContents > cmisRawEepromContentsFactory( std::string cons
 
 // ---------------------------------------------------------------- registers
 
-namespace {
-
-// The cached page that holds offset of bank and page, in place.
-Pelin::Bytes const * cachedPage( CmisRawEepromContents const & raw, std::uint16_t bank,
-                                 std::uint16_t page, std::uint8_t offset ) {
+Pelin::Bytes const * cmisKeptPage( CmisRawEepromContents const & raw, std::uint16_t bank,
+                                   std::uint16_t page, std::uint8_t offset ) {
    auto const at = [ & ]( CmisBankAndPage const & bp ) { return raw.memoryPtr( bp ); };
    if ( offset < 128 ) return at( CmisBankAndPage::lowerMemory() );
    Pelin::Bytes const * bytes = at( { bank, page } );
@@ -672,6 +670,8 @@ Pelin::Bytes const * cachedPage( CmisRawEepromContents const & raw, std::uint16_
    return bytes;
 }
 
+namespace {
+
 // The bytes of an area where the raw store keeps them (no copy); nothing
 // unless all are there.
 std::optional< ByteView > areaBytes( CmisRawEepromContents const * raw, CmisRegAddr const & a ) {
@@ -680,7 +680,7 @@ std::optional< ByteView > areaBytes( CmisRawEepromContents const * raw, CmisRegA
    unsigned const last = first + a.size();  // one past
    if ( last > 256 || ( first < 128 && last > 128 ) || !raw ) return std::nullopt;
    Pelin::Bytes const * bytes =
-      cachedPage( *raw, a.bank(), a.page(), static_cast< std::uint8_t >( first ) );
+      cmisKeptPage( *raw, a.bank(), a.page(), static_cast< std::uint8_t >( first ) );
    std::size_t const from = first < 128 ? first : first - 128u;
    if ( !bytes || from + a.size() > bytes->size() ) return std::nullopt;
    return ByteView( bytes->data() + from, a.size() );
@@ -692,7 +692,7 @@ std::optional< std::uint8_t > CmisBaseRegisterParser::reg8( std::uint16_t bank,
                                                            std::uint16_t page,
                                                            std::uint8_t offset ) const {
    if ( !raw_ ) return std::nullopt;
-   Pelin::Bytes const * bytes = cachedPage( *raw_, bank, page, offset );
+   Pelin::Bytes const * bytes = cmisKeptPage( *raw_, bank, page, offset );
    std::size_t const index = offset < 128 ? offset : offset - 128u;
    if ( !bytes || index >= bytes->size() ) return std::nullopt;
    return ( *bytes )[ index ];

@@ -87,13 +87,22 @@ bool Sff8436IdEepromContents::checksumValid( Sff8436PageId id ) const {
           extendedChecksum() == extendedChecksumCalculated();
 }
 
+namespace {
+// The vendor fields of upper page 00h: where each lies and how long it is.
+struct VendorField {
+   std::string VendorInfo::*field;
+   unsigned offset, len;
+};
+constexpr VendorField vendorFields[] = {
+   { &VendorInfo::vendorName, 148, 16 }, { &VendorInfo::vendorPn, 168, 16 },
+   { &VendorInfo::vendorRev, 184, 2 },   { &VendorInfo::vendorSn, 196, 16 },
+   { &VendorInfo::dateCode, 212, 8 },
+};
+} // namespace
+
 VendorInfo Sff8436IdEepromContents::vendorInfo() const {
    VendorInfo v;
-   v.vendorName = text( 148, 16 );
-   v.vendorPn = text( 168, 16 );
-   v.vendorRev = text( 184, 2 );
-   v.vendorSn = text( 196, 16 );
-   v.dateCode = text( 212, 8 );
+   for ( auto const & f : vendorFields ) v.*f.field = text( f.offset, f.len );
    return v;
 }
 
@@ -108,8 +117,8 @@ bool Sff8436IdEepromContents::describesVendor( VendorInfo const & v ) const {
       }
       return true;
    };
-   return same( v.vendorName, 148, 16 ) && same( v.vendorPn, 168, 16 ) && same( v.vendorRev, 184, 2 ) &&
-          same( v.vendorSn, 196, 16 ) && same( v.dateCode, 212, 8 );
+   return std::all_of( std::begin( vendorFields ), std::end( vendorFields ),
+                       [ & ]( VendorField const & f ) { return same( v.*f.field, f.offset, f.len ); } );
 }
 
 unsigned Sff8436IdEepromContents::powerClass() const {
