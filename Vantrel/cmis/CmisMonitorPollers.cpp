@@ -425,19 +425,26 @@ void OsfpDomPoller::populateDom() {
    auto const & st = xcvrStatus();
    if ( !st ) return;
    p->parseMonitors();
-   auto const d = p->decoded();
+   auto const & d = p->decoded();
    Vyr::Seconds const now = Vyr::System::currentTime();
    constexpr double none = -std::numeric_limits< double >::infinity();
    std::uint32_t const lanes = laneBound();
+   // Each lane's values as decoded, read now; a lane without them has none.
+   // The decoded lanes are walked in order beside the lane numbers.
+   domInfo_.resize( lanes );
+   auto const & decoded = d->laneDomInfoMap();
+   auto it = decoded.begin();
    for ( std::uint32_t n = 0; n < lanes; ++n ) {
-      auto const lane = static_cast< Xcvr::LaneId >( n );
-      Xcvr::DomInfo info{ none, none, none, none, none, none };
-      if ( auto const decoded = d->laneDomInfo( lane ) ) {
-         info = *decoded;
+      while ( it != decoded.end() && it->first < n ) ++it;
+      Xcvr::DomInfo & info = domInfo_[ n ];
+      if ( it != decoded.end() && it->first == n ) {
+         info = it->second;
          info.updateTime = now;
+      } else {
+         info = { none, none, none, none, none, none };
       }
-      st->domInfoIs( lane, info );
    }
+   st->domInfoLanesIs( domInfo_ );
    st->auxInfoIs( d->auxInfo() );
 }
 
@@ -455,16 +462,22 @@ void OsfpDomPoller::populateCurrentTuningParameters() {
                                      D::Attr::rxOutputAmplitude } );
    tuningGuard_.watch( 1, st.ptr(), { Xcvr::CmisStatus::Attr::curCmisTuningParamValue } );
    if ( !tuningGuard_.mustRun( lanes ) ) return;
-   for ( std::uint32_t n = 0; n < lanes; ++n ) {
-      auto const ch = static_cast< Xcvr::ChannelId >( n );
-      Xcvr::CmisTuningParamValue v;
-      if ( auto x = d->txInputAdaptiveEqEnable( ch ) ) v.txInputAdaptiveEqEnable = *x;
-      if ( auto x = d->txInputEqualization( ch ) ) v.txInputEqualization = *x;
-      if ( auto x = d->rxOutputPostEmphasis( ch ) ) v.rxOutputPostEmphasis = *x;
-      if ( auto x = d->rxOutputPreEmphasis( ch ) ) v.rxOutputPreEmphasis = *x;
-      if ( auto x = d->rxOutputAmplitude( ch ) ) v.rxOutputAmplitude = *x;
-      st->curCmisTuningParamValueIs( ch, v );
-   }
+   // Each channel's fields as decoded (a field not decoded keeps its
+   // default), the decoded tables walked in order beside the channels.
+   tuning_.assign( lanes, Xcvr::CmisTuningParamValue{} );
+   auto const fill = [ & ]( auto const & table, auto field ) {
+      for ( auto const & [ ch, x ] : table ) {
+         if ( ch >= lanes ) break;
+         tuning_[ ch ].*field = x;
+      }
+   };
+   using T = Xcvr::CmisTuningParamValue;
+   fill( d->txInputAdaptiveEqEnableMap(), &T::txInputAdaptiveEqEnable );
+   fill( d->txInputEqualizationMap(), &T::txInputEqualization );
+   fill( d->rxOutputPostEmphasisMap(), &T::rxOutputPostEmphasis );
+   fill( d->rxOutputPreEmphasisMap(), &T::rxOutputPreEmphasis );
+   fill( d->rxOutputAmplitudeMap(), &T::rxOutputAmplitude );
+   st->curCmisTuningParamValueLanesIs( tuning_ );
    tuningGuard_.ranWith( lanes );
 }
 

@@ -129,9 +129,11 @@ class OsfpDomPoller : public CmisMonitorPollerBase {
    void populateCurrentTuningParameters();
 
    Vyr::Ptr< Hal::Buf > moduleDomBuf_, laneDomBuf_, laneControlSetBuf_;
+   std::vector< Xcvr::DomInfo > domInfo_;  // each lane's values as populateDom publishes them
    Vyr::Ptr< Hardware::UbokRequest > readRequest_;
    std::array< std::size_t, 3 > readOp_{};  // module monitors, lane monitors, control set
    CmisPublishGuard< 2 > tuningGuard_;  // what the tuning was published from
+   std::vector< Xcvr::CmisTuningParamValue > tuning_;  // each channel's as last published from
 };
 
 struct CmisRegAddrHash {

@@ -648,6 +648,14 @@ void CmisDecodedEepromContents::invalidFieldNote( std::string const & field,
    validIs( false );
 }
 
+void CmisDecodedEepromContents::laneDomInfoLanesIs( std::span< DomInfo const > values ) {
+   cmisLanesIs( laneDomInfo_, values, [ this ]( LaneId lane ) {
+      if ( hasNotifieesForBits( VYR_ATTR_BITS_( laneDomInfo ) ) ) {
+         notifyWithBits( Attr::laneDomInfo, VYR_ATTR_BITS_( laneDomInfo ), laneKeyText( lane ) );
+      }
+   } );
+}
+
 Vyr::Ptr< CmisDecodedEepromContents > cmisDecodedEepromContentsFactory( std::string const & name ) {
    return Vyr::make< CmisDecodedEepromContents >( name );
 }
@@ -872,6 +880,50 @@ void CmisBaseEepromParser::parseModuleFlags() {
    decoded_->moduleFlagsIs( f );
 }
 
+namespace {
+// Sets the entries of one packed lane table of d in place, lanes in order
+// from 0 found without a search, notifying a made or changed entry as the
+// table's own setter does.
+class LaneSetter {
+ public:
+   LaneSetter( CmisDecodedEepromContents const & d, std::string_view attr )
+         : d_( d ), attr_( attr ), bits_( Vyr::PtrInterface::attrBits( attr ) ) {}
+   template< class M, class V >
+   void set( M & m, LaneId lane, V const & v ) {
+      if ( cmisLaneIs( m, at_, lane, v ) && d_.hasNotifieesForBits( bits_ ) ) {
+         d_.notifyWithBits( attr_, bits_, laneKeyText( lane ) );
+      }
+   }
+
+ private:
+   CmisDecodedEepromContents const & d_;
+   std::string_view attr_;
+   std::uint64_t bits_;
+   std::size_t at_ = 0;
+};
+
+// Reads the entries of one packed lane table, lanes in order from 0 found
+// without a search.
+template< class M >
+class LaneReader {
+ public:
+   explicit LaneReader( M const & m ) : m_( m ) {}
+   auto value( LaneId lane ) -> std::optional< typename M::value_type::second_type > {
+      if ( at_ < m_.size() && ( m_.begin() + std::ptrdiff_t( at_ ) )->first == lane ) {
+         return ( m_.begin() + std::ptrdiff_t( at_++ ) )->second;
+      }
+      auto const it = m_.find( lane );
+      if ( it == m_.end() ) return std::nullopt;
+      at_ = static_cast< std::size_t >( it - m_.begin() ) + 1;
+      return it->second;
+   }
+
+ private:
+   M const & m_;
+   std::size_t at_ = 0;
+};
+} // namespace
+
 void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
    auto const a = laneFlagsArea();
    auto const b = areaBytes( raw().ptr(), a );
@@ -895,14 +947,19 @@ void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
    from.option = option;
    from.lanes = lanes;
    from.valid = true;
+   // Lane after lane, each table as its setter would set and notify it.
+   using D = CmisDecodedEepromContents;
+   LaneSetter flags( d, D::Attr::laneFlags ), rxStatus( d, D::Attr::rxOutputStatus ),
+      rxValue( d, D::Attr::rxOutputValue ), txStatus( d, D::Attr::txOutputStatus );
+   LaneReader< decltype( d.rxAutoSquelchDisable_ ) > autoSquelchDisabled( d.rxAutoSquelchDisable_ );
    for ( LaneId lane = 0; lane < lanes; ++lane ) {
       auto const bit = [ & ]( unsigned offset ) { return ( at( offset ) >> lane & 1 ) != 0; };
       if ( !( changed >> lane & 1 ) ) {
          // The same bits: only the squelch state of an output without a
          // valid signal takes something else in (the auto-squelch setting).
          if ( !bit( 132 ) ) {
-            bool const squelched = !d.rxAutoSquelchDisable( lane ).value_or( false );
-            d.rxOutputValueIs( lane, squelched ? cmisRxOutputSquelched : cmisRxOutputSignal );
+            bool const squelched = !autoSquelchDisabled.value( lane ).value_or( false );
+            rxValue.set( d.rxOutputValue_, lane, squelched ? cmisRxOutputSquelched : cmisRxOutputSignal );
          }
          continue;
       }
@@ -926,11 +983,11 @@ void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
       f.rxPowerLowAlarm = bit( 150 );
       f.rxPowerHighWarn = bit( 151 );
       f.rxPowerLowWarn = bit( 152 );
-      d.laneFlagsIs( lane, f );
-      d.rxOutputStatusIs( lane, bit( 132 ) ? cmisOutputStatusValid : cmisOutputStatusInvalid );
-      bool const squelched = !bit( 132 ) && !d.rxAutoSquelchDisable( lane ).value_or( false );
-      d.rxOutputValueIs( lane, squelched ? cmisRxOutputSquelched : cmisRxOutputSignal );
-      d.txOutputStatusIs( lane, bit( 133 ) ? cmisOutputStatusValid : cmisOutputStatusInvalid );
+      flags.set( d.laneFlags_, lane, f );
+      rxStatus.set( d.rxOutputStatus_, lane, std::uint8_t( bit( 132 ) ? cmisOutputStatusValid : cmisOutputStatusInvalid ) );
+      bool const squelched = !bit( 132 ) && !autoSquelchDisabled.value( lane ).value_or( false );
+      rxValue.set( d.rxOutputValue_, lane, std::uint8_t( squelched ? cmisRxOutputSquelched : cmisRxOutputSignal ) );
+      txStatus.set( d.txOutputStatus_, lane, std::uint8_t( bit( 133 ) ? cmisOutputStatusValid : cmisOutputStatusInvalid ) );
    }
 }
 
@@ -949,15 +1006,16 @@ void CmisBaseEepromParser::parseMonitors() {
    // Tx bias multiplier: page 01h byte 160 bits 4-3 (x1, x2, x4).
    unsigned const mult = 1u << std::min( 2u, unsigned( d.monitorAdvertisement() >> 3 & 0x3 ) );
    std::uint8_t const lanes = std::min< std::uint8_t >( maxLanes(), 8 );
+   std::array< DomInfo, 8 > info;
    for ( LaneId lane = 0; lane < lanes; ++lane ) {
-      DomInfo info;
-      info.temperature = d.temperature();
-      info.voltage = d.voltage();
-      info.txPower = be16( *l, 2u * lane ) * 1e-4;
-      info.txBias = be16( *l, 16u + 2u * lane ) * 2e-3 * mult;
-      info.rxPower = be16( *l, 32u + 2u * lane ) * 1e-4;
-      d.laneDomInfoIs( lane, info );
+      DomInfo & i = info[ lane ];
+      i.temperature = d.temperature();
+      i.voltage = d.voltage();
+      i.txPower = be16( *l, 2u * lane ) * 1e-4;
+      i.txBias = be16( *l, 16u + 2u * lane ) * 2e-3 * mult;
+      i.rxPower = be16( *l, 32u + 2u * lane ) * 1e-4;
    }
+   d.laneDomInfoLanesIs( std::span< DomInfo const >( info.data(), lanes ) );
 }
 
 void CmisBaseEepromParser::parseConfigErrorCodes() {
@@ -1037,13 +1095,18 @@ void CmisBaseEepromParser::parseActiveControlSet() {
    dropFrom( d.rxOutputPostEmphasisMap(), [ & ]( ChannelId l ) { d.rxOutputPostEmphasisDel( l ); } );
    dropFrom( d.rxOutputPreEmphasisMap(), [ & ]( ChannelId l ) { d.rxOutputPreEmphasisDel( l ); } );
    dropFrom( d.rxOutputAmplitudeMap(), [ & ]( ChannelId l ) { d.rxOutputAmplitudeDel( l ); } );
+   // Lane after lane, each field as its setter would set and notify it.
+   using D = CmisDecodedEepromContents;
+   LaneSetter adaptiveEq( d, D::Attr::txInputAdaptiveEqEnable ), inputEq( d, D::Attr::txInputEqualization ),
+      post( d, D::Attr::rxOutputPostEmphasis ), pre( d, D::Attr::rxOutputPreEmphasis ),
+      amplitude( d, D::Attr::rxOutputAmplitude );
    for ( CmisLane lane = 0; lane < set.lanes(); ++lane ) {
       auto const t = set.tuning( lane );
-      d.txInputAdaptiveEqEnableIs( lane, t.txInputAdaptiveEqEnable );
-      d.txInputEqualizationIs( lane, t.txInputEqualization );
-      d.rxOutputPostEmphasisIs( lane, t.rxOutputPostEmphasis );
-      d.rxOutputPreEmphasisIs( lane, t.rxOutputPreEmphasis );
-      d.rxOutputAmplitudeIs( lane, t.rxOutputAmplitude );
+      adaptiveEq.set( d.txInputAdaptiveEqEnable_, lane, t.txInputAdaptiveEqEnable );
+      inputEq.set( d.txInputEqualization_, lane, t.txInputEqualization );
+      post.set( d.rxOutputPostEmphasis_, lane, t.rxOutputPostEmphasis );
+      pre.set( d.rxOutputPreEmphasis_, lane, t.rxOutputPreEmphasis );
+      amplitude.set( d.rxOutputAmplitude_, lane, t.rxOutputAmplitude );
    }
 }
 

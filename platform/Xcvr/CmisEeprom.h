@@ -631,11 +631,11 @@ inline constexpr std::uint8_t cmisRxOutputSquelched = 1;
    /* the flags and monitors the monitor polls (lower 8-25, page 11h 132-201) */ \
    A( CmisModuleFlags, moduleFlags, {} )                                          \
    A( CmisAuxInfo, auxInfo, {} )                                                  \
-   C( LaneId, LaneFlags, laneFlags )                                              \
-   C( LaneId, std::uint8_t, rxOutputStatus )                                      \
-   C( LaneId, std::uint8_t, rxOutputValue )                                       \
-   C( ChannelId, std::uint8_t, txOutputStatus )                                   \
-   C( LaneId, DomInfo, laneDomInfo )                                              \
+   C( LaneId, LaneFlags, laneFlags, packedLanes )                                 \
+   C( LaneId, std::uint8_t, rxOutputStatus, packedLanes )                         \
+   C( LaneId, std::uint8_t, rxOutputValue, packedLanes )                          \
+   C( ChannelId, std::uint8_t, txOutputStatus, packedLanes )                      \
+   C( LaneId, DomInfo, laneDomInfo, packedLanes )                                 \
    /* the active control set's tuning per channel (page 11h 214-234) */         \
    C( ChannelId, bool, txInputAdaptiveEqEnable, packedLanes )                     \
    C( ChannelId, std::uint8_t, txInputEqualization, packedLanes )                 \
@@ -664,6 +664,16 @@ class CmisDecodedEepromContents : public Vyr::Entity {
    using Base = Vyr::Entity;
    explicit CmisDecodedEepromContents( std::string const & n ) : Vyr::Entity( n ) {}
    VYR_FIELDS( CMIS_DECODED_EEPROM_FIELDS )
+   // Lane n's decoded monitor values to values[ n ] for every lane of
+   // values, with the notifications laneDomInfoIs would give lane after lane.
+   void laneDomInfoLanesIs( std::span< DomInfo const > values );
+
+ private:
+   // The parser sets whole runs of lanes in place (cmisLaneIs), notifying as
+   // the setters do.
+   friend class CmisBaseEepromParser;
+
+ public:
 
    std::uint8_t versionId() const { return revision(); }
    // "5.0" from 0x50.

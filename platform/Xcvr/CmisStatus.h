@@ -23,6 +23,11 @@ class CmisStatus : public XcvrNewStatus {
    explicit CmisStatus( std::string const & n, XcvrType t = XcvrType::osfp )
          : XcvrNewStatus( n, t ) {}
    VYR_FIELDS( CMIS_STATUS_ALL_FIELDS )
+   // Lane n's monitor values to values[ n ] for every lane of values, with
+   // the notifications domInfoIs would give lane after lane.
+   void domInfoLanesIs( std::span< DomInfo const > values );
+   // The same for the current tuning of channels (curCmisTuningParamValueIs).
+   void curCmisTuningParamValueLanesIs( std::span< CmisTuningParamValue const > values );
    std::uint32_t maxChannels() const override { return 8; }
    // Paged modules have writable (banked) upper pages with their own checksums.
    bool writableEeprom() const { return !flatMemory(); }

@@ -3,10 +3,37 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 
 namespace Xcvr {
+
+std::string const & laneKeyText( LaneId lane ) {
+   static std::array< std::string, 256 > const texts = [] {
+      std::array< std::string, 256 > t;
+      for ( std::size_t n = 0; n < t.size(); ++n ) t[ n ] = Vyr::keyToString( static_cast< LaneId >( n ) );
+      return t;
+   }();
+   return texts[ lane ];
+}
+
+void CmisStatus::curCmisTuningParamValueLanesIs( std::span< CmisTuningParamValue const > values ) {
+   cmisLanesIs( curCmisTuningParamValue_, values, [ this ]( LaneId lane ) {
+      if ( hasNotifieesForBits( VYR_ATTR_BITS_( curCmisTuningParamValue ) ) ) {
+         notifyWithBits( Attr::curCmisTuningParamValue, VYR_ATTR_BITS_( curCmisTuningParamValue ),
+                         laneKeyText( lane ) );
+      }
+   } );
+}
+
+void CmisStatus::domInfoLanesIs( std::span< DomInfo const > values ) {
+   cmisLanesIs( domInfo_, values, [ this ]( LaneId lane ) {
+      if ( hasNotifieesForBits( VYR_ATTR_BITS_( domInfo ) ) ) {
+         notifyWithBits( Attr::domInfo, VYR_ATTR_BITS_( domInfo ), laneKeyText( lane ) );
+      }
+   } );
+}
 
 DataPathState valueToDataPathState( std::uint8_t code ) {
    if ( code >= 1 && code <= 7 ) return static_cast< DataPathState >( code );

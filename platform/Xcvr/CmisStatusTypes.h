@@ -12,7 +12,9 @@
 #include "Vyr/Vyr.h"
 #include "Zumb/Zumb.h"
 
+#include <algorithm>
 #include <map>
+#include <span>
 #include <string>
 
 namespace Xcvr {
@@ -30,6 +32,37 @@ inline constexpr unsigned cmisMaxControlSetLanes = 8;
 // A lane- or channel-keyed collection kept in one array, with room for every
 // channel at its first entry.
 inline constexpr Vyr::FieldOpts packedLanes = Vyr::packedFor( cmisMaxChannels );
+
+// The text of a lane's key, as a lane-keyed collection names the entry it
+// notifies (Vyr::keyToString), made once per lane number.
+std::string const & laneKeyText( LaneId lane );
+
+// Sets lane's entry of the packed lane collection m to v, as its setter
+// would, and says whether that made or changed the entry (when the setter
+// would notify). at is where the entry is expected, and after the call the
+// place after it: lanes set in order from 0 (the usual case) are found
+// without a search.
+template< class M, class V >
+bool cmisLaneIs( M & m, std::size_t & at, LaneId lane, V const & v ) {
+   auto [ it, fresh ] = m.try_emplace( m.begin() + std::ptrdiff_t( std::min( at, m.size() ) ), lane, v );
+   at = static_cast< std::size_t >( it - m.begin() ) + 1;
+   if ( fresh ) return true;
+   if ( it->second == v ) return false;
+   it->second = v;
+   return true;
+}
+
+// Sets lanes 0 to values.size() - 1 of the packed lane collection m, lane by
+// lane in order, as its setter would one lane at a time: an entry made or
+// changed is then told to notify( lane ), one left as it was tells nobody.
+template< class M, class V, class Notify >
+void cmisLanesIs( M & m, std::span< V const > values, Notify && notify ) {
+   std::size_t at = 0;
+   for ( std::size_t n = 0; n < values.size(); ++n ) {
+      auto const lane = static_cast< LaneId >( n );
+      if ( cmisLaneIs( m, at, lane, values[ n ] ) ) notify( lane );
+   }
+}
 
 // ---------------------------------------------------------------- data path
 // The CMIS per-lane data-path state codes (page 11h bytes 128-131).

@@ -947,7 +947,7 @@ VYR_ENTITY_CLASS( XcvrPerfMonStatus, Vyr::Entity, XCVR_PERF_MON_STATUS_FIELDS )
    O( CmisEnhancedDom, enhancedDom )                                              \
    C( LaneId, CmisFrequencyTuningStatsEnt, cmisFrequencyTuningStats )             \
    C( LaneId, CmisCoherentMediaStatsEnt, cmisCoherentMediaStats )                 \
-   C( LaneId, DomInfo, domInfo )                                                  \
+   C( LaneId, DomInfo, domInfo, packedLanes )                                     \
    A( double, lastDomUpdateTime, 0.0 )                                            \
    A( double, idEepromDumpTimestamp, 0.0 )                                        \
    A( std::uint8_t, opticalDetect, 0 )                                            \

@@ -2,8 +2,13 @@
 // images, lane registers, application placement and the decoding of the
 // lane status page after fresh bytes are spliced in.
 #include "Xcvr/CmisEeprom.h"
+#include "Xcvr/CmisStatus.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -346,6 +351,87 @@ TEST( CmisParserLower, ModuleStateFollowsSplicedByte ) {
    parser->reparseArea( parser->moduleStateRegAddr() );
    EXPECT_EQ( CmisBaseEepromParser::valueToModuleState( d->moduleStateValue() ),
               CmisModuleState::moduleReady );
+}
+
+// ---------------------------------------------------------------- lane runs
+
+// A run of lanes set at once ends as the same lanes set one by one would,
+// and its watchers hear the same changes in the same order (lane by lane, a
+// lane left as it was telling nobody), whatever the table held before:
+// nothing, the same lanes, fewer, more, or lanes with a gap. The monitor
+// publishes its lane values so.
+TEST( CmisLaneRuns, SetAndHeardAsLaneByLane ) {
+   struct Heard : Vyr::NotifieeConst {
+      std::vector< std::string > seen;
+      void onAttribute( std::string_view attr, std::string const & key ) override {
+         seen.push_back( std::string( attr ) + " " + key );
+      }
+   };
+   auto const dom = []( double t ) {
+      DomInfo d;
+      d.updateTime = t;
+      d.rxPower = -t;
+      return d;
+   };
+   struct Case {
+      char const * name;
+      std::map< LaneId, double > before;
+      std::vector< double > values;
+   };
+   std::vector< Case > const cases{
+      { "empty", {}, { 1, 2, 3 } },
+      { "same lanes, one changed", { { 0, 1 }, { 1, 1 }, { 2, 1 } }, { 1, 5, 1 } },
+      { "a gap and a lane beyond", { { 0, 1 }, { 2, 1 }, { 9, 1 } }, { 1, 2, 3, 4 } },
+      { "more lanes than set", { { 0, 1 }, { 1, 1 }, { 2, 1 }, { 3, 1 }, { 4, 1 } }, { 2, 1 } },
+      { "lanes from 1 on", { { 1, 1 }, { 2, 1 } }, { 7, 1, 7 } },
+   };
+   for ( auto const & c : cases ) {
+      std::vector< DomInfo > values;
+      for ( double v : c.values ) values.push_back( dom( v ) );
+      // Lane by lane and as a run, on the status and on the decoded memory.
+      auto oneByOne = Vyr::make< CmisStatus >( "Ethernet1" );
+      auto run = Vyr::make< CmisStatus >( "Ethernet1" );
+      auto decodedOneByOne = cmisDecodedEepromContentsFactory( "Ethernet1" );
+      auto decodedRun = cmisDecodedEepromContentsFactory( "Ethernet1" );
+      for ( auto const & [ lane, v ] : c.before ) {
+         oneByOne->domInfoIs( lane, dom( v ) );
+         run->domInfoIs( lane, dom( v ) );
+         decodedOneByOne->laneDomInfoIs( lane, dom( v ) );
+         decodedRun->laneDomInfoIs( lane, dom( v ) );
+      }
+      Heard a, b, da, db;
+      a.notifierIs( oneByOne.ptr() );
+      b.notifierIs( run.ptr() );
+      da.notifierIs( decodedOneByOne.ptr() );
+      db.notifierIs( decodedRun.ptr() );
+      for ( std::size_t n = 0; n < values.size(); ++n ) {
+         oneByOne->domInfoIs( static_cast< LaneId >( n ), values[ n ] );
+         decodedOneByOne->laneDomInfoIs( static_cast< LaneId >( n ), values[ n ] );
+      }
+      run->domInfoLanesIs( values );
+      decodedRun->laneDomInfoLanesIs( values );
+      EXPECT_EQ( run->domInfoMap(), oneByOne->domInfoMap() ) << c.name;
+      EXPECT_EQ( b.seen, a.seen ) << c.name;
+      EXPECT_EQ( decodedRun->laneDomInfoMap(), decodedOneByOne->laneDomInfoMap() ) << c.name;
+      EXPECT_EQ( db.seen, da.seen ) << c.name;
+   }
+   // The tuning of channels alike.
+   auto oneByOne = Vyr::make< CmisStatus >( "Ethernet1" );
+   auto run = Vyr::make< CmisStatus >( "Ethernet1" );
+   oneByOne->curCmisTuningParamValueIs( 1, { .rxOutputAmplitude = 3 } );
+   run->curCmisTuningParamValueIs( 1, { .rxOutputAmplitude = 3 } );
+   Heard a, b;
+   a.notifierIs( oneByOne.ptr() );
+   b.notifierIs( run.ptr() );
+   std::vector< CmisTuningParamValue > const tuning{ { .txInputEqualization = 2 }, { .rxOutputAmplitude = 3 },
+                                                     { .rxOutputPreEmphasis = 1 } };
+   for ( std::size_t n = 0; n < tuning.size(); ++n ) {
+      oneByOne->curCmisTuningParamValueIs( static_cast< ChannelId >( n ), tuning[ n ] );
+   }
+   run->curCmisTuningParamValueLanesIs( tuning );
+   EXPECT_EQ( run->curCmisTuningParamValueMap(), oneByOne->curCmisTuningParamValueMap() );
+   EXPECT_EQ( b.seen, ( std::vector< std::string >{ "curCmisTuningParamValue 0", "curCmisTuningParamValue 2" } ) );
+   EXPECT_EQ( b.seen, a.seen );
 }
 
 } // namespace
