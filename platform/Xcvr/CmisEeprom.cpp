@@ -886,8 +886,9 @@ namespace {
 // table's own setter does.
 class LaneSetter {
  public:
-   LaneSetter( CmisDecodedEepromContents const & d, std::string_view attr )
-         : d_( d ), attr_( attr ), bits_( Vyr::PtrInterface::attrBits( attr ) ) {}
+   // bits: Vyr::PtrInterface::attrBits( attr ), made by the compiler (CMIS_LANE_SETTER).
+   LaneSetter( CmisDecodedEepromContents const & d, std::string_view attr, std::uint64_t bits )
+         : d_( d ), attr_( attr ), bits_( bits ) {}
    template< class M, class V >
    void set( M & m, LaneId lane, V const & v ) {
       if ( cmisLaneIs( m, at_, lane, v ) && d_.hasNotifieesForBits( bits_ ) ) {
@@ -901,6 +902,10 @@ class LaneSetter {
    std::uint64_t bits_;
    std::size_t at_ = 0;
 };
+
+// The setter of the table named by the constant attr.
+#define CMIS_LANE_SETTER( d, attr )                                               \
+   LaneSetter( d, attr, std::integral_constant< std::uint64_t, Vyr::PtrInterface::attrBits( attr ) >::value )
 
 // Reads the entries of one packed lane table, lanes in order from 0 found
 // without a search.
@@ -949,8 +954,10 @@ void CmisBaseEepromParser::parseLaneFlags( std::uint8_t option ) {
    from.valid = true;
    // Lane after lane, each table as its setter would set and notify it.
    using D = CmisDecodedEepromContents;
-   LaneSetter flags( d, D::Attr::laneFlags ), rxStatus( d, D::Attr::rxOutputStatus ),
-      rxValue( d, D::Attr::rxOutputValue ), txStatus( d, D::Attr::txOutputStatus );
+   LaneSetter flags = CMIS_LANE_SETTER( d, D::Attr::laneFlags ),
+              rxStatus = CMIS_LANE_SETTER( d, D::Attr::rxOutputStatus ),
+              rxValue = CMIS_LANE_SETTER( d, D::Attr::rxOutputValue ),
+              txStatus = CMIS_LANE_SETTER( d, D::Attr::txOutputStatus );
    LaneReader< decltype( d.rxAutoSquelchDisable_ ) > autoSquelchDisabled( d.rxAutoSquelchDisable_ );
    for ( LaneId lane = 0; lane < lanes; ++lane ) {
       auto const bit = [ & ]( unsigned offset ) { return ( at( offset ) >> lane & 1 ) != 0; };
@@ -1097,9 +1104,11 @@ void CmisBaseEepromParser::parseActiveControlSet() {
    dropFrom( d.rxOutputAmplitudeMap(), [ & ]( ChannelId l ) { d.rxOutputAmplitudeDel( l ); } );
    // Lane after lane, each field as its setter would set and notify it.
    using D = CmisDecodedEepromContents;
-   LaneSetter adaptiveEq( d, D::Attr::txInputAdaptiveEqEnable ), inputEq( d, D::Attr::txInputEqualization ),
-      post( d, D::Attr::rxOutputPostEmphasis ), pre( d, D::Attr::rxOutputPreEmphasis ),
-      amplitude( d, D::Attr::rxOutputAmplitude );
+   LaneSetter adaptiveEq = CMIS_LANE_SETTER( d, D::Attr::txInputAdaptiveEqEnable ),
+              inputEq = CMIS_LANE_SETTER( d, D::Attr::txInputEqualization ),
+              post = CMIS_LANE_SETTER( d, D::Attr::rxOutputPostEmphasis ),
+              pre = CMIS_LANE_SETTER( d, D::Attr::rxOutputPreEmphasis ),
+              amplitude = CMIS_LANE_SETTER( d, D::Attr::rxOutputAmplitude );
    for ( CmisLane lane = 0; lane < set.lanes(); ++lane ) {
       auto const t = set.tuning( lane );
       adaptiveEq.set( d.txInputAdaptiveEqEnable_, lane, t.txInputAdaptiveEqEnable );
