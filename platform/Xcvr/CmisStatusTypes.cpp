@@ -277,6 +277,7 @@ void clearCmisStatus( CmisStatus & st ) {
 
    // The lane entries stay; what they say of the module goes. They are keyed
    // by the lane number in text, the lane statistics by the number itself.
+   static LaneEventStats const blankLaneStats{};
    for ( auto const & [ key, ls ] : st.laneStatusMap() ) {
       if ( ls ) {
          ls->flagDataIs( {} );
@@ -287,7 +288,7 @@ void clearCmisStatus( CmisStatus & st ) {
       auto const [ end, ec ] = std::from_chars( key.data(), key.data() + key.size(), lane );
       if ( ec == std::errc() && end == key.data() + key.size() &&
            lane <= std::numeric_limits< LaneId >::max() ) {
-         st.laneStatsIs( static_cast< LaneId >( lane ), {} );
+         st.laneStatsIs( static_cast< LaneId >( lane ), blankLaneStats );
       }
    }
 
