@@ -61,7 +61,7 @@ std::ostream & operator<<( std::ostream & os, CmisPrgOutputPowerCliConfig const 
    A( Xcvr::MediaType, overrideMediaType, Xcvr::MediaType::mediaTypeUnknown )     \
    A( double, eepromDumpRequest, 0.0 )                                            \
    A( bool, forceModuleRemoved, false )                                           \
-   C( Xcvr::LaneId, Xcvr::CmisTuningParamValue, slotTuningParams )                \
+   C( Xcvr::LaneId, Xcvr::CmisTuningParamValue, slotTuningParams, Xcvr::packedLanes ) \
    A( bool, domThresholdOverrideEnabled, false )                                  \
    P( Xcvr::DomThresholdOverride, domThresholdOverrideData, Vyr::sameOrReplace )  \
    A( std::uint32_t, domThresholdOverrideChanged, 0 )                             \

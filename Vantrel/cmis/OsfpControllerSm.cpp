@@ -106,6 +106,10 @@ struct SwitchNotification {
    void operator()( std::map< K, V > const & m ) const {
       for ( auto const & [ k, v ] : m ) ( *this )( v );
    }
+   template< class K, class V, std::size_t N >
+   void operator()( Vyr::PackedMap< K, V, N > const & m ) const {
+      for ( auto const & [ k, v ] : m ) ( *this )( v );
+   }
 };
 
 } // namespace
@@ -1041,10 +1045,11 @@ void OsfpCtrlSm::handleGenerationId() {
    auto const st = xcvrStatus();
    if ( !st || !ocsd_ ) return;
    auto const cfg = xcvrConfig();
-   std::vector< std::string > intfs;
-   if ( cfg ) {
-      for ( auto const & [ lane, intf ] : cfg->intfNameMap() ) intfs.push_back( intf );
-   }
+   // The slot's interfaces as its configuration names them (set up with the
+   // slot, never while its status is handled): read in place.
+   using IntfNames = std::remove_cvref_t< decltype( cfg->intfNameMap() ) >;
+   static IntfNames const noIntfs;
+   IntfNames const & intfNames = cfg ? cfg->intfNameMap() : noIntfs;
    using P = Xcvr::XcvrPresence;
    auto const bump = [ & ] { st->xcvrStateChangesIs( st->xcvrStateChanges() + 1 ); };
    switch ( st->presence() ) {
@@ -1055,7 +1060,7 @@ void OsfpCtrlSm::handleGenerationId() {
       VTRACE( moduvarSmTrace(), 7, "Xcvr {} is not present. genId status={}", name(),
               st->generationId() );
       st->xcvrStateIs( Xcvr::XcvrState{ 0, Xcvr::XcvrStateReason::notPresent } );
-      for ( auto const & intf : intfs ) {
+      for ( auto const & [ lane, intf ] : intfNames ) {
          for ( auto const & cause : { ocsd_->xcvrDisableCause(), ocsd_->xcvrOverheatCause(),
                                       ocsd_->xcvrPowerUnsupportedCause(),
                                       ocsd_->xcvrMisconfiguredCause() } ) {
@@ -1087,7 +1092,7 @@ void OsfpCtrlSm::handleGenerationId() {
    VTRACE( moduvarSmTrace(), 7, "Xcvr {} xcvrState 0x{:x}", name(), st->xcvrState().value() );
    auto const disable = ocsd_->xcvrDisableCause();
    if ( st->xcvrState().state == 0 ) {
-      for ( auto const & intf : intfs ) {
+      for ( auto const & [ lane, intf ] : intfNames ) {
          if ( !disable || disable->intfStatus( intf ) ) continue;
          VTRACE( moduvarSmTrace(), 7, "Marking interface {} errdisabled", intf );
          disable->intfStatusIs( intf, Vyr::System::currentTime() );
@@ -1517,7 +1522,7 @@ Vyr::Ptr< LaneConfigSm > OsfpCtrlSm::laneConfigSmIs(
       return existing;
    }
    auto l = LaneConfigSm::LaneConfigSmIs( channel, laneConfig, xcvrSlot, xcvrLane, callback );
-   laneConfigSm_[ xcvrLane ] = l;
+   laneConfigSm_.try_emplace( xcvrLane, l );
    return l;
 }
 

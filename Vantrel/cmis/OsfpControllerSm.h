@@ -395,7 +395,8 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
 
  private:
    Vyr::Ptr< Vyr::PtrInterface > laneConfigCallback_;
-   std::map< Xcvr::LaneId, Vyr::Ptr< Vyr::PtrInterface > > laneConfigSm_;
+   // By host lane, in lane order, in one array with room for every lane.
+   Vyr::PackedMap< Xcvr::LaneId, Vyr::Ptr< Vyr::PtrInterface >, Xcvr::cmisMaxChannels > laneConfigSm_;
 
    // Whether a transfer's trace line is wanted: asked for by the step in
    // progress, and the bus trace on. A line's text is built only then.

@@ -111,12 +111,15 @@ void XcvrStatusSm::handlePresence() {
    bool const present = status_->presence() == Xcvr::XcvrPresence::xcvrPresent;
    // The status's kind, looked at once for all its lanes.
    auto const * const cmis = present ? dynamic_cast< Xcvr::CmisStatus const * >( status_.ptr() ) : nullptr;
-   // The lanes of one interface follow each other: its identifier and its
-   // capability and auto-negotiation entries are looked up once for them.
-   // Those entries are created when absent and never replaced or removed, so
-   // one found stays valid; one not found is looked for again.
+   // The lanes of one interface follow each other: its identifier, its
+   // machine and its capability and auto-negotiation entries are looked up
+   // once for them. Those entries are created when absent and never replaced
+   // or removed, so one found stays valid; one not found is looked for again.
+   // The machine of an interface is made with the interface's entities and
+   // goes only with the lane manager, never while a status is handled.
    std::string const * runName = nullptr;
    Quilo::IntfId intfId;
+   Vyr::Ptr< EthIntfSm > eis;
    Interface::Capabilities::InputCapabilitiesDir const * capsDir = nullptr;
    Interface::Autoneg::PhyAutonegStatusDir const * autonegDir = nullptr;
    Vyr::Ptr< Interface::Capabilities::InputCapabilities > caps;
@@ -126,10 +129,10 @@ void XcvrStatusSm::handlePresence() {
       if ( !runName || *runName != intfName ) {
          runName = &intfName;
          intfId = Quilo::IntfId( intfName );
+         eis = laneMgrSm_->ethIntfSm( intfId );
          caps = nullptr;
          autoneg = nullptr;
       }
-      auto eis = laneMgrSm_->ethIntfSm( intfId );
       // An interface whose entities have not appeared yet is brought up to
       // date when they do (the lane manager re-runs this then).
       if ( !eis || !eis->ethIntfXcvrStatus() ) {

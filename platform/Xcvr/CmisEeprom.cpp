@@ -37,20 +37,32 @@ std::int16_t upS16( Pelin::Bytes const & p, unsigned offset ) { return bes16( p,
 
 // A fixed-width text field: trailing blanks and NULs go, anything that is not
 // printable shows as '?' so that a corrupt field cannot break a log line.
+// The field is trimmed in place first and the text made once, at its length.
 std::string text( Pelin::Bytes const & p, unsigned offset, unsigned len ) {
-   std::string s;
-   for ( unsigned i = 0; i < len; ++i ) {
-      char const c = static_cast< char >( up( p, offset + i ) );
-      s += ( c >= 0x20 && c <= 0x7e ) || c == 0 ? c : '?';
-   }
-   while ( !s.empty() && ( s.back() == ' ' || s.back() == '\0' ) ) s.pop_back();
-   for ( auto & c : s ) {
-      if ( c == '\0' ) c = '?';
+   std::uint8_t const * const f = p.data() + ( offset - 128 );
+   unsigned n = len;
+   while ( n > 0 && ( f[ n - 1 ] == ' ' || f[ n - 1 ] == 0 ) ) --n;
+   std::string s( n, '?' );
+   for ( unsigned i = 0; i < n; ++i ) {
+      char const c = static_cast< char >( f[ i ] );
+      if ( c >= 0x20 && c <= 0x7e ) s[ i ] = c;
    }
    return s;
 }
 
 std::string hex( std::uint8_t v ) { return fmt::format( "0x{:02x}", v ); }
+
+// The vendor OUI as "xx:xx:xx" (lower-case hexadecimal).
+std::string ouiText( std::uint8_t a, std::uint8_t b, std::uint8_t c ) {
+   static constexpr char digits[] = "0123456789abcdef";
+   std::string s( 8, ':' );
+   std::uint8_t const bytes[] = { a, b, c };
+   for ( unsigned i = 0; i < 3; ++i ) {
+      s[ 3 * i ] = digits[ bytes[ i ] >> 4 ];
+      s[ 3 * i + 1 ] = digits[ bytes[ i ] & 0xf ];
+   }
+   return s;
+}
 
 std::string named( char const * n, std::uint8_t code ) {
    return n ? std::string( n ) : fmt::format( "unknown ({})", hex( code ) );
@@ -1242,8 +1254,7 @@ void CmisBaseEepromParser::parseUpperPage00h() {
    }
    if ( d.identifier() == 0 ) d.identifierIs( up( *p, 128 ) );
    d.vendorNameIs( text( *p, 129, 16 ) );
-   d.vendorOuiIs( fmt::format( "{:02x}:{:02x}:{:02x}", up( *p, 145 ), up( *p, 146 ),
-                               up( *p, 147 ) ) );
+   d.vendorOuiIs( ouiText( up( *p, 145 ), up( *p, 146 ), up( *p, 147 ) ) );
    d.vendorPnIs( text( *p, 148, 16 ) );
    d.vendorRevIs( text( *p, 164, 2 ) );
    d.vendorSnIs( text( *p, 166, 16 ) );

@@ -304,6 +304,7 @@ void clearCmisStatus( CmisStatus & st ) {
 
    // The lane entries stay; what they say of the module goes. They are keyed
    // by the lane number in text, the lane statistics by the number itself.
+   static LaneEventStats const blankLaneStats{};
    for ( auto const & [ key, ls ] : st.laneStatusMap() ) {
       if ( ls ) {
          ls->flagDataIs( {} );
@@ -314,7 +315,7 @@ void clearCmisStatus( CmisStatus & st ) {
       auto const [ end, ec ] = std::from_chars( key.data(), key.data() + key.size(), lane );
       if ( ec == std::errc() && end == key.data() + key.size() &&
            lane <= std::numeric_limits< LaneId >::max() ) {
-         st.laneStatsIs( static_cast< LaneId >( lane ), {} );
+         st.laneStatsIs( static_cast< LaneId >( lane ), blankLaneStats );
       }
    }
 

@@ -32,6 +32,8 @@ inline constexpr unsigned cmisMaxControlSetLanes = 8;
 // A lane- or channel-keyed collection kept in one array, with room for every
 // channel at its first entry.
 inline constexpr Vyr::FieldOpts packedLanes = Vyr::packedFor( cmisMaxChannels );
+// The same for a collection of control-set lanes.
+inline constexpr Vyr::FieldOpts controlSetPackedLanes = Vyr::packedFor( cmisMaxControlSetLanes );
 
 // The text of a lane's key, as a lane-keyed collection names the entry it
 // notifies (Vyr::keyToString), made once per lane number.
@@ -231,8 +233,8 @@ class CmisLaneBitmaskCtrlReg32 {
 // (state 1 with reason 2: a lane was rejected; state 0 with reason 0: no lane
 // has a defined outcome; state 0 with reason 1: configured).
 #define CMIS_APPLICATION_STATUS_FIELDS( A, P, C, E, O )                           \
-   C( CmisLane, CmisLaneApSel, activeApplication )                                \
-   C( CmisLane, CmisConfigErrorCode, configErrorCodes )                           \
+   C( CmisLane, CmisLaneApSel, activeApplication, controlSetPackedLanes )         \
+   C( CmisLane, CmisConfigErrorCode, configErrorCodes, controlSetPackedLanes )    \
    A( std::uint8_t, configState, 0 )                                              \
    A( std::uint8_t, configStateReason, 0 )                                        \
    A( std::uint32_t, configStateUpdates, 0 )
@@ -434,8 +436,8 @@ struct CmisRxOutputSignalStats {
    VYR_STRUCT_FIELDS( CmisRxOutputSignalStats, CMIS_RX_OUTPUT_SIGNAL_STATS_FIELDS )
 };
 #define CMIS_OUTPUT_SIGNAL_STATE_FIELDS( A, P, C, E, O )                          \
-   C( LaneId, CmisRxOutputSignalStats, cmisRxOutputSignalStats )                  \
-   C( ChannelId, CmisTxOutputSignalStats, cmisTxOutputSignalStats )
+   C( LaneId, CmisRxOutputSignalStats, cmisRxOutputSignalStats, packedLanes )     \
+   C( ChannelId, CmisTxOutputSignalStats, cmisTxOutputSignalStats, packedLanes )
 VYR_ENTITY_CLASS( CmisOutputSignalState, Vyr::Entity, CMIS_OUTPUT_SIGNAL_STATE_FIELDS )
 
 // Statistics of the module's own state machine and firmware:

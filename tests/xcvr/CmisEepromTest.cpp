@@ -465,6 +465,42 @@ TEST( CmisEepromCorrupt, BadChecksumIsAVerdictNotAnError ) {
    EXPECT_NE( d.checksum( cmisPage00h ), d.checksumCalculated( cmisPage00h ) );
 }
 
+// The vendor's text fields: trailing blanks and NULs go, a NUL before the
+// end and any byte that is not printable show as '?'; the OUI in hexadecimal.
+TEST( CmisEepromCorrupt, VendorTextFieldsStayPrintable ) {
+   struct Case {
+      char const * name;
+      std::string bytes;  // the 16 bytes of the vendor name, from 129
+      char const * vendorName;
+   };
+   using namespace std::string_literals;
+   Case const cases[] = {
+      { "blank padded", "ACME            ", "ACME" },
+      { "NUL padded", "ACME\0\0\0\0\0\0\0\0\0\0\0\0"s, "ACME" },
+      { "blanks and NULs mixed", "AC ME \0 \0     \0\0"s, "AC ME" },
+      { "inner NUL", "AC\0ME           "s, "AC?ME" },
+      { "control and high bytes", "A\x01" "B\x7f" "C\x80" "D\xff" "E       "s, "A?B?C?D?E" },
+      { "non-printable last", "ACME           \x1f"s, "ACME           ?" },
+      { "all sixteen", "0123456789ABCDEF", "0123456789ABCDEF" },
+      { "all blank", "                ", "" },
+      { "all NUL", std::string( 16, '\0' ), "" },
+   };
+   for ( auto const & c : cases ) {
+      auto raw = rawFrom( loadImage( exampleDir + "400zr-coherent.hex" ) );
+      ASSERT_EQ( c.bytes.size(), 16u ) << c.name;
+      for ( unsigned i = 0; i < 16; ++i ) {
+         poke( *raw, p00Key, 129 + i, static_cast< std::uint8_t >( c.bytes[ i ] ) );
+      }
+      poke( *raw, p00Key, 145, 0x0a );
+      poke( *raw, p00Key, 146, 0xf5 );
+      poke( *raw, p00Key, 147, 0x00 );
+      auto const r = decode( raw );
+      EXPECT_EQ( r.d->vendorName(), c.vendorName ) << c.name;
+      EXPECT_EQ( r.d->vendorOui(), "0a:f5:00" ) << c.name;
+      EXPECT_EQ( r.d->vendorRev(), "A2" ) << c.name;
+   }
+}
+
 TEST( CmisEepromCorrupt, ReparsingRepairedMemoryClearsItsNotes ) {
    auto const img = loadImage( exampleDir + "400zr-coherent.hex" );
    auto raw = rawFrom( img );
