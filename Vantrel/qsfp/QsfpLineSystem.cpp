@@ -185,9 +185,10 @@ void QsfpPlusCtrlSm::doUpdateQsfpLsLaserTempThresholds( std::vector< std::uint8_
    if ( !ls ) return;
    std::size_t const off =
       Xcvr::QsfpLsLaserTemperatureThresholdContents::first - Xcvr::Sff8436DomThresholdContents::first;
-   std::vector< std::uint8_t > part;
-   for ( std::size_t i = off; i < off + Xcvr::QsfpLsLaserTemperatureThresholdContents::size; ++i ) {
-      part.push_back( i < block.size() ? block[ i ] : 0 );
+   // Sized once, filled in place.
+   std::vector< std::uint8_t > part( Xcvr::QsfpLsLaserTemperatureThresholdContents::size );
+   for ( std::size_t i = 0; i < part.size(); ++i ) {
+      part[ i ] = off + i < block.size() ? block[ off + i ] : 0;
    }
    Xcvr::QsfpLsLaserTemperatureThresholdContents const c( part );
    auto th = ls->ampLaserTempThresholds();
@@ -204,10 +205,10 @@ void QsfpPlusCtrlSm::doUpdateAltDomThresholdData() {
    auto & st = *h_.xcvrStatus;
    VTRACE( tr, 9, "doUpdateAltDomThresholdData {}", name() );
    auto const & c = st.sff8436IdEepromContents();
-   std::vector< std::uint8_t > block;
-   for ( unsigned off = Xcvr::Sff8436AltDomThresholdContents::first;
-         off < Xcvr::Sff8436AltDomThresholdContents::first + Xcvr::Sff8436AltDomThresholdContents::size; ++off ) {
-      block.push_back( c.byte( off, Xcvr::Sff8436PageId::upperPage02 ) );
+   // Sized once, filled in place.
+   std::vector< std::uint8_t > block( Xcvr::Sff8436AltDomThresholdContents::size );
+   for ( unsigned i = 0; i < block.size(); ++i ) {
+      block[ i ] = c.byte( Xcvr::Sff8436AltDomThresholdContents::first + i, Xcvr::Sff8436PageId::upperPage02 );
    }
    Xcvr::Sff8436AltDomThresholdContents const alt( block );
    Xcvr::HalQsfpLsDomScalingFactorExponent const scale{ static_cast< std::int8_t >(

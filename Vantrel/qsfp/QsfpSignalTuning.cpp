@@ -317,10 +317,31 @@ TuningControls const & QsfpSignalTuning::selectedControls( TuningSources const &
    return sel.controls;
 }
 
+// A read brings every control's bytes of a QSFP28 optical module whatever the
+// codes its entries hold: the codes are not chosen (with the selection's
+// traces on they are, as the selection writes them).
+TuningControls const & QsfpSignalTuning::controlsToRead( TuningSources const & s, std::size_t * length ) {
+   auto & out = readControls_;
+   out.clear();
+   if ( length ) *length = 0;
+   if ( !s.status ) return out;
+   auto const & id = s.status->sff8436IdEepromContents();
+   if ( id.identifier() != 0x11 || !Xcvr::isOpticalModule( id ) ) return out;
+   out.reserve( 3 );
+   for ( unsigned t = 0; t < 3; ++t ) {
+      auto const type = static_cast< TuningType >( t );
+      out.emplace_back( Xcvr::Sff8436Tuning( type, {} ), TuningParamSerialization::EntrySerializer{ type } );
+   }
+   if ( length ) *length = out.size() * TuningParamSerialization::EntrySerializer::length;
+   return out;
+}
+
 void QsfpSignalTuning::doMaybeUpdateSignalConditioning( Hardware::UbokRequest & r, TuningSources const & s,
                                                         bool read, std::uint8_t pageSelectZero ) {
    std::size_t length = 0;
-   auto const & controls = selectedControls( s, read, noOverrideTuningParams_, &length );
+   auto const & controls = read && s.status && !tr.enabled( 5 )
+                              ? controlsToRead( s, &length )
+                              : selectedControls( s, read, noOverrideTuningParams_, &length );
    noOverrideTuningParams_ = false;
    // Sized for four bytes a control and the final page byte; the entries
    // are laid out and then stored as its contents.

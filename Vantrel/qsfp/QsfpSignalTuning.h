@@ -187,6 +187,11 @@ class QsfpSignalTuning {
    void selectionMapsRecorded();
    TuningControls const & selectedControls( TuningSources const & s, bool read, bool noOverride,
                                             std::size_t * length );
+   // The controls a read request reads: every control of a module that has
+   // them, its codes left zero (the bytes read take their place), neither
+   // taken from nor kept in the record of the selection.
+   TuningControls readControls_;
+   TuningControls const & controlsToRead( TuningSources const & s, std::size_t * length );
 };
 
 } // namespace Moduvar

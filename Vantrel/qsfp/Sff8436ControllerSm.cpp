@@ -1037,9 +1037,7 @@ void QsfpPlusCtrlSm::completeReadiness( bool checkOnly ) {
    }
 
    // The contents as completed by the first read's power class 8 byte.
-   Xcvr::Sff8436IdEepromContents copy = st.sff8436IdEepromContents();
-   copy.powerClass8().valueIs( bufByte( powerClass8Buf_, 0 ) );
-   st.actualIdEepromContentsIs( copy );
+   st.idEepromPowerClass8Is( bufByte( powerClass8Buf_, 0 ) );
    VTRACE( tr, 7, "{} identifier = 0x{:02x} intStatus = 0x{:02x}", name(), info.identifier0(),
            info.statusByte() );
 

@@ -81,6 +81,15 @@ bool XcvrTuningExceptionSm::matchesTuningException(
    auto const & v = xcvrStatus_->vendorInfo();
    using F = Xcvr::TuningExceptionField;
    std::string const & slotType = slotTypeText_;
+   if ( !tr.enabled( 9 ) ) {
+      // Without the rule's trace the first field that does not match settles it.
+      return prefixRegexMatch( v.vendorName, rule->pattern( F::vendorName ) ) &&
+             prefixRegexMatch( v.vendorPn, rule->pattern( F::vendorPn ) ) &&
+             prefixRegexMatch( v.vendorSn, rule->pattern( F::vendorSn ) ) &&
+             prefixRegexMatch( v.vendorRev, rule->pattern( F::vendorRev ) ) &&
+             prefixRegexMatch( slotType, rule->pattern( F::slotType ) ) &&
+             prefixRegexMatch( modelName_, rule->pattern( F::modelName ) );
+   }
    // All six are evaluated, as the rule's trace shows each.
    bool const name = prefixRegexMatch( v.vendorName, rule->pattern( F::vendorName ) );
    bool const pn = prefixRegexMatch( v.vendorPn, rule->pattern( F::vendorPn ) );

@@ -321,6 +321,12 @@ void QsfpNewStatus::actualIdEepromContentsIs( Sff8436IdEepromContents const & c 
    notify( Attr::idEepromContents );
 }
 
+void QsfpNewStatus::idEepromPowerClass8Is( std::uint8_t value ) {
+   idEeprom_->powerClass8().valueIs( value );
+   publishIdentification();
+   notify( Attr::idEepromContents );
+}
+
 bool QsfpNewStatus::noMonitoring() const {
    auto const & c = *idEeprom_;
    if ( !c.hasPage( Sff8436PageId::upperPage00 ) || !c.passiveCopperCable() ) return false;

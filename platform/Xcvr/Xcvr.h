@@ -772,6 +772,9 @@ class QsfpNewStatus : public XcvrNewStatus {
    // The contents as the controller last completed them (with the power
    // class 8 byte of the first read).
    void actualIdEepromContentsIs( Sff8436IdEepromContents const & c );
+   // The same for contents that differ from those held only by the power
+   // class 8 byte: set where they stand.
+   void idEepromPowerClass8Is( std::uint8_t value );
    void domRegisterDataIs( std::vector< std::uint8_t > const & bytes, double now );
    // Whether the module needs no periodic status polling: a passive copper
    // cable that has no monitor at all (sff8436DomCapabilities of its upper
