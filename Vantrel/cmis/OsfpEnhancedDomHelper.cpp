@@ -437,18 +437,29 @@ void CmisEnhancedDomParseHelper::quietVdmParse( Xcvr::CmisEnhancedDom & dom,
    double const nan = std::numeric_limits< double >::quiet_NaN();
    bool const traced = moduvarSmTrace().enabled( 9 );
    auto const none = dom.domInfoMap().end();
-   for ( auto const & s : samples_ ) {
+   for ( auto & s : samples_ ) {
       double value = nan;
       if ( s.page == frequencySample ) {
          Xcvr::CmisVdmConfig c;
          c.paramType = s.paramType;
          value = parser.decodeVdmParam( c );
-      } else if ( s.page != noSample ) {
-         auto const * const page = keptPages_[ s.page ];
-         if ( page && s.at + 2u <= page->size() ) {
-            auto const sample = static_cast< std::uint16_t >( ( *page )[ s.at ] << 8 | ( *page )[ s.at + 1 ] );
-            value = parser.decodeVdmParamValue16b( s.paramType, sample );
+         s.held = unheld;
+      } else {
+         // The sample's bytes, or none: the value is theirs alone.
+         std::uint32_t bytes = noBytes;
+         if ( s.page != noSample ) {
+            auto const * const page = keptPages_[ s.page ];
+            if ( page && s.at + 2u <= page->size() ) bytes = ( *page )[ s.at ] << 8 | ( *page )[ s.at + 1 ];
          }
+         // The record holds what these bytes give.
+         if ( bytes == s.held && !traced ) continue;
+         if ( bytes != noBytes ) value = parser.decodeVdmParamValue16b( s.paramType, static_cast< std::uint16_t >( bytes ) );
+         if ( bytes == s.held ) {
+            moduvarSmTrace().trace( 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}", name(),
+                                    s.paramType, s.lane, value );
+            continue;
+         }
+         s.held = bytes;
       }
       if ( traced ) {
          moduvarSmTrace().trace( 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}", name(),

@@ -118,6 +118,7 @@ class CmisEnhancedDomParseHelper : public CmisEnhancedDomHelperBase {
    void quietVdmParse( Xcvr::CmisEnhancedDom & dom, Xcvr::CmisEepromParser const & parser );
    void samplesLayOut( Xcvr::CmisEnhancedDom const & dom );
 
+   static constexpr std::uint32_t noBytes = 0x10000, unheld = 0x20000;
    // One decoded parameter, in key order: where its sample is and the record
    // it goes to (the end of the records when it has none yet).
    struct Sample {
@@ -126,6 +127,9 @@ class CmisEnhancedDomParseHelper : public CmisEnhancedDomHelperBase {
       std::uint8_t paramType = 0, lane = 0;  // of its configuration
       std::uint8_t page = 0;                 // in samplePages_, or one of the two below
       std::uint8_t at = 0;                   // of its first byte in the page
+      // The bytes its record was last written from (noBytes: none there),
+      // unheld before the first write.
+      std::uint32_t held = unheld;
    };
    static constexpr std::uint8_t noSample = 0xFF;         // its address gives no value
    static constexpr std::uint8_t frequencySample = 0xFE;  // the laser frequency register
