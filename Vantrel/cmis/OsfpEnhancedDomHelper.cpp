@@ -381,6 +381,7 @@ void CmisEnhancedDomParseHelper::samplesLayOut( Xcvr::CmisEnhancedDom const & do
    samplesOf_ = &dom;
    samplesStamp_ = dom.stamp();
    samples_.clear();
+   samples_.reserve( dom.domConfigMap().size() );
    samplePages_.clear();
    auto const & infos = dom.domInfoMap();
    auto next = infos.begin();
