@@ -296,9 +296,7 @@ bool CmisEnhancedDomParseHelper::isDecodedType( Xcvr::EnhancedDomParamType t ) {
 void CmisEnhancedDomParseHelper::enhancedDomParse() {
    auto const st = xcvrStatus();
    if ( !st ) return;
-   auto const vdm = st->vdmCapabilities();
-   if ( vdm.vdmSupported && vdm.vdmGroups != 0 ) enhancedDomVdmParse();
-   // The parser is fetched once for the tuning and coherent decoding.
+   // The parser is fetched once for the poll, when a part needs it.
    Vyr::Ptr< Xcvr::CmisEepromParser > parser;
    bool fetched = false;
    auto const parserNow = [ & ]() -> Xcvr::CmisEepromParser * {
@@ -306,6 +304,8 @@ void CmisEnhancedDomParseHelper::enhancedDomParse() {
       fetched = true;
       return parser.ptr();
    };
+   auto const vdm = st->vdmCapabilities();
+   if ( vdm.vdmSupported && vdm.vdmGroups != 0 ) enhancedDomVdmParse( *st, parserNow() );
    if ( st->capabilities().frequencyTunable ) {
       if ( auto * const p = parserNow() ) frequencyTuningStatusParse( *st, *p );
    }
@@ -343,11 +343,19 @@ void CmisEnhancedDomParseHelper::fecDegradeAlarmStatusUpdate( Vyr::Ptr< Xcvr::Cm
 }
 
 void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
-   CmisSmTrace t( __PRETTY_FUNCTION__, this, 5 );
    auto const st = xcvrStatus();
-   auto const parser = eepromParser();
-   if ( !st || !st->enhancedDom() || !parser ) return;
-   auto & dom = *st->enhancedDom();
+   if ( !st ) {
+      CmisSmTrace t( __PRETTY_FUNCTION__, this, 5 );
+      return;
+   }
+   enhancedDomVdmParse( *st, eepromParser().ptr() );
+}
+
+void CmisEnhancedDomParseHelper::enhancedDomVdmParse( Xcvr::CmisStatus & st,
+                                                      Xcvr::CmisEepromParser const * parser ) {
+   CmisSmTrace t( "void Moduvar::CmisEnhancedDomParseHelper::enhancedDomVdmParse()", this, 5 );
+   if ( !st.enhancedDom() || !parser ) return;
+   auto & dom = *st.enhancedDom();
    if ( dom.hasNotifiees() ) {
       heardVdmParse( dom, *parser );
    } else {
@@ -433,8 +441,10 @@ void CmisEnhancedDomParseHelper::quietVdmParse( Xcvr::CmisEnhancedDom & dom,
    keptPages_.resize( samplePages_.size() );
    for ( std::size_t i = 0; i < samplePages_.size(); ++i ) {
       auto const & pg = samplePages_[ i ];
-      keptPages_[ i ] = raw ? Xcvr::cmisKeptPage( *raw, pg.bank, pg.page, pg.offset ) : nullptr;
+      auto const * const page = raw ? Xcvr::cmisKeptPage( *raw, pg.bank, pg.page, pg.offset ) : nullptr;
+      keptPages_[ i ] = page ? KeptPage{ page->data(), page->size() } : KeptPage{};
    }
+   KeptPage const * const kept = keptPages_.data();
    double const nan = std::numeric_limits< double >::quiet_NaN();
    bool const traced = moduvarSmTrace().enabled( 9 );
    auto const none = dom.domInfoMap().end();
@@ -449,8 +459,8 @@ void CmisEnhancedDomParseHelper::quietVdmParse( Xcvr::CmisEnhancedDom & dom,
          // The sample's bytes, or none: the value is theirs alone.
          std::uint32_t bytes = noBytes;
          if ( s.page != noSample ) {
-            auto const * const page = keptPages_[ s.page ];
-            if ( page && s.at + 2u <= page->size() ) bytes = ( *page )[ s.at ] << 8 | ( *page )[ s.at + 1 ];
+            auto const & page = kept[ s.page ];
+            if ( s.at + 2u <= page.size ) bytes = page.bytes[ s.at ] << 8 | page.bytes[ s.at + 1 ];
          }
          // The record holds what these bytes give.
          if ( bytes == s.held && !traced ) continue;

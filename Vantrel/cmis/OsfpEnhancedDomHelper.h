@@ -105,6 +105,8 @@ class CmisEnhancedDomParseHelper : public CmisEnhancedDomHelperBase {
    static bool isDecodedType( Xcvr::EnhancedDomParamType t );
 
  private:
+   // The parts of a poll with the parser fetched once for it (null: none).
+   void enhancedDomVdmParse( Xcvr::CmisStatus & st, Xcvr::CmisEepromParser const * parser );
    void frequencyTuningStatusParse( Xcvr::CmisStatus & st, Xcvr::CmisEepromParser & parser );
    void coherentMediaStatsParse( Xcvr::CmisStatus & st, Xcvr::CmisEepromParser & parser );
    // The FEC-degrade alarm status of the interface, by the helper made for
@@ -144,7 +146,12 @@ class CmisEnhancedDomParseHelper : public CmisEnhancedDomHelperBase {
    std::uint64_t samplesStamp_ = 0;
    std::vector< Sample > samples_;
    std::vector< SamplePage > samplePages_;
-   std::vector< Pelin::Bytes const * > keptPages_;  // samplePages_ found for a walk
+   // The bytes of samplePages_ as found for a walk (none: size 0).
+   struct KeptPage {
+      std::uint8_t const * bytes = nullptr;
+      std::size_t size = 0;
+   };
+   std::vector< KeptPage > keptPages_;
 };
 
 } // namespace Moduvar
