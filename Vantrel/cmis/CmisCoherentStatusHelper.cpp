@@ -112,7 +112,7 @@ void CmisCoherentStatusHelper::updateCmisFecDegradeAlarmStatus( Quilo::IntfId co
    CmisSmTrace t(
       "void Moduvar::CmisCoherentStatusHelper::updateCmisFecDegradeAlarmStatus(Quilo::IntfId)",
       name(), 5 );
-   auto const key = intf.toString();
+   auto const & key = intf.toString();
    auto const entity = fecDegradeStatusDir_ ? fecDegradeStatusDir_->degradeStatus( key ) : nullptr;
    if ( !entity ) {
       VTRACE( moduvarSmTrace(), 1, "{} status entity is not instantiated; skip alarm status update ",
@@ -142,7 +142,7 @@ void CmisCoherentStatusHelper::updateCmisFecDegradeAlarmStatus( Quilo::IntfId co
       }
    }
    auto const text = []( double v ) { return fmt::format( "{:.2e}", v ); };
-   std::string const who = intf.toString();
+   std::string const & who = intf.toString();
    auto const oldExcessive = entity->excessiveAlarmStatus();
    auto const oldDetected = entity->detectedAlarmStatus();
    if ( oldExcessive != AlarmStatus::alarmRaised && excessive == AlarmStatus::alarmRaised ) {

@@ -34,6 +34,9 @@ class CmisCoherentStatusHelper : public Vyr::PtrInterface {
 
    Vyr::Ptr< Xcvr::CmisStatus const > const & xcvrStatus() const { return status_; }
    Pelin::String name() const { return status_ ? status_->name() : Pelin::String(); }
+   Vyr::Ptr< Xcvr::CmisConfig const > const & xcvrConfig() const { return config_; }
+   Vyr::Ptr< Xcvr::XcvrConfigCli const > const & xcvrConfigCli() const { return cli_; }
+   Vyr::Ptr< Xcvr::CoherentCmis::CmisCoherentStatusDir > const & cmisCoherentStatusDir() const { return dir_; }
    Config const & fecDegradeSanitizedConfig() const { return degrade_; }
    Xcvr::FecDegradeCliConfig const & fecDegradeConfig() const { return fecDegradeConfig_; }
    Vyr::Ptr< Xcvr::CoherentCmis::FecDegradeStatusDir > const & fecDegradeStatusDir() const {

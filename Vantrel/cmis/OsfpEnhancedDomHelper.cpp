@@ -60,40 +60,6 @@ Vyr::Ptr< Xcvr::CmisStatus > CmisEnhancedDomHelperBase::xcvrStatus() const {
 
 namespace {
 
-// The kept pages a walk over the parameters has found, for a walk during
-// which nothing writes the store: each page is looked up once per walk.
-class KeptPages {
- public:
-   explicit KeptPages( Xcvr::CmisBaseRegisterParser const & parser ) : parser_( parser ) {}
-   Pelin::Bytes const * operator()( Xcvr::CmisRegAddr const & a ) {
-      Key const k{ a.addr() < 128, a.bank(), a.page() };
-      for ( std::size_t i = 0; i < used_; ++i ) {
-         if ( found_[ i ].key == k ) return found_[ i ].bytes;
-      }
-      Pelin::Bytes const * const bytes = keptPage( parser_, a );
-      found_[ next_ ] = { k, bytes };
-      next_ = ( next_ + 1 ) % found_.size();
-      if ( used_ < found_.size() ) ++used_;
-      return bytes;
-   }
-
- private:
-   struct Key {
-      bool lower;
-      std::uint16_t bank, page;
-      bool operator==( Key const & o ) const {
-         return lower == o.lower && ( lower || ( bank == o.bank && page == o.page ) );
-      }
-   };
-   struct Found {
-      Key key{};
-      Pelin::Bytes const * bytes = nullptr;
-   };
-   Xcvr::CmisBaseRegisterParser const & parser_;
-   std::array< Found, 6 > found_{};
-   std::size_t next_ = 0, used_ = 0;
-};
-
 // The value of the parameter from the page pageOf finds for an address.
 template< class PageOf >
 double decodedValue( Xcvr::CmisEepromParser const & parser,
@@ -158,16 +124,17 @@ bool CmisEnhancedDomInitHelper::torlexModule() const {
 }
 
 void CmisEnhancedDomInitHelper::enhancedDomInit() {
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
-   auto const decoded = parsedEeprom();
+   CmisSmTrace t( __PRETTY_FUNCTION__, this, 5 );
+   auto const parser = eepromParser();
+   auto const decoded = parser ? parser->decoded() : nullptr;
    auto const st = xcvrStatus();
    // Only CMIS modules that advertise VDM get here; without the parser or
    // the tables there is nothing to build.
    if ( !decoded || !st || !st->enhancedDom() ) return;
-   Build const b{ st, decoded, torlexModule() };
+   Build const b{ st, decoded, torlexModule(), parser };
    for ( auto const & [ id, vdm ] : decoded->vdmConfigMap() ) {
       paramInit( b, vdm );
-      enhancedDomThresholdsInit( vdm );
+      thresholdsInit( b, vdm );
    }
    auto synthesized = []( Xcvr::EnhancedDomParamType type ) {
       Xcvr::CmisVdmConfig c;
@@ -190,7 +157,7 @@ void CmisEnhancedDomInitHelper::enhancedDomParamInit( Xcvr::CmisVdmConfig const 
    auto const st = xcvrStatus();
    auto const decoded = parsedEeprom();
    if ( !st || !st->enhancedDom() || !decoded ) return;
-   paramInit( Build{ st, decoded, torlexModule() }, vdmConfig );
+   paramInit( Build{ st, decoded, torlexModule(), nullptr }, vdmConfig );
 }
 
 void CmisEnhancedDomInitHelper::paramInit( Build const & b, Xcvr::CmisVdmConfig const & vdmConfig ) {
@@ -245,7 +212,14 @@ void CmisEnhancedDomInitHelper::enhancedDomThresholdsInit( Xcvr::CmisVdmConfig c
    auto const decoded = parsedEeprom();
    auto const parser = eepromParser();
    if ( !st || !st->enhancedDom() || !decoded || !parser ) return;
-   auto & dom = *st->enhancedDom();
+   thresholdsInit( Build{ st, decoded, false, parser }, vdmConfig );
+}
+
+void CmisEnhancedDomInitHelper::thresholdsInit( Build const & b, Xcvr::CmisVdmConfig const & vdmConfig ) {
+   auto const & decoded = b.decoded;
+   auto const & parser = b.parser;
+   if ( !b.st->enhancedDom() || !decoded || !parser ) return;
+   auto & dom = *b.st->enhancedDom();
    Xcvr::EnhancedDomParamType const t = vdmConfig.paramType;
    CmisEnhancedDomKey const k{ t, 0 };
    if ( vdmConfig.perfMon() ) return;
@@ -284,7 +258,7 @@ void CmisEnhancedDomInitHelper::coherentPerfMonParamsInit( Xcvr::EnhancedDomPara
    auto const st = xcvrStatus();
    auto const decoded = parsedEeprom();
    if ( !st || !st->enhancedDom() || !decoded ) return;
-   coherentPerfMonParamsInit( Build{ st, decoded, torlexModule() }, paramType, lane );
+   coherentPerfMonParamsInit( Build{ st, decoded, torlexModule(), nullptr }, paramType, lane );
 }
 
 void CmisEnhancedDomInitHelper::coherentPerfMonParamsInit( Build const & b, Xcvr::EnhancedDomParamType paramType,
@@ -322,71 +296,200 @@ bool CmisEnhancedDomParseHelper::isDecodedType( Xcvr::EnhancedDomParamType t ) {
 void CmisEnhancedDomParseHelper::enhancedDomParse() {
    auto const st = xcvrStatus();
    if ( !st ) return;
+   // The parser is fetched once for the poll, when a part needs it.
+   Vyr::Ptr< Xcvr::CmisEepromParser > parser;
+   bool fetched = false;
+   auto const parserNow = [ & ]() -> Xcvr::CmisEepromParser * {
+      if ( !fetched ) parser = eepromParser();
+      fetched = true;
+      return parser.ptr();
+   };
    auto const vdm = st->vdmCapabilities();
-   if ( vdm.vdmSupported && vdm.vdmGroups != 0 ) enhancedDomVdmParse();
-   if ( st->capabilities().frequencyTunable ) frequencyTuningStatusParse();
+   if ( vdm.vdmSupported && vdm.vdmGroups != 0 ) enhancedDomVdmParse( *st, parserNow() );
+   if ( st->capabilities().frequencyTunable ) {
+      if ( auto * const p = parserNow() ) frequencyTuningStatusParse( *st, *p );
+   }
    if ( st->opticalDetect() != 2 ) return;
-   coherentMediaStatsParse();
+   if ( auto * const p = parserNow() ) coherentMediaStatsParse( *st, *p );
    std::string intf;
    if ( auto const cfg = ocsd()->xcvrConfig() ) intf = cfg->intfName( 0 ).value_or( "" );
-   Quilo::IntfId const id( intf );
+   Quilo::IntfId const id( std::move( intf ) );
    if ( auto const & update = fecDegradeAlarmUpdater() ) {
       update( ocsd(), id );
       return;
    }
-   auto const o = ocsd();
-   auto const cli = o->cmisConfigCli();
-   auto const helper = cmisCoherentStatusHelperFactory(
-      st, o->xcvrConfig(), o->xcvrConfigCli(),
-      cli ? cli->coherentCmisFecDegradeConfig() : Xcvr::CoherentCmis::CmisFecDegradeSanitizedConfig{},
-      o->cmisCoherentStatusDir() );
-   helper->updateCmisFecDegradeAlarmStatus( id );
+   fecDegradeAlarmStatusUpdate( st, id );
+}
+
+void CmisEnhancedDomParseHelper::fecDegradeAlarmStatusUpdate( Vyr::Ptr< Xcvr::CmisStatus > const & st,
+                                                              Quilo::IntfId const & id ) {
+   auto const & o = ocsd();
+   auto const & cfg = o->xcvrConfig();
+   auto const & cfgCli = o->xcvrConfigCli();
+   auto const & cli = o->cmisConfigCli();
+   auto const degrade =
+      cli ? cli->coherentCmisFecDegradeConfig() : Xcvr::CoherentCmis::CmisFecDegradeSanitizedConfig{};
+   auto const & dir = o->cmisCoherentStatusDir();
+   auto & h = fecDegradeHelper_;
+   if ( h && h->xcvrStatus().ptr() == st.ptr() && h->xcvrConfig().ptr() == cfg.ptr() &&
+        h->xcvrConfigCli().ptr() == cfgCli.ptr() && h->cmisCoherentStatusDir().ptr() == dir.ptr() &&
+        h->fecDegradeSanitizedConfig() == degrade ) {
+      // The same inputs: what a new helper would take from them, taken again.
+      h->handleInitialized();
+   } else {
+      h = cmisCoherentStatusHelperFactory( st, cfg, cfgCli, degrade, dir );
+   }
+   h->updateCmisFecDegradeAlarmStatus( id );
 }
 
 void CmisEnhancedDomParseHelper::enhancedDomVdmParse() {
-   CmisSmTrace t( __PRETTY_FUNCTION__, name(), 5 );
    auto const st = xcvrStatus();
-   auto const parser = eepromParser();
-   if ( !st || !st->enhancedDom() || !parser ) return;
-   auto & dom = *st->enhancedDom();
-   // quiet: nobody can hear a record change, so nothing but this walk
-   // touches the tables; the records are then walked alongside the
-   // parameters (both in key order) instead of looked up one by one.
-   auto const parse = [ & ]( auto const & configs, bool quiet ) {
-      auto const & infos = dom.domInfoMap();
-      auto next = infos.begin();
-      KeptPages pages( *parser );
-      for ( auto const & [ key, config ] : configs ) {
-         if ( !isDecodedType( config.paramType ) ) continue;
-         auto kept = infos.end();
-         if ( quiet ) {
-            while ( next != infos.end() && next->first < key ) ++next;
-            if ( next != infos.end() && next->first == key ) kept = next;
-         } else {
-            kept = infos.find( key );
-         }
-         Xcvr::CmisEnhancedDomInfo info =
-            kept == infos.end() ? Xcvr::CmisEnhancedDomInfo{} : kept->second;
-         info.decoded = true;
-         // Quiet, nothing writes the store during the walk: its pages are
-         // found once.
-         info.value = quiet ? decodedValue( *parser, config, pages )
-                            : decodeEnhancedDomValue( *parser, config );
-         VTRACE( moduvarSmTrace(), 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}",
-                 name(), config.paramType, config.lane, info.value );
-         // A record that stays as it is is left alone (its setter would
-         // look it up again only to find nothing to do).
-         if ( kept != infos.end() && kept->second == info ) continue;
-         dom.domInfoIs( key, info );
-      }
-   };
-   // Writing the records notifies, and a watcher may touch the tables: the
-   // parameters are walked as they were at the start, from a copy, unless
-   // nobody can hear.
+   if ( !st ) {
+      CmisSmTrace t( __PRETTY_FUNCTION__, this, 5 );
+      return;
+   }
+   enhancedDomVdmParse( *st, eepromParser().ptr() );
+}
+
+void CmisEnhancedDomParseHelper::enhancedDomVdmParse( Xcvr::CmisStatus & st,
+                                                      Xcvr::CmisEepromParser const * parser ) {
+   CmisSmTrace t( "void Moduvar::CmisEnhancedDomParseHelper::enhancedDomVdmParse()", this, 5 );
+   if ( !st.enhancedDom() || !parser ) return;
+   auto & dom = *st.enhancedDom();
    if ( dom.hasNotifiees() ) {
-      parse( std::decay_t< decltype( dom.domConfigMap() ) >( dom.domConfigMap() ), false );
+      heardVdmParse( dom, *parser );
    } else {
-      parse( dom.domConfigMap(), true );
+      quietVdmParse( dom, *parser );
+   }
+}
+
+void CmisEnhancedDomParseHelper::heardVdmParse( Xcvr::CmisEnhancedDom & dom,
+                                                Xcvr::CmisEepromParser const & parser ) {
+   // Writing the records notifies, and a watcher may touch the tables: the
+   // parameters are walked as they were at the start, from a copy, and each
+   // record is looked up as it is then.
+   samplesOf_ = nullptr;
+   auto const configs = dom.domConfigMap();
+   for ( auto const & [ key, config ] : configs ) {
+      if ( !isDecodedType( config.paramType ) ) continue;
+      auto const & infos = dom.domInfoMap();
+      auto const kept = infos.find( key );
+      Xcvr::CmisEnhancedDomInfo info = kept == infos.end() ? Xcvr::CmisEnhancedDomInfo{} : kept->second;
+      info.decoded = true;
+      info.value = decodeEnhancedDomValue( parser, config );
+      VTRACE( moduvarSmTrace(), 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}",
+              name(), config.paramType, config.lane, info.value );
+      // A record that stays as it is is left alone.
+      if ( kept != infos.end() && kept->second == info ) continue;
+      dom.domInfoIs( key, info );
+   }
+}
+
+void CmisEnhancedDomParseHelper::samplesLayOut( Xcvr::CmisEnhancedDom const & dom ) {
+   samplesOf_ = &dom;
+   samplesStamp_ = dom.stamp();
+   samples_.clear();
+   samples_.reserve( dom.domConfigMap().size() );
+   samplePages_.clear();
+   auto const & infos = dom.domInfoMap();
+   auto next = infos.begin();
+   for ( auto const & [ key, config ] : dom.domConfigMap() ) {
+      if ( !isDecodedType( config.paramType ) ) continue;
+      // Both tables are in key order: the records are walked alongside.
+      while ( next != infos.end() && next->first < key ) ++next;
+      Sample s;
+      s.info = next != infos.end() && next->first == key ? next : infos.end();
+      s.key = key;
+      s.paramType = config.paramType;
+      s.lane = config.lane;
+      s.page = noSample;
+      if ( config.paramType == P::laserFrequency ) {
+         // A 32-bit register of its own; the parser knows where.
+         s.page = frequencySample;
+      } else {
+         // Two bytes of one half of the memory map, read where the store
+         // keeps them.
+         auto const a = config.regAddr();
+         if ( a.size() == 2 && a.addr() != 127 && a.addr() <= 254 ) {
+            bool const lower = a.addr() < 128;
+            SamplePage const pg{ lower ? std::uint16_t( 0 ) : a.bank(), lower ? std::uint16_t( 0 ) : a.page(),
+                                 std::uint8_t( lower ? 0 : 128 ) };
+            std::size_t i = 0;
+            while ( i < samplePages_.size() &&
+                    !( samplePages_[ i ].offset == pg.offset && samplePages_[ i ].bank == pg.bank &&
+                       samplePages_[ i ].page == pg.page ) ) {
+               ++i;
+            }
+            if ( i == samplePages_.size() && i < noSample - 1u ) samplePages_.push_back( pg );
+            if ( i < samplePages_.size() ) {
+               s.page = static_cast< std::uint8_t >( i );
+               s.at = static_cast< std::uint8_t >( lower ? a.addr() : a.addr() - 128u );
+            }
+         }
+      }
+      samples_.push_back( s );
+   }
+}
+
+void CmisEnhancedDomParseHelper::quietVdmParse( Xcvr::CmisEnhancedDom & dom,
+                                                Xcvr::CmisEepromParser const & parser ) {
+   // Nobody can hear a record change, so nothing but this walk touches the
+   // tables while it runs; between walks the stamp tells whether anyone did.
+   if ( samplesOf_ != &dom || samplesStamp_ != dom.stamp() ) samplesLayOut( dom );
+   // Each page the samples are on, found once a walk.
+   auto const & raw = parser.raw();
+   keptPages_.resize( samplePages_.size() );
+   for ( std::size_t i = 0; i < samplePages_.size(); ++i ) {
+      auto const & pg = samplePages_[ i ];
+      auto const * const page = raw ? Xcvr::cmisKeptPage( *raw, pg.bank, pg.page, pg.offset ) : nullptr;
+      keptPages_[ i ] = page ? KeptPage{ page->data(), page->size() } : KeptPage{};
+   }
+   KeptPage const * const kept = keptPages_.data();
+   double const nan = std::numeric_limits< double >::quiet_NaN();
+   bool const traced = moduvarSmTrace().enabled( 9 );
+   auto const none = dom.domInfoMap().end();
+   for ( auto & s : samples_ ) {
+      double value = nan;
+      if ( s.page == frequencySample ) {
+         Xcvr::CmisVdmConfig c;
+         c.paramType = s.paramType;
+         value = parser.decodeVdmParam( c );
+         s.held = unheld;
+      } else {
+         // The sample's bytes, or none: the value is theirs alone.
+         std::uint32_t bytes = noBytes;
+         if ( s.page != noSample ) {
+            auto const & page = kept[ s.page ];
+            if ( s.at + 2u <= page.size ) bytes = page.bytes[ s.at ] << 8 | page.bytes[ s.at + 1 ];
+         }
+         // The record holds what these bytes give.
+         if ( bytes == s.held && !traced ) continue;
+         if ( bytes != noBytes ) value = parser.decodeVdmParamValue16b( s.paramType, static_cast< std::uint16_t >( bytes ) );
+         if ( bytes == s.held ) {
+            moduvarSmTrace().trace( 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}", name(),
+                                    s.paramType, s.lane, value );
+            continue;
+         }
+         s.held = bytes;
+      }
+      if ( traced ) {
+         moduvarSmTrace().trace( 9, "enhancedDomVdmParse {} param {} lane {} decoded value {}", name(),
+                                 s.paramType, s.lane, value );
+      }
+      if ( s.info == none ) {
+         // A record made: the layout is made again at the next walk (the
+         // write gave the tables a new stamp).
+         Xcvr::CmisEnhancedDomInfo info;
+         info.decoded = true;
+         info.value = value;
+         dom.domInfoIs( s.key, info );
+         continue;
+      }
+      Xcvr::CmisEnhancedDomInfo info = s.info->second;
+      info.decoded = true;
+      info.value = value;
+      // A record that stays as it is is left alone.
+      dom.domInfoAtIs( s.info, info );
    }
 }
 
@@ -403,12 +506,16 @@ void forEachLineSideChannel( Xcvr::CmisStatus const & st, Fn fn ) {
 void CmisEnhancedDomParseHelper::frequencyTuningStatusParse() {
    auto const st = xcvrStatus();
    auto const parser = eepromParser();
-   if ( !st || !parser ) return;
-   auto const & d = *parser->decoded();
+   if ( st && parser ) frequencyTuningStatusParse( *st, *parser );
+}
+
+void CmisEnhancedDomParseHelper::frequencyTuningStatusParse( Xcvr::CmisStatus & st,
+                                                            Xcvr::CmisEepromParser & parser ) {
+   auto const & d = *parser.decoded();
    Vyr::Seconds const now = Vyr::System::currentTime();
-   forEachLineSideChannel( *st, [ & ]( Xcvr::ChannelId c ) {
-      parser->parseFrequencyTuningStatus( c );
-      auto s = st->cmisFrequencyTuningStats( c );
+   forEachLineSideChannel( st, [ & ]( Xcvr::ChannelId c ) {
+      parser.parseFrequencyTuningStatus( c );
+      auto s = st.cmisFrequencyTuningStats( c );
       if ( !s ) return;
       auto const current = d.laserTuningCurrentStatus( c );
       auto const latched = d.laserTuningStatus( c );
@@ -417,19 +524,23 @@ void CmisEnhancedDomParseHelper::frequencyTuningStatusParse() {
       s->tuningComplete.updateIs( { bitOf( latched, 0 ), now } );
       s->tuningNotAccepted.updateIs( { bitOf( latched, 3 ), now } );
       s->invalidChannel.updateIs( { bitOf( latched, 2 ), now } );
-      st->cmisFrequencyTuningStatsIs( c, *s );
+      st.cmisFrequencyTuningStatsIs( c, *s );
    } );
 }
 
 void CmisEnhancedDomParseHelper::coherentMediaStatsParse() {
    auto const st = xcvrStatus();
    auto const parser = eepromParser();
-   if ( !st || !parser ) return;
-   auto const & d = *parser->decoded();
+   if ( st && parser ) coherentMediaStatsParse( *st, *parser );
+}
+
+void CmisEnhancedDomParseHelper::coherentMediaStatsParse( Xcvr::CmisStatus & st,
+                                                         Xcvr::CmisEepromParser & parser ) {
+   auto const & d = *parser.decoded();
    Vyr::Seconds const now = Vyr::System::currentTime();
-   forEachLineSideChannel( *st, [ & ]( Xcvr::ChannelId c ) {
-      parser->parseCoherentEvents( c );
-      auto s = st->cmisCoherentMediaStats( c );
+   forEachLineSideChannel( st, [ & ]( Xcvr::ChannelId c ) {
+      parser.parseCoherentEvents( c );
+      auto s = st.cmisCoherentMediaStats( c );
       if ( !s ) return;
       auto const tx = d.coherentTxMediaAlarms( c );
       auto const rx = d.coherentRxMediaAlarms( c );
@@ -452,11 +563,11 @@ void CmisEnhancedDomParseHelper::coherentMediaStatsParse() {
       s->remotePhyFault.updateIs( { bitOf( degrade, 0 ), now } );
       s->fecExcessiveDegrade.updateIs( { bitOf( fec, 1 ), now } );
       s->fecDetectedDegrade.updateIs( { bitOf( fec, 0 ), now } );
-      parser->parseCoherentConfigurableThresholds( c );
+      parser.parseCoherentConfigurableThresholds( c );
       auto const enables = d.coherentFecDegradeEnable( c );
       s->fecExcessiveDegradeEnabled.updateIs( { bitOf( enables, 1 ), now } );
       s->fecDetectedDegradeEnabled.updateIs( { bitOf( enables, 0 ), now } );
-      st->cmisCoherentMediaStatsIs( c, *s );
+      st.cmisCoherentMediaStatsIs( c, *s );
    } );
 }
 

@@ -4,12 +4,14 @@
 // every monitoring poll from the freshly spliced raw EEPROM
 // (CmisEnhancedDomParseHelper), together with the laser tuning flags of
 // tunable modules and the media and FEC flags of coherent modules.
+#include "Vantrel/cmis/CmisCoherentStatusHelper.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpOperSm.h"
 
 #include "Quilo/Quilo.h"
 
 #include <functional>
+#include <vector>
 
 namespace Moduvar {
 
@@ -71,7 +73,9 @@ class CmisEnhancedDomInitHelper : public CmisEnhancedDomHelperBase {
       Vyr::Ptr< Xcvr::CmisStatus > st;
       Vyr::Ptr< Xcvr::CmisDecodedEepromContents > decoded;
       bool torlex = false;
+      Vyr::Ptr< Xcvr::CmisEepromParser > parser;
    };
+   void thresholdsInit( Build const & b, Xcvr::CmisVdmConfig const & vdmConfig );
    void paramInit( Build const & b, Xcvr::CmisVdmConfig const & vdmConfig );
    void coherentPerfMonParamsInit( Build const & b, Xcvr::EnhancedDomParamType paramType, std::uint8_t lane );
 };
@@ -99,6 +103,55 @@ class CmisEnhancedDomParseHelper : public CmisEnhancedDomHelperBase {
 
    // Parameter types whose values are decoded from the module.
    static bool isDecodedType( Xcvr::EnhancedDomParamType t );
+
+ private:
+   // The parts of a poll with the parser fetched once for it (null: none).
+   void enhancedDomVdmParse( Xcvr::CmisStatus & st, Xcvr::CmisEepromParser const * parser );
+   void frequencyTuningStatusParse( Xcvr::CmisStatus & st, Xcvr::CmisEepromParser & parser );
+   void coherentMediaStatsParse( Xcvr::CmisStatus & st, Xcvr::CmisEepromParser & parser );
+   // The FEC-degrade alarm status of the interface, by the helper made for
+   // the inputs it has now (kept from the last poll when they are the same).
+   void fecDegradeAlarmStatusUpdate( Vyr::Ptr< Xcvr::CmisStatus > const & st, Quilo::IntfId const & id );
+   Vyr::Ptr< CmisCoherentStatusHelper > fecDegradeHelper_;
+
+   // The walk when a watcher of the tables hears every record it writes.
+   void heardVdmParse( Xcvr::CmisEnhancedDom & dom, Xcvr::CmisEepromParser const & parser );
+   // The walk when nobody does: over the samples laid out from the tables.
+   void quietVdmParse( Xcvr::CmisEnhancedDom & dom, Xcvr::CmisEepromParser const & parser );
+   void samplesLayOut( Xcvr::CmisEnhancedDom const & dom );
+
+   static constexpr std::uint32_t noBytes = 0x10000, unheld = 0x20000;
+   // One decoded parameter, in key order: where its sample is and the record
+   // it goes to (the end of the records when it has none yet).
+   struct Sample {
+      Xcvr::CmisEnhancedDom::InfoIterator info;
+      Xcvr::CmisEnhancedDomKey key;
+      std::uint8_t paramType = 0, lane = 0;  // of its configuration
+      std::uint8_t page = 0;                 // in samplePages_, or one of the two below
+      std::uint8_t at = 0;                   // of its first byte in the page
+      // The bytes its record was last written from (noBytes: none there),
+      // unheld before the first write.
+      std::uint32_t held = unheld;
+   };
+   static constexpr std::uint8_t noSample = 0xFF;         // its address gives no value
+   static constexpr std::uint8_t frequencySample = 0xFE;  // the laser frequency register
+   // A page the samples are read from: bank, page and an offset in its half.
+   struct SamplePage {
+      std::uint16_t bank, page;
+      std::uint8_t offset;
+   };
+   // The layout holds while the tables are the entity it was made from with
+   // the stamp they had then.
+   Xcvr::CmisEnhancedDom const * samplesOf_ = nullptr;
+   std::uint64_t samplesStamp_ = 0;
+   std::vector< Sample > samples_;
+   std::vector< SamplePage > samplePages_;
+   // The bytes of samplePages_ as found for a walk (none: size 0).
+   struct KeptPage {
+      std::uint8_t const * bytes = nullptr;
+      std::size_t size = 0;
+   };
+   std::vector< KeptPage > keptPages_;
 };
 
 } // namespace Moduvar

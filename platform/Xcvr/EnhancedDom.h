@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace Xcvr {
 
@@ -79,7 +81,74 @@ struct CmisEnhancedDomThresholds {
    C( CmisEnhancedDomKey, CmisEnhancedDomConfig, domConfig )                      \
    C( CmisEnhancedDomKey, CmisEnhancedDomInfo, domInfo )                          \
    C( CmisEnhancedDomKey, CmisEnhancedDomThresholds, domThresholds )
-VYR_ENTITY_CLASS( CmisEnhancedDom, Vyr::Entity, CMIS_ENHANCED_DOM_FIELDS )
+VYR_ENTITY_CLASS( CmisEnhancedDomTables, Vyr::Entity, CMIS_ENHANCED_DOM_FIELDS )
+
+// The tables with a stamp for readers that keep positions in them between
+// visits: every keyed write or removal gives the entity a stamp no entity has
+// had before, so a reader that finds the stamp it saw last knows that no
+// entry came or went and none changed but through the positions it holds
+// (domInfoAtIs). Every write goes through the setters below.
+class CmisEnhancedDom : public CmisEnhancedDomTables {
+ public:
+   using Tables = CmisEnhancedDomTables;
+   explicit CmisEnhancedDom( std::string const & n ) : Tables( n ) {}
+
+   std::uint64_t stamp() const { return stamp_; }
+
+   void domConfigIs( CmisEnhancedDomKey const & k, CmisEnhancedDomConfig const & v ) {
+      restamp();
+      Tables::domConfigIs( k, v );
+   }
+   void domConfigDel( CmisEnhancedDomKey const & k ) {
+      restamp();
+      Tables::domConfigDel( k );
+   }
+   void domConfigDelAll() {
+      restamp();
+      Tables::domConfigDelAll();
+   }
+   void domInfoIs( CmisEnhancedDomKey const & k, CmisEnhancedDomInfo const & v ) {
+      restamp();
+      Tables::domInfoIs( k, v );
+   }
+   void domInfoDel( CmisEnhancedDomKey const & k ) {
+      restamp();
+      Tables::domInfoDel( k );
+   }
+   void domInfoDelAll() {
+      restamp();
+      Tables::domInfoDelAll();
+   }
+   void domThresholdsIs( CmisEnhancedDomKey const & k, CmisEnhancedDomThresholds const & v ) {
+      restamp();
+      Tables::domThresholdsIs( k, v );
+   }
+   void domThresholdsDel( CmisEnhancedDomKey const & k ) {
+      restamp();
+      Tables::domThresholdsDel( k );
+   }
+   void domThresholdsDelAll() {
+      restamp();
+      Tables::domThresholdsDelAll();
+   }
+
+   // The record at a position of domInfoMap() replaced as domInfoIs( its
+   // key, v ) would, without the look-up; the stamp stays.
+   using InfoIterator = std::decay_t< decltype( std::declval< Tables const & >().domInfoMap() ) >::const_iterator;
+   void domInfoAtIs( InfoIterator at, CmisEnhancedDomInfo const & v ) {
+      if ( at->second == v ) return;
+      // The entry is the entity's own (only its key is const): written in place.
+      const_cast< CmisEnhancedDomInfo & >( at->second ) = v;
+      if ( hasNotifieesForBits( VYR_ATTR_BITS_( domInfo ) ) ) {
+         notifyWithBits( Attr::domInfo, VYR_ATTR_BITS_( domInfo ), ::Vyr::keyToString( at->first ) );
+      }
+   }
+
+ private:
+   void restamp() { stamp_ = ++lastStamp; }
+   static inline std::uint64_t lastStamp = 0;
+   std::uint64_t stamp_ = ++lastStamp;
+};
 
 // Laser tuning conditions of one media channel of a tunable module.
 struct CmisFrequencyTuningStatsEnt {

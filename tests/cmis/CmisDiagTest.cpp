@@ -375,6 +375,97 @@ TEST_F( CmisEnhancedDomParse, EveryDecodedParameterGetsItsRecordWhateverWasThere
    }
 }
 
+// Between polls the tables may change in any way (the set-up run again, a
+// parameter added, moved or removed, a record replaced or dropped, the
+// entity made anew): each poll decodes the parameters as the tables hold
+// them then and writes their records only.
+TEST_F( CmisEnhancedDomParse, EachPollFollowsTheTablesAsTheyAreThen ) {
+   xcvrStatus->vdmCapabilitiesIs( { true, 1 } );
+   Pelin::Bytes lower( 128 ), page24( 128 ), page25( 128 );
+   for ( std::size_t i = 0; i < 128; ++i ) {
+      lower[ i ] = static_cast< std::uint8_t >( 5 * i + 3 );
+      page24[ i ] = static_cast< std::uint8_t >( 3 * i + 1 );
+      page25[ i ] = static_cast< std::uint8_t >( 0xF0 - i );
+   }
+   raw->memoryIs( Xcvr::CmisBankAndPage::lowerMemory(), lower );
+   raw->memoryIs( { 0, 0x24 }, page24 );
+   raw->memoryIs( { 0, 0x25 }, page25 );
+   auto const parser = Vyr::ptrCast< Xcvr::CmisEepromParser >( manager->eepromParser() );
+   auto const param = [ & ]( Key k, std::uint16_t page, std::uint8_t offset ) {
+      Xcvr::CmisEnhancedDomConfig c;
+      c.paramType = k.paramType;
+      c.lane = k.lane;
+      c.regAddrIs( page == 0xFFFF ? Xcvr::CmisRegAddr::lower( offset, 2 )
+                                  : Xcvr::CmisRegAddr::upper( 0, page, offset, 2 ) );
+      dom().domConfigIs( k, c );
+   };
+   Xcvr::CmisEnhancedDomInfo const flagged{ false, true, 0, false, -1.0 };
+   auto const fill = [ & ] {
+      param( Key{ 5, 0 }, 0x24, 130 );
+      param( Key{ 6, 1 }, 0x25, 200 );
+      param( Key{ 12, 0 }, 0xFFFF, 20 );
+      param( Key{ 21, 2 }, 0x24, 140 );
+      for ( auto const & [ k, c ] : dom().domConfigMap() ) dom().domInfoIs( k, flagged );
+   };
+   fill();
+   auto helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager );
+   struct Step {
+      char const * what;
+      std::function< void() > change;
+   };
+   Step const steps[] = {
+      { "first poll", [] {} },
+      { "the same bytes", [] {} },
+      { "new samples", [ & ] {
+           for ( auto & b : page24 ) b = static_cast< std::uint8_t >( b + 0x11 );
+           raw->memoryIs( { 0, 0x24 }, page24 );
+        } },
+      { "a parameter moved to another page", [ & ] { param( Key{ 5, 0 }, 0x25, 150 ); } },
+      { "a parameter moved off the kept pages", [ & ] { param( Key{ 6, 1 }, 0x26, 150 ); } },
+      { "a record replaced", [ & ] {
+           dom().domInfoIs( Key{ 21, 2 }, Xcvr::CmisEnhancedDomInfo{ true, false, 0, true, 7.0 } );
+        } },
+      { "a record dropped", [ & ] { dom().domInfoDel( Key{ 12, 0 } ); } },
+      { "a parameter added", [ & ] { param( Key{ 7, 0 }, 0xFFFF, 40 ); } },
+      { "a parameter removed", [ & ] { dom().domConfigDel( Key{ 5, 0 } ); } },
+      { "the set-up run again", [ & ] { fill(); } },
+      { "the tables made anew", [ & ] {
+           xcvrStatus->enhancedDomDel();
+           xcvrStatus->enhancedDomIs( "Ethernet1" );
+           fill();
+        } },
+   };
+   for ( auto const & step : steps ) {
+      SCOPED_TRACE( step.what );
+      step.change();
+      std::map< Key, Xcvr::CmisEnhancedDomInfo > const before( dom().domInfoMap().begin(),
+                                                               dom().domInfoMap().end() );
+      helper->enhancedDomParse();
+      for ( auto const & [ k, c ] : dom().domConfigMap() ) EXPECT_TRUE( dom().domInfo( k ) ) << k.toString();
+      for ( auto const & [ k, info ] : dom().domInfoMap() ) {
+         std::string const what = k.toString();
+         auto const was = before.find( k );
+         auto const c = dom().domConfig( k );
+         if ( !c ) {
+            ASSERT_NE( was, before.end() ) << what;
+            EXPECT_EQ( info, was->second ) << what << ": not a parameter, not written";
+            continue;
+         }
+         Xcvr::CmisEnhancedDomInfo want = was == before.end() ? Xcvr::CmisEnhancedDomInfo{} : was->second;
+         want.decoded = true;
+         want.value = decodeEnhancedDomValue( *parser, *c );
+         if ( std::isnan( want.value ) ) {
+            EXPECT_TRUE( std::isnan( info.value ) ) << what;
+         } else {
+            EXPECT_EQ( info.value, want.value ) << what;
+         }
+         Xcvr::CmisEnhancedDomInfo rest = info;
+         rest.value = want.value = 0;
+         EXPECT_EQ( rest, want ) << what << ": the rest of the record as it was";
+      }
+   }
+}
+
 // The table's watchers hear of a record only when a poll changes it.
 TEST_F( CmisEnhancedDomParse, APollThatChangesNothingTellsNobody ) {
    // The laser temperature from the Aux2 monitor: every record has a value

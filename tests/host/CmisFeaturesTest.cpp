@@ -375,6 +375,47 @@ TEST_F( CmisFeatures, TheExcessiveMonitorIsProgrammedRaisesAndClearsItsAlarm ) {
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// The monitors' configuration changed while the module degrades: each poll
+// judges by the configuration of then. A monitor turned on finds the
+// degrade (one alarm), the one already raised is not raised again, and a
+// monitor turned off reads disabled.
+TEST_F( CmisFeatures, AlarmsFollowTheMonitorsConfiguredAtEachPoll ) {
+   auto & h = run( "", R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001 } } } },
+                          { "at": 140, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001,
+                                "detectedEnabled": true, "detectedRaise": 0.002, "detectedClear": 0.0005 } } } },
+                          { "at": 200, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": false,
+                                "detectedEnabled": true, "detectedRaise": 0.002, "detectedClear": 0.0005 } } } })",
+                   79 );
+   auto const dir = ocsd()->cmisCoherentStatusDir()->fecDegradeStatusDir();
+   Quilo::IntfId const intf( "Ethernet1/1" );
+   using A = Xcvr::XcvrAlarm::AlarmStatus;
+   h.runUntil( 100 );
+   module().features().preFecBerIs( 0.01 );
+   h.runUntil( 139 );
+   auto st = dir->degradeStatus( intf.toString() );
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->excessiveAlarmStatus(), A::alarmRaised );
+   EXPECT_EQ( st->detectedAlarmStatus(), A::alarmDisabled );
+   h.runUntil( 190 );
+   st = dir->degradeStatus( intf.toString() );
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->excessiveAlarmStatus(), A::alarmRaised );
+   EXPECT_EQ( st->detectedAlarmStatus(), A::alarmRaised );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_EXCESSIVE_DEGRADE_ALARM", "1.00e-03" ), 1u );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_DETECTED_DEGRADE_ALARM", "2.00e-03" ), 1u );
+   h.runUntil( 250 );
+   st = dir->degradeStatus( intf.toString() );
+   ASSERT_TRUE( st );
+   EXPECT_EQ( st->excessiveAlarmStatus(), A::alarmDisabled );
+   EXPECT_EQ( st->detectedAlarmStatus(), A::alarmRaised );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_EXCESSIVE_DEGRADE_ALARM_RECOVERED" ), 0u );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_DETECTED_DEGRADE_ALARM" ), 1u );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
 // A raised alarm that ends with the module's removal is no recovery: the
 // status reads notPresent and nothing is logged; after reinsertion the
 // degrade found again is a new alarm.
