@@ -514,6 +514,13 @@ TEST_F( CmisEnhancedDomParse, TuningAndCoherentStatisticsPerLineSideChannel ) {
    page33[ 0 ] = 0x20;  // channel 0 Tx media: loss of alignment
    page33[ 8 + 3 ] = 0x01;  // channel 1 FEC: detected degrade
    raw->memoryIs( { 0, 0x33 }, page33 );
+   Pelin::Bytes page30( 128, 0 );
+   page30[ 1 ] = 0x02;  // channel 1: excessive-degrade alarm enabled
+   raw->memoryIs( { 0, 0x30 }, page30 );
+   Pelin::Bytes page12( 128, 0 );
+   page12[ 222 - 128 ] = 0x02;  // channel 0 current: tuning in progress
+   page12[ 230 - 128 + 1 ] = 0x05;  // channel 1 latched: invalid channel, tuning complete
+   raw->memoryIs( { 0, 0x12 }, page12 );
    std::vector< std::string > updated;
    CmisEnhancedDomParseHelper::fecDegradeAlarmUpdater() =
       [ & ]( Vyr::Ptr< OsfpCommonSmData > const &, Quilo::IntfId const & i ) {
@@ -531,6 +538,28 @@ TEST_F( CmisEnhancedDomParse, TuningAndCoherentStatisticsPerLineSideChannel ) {
    EXPECT_EQ( xcvrStatus->cmisCoherentMediaStats( 2 ), Xcvr::CmisCoherentMediaStatsEnt{} )
       << "beyond the line-side channels nothing is fed";
    EXPECT_EQ( updated, std::vector< std::string >{ "Ethernet1/1" } ) << "once, for lane 0";
+   auto const c1 = *xcvrStatus->cmisCoherentMediaStats( 1 );
+   EXPECT_TRUE( c1.fecExcessiveDegradeEnabled.state );
+   EXPECT_FALSE( c1.fecDetectedDegradeEnabled.state );
+   EXPECT_FALSE( c0.fecExcessiveDegradeEnabled.state );
+   auto const t0 = *xcvrStatus->cmisFrequencyTuningStats( 0 );
+   EXPECT_TRUE( t0.tuningInProgress.state );
+   EXPECT_FALSE( t0.tuningComplete.state );
+   auto const t1 = *xcvrStatus->cmisFrequencyTuningStats( 1 );
+   EXPECT_TRUE( t1.tuningComplete.state );
+   EXPECT_TRUE( t1.invalidChannel.state );
+   EXPECT_FALSE( t1.tuningInProgress.state );
+   EXPECT_FALSE( t1.wavelengthUnlocked.state );
+   EXPECT_EQ( t1.invalidChannel.lastChange, 5.0 );
+
+   // The same flags later: every statistic stays as it was.
+   loop.runFor( 5 );
+   helper->enhancedDomParse();
+   for ( Xcvr::LaneId c = 0; c < 8; ++c ) {
+      SCOPED_TRACE( int( c ) );
+      EXPECT_EQ( *xcvrStatus->cmisCoherentMediaStats( c ), c == 0 ? c0 : c == 1 ? c1 : Xcvr::CmisCoherentMediaStatsEnt{} );
+      EXPECT_EQ( *xcvrStatus->cmisFrequencyTuningStats( c ), c == 0 ? t0 : c == 1 ? t1 : Xcvr::CmisFrequencyTuningStatsEnt{} );
+   }
 
    // A channel the decoded flags lack reads as false, also after true.
    raw->memoryDel( { 0, 0x33 } );
