@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <type_traits>
 
 namespace Moduvar {
@@ -368,7 +369,8 @@ void CmisEnhancedDomParseHelper::heardVdmParse( Xcvr::CmisEnhancedDom & dom,
    // Writing the records notifies, and a watcher may touch the tables: the
    // parameters are walked as they were at the start, from a copy, and each
    // record is looked up as it is then.
-   samplesOf_ = nullptr;
+   // The records are written without their layout: it is made again.
+   layoutAt( dom ).of = nullptr;
    auto const configs = dom.domConfigMap();
    for ( auto const & [ key, config ] : configs ) {
       if ( !isDecodedType( config.paramType ) ) continue;
@@ -385,9 +387,26 @@ void CmisEnhancedDomParseHelper::heardVdmParse( Xcvr::CmisEnhancedDom & dom,
    }
 }
 
-void CmisEnhancedDomParseHelper::samplesLayOut( Xcvr::CmisEnhancedDom const & dom ) {
-   samplesOf_ = &dom;
-   samplesStamp_ = dom.stamp();
+CmisEnhancedDomParseHelper::Layout &
+CmisEnhancedDomParseHelper::layoutAt( Xcvr::CmisEnhancedDom const & dom ) {
+   // By address: one whose tables are gone is found again only by tables at
+   // the same address, whose stamp differs. Past a bound the kept layouts
+   // are dropped, to be made again at the next walk of their tables.
+   static std::map< Xcvr::CmisEnhancedDom const *, Layout > kept;
+   constexpr std::size_t bound = 1024;
+   auto at = kept.find( &dom );
+   if ( at == kept.end() ) {
+      if ( kept.size() >= bound ) kept.clear();
+      at = kept.try_emplace( &dom ).first;
+   }
+   return at->second;
+}
+
+void CmisEnhancedDomParseHelper::samplesLayOut( Layout & l, Xcvr::CmisEnhancedDom const & dom ) {
+   l.of = &dom;
+   l.stamp = dom.stamp();
+   auto & samples_ = l.samples;
+   auto & samplePages_ = l.pages;
    samples_.clear();
    samples_.reserve( dom.domConfigMap().size() );
    samplePages_.clear();
@@ -435,7 +454,10 @@ void CmisEnhancedDomParseHelper::quietVdmParse( Xcvr::CmisEnhancedDom & dom,
                                                 Xcvr::CmisEepromParser const & parser ) {
    // Nobody can hear a record change, so nothing but this walk touches the
    // tables while it runs; between walks the stamp tells whether anyone did.
-   if ( samplesOf_ != &dom || samplesStamp_ != dom.stamp() ) samplesLayOut( dom );
+   auto & layout = layoutAt( dom );
+   if ( layout.of != &dom || layout.stamp != dom.stamp() ) samplesLayOut( layout, dom );
+   auto & samples_ = layout.samples;
+   auto const & samplePages_ = layout.pages;
    // Each page the samples are on, found once a walk.
    auto const & raw = parser.raw();
    keptPages_.resize( samplePages_.size() );

@@ -377,8 +377,9 @@ TEST_F( CmisEnhancedDomParse, EveryDecodedParameterGetsItsRecordWhateverWasThere
 
 // Between polls the tables may change in any way (the set-up run again, a
 // parameter added, moved or removed, a record replaced or dropped, the
-// entity made anew): each poll decodes the parameters as the tables hold
-// them then and writes their records only.
+// entity made anew), and the helper may be another one made for the same
+// slot: each poll decodes the parameters as the tables hold them then and
+// writes their records only.
 TEST_F( CmisEnhancedDomParse, EachPollFollowsTheTablesAsTheyAreThen ) {
    xcvrStatus->vdmCapabilitiesIs( { true, 1 } );
    Pelin::Bytes lower( 128 ), page24( 128 ), page25( 128 );
@@ -409,6 +410,11 @@ TEST_F( CmisEnhancedDomParse, EachPollFollowsTheTablesAsTheyAreThen ) {
    };
    fill();
    auto helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager );
+   auto const newHelper = [ & ] { helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager ); };
+   auto const newSamples = [ & ] {
+      for ( auto & b : page24 ) b = static_cast< std::uint8_t >( b + 0x11 );
+      raw->memoryIs( { 0, 0x24 }, page24 );
+   };
    struct Step {
       char const * what;
       std::function< void() > change;
@@ -416,9 +422,15 @@ TEST_F( CmisEnhancedDomParse, EachPollFollowsTheTablesAsTheyAreThen ) {
    Step const steps[] = {
       { "first poll", [] {} },
       { "the same bytes", [] {} },
-      { "new samples", [ & ] {
-           for ( auto & b : page24 ) b = static_cast< std::uint8_t >( b + 0x11 );
-           raw->memoryIs( { 0, 0x24 }, page24 );
+      { "new samples", newSamples },
+      { "the same bytes, another helper", newHelper },
+      { "new samples, another helper", [ & ] {
+           newSamples();
+           newHelper();
+        } },
+      { "a record replaced, then another helper", [ & ] {
+           dom().domInfoIs( Key{ 5, 0 }, Xcvr::CmisEnhancedDomInfo{ true, false, 0, true, 9.0 } );
+           newHelper();
         } },
       { "a parameter moved to another page", [ & ] { param( Key{ 5, 0 }, 0x25, 150 ); } },
       { "a parameter moved off the kept pages", [ & ] { param( Key{ 6, 1 }, 0x26, 150 ); } },
@@ -433,6 +445,13 @@ TEST_F( CmisEnhancedDomParse, EachPollFollowsTheTablesAsTheyAreThen ) {
            xcvrStatus->enhancedDomDel();
            xcvrStatus->enhancedDomIs( "Ethernet1" );
            fill();
+        } },
+      { "the tables made anew, then another helper", [ & ] {
+           xcvrStatus->enhancedDomDel();
+           xcvrStatus->enhancedDomIs( "Ethernet1" );
+           fill();
+           newSamples();
+           newHelper();
         } },
    };
    for ( auto const & step : steps ) {
