@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <type_traits>
 
 namespace Moduvar {
@@ -368,7 +369,8 @@ void CmisEnhancedDomParseHelper::heardVdmParse( Xcvr::CmisEnhancedDom & dom,
    // Writing the records notifies, and a watcher may touch the tables: the
    // parameters are walked as they were at the start, from a copy, and each
    // record is looked up as it is then.
-   samplesOf_ = nullptr;
+   // The records are written without their layout: it is made again.
+   layoutAt( dom ).of = nullptr;
    auto const configs = dom.domConfigMap();
    for ( auto const & [ key, config ] : configs ) {
       if ( !isDecodedType( config.paramType ) ) continue;
@@ -385,9 +387,26 @@ void CmisEnhancedDomParseHelper::heardVdmParse( Xcvr::CmisEnhancedDom & dom,
    }
 }
 
-void CmisEnhancedDomParseHelper::samplesLayOut( Xcvr::CmisEnhancedDom const & dom ) {
-   samplesOf_ = &dom;
-   samplesStamp_ = dom.stamp();
+CmisEnhancedDomParseHelper::Layout &
+CmisEnhancedDomParseHelper::layoutAt( Xcvr::CmisEnhancedDom const & dom ) {
+   // By address: one whose tables are gone is found again only by tables at
+   // the same address, whose stamp differs. Past a bound the kept layouts
+   // are dropped, to be made again at the next walk of their tables.
+   static std::map< Xcvr::CmisEnhancedDom const *, Layout > kept;
+   constexpr std::size_t bound = 1024;
+   auto at = kept.find( &dom );
+   if ( at == kept.end() ) {
+      if ( kept.size() >= bound ) kept.clear();
+      at = kept.try_emplace( &dom ).first;
+   }
+   return at->second;
+}
+
+void CmisEnhancedDomParseHelper::samplesLayOut( Layout & l, Xcvr::CmisEnhancedDom const & dom ) {
+   l.of = &dom;
+   l.stamp = dom.stamp();
+   auto & samples_ = l.samples;
+   auto & samplePages_ = l.pages;
    samples_.clear();
    samples_.reserve( dom.domConfigMap().size() );
    samplePages_.clear();
@@ -435,7 +454,10 @@ void CmisEnhancedDomParseHelper::quietVdmParse( Xcvr::CmisEnhancedDom & dom,
                                                 Xcvr::CmisEepromParser const & parser ) {
    // Nobody can hear a record change, so nothing but this walk touches the
    // tables while it runs; between walks the stamp tells whether anyone did.
-   if ( samplesOf_ != &dom || samplesStamp_ != dom.stamp() ) samplesLayOut( dom );
+   auto & layout = layoutAt( dom );
+   if ( layout.of != &dom || layout.stamp != dom.stamp() ) samplesLayOut( layout, dom );
+   auto & samples_ = layout.samples;
+   auto const & samplePages_ = layout.pages;
    // Each page the samples are on, found once a walk.
    auto const & raw = parser.raw();
    keptPages_.resize( samplePages_.size() );
@@ -509,22 +531,51 @@ void CmisEnhancedDomParseHelper::frequencyTuningStatusParse() {
    if ( st && parser ) frequencyTuningStatusParse( *st, *parser );
 }
 
+namespace {
+// A condition of a statistics entry and the flag bit it follows.
+template< class Ent >
+struct ConditionBit {
+   Zumb::ConditionStat Ent::*stat;
+   bool value;
+};
+
+// Brings the conditions of the entry under c up to date with the bits seen
+// at now. The entry is written only when a condition changes (a write of
+// what it holds changes nothing); the others are read where the status
+// keeps them.
+template< class Ent, std::size_t N, class Map, class Write >
+void conditionsUpdate( Map const & held, Xcvr::ChannelId c, std::array< ConditionBit< Ent >, N > const & bits,
+                       Vyr::Seconds now, Write && write ) {
+   auto const at = held.find( c );
+   if ( at == held.end() ) return;
+   bool changed = false;
+   for ( auto const & b : bits ) changed = changed || ( at->second.*b.stat ).state != b.value;
+   if ( !changed ) return;
+   Ent s = at->second;
+   for ( auto const & b : bits ) ( s.*b.stat ).updateIs( { b.value, now } );
+   write( s );
+}
+} // namespace
+
 void CmisEnhancedDomParseHelper::frequencyTuningStatusParse( Xcvr::CmisStatus & st,
                                                             Xcvr::CmisEepromParser & parser ) {
+   using E = Xcvr::CmisFrequencyTuningStatsEnt;
    auto const & d = *parser.decoded();
    Vyr::Seconds const now = Vyr::System::currentTime();
    forEachLineSideChannel( st, [ & ]( Xcvr::ChannelId c ) {
       parser.parseFrequencyTuningStatus( c );
-      auto s = st.cmisFrequencyTuningStats( c );
-      if ( !s ) return;
+      auto const & held = st.cmisFrequencyTuningStatsMap();
+      if ( held.find( c ) == held.end() ) return;
       auto const current = d.laserTuningCurrentStatus( c );
       auto const latched = d.laserTuningStatus( c );
-      s->tuningInProgress.updateIs( { bitOf( current, 1 ), now } );
-      s->wavelengthUnlocked.updateIs( { bitOf( latched, 1 ), now } );
-      s->tuningComplete.updateIs( { bitOf( latched, 0 ), now } );
-      s->tuningNotAccepted.updateIs( { bitOf( latched, 3 ), now } );
-      s->invalidChannel.updateIs( { bitOf( latched, 2 ), now } );
-      st.cmisFrequencyTuningStatsIs( c, *s );
+      std::array< ConditionBit< E >, 5 > const bits{ {
+         { &E::tuningInProgress, bitOf( current, 1 ) },
+         { &E::wavelengthUnlocked, bitOf( latched, 1 ) },
+         { &E::tuningComplete, bitOf( latched, 0 ) },
+         { &E::tuningNotAccepted, bitOf( latched, 3 ) },
+         { &E::invalidChannel, bitOf( latched, 2 ) },
+      } };
+      conditionsUpdate( held, c, bits, now, [ & ]( E const & s ) { st.cmisFrequencyTuningStatsIs( c, s ); } );
    } );
 }
 
@@ -536,38 +587,43 @@ void CmisEnhancedDomParseHelper::coherentMediaStatsParse() {
 
 void CmisEnhancedDomParseHelper::coherentMediaStatsParse( Xcvr::CmisStatus & st,
                                                          Xcvr::CmisEepromParser & parser ) {
+   using E = Xcvr::CmisCoherentMediaStatsEnt;
    auto const & d = *parser.decoded();
    Vyr::Seconds const now = Vyr::System::currentTime();
    forEachLineSideChannel( st, [ & ]( Xcvr::ChannelId c ) {
       parser.parseCoherentEvents( c );
-      auto s = st.cmisCoherentMediaStats( c );
-      if ( !s ) return;
+      auto const & held = st.cmisCoherentMediaStatsMap();
+      if ( held.find( c ) == held.end() ) return;
       auto const tx = d.coherentTxMediaAlarms( c );
       auto const rx = d.coherentRxMediaAlarms( c );
       auto const degrade = d.coherentDegradeFaults( c );
       auto const fec = d.coherentFecAlarms( c );
-      s->txLossOfAlignment.updateIs( { bitOf( tx, 5 ), now } );
-      s->txOutOfAlignment.updateIs( { bitOf( tx, 4 ), now } );
-      s->txCmuLossOfLock.updateIs( { bitOf( tx, 3 ), now } );
-      s->txRefClkLossOfLock.updateIs( { bitOf( tx, 2 ), now } );
-      s->txDeskewLossOfLock.updateIs( { bitOf( tx, 1 ), now } );
-      s->txFifoErr.updateIs( { bitOf( tx, 0 ), now } );
-      s->rxDemodulationLossOfLock.updateIs( { bitOf( rx, 5 ), now } );
-      s->rxChrDispCompensationLossOfLock.updateIs( { bitOf( rx, 4 ), now } );
-      s->rxLossOfAlignment.updateIs( { bitOf( rx, 3 ), now } );
-      s->rxOutOfAlignment.updateIs( { bitOf( rx, 2 ), now } );
-      s->rxDeskewLossOfLock.updateIs( { bitOf( rx, 1 ), now } );
-      s->rxFifoErr.updateIs( { bitOf( rx, 0 ), now } );
-      s->remoteDegrade.updateIs( { bitOf( degrade, 2 ), now } );
-      s->localDegrade.updateIs( { bitOf( degrade, 1 ), now } );
-      s->remotePhyFault.updateIs( { bitOf( degrade, 0 ), now } );
-      s->fecExcessiveDegrade.updateIs( { bitOf( fec, 1 ), now } );
-      s->fecDetectedDegrade.updateIs( { bitOf( fec, 0 ), now } );
+      std::array< ConditionBit< E >, 19 > bits{ {
+         { &E::txLossOfAlignment, bitOf( tx, 5 ) },
+         { &E::txOutOfAlignment, bitOf( tx, 4 ) },
+         { &E::txCmuLossOfLock, bitOf( tx, 3 ) },
+         { &E::txRefClkLossOfLock, bitOf( tx, 2 ) },
+         { &E::txDeskewLossOfLock, bitOf( tx, 1 ) },
+         { &E::txFifoErr, bitOf( tx, 0 ) },
+         { &E::rxDemodulationLossOfLock, bitOf( rx, 5 ) },
+         { &E::rxChrDispCompensationLossOfLock, bitOf( rx, 4 ) },
+         { &E::rxLossOfAlignment, bitOf( rx, 3 ) },
+         { &E::rxOutOfAlignment, bitOf( rx, 2 ) },
+         { &E::rxDeskewLossOfLock, bitOf( rx, 1 ) },
+         { &E::rxFifoErr, bitOf( rx, 0 ) },
+         { &E::remoteDegrade, bitOf( degrade, 2 ) },
+         { &E::localDegrade, bitOf( degrade, 1 ) },
+         { &E::remotePhyFault, bitOf( degrade, 0 ) },
+         { &E::fecExcessiveDegrade, bitOf( fec, 1 ) },
+         { &E::fecDetectedDegrade, bitOf( fec, 0 ) },
+         { &E::fecExcessiveDegradeEnabled, false },
+         { &E::fecDetectedDegradeEnabled, false },
+      } };
       parser.parseCoherentConfigurableThresholds( c );
       auto const enables = d.coherentFecDegradeEnable( c );
-      s->fecExcessiveDegradeEnabled.updateIs( { bitOf( enables, 1 ), now } );
-      s->fecDetectedDegradeEnabled.updateIs( { bitOf( enables, 0 ), now } );
-      st.cmisCoherentMediaStatsIs( c, *s );
+      bits[ 17 ].value = bitOf( enables, 1 );
+      bits[ 18 ].value = bitOf( enables, 0 );
+      conditionsUpdate( held, c, bits, now, [ & ]( E const & s ) { st.cmisCoherentMediaStatsIs( c, s ); } );
    } );
 }
 

@@ -118,7 +118,8 @@ class CmisEnhancedDomParseHelper : public CmisEnhancedDomHelperBase {
    void heardVdmParse( Xcvr::CmisEnhancedDom & dom, Xcvr::CmisEepromParser const & parser );
    // The walk when nobody does: over the samples laid out from the tables.
    void quietVdmParse( Xcvr::CmisEnhancedDom & dom, Xcvr::CmisEepromParser const & parser );
-   void samplesLayOut( Xcvr::CmisEnhancedDom const & dom );
+   struct Layout;
+   static void samplesLayOut( Layout & l, Xcvr::CmisEnhancedDom const & dom );
 
    static constexpr std::uint32_t noBytes = 0x10000, unheld = 0x20000;
    // One decoded parameter, in key order: where its sample is and the record
@@ -140,12 +141,21 @@ class CmisEnhancedDomParseHelper : public CmisEnhancedDomHelperBase {
       std::uint16_t bank, page;
       std::uint8_t offset;
    };
-   // The layout holds while the tables are the entity it was made from with
-   // the stamp they had then.
-   Xcvr::CmisEnhancedDom const * samplesOf_ = nullptr;
-   std::uint64_t samplesStamp_ = 0;
-   std::vector< Sample > samples_;
-   std::vector< SamplePage > samplePages_;
+   // The samples of one entity of tables, with what their records were last
+   // written from. It holds while the tables are that entity with the stamp
+   // they had when it was made (a stamp is never given twice), so it is
+   // the tables' own: every helper that walks them shares it, a helper made
+   // after another for the same slot included.
+   struct Layout {
+      Xcvr::CmisEnhancedDom const * of = nullptr;
+      std::uint64_t stamp = 0;
+      std::vector< Sample > samples;
+      std::vector< SamplePage > pages;
+   };
+   // The layout kept for the tables at that address (made empty when none
+   // is), looked up at every walk so that all the helpers of some tables
+   // walk them with the one layout.
+   static Layout & layoutAt( Xcvr::CmisEnhancedDom const & dom );
    // The bytes of samplePages_ as found for a walk (none: size 0).
    struct KeptPage {
       std::uint8_t const * bytes = nullptr;

@@ -1773,24 +1773,26 @@ void CmisEepromParser::parseFrequencyTuningStatus( ChannelId c ) { decodeTuningS
 void CmisEepromParser::parseCoherentEvents( ChannelId c ) {
    auto & d = *decoded();
    // Page 33h holds the media lane flags, eight bytes a channel: Tx media,
-   // Rx media, degrade faults, FEC; page 30h the FEC-degrade enables.
-   auto flag = [ & ]( std::uint16_t pg, unsigned offset ) -> std::optional< CmisChannelFlags > {
-      if ( c >= 8 ) return std::nullopt;
-      auto const b = reg8( 0, pg, static_cast< std::uint8_t >( offset ) );
-      if ( !b ) return std::nullopt;
-      return CmisChannelFlags{ c, *b };
+   // Rx media, degrade faults, FEC; page 30h the FEC-degrade enables. Both
+   // are upper pages of bank 0, each found once for the channel.
+   auto const & r = raw();
+   bool const held = c < 8 && r;
+   Pelin::Bytes const * const media = held ? cmisKeptPage( *r, 0, 0x33, 128 ) : nullptr;
+   Pelin::Bytes const * const enables = held ? cmisKeptPage( *r, 0, 0x30, 128 ) : nullptr;
+   auto flag = [ & ]( Pelin::Bytes const * p, unsigned index ) -> std::optional< CmisChannelFlags > {
+      if ( !p || index >= p->size() ) return std::nullopt;
+      return CmisChannelFlags{ c, ( *p )[ index ] };
    };
    auto store = [ & ]( auto setter, auto deleter, std::optional< CmisChannelFlags > f ) {
       if ( f ) ( d.*setter )( c, *f );
       else ( d.*deleter )( c );
    };
    using D = CmisDecodedEepromContents;
-   store( &D::coherentTxMediaAlarmsIs, &D::coherentTxMediaAlarmsDel, flag( 0x33, 128 + 8 * c ) );
-   store( &D::coherentRxMediaAlarmsIs, &D::coherentRxMediaAlarmsDel, flag( 0x33, 129 + 8 * c ) );
-   store( &D::coherentDegradeFaultsIs, &D::coherentDegradeFaultsDel, flag( 0x33, 130 + 8 * c ) );
-   store( &D::coherentFecAlarmsIs, &D::coherentFecAlarmsDel, flag( 0x33, 131 + 8 * c ) );
-   store( &D::coherentFecDegradeEnableIs, &D::coherentFecDegradeEnableDel,
-          flag( 0x30, 128 + c ) );
+   store( &D::coherentTxMediaAlarmsIs, &D::coherentTxMediaAlarmsDel, flag( media, 8u * c ) );
+   store( &D::coherentRxMediaAlarmsIs, &D::coherentRxMediaAlarmsDel, flag( media, 8u * c + 1 ) );
+   store( &D::coherentDegradeFaultsIs, &D::coherentDegradeFaultsDel, flag( media, 8u * c + 2 ) );
+   store( &D::coherentFecAlarmsIs, &D::coherentFecAlarmsDel, flag( media, 8u * c + 3 ) );
+   store( &D::coherentFecDegradeEnableIs, &D::coherentFecDegradeEnableDel, flag( enables, c ) );
 }
 
 void CmisEepromParser::parseCoherentConfigurableThresholds( ChannelId c ) {

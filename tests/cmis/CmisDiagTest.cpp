@@ -377,8 +377,9 @@ TEST_F( CmisEnhancedDomParse, EveryDecodedParameterGetsItsRecordWhateverWasThere
 
 // Between polls the tables may change in any way (the set-up run again, a
 // parameter added, moved or removed, a record replaced or dropped, the
-// entity made anew): each poll decodes the parameters as the tables hold
-// them then and writes their records only.
+// entity made anew), and the helper may be another one made for the same
+// slot: each poll decodes the parameters as the tables hold them then and
+// writes their records only.
 TEST_F( CmisEnhancedDomParse, EachPollFollowsTheTablesAsTheyAreThen ) {
    xcvrStatus->vdmCapabilitiesIs( { true, 1 } );
    Pelin::Bytes lower( 128 ), page24( 128 ), page25( 128 );
@@ -409,6 +410,11 @@ TEST_F( CmisEnhancedDomParse, EachPollFollowsTheTablesAsTheyAreThen ) {
    };
    fill();
    auto helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager );
+   auto const newHelper = [ & ] { helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager ); };
+   auto const newSamples = [ & ] {
+      for ( auto & b : page24 ) b = static_cast< std::uint8_t >( b + 0x11 );
+      raw->memoryIs( { 0, 0x24 }, page24 );
+   };
    struct Step {
       char const * what;
       std::function< void() > change;
@@ -416,9 +422,15 @@ TEST_F( CmisEnhancedDomParse, EachPollFollowsTheTablesAsTheyAreThen ) {
    Step const steps[] = {
       { "first poll", [] {} },
       { "the same bytes", [] {} },
-      { "new samples", [ & ] {
-           for ( auto & b : page24 ) b = static_cast< std::uint8_t >( b + 0x11 );
-           raw->memoryIs( { 0, 0x24 }, page24 );
+      { "new samples", newSamples },
+      { "the same bytes, another helper", newHelper },
+      { "new samples, another helper", [ & ] {
+           newSamples();
+           newHelper();
+        } },
+      { "a record replaced, then another helper", [ & ] {
+           dom().domInfoIs( Key{ 5, 0 }, Xcvr::CmisEnhancedDomInfo{ true, false, 0, true, 9.0 } );
+           newHelper();
         } },
       { "a parameter moved to another page", [ & ] { param( Key{ 5, 0 }, 0x25, 150 ); } },
       { "a parameter moved off the kept pages", [ & ] { param( Key{ 6, 1 }, 0x26, 150 ); } },
@@ -433,6 +445,13 @@ TEST_F( CmisEnhancedDomParse, EachPollFollowsTheTablesAsTheyAreThen ) {
            xcvrStatus->enhancedDomDel();
            xcvrStatus->enhancedDomIs( "Ethernet1" );
            fill();
+        } },
+      { "the tables made anew, then another helper", [ & ] {
+           xcvrStatus->enhancedDomDel();
+           xcvrStatus->enhancedDomIs( "Ethernet1" );
+           fill();
+           newSamples();
+           newHelper();
         } },
    };
    for ( auto const & step : steps ) {
@@ -514,6 +533,13 @@ TEST_F( CmisEnhancedDomParse, TuningAndCoherentStatisticsPerLineSideChannel ) {
    page33[ 0 ] = 0x20;  // channel 0 Tx media: loss of alignment
    page33[ 8 + 3 ] = 0x01;  // channel 1 FEC: detected degrade
    raw->memoryIs( { 0, 0x33 }, page33 );
+   Pelin::Bytes page30( 128, 0 );
+   page30[ 1 ] = 0x02;  // channel 1: excessive-degrade alarm enabled
+   raw->memoryIs( { 0, 0x30 }, page30 );
+   Pelin::Bytes page12( 128, 0 );
+   page12[ 222 - 128 ] = 0x02;  // channel 0 current: tuning in progress
+   page12[ 230 - 128 + 1 ] = 0x05;  // channel 1 latched: invalid channel, tuning complete
+   raw->memoryIs( { 0, 0x12 }, page12 );
    std::vector< std::string > updated;
    CmisEnhancedDomParseHelper::fecDegradeAlarmUpdater() =
       [ & ]( Vyr::Ptr< OsfpCommonSmData > const &, Quilo::IntfId const & i ) {
@@ -531,6 +557,28 @@ TEST_F( CmisEnhancedDomParse, TuningAndCoherentStatisticsPerLineSideChannel ) {
    EXPECT_EQ( xcvrStatus->cmisCoherentMediaStats( 2 ), Xcvr::CmisCoherentMediaStatsEnt{} )
       << "beyond the line-side channels nothing is fed";
    EXPECT_EQ( updated, std::vector< std::string >{ "Ethernet1/1" } ) << "once, for lane 0";
+   auto const c1 = *xcvrStatus->cmisCoherentMediaStats( 1 );
+   EXPECT_TRUE( c1.fecExcessiveDegradeEnabled.state );
+   EXPECT_FALSE( c1.fecDetectedDegradeEnabled.state );
+   EXPECT_FALSE( c0.fecExcessiveDegradeEnabled.state );
+   auto const t0 = *xcvrStatus->cmisFrequencyTuningStats( 0 );
+   EXPECT_TRUE( t0.tuningInProgress.state );
+   EXPECT_FALSE( t0.tuningComplete.state );
+   auto const t1 = *xcvrStatus->cmisFrequencyTuningStats( 1 );
+   EXPECT_TRUE( t1.tuningComplete.state );
+   EXPECT_TRUE( t1.invalidChannel.state );
+   EXPECT_FALSE( t1.tuningInProgress.state );
+   EXPECT_FALSE( t1.wavelengthUnlocked.state );
+   EXPECT_EQ( t1.invalidChannel.lastChange, 5.0 );
+
+   // The same flags later: every statistic stays as it was.
+   loop.runFor( 5 );
+   helper->enhancedDomParse();
+   for ( Xcvr::LaneId c = 0; c < 8; ++c ) {
+      SCOPED_TRACE( int( c ) );
+      EXPECT_EQ( *xcvrStatus->cmisCoherentMediaStats( c ), c == 0 ? c0 : c == 1 ? c1 : Xcvr::CmisCoherentMediaStatsEnt{} );
+      EXPECT_EQ( *xcvrStatus->cmisFrequencyTuningStats( c ), c == 0 ? t0 : c == 1 ? t1 : Xcvr::CmisFrequencyTuningStatsEnt{} );
+   }
 
    // A channel the decoded flags lack reads as false, also after true.
    raw->memoryDel( { 0, 0x33 } );
