@@ -576,17 +576,6 @@ std::uint8_t CmisCliConfigSanitizer::tuningValToApply( bool overrideTuning, bool
    return overrideTuning ? fdlStep() : defaultValue;
 }
 
-std::uint8_t CmisCliConfigSanitizer::closerAmplitudeCode( std::uint8_t f,
-                                                           std::function< bool( std::uint8_t ) > const & supported ) {
-   for ( int d = 1; d <= 3; ++d ) {
-      for ( int c : { f + d, f - d } ) {
-         if ( c < 0 || c > 3 ) continue;
-         if ( supported( static_cast< std::uint8_t >( c ) ) ) return static_cast< std::uint8_t >( c );
-      }
-   }
-   return f;
-}
-
 void CmisCliConfigSanitizer::processSlotTuningParams( Xcvr::LaneId lane ) {
    CMIS_SM_TRACE( name() );
    if ( !xcvrStatus_ ) return;

@@ -207,7 +207,16 @@ class CmisCliConfigSanitizer : public Vyr::PtrInterface {
    // The supported amplitude code nearest to f: f+1, f-1, f+2, ... within
    // 0 to 3; f itself when none is supported. supported( code ) answers for
    // one code.
-   static std::uint8_t closerAmplitudeCode( std::uint8_t f, std::function< bool( std::uint8_t ) > const & supported );
+   template< class Supported >
+   static std::uint8_t closerAmplitudeCode( std::uint8_t f, Supported const & supported ) {
+      for ( int d = 1; d <= 3; ++d ) {
+         for ( int c : { f + d, f - d } ) {
+            if ( c < 0 || c > 3 ) continue;
+            if ( supported( static_cast< std::uint8_t >( c ) ) ) return static_cast< std::uint8_t >( c );
+         }
+      }
+      return f;
+   }
    void processSlotTuningParams( Xcvr::LaneId lane );
    void handleSlotTuningParams( Xcvr::LaneId lane );
    void handleSlotTuningParams();

@@ -627,11 +627,20 @@ std::vector< std::string > const & OsfpEepromStatusHelper::cmisErrorInfoNames() 
    return names;
 }
 
+std::vector< std::string > const & OsfpEepromStatusHelper::cmisErrorInfoNamesSorted() {
+   static std::vector< std::string > const names = [] {
+      auto v = cmisErrorInfoNames();
+      std::sort( v.begin(), v.end() );
+      return v;
+   }();
+   return names;
+}
+
 void OsfpEepromStatusHelper::populateCmisErrorStatus() {
    CmisSmTrace t( "void Moduvar::OsfpEepromStatusHelper::populateCmisErrorStatus()", name_, 5 );
    auto const es = ocsd_->cmisErrorStatus();
    VANTREL_ASSERT( es, "cmisErrorStatus()" );
-   for ( auto const & n : cmisErrorInfoNames() ) es->errorInfoIs( n );
+   es->errorInfoIsEach( cmisErrorInfoNames(), cmisErrorInfoNamesSorted() );
    // Handing it over again tells the record's watchers.
    ocsd_->cmisErrorStatusIs( Vyr::Ptr< Xcvr::CmisErrorStatus >() );
    ocsd_->cmisErrorStatusIs( es );
@@ -663,16 +672,13 @@ void OsfpEepromStatusHelper::doClearCmisErrorStatus() {
    CmisSmTrace t( "void Moduvar::OsfpEepromStatusHelper::doClearCmisErrorStatus()", name_, 5 );
    auto const es = ocsd_->cmisErrorStatus();
    if ( !es ) return;
-   for ( auto const & n : cmisErrorInfoNames() ) {
-      // The faulty state is always present: it is cleared, never removed.
-      if ( n == "faultyState" ) {
-         if ( auto const e = es->errorInfo( n ) ) {
-            e->countIs( 0 );
-            e->lastTimeIs( Vyr::never );
-         }
-         continue;
-      }
-      es->errorInfoDel( n );
+   // The faulty state is always present: it is cleared, never removed (it
+   // is the last of the names, so the others go first).
+   static std::string const faulty = "faultyState";
+   es->errorInfoDelEach( cmisErrorInfoNames(), cmisErrorInfoNamesSorted(), faulty );
+   if ( auto const e = es->errorInfo( faulty ) ) {
+      e->countIs( 0 );
+      e->lastTimeIs( Vyr::never );
    }
    // The module's own fault report goes with the entries.
    es->updateModuleFaultCause( Xcvr::CmisModuleState::moduleStateUnknown, 0 );

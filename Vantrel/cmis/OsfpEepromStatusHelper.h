@@ -77,8 +77,10 @@ class OsfpEepromStatusHelper {
    void populateCmisErrorStatusSupported();
    void doClearCmisErrorStatus();
    void populatePerformanceMonitoringStatus();
-   // The eleven error entries, in their order.
+   // The eleven error entries, in their order (the faulty state last).
    static std::vector< std::string > const & cmisErrorInfoNames();
+   // The same names in ascending order.
+   static std::vector< std::string > const & cmisErrorInfoNamesSorted();
 
    // ---------------------------------------------------------------- coherent
    void populateCoherentDetectStatus();

@@ -88,6 +88,38 @@ void CmisErrorStatus::updateDpDeInitTimeout() {
    e->stateIs( st );
 }
 
+void CmisErrorStatus::errorInfoIsEach( std::vector< std::string > const & inOrder,
+                                       std::vector< std::string > const & sorted ) {
+   if ( hasNotifieesForBits( VYR_ATTR_BITS_( errorInfo ) ) ) {
+      for ( auto const & n : inOrder ) errorInfoIs( n );
+      return;
+   }
+   // Names and entries both ascending: each name's place is where the walk
+   // stands.
+   auto it = errorInfo_.begin();
+   for ( auto const & n : sorted ) {
+      while ( it != errorInfo_.end() && it->first < n ) ++it;
+      if ( it != errorInfo_.end() && it->first == n ) continue;
+      it = std::next( errorInfo_.emplace_hint( it, n, Vyr::instantiate< XcvrErrorInfo >( n ) ) );
+   }
+}
+
+void CmisErrorStatus::errorInfoDelEach( std::vector< std::string > const & inOrder,
+                                        std::vector< std::string > const & sorted, std::string_view kept ) {
+   if ( hasNotifieesForBits( VYR_ATTR_BITS_( errorInfo ) ) ) {
+      for ( auto const & n : inOrder ) {
+         if ( n != kept ) errorInfoDel( n );
+      }
+      return;
+   }
+   auto it = errorInfo_.begin();
+   for ( auto const & n : sorted ) {
+      while ( it != errorInfo_.end() && it->first < n ) ++it;
+      if ( it == errorInfo_.end() ) return;
+      if ( it->first == n && n != kept ) it = errorInfo_.erase( it );
+   }
+}
+
 namespace {
 class HexPagesRef : public Vyr::FieldRef {
  public:

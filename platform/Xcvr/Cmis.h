@@ -234,6 +234,17 @@ class CmisErrorStatus : public Vyr::Entity {
    // One more data-path deinitialisation that overran its advertised
    // duration (entry "dpDeinitTimeout"; nothing while the entry is absent).
    void updateDpDeInitTimeout();
+   // Every name of `sorted` (ascending, no repeats) held: those absent are
+   // created as errorInfoIs( name ) creates them, those held kept. With a
+   // watcher of the entries they are made in the list's order, one by one;
+   // without, in one walk beside the entries already held.
+   void errorInfoIsEach( std::vector< std::string > const & inOrder,
+                         std::vector< std::string > const & sorted );
+   // The entries of `sorted` (ascending, no repeats) other than `kept`
+   // removed, as errorInfoDel( name ) for each name of `inOrder` in turn
+   // would remove them; without a watcher, in one walk.
+   void errorInfoDelEach( std::vector< std::string > const & inOrder,
+                          std::vector< std::string > const & sorted, std::string_view kept );
 };
 
 

@@ -731,6 +731,78 @@ TEST( CmisEepromParsers, ModuleFaultCauseByRevisionAndMemoryMap ) {
 
 // The error status counts each entry into ModuleFault once, where the
 // module-fault entry is supported, and keeps the cause only while in fault.
+// Filling and clearing the entries by lists: the same entries whether or not
+// anyone watches, entries already held kept as they are, and a watcher told
+// of each in the order the list gives.
+TEST( CmisErrorStatus, EntriesFilledAndClearedByList ) {
+   std::vector< std::string > const inOrder = { "zeta", "alpha", "mid", "beta", "kept" };
+   auto sorted = inOrder;
+   std::sort( sorted.begin(), sorted.end() );
+   struct Keys : Vyr::NotifieeConst {
+      std::vector< std::string > keys;
+      void onAttribute( std::string_view a, std::string const & key ) override {
+         if ( a == CmisErrorStatus::Attr::errorInfo ) keys.push_back( key );
+      }
+   };
+   auto names = []( CmisErrorStatus const & es ) {
+      std::vector< std::string > v;
+      for ( auto const & [ k, e ] : es.errorInfoMap() ) {
+         EXPECT_EQ( e->name(), k );
+         v.push_back( k );
+      }
+      return v;
+   };
+   // Held before: one of the list's names, one outside it, at either end.
+   std::vector< std::vector< std::string > > const helds = { {}, { "mid" }, { "aaa", "kept" }, { "zzz", "alpha" } };
+   for ( auto const & held : helds ) {
+      for ( bool const watched : { false, true } ) {
+         SCOPED_TRACE( ::testing::Message() << held.size() << " held, watched " << watched );
+         auto const es = Vyr::make< CmisErrorStatus >( "Ethernet1" );
+         std::vector< Vyr::Ptr< XcvrErrorInfo > > before;
+         for ( auto const & n : held ) {
+            before.push_back( es->errorInfoIs( n ) );
+            before.back()->countIs( 7 );
+         }
+         Keys w;
+         if ( watched ) w.notifierIs( es.ptr() );
+         es->errorInfoIsEach( inOrder, sorted );
+         auto expected = sorted;
+         for ( auto const & n : held ) {
+            if ( std::find( sorted.begin(), sorted.end(), n ) == sorted.end() ) expected.push_back( n );
+         }
+         std::sort( expected.begin(), expected.end() );
+         EXPECT_EQ( names( *es ), expected );
+         for ( auto const & e : before ) EXPECT_EQ( es->errorInfo( e->name() ), e );
+         for ( auto const & n : sorted ) {
+            bool const wasHeld = std::find( held.begin(), held.end(), n ) != held.end();
+            EXPECT_EQ( es->errorInfo( n )->count(), wasHeld ? 7u : 0u ) << n;
+         }
+         std::vector< std::string > told;
+         for ( auto const & n : inOrder ) {
+            if ( std::find( held.begin(), held.end(), n ) == held.end() ) told.push_back( n );
+         }
+         if ( watched ) {
+            EXPECT_EQ( w.keys, told );
+         }
+         w.keys.clear();
+         es->errorInfoDelEach( inOrder, sorted, "kept" );
+         std::vector< std::string > left = { "kept" };
+         for ( auto const & n : held ) {
+            if ( std::find( sorted.begin(), sorted.end(), n ) == sorted.end() ) left.push_back( n );
+         }
+         std::sort( left.begin(), left.end() );
+         EXPECT_EQ( names( *es ), left );
+         std::vector< std::string > gone;
+         for ( auto const & n : inOrder ) {
+            if ( n != "kept" ) gone.push_back( n );
+         }
+         if ( watched ) {
+            EXPECT_EQ( w.keys, gone );
+         }
+      }
+   }
+}
+
 TEST( CmisErrorStatus, ModuleFaultCauseCountsEntriesIntoTheFault ) {
    using S = CmisModuleState;
    struct Step {
