@@ -1335,8 +1335,8 @@ void CmisCliPrgOutputPowerConfigSanitizer::handleTxPowerChange() {
    if ( !txPowerConfig_ || !xcvrStatus_ || !cmisConfigCli_ ) return;
    double const t = txPowerConfig_->targetPower();
    if ( t == -std::numeric_limits< double >::infinity() || std::isnan( t ) ) {
-      VTRACE( moduvarSmTrace(), 4, "{} {} target power {} is ignored ",
-              Vyr::functionSignature( __PRETTY_FUNCTION__ ), name(), t );
+      char const * const fn = __PRETTY_FUNCTION__;
+      VTRACE( moduvarSmTrace(), 4, "{} {} target power {} is ignored ", Vyr::functionSignature( fn ), name(), t );
       return;
    }
    auto const & caps = xcvrStatus_->prgOutputPowerCapabilities();

@@ -40,9 +40,10 @@ void OsfpMediaTypeOverrideSm::enter() {
    std::string const wanted =
       forced == Xcvr::MediaType::mediaTypeUnknown ? std::string() : std::string( toString( forced ) );
    bool const reload = r->relluReloadUnderway();
+   char const * const fn = __PRETTY_FUNCTION__;
    VTRACE( moduvarSmTrace(), 0,
            "{} {} relluReloadUnderway: {}, override mediaType from {} to {}",
-           Vyr::functionSignature( __PRETTY_FUNCTION__ ),
+           Vyr::functionSignature( fn ),
            name(), reload, st->overrideMediaType(), wanted );
    ctrlSm()->operDel( Oper::mediaTypeChange );
    st->overrideMediaTypeIs( wanted );

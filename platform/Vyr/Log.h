@@ -191,7 +191,24 @@ class TraceHandle {
 } // namespace Vyr
 
 // Trace through a handle; arguments are not evaluated when the level is off.
+// With GCC the arguments are evaluated and formatted in a function of their
+// own, marked cold and kept apart from the hot code: the caller is left with
+// the level test and one call, so a trace that is off adds nothing to the
+// instructions it fetches. (An argument naming the enclosing function must
+// be taken outside the trace, since inside it __PRETTY_FUNCTION__ names that
+// function of its own.) Clang before 16 cannot capture structured bindings,
+// so there the trace stays in line.
+#if defined( __GNUC__ ) && !defined( __clang__ )
+#define VTRACE( handle, lvl, ... )                                               \
+   do {                                                                          \
+      if ( ( handle ).enabled( lvl ) )                                           \
+         [ & ]() __attribute__( ( cold, noinline ) ) {                           \
+            ( handle ).trace( lvl, __VA_ARGS__ );                                \
+         }();                                                                    \
+   } while ( 0 )
+#else
 #define VTRACE( handle, lvl, ... )                                               \
    do {                                                                          \
       if ( ( handle ).enabled( lvl ) ) ( handle ).trace( lvl, __VA_ARGS__ );     \
    } while ( 0 )
+#endif
