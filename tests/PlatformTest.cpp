@@ -609,9 +609,10 @@ TEST( Platform, ClockDeadlineMissedWhileNotificationIsOffFiresWhenItIsBackOn ) {
 // of arming, re-arming from inside and outside a firing, disarming and
 // cancelling (stale ids included) came before. A reference queue keyed by
 // (time, arming number) follows every step; each firing must be its front.
-// Few machines, and enough for a heap of several levels.
+// Few machines, enough for a heap of several levels, and enough for one
+// of many more.
 class DeadlineOrder : public ::testing::TestWithParam< int > {};
-INSTANTIATE_TEST_SUITE_P( Platform, DeadlineOrder, ::testing::Values( 24, 400 ) );
+INSTANTIATE_TEST_SUITE_P( Platform, DeadlineOrder, ::testing::Values( 24, 400, 3000 ) );
 TEST_P( DeadlineOrder, FireByTimeThenArmingOrderThroughReArmsAndCancels ) {
    struct Reference {
       std::map< std::pair< Vyr::Seconds, std::uint64_t >, int > queue;
