@@ -381,6 +381,89 @@ TEST( Platform, NameNobodyListedReachesTheFirstWatcherThatListsIt ) {
    b.notifierIs( nullptr );
 }
 
+// The same over many objects, each with watchers whose names' bits cover
+// several names none of them lists, more objects and more such names than
+// are worth remembering: a change of such a name reaches exactly the
+// watchers that list it, whatever was noted of other objects in between,
+// after some watchers widen their interest, on objects made anew in the
+// place of ones that went, and after the watchers narrow it again.
+TEST( Platform, NamesNobodyListedOnManyObjectsReachExactlyTheirListeners ) {
+   std::vector< std::string > listed;
+   std::uint64_t covered = 0;
+   for ( int i = 0; i < 8; ++i ) {
+      listed.push_back( "listed" + std::to_string( i ) );
+      covered |= Vyr::PtrInterface::attrBits( listed.back() );
+   }
+   std::vector< std::string > unlisted;
+   for ( int i = 0; unlisted.size() < 6 && i < 1000000; ++i ) {
+      std::string const n = "unlisted" + std::to_string( i );
+      if ( ( Vyr::PtrInterface::attrBits( n ) & covered ) == Vyr::PtrInterface::attrBits( n ) ) unlisted.push_back( n );
+   }
+   ASSERT_EQ( unlisted.size(), 6u );
+   std::vector< std::string_view > const l( listed.begin(), listed.end() );
+   auto const lists = [ & ]( Watcher & w, std::string_view const * extra ) {
+      if ( extra ) w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ], *extra } );
+      else w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ] } );
+   };
+   constexpr int objects = 6000;
+   constexpr int watchers = 4;
+   std::vector< Vyr::Ptr< Zumb::GenerationEntity > > g( objects );
+   std::vector< std::unique_ptr< std::array< Watcher, watchers > > > w( objects );
+   std::vector< std::string_view > extra( objects );  // the name the widened watcher lists
+   for ( int i = 0; i < objects; ++i ) {
+      g[ i ] = Vyr::make< Zumb::GenerationEntity >( "g" + std::to_string( i ) );
+      w[ i ] = std::make_unique< std::array< Watcher, watchers > >();
+      for ( Watcher & x : *w[ i ] ) {
+         lists( x, nullptr );
+         x.notifierIs( g[ i ].ptr() );
+      }
+   }
+   auto const widened = [ & ]( int i ) { return extra[ i ].empty() ? -1 : i % watchers; };
+   // Every unlisted name changes on every object, twice; then each watcher
+   // must have heard its extra name twice, and nothing else.
+   auto const round = [ & ]( char const * when ) {
+      for ( int pass = 0; pass < 2; ++pass ) {
+         for ( std::string const & y : unlisted ) {
+            for ( int i = 0; i < objects; ++i ) g[ i ]->notify( y );
+         }
+      }
+      int wrong = 0;
+      for ( int i = 0; i < objects; ++i ) {
+         for ( int k = 0; k < watchers; ++k ) {
+            std::vector< std::string > expected;
+            if ( k == widened( i ) ) expected.assign( 2, std::string( extra[ i ] ) );
+            std::vector< std::string > & seen = ( *w[ i ] )[ k ].seen;
+            if ( seen != expected && wrong++ == 0 ) {
+               ADD_FAILURE() << when << ": object " << i << " watcher " << k << " heard " << seen.size();
+            }
+            seen.clear();
+         }
+      }
+      EXPECT_EQ( wrong, 0 ) << when;
+   };
+   round( "nobody listing" );
+   for ( int i = 0; i < objects; i += 5 ) {
+      extra[ i ] = unlisted[ i % unlisted.size() ];
+      lists( ( *w[ i ] )[ widened( i ) ], &extra[ i ] );
+   }
+   round( "some widened" );
+   for ( int i = 0; i < objects; i += 3 ) {
+      for ( Watcher & x : *w[ i ] ) x.notifierIs( nullptr );
+      g[ i ] = nullptr;
+      g[ i ] = Vyr::make< Zumb::GenerationEntity >( "g" + std::to_string( i ) );  // perhaps in the same place
+      for ( Watcher & x : *w[ i ] ) x.notifierIs( g[ i ].ptr() );
+   }
+   round( "made anew" );
+   for ( int i = 0; i < objects; i += 5 ) {
+      lists( ( *w[ i ] )[ widened( i ) ], nullptr );
+      extra[ i ] = {};
+   }
+   round( "narrowed again" );
+   for ( int i = 0; i < objects; ++i ) {
+      for ( Watcher & x : *w[ i ] ) x.notifierIs( nullptr );
+   }
+}
+
 TEST( Platform, ReflectionByName ) {
    auto cfg = Vyr::TypeRegistry::instance().create( "Agent::StartupModeConfig", Vyr::Args( { std::string( "m" ) } ) );
    ASSERT_TRUE( cfg );
