@@ -26,7 +26,9 @@ std::uint32_t gSlotGenerations = 0;
 // ends (every deadline armed meanwhile comes after it: none is earlier than
 // now, and its arming number is higher), so that the first deadline the
 // event arms takes its place: one sift down, instead of the removal's and
-// the arming's.
+// the arming's. Nothing takes its place at the top meanwhile either (every
+// other entry, armed before the event or during it, comes after it), so
+// that its place is known without being looked up.
 EventLoop const * gFiredLoop = nullptr;
 std::uint32_t gFiredSlot = 0;
 
@@ -366,19 +368,17 @@ EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
    std::uint32_t const slot = gFiredSlot;
    TimerSlot & s = slots_[ slot ];
    s.work.side = currentExecSide();
-   SlotPlace const p = places_[ slot ];
-   std::uint32_t const pos = p.pos;
    HeapEntry * const heap = heap_.data();
    HeapEntry const * const end = heap + heap_.size();
    HeapEntry const e{ at, nextSeq_++, slot };
-   heap[ pos ] = e;
+   heap[ 0 ] = e;  // the fired deadline's place (see gFiredLoop)
    armed = &s;
-   TimerId const id = ( static_cast< TimerId >( p.gen ) << 32 ) | ( slot + 1 );
+   TimerId const id = ( static_cast< TimerId >( places_[ slot ].gen ) << 32 ) | ( slot + 1 );
    // Most stay where they are (still among the earliest): a child before
    // it is looked for here, and only then is it sifted down.
-   HeapEntry const * const child = heap + ( 2 * std::size_t( pos ) + 1 );
+   HeapEntry const * const child = heap + 1;
    if ( child < end && ( before( child[ 0 ], e ) || ( child + 1 < end && before( child[ 1 ], e ) ) ) ) {
-      return siftDownArmed( pos, id );
+      return siftDownArmed( 0, id );
    }
    return id;
 }
@@ -424,16 +424,14 @@ void EventLoop::scheduleInto( Seconds at, TimerTarget * target, TimerId & id ) {
    TimerSlot & s = slots_[ slot ];
    s.work.side = currentExecSide();
    s.target = target;
-   SlotPlace const p = places_[ slot ];
-   std::uint32_t const pos = p.pos;
    HeapEntry * const heap = heap_.data();
    HeapEntry const * const end = heap + heap_.size();
    HeapEntry const e{ at, nextSeq_++, slot };
-   heap[ pos ] = e;
-   id = ( static_cast< TimerId >( p.gen ) << 32 ) | ( slot + 1 );
-   HeapEntry const * const child = heap + ( 2 * std::size_t( pos ) + 1 );
+   heap[ 0 ] = e;  // the fired deadline's place (see gFiredLoop)
+   id = ( static_cast< TimerId >( places_[ slot ].gen ) << 32 ) | ( slot + 1 );
+   HeapEntry const * const child = heap + 1;
    if ( child < end && ( before( child[ 0 ], e ) || ( child + 1 < end && before( child[ 1 ], e ) ) ) ) {
-      return siftDownFrom( pos );
+      return siftDownFrom( 0 );
    }
 }
 
@@ -524,7 +522,7 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
       // first.
       gFiredLoop = nullptr;
       std::uint32_t const slot = gFiredSlot;
-      heapRemove( places_[ slot ].pos );
+      heapRemove( 0 );
       places_[ slot ].pos = notInHeap;
       freeSlots_.push_back( slot );
    }
@@ -556,7 +554,7 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
    std::uint32_t const outerSlot = gFiredSlot;
    auto const fired = [ & ] {
       if ( gFiredLoop == this ) {
-         heapRemove( places_[ slot ].pos );
+         heapRemove( 0 );
          places_[ slot ].pos = notInHeap;
          freeSlots_.push_back( slot );
       }
