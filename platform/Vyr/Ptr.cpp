@@ -13,14 +13,13 @@ std::int64_t gLiveObjects = 0;
 // found by a delivery that reached nobody: a later change of the same name
 // that passes the object's interest bits ends at one look-up here instead
 // of a walk over all its watchers. A record per object (by address) with a
-// few names each, in sets of four records (one cache line) chosen by the
-// address; a record of another object is replaced when none of the set is
-// free, the one made longest ago first. A record holds until a watcher
-// joins the object or one of its watchers changes what it wants (an object
-// made anew in the place of one that went reaches nobody before a watcher
-// joins it); a watcher leaving or switching its notification off or on
-// wants nothing more than before (notification is tested at every
-// delivery), so the record still holds.
+// few names each, in pairs of records chosen by the address; a record of
+// another object is replaced when neither of the pair is free, the one made
+// longer ago. A record holds until a watcher joins the object or one of its
+// watchers changes what it wants (an object made anew in the place of one
+// that went reaches nobody before a watcher joins it); a watcher leaving or
+// switching its notification off or on wants nothing more than before
+// (notification is tested at every delivery), so the record still holds.
 //
 // A record names its names by number in a table of the names recorded (a
 // name's text and bits, each once): a record is small, and there are
@@ -31,30 +30,31 @@ struct UnwantedName {
    std::uint8_t size = 0;
    char text[ longest ] = {};
 };
-// The names, numbered from 1 (0: no name); never destroyed, so that a
-// change notified while statics go finds them still there.
-std::vector< UnwantedName > * gUnwantedNames = nullptr;
-constexpr std::size_t unwantedNamesMost = 0xFFFF;
+// The names, numbered from 1 (0: no name); past the most, a name is not
+// recorded (its changes are looked at in full, as before any record).
+constexpr std::size_t unwantedNamesMost = 255;
+UnwantedName gUnwantedNames[ unwantedNamesMost ];
+std::size_t gUnwantedNameCount = 0;
 
 struct UnwantedNames {
    static constexpr std::size_t names = 4;
    PtrInterface const * object = nullptr;
-   std::uint16_t name[ names ] = {};  // the latest first
+   std::uint8_t name[ names ] = {};  // the latest first
 };
-struct alignas( 64 ) UnwantedSet {
-   static constexpr std::size_t ways = 4;
+struct alignas( 32 ) UnwantedSet {
+   static constexpr std::size_t ways = 2;
    UnwantedNames record[ ways ];  // the latest made first
 };
-constexpr std::size_t unwantedSets = 1024;
+constexpr std::size_t unwantedSets = 2048;
 // Fewer watchers are walked over in about the time of a look-up.
 constexpr std::size_t recordedWatchers = 4;
 UnwantedSet gUnwanted[ unwantedSets ];
 
 UnwantedSet & unwantedSet( PtrInterface const * o ) {
    auto const a = reinterpret_cast< std::uintptr_t >( o );
-   return gUnwanted[ ( ( a >> 4 ) * 0x9E3779B97F4A7C15ull ) >> 54 ];
+   return gUnwanted[ ( ( a >> 4 ) * 0x9E3779B97F4A7C15ull ) >> 53 ];
 }
-static_assert( unwantedSets == std::size_t( 1 ) << ( 64 - 54 ) );
+static_assert( unwantedSets == std::size_t( 1 ) << ( 64 - 53 ) );
 
 void unwantedForget( PtrInterface const * o ) {
    for ( UnwantedNames & r : unwantedSet( o ).record ) {
@@ -65,10 +65,9 @@ void unwantedForget( PtrInterface const * o ) {
 bool unwanted( PtrInterface const * o, std::string_view attr, std::uint64_t b ) {
    for ( UnwantedNames const & r : unwantedSet( o ).record ) {
       if ( r.object != o ) continue;
-      UnwantedName const * const names = gUnwantedNames->data();
-      for ( std::uint16_t const i : r.name ) {
+      for ( std::uint8_t const i : r.name ) {
          if ( i == 0 ) return false;
-         UnwantedName const & n = names[ i - 1 ];
+         UnwantedName const & n = gUnwantedNames[ i - 1 ];
          if ( n.bits == b && n.size == attr.size() && sameShortText( n.text, attr.data(), attr.size() ) ) return true;
       }
       return false;
@@ -76,27 +75,32 @@ bool unwanted( PtrInterface const * o, std::string_view attr, std::uint64_t b ) 
    return false;
 }
 
+// The number a name's bits last found, by the bits: a name noted again
+// (most are) is found at once.
+std::uint8_t gUnwantedNameByBits[ 256 ] = {};
+
 // The number of the name, entered if new; 0 when there is no room.
-std::uint16_t unwantedNameNumber( std::string_view attr, std::uint64_t b ) {
-   if ( !gUnwantedNames ) gUnwantedNames = new std::vector< UnwantedName >();
-   auto & names = *gUnwantedNames;
-   for ( std::size_t i = 0; i < names.size(); ++i ) {
-      UnwantedName const & n = names[ i ];
-      if ( n.bits == b && n.size == attr.size() && sameShortText( n.text, attr.data(), attr.size() ) ) {
-         return static_cast< std::uint16_t >( i + 1 );
-      }
+std::uint8_t unwantedNameNumber( std::string_view attr, std::uint64_t b ) {
+   UnwantedName * const names = gUnwantedNames;
+   auto const same = [ & ]( UnwantedName const & n ) {
+      return n.bits == b && n.size == attr.size() && sameShortText( n.text, attr.data(), attr.size() );
+   };
+   std::uint8_t & last = gUnwantedNameByBits[ ( b * 0x9E3779B97F4A7C15ull ) >> 56 ];
+   if ( last != 0 && same( names[ last - 1 ] ) ) return last;
+   for ( std::size_t i = 0; i < gUnwantedNameCount; ++i ) {
+      if ( same( names[ i ] ) ) return last = static_cast< std::uint8_t >( i + 1 );
    }
-   if ( names.size() >= unwantedNamesMost ) return 0;
-   UnwantedName & n = names.emplace_back();
+   if ( gUnwantedNameCount >= unwantedNamesMost ) return 0;
+   UnwantedName & n = names[ gUnwantedNameCount++ ];
    n.bits = b;
    n.size = static_cast< std::uint8_t >( attr.size() );
    attr.copy( n.text, attr.size() );
-   return static_cast< std::uint16_t >( names.size() );
+   return last = static_cast< std::uint8_t >( gUnwantedNameCount );
 }
 
 void unwantedAdd( PtrInterface const * o, std::string_view attr, std::uint64_t b ) {
    if ( attr.size() > UnwantedName::longest ) return;
-   std::uint16_t const number = unwantedNameNumber( attr, b );
+   std::uint8_t const number = unwantedNameNumber( attr, b );
    if ( number == 0 ) return;
    UnwantedSet & set = unwantedSet( o );
    UnwantedNames * r = nullptr;
