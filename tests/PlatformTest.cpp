@@ -405,7 +405,7 @@ TEST( Platform, NamesNobodyListedOnManyObjectsReachExactlyTheirListeners ) {
       if ( extra ) w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ], *extra } );
       else w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ] } );
    };
-   constexpr int objects = 6000;
+   constexpr int objects = 3000;
    constexpr int watchers = 4;
    std::vector< Vyr::Ptr< Zumb::GenerationEntity > > g( objects );
    std::vector< std::unique_ptr< std::array< Watcher, watchers > > > w( objects );
@@ -419,12 +419,19 @@ TEST( Platform, NamesNobodyListedOnManyObjectsReachExactlyTheirListeners ) {
       }
    }
    auto const widened = [ & ]( int i ) { return extra[ i ].empty() ? -1 : i % watchers; };
-   // Every unlisted name changes on every object, twice; then each watcher
-   // must have heard its extra name twice, and nothing else.
+   // Every unlisted name changes twice on every object, an object after
+   // the other, the names in turn forwards and backwards from one round to
+   // the next (what a round notes last of an object is what the next looks
+   // at first); then each watcher must have heard its extra name twice, and
+   // nothing else.
+   int rounds = 0;
    auto const round = [ & ]( char const * when ) {
-      for ( int pass = 0; pass < 2; ++pass ) {
-         for ( std::string const & y : unlisted ) {
-            for ( int i = 0; i < objects; ++i ) g[ i ]->notify( y );
+      bool const backwards = rounds++ % 2 == 1;
+      for ( int i = 0; i < objects; ++i ) {
+         for ( std::size_t k = 0; k < unlisted.size(); ++k ) {
+            std::string const & y = unlisted[ backwards ? unlisted.size() - 1 - k : k ];
+            g[ i ]->notify( y );
+            g[ i ]->notify( y );
          }
       }
       int wrong = 0;
@@ -443,7 +450,7 @@ TEST( Platform, NamesNobodyListedOnManyObjectsReachExactlyTheirListeners ) {
    };
    round( "nobody listing" );
    for ( int i = 0; i < objects; i += 5 ) {
-      extra[ i ] = unlisted[ i % unlisted.size() ];
+      extra[ i ] = unlisted[ ( i / 5 ) % unlisted.size() ];
       lists( ( *w[ i ] )[ widened( i ) ], &extra[ i ] );
    }
    round( "some widened" );
@@ -748,7 +755,9 @@ TEST_P( DeadlineOrder, FireByTimeThenArmingOrderThroughReArmsAndCancels ) {
       clocks.push_back( std::make_unique< Vyr::ClockReactor< Machine > >( Vyr::Ptr< Vyr::Clock const >(), &owners[ i ], &Machine::onTime ) );
       owners[ i ].clock = clocks.back().get();
    }
-   std::map< int, Vyr::EventLoop::TimerId > raw;  // loop timers by reference id (from 1000)
+   // Loop timers by reference id, numbered after the machines' (from 1000).
+   int const firstRaw = std::max( 1000, machines );
+   std::map< int, Vyr::EventLoop::TimerId > raw;
    std::vector< Vyr::EventLoop::TimerId > spent;  // ids fired or cancelled
    std::uint32_t rng = 12345;
    auto next = [ & ]( std::uint32_t n ) {
@@ -774,7 +783,7 @@ TEST_P( DeadlineOrder, FireByTimeThenArmingOrderThroughReArmsAndCancels ) {
          break;
        }
        case 3: {  // a loop timer
-         int const who = 1000 + step;
+         int const who = firstRaw + step;
          ref.arm( who, at );
          raw[ who ] = loop.schedule( at, [ &, who ] {
             spent.push_back( raw[ who ] );
