@@ -389,24 +389,31 @@ EventLoop::TimerId EventLoop::siftDownArmed( std::uint32_t pos, TimerId id ) {
 }
 
 // siftDown for an entry known to move (a child comes before it): it is
-// written in its new place alone, and each entry it passes moves up.
+// written in its new place alone, and each entry it passes moves up. The
+// earlier child of its first place is known to come before it.
 void EventLoop::siftDownFrom( std::uint32_t pos ) {
    HeapEntry * const heap = heap_.data();
    SlotPlace * const places = places_.data();
    auto const n = static_cast< std::uint32_t >( heap_.size() );
    HeapEntry const e = heap[ pos ];
+   std::uint32_t child = 2 * pos + 1;
+   HeapEntry const * c = heap + child;
+   if ( child + 1 < n && before( c[ 1 ], c[ 0 ] ) ) {
+      ++child;
+      ++c;
+   }
    for ( ;; ) {
-      std::uint32_t child = 2 * pos + 1;
+      heap[ pos ] = *c;
+      places[ c->slot ].pos = pos;
+      pos = child;
+      child = 2 * pos + 1;
       if ( child >= n ) break;
-      HeapEntry const * c = heap + child;
+      c = heap + child;
       if ( child + 1 < n && before( c[ 1 ], c[ 0 ] ) ) {
          ++child;
          ++c;
       }
       if ( !before( *c, e ) ) break;
-      heap[ pos ] = *c;
-      places[ c->slot ].pos = pos;
-      pos = child;
    }
    heap[ pos ] = e;
    places[ e.slot ].pos = pos;
