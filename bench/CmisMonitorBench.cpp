@@ -108,11 +108,15 @@ void BM_CmisMonitorHour( benchmark::State & state ) {
 BENCHMARK( BM_CmisMonitorHour )->Arg( 512 )->UseManualTime()->Iterations( 1 )->Unit( benchmark::kMillisecond );
 
 // The same in small, for a profile under callgrind (in no family: name it
-// with --benchmark_filter=BM_CmisMonitorProfile): 8 slots for 600 s.
+// with --benchmark_filter=BM_CmisMonitorProfile): 8 slots for 600 s, and
+// 512 slots for 60 s (what grows with the number of slots).
 void BM_CmisMonitorProfile( benchmark::State & state ) {
    monitorFor( state, static_cast< unsigned >( state.range( 0 ) ), static_cast< double >( state.range( 1 ) ) );
 }
-BENCHMARK( BM_CmisMonitorProfile )->Args( { 8, 600 } )->UseManualTime()->Iterations( 1 )->Unit( benchmark::kMillisecond );
+BENCHMARK( BM_CmisMonitorProfile )
+      ->Args( { 8, 600 } )
+      ->Args( { 512, 60 } )
+      ->UseManualTime()->Iterations( 1 )->Unit( benchmark::kMillisecond );
 
 // Heap in use, in bytes (every arena, and the blocks mapped on their own).
 double heapInUse() {

@@ -381,6 +381,96 @@ TEST( Platform, NameNobodyListedReachesTheFirstWatcherThatListsIt ) {
    b.notifierIs( nullptr );
 }
 
+// The same over many objects, each with watchers whose names' bits cover
+// several names none of them lists, more objects and more such names than
+// are worth remembering: a change of such a name reaches exactly the
+// watchers that list it, whatever was noted of other objects in between,
+// after some watchers widen their interest, on objects made anew in the
+// place of ones that went, and after the watchers narrow it again.
+TEST( Platform, NamesNobodyListedOnManyObjectsReachExactlyTheirListeners ) {
+   std::vector< std::string > listed;
+   std::uint64_t covered = 0;
+   for ( int i = 0; i < 8; ++i ) {
+      listed.push_back( "listed" + std::to_string( i ) );
+      covered |= Vyr::PtrInterface::attrBits( listed.back() );
+   }
+   std::vector< std::string > unlisted;
+   for ( int i = 0; unlisted.size() < 6 && i < 1000000; ++i ) {
+      std::string const n = "unlisted" + std::to_string( i );
+      if ( ( Vyr::PtrInterface::attrBits( n ) & covered ) == Vyr::PtrInterface::attrBits( n ) ) unlisted.push_back( n );
+   }
+   ASSERT_EQ( unlisted.size(), 6u );
+   std::vector< std::string_view > const l( listed.begin(), listed.end() );
+   auto const lists = [ & ]( Watcher & w, std::string_view const * extra ) {
+      if ( extra ) w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ], *extra } );
+      else w.attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ] } );
+   };
+   constexpr int objects = 3000;
+   constexpr int watchers = 4;
+   std::vector< Vyr::Ptr< Zumb::GenerationEntity > > g( objects );
+   std::vector< std::unique_ptr< std::array< Watcher, watchers > > > w( objects );
+   std::vector< std::string_view > extra( objects );  // the name the widened watcher lists
+   for ( int i = 0; i < objects; ++i ) {
+      g[ i ] = Vyr::make< Zumb::GenerationEntity >( "g" + std::to_string( i ) );
+      w[ i ] = std::make_unique< std::array< Watcher, watchers > >();
+      for ( Watcher & x : *w[ i ] ) {
+         lists( x, nullptr );
+         x.notifierIs( g[ i ].ptr() );
+      }
+   }
+   auto const widened = [ & ]( int i ) { return extra[ i ].empty() ? -1 : i % watchers; };
+   // Every unlisted name changes twice on every object, an object after
+   // the other, the names in turn forwards and backwards from one round to
+   // the next (what a round notes last of an object is what the next looks
+   // at first); then each watcher must have heard its extra name twice, and
+   // nothing else.
+   int rounds = 0;
+   auto const round = [ & ]( char const * when ) {
+      bool const backwards = rounds++ % 2 == 1;
+      for ( int i = 0; i < objects; ++i ) {
+         for ( std::size_t k = 0; k < unlisted.size(); ++k ) {
+            std::string const & y = unlisted[ backwards ? unlisted.size() - 1 - k : k ];
+            g[ i ]->notify( y );
+            g[ i ]->notify( y );
+         }
+      }
+      int wrong = 0;
+      for ( int i = 0; i < objects; ++i ) {
+         for ( int k = 0; k < watchers; ++k ) {
+            std::vector< std::string > expected;
+            if ( k == widened( i ) ) expected.assign( 2, std::string( extra[ i ] ) );
+            std::vector< std::string > & seen = ( *w[ i ] )[ k ].seen;
+            if ( seen != expected && wrong++ == 0 ) {
+               ADD_FAILURE() << when << ": object " << i << " watcher " << k << " heard " << seen.size();
+            }
+            seen.clear();
+         }
+      }
+      EXPECT_EQ( wrong, 0 ) << when;
+   };
+   round( "nobody listing" );
+   for ( int i = 0; i < objects; i += 5 ) {
+      extra[ i ] = unlisted[ ( i / 5 ) % unlisted.size() ];
+      lists( ( *w[ i ] )[ widened( i ) ], &extra[ i ] );
+   }
+   round( "some widened" );
+   for ( int i = 0; i < objects; i += 3 ) {
+      for ( Watcher & x : *w[ i ] ) x.notifierIs( nullptr );
+      g[ i ] = nullptr;
+      g[ i ] = Vyr::make< Zumb::GenerationEntity >( "g" + std::to_string( i ) );  // perhaps in the same place
+      for ( Watcher & x : *w[ i ] ) x.notifierIs( g[ i ].ptr() );
+   }
+   round( "made anew" );
+   for ( int i = 0; i < objects; i += 5 ) {
+      lists( ( *w[ i ] )[ widened( i ) ], nullptr );
+      extra[ i ] = {};
+   }
+   round( "narrowed again" );
+   for ( int i = 0; i < objects; ++i ) {
+      for ( Watcher & x : *w[ i ] ) x.notifierIs( nullptr );
+   }
+}
+
 TEST( Platform, ReflectionByName ) {
    auto cfg = Vyr::TypeRegistry::instance().create( "Agent::StartupModeConfig", Vyr::Args( { std::string( "m" ) } ) );
    ASSERT_TRUE( cfg );
@@ -609,9 +699,10 @@ TEST( Platform, ClockDeadlineMissedWhileNotificationIsOffFiresWhenItIsBackOn ) {
 // of arming, re-arming from inside and outside a firing, disarming and
 // cancelling (stale ids included) came before. A reference queue keyed by
 // (time, arming number) follows every step; each firing must be its front.
-// Few machines, and enough for a heap of several levels.
+// Few machines, enough for a heap of several levels, and enough for one
+// of many more.
 class DeadlineOrder : public ::testing::TestWithParam< int > {};
-INSTANTIATE_TEST_SUITE_P( Platform, DeadlineOrder, ::testing::Values( 24, 400 ) );
+INSTANTIATE_TEST_SUITE_P( Platform, DeadlineOrder, ::testing::Values( 24, 400, 3000 ) );
 TEST_P( DeadlineOrder, FireByTimeThenArmingOrderThroughReArmsAndCancels ) {
    struct Reference {
       std::map< std::pair< Vyr::Seconds, std::uint64_t >, int > queue;
@@ -664,7 +755,9 @@ TEST_P( DeadlineOrder, FireByTimeThenArmingOrderThroughReArmsAndCancels ) {
       clocks.push_back( std::make_unique< Vyr::ClockReactor< Machine > >( Vyr::Ptr< Vyr::Clock const >(), &owners[ i ], &Machine::onTime ) );
       owners[ i ].clock = clocks.back().get();
    }
-   std::map< int, Vyr::EventLoop::TimerId > raw;  // loop timers by reference id (from 1000)
+   // Loop timers by reference id, numbered after the machines' (from 1000).
+   int const firstRaw = std::max( 1000, machines );
+   std::map< int, Vyr::EventLoop::TimerId > raw;
    std::vector< Vyr::EventLoop::TimerId > spent;  // ids fired or cancelled
    std::uint32_t rng = 12345;
    auto next = [ & ]( std::uint32_t n ) {
@@ -690,7 +783,7 @@ TEST_P( DeadlineOrder, FireByTimeThenArmingOrderThroughReArmsAndCancels ) {
          break;
        }
        case 3: {  // a loop timer
-         int const who = 1000 + step;
+         int const who = firstRaw + step;
          ref.arm( who, at );
          raw[ who ] = loop.schedule( at, [ &, who ] {
             spent.push_back( raw[ who ] );

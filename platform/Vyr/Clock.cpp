@@ -26,7 +26,9 @@ std::uint32_t gSlotGenerations = 0;
 // ends (every deadline armed meanwhile comes after it: none is earlier than
 // now, and its arming number is higher), so that the first deadline the
 // event arms takes its place: one sift down, instead of the removal's and
-// the arming's.
+// the arming's. Nothing takes its place at the top meanwhile either (every
+// other entry, armed before the event or during it, comes after it), so
+// that its place is known without being looked up.
 EventLoop const * gFiredLoop = nullptr;
 std::uint32_t gFiredSlot = 0;
 
@@ -294,15 +296,15 @@ void EventLoop::post( std::function< void() > fn ) {
 EventLoop::TimerSlot * EventLoop::armedSlot( TimerId id ) {
    auto const index = static_cast< std::uint32_t >( id );
    if ( index == 0 || index > slots_.size() ) return nullptr;
-   TimerSlot & s = slots_[ index - 1 ];
-   if ( s.pos == notInHeap || s.gen != static_cast< std::uint32_t >( id >> 32 ) ) return nullptr;
-   return &s;
+   SlotPlace const & p = places_[ index - 1 ];
+   if ( p.pos == notInHeap || p.gen != static_cast< std::uint32_t >( id >> 32 ) ) return nullptr;
+   return &slots_[ index - 1 ];
 }
 
 void EventLoop::slotFree( std::uint32_t slot ) {
-   TimerSlot & s = slots_[ slot ];
-   s.pos = notInHeap;
-   ++s.gen;
+   SlotPlace & p = places_[ slot ];
+   p.pos = notInHeap;
+   ++p.gen;
    freeSlots_.push_back( slot );
 }
 
@@ -366,28 +368,56 @@ EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
    std::uint32_t const slot = gFiredSlot;
    TimerSlot & s = slots_[ slot ];
    s.work.side = currentExecSide();
-   std::uint32_t const pos = s.pos;
    HeapEntry * const heap = heap_.data();
    HeapEntry const * const end = heap + heap_.size();
    HeapEntry const e{ at, nextSeq_++, slot };
-   heap[ pos ] = e;
+   heap[ 0 ] = e;  // the fired deadline's place (see gFiredLoop)
    armed = &s;
-   TimerId const id = ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
+   TimerId const id = ( static_cast< TimerId >( places_[ slot ].gen ) << 32 ) | ( slot + 1 );
    // Most stay where they are (still among the earliest): a child before
    // it is looked for here, and only then is it sifted down.
-   HeapEntry const * const child = heap + ( 2 * std::size_t( pos ) + 1 );
+   HeapEntry const * const child = heap + 1;
    if ( child < end && ( before( child[ 0 ], e ) || ( child + 1 < end && before( child[ 1 ], e ) ) ) ) {
-      return siftDownArmed( pos, id );
+      return siftDownArmed( 0, id );
    }
    return id;
 }
 
 EventLoop::TimerId EventLoop::siftDownArmed( std::uint32_t pos, TimerId id ) {
-   siftDown( pos );
+   siftDownFrom( pos );
    return id;
 }
 
-void EventLoop::siftDownFrom( std::uint32_t pos ) { siftDown( pos ); }
+// siftDown for an entry known to move (a child comes before it): it is
+// written in its new place alone, and each entry it passes moves up. The
+// earlier child of its first place is known to come before it.
+void EventLoop::siftDownFrom( std::uint32_t pos ) {
+   HeapEntry * const heap = heap_.data();
+   SlotPlace * const places = places_.data();
+   auto const n = static_cast< std::uint32_t >( heap_.size() );
+   HeapEntry const e = heap[ pos ];
+   std::uint32_t child = 2 * pos + 1;
+   HeapEntry const * c = heap + child;
+   if ( child + 1 < n && before( c[ 1 ], c[ 0 ] ) ) {
+      ++child;
+      ++c;
+   }
+   for ( ;; ) {
+      heap[ pos ] = *c;
+      places[ c->slot ].pos = pos;
+      pos = child;
+      child = 2 * pos + 1;
+      if ( child >= n ) break;
+      c = heap + child;
+      if ( child + 1 < n && before( c[ 1 ], c[ 0 ] ) ) {
+         ++child;
+         ++c;
+      }
+      if ( !before( *c, e ) ) break;
+   }
+   heap[ pos ] = e;
+   places[ e.slot ].pos = pos;
+}
 
 // arm for a target, as a clock reactor re-armed from its own firing does
 // (most armings): the fired deadline's slot and place, its id written, and
@@ -401,15 +431,14 @@ void EventLoop::scheduleInto( Seconds at, TimerTarget * target, TimerId & id ) {
    TimerSlot & s = slots_[ slot ];
    s.work.side = currentExecSide();
    s.target = target;
-   std::uint32_t const pos = s.pos;
    HeapEntry * const heap = heap_.data();
    HeapEntry const * const end = heap + heap_.size();
    HeapEntry const e{ at, nextSeq_++, slot };
-   heap[ pos ] = e;
-   id = ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
-   HeapEntry const * const child = heap + ( 2 * std::size_t( pos ) + 1 );
+   heap[ 0 ] = e;  // the fired deadline's place (see gFiredLoop)
+   id = ( static_cast< TimerId >( places_[ slot ].gen ) << 32 ) | ( slot + 1 );
+   HeapEntry const * const child = heap + 1;
    if ( child < end && ( before( child[ 0 ], e ) || ( child + 1 < end && before( child[ 1 ], e ) ) ) ) {
-      return siftDownFrom( pos );
+      return siftDownFrom( 0 );
    }
 }
 
@@ -429,9 +458,10 @@ EventLoop::TimerId EventLoop::armFresh( Seconds at, TimerSlot *& armed ) {
       slot = [ this ]() __attribute__( ( noinline, cold ) ) {
          auto const fresh = static_cast< std::uint32_t >( slots_.size() );
          slots_.emplace_back();
+         places_.emplace_back();
          // Generations start apart in every loop, so that an id kept from a
          // loop that has gone rarely names a deadline of a later one.
-         slots_.back().gen = gSlotGenerations += 0x10000;
+         places_.back().gen = gSlotGenerations += 0x10000;
          return fresh;
       }();
    }
@@ -441,10 +471,11 @@ EventLoop::TimerId EventLoop::armFresh( Seconds at, TimerSlot *& armed ) {
    auto const pos = static_cast< std::uint32_t >( heap_.size() );
    HeapEntry const e{ at, nextSeq_++, slot };
    heap_.push_back( e );
-   s.pos = pos;
+   SlotPlace & p = places_[ slot ];
+   p.pos = pos;
    if ( pos > 0 && before( e, heap_[ ( pos - 1 ) / 2 ] ) ) siftUp( pos );
    armed = &s;
-   return ( static_cast< TimerId >( s.gen ) << 32 ) | ( slot + 1 );
+   return ( static_cast< TimerId >( p.gen ) << 32 ) | ( slot + 1 );
 }
 
 EventLoop::TimerId EventLoop::schedule( Seconds at, std::function< void() > fn ) {
@@ -465,7 +496,7 @@ void EventLoop::cancel( TimerId id ) {
    TimerSlot * s = armedSlot( id );
    if ( !s ) return;
    auto const slot = static_cast< std::uint32_t >( s - slots_.data() );
-   heapRemove( s->pos );
+   heapRemove( places_[ slot ].pos );
    s->target = nullptr;
    // The slot is let go before its work, whose release may arm or cancel.
    auto fn = std::move( s->work.fn );
@@ -479,7 +510,7 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
    if ( at < now_ ) at = now_;
    if ( at < dueBound_ ) dueBound_ = at;
    s->work.side = currentExecSide();
-   std::uint32_t const pos = s->pos;
+   std::uint32_t const pos = places_[ static_cast< std::uint32_t >( s - slots_.data() ) ].pos;
    HeapEntry & e = heap_[ pos ];
    e.at = at;
    e.seq = nextSeq_++;
@@ -498,8 +529,8 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
       // first.
       gFiredLoop = nullptr;
       std::uint32_t const slot = gFiredSlot;
-      heapRemove( slots_[ slot ].pos );
-      slots_[ slot ].pos = notInHeap;
+      heapRemove( 0 );
+      places_[ slot ].pos = notInHeap;
       freeSlots_.push_back( slot );
    }
    if ( !posted_.empty() ) {
@@ -530,15 +561,15 @@ bool EventLoop::reschedule( TimerId id, Seconds at ) {
    std::uint32_t const outerSlot = gFiredSlot;
    auto const fired = [ & ] {
       if ( gFiredLoop == this ) {
-         heapRemove( slots_[ slot ].pos );
-         slots_[ slot ].pos = notInHeap;
+         heapRemove( 0 );
+         places_[ slot ].pos = notInHeap;
          freeSlots_.push_back( slot );
       }
       gFiredLoop = outerLoop;
       gFiredSlot = outerSlot;
    };
    TimerSlot & s = slots_[ slot ];
-   ++s.gen;
+   ++places_[ slot ].gen;
    if ( TimerTarget * const target = s.target ) {
       ExecSide const side = s.work.side;
       s.target = nullptr;

@@ -141,10 +141,10 @@ class EventLoop {
    };
 
    // The armed deadlines: a binary heap of (deadline, arming number, slot)
-   // over a table of slots, each holding its deadline's work and its place
-   // in the heap. A timer id is its slot's index and the slot's generation,
-   // which changes whenever the slot is let go, so that a stale id finds
-   // nothing. Arming, re-arming and cancelling allocate nothing once the
+   // over a table of slots, each holding its deadline's work, and a table of
+   // the slots' places in the heap. A timer id is its slot's index and the
+   // slot's generation, which changes whenever the slot is let go, so that a
+   // stale id finds nothing. Arming, re-arming and cancelling allocate nothing once the
    // table has grown to the most deadlines armed at once.
    struct HeapEntry {
       Seconds at;
@@ -155,6 +155,11 @@ class EventLoop {
    struct TimerSlot {
       Work work;  // work.fn empty when the deadline is for a target
       TimerTarget * target = nullptr;
+   };
+   // A slot's place in the heap and its generation, in a table of their
+   // own: a sift writes a place for every entry it moves, and those writes
+   // land in a small, dense table rather than across the slots' work.
+   struct SlotPlace {
       std::uint32_t pos = notInHeap;
       std::uint32_t gen = 0;
    };
@@ -173,7 +178,7 @@ class EventLoop {
    void siftDown( std::uint32_t pos );
    void heapPlace( std::uint32_t pos, HeapEntry const & e ) {
       heap_[ pos ] = e;
-      slots_[ e.slot ].pos = pos;
+      places_[ e.slot ].pos = pos;
    }
 
    bool realTime_;
@@ -182,6 +187,7 @@ class EventLoop {
    std::deque< Work > posted_;
    std::vector< HeapEntry > heap_;
    std::vector< TimerSlot > slots_;
+   std::vector< SlotPlace > places_;  // by slot, as slots_
    std::vector< std::uint32_t > freeSlots_;
    std::uint64_t nextSeq_ = 1;
    std::uint64_t eventsRun_ = 0;

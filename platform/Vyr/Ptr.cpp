@@ -12,62 +12,119 @@ std::int64_t gLiveObjects = 0;
 // Names that none of an object's watchers lists (nor wants everything), as
 // found by a delivery that reached nobody: a later change of the same name
 // that passes the object's interest bits ends at one look-up here instead
-// of a walk over all its watchers. One record per object (by address, a
-// record of another object in the same place is replaced) with a few names
-// each. A record holds until a watcher joins the object or one of its
+// of a walk over all its watchers. A record per object (by address) with a
+// few names each, in pairs of records chosen by the address; a record of
+// another object is replaced when neither of the pair is free, the one made
+// longer ago. A record holds until a watcher joins the object or one of its
 // watchers changes what it wants (an object made anew in the place of one
 // that went reaches nobody before a watcher joins it); a watcher leaving or
 // switching its notification off or on wants nothing more than before
 // (notification is tested at every delivery), so the record still holds.
+//
+// A record names its names by number in a table of the names recorded (a
+// name's text and bits, each once): a record is small, and there are
+// records for many objects.
+struct UnwantedName {
+   static constexpr std::size_t longest = 31;
+   std::uint64_t bits = 0;
+   std::uint8_t size = 0;
+   char text[ longest ] = {};
+};
+// The names, numbered from 1 (0: no name); past the most, a name is not
+// recorded (its changes are looked at in full, as before any record).
+constexpr std::size_t unwantedNamesMost = 255;
+UnwantedName gUnwantedNames[ unwantedNamesMost ];
+std::size_t gUnwantedNameCount = 0;
+
 struct UnwantedNames {
    static constexpr std::size_t names = 4;
-   static constexpr std::size_t longest = 31;
    PtrInterface const * object = nullptr;
-   std::uint64_t bits[ names ] = {};
-   std::uint8_t size[ names ] = {};
-   char text[ names ][ longest ] = {};
-   std::uint8_t next = 0;  // the place the next name takes
+   std::uint8_t name[ names ] = {};  // the latest first
 };
-constexpr std::size_t unwantedRecords = 256;
+struct alignas( 32 ) UnwantedSet {
+   static constexpr std::size_t ways = 2;
+   UnwantedNames record[ ways ];  // the latest made first
+};
+constexpr std::size_t unwantedSets = 2048;
 // Fewer watchers are walked over in about the time of a look-up.
 constexpr std::size_t recordedWatchers = 4;
-UnwantedNames gUnwanted[ unwantedRecords ];
+UnwantedSet gUnwanted[ unwantedSets ];
 
-UnwantedNames & unwantedRecord( PtrInterface const * o ) {
+UnwantedSet & unwantedSet( PtrInterface const * o ) {
    auto const a = reinterpret_cast< std::uintptr_t >( o );
-   return gUnwanted[ ( ( a >> 4 ) * 0x9E3779B97F4A7C15ull ) >> 56 ];
+   return gUnwanted[ ( ( a >> 4 ) * 0x9E3779B97F4A7C15ull ) >> 53 ];
 }
+static_assert( unwantedSets == std::size_t( 1 ) << ( 64 - 53 ) );
 
 void unwantedForget( PtrInterface const * o ) {
-   UnwantedNames & r = unwantedRecord( o );
-   if ( r.object == o ) r.object = nullptr;
+   for ( UnwantedNames & r : unwantedSet( o ).record ) {
+      if ( r.object == o ) r.object = nullptr;
+   }
 }
 
-
 bool unwanted( PtrInterface const * o, std::string_view attr, std::uint64_t b ) {
-   UnwantedNames const & r = unwantedRecord( o );
-   if ( r.object != o ) return false;
-   for ( std::size_t i = 0; i < UnwantedNames::names; ++i ) {
-      if ( r.bits[ i ] == b && r.size[ i ] == attr.size() && sameShortText( r.text[ i ], attr.data(), attr.size() ) ) {
-         return true;
+   for ( UnwantedNames const & r : unwantedSet( o ).record ) {
+      if ( r.object != o ) continue;
+      for ( std::uint8_t const i : r.name ) {
+         if ( i == 0 ) return false;
+         UnwantedName const & n = gUnwantedNames[ i - 1 ];
+         if ( n.bits == b && n.size == attr.size() && sameShortText( n.text, attr.data(), attr.size() ) ) return true;
       }
+      return false;
    }
    return false;
 }
 
-void unwantedAdd( PtrInterface const * o, std::string_view attr, std::uint64_t b ) {
-   if ( attr.size() > UnwantedNames::longest ) return;
-   UnwantedNames & r = unwantedRecord( o );
-   if ( r.object != o ) {
-      r.object = o;
-      for ( std::uint64_t & x : r.bits ) x = 0;
-      r.next = 0;
+// The number a name's bits last found, by the bits: a name noted again
+// (most are) is found at once.
+std::uint8_t gUnwantedNameByBits[ 256 ] = {};
+
+// The number of the name, entered if new; 0 when there is no room.
+std::uint8_t unwantedNameNumber( std::string_view attr, std::uint64_t b ) {
+   UnwantedName * const names = gUnwantedNames;
+   auto const same = [ & ]( UnwantedName const & n ) {
+      return n.bits == b && n.size == attr.size() && sameShortText( n.text, attr.data(), attr.size() );
+   };
+   std::uint8_t & last = gUnwantedNameByBits[ ( b * 0x9E3779B97F4A7C15ull ) >> 56 ];
+   if ( last != 0 && same( names[ last - 1 ] ) ) return last;
+   for ( std::size_t i = 0; i < gUnwantedNameCount; ++i ) {
+      if ( same( names[ i ] ) ) return last = static_cast< std::uint8_t >( i + 1 );
    }
-   std::size_t const i = r.next;
-   r.next = static_cast< std::uint8_t >( ( i + 1 ) % UnwantedNames::names );
-   r.bits[ i ] = b;
-   r.size[ i ] = static_cast< std::uint8_t >( attr.size() );
-   attr.copy( r.text[ i ], attr.size() );
+   if ( gUnwantedNameCount >= unwantedNamesMost ) return 0;
+   UnwantedName & n = names[ gUnwantedNameCount++ ];
+   n.bits = b;
+   n.size = static_cast< std::uint8_t >( attr.size() );
+   attr.copy( n.text, attr.size() );
+   return last = static_cast< std::uint8_t >( gUnwantedNameCount );
+}
+
+void unwantedAdd( PtrInterface const * o, std::string_view attr, std::uint64_t b ) {
+   if ( attr.size() > UnwantedName::longest ) return;
+   std::uint8_t const number = unwantedNameNumber( attr, b );
+   if ( number == 0 ) return;
+   UnwantedSet & set = unwantedSet( o );
+   UnwantedNames * r = nullptr;
+   for ( UnwantedNames & x : set.record ) {
+      if ( x.object == o ) r = &x;
+   }
+   if ( !r ) {
+      // A free record, else the one made longest ago goes; the new one
+      // comes first.
+      std::size_t last = UnwantedSet::ways - 1;
+      for ( std::size_t i = 0; i < UnwantedSet::ways; ++i ) {
+         if ( !set.record[ i ].object ) {
+            last = i;
+            break;
+         }
+      }
+      for ( std::size_t i = last; i > 0; --i ) set.record[ i ] = set.record[ i - 1 ];
+      r = &set.record[ 0 ];
+      *r = UnwantedNames{};
+      r->object = o;
+   }
+   // The latest name first; the one recorded longest ago goes.
+   for ( std::size_t i = UnwantedNames::names - 1; i > 0; --i ) r->name[ i ] = r->name[ i - 1 ];
+   r->name[ 0 ] = number;
 }
 } // namespace
 
