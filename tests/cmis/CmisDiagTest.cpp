@@ -588,6 +588,95 @@ TEST_F( CmisEnhancedDomParse, TuningAndCoherentStatisticsPerLineSideChannel ) {
    EXPECT_EQ( after.txLossOfAlignment.count, 1u );
 }
 
+// Each tuning and coherent condition follows its own flag bit of its own
+// channel: with one bit set, that condition alone reads true, on that
+// channel alone.
+TEST_F( CmisEnhancedDomParse, EachConditionFollowsItsOwnFlagBit ) {
+   xcvrStatus->capabilitiesIs( { 8, true, 2 } );
+   xcvrStatus->opticalDetectIs( 2 );
+   CmisEnhancedDomParseHelper::fecDegradeAlarmUpdater() = []( Vyr::Ptr< OsfpCommonSmData > const &,
+                                                              Quilo::IntfId const & ) {};
+   using T = Xcvr::CmisFrequencyTuningStatsEnt;
+   using M = Xcvr::CmisCoherentMediaStatsEnt;
+   struct Named {
+      char const * name;
+      Zumb::ConditionStat T::*tuning;
+      Zumb::ConditionStat M::*media;
+   };
+   std::vector< Named > const conditions{
+      { "tuningInProgress", &T::tuningInProgress, nullptr },
+      { "wavelengthUnlocked", &T::wavelengthUnlocked, nullptr },
+      { "tuningComplete", &T::tuningComplete, nullptr },
+      { "tuningNotAccepted", &T::tuningNotAccepted, nullptr },
+      { "invalidChannel", &T::invalidChannel, nullptr },
+      { "txLossOfAlignment", nullptr, &M::txLossOfAlignment },
+      { "txOutOfAlignment", nullptr, &M::txOutOfAlignment },
+      { "txCmuLossOfLock", nullptr, &M::txCmuLossOfLock },
+      { "txRefClkLossOfLock", nullptr, &M::txRefClkLossOfLock },
+      { "txDeskewLossOfLock", nullptr, &M::txDeskewLossOfLock },
+      { "txFifoErr", nullptr, &M::txFifoErr },
+      { "rxDemodulationLossOfLock", nullptr, &M::rxDemodulationLossOfLock },
+      { "rxChrDispCompensationLossOfLock", nullptr, &M::rxChrDispCompensationLossOfLock },
+      { "rxLossOfAlignment", nullptr, &M::rxLossOfAlignment },
+      { "rxOutOfAlignment", nullptr, &M::rxOutOfAlignment },
+      { "rxDeskewLossOfLock", nullptr, &M::rxDeskewLossOfLock },
+      { "rxFifoErr", nullptr, &M::rxFifoErr },
+      { "remoteDegrade", nullptr, &M::remoteDegrade },
+      { "localDegrade", nullptr, &M::localDegrade },
+      { "remotePhyFault", nullptr, &M::remotePhyFault },
+      { "fecExcessiveDegrade", nullptr, &M::fecExcessiveDegrade },
+      { "fecDetectedDegrade", nullptr, &M::fecDetectedDegrade },
+      { "fecExcessiveDegradeEnabled", nullptr, &M::fecExcessiveDegradeEnabled },
+      { "fecDetectedDegradeEnabled", nullptr, &M::fecDetectedDegradeEnabled },
+   };
+   // Channel 1's flag of each: page, byte (of the upper half) and bit.
+   struct Case {
+      char const * condition;
+      std::uint16_t page;
+      unsigned byte;
+      unsigned bit;
+   };
+   Xcvr::ChannelId const c = 1;
+   Case const cases[] = {
+      { "tuningInProgress", 0x12, 222 + c, 1 },   { "wavelengthUnlocked", 0x12, 230 + c, 1 },
+      { "tuningComplete", 0x12, 230 + c, 0 },     { "tuningNotAccepted", 0x12, 230 + c, 3 },
+      { "invalidChannel", 0x12, 230 + c, 2 },     { "txLossOfAlignment", 0x33, 128 + 8 * c, 5 },
+      { "txOutOfAlignment", 0x33, 128 + 8 * c, 4 }, { "txCmuLossOfLock", 0x33, 128 + 8 * c, 3 },
+      { "txRefClkLossOfLock", 0x33, 128 + 8 * c, 2 }, { "txDeskewLossOfLock", 0x33, 128 + 8 * c, 1 },
+      { "txFifoErr", 0x33, 128 + 8 * c, 0 },      { "rxDemodulationLossOfLock", 0x33, 129 + 8 * c, 5 },
+      { "rxChrDispCompensationLossOfLock", 0x33, 129 + 8 * c, 4 },
+      { "rxLossOfAlignment", 0x33, 129 + 8 * c, 3 }, { "rxOutOfAlignment", 0x33, 129 + 8 * c, 2 },
+      { "rxDeskewLossOfLock", 0x33, 129 + 8 * c, 1 }, { "rxFifoErr", 0x33, 129 + 8 * c, 0 },
+      { "remoteDegrade", 0x33, 130 + 8 * c, 2 },  { "localDegrade", 0x33, 130 + 8 * c, 1 },
+      { "remotePhyFault", 0x33, 130 + 8 * c, 0 }, { "fecExcessiveDegrade", 0x33, 131 + 8 * c, 1 },
+      { "fecDetectedDegrade", 0x33, 131 + 8 * c, 0 }, { "fecExcessiveDegradeEnabled", 0x30, 128 + c, 1 },
+      { "fecDetectedDegradeEnabled", 0x30, 128 + c, 0 },
+   };
+   auto helper = CmisEnhancedDomParseHelper::CmisEnhancedDomParseHelperIs( ocsd, manager );
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( k.condition );
+      for ( Xcvr::ChannelId ch = 0; ch < 8; ++ch ) {
+         xcvrStatus->cmisFrequencyTuningStatsIs( ch, {} );
+         xcvrStatus->cmisCoherentMediaStatsIs( ch, {} );
+      }
+      for ( std::uint16_t page : { 0x12, 0x30, 0x33 } ) {
+         Pelin::Bytes bytes( 128, 0 );
+         if ( page == k.page ) bytes[ k.byte - 128 ] = static_cast< std::uint8_t >( 1u << k.bit );
+         raw->memoryIs( { 0, page }, bytes );
+      }
+      helper->enhancedDomParse();
+      for ( Xcvr::ChannelId ch = 0; ch < 8; ++ch ) {
+         auto const t = *xcvrStatus->cmisFrequencyTuningStats( ch );
+         auto const m = *xcvrStatus->cmisCoherentMediaStats( ch );
+         for ( auto const & n : conditions ) {
+            bool const state = n.tuning ? ( t.*n.tuning ).state : ( m.*n.media ).state;
+            EXPECT_EQ( state, ch == c && std::string( n.name ) == k.condition )
+               << n.name << " of channel " << int( ch );
+         }
+      }
+   }
+}
+
 // ---------------------------------------------------------------- diagnostics
 
 using CmisDiagAccess = CmisDiagFixture;

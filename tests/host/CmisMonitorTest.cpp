@@ -833,6 +833,40 @@ INSTANTIATE_TEST_SUITE_P(
                      } } ),
    []( ::testing::TestParamInfo< RepublishCase > const & i ) { return std::string( i.param.what ); } );
 
+// The current tuning of each lane is published field by field from the
+// active control set (page 11h bytes 214-234): the adaptive equalization
+// enable bit and the four nibble fields, each to its own field and lane.
+TEST_F( CmisMonitor, CurrentTuningOfEveryLaneFollowsItsOwnFieldOfTheActiveSet ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   bringUp();
+   auto const st = status();
+   ASSERT_TRUE( st && st->warm() );
+   // Per lane the four nibbles all differ: input eq l, pre-cursor 8 + l,
+   // post-cursor 15 - l, amplitude 7 - l.
+   auto const nibbles = [ & ]( unsigned first, auto value ) {
+      for ( unsigned l = 0; l < 8; l += 2 ) {
+         module()->poke( 0x50, 0, 0x11, static_cast< std::uint8_t >( first + l / 2 ),
+                         static_cast< std::uint8_t >( value( l + 1 ) << 4 | value( l ) ) );
+      }
+   };
+   module()->poke( 0x50, 0, 0x11, 214, 0xA5 );
+   nibbles( 217, []( unsigned l ) { return l; } );
+   nibbles( 223, []( unsigned l ) { return 8 + l; } );
+   nibbles( 227, []( unsigned l ) { return 15 - l; } );
+   nibbles( 231, []( unsigned l ) { return 7 - l; } );
+   host().runFor( 2.5 );
+   for ( Xcvr::ChannelId l = 0; l < 8; ++l ) {
+      SCOPED_TRACE( int( l ) );
+      auto const v = st->curCmisTuningParamValue( l );
+      ASSERT_TRUE( v );
+      EXPECT_EQ( v->txInputAdaptiveEqEnable, bool( 0xA5 >> l & 1 ) );
+      EXPECT_EQ( v->txInputEqualization, l );
+      EXPECT_EQ( v->rxOutputPreEmphasis, 8 + l );
+      EXPECT_EQ( v->rxOutputPostEmphasis, 15 - l );
+      EXPECT_EQ( v->rxOutputAmplitude, 7 - l );
+   }
+}
+
 TEST_F( CmisMonitor, ConfigErrorCodesOnlyWhileTheActiveControlSetMatches ) {
    startSlot( example( "qsfpdd-400g-dr4.hex" ) );
    bringUp();

@@ -209,6 +209,40 @@ TEST( CmisParserPage11h, ConfigStatusAndActiveSetTuningFollowSplicedBytes ) {
    EXPECT_EQ( d->txInputAdaptiveEqEnable( 0 ), false );
 }
 
+// The decoded contents' watchers hear each lane of the active set's tuning
+// that changes under the name of its own table, lane after lane and table
+// after table within a lane; a lane left as it was tells nobody.
+TEST( CmisParserPage11h, ActiveSetTuningChangesAreHeardByTheirOwnNames ) {
+   Pelin::Bytes page( 128, 0 );
+   auto raw = rawWithPage11( page );
+   auto d = cmisDecodedEepromContentsFactory( "slot" );
+   auto parser = cmisEepromParserFactory( raw, d );
+   parser->parseAll();
+   struct Heard : Vyr::NotifieeConst {
+      std::vector< std::string > seen;
+      void onAttribute( std::string_view attr, std::string const & key ) override {
+         for ( std::string_view n : { "txInputAdaptiveEqEnable", "txInputEqualization", "rxOutputPostEmphasis",
+                                      "rxOutputPreEmphasis", "rxOutputAmplitude" } ) {
+            if ( attr == n ) seen.push_back( std::string( attr ) + " " + key );
+         }
+      }
+   } heard;
+   heard.notifierIs( d.ptr() );
+   auto set = cmisControlSetFactory( {}, 8 );
+   set->tuningIs( 1, { true, 2, 3, 4, 5 } );
+   set->tuningIs( 3, { false, 0, 0, 6, 0 } );
+   set->tuningIs( 6, { false, 0, 7, 0, 0 } );
+   auto const acs = set->registerImage();
+   std::copy( acs.begin(), acs.end(), page.begin() + ( 206 - 128 ) );
+   raw->memoryIs( { 0, 0x11 }, page );
+   parser->reparseArea( parser->configErrorCodesArea() );
+   EXPECT_EQ( heard.seen, ( std::vector< std::string >{
+                             "txInputAdaptiveEqEnable 1", "txInputEqualization 1", "rxOutputPostEmphasis 1",
+                             "rxOutputPreEmphasis 1", "rxOutputAmplitude 1", "rxOutputPreEmphasis 3",
+                             "rxOutputPostEmphasis 6" } ) );
+   heard.notifierIs( nullptr );
+}
+
 // A lane whose receiver output is not valid is squelched while its auto
 // squelch is on; with auto squelch disabled it is not valid but not
 // squelched. A valid output carries the signal.
