@@ -309,18 +309,24 @@ TEST( Platform, WatcherHearsWhatItsLatestListNames ) {
    w.notifierIs( nullptr );
 }
 
+// Eight names for watchers to list, and the bits they cover between them.
+std::vector< std::string > listedNames( std::uint64_t & covered ) {
+   std::vector< std::string > listed;
+   for ( int i = 0; i < 8; ++i ) {
+      listed.push_back( "listed" + std::to_string( i ) );
+      covered |= Vyr::PtrInterface::attrBits( listed.back() );
+   }
+   return listed;
+}
+
 // A name whose bits the object's watchers cover between them, but that none
 // of them lists, reaches nobody however often it changes; and it reaches a
 // watcher as soon as one lists it: one that widens its interest after such
 // a stretch, one that joins, one that listed it while its notification was
 // off and switches it on, and the same watchers on an object made anew.
 TEST( Platform, NameNobodyListedReachesTheFirstWatcherThatListsIt ) {
-   std::vector< std::string > listed;
    std::uint64_t covered = 0;
-   for ( int i = 0; i < 8; ++i ) {
-      listed.push_back( "listed" + std::to_string( i ) );
-      covered |= Vyr::PtrInterface::attrBits( listed.back() );
-   }
+   std::vector< std::string > const listed = listedNames( covered );
    std::string unlisted;
    for ( int i = 0; unlisted.empty() && i < 100000; ++i ) {
       std::string const n = "unlisted" + std::to_string( i );
@@ -388,12 +394,8 @@ TEST( Platform, NameNobodyListedReachesTheFirstWatcherThatListsIt ) {
 // after some watchers widen their interest, on objects made anew in the
 // place of ones that went, and after the watchers narrow it again.
 TEST( Platform, NamesNobodyListedOnManyObjectsReachExactlyTheirListeners ) {
-   std::vector< std::string > listed;
    std::uint64_t covered = 0;
-   for ( int i = 0; i < 8; ++i ) {
-      listed.push_back( "listed" + std::to_string( i ) );
-      covered |= Vyr::PtrInterface::attrBits( listed.back() );
-   }
+   std::vector< std::string > const listed = listedNames( covered );
    std::vector< std::string > unlisted;
    for ( int i = 0; unlisted.size() < 6 && i < 1000000; ++i ) {
       std::string const n = "unlisted" + std::to_string( i );
