@@ -322,19 +322,8 @@ void EventLoop::siftUp( std::uint32_t pos ) {
 // The entry at pos is in place there (its slot names pos) when this is
 // called; most stay where they are (a re-armed poll is still among the
 // earliest), and then nothing is written.
-void EventLoop::siftDown( std::uint32_t const start ) {
-   HeapEntry const e = heap_[ start ];
-   auto const n = static_cast< std::uint32_t >( heap_.size() );
-   std::uint32_t pos = start;
-   for ( ;; ) {
-      std::uint32_t child = 2 * pos + 1;
-      if ( child >= n ) break;
-      if ( child + 1 < n && before( heap_[ child + 1 ], heap_[ child ] ) ) ++child;
-      if ( !before( heap_[ child ], e ) ) break;
-      heapPlace( pos, heap_[ child ] );
-      pos = child;
-   }
-   if ( pos != start ) heapPlace( pos, e );
+void EventLoop::siftDown( std::uint32_t const pos ) {
+   if ( childBefore( pos, heap_[ pos ] ) ) siftDownFrom( pos );
 }
 
 // Takes the entry at pos out of the heap (its slot stays taken).
@@ -368,18 +357,13 @@ EventLoop::TimerId EventLoop::arm( Seconds at, TimerSlot *& armed ) {
    std::uint32_t const slot = gFiredSlot;
    TimerSlot & s = slots_[ slot ];
    s.work.side = currentExecSide();
-   HeapEntry * const heap = heap_.data();
-   HeapEntry const * const end = heap + heap_.size();
    HeapEntry const e{ at, nextSeq_++, slot };
-   heap[ 0 ] = e;  // the fired deadline's place (see gFiredLoop)
+   heap_[ 0 ] = e;  // the fired deadline's place (see gFiredLoop)
    armed = &s;
    TimerId const id = ( static_cast< TimerId >( places_[ slot ].gen ) << 32 ) | ( slot + 1 );
    // Most stay where they are (still among the earliest): a child before
    // it is looked for here, and only then is it sifted down.
-   HeapEntry const * const child = heap + 1;
-   if ( child < end && ( before( child[ 0 ], e ) || ( child + 1 < end && before( child[ 1 ], e ) ) ) ) {
-      return siftDownArmed( 0, id );
-   }
+   if ( childBefore( 0, e ) ) return siftDownArmed( 0, id );
    return id;
 }
 
@@ -431,15 +415,10 @@ void EventLoop::scheduleInto( Seconds at, TimerTarget * target, TimerId & id ) {
    TimerSlot & s = slots_[ slot ];
    s.work.side = currentExecSide();
    s.target = target;
-   HeapEntry * const heap = heap_.data();
-   HeapEntry const * const end = heap + heap_.size();
    HeapEntry const e{ at, nextSeq_++, slot };
-   heap[ 0 ] = e;  // the fired deadline's place (see gFiredLoop)
+   heap_[ 0 ] = e;  // the fired deadline's place (see gFiredLoop)
    id = ( static_cast< TimerId >( places_[ slot ].gen ) << 32 ) | ( slot + 1 );
-   HeapEntry const * const child = heap + 1;
-   if ( child < end && ( before( child[ 0 ], e ) || ( child + 1 < end && before( child[ 1 ], e ) ) ) ) {
-      return siftDownFrom( 0 );
-   }
+   if ( childBefore( 0, e ) ) return siftDownFrom( 0 );
 }
 
 void EventLoop::scheduleFresh( Seconds at, TimerTarget * target, TimerId & id ) {

@@ -176,6 +176,12 @@ class EventLoop {
    void heapRemove( std::uint32_t pos );
    void siftUp( std::uint32_t pos );
    void siftDown( std::uint32_t pos );
+   // Whether a child of the place pos comes before e (e then moves down).
+   bool childBefore( std::uint32_t pos, HeapEntry const & e ) const {
+      std::size_t const child = 2 * std::size_t( pos ) + 1;
+      std::size_t const n = heap_.size();
+      return child < n && ( before( heap_[ child ], e ) || ( child + 1 < n && before( heap_[ child + 1 ], e ) ) );
+   }
    void heapPlace( std::uint32_t pos, HeapEntry const & e ) {
       heap_[ pos ] = e;
       places_[ e.slot ].pos = pos;

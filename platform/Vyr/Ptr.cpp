@@ -29,6 +29,9 @@ struct UnwantedName {
    std::uint64_t bits = 0;
    std::uint8_t size = 0;
    char text[ longest ] = {};
+   bool is( std::string_view attr, std::uint64_t b ) const {
+      return bits == b && size == attr.size() && sameShortText( text, attr.data(), attr.size() );
+   }
 };
 // The names, numbered from 1 (0: no name); past the most, a name is not
 // recorded (its changes are looked at in full, as before any record).
@@ -67,8 +70,7 @@ bool unwanted( PtrInterface const * o, std::string_view attr, std::uint64_t b ) 
       if ( r.object != o ) continue;
       for ( std::uint8_t const i : r.name ) {
          if ( i == 0 ) return false;
-         UnwantedName const & n = gUnwantedNames[ i - 1 ];
-         if ( n.bits == b && n.size == attr.size() && sameShortText( n.text, attr.data(), attr.size() ) ) return true;
+         if ( gUnwantedNames[ i - 1 ].is( attr, b ) ) return true;
       }
       return false;
    }
@@ -82,13 +84,10 @@ std::uint8_t gUnwantedNameByBits[ 256 ] = {};
 // The number of the name, entered if new; 0 when there is no room.
 std::uint8_t unwantedNameNumber( std::string_view attr, std::uint64_t b ) {
    UnwantedName * const names = gUnwantedNames;
-   auto const same = [ & ]( UnwantedName const & n ) {
-      return n.bits == b && n.size == attr.size() && sameShortText( n.text, attr.data(), attr.size() );
-   };
    std::uint8_t & last = gUnwantedNameByBits[ ( b * 0x9E3779B97F4A7C15ull ) >> 56 ];
-   if ( last != 0 && same( names[ last - 1 ] ) ) return last;
+   if ( last != 0 && names[ last - 1 ].is( attr, b ) ) return last;
    for ( std::size_t i = 0; i < gUnwantedNameCount; ++i ) {
-      if ( same( names[ i ] ) ) return last = static_cast< std::uint8_t >( i + 1 );
+      if ( names[ i ].is( attr, b ) ) return last = static_cast< std::uint8_t >( i + 1 );
    }
    if ( gUnwantedNameCount >= unwantedNamesMost ) return 0;
    UnwantedName & n = names[ gUnwantedNameCount++ ];
