@@ -10,12 +10,14 @@
 // benchmark's units make that split. A unit's timed figure (manual time) is
 // its CPU time in the proportions found so far; the counters use the
 // proportions of the whole benchmark.
+#include "bench/AgentAllocations.h"
 #include "host/Host.h"
 #include "sim/SmbusAccelerator.h"
 #include "Vyr/SideAccounting.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <functional>
 
 #include <string>
@@ -28,22 +30,26 @@ inline std::string imagePath( std::string const & image ) {
    return std::string( VANTREL_SOURCE_DIR ) + "/examples/modules/" + image;
 }
 
-// CPU time of accounting phases and what went over the buses.
+// CPU time of accounting phases, what went over the buses, and the agent's
+// allocations.
 struct Figures {
    double cpu = 0;  // all sides
    double transactions = 0, bytes = 0, busTime = 0;
+   double allocations = 0;
 
    Figures & operator+=( Figures const & o ) {
       cpu += o.cpu;
       transactions += o.transactions;
       bytes += o.bytes;
       busTime += o.busTime;
+      allocations += o.allocations;
       return *this;
    }
 };
 
 inline Figures operator-( Figures const & a, Figures const & b ) {
-   return { a.cpu - b.cpu, a.transactions - b.transactions, a.bytes - b.bytes, a.busTime - b.busTime };
+   return { a.cpu - b.cpu, a.transactions - b.transactions, a.bytes - b.bytes, a.busTime - b.busTime,
+            a.allocations - b.allocations };
 }
 
 // The phases: a unit's part until its module is in service, and the rest.
@@ -53,6 +59,7 @@ inline constexpr unsigned afterServicePhase = 1;
 inline Figures now( VantrelHost::Host const & h ) {
    Figures f;
    for ( unsigned p = 0; p < Vyr::sidePhaseCount; ++p ) f.cpu += Vyr::accountedCpuTime( p );
+   f.allocations = static_cast< double >( AgentAllocations::count() );
    for ( auto const & [ id, a ] : h.accelerators() ) {
       f.transactions += static_cast< double >( a->transactions() );
       f.bytes += static_cast< double >( a->bytes() );
@@ -152,6 +159,7 @@ inline void report( benchmark::State & state, Figures const & bus, double n, boo
    state.counters[ "hostCpuUs" ] = host / n * 1e6;
    state.counters[ "busTransactions" ] = bus.transactions / n;
    state.counters[ "busBytes" ] = bus.bytes / n;
+   state.counters[ "agentAllocs" ] = bus.allocations / n;
    if ( busTime ) state.counters[ "busTimeMs" ] = bus.busTime / n * 1e3;
    // How many CPU samples the split rests on, over the whole benchmark.
    state.counters[ "cpuSamples" ] = samples;

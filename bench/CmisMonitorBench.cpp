@@ -66,7 +66,9 @@ void monitorFor( benchmark::State & state, unsigned n, double seconds ) {
       for ( auto const & [ id, a ] : h.accelerators() ) busy0[ id ] = a->busyTime();
       BringUpBench::accountingStarts();
       Vyr::sideAccountingIs( true );
+      double const allocs0 = static_cast< double >( AgentAllocations::count() );
       monitoredRun( h, seconds );
+      double const allocs = static_cast< double >( AgentAllocations::count() ) - allocs0;
       double const agent = Vyr::sideCpuTime( Vyr::ExecSide::agent );
       double const sim = Vyr::sideCpuTime( Vyr::ExecSide::simulator );
       double const samples = static_cast< double >( Vyr::sideSampleCount() );
@@ -92,6 +94,7 @@ void monitorFor( benchmark::State & state, unsigned n, double seconds ) {
       state.counters[ "slots" ] = n;
       state.counters[ "agentCpuSharePct" ] = agent / seconds * 100.0;
       state.counters[ "simCpuSharePct" ] = sim / seconds * 100.0;
+      state.counters[ "agentAllocsPerSlotSec" ] = allocs / n / seconds;
       state.counters[ "busUtilMinPct" ] = lo * 100.0;
       state.counters[ "busUtilMaxPct" ] = hi * 100.0;
       state.counters[ "readBytesPerSec" ] = read / 10.0;

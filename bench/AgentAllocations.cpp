@@ -1,0 +1,50 @@
+// The program's operator new, replaced: it counts each allocation made while
+// the agent runs, and allocates as the library's own does.
+#include "bench/AgentAllocations.h"
+
+#include "Vyr/Clock.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::uint64_t gAgentAllocations = 0;
+}
+
+std::uint64_t AgentAllocations::count() { return gAgentAllocations; }
+
+namespace {
+
+void * allocate( std::size_t n ) {
+   if ( Vyr::currentExecSide() == Vyr::ExecSide::agent ) ++gAgentAllocations;
+   for ( ;; ) {
+      if ( void * p = std::malloc( n ? n : 1 ) ) return p;
+      std::new_handler h = std::get_new_handler();
+      if ( !h ) throw std::bad_alloc();
+      h();
+   }
+}
+
+} // namespace
+
+void * operator new( std::size_t n ) { return allocate( n ); }
+void * operator new[]( std::size_t n ) { return allocate( n ); }
+void * operator new( std::size_t n, std::nothrow_t const & ) noexcept {
+   try {
+      return allocate( n );
+   } catch ( ... ) {
+      return nullptr;
+   }
+}
+void * operator new[]( std::size_t n, std::nothrow_t const & ) noexcept {
+   try {
+      return allocate( n );
+   } catch ( ... ) {
+      return nullptr;
+   }
+}
+void operator delete( void * p ) noexcept { std::free( p ); }
+void operator delete[]( void * p ) noexcept { std::free( p ); }
+void operator delete( void * p, std::size_t ) noexcept { std::free( p ); }
+void operator delete[]( void * p, std::size_t ) noexcept { std::free( p ); }
