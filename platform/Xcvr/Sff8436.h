@@ -40,6 +40,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <span>
 #include <vector>
 
 namespace Xcvr {
@@ -251,6 +252,7 @@ class Sff8436MonitorContents {
    static constexpr unsigned first = 22;
    static constexpr std::size_t size = 36;
    Sff8436MonitorContents() = default;
+   // A view of the bytes, which outlive it: a poll decodes them in place.
    explicit Sff8436MonitorContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
    double temperatureC() const { return static_cast< std::int16_t >( word( 22 ) ) / 256.0; }
    double vccV() const { return word( 26 ) * 0.0001; }
@@ -260,7 +262,7 @@ class Sff8436MonitorContents {
 
  private:
    std::uint16_t word( unsigned offset ) const;
-   std::vector< std::uint8_t > b_;
+   std::span< std::uint8_t const > b_;
 };
 
 // Thresholds of one monitor, in the monitor's unit.
