@@ -253,7 +253,9 @@ class Sff8436MonitorContents {
    static constexpr std::size_t size = 36;
    Sff8436MonitorContents() = default;
    // A view of the bytes, which outlive it: a poll decodes them in place.
+   // Never of a temporary, which would be gone before the view is read.
    explicit Sff8436MonitorContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   explicit Sff8436MonitorContents( std::vector< std::uint8_t > && ) = delete;
    double temperatureC() const { return static_cast< std::int16_t >( word( 22 ) ) / 256.0; }
    double vccV() const { return word( 26 ) * 0.0001; }
    double rxPowerMw( unsigned lane ) const { return word( 34 + 2 * lane ) * 0.0001; }

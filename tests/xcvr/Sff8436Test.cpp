@@ -244,7 +244,8 @@ TEST( Sff8436, MonitorsAndThresholdsInTheirUnits ) {
    EXPECT_NEAR( d.rxPowerMw( 3 ), 0.5, 1e-9 );
    EXPECT_NEAR( d.txBiasMa( 1 ), 6.0, 1e-9 );
    EXPECT_NEAR( d.txPowerMw( 0 ), 1.0, 1e-9 );
-   EXPECT_EQ( Sff8436MonitorContents( { 1, 2 } ).rxPowerMw( 3 ), 0.0 );
+   std::vector< std::uint8_t > const cut{ 1, 2 };
+   EXPECT_EQ( Sff8436MonitorContents( cut ).rxPowerMw( 3 ), 0.0 );
 
    std::vector< std::uint8_t > p( 128, 0 );
    p[ 0 ] = 0x4b;  // 75 C high alarm
