@@ -278,12 +278,15 @@ void OsfpEepromReadSm::handleSmbusRequest() {
 
 void OsfpEepromReadSm::onSmbusSuccess( std::optional< CmisBankAndPage > const & oobap ) {
    VANTREL_ASSERT( !!oobap, "logic error, should always be initialized for this callback" );
+   // The page as read, kept without a copy of its own unless the read came
+   // short of the buffer.
    auto const & buf = eepromManager_->eepromBuf();
-   Pelin::Bytes bytes = buf->data();
-   bytes.resize( std::min< std::size_t >( bytes.size(), buf->length() ) );
-   VTRACE( moduvarSmTrace(), 7, "{} Osfp EEPROM page {}: size={} data={}", name(), oobap->page,
-           bytes.size(), hexBytes( bytes ) );
-   localRawEeprom_->memoryIs( *oobap, bytes );
+   Pelin::Bytes const & data = buf->data();
+   std::size_t const n = std::min< std::size_t >( data.size(), buf->length() );
+   VTRACE( moduvarSmTrace(), 7, "{} Osfp EEPROM page {}: size={} data={}", name(), oobap->page, n,
+           hexBytes( Pelin::Bytes( data.begin(), data.begin() + static_cast< std::ptrdiff_t >( n ) ) ) );
+   if ( n == data.size() ) localRawEeprom_->memoryIs( *oobap, data );
+   else localRawEeprom_->memoryIs( *oobap, Pelin::Bytes( data.begin(), data.begin() + static_cast< std::ptrdiff_t >( n ) ) );
 }
 
 void OsfpEepromReadSm::handleTimeout() {
