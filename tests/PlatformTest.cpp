@@ -529,6 +529,39 @@ TEST( Platform, ANameNobodyListedIsNotedAsItselfHoweverManyNamesCameBefore ) {
    EXPECT_EQ( Vyr::liveObjectCount(), live ) << "every object made has gone";
 }
 
+// Two names of the same bits, one the other with more after it: when
+// nobody lists one, a change of the other still reaches the watcher that
+// lists it, the longer listed or the shorter.
+TEST( Platform, ANameNobodyListedDoesNotStandForOneItBeginsWithOrThatBeginsWithIt ) {
+   std::string shorter, longer;
+   for ( int i = 0; shorter.empty() && i < 10000000; ++i ) {
+      std::string const s = "prefix" + std::to_string( i );
+      if ( Vyr::PtrInterface::attrBits( s ) == Vyr::PtrInterface::attrBits( s + "Tail" ) ) shorter = s;
+   }
+   ASSERT_FALSE( shorter.empty() );
+   longer = shorter + "Tail";
+   std::uint64_t covered = 0;
+   std::vector< std::string > const listed = listedNames( covered );
+   std::vector< std::string_view > const l( listed.begin(), listed.end() );
+   struct Case {
+      std::string unlisted, heard;
+   };
+   for ( Case const & c : { Case{ longer, shorter }, Case{ shorter, longer } } ) {
+      SCOPED_TRACE( c.heard );
+      auto g = Vyr::make< Zumb::GenerationEntity >( "g" );
+      std::array< Watcher, 4 > w;
+      std::string_view const y = c.heard;
+      w[ 0 ].attributesOfInterestIs( { y } );
+      for ( int i = 1; i < 4; ++i ) w[ i ].attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ] } );
+      for ( Watcher & x : w ) x.notifierIs( g.ptr() );
+      for ( int i = 0; i < 3; ++i ) g->notify( c.unlisted );
+      g->notify( c.heard );
+      EXPECT_EQ( w[ 0 ].seen, std::vector< std::string >{ c.heard } );
+      for ( int i = 1; i < 4; ++i ) EXPECT_TRUE( w[ i ].seen.empty() ) << i;
+      for ( Watcher & x : w ) x.notifierIs( nullptr );
+   }
+}
+
 TEST( Platform, ReflectionByName ) {
    auto cfg = Vyr::TypeRegistry::instance().create( "Agent::StartupModeConfig", Vyr::Args( { std::string( "m" ) } ) );
    ASSERT_TRUE( cfg );
