@@ -562,6 +562,29 @@ TEST( Platform, ANameNobodyListedDoesNotStandForOneItBeginsWithOrThatBeginsWithI
    }
 }
 
+// A trace evaluates its arguments only when its level is on, and then once
+// for its line; a trace that is off evaluates nothing.
+TEST( Platform, ATraceEvaluatesItsArgumentsOnlyWhenItsLevelIsOn ) {
+   auto & sink = Vyr::TraceSink::instance();
+   sink.capture( true );
+   sink.clearCaptured();
+   sink.levelIs( "PlatformTrace", 3 );
+   Vyr::TraceHandle const h( "PlatformTrace" );
+   int evaluated = 0;
+   auto const argument = [ & ] { return ++evaluated; };
+   for ( int level : { 9, 4, 3, 0 } ) VTRACE( h, level, "level {} argument {}", level, argument() );
+   EXPECT_EQ( evaluated, 2 );
+   EXPECT_EQ( sink.captured(),
+              ( std::vector< std::string >{ "PlatformTrace 3 level 3 argument 1", "PlatformTrace 0 level 0 argument 2" } ) );
+   sink.levelIs( "PlatformTrace", -1 );
+   VTRACE( h, 0, "level {} argument {}", 0, argument() );
+   EXPECT_EQ( evaluated, 2 ) << "off altogether";
+   EXPECT_EQ( sink.captured().size(), 2u );
+   sink.clearLevels();
+   sink.clearCaptured();
+   sink.capture( false );
+}
+
 TEST( Platform, ReflectionByName ) {
    auto cfg = Vyr::TypeRegistry::instance().create( "Agent::StartupModeConfig", Vyr::Args( { std::string( "m" ) } ) );
    ASSERT_TRUE( cfg );
