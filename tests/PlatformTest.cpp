@@ -473,6 +473,118 @@ TEST( Platform, NamesNobodyListedOnManyObjectsReachExactlyTheirListeners ) {
    }
 }
 
+// Names nobody lists, more of them than are worth remembering, each met
+// first on an object one of whose watchers lists the name met just before
+// it (on the object before): that name, changed right after, still reaches
+// its watcher, and the other watchers hear nothing, the first time and
+// every time after; and the objects are counted as they come and go.
+TEST( Platform, ANameNobodyListedIsNotedAsItselfHoweverManyNamesCameBefore ) {
+   std::uint64_t covered = 0;
+   std::vector< std::string > const listed = listedNames( covered );
+   constexpr std::size_t objects = 300;
+   std::vector< std::string > names;  // names[ k ] listed on object k, names[ k + 1 ] by nobody there
+   for ( int i = 0; names.size() < objects + 1 && i < 10000000; ++i ) {
+      std::string const n = "metFirst" + std::to_string( i );
+      if ( ( Vyr::PtrInterface::attrBits( n ) & covered ) == Vyr::PtrInterface::attrBits( n ) ) names.push_back( n );
+   }
+   ASSERT_EQ( names.size(), objects + 1 );
+   std::vector< std::string_view > const l( listed.begin(), listed.end() );
+   auto const live = Vyr::liveObjectCount();
+   constexpr int watchers = 4;
+   std::vector< Vyr::Ptr< Zumb::GenerationEntity > > g( objects );
+   std::vector< std::unique_ptr< std::array< Watcher, watchers > > > w( objects );
+   for ( std::size_t k = 0; k < objects; ++k ) {
+      g[ k ] = Vyr::make< Zumb::GenerationEntity >( "g" + std::to_string( k ) );
+      w[ k ] = std::make_unique< std::array< Watcher, watchers > >();
+      std::string_view const y = names[ k ];
+      ( *w[ k ] )[ 0 ].attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ], y } );
+      for ( int i = 1; i < watchers; ++i ) {
+         ( *w[ k ] )[ i ].attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ] } );
+      }
+      for ( Watcher & x : *w[ k ] ) x.notifierIs( g[ k ].ptr() );
+   }
+   for ( char const * when : { "met first", "met again" } ) {
+      int wrong = 0;
+      for ( std::size_t k = 0; k < objects; ++k ) {
+         g[ k ]->notify( names[ k + 1 ] );
+         g[ k ]->notify( names[ k + 1 ] );
+         g[ k ]->notify( names[ k ] );
+         for ( int i = 0; i < watchers; ++i ) {
+            std::vector< std::string > & seen = ( *w[ k ] )[ i ].seen;
+            std::vector< std::string > const expected = i == 0 ? std::vector< std::string >{ names[ k ] }
+                                                               : std::vector< std::string >{};
+            if ( seen != expected && wrong++ == 0 ) {
+               ADD_FAILURE() << when << ": object " << k << " watcher " << i << " heard " << seen.size();
+            }
+            seen.clear();
+         }
+      }
+      EXPECT_EQ( wrong, 0 ) << when;
+   }
+   for ( std::size_t k = 0; k < objects; ++k ) {
+      for ( Watcher & x : *w[ k ] ) x.notifierIs( nullptr );
+   }
+   EXPECT_EQ( Vyr::liveObjectCount(), live + std::int64_t( objects ) );
+   g.clear();
+   EXPECT_EQ( Vyr::liveObjectCount(), live ) << "every object made has gone";
+}
+
+// Two names of the same bits, one the other with more after it: when
+// nobody lists one, a change of the other still reaches the watcher that
+// lists it, the longer listed or the shorter.
+TEST( Platform, ANameNobodyListedDoesNotStandForOneItBeginsWithOrThatBeginsWithIt ) {
+   std::string shorter, longer;
+   for ( int i = 0; shorter.empty() && i < 10000000; ++i ) {
+      std::string const s = "prefix" + std::to_string( i );
+      if ( Vyr::PtrInterface::attrBits( s ) == Vyr::PtrInterface::attrBits( s + "Tail" ) ) shorter = s;
+   }
+   ASSERT_FALSE( shorter.empty() );
+   longer = shorter + "Tail";
+   std::uint64_t covered = 0;
+   std::vector< std::string > const listed = listedNames( covered );
+   std::vector< std::string_view > const l( listed.begin(), listed.end() );
+   struct Case {
+      std::string unlisted, heard;
+   };
+   for ( Case const & c : { Case{ longer, shorter }, Case{ shorter, longer } } ) {
+      SCOPED_TRACE( c.heard );
+      auto g = Vyr::make< Zumb::GenerationEntity >( "g" );
+      std::array< Watcher, 4 > w;
+      std::string_view const y = c.heard;
+      w[ 0 ].attributesOfInterestIs( { y } );
+      for ( int i = 1; i < 4; ++i ) w[ i ].attributesOfInterestIs( { l[ 0 ], l[ 1 ], l[ 2 ], l[ 3 ], l[ 4 ], l[ 5 ], l[ 6 ], l[ 7 ] } );
+      for ( Watcher & x : w ) x.notifierIs( g.ptr() );
+      for ( int i = 0; i < 3; ++i ) g->notify( c.unlisted );
+      g->notify( c.heard );
+      EXPECT_EQ( w[ 0 ].seen, std::vector< std::string >{ c.heard } );
+      for ( int i = 1; i < 4; ++i ) EXPECT_TRUE( w[ i ].seen.empty() ) << i;
+      for ( Watcher & x : w ) x.notifierIs( nullptr );
+   }
+}
+
+// A trace evaluates its arguments only when its level is on, and then once
+// for its line; a trace that is off evaluates nothing.
+TEST( Platform, ATraceEvaluatesItsArgumentsOnlyWhenItsLevelIsOn ) {
+   auto & sink = Vyr::TraceSink::instance();
+   sink.capture( true );
+   sink.clearCaptured();
+   sink.levelIs( "PlatformTrace", 3 );
+   Vyr::TraceHandle const h( "PlatformTrace" );
+   int evaluated = 0;
+   auto const argument = [ & ] { return ++evaluated; };
+   for ( int level : { 9, 4, 3, 0 } ) VTRACE( h, level, "level {} argument {}", level, argument() );
+   EXPECT_EQ( evaluated, 2 );
+   EXPECT_EQ( sink.captured(),
+              ( std::vector< std::string >{ "PlatformTrace 3 level 3 argument 1", "PlatformTrace 0 level 0 argument 2" } ) );
+   sink.levelIs( "PlatformTrace", -1 );
+   VTRACE( h, 0, "level {} argument {}", 0, argument() );
+   EXPECT_EQ( evaluated, 2 ) << "off altogether";
+   EXPECT_EQ( sink.captured().size(), 2u );
+   sink.clearLevels();
+   sink.clearCaptured();
+   sink.capture( false );
+}
+
 TEST( Platform, ReflectionByName ) {
    auto cfg = Vyr::TypeRegistry::instance().create( "Agent::StartupModeConfig", Vyr::Args( { std::string( "m" ) } ) );
    ASSERT_TRUE( cfg );

@@ -257,6 +257,10 @@ TEST_F( CmisCliSanitizer, OutputPowerIsClampedIntoTheModulesRange ) {
    pc->targetPowerIs( -std::numeric_limits< double >::infinity() );
    EXPECT_EQ( out->cmisPrgOutputPowerCliConfig().targetPower, 150 ) << "no target: the value stays";
    EXPECT_GE( traced( " is ignored " ), 1u );
+   // Named by the sanitizer's own function.
+   EXPECT_GE( traced( "ModuvarSm 4 void Moduvar::CmisCliPrgOutputPowerConfigSanitizer::handleTxPowerChange() "
+                      "Ethernet1 target power -inf is ignored " ),
+              1u );
    xgc->txPowerConfigIs( "Ethernet1/5" );
    EXPECT_GE( traced( "handlePrgOutputPowerConfigChange intf Ethernet1/5" ), 1u );
    xgc->txPowerConfigDel( "Ethernet1/1" );

@@ -919,6 +919,10 @@ TEST_F( CmisMediaOverride, DuringAReloadOnlyTheOverrideIsWritten ) {
    EXPECT_EQ( xcvrStatus->presence(), P::xcvrPresent );
    EXPECT_EQ( xcvrStatus->generationId(), gen );
    EXPECT_EQ( traced( "Ethernet1 RELLU underway, transitioning without reset" ), 1u );
+   // The override's trace names the machine's own function.
+   EXPECT_EQ( traced( "ModuvarSm 0 virtual void Moduvar::OsfpMediaTypeOverrideSm::enter() Ethernet1 "
+                      "relluReloadUnderway: true, override mediaType from  to mediaType400gDr4" ),
+              1u );
    EXPECT_EQ( active(), Kind::monitorSm );
    EXPECT_FALSE( c.hasOper( Op::modulePresenceChange ) );
 }

@@ -57,6 +57,14 @@ std::string cdbImage() {
    return writeImage( img, "400zr-cdb.hex" );
 }
 
+// The 400ZR image advertising neither FEC-degrade monitor (page 42h byte
+// 136).
+std::string unadvertisedDegradeImage() {
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   img.pageMutable( 0, 0x42 )[ 136 - 128 ] = 0x00;
+   return writeImage( img, "400zr-no-degrade.hex" );
+}
+
 class CmisFeatures : public HostTest {
  protected:
    VantrelHost::Host & run( std::string const & sections, std::string const & events = "",
@@ -438,6 +446,56 @@ TEST_F( CmisFeatures, ARemovedModuleEndsAnAlarmWithoutARecovery ) {
    ASSERT_TRUE( st );
    EXPECT_EQ( st->excessiveAlarmStatus(), Xcvr::XcvrAlarm::AlarmStatus::notPresent );
    EXPECT_EQ( logged( "TRANSCEIVER_FEC_EXCESSIVE_DEGRADE_ALARM_RECOVERED" ), 0u );
+}
+
+// A module that advertises neither FEC-degrade monitor: a change of their
+// configuration programs nothing and the module stays in service, polled
+// throughout; yet each poll judges the status by the monitors configured
+// then: one configured reads not in force (nothing measures it), one not
+// configured disabled, and the status goes when neither is.
+TEST_F( CmisFeatures, UnadvertisedMonitorsStatusFollowsEachConfigurationWhileTheModuleStaysInService ) {
+   auto & h = run( "",
+                   R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001 } } } },
+                          { "at": 140, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": false,
+                                "detectedEnabled": true, "detectedRaise": 0.002, "detectedClear": 0.0005 } } } },
+                          { "at": 200, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": false, "detectedEnabled": false } } } })",
+                   79, unadvertisedDegradeImage() );
+   using A = Xcvr::XcvrAlarm::AlarmStatus;
+   auto const dir = ocsd()->cmisCoherentStatusDir()->fecDegradeStatusDir();
+   ASSERT_TRUE( dir );
+   std::string const intf = Quilo::IntfId( "Ethernet1/1" ).toString();
+   auto const caps = dir->capabilities( intf );
+   ASSERT_TRUE( caps );
+   EXPECT_FALSE( caps->excessiveDegradeSupport || caps->detectedDegradeSupport );
+   module().features().preFecBerIs( 0.01 );
+   struct Step {
+      Vyr::Seconds until;
+      bool status;
+      A excessive, detected;
+   };
+   Step const steps[] = { { 130, true, A::alarmNotInForce, A::alarmDisabled },
+                          { 190, true, A::alarmDisabled, A::alarmNotInForce },
+                          { 250, false, A::alarmDisabled, A::alarmDisabled } };
+   clearBus();
+   for ( Step const & s : steps ) {
+      SCOPED_TRACE( s.until );
+      std::size_t const polls = traced( "updateCmisFecDegradeAlarmStatus" );
+      h.runUntil( s.until );
+      EXPECT_GT( traced( "updateCmisFecDegradeAlarmStatus" ), polls + 2 ) << "polled meanwhile";
+      auto const st = dir->degradeStatus( intf );
+      ASSERT_EQ( bool( st ), s.status );
+      if ( !st ) continue;
+      EXPECT_EQ( st->excessiveAlarmStatus(), s.excessive );
+      EXPECT_EQ( st->detectedAlarmStatus(), s.detected );
+   }
+   auto const w = writes();
+   for ( unsigned offset : { 160u, 164u, 168u } ) EXPECT_EQ( find( w, 0x30, offset ), std::string::npos ) << offset;
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_EXCESSIVE_DEGRADE_ALARM" ), 0u );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_DETECTED_DEGRADE_ALARM" ), 0u );
+   EXPECT_EQ( h.eventFailures(), 0u );
 }
 
 // Both monitors: the excessive thresholds (164), then the detected ones
