@@ -1,5 +1,7 @@
-// The program's operator new, replaced: it counts each allocation made while
-// the agent runs, and allocates as the library's own does.
+// The program's operator new, replaced: it counts each allocation the loop
+// thread makes while the agent runs, and allocates as the library's own
+// does. The count is the thread's own: the agent runs on the loop thread
+// only, and another thread (the platform's CPU sampler) is not counted.
 #include "bench/AgentAllocations.h"
 
 #include "Vyr/Clock.h"
@@ -9,7 +11,7 @@
 #include <new>
 
 namespace {
-std::uint64_t gAgentAllocations = 0;
+thread_local std::uint64_t gAgentAllocations = 0;
 }
 
 std::uint64_t AgentAllocations::count() { return gAgentAllocations; }

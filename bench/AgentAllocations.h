@@ -6,6 +6,7 @@
 
 namespace AgentAllocations {
 
+// Those made so far on the calling thread (the loop's).
 std::uint64_t count();
 
 } // namespace AgentAllocations

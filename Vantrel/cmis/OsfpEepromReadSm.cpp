@@ -283,10 +283,11 @@ void OsfpEepromReadSm::onSmbusSuccess( std::optional< CmisBankAndPage > const & 
    auto const & buf = eepromManager_->eepromBuf();
    Pelin::Bytes const & data = buf->data();
    std::size_t const n = std::min< std::size_t >( data.size(), buf->length() );
+   auto const cut = [ & ] { return Pelin::Bytes( data.begin(), data.begin() + static_cast< std::ptrdiff_t >( n ) ); };
    VTRACE( moduvarSmTrace(), 7, "{} Osfp EEPROM page {}: size={} data={}", name(), oobap->page, n,
-           hexBytes( Pelin::Bytes( data.begin(), data.begin() + static_cast< std::ptrdiff_t >( n ) ) ) );
+           hexBytes( cut() ) );
    if ( n == data.size() ) localRawEeprom_->memoryIs( *oobap, data );
-   else localRawEeprom_->memoryIs( *oobap, Pelin::Bytes( data.begin(), data.begin() + static_cast< std::ptrdiff_t >( n ) ) );
+   else localRawEeprom_->memoryIs( *oobap, cut() );
 }
 
 void OsfpEepromReadSm::handleTimeout() {
