@@ -28,24 +28,20 @@ void * allocate( std::size_t n ) {
    }
 }
 
+void * allocateOrNull( std::size_t n ) noexcept {
+   try {
+      return allocate( n );
+   } catch ( ... ) {
+      return nullptr;
+   }
+}
+
 } // namespace
 
 void * operator new( std::size_t n ) { return allocate( n ); }
 void * operator new[]( std::size_t n ) { return allocate( n ); }
-void * operator new( std::size_t n, std::nothrow_t const & ) noexcept {
-   try {
-      return allocate( n );
-   } catch ( ... ) {
-      return nullptr;
-   }
-}
-void * operator new[]( std::size_t n, std::nothrow_t const & ) noexcept {
-   try {
-      return allocate( n );
-   } catch ( ... ) {
-      return nullptr;
-   }
-}
+void * operator new( std::size_t n, std::nothrow_t const & ) noexcept { return allocateOrNull( n ); }
+void * operator new[]( std::size_t n, std::nothrow_t const & ) noexcept { return allocateOrNull( n ); }
 void operator delete( void * p ) noexcept { std::free( p ); }
 void operator delete[]( void * p ) noexcept { std::free( p ); }
 void operator delete( void * p, std::size_t ) noexcept { std::free( p ); }
