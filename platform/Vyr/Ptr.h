@@ -11,6 +11,7 @@
 #include <vector>
 #include <string>
 
+#include "Vyr/ObjectBlocks.h"
 #include "Vyr/ShortText.h"
 
 namespace Vyr {
@@ -22,7 +23,7 @@ class FieldVisitor;
 // Live-object counter: tests use it to prove that nothing leaks.
 std::int64_t liveObjectCount();
 
-class PtrInterface {
+class PtrInterface : public ObjectBlocks {
  public:
    PtrInterface();
    PtrInterface( PtrInterface const & ) = delete;
@@ -125,7 +126,7 @@ class PtrInterface {
    mutable std::int64_t refs_ = 0;
    bool notificationActive_ = true;
    std::uint32_t notificationPauses_ = 0;
-   mutable std::vector< NotifieeConst * > notifiees_;
+   mutable std::vector< NotifieeConst *, ObjectBlockAllocator< NotifieeConst * > > notifiees_;
    mutable std::uint64_t interestMask_ = 0;
    mutable int notifyDepth_ = 0;
    mutable bool notifieesDirty_ = false;
@@ -192,7 +193,7 @@ Ptr< T > make( A &&... a ) {
 
 // A watcher of one object. Subclasses override onAttribute. A reactor may be
 // removed or deleted while its notifier is delivering: delivery skips it.
-class NotifieeConst {
+class NotifieeConst : public ObjectBlocks {
  public:
    NotifieeConst() = default;
    NotifieeConst( NotifieeConst const & ) = delete;

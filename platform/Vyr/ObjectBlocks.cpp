@@ -1,0 +1,64 @@
+#include "Vyr/ObjectBlocks.h"
+
+#include <cstdint>
+
+namespace Vyr {
+
+#if defined( VANTREL_GENERAL_ALLOCATOR )
+// Builds with an allocator that checks every block (the sanitizers): each
+// object its own allocation, so that a use after free is found.
+void * objectBlockNew( std::size_t n ) { return ::operator new( n ); }
+void objectBlockDel( void * p, std::size_t n ) noexcept { ::operator delete( p, n ); }
+#else
+namespace {
+
+static_assert( objectBlockGrain >= alignof( std::max_align_t ) && objectBlockGrain % alignof( std::max_align_t ) == 0 );
+
+struct FreeBlock {
+   FreeBlock * next;
+};
+
+constexpr std::size_t blockSizes = largestObjectBlock / objectBlockGrain;
+constexpr std::size_t chunkBytes = 32 * 1024;
+
+FreeBlock * gFree[ blockSizes ] = {};
+char * gChunkAt = nullptr;
+char * gChunkEnd = nullptr;
+
+inline std::size_t sizeIndex( std::size_t n ) { return ( n - 1 ) / objectBlockGrain; }
+
+} // namespace
+
+void * objectBlockNew( std::size_t n ) {
+   if ( n == 0 || n > largestObjectBlock ) return ::operator new( n );
+   std::size_t const i = sizeIndex( n );
+   if ( FreeBlock * b = gFree[ i ] ) {
+      gFree[ i ] = b->next;
+      return b;
+   }
+   std::size_t const bytes = ( i + 1 ) * objectBlockGrain;
+   if ( static_cast< std::size_t >( gChunkEnd - gChunkAt ) < bytes ) {
+      // What is left of the chunk is too small for this block: it stays
+      // unused (at most one block of the largest size).
+      gChunkAt = static_cast< char * >( ::operator new( chunkBytes ) );
+      gChunkEnd = gChunkAt + chunkBytes;
+   }
+   void * const p = gChunkAt;
+   gChunkAt += bytes;
+   return p;
+}
+
+void objectBlockDel( void * p, std::size_t n ) noexcept {
+   if ( !p ) return;
+   if ( n == 0 || n > largestObjectBlock ) {
+      ::operator delete( p, n );
+      return;
+   }
+   std::size_t const i = sizeIndex( n );
+   FreeBlock * const b = static_cast< FreeBlock * >( p );
+   b->next = gFree[ i ];
+   gFree[ i ] = b;
+}
+#endif
+
+} // namespace Vyr
