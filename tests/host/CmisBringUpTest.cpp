@@ -10,6 +10,7 @@
 
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "Vantrel/cmis/CmisConfigSm.h"
+#include "Vantrel/cmis/OsfpEepromReadSm.h"
 #include "sim/CmisModule.h"
 #include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
@@ -410,6 +411,46 @@ TEST_F( CmisBringUp, OverheatingLeavesAtOnceAndDoesNotLoop ) {
    EXPECT_FALSE( c->cmisConfigSm() );
    // The one write is the power-down that the overheating itself queues.
    EXPECT_EQ( writes( from ), std::vector< std::string >{ "100:26=50" } );
+}
+
+// The identifier is read alone, one byte into a buffer sized for a page: the
+// lower memory is that one byte until the lower page comes in whole. Every
+// page is kept as the module has it, lower memory and the upper pages whole.
+TEST_F( CmisBringUp, TheIdentifierIsKeptAsTheByteReadAndEveryPageAsTheModuleHasIt ) {
+   startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+   std::optional< Pelin::Bytes > identifier;
+   for ( int i = 0; i < 50000 && !identifier; ++i ) {
+      host().runFor( 0.0002 );
+      auto const c = ctrl();
+      auto const read = c ? Vyr::ptrCast< Moduvar::OsfpEepromReadSm >( c->activeSm() ) : nullptr;
+      if ( read && read->localRawEeprom() ) {
+         identifier = read->localRawEeprom()->memory( Xcvr::CmisBankAndPage::lowerMemory() );
+      }
+   }
+   ASSERT_TRUE( identifier ) << "the identifier was not read";
+   EXPECT_EQ( *identifier, Pelin::Bytes{ Xcvr::sffIdQsfpDd } );
+
+   bringUp();
+   expectInService( 8 );
+   auto const raw = status()->rawEeprom();
+   ASSERT_TRUE( raw );
+   // Upper pages 00h, 01h, 02h, 10h and 11h beside lower memory.
+   ASSERT_EQ( raw->memoryMap().size(), 6u );
+   for ( auto const & [ bp, bytes ] : raw->memoryMap() ) {
+      bool const lower = bp == Xcvr::CmisBankAndPage::lowerMemory();
+      ASSERT_EQ( bytes.size(), 128u ) << bp.toString();
+      // What the module does not change once it is up: lower memory's
+      // identification bytes 85-125 (before the bank and page selects) and
+      // the upper pages 00h-02h.
+      if ( !lower && bp.page > 2 ) continue;
+      for ( unsigned i = lower ? 85 : 0; i < ( lower ? 126u : 128u ); ++i ) {
+         auto const expected = lower ? module()->peek( 0x50, 0, 0, static_cast< std::uint8_t >( i ) )
+                                     : module()->peek( 0x50, static_cast< std::uint8_t >( bp.bank == Xcvr::CmisBankAndPage::noBank ? 0 : bp.bank ),
+                                                       static_cast< std::uint8_t >( bp.page ), static_cast< std::uint8_t >( 128 + i ) );
+         EXPECT_EQ( bytes[ i ], expected ) << bp.toString() << " byte " << ( lower ? i : 128 + i );
+      }
+   }
+   EXPECT_EQ( raw->memory( Xcvr::CmisBankAndPage::lowerMemory() )->front(), Xcvr::sffIdQsfpDd );
 }
 
 // A failed transfer during the run is retried and the module still comes up.

@@ -1,8 +1,12 @@
 // Monitoring in service allocates nothing: every poller keeps its requests
-// and buffers from one poll to the next.
+// and buffers from one poll to the next. The count this rests on is of the
+// agent's allocations alone, made in any form of operator new.
 #include "HostFixture.h"
 
 #include "bench/AgentAllocations.h"
+#include "Vyr/Clock.h"
+
+#include <new>
 
 namespace VantrelTest {
 namespace {
@@ -27,6 +31,39 @@ TEST_F( PollAllocation, AMinuteOfPollsOfModulesInServiceAllocatesNothing ) {
    auto const before = AgentAllocations::count();
    h.runFor( 60 );
    EXPECT_EQ( AgentAllocations::count() - before, 0u );
+#endif
+}
+
+// The count is of what the agent allocates: each form of operator new counts
+// once while the agent runs, and none counts while the host or the
+// simulator runs.
+TEST( AgentAllocationCount, EachFormOfNewCountsWhileTheAgentRunsOnly ) {
+#ifndef VANTREL_COUNTS_ALLOCATIONS
+   GTEST_SKIP() << "allocations are not counted in this build";
+#else
+   // Kept where the compiler cannot see the allocations go unused.
+   static void * volatile kept;
+   auto const allocateEachForm = [] {
+      kept = ::operator new( 24 );
+      ::operator delete( kept );
+      kept = ::operator new[]( 24 );
+      ::operator delete[]( kept );
+      kept = ::operator new( 24, std::nothrow );
+      ::operator delete( kept );
+      kept = ::operator new[]( 24, std::nothrow );
+      ::operator delete[]( kept );
+   };
+   struct Case {
+      Vyr::ExecSide side;
+      std::uint64_t counted;
+   };
+   for ( auto const & c : { Case{ Vyr::ExecSide::agent, 4 }, Case{ Vyr::ExecSide::host, 0 },
+                            Case{ Vyr::ExecSide::simulator, 0 } } ) {
+      Vyr::SideScope const side( c.side );
+      auto const before = AgentAllocations::count();
+      allocateEachForm();
+      EXPECT_EQ( AgentAllocations::count() - before, c.counted ) << Vyr::execSideName( c.side );
+   }
 #endif
 }
 

@@ -245,6 +245,40 @@ TEST_F( QsfpMonitor, DomFollowsTheModule ) {
    EXPECT_FALSE( st->domNonzeroTxPower() );
 }
 
+// Every monitor of the block (bytes 22-57) is published from its own bytes,
+// in its unit: after a poll the status holds what the module's bytes held
+// as they were read, each lane's last word too.
+TEST_F( QsfpMonitor, EveryMonitorIsPublishedFromItsOwnBytes ) {
+   startWith( sr4 );
+   bringUp();
+   host().runFor( 10.0 );
+   auto st = qstatus();
+   ASSERT_TRUE( st );
+   auto word = [ this ]( unsigned offset ) {
+      auto const byte = [ this ]( unsigned o ) { return module().peek( 0x50, 0, 0, static_cast< std::uint8_t >( o ) ); };
+      return static_cast< std::uint16_t >( ( byte( offset ) << 8 ) | byte( offset + 1 ) );
+   };
+   EXPECT_DOUBLE_EQ( st->temperature(), static_cast< std::int16_t >( word( 22 ) ) / 256.0 );
+   EXPECT_DOUBLE_EQ( st->voltage(), word( 26 ) * 0.0001 );
+   struct Lanes {
+      char const * what;
+      unsigned first;  // the lane 0 word
+      double unit;
+      double ( *published )( Xcvr::QsfpNewStatus const &, Xcvr::LaneId );
+   };
+   using S = Xcvr::QsfpNewStatus const &;
+   for ( auto const & m :
+         { Lanes{ "rxPower", 34, 0.0001, []( S s, Xcvr::LaneId l ) { return s.rxPower( l ).value_or( -1 ); } },
+           Lanes{ "txBias", 42, 0.002, []( S s, Xcvr::LaneId l ) { return s.txBias( l ).value_or( -1 ); } },
+           Lanes{ "txPower", 50, 0.0001, []( S s, Xcvr::LaneId l ) { return s.txPower( l ).value_or( -1 ); } } } ) {
+      for ( Xcvr::LaneId lane = 0; lane < 4; ++lane ) {
+         double const expected = word( m.first + 2 * lane ) * m.unit;
+         EXPECT_GT( expected, 0.0 ) << m.what << " " << unsigned( lane ) << ": the image measures every lane";
+         EXPECT_DOUBLE_EQ( m.published( *st, lane ), expected ) << m.what << " lane " << unsigned( lane );
+      }
+   }
+}
+
 TEST_F( QsfpMonitor, ThresholdsOfPage3Published ) {
    startWith( sr4 );
    bringUp();
