@@ -11,6 +11,7 @@
 // monitors (48) and the active control set (29). Page selects are counted
 // apart: they are written only when the page changes.
 #include "bench/BringUpBench.h"
+#include "Vyr/ObjectBlocks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,10 +122,12 @@ BENCHMARK( BM_CmisMonitorProfile )
       ->Args( { 512, 60 } )
       ->UseManualTime()->Iterations( 1 )->Unit( benchmark::kMillisecond );
 
-// Heap in use, in bytes (every arena, and the blocks mapped on their own).
+// Heap in use, in bytes (every arena, and the blocks mapped on their own),
+// less the object blocks that hold no object now: those an earlier host
+// gave back would otherwise count for nothing when a later one reuses them.
 double heapInUse() {
    struct mallinfo2 const m = mallinfo2();
-   return static_cast< double >( m.uordblks + m.hblkhd );
+   return static_cast< double >( m.uordblks + m.hblkhd ) - static_cast< double >( Vyr::objectBlockBytesIdle() );
 }
 
 // What n CMIS modules in service add to the heap: n empty QSFP-DD slots

@@ -74,11 +74,18 @@ TEST( ObjectBlocks, AnObjectDroppedThroughItsBaseGivesBackABlockOfItsOwnSize ) {
 #else
    Vyr::Ptr< Small > a = Vyr::make< Large >();
    void const * const where = a.ptr();
+   std::size_t const idle = Vyr::objectBlockBytesIdle();
    a = nullptr;
+   // Idle now: the block, rounded up to its size.
+   std::size_t const block = ( sizeof( Large ) + Vyr::objectBlockGrain - 1 ) / Vyr::objectBlockGrain *
+                             Vyr::objectBlockGrain;
+   EXPECT_EQ( Vyr::objectBlockBytesIdle(), idle + block );
    Vyr::Ptr< Small > const small = Vyr::make< Small >();
    EXPECT_NE( static_cast< void const * >( small.ptr() ), where );
+   std::size_t const afterSmall = Vyr::objectBlockBytesIdle();
    Vyr::Ptr< Large > const large = Vyr::make< Large >();
    EXPECT_EQ( static_cast< void const * >( large.ptr() ), where );
+   EXPECT_EQ( Vyr::objectBlockBytesIdle(), afterSmall - block );
 #endif
 }
 

@@ -9,6 +9,7 @@ namespace Vyr {
 // object its own allocation, so that a use after free is found.
 void * objectBlockNew( std::size_t n ) { return ::operator new( n ); }
 void objectBlockDel( void * p, std::size_t n ) noexcept { ::operator delete( p, n ); }
+std::size_t objectBlockBytesIdle() { return 0; }
 #else
 namespace {
 
@@ -24,6 +25,8 @@ constexpr std::size_t chunkBytes = 32 * 1024;
 FreeBlock * gFree[ blockSizes ] = {};
 char * gChunkAt = nullptr;
 char * gChunkEnd = nullptr;
+// Bytes of the blocks on the free lists.
+std::size_t gFreeBytes = 0;
 
 inline std::size_t sizeIndex( std::size_t n ) { return ( n - 1 ) / objectBlockGrain; }
 
@@ -32,11 +35,12 @@ inline std::size_t sizeIndex( std::size_t n ) { return ( n - 1 ) / objectBlockGr
 void * objectBlockNew( std::size_t n ) {
    if ( n == 0 || n > largestObjectBlock ) return ::operator new( n );
    std::size_t const i = sizeIndex( n );
+   std::size_t const bytes = ( i + 1 ) * objectBlockGrain;
    if ( FreeBlock * b = gFree[ i ] ) {
       gFree[ i ] = b->next;
+      gFreeBytes -= bytes;
       return b;
    }
-   std::size_t const bytes = ( i + 1 ) * objectBlockGrain;
    if ( static_cast< std::size_t >( gChunkEnd - gChunkAt ) < bytes ) {
       // What is left of the chunk is too small for this block: it stays
       // unused (at most one block of the largest size).
@@ -58,7 +62,10 @@ void objectBlockDel( void * p, std::size_t n ) noexcept {
    FreeBlock * const b = static_cast< FreeBlock * >( p );
    b->next = gFree[ i ];
    gFree[ i ] = b;
+   gFreeBytes += ( i + 1 ) * objectBlockGrain;
 }
+
+std::size_t objectBlockBytesIdle() { return gFreeBytes + static_cast< std::size_t >( gChunkEnd - gChunkAt ); }
 #endif
 
 } // namespace Vyr

@@ -21,6 +21,10 @@ inline constexpr std::size_t largestObjectBlock = 1024;
 void * objectBlockNew( std::size_t n );
 // Gives back a block of objectBlockNew( n ).
 void objectBlockDel( void * p, std::size_t n ) noexcept;
+// Bytes taken from the general allocator for blocks that hold no object
+// now (blocks given back, and what no block was yet carved from): what a
+// count of the heap in use leaves out to count only live objects.
+std::size_t objectBlockBytesIdle();
 
 // A base that makes `new` and `delete` of its classes use those blocks.
 // The size given back is the object's own (its destructor is virtual).
