@@ -8,7 +8,7 @@ namespace Vyr {
 // Builds with an allocator that checks every block (the sanitizers): each
 // object its own allocation, so that a use after free is found.
 void * objectBlockNew( std::size_t n ) { return ::operator new( n ); }
-void objectBlockDel( void * p, std::size_t n ) noexcept { ::operator delete( p, n ); }
+void objectBlockDel( void * p, std::size_t n ) noexcept { ::operator delete( p ); }
 std::size_t objectBlockBytesIdle() { return 0; }
 #else
 namespace {
@@ -55,7 +55,7 @@ void * objectBlockNew( std::size_t n ) {
 void objectBlockDel( void * p, std::size_t n ) noexcept {
    if ( !p ) return;
    if ( n == 0 || n > largestObjectBlock ) {
-      ::operator delete( p, n );
+      ::operator delete( p );
       return;
    }
    std::size_t const i = sizeIndex( n );

@@ -34,8 +34,9 @@ class ObjectBlocks {
    static void operator delete( void * p, std::size_t n ) noexcept { objectBlockDel( p, n ); }
    // Over-aligned classes: the general allocator.
    static void * operator new( std::size_t n, std::align_val_t a ) { return ::operator new( n, a ); }
-   static void operator delete( void * p, std::size_t n, std::align_val_t a ) noexcept {
-      ::operator delete( p, n, a );
+   static void operator delete( void * p, std::size_t, std::align_val_t a ) noexcept {
+      // The unsized form: a compiler without sized deallocation has no other.
+      ::operator delete( p, a );
    }
 };
 
