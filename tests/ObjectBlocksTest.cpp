@@ -89,4 +89,36 @@ TEST( ObjectBlocks, AnObjectDroppedThroughItsBaseGivesBackABlockOfItsOwnSize ) {
 #endif
 }
 
+// The idle bytes are what the chunks taken hold beyond the blocks in use:
+// taking blocks of one size, enough for a few chunks, lowers them by each
+// block's rounded size, and each chunk taken adds the whole of it (the end
+// of the one before, too small for the block, stays idle); giving the
+// blocks back raises them by as much again.
+TEST( ObjectBlocks, IdleBytesAreWhatTheChunksHoldBeyondTheBlocksInUse ) {
+#if defined( VANTREL_GENERAL_ALLOCATOR )
+   GTEST_SKIP() << "every object is its own allocation in this build";
+#else
+   constexpr long long chunk = 32 * 1024;  // what blocks are carved from
+   for ( std::size_t n : { std::size_t( 1 ), std::size_t( 40 ), std::size_t( 1000 ), Vyr::largestObjectBlock } ) {
+      long long const block = static_cast< long long >( ( n + Vyr::objectBlockGrain - 1 ) / Vyr::objectBlockGrain *
+                                                        Vyr::objectBlockGrain );
+      long long const idle = static_cast< long long >( Vyr::objectBlockBytesIdle() );
+      std::vector< void * > taken;
+      long long chunks = 0;
+      while ( static_cast< long long >( taken.size() ) * block < 3 * chunk ) {
+         taken.push_back( Vyr::objectBlockNew( n ) );
+         // Taken so far, less what the idle bytes fell by: whole chunks.
+         long long const more = static_cast< long long >( taken.size() ) * block -
+                                ( idle - static_cast< long long >( Vyr::objectBlockBytesIdle() ) );
+         ASSERT_EQ( more % chunk, 0 ) << n << " block " << taken.size();
+         ASSERT_GE( more / chunk, chunks ) << n << " block " << taken.size();
+         chunks = more / chunk;
+      }
+      EXPECT_GE( chunks, 2 ) << n;
+      for ( void * p : taken ) Vyr::objectBlockDel( p, n );
+      EXPECT_EQ( static_cast< long long >( Vyr::objectBlockBytesIdle() ), idle + chunks * chunk ) << n;
+   }
+#endif
+}
+
 } // namespace
