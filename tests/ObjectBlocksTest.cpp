@@ -9,6 +9,9 @@
 
 namespace {
 
+// What object blocks are carved from.
+[[maybe_unused]] constexpr long long chunkBytes = 32 * 1024;
+
 struct Block {
    std::size_t size;
    unsigned char * p;
@@ -86,6 +89,66 @@ TEST( ObjectBlocks, AnObjectDroppedThroughItsBaseGivesBackABlockOfItsOwnSize ) {
    Vyr::Ptr< Large > const large = Vyr::make< Large >();
    EXPECT_EQ( static_cast< void const * >( large.ptr() ), where );
    EXPECT_EQ( Vyr::objectBlockBytesIdle(), afterSmall - block );
+#endif
+}
+
+// The idle bytes are what the chunks taken hold beyond the blocks in use:
+// taking blocks of one size, enough for a few chunks, lowers them by each
+// block's rounded size, and each chunk taken adds the whole of it (the end
+// of the one before, too small for the block, stays idle); giving the
+// blocks back raises them by as much again.
+TEST( ObjectBlocks, IdleBytesAreWhatTheChunksHoldBeyondTheBlocksInUse ) {
+#if defined( VANTREL_GENERAL_ALLOCATOR )
+   GTEST_SKIP() << "every object is its own allocation in this build";
+#else
+   for ( std::size_t n : { std::size_t( 1 ), std::size_t( 40 ), std::size_t( 1000 ), Vyr::largestObjectBlock } ) {
+      long long const block = static_cast< long long >( ( n + Vyr::objectBlockGrain - 1 ) / Vyr::objectBlockGrain *
+                                                        Vyr::objectBlockGrain );
+      long long const idle = static_cast< long long >( Vyr::objectBlockBytesIdle() );
+      std::vector< void * > taken;
+      long long chunks = 0;
+      while ( static_cast< long long >( taken.size() ) * block < 3 * chunkBytes ) {
+         taken.push_back( Vyr::objectBlockNew( n ) );
+         // Taken so far, less what the idle bytes fell by: whole chunks.
+         long long const more = static_cast< long long >( taken.size() ) * block -
+                                ( idle - static_cast< long long >( Vyr::objectBlockBytesIdle() ) );
+         ASSERT_EQ( more % chunkBytes, 0 ) << n << " block " << taken.size();
+         ASSERT_GE( more / chunkBytes, chunks ) << n << " block " << taken.size();
+         chunks = more / chunkBytes;
+      }
+      EXPECT_GE( chunks, 2 ) << n;
+      for ( void * p : taken ) Vyr::objectBlockDel( p, n );
+      EXPECT_EQ( static_cast< long long >( Vyr::objectBlockBytesIdle() ), idle + chunks * chunkBytes ) << n;
+   }
+#endif
+}
+
+// A container's storage comes back as a block of its own size: the idle
+// bytes rise by that block, and the next block of that size is the same.
+TEST( ObjectBlocks, AContainersStorageGoesBackToTheListOfItsSize ) {
+#if defined( VANTREL_GENERAL_ALLOCATOR )
+   GTEST_SKIP() << "every object is its own allocation in this build";
+#else
+   for ( std::size_t count : std::initializer_list< std::size_t >{ 1, 3, 4, 9, 40, 128 } ) {
+      std::size_t const bytes = count * sizeof( std::uint64_t );
+      std::size_t const block = ( bytes + Vyr::objectBlockGrain - 1 ) / Vyr::objectBlockGrain * Vyr::objectBlockGrain;
+      void const * where = nullptr;
+      std::size_t idle = Vyr::objectBlockBytesIdle();
+      {
+         std::vector< std::uint64_t, Vyr::ObjectBlockAllocator< std::uint64_t > > v;
+         v.reserve( count );
+         // Taken: a block of that size (and a whole chunk, if one was taken).
+         long long const fell = static_cast< long long >( idle ) - static_cast< long long >( Vyr::objectBlockBytesIdle() );
+         EXPECT_EQ( ( fell - static_cast< long long >( block ) ) % chunkBytes, 0 ) << count;
+         v.assign( count, 7 );
+         where = v.data();
+         idle = Vyr::objectBlockBytesIdle();
+      }
+      EXPECT_EQ( Vyr::objectBlockBytesIdle(), idle + block ) << count;
+      void * const p = Vyr::objectBlockNew( bytes );
+      EXPECT_EQ( p, where ) << count;
+      Vyr::objectBlockDel( p, bytes );
+   }
 #endif
 }
 

@@ -27,6 +27,9 @@ char * gChunkAt = nullptr;
 char * gChunkEnd = nullptr;
 // Bytes of the blocks on the free lists.
 std::size_t gFreeBytes = 0;
+// Bytes at the ends of earlier chunks, each too small for the block wanted
+// when the next chunk was taken: no block is ever carved from them.
+std::size_t gLeftBytes = 0;
 
 inline std::size_t sizeIndex( std::size_t n ) { return ( n - 1 ) / objectBlockGrain; }
 
@@ -44,6 +47,7 @@ void * objectBlockNew( std::size_t n ) {
    if ( static_cast< std::size_t >( gChunkEnd - gChunkAt ) < bytes ) {
       // What is left of the chunk is too small for this block: it stays
       // unused (at most one block of the largest size).
+      gLeftBytes += static_cast< std::size_t >( gChunkEnd - gChunkAt );
       gChunkAt = static_cast< char * >( ::operator new( chunkBytes ) );
       gChunkEnd = gChunkAt + chunkBytes;
    }
@@ -65,7 +69,9 @@ void objectBlockDel( void * p, std::size_t n ) noexcept {
    gFreeBytes += ( i + 1 ) * objectBlockGrain;
 }
 
-std::size_t objectBlockBytesIdle() { return gFreeBytes + static_cast< std::size_t >( gChunkEnd - gChunkAt ); }
+std::size_t objectBlockBytesIdle() {
+   return gFreeBytes + gLeftBytes + static_cast< std::size_t >( gChunkEnd - gChunkAt );
+}
 #endif
 
 } // namespace Vyr
