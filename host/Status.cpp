@@ -476,7 +476,7 @@ class StatusJson : public Vyr::FieldVisitor {
       if ( read ) w_.number( v );
       else w_.null();
    }
-   void laneValues( std::map< Xcvr::LaneId, double > const & m, bool read ) {
+   void laneValues( Vyr::BlockMap< Xcvr::LaneId, double > const & m, bool read ) {
       w_.beginObject();
       for ( auto const & [ lane, v ] : m ) {
          w_.key( std::to_string( lane ) );

@@ -342,8 +342,8 @@ template< class T >
 void switchHeld( Vyr::Ptr< T > & p, bool on ) {
    if ( p ) p->hasNotificationActiveIs( on );
 }
-template< class K, class V >
-void switchHeld( std::map< K, V > & m, bool on ) {
+template< class K, class V, class C, class A >
+void switchHeld( std::map< K, V, C, A > & m, bool on ) {
    for ( auto & [ k, v ] : m ) switchHeld( v, on );
 }
 

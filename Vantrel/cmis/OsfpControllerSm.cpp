@@ -102,8 +102,8 @@ struct SwitchNotification {
    void operator()( Vyr::Ptr< T > const & p ) const {
       if ( p ) p->hasNotificationActiveIs( on );
    }
-   template< class K, class V >
-   void operator()( std::map< K, V > const & m ) const {
+   template< class K, class V, class C, class A >
+   void operator()( std::map< K, V, C, A > const & m ) const {
       for ( auto const & [ k, v ] : m ) ( *this )( v );
    }
    template< class K, class V, std::size_t N >

@@ -17,14 +17,14 @@ namespace {
 // Which interface starts on which lane: CMIS and mid-board configurations
 // carry the map; other kinds have none (null). The configuration's own map,
 // read in place: the agent never writes a slot's configuration.
-std::map< Xcvr::LaneId, std::string > const * intfNameMapOf( Xcvr::XcvrConfig const * c ) {
+Vyr::BlockMap< Xcvr::LaneId, std::string > const * intfNameMapOf( Xcvr::XcvrConfig const * c ) {
    if ( auto cmis = dynamic_cast< Xcvr::CmisConfig const * >( c ) ) return &cmis->intfNameMap();
    if ( auto mbo = dynamic_cast< Xcvr::MboConfig const * >( c ) ) return &mbo->intfNameMap();
    return nullptr;
 }
 
-std::map< Xcvr::LaneId, std::string > const & noIntfNames() {
-   static std::map< Xcvr::LaneId, std::string > const none;
+Vyr::BlockMap< Xcvr::LaneId, std::string > const & noIntfNames() {
+   static Vyr::BlockMap< Xcvr::LaneId, std::string > const none;
    return none;
 }
 
@@ -87,7 +87,7 @@ XcvrStatusSm::~XcvrStatusSm() {
    configReactor_.reset();
 }
 
-std::map< Xcvr::LaneId, std::string > const & XcvrStatusSm::intfNames() const {
+Vyr::BlockMap< Xcvr::LaneId, std::string > const & XcvrStatusSm::intfNames() const {
    auto const * const m = intfNameMapOf( config_.ptr() );
    return m ? *m : noIntfNames();
 }

@@ -265,7 +265,7 @@ class XcvrStatusSm : public Vyr::PtrInterface {
    std::string name() const { return status_ ? status_->name() : std::string(); }
    // Which interface starts on which lane of the slot, read in place (valid
    // while the configuration is unchanged).
-   std::map< Xcvr::LaneId, std::string > const & intfNames() const;
+   Vyr::BlockMap< Xcvr::LaneId, std::string > const & intfNames() const;
    bool namesIntf( std::string const & intfName ) const;
 
    void handleInitialized();

@@ -660,10 +660,10 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
       Xcvr::XcvrEventStats stats;
       std::uint8_t moduleStatus = 0;
       std::array< std::uint8_t, 18 > flags{};
-      std::map< std::uint32_t, std::uint32_t > rxLosEvents;
-      std::map< std::uint8_t, std::uint32_t > rxLosEventsSinceInsertion, txFaultEvents,
+      Vyr::BlockMap< std::uint32_t, std::uint32_t > rxLosEvents;
+      Vyr::BlockMap< std::uint8_t, std::uint32_t > rxLosEventsSinceInsertion, txFaultEvents,
          txFaultEventsSinceInsertion;
-      std::map< std::uint8_t, Vyr::Seconds > lastRxLosEvent, lastTxFaultEvent;
+      Vyr::BlockMap< std::uint8_t, Vyr::Seconds > lastRxLosEvent, lastTxFaultEvent;
       Xcvr::XcvrStatsEnt const * ent = nullptr;
       std::vector< Xcvr::LaneEventStatsEnt const * > laneEnts;
       std::vector< Xcvr::LaneEventStats > laneStats;

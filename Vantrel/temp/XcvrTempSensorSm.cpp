@@ -22,10 +22,11 @@ void sensorTrace( int level, fmt::format_string< A... > f, A &&... a ) {
 
 // The interfaces by lane of the transceiver's configuration.
 std::map< std::uint8_t, std::string > intfNames( Xcvr::XcvrConfig const * c ) {
-   if ( auto x = dynamic_cast< Xcvr::SfpConfig const * >( c ) ) return x->intfNameMap();
-   if ( auto x = dynamic_cast< Xcvr::QsfpConfig const * >( c ) ) return x->intfNameMap();
-   if ( auto x = dynamic_cast< Xcvr::MboConfig const * >( c ) ) return x->intfNameMap();
-   if ( auto x = dynamic_cast< Xcvr::CmisConfig const * >( c ) ) return x->intfNameMap();
+   auto const copy = []( auto const & m ) { return std::map< std::uint8_t, std::string >( m.begin(), m.end() ); };
+   if ( auto x = dynamic_cast< Xcvr::SfpConfig const * >( c ) ) return copy( x->intfNameMap() );
+   if ( auto x = dynamic_cast< Xcvr::QsfpConfig const * >( c ) ) return copy( x->intfNameMap() );
+   if ( auto x = dynamic_cast< Xcvr::MboConfig const * >( c ) ) return copy( x->intfNameMap() );
+   if ( auto x = dynamic_cast< Xcvr::CmisConfig const * >( c ) ) return copy( x->intfNameMap() );
    return {};
 }
 

@@ -16,6 +16,12 @@
 
 namespace Vyr {
 
+// An ordered map whose nodes are object blocks (Vyr/ObjectBlocks.h): the
+// owned and keyed collections of entities, made and dropped entry by entry
+// as modules come and go.
+template< class K, class V >
+using BlockMap = std::map< K, V, std::less< K >, ObjectBlockAllocator< std::pair< K const, V > > >;
+
 class Entity : public PtrInterface {
  public:
    explicit Entity( std::string const & name ) : name_( name ) {}
@@ -224,7 +230,7 @@ class PackedMap {
 // The container of a keyed collection of values with options O.
 template< FieldOpts O, class K, class V >
 using CollectionOf =
-   std::conditional_t< O.has( packed ), PackedMap< K, V, O.room >, std::map< K, V > >;
+   std::conditional_t< O.has( packed ), PackedMap< K, V, O.room >, BlockMap< K, V > >;
 
 // ---------------------------------------------------------------- counters
 template< class T >
@@ -479,7 +485,7 @@ void instantiateInto( Ptr< T > & slot, char const * what, Owner * owner, Notify 
 
 // ownerNameOf(): the owner's name (asked only for a member under a declared key).
 template< FieldOpts O, class T, class OwnerNameOf, class Notify, class... A >
-Ptr< T > instantiateKeyed( std::map< KeyOf< T >, Ptr< T > > & m, OwnerNameOf ownerNameOf,
+Ptr< T > instantiateKeyed( BlockMap< KeyOf< T >, Ptr< T > > & m, OwnerNameOf ownerNameOf,
                            char const * what, Notify notify, A &&... a ) {
    KeyOf< T > key = instanceKey< T >( a... );
    // One search: where the entry is, or where it goes.
@@ -528,7 +534,7 @@ Ptr< T > detach( Ptr< T > & slot, Notify notify ) {
 }
 
 template< FieldOpts O, class T, class Notify >
-Ptr< T > detachKeyed( std::map< KeyOf< T >, Ptr< T > > & m, KeyOf< T > const & k,
+Ptr< T > detachKeyed( BlockMap< KeyOf< T >, Ptr< T > > & m, KeyOf< T > const & k,
                       Notify notify ) {
    auto it = m.find( k );
    if ( it == m.end() ) return {};
@@ -676,10 +682,10 @@ auto inputOf( T const & x ) {
 
 #define VYR_DECL_E( T, n, ... )                                                   \
  private:                                                                         \
-   std::map< ::Vyr::KeyOf< T >, ::Vyr::Ptr< T > > n##_;                           \
+   ::Vyr::BlockMap< ::Vyr::KeyOf< T >, ::Vyr::Ptr< T > > n##_;                           \
                                                                                   \
  public:                                                                          \
-   std::map< ::Vyr::KeyOf< T >, ::Vyr::Ptr< T > > const & n##Map() const { return n##_; } \
+   ::Vyr::BlockMap< ::Vyr::KeyOf< T >, ::Vyr::Ptr< T > > const & n##Map() const { return n##_; } \
    ::Vyr::Ptr< T > n( ::Vyr::KeyOf< T > const & k ) const {                       \
       auto it = n##_.find( k );                                                   \
       return it == n##_.end() ? ::Vyr::Ptr< T >() : it->second;                   \

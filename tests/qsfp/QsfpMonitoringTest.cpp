@@ -392,7 +392,7 @@ TEST_F( QsfpMonitor, SnmpIndexIsUniqueAndBelongsToTheModuleInTheSlot ) {
    startWith( dwdm2 );
    bringUp();
    auto st = qstatus();
-   std::map< std::uint32_t, std::uint8_t > want = { { 2, 6 }, { 3, 5 }, { 4, 7 }, { 27, 8 } };
+   Vyr::BlockMap< std::uint32_t, std::uint8_t > want = { { 2, 6 }, { 3, 5 }, { 4, 7 }, { 27, 8 } };
    EXPECT_EQ( st->enhancedDomMappingMap(), want );
    std::set< std::uint8_t > params;
    for ( auto const & [ k, p ] : st->enhancedDomMappingMap() ) params.insert( p );
