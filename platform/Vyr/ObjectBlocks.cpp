@@ -32,13 +32,15 @@ std::size_t gFreeBytes = 0;
 std::size_t gLeftBytes = 0;
 
 inline std::size_t sizeIndex( std::size_t n ) { return ( n - 1 ) / objectBlockGrain; }
+// The bytes of a block of list i.
+inline std::size_t blockBytes( std::size_t i ) { return ( i + 1 ) * objectBlockGrain; }
 
 } // namespace
 
 void * objectBlockNew( std::size_t n ) {
    if ( n == 0 || n > largestObjectBlock ) return ::operator new( n );
    std::size_t const i = sizeIndex( n );
-   std::size_t const bytes = ( i + 1 ) * objectBlockGrain;
+   std::size_t const bytes = blockBytes( i );
    if ( FreeBlock * b = gFree[ i ] ) {
       gFree[ i ] = b->next;
       gFreeBytes -= bytes;
@@ -66,7 +68,7 @@ void objectBlockDel( void * p, std::size_t n ) noexcept {
    FreeBlock * const b = static_cast< FreeBlock * >( p );
    b->next = gFree[ i ];
    gFree[ i ] = b;
-   gFreeBytes += ( i + 1 ) * objectBlockGrain;
+   gFreeBytes += blockBytes( i );
 }
 
 std::size_t objectBlockBytesIdle() {
