@@ -215,7 +215,7 @@ void CmisModuleFeatures::startCdbCommand() {
 void CmisModuleFeatures::finishCdbCommand() {
    auto const id = static_cast< std::uint16_t >( ( peek( cdbPage, 128 ) << 8 ) | peek( cdbPage, 129 ) );
    commands_.push_back( id );
-   std::vector< std::uint8_t > reply;
+   Pelin::Bytes reply;
    std::uint8_t result = cdbSuccess;
    bool const privileged = cdbHostPassword() == password_;
    switch ( id ) {

@@ -1,5 +1,6 @@
 #include "sim/ModuleImage.h"
 
+#include "Pelin/Pelin.h"
 #include "Vyr/Log.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ class Parser {
    std::string const & name_;
    std::string * error_;
    std::size_t lineNo_ = 0;
-   std::vector< std::uint8_t > flat_;
+   Pelin::Bytes flat_;
    std::map< ModuleImage::PageKey, ModuleImage::Page > pages_;
    std::optional< PageSection > section_;
    // After an SFP A0h/A2h dump the page headers give upper pages of A2h.
@@ -223,7 +224,7 @@ bool Parser::dataLine( std::string_view l ) {
       if ( d < 0 ) return fail( lineNo_, "bad offset" );
       offset = offset * 16 + static_cast< unsigned >( d );
    }
-   std::vector< std::uint8_t > bytes;
+   Pelin::Bytes bytes;
    for ( auto t : tokens( l.substr( colon + 1 ) ) ) {
       if ( t.size() != 2 || hexDigit( t[ 0 ] ) < 0 || hexDigit( t[ 1 ] ) < 0 ) {
          return fail( lineNo_, "\"" + Vyr::printable( t.substr( 0, 8 ) ) + "\" is not a hex byte" );

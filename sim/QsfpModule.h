@@ -126,7 +126,7 @@ class QsfpModule : public PagedModule {
 
    // A QSFP28-to-SFP28 adapter: while the module is held in reset, the
    // first bytes of device 0x50 read as the adapter's own identification.
-   void identificationInResetIs( std::vector< std::uint8_t > bytes ) { inResetId_ = std::move( bytes ); }
+   void identificationInResetIs( Pelin::Bytes bytes ) { inResetId_ = std::move( bytes ); }
 
    // Faults on demand.
    // Data_Not_Ready stays set through the next n initialisations.
@@ -171,7 +171,7 @@ class QsfpModule : public PagedModule {
    // moving around it.
    std::optional< double > temperatureSet_;
    std::vector< Write > writes_;
-   std::vector< std::uint8_t > inResetId_;
+   Pelin::Bytes inResetId_;
    // An SFP behind a passive adapter: byte 2 is the SFP's own (its
    // connector), no QSFP status byte.
    bool sfpBehindAdapter() const;

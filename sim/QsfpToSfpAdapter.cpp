@@ -5,8 +5,8 @@
 
 namespace Sim {
 
-std::vector< std::uint8_t > const & QsfpToSfpAdapter::qsa28Identification() {
-   static std::vector< std::uint8_t > const id = { 0x11, 0x00, 0x07, 0x00 };
+Pelin::Bytes const & QsfpToSfpAdapter::qsa28Identification() {
+   static Pelin::Bytes const id = { 0x11, 0x00, 0x07, 0x00 };
    return id;
 }
 

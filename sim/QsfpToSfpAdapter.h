@@ -21,7 +21,7 @@ class QsfpToSfpAdapter : public Module {
  public:
    enum class Kind : std::uint8_t { qsa, qsa28 };
    // What a QSA28 shows at 0x50 bytes 0-3 in reset.
-   static std::vector< std::uint8_t > const & qsa28Identification();
+   static Pelin::Bytes const & qsa28Identification();
 
    QsfpToSfpAdapter( Kind kind, Vyr::Ptr< Module > sfp );
    ~QsfpToSfpAdapter() override;

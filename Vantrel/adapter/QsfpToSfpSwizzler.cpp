@@ -179,7 +179,7 @@ void QsfpToSfpHardwareConverter::handleSfpXcvrStatus() {
    // QSFP status keeps them undecoded while it holds the nested status.
    auto const * id = n.sff8472IdEepromContents();
    q.idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage00 ),
-                         id ? id->bytes() : std::vector< std::uint8_t >() );
+                         id ? id->bytes() : Pelin::Bytes() );
    q.xcvrStatsIs( n.xcvrStats() );
    // The SFP's one lane is the cage's lane 0.
    q.laneStatsIs( 0, n.laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ) );

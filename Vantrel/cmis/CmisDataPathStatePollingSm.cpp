@@ -47,7 +47,7 @@ void CmisDataPathStatePollingSm::updateXcvrStatus() {
       return static_cast< std::uint8_t >(
          st->dataPathState( lane ).value_or( Xcvr::DataPathState::dataPathStateUnknown ) );
    };
-   std::vector< std::uint8_t > before( lanes );
+   Pelin::Bytes before( lanes );
    for ( unsigned lane = 0; lane < lanes; ++lane ) before[ lane ] = stateOf( static_cast< Xcvr::LaneId >( lane ) );
    if ( !replaceCachedArea( cmisRegister(), status()->dataBytes() ) ) return;
    ctrlSm()->dataPathStateParse( eepromParser() );

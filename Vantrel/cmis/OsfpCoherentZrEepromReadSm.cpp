@@ -8,7 +8,7 @@ namespace Moduvar {
 
 namespace {
 
-std::array< std::vector< std::uint8_t >, 3 > const pageSets = { {
+std::array< Pelin::Bytes, 3 > const pageSets = { {
    { 0x30, 0x31, 0x32, 0x33, 0x34, 0x35 },  // data-path media interface
    { 0x38, 0x3A, 0x3B },                    // data-path host interface (39h is not read)
    { 0x41, 0x42, 0x43, 0x44 },              // advertised coherent module capabilities

@@ -67,7 +67,7 @@ class MboDataArray {
    std::string stringValue() const { return "None"; }
 
  private:
-   std::vector< std::uint8_t > a_;
+   Pelin::Bytes a_;
 };
 
 // One bit a lane (lane n in bit n), at most 24 lanes.

@@ -53,7 +53,7 @@ void QsfpPlusCtrlSm::doProcessDomThresholdData() {
    if ( st.mediaTypeCode() == Xcvr::qsfpMediaType40gLr4 && beginsWith( v.vendorName, torlexVendor ) &&
         beginsWith( v.vendorPn, torlexOmniPn ) ) {
       VTRACE( tr, 9, "Mis-programmed TORLEX 40GBASE-OMNI {}, modifying DOM threshold data", name() );
-      std::vector< std::uint8_t > repaired = domThresholdData_->data();
+      Pelin::Bytes repaired = domThresholdData_->data();
       Xcvr::updateQsfpDomThresholdWithTorlexData( repaired, torlexRepair );
       domThresholdData_->dataIs( 0, repaired );
       VTRACE( tr, 9, "{}{}", name(), labelled( torlexRepair, false ) );
@@ -67,7 +67,7 @@ void QsfpPlusCtrlSm::doProcessDomThresholdData() {
 void QsfpPlusCtrlSm::doUpdateDomThresholdData() {
    auto & st = *h_.xcvrStatus;
    VTRACE( tr, 9, "doUpdateDomThresholdData {}", name() );
-   std::vector< std::uint8_t > block = maybeUseFallbackThresholdData();
+   Pelin::Bytes block = maybeUseFallbackThresholdData();
    bool const enabled = h_.xgc && h_.xgc->domThresholdOverrideEnabled();
    if ( !enabled ) {
       st.domThresholdOverriddenIs( false );
@@ -93,10 +93,10 @@ void QsfpPlusCtrlSm::doUpdateDomThresholdData() {
    if ( lineSystemModule() ) doUpdateQsfpLsLaserTempThresholds( block );
 }
 
-std::vector< std::uint8_t > QsfpPlusCtrlSm::maybeUseFallbackThresholdData() const {
+Pelin::Bytes QsfpPlusCtrlSm::maybeUseFallbackThresholdData() const {
    auto const & st = *h_.xcvrStatus;
    VTRACE( tr, 9, "maybeUseFallbackThresholdData {}", name() );
-   std::vector< std::uint8_t > block = st.detectedDomThresholdData();
+   Pelin::Bytes block = st.detectedDomThresholdData();
    block.resize( Xcvr::Sff8436DomThresholdContents::size, 0 );
    auto const raw = Xcvr::Sff8436DomThresholdContents( block ).powerThresholds();
    bool any = false;

@@ -103,7 +103,7 @@ void QsfpPlusCtrlSm::doProcessEnhancedDomThresholdData() {
    auto & st = *h_.xcvrStatus;
    for ( unsigned set = 1; set <= thresholdSetCount; ++set ) {
       std::size_t from = 8 * ( set - 1 );
-      std::vector< std::uint8_t > b;
+      Pelin::Bytes b;
       auto const & t = enhancedDomThresholdData_->data();
       if ( from < t.size() ) {
          auto end = std::min( t.size(), from + 8 );
@@ -121,7 +121,7 @@ void QsfpPlusCtrlSm::doProcessEnhancedDomParamConfigData() {
    auto & st = *h_.xcvrStatus;
    for ( unsigned p = 1; p <= paramCount; ++p ) {
       std::size_t from = 2 * ( p - 1 );
-      std::vector< std::uint8_t > b;
+      Pelin::Bytes b;
       auto const & c = enhancedDomParamConfigData_->data();
       if ( from + 1 < c.size() ) {
          b = { c[ from ], c[ from + 1 ] };

@@ -180,13 +180,13 @@ void QsfpPlusCtrlSm::doProcessQsfpLsLaserTemperature() {
 // The laser temperature thresholds of the threshold block (page 03h bytes
 // 160-175): the pre-amplifier's first, the booster's second, the third group
 // kept.
-void QsfpPlusCtrlSm::doUpdateQsfpLsLaserTempThresholds( std::vector< std::uint8_t > const & block ) {
+void QsfpPlusCtrlSm::doUpdateQsfpLsLaserTempThresholds( Pelin::Bytes const & block ) {
    auto ls = lineSystemStatus();
    if ( !ls ) return;
    std::size_t const off =
       Xcvr::QsfpLsLaserTemperatureThresholdContents::first - Xcvr::Sff8436DomThresholdContents::first;
    // Sized once, filled in place.
-   std::vector< std::uint8_t > part( Xcvr::QsfpLsLaserTemperatureThresholdContents::size );
+   Pelin::Bytes part( Xcvr::QsfpLsLaserTemperatureThresholdContents::size );
    for ( std::size_t i = 0; i < part.size(); ++i ) {
       part[ i ] = off + i < block.size() ? block[ off + i ] : 0;
    }
@@ -206,7 +206,7 @@ void QsfpPlusCtrlSm::doUpdateAltDomThresholdData() {
    VTRACE( tr, 9, "doUpdateAltDomThresholdData {}", name() );
    auto const & c = st.sff8436IdEepromContents();
    // Sized once, filled in place.
-   std::vector< std::uint8_t > block( Xcvr::Sff8436AltDomThresholdContents::size );
+   Pelin::Bytes block( Xcvr::Sff8436AltDomThresholdContents::size );
    for ( unsigned i = 0; i < block.size(); ++i ) {
       block[ i ] = c.byte( Xcvr::Sff8436AltDomThresholdContents::first + i, Xcvr::Sff8436PageId::upperPage02 );
    }

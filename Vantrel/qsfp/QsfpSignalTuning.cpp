@@ -26,7 +26,7 @@ unsigned lanesOf( Xcvr::QsfpNewStatus const & st ) { return std::min< unsigned >
 
 namespace TuningParamSerialization {
 
-void EntrySerializer::serialize( Xcvr::Sff8436Tuning const & t, std::vector< std::uint8_t > & out ) const {
+void EntrySerializer::serialize( Xcvr::Sff8436Tuning const & t, Pelin::Bytes & out ) const {
    out.push_back( static_cast< std::uint8_t >( type ) );
    out.push_back( t.entry().byte0 );
    out.push_back( t.entry().byte1 );

@@ -53,7 +53,7 @@ struct SerializableSff8436TuningEntry {
 struct EntrySerializer {
    Xcvr::TuningType type = Xcvr::TuningType::txInputEqualization;
    static constexpr std::size_t length = 3;
-   void serialize( Xcvr::Sff8436Tuning const & t, std::vector< std::uint8_t > & out ) const;
+   void serialize( Xcvr::Sff8436Tuning const & t, Pelin::Bytes & out ) const;
 };
 
 // One four-byte group of the buffer (the page byte is skipped): the entry, or

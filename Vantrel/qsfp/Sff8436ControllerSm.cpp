@@ -496,11 +496,11 @@ void QsfpPlusCtrlSm::writeOp( std::uint8_t offset, std::uint8_t value ) {
    h_.smbusRequest->makeWriteOp( ubokAddr( deviceA0, offset ), value );
 }
 
-std::vector< std::uint8_t > QsfpPlusCtrlSm::result( std::size_t op ) const {
+Pelin::Bytes QsfpPlusCtrlSm::result( std::size_t op ) const {
    auto const & ops = h_.smbusRequest->ops();
    if ( op >= ops.size() ) return {};
    auto const & d = ops[ op ].data;
-   return std::vector< std::uint8_t >( d.begin(), d.end() );
+   return Pelin::Bytes( d.begin(), d.end() );
 }
 
 Pelin::Bytes const & QsfpPlusCtrlSm::opData( std::size_t op ) const {
@@ -515,7 +515,7 @@ void QsfpPlusCtrlSm::readInto( Hal::Buf & b, std::size_t op ) const {
       b.dataIs( 0, ops[ op ].data );
       return;
    }
-   std::vector< std::uint8_t > d = result( op );
+   Pelin::Bytes d = result( op );
    d.resize( b.size(), 0 );
    b.dataIs( 0, d );
 }
@@ -1406,7 +1406,7 @@ void QsfpPlusCtrlSm::completeDumpPage() {
                              eepromPage_->data() );
       {
          auto const & page = eepromPage_->data();
-         faultCause_->dataIs( 0, std::vector< std::uint8_t >( page.begin() + 2, page.begin() + 2 + faultCause_->size() ) );
+         faultCause_->dataIs( 0, Pelin::Bytes( page.begin() + 2, page.begin() + 2 + faultCause_->size() ) );
       }
       VTRACE( tr, 7, "{} QSFP+ process faultCause from Page00h: {:02x}", name(),
               fmt::join( faultCause_->data(), " " ) );
@@ -1432,7 +1432,7 @@ void QsfpPlusCtrlSm::completeDumpPage() {
     case S::readingEepromPage20hUpperPartially: {
       readInto( *eepromPage20hRegion1_, ops_.region1 );
       readInto( *eepromPage20hRegion4_, ops_.region4 );
-      std::vector< std::uint8_t > page20h;
+      Pelin::Bytes page20h;
       page20h.reserve( 128 );
       auto add = [ &page20h ]( Hal::Buf const & b ) {
          page20h.insert( page20h.end(), b.data().begin(), b.data().begin() + b.length() );

@@ -506,7 +506,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void start();
    std::size_t readOp( std::uint8_t offset, std::uint32_t len );
    void writeOp( std::uint8_t offset, std::uint8_t value );
-   std::vector< std::uint8_t > result( std::size_t op ) const;
+   Pelin::Bytes result( std::size_t op ) const;
    // The bytes operation op returned, where the request holds them (none
    // for an operation it does not have).
    Pelin::Bytes const & opData( std::size_t op ) const;
@@ -531,7 +531,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void doSetupQsfpLsDataPathRead();
    void doUpdateQsfpLsStatus();
    void doProcessQsfpLsLaserTemperature();
-   void doUpdateQsfpLsLaserTempThresholds( std::vector< std::uint8_t > const & block );
+   void doUpdateQsfpLsLaserTempThresholds( Pelin::Bytes const & block );
    void doReadStatus();
    void domReadUpdateInterval();
    void doProcessStatus();
@@ -545,7 +545,7 @@ class QsfpPlusCtrlSm : public Vyr::Entity {
    void doBuildIntfMaps();
    void doProcessDomThresholdData();
    void doUpdateDomThresholdData();
-   std::vector< std::uint8_t > maybeUseFallbackThresholdData() const;
+   Pelin::Bytes maybeUseFallbackThresholdData() const;
    void doReadEnhancedDomThresholds();
    void doReadEnhancedDomParamConfig();
    void doProcessEnhancedDomThresholdData();

@@ -508,11 +508,11 @@ void SfpPlusCtrlSm::writeOp( std::uint8_t device, std::uint8_t offset, std::uint
    h_.smbusRequest->makeWriteOp( ubokAddr( device & 0x7F, offset ), value );
 }
 
-std::vector< std::uint8_t > SfpPlusCtrlSm::result( std::size_t op ) const {
+Pelin::Bytes SfpPlusCtrlSm::result( std::size_t op ) const {
    auto const & ops = h_.smbusRequest->ops();
    if ( op >= ops.size() ) return {};
    auto const & d = ops[ op ].data;
-   return std::vector< std::uint8_t >( d.begin(), d.end() );
+   return Pelin::Bytes( d.begin(), d.end() );
 }
 
 // ---------------------------------------------------------------- completion
@@ -829,7 +829,7 @@ void SfpPlusCtrlSm::doProcessDomThresholds() {
       st.domThresholdOverriddenIs( false );
       st.registerDataIs( thresholdsFirst, bufBytes( domThresholdBuf_ ) );
    } else {
-      std::vector< std::uint8_t > bytes = bufBytes( domThresholdBuf_ );
+      Pelin::Bytes bytes = bufBytes( domThresholdBuf_ );
       auto const v = st.vendorInfo();
       bool matched = false;
       for ( auto const & [ n, o ] : h_.xgc->domThresholdOverrideMap() ) {

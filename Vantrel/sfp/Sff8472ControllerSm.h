@@ -338,7 +338,7 @@ class SfpPlusCtrlSm : public Vyr::Entity {
    void start();
    std::size_t readOp( std::uint8_t device, std::uint8_t offset, std::uint32_t len );
    void writeOp( std::uint8_t device, std::uint8_t offset, std::uint8_t value );
-   std::vector< std::uint8_t > result( std::size_t op ) const;
+   Pelin::Bytes result( std::size_t op ) const;
 
    // A0h.
    void doReadEepromChunk( std::uint8_t device, std::uint16_t offset, std::uint16_t size );

@@ -58,7 +58,7 @@ void SfpEepromReader::completed() const {
    done_ = nullptr;
    bool const ok = request_->status() == Hardware::UbokRequest::statusSuccess;
    auto const & d = request_->result( 0 );
-   done( ok, std::vector< std::uint8_t >( d.begin(), d.end() ) );
+   done( ok, Pelin::Bytes( d.begin(), d.end() ) );
 }
 
 // ---------------------------------------------------------------- machine
@@ -139,10 +139,10 @@ void SfpEthtoolSm::handleTimeout() {
    // The destructor cancels the read, so the reader never calls a machine
    // that is gone.
    reader_->readA0(
-      [ this ]( bool ok, std::vector< std::uint8_t > const & a0 ) { handleRead( ok, a0 ); } );
+      [ this ]( bool ok, Pelin::Bytes const & a0 ) { handleRead( ok, a0 ); } );
 }
 
-void SfpEthtoolSm::handleRead( bool ok, std::vector< std::uint8_t > const & a0 ) {
+void SfpEthtoolSm::handleRead( bool ok, Pelin::Bytes const & a0 ) {
    if ( !xcvrStatus_ || !status_ || !status_->modulePresent() ) return;
    auto & st = *xcvrStatus_;
    if ( !ok ) {

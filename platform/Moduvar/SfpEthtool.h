@@ -21,7 +21,7 @@ namespace Moduvar {
 
 class SfpEepromReader : public Vyr::PtrInterface {
  public:
-   using Done = std::function< void( bool ok, std::vector< std::uint8_t > const & a0 ) >;
+   using Done = std::function< void( bool ok, Pelin::Bytes const & a0 ) >;
    explicit SfpEepromReader( Vyr::Ptr< Hardware::UbokAccess > const & access );
    ~SfpEepromReader() override;
    // Reads A0h (256 bytes at 0x50) and reports once through done, from the
@@ -92,7 +92,7 @@ class SfpEthtoolSm : public Vyr::PtrInterface {
    struct Watcher;
    void handlePresence();
    void handleTimeout();
-   void handleRead( bool ok, std::vector< std::uint8_t > const & a0 );
+   void handleRead( bool ok, Pelin::Bytes const & a0 );
    void publishAbsent();
 
    SfpEthtoolSmArgs const a_;

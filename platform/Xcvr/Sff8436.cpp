@@ -20,7 +20,7 @@ bool isSff8436Identifier( std::uint8_t id ) {
 
 bool isSfpIdentifier( std::uint8_t id ) { return id == sffIdSfp || id == sffIdDwdmSfp; }
 
-void Sff8436IdEepromContents::pageIs( Sff8436PageId id, std::vector< std::uint8_t > const & bytes ) {
+void Sff8436IdEepromContents::pageIs( Sff8436PageId id, Pelin::Bytes const & bytes ) {
    auto const i = static_cast< unsigned >( id );
    Page & p = i < namedPages ? named_[ i ] : others_[ id ];
    p.fill( 0 );
@@ -274,7 +274,7 @@ QsfpNewStatus::QsfpNewStatus( std::string const & n )
 
 QsfpNewStatus::~QsfpNewStatus() = default;
 
-void QsfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes ) {
+void QsfpNewStatus::idEepromContentsIs( std::uint8_t page, Pelin::Bytes const & bytes ) {
    if ( page > static_cast< std::uint8_t >( Sff8436PageId::upperPage21 ) ) return;
    auto id = static_cast< Sff8436PageId >( page );
    if ( id == Sff8436PageId::upperPage00 ) {
@@ -291,7 +291,7 @@ void QsfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uin
       for ( std::uint8_t p = 0; p <= static_cast< std::uint8_t >( Sff8436PageId::upperPage21 ); ++p ) {
          auto other = static_cast< Sff8436PageId >( p );
          if ( other == id || !idEeprom_->hasPage( other ) ) continue;
-         std::vector< std::uint8_t > b;
+         Pelin::Bytes b;
          for ( unsigned off = 0; off < 128; ++off ) {
             b.push_back( idEeprom_->byte( other == Sff8436PageId::lowerPage00 ? off : 128 + off, other ) );
          }
@@ -377,7 +377,7 @@ void QsfpNewStatus::clearMonitors() {
    txBiasDelAll();
 }
 
-void QsfpNewStatus::domRegisterDataIs( std::vector< std::uint8_t > const & bytes, double now ) {
+void QsfpNewStatus::domRegisterDataIs( Pelin::Bytes const & bytes, double now ) {
    Sff8436MonitorContents m( bytes );
    temperatureIs( m.temperatureC() );
    voltageIs( m.vccV() );
@@ -438,11 +438,11 @@ double decodeDomICPower( std::uint16_t raw ) {
 double decodeDomICTxBias( std::uint16_t raw ) { return raw * 0.002; }
 
 namespace {
-std::uint16_t be16At( std::vector< std::uint8_t > const & b, unsigned i ) {
+std::uint16_t be16At( Pelin::Bytes const & b, unsigned i ) {
    if ( i + 1 >= b.size() ) return 0;
    return static_cast< std::uint16_t >( ( b[ i ] << 8 ) | b[ i + 1 ] );
 }
-Sff8436RawThresholds groupAt( std::vector< std::uint8_t > const & b, unsigned i ) {
+Sff8436RawThresholds groupAt( Pelin::Bytes const & b, unsigned i ) {
    return { be16At( b, i ), be16At( b, i + 2 ), be16At( b, i + 4 ), be16At( b, i + 6 ) };
 }
 } // namespace
@@ -474,7 +474,7 @@ std::array< std::uint16_t, 8 > Sff8436DomThresholdContents::powerThresholds() co
    return r;
 }
 
-void updateQsfpDomThresholdBytes( std::vector< std::uint8_t > & block,
+void updateQsfpDomThresholdBytes( Pelin::Bytes & block,
                                   std::array< std::uint16_t, 8 > const & raw ) {
    block.resize( Sff8436DomThresholdContents::size, 0 );
    for ( unsigned k = 0; k < 8; ++k ) {
@@ -484,7 +484,7 @@ void updateQsfpDomThresholdBytes( std::vector< std::uint8_t > & block,
    }
 }
 
-void updateQsfpDomThresholdWithTorlexData( std::vector< std::uint8_t > & block,
+void updateQsfpDomThresholdWithTorlexData( Pelin::Bytes & block,
                                            std::array< double, 8 > const & dBm ) {
    std::array< std::uint16_t, 8 > raw{};
    for ( unsigned k = 0; k < 8; ++k ) raw[ k ] = decibelTo16BitDomValue( dBm[ k ] );
@@ -510,11 +510,11 @@ bool QsfpNewStatus::isEnhancedDomSupported() const {
    return idEeprom_->byte( 195 ) & 0x01;
 }
 
-void QsfpNewStatus::detectedDomThresholdDataIs( std::vector< std::uint8_t > const & bytes ) {
+void QsfpNewStatus::detectedDomThresholdDataIs( Pelin::Bytes const & bytes ) {
    detectedDomThreshold_ = bytes;
 }
 
-void QsfpNewStatus::domThresholdRegisterDataIs( std::vector< std::uint8_t > const & bytes ) {
+void QsfpNewStatus::domThresholdRegisterDataIs( Pelin::Bytes const & bytes ) {
    domThresholdRegister_ = bytes;
    if ( bytes.empty() ) {
       domThresholdIs( XcvrDomThreshold{} );
@@ -522,7 +522,7 @@ void QsfpNewStatus::domThresholdRegisterDataIs( std::vector< std::uint8_t > cons
    }
    // The threshold decoder reads the whole upper page: bytes 128-199 at
    // their place, the rest 0.
-   std::vector< std::uint8_t > page( 128, 0 );
+   Pelin::Bytes page( 128, 0 );
    std::copy_n( bytes.begin(), std::min< std::size_t >( bytes.size(), 72 ), page.begin() );
    Sff8436ThresholdContents t( page );
    auto set = []( Sff8436Thresholds const & x ) {
@@ -538,7 +538,7 @@ void QsfpNewStatus::domThresholdRegisterDataIs( std::vector< std::uint8_t > cons
 }
 
 void QsfpNewStatus::enhancedDomThresholdRegisterDataIs( unsigned set,
-                                                        std::vector< std::uint8_t > const & bytes ) {
+                                                        Pelin::Bytes const & bytes ) {
    if ( set < 1 || set > enhancedThresholds_.size() ) return;
    auto & t = enhancedThresholds_[ set - 1 ];
    t.fill( 0 );
@@ -547,7 +547,7 @@ void QsfpNewStatus::enhancedDomThresholdRegisterDataIs( unsigned set,
 }
 
 void QsfpNewStatus::enhancedDomParamConfigRegisterDataIs( unsigned param,
-                                                          std::vector< std::uint8_t > const & bytes ) {
+                                                          Pelin::Bytes const & bytes ) {
    if ( param < 1 || param > enhancedParamConfig_.size() ) return;
    auto & c = enhancedParamConfig_[ param - 1 ];
    c.fill( 0 );
@@ -555,7 +555,7 @@ void QsfpNewStatus::enhancedDomParamConfigRegisterDataIs( unsigned param,
    decodeEnhancedDom();
 }
 
-void QsfpNewStatus::enhancedDomRegisterDataIs( std::vector< std::uint8_t > const & bytes ) {
+void QsfpNewStatus::enhancedDomRegisterDataIs( Pelin::Bytes const & bytes ) {
    enhancedValues_.fill( 0 );
    std::copy_n( bytes.begin(), std::min( bytes.size(), enhancedValues_.size() ), enhancedValues_.begin() );
    decodeEnhancedDom();

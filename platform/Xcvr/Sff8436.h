@@ -61,11 +61,11 @@ bool isSfpIdentifier( std::uint8_t id );
 // lets the SFP's own (0x03, 0x0B) through.
 class Qsa28IdEepromContents {
  public:
-   explicit Qsa28IdEepromContents( std::vector< std::uint8_t > bytes ) : bytes_( std::move( bytes ) ) {}
+   explicit Qsa28IdEepromContents( Pelin::Bytes bytes ) : bytes_( std::move( bytes ) ) {}
    bool qsa28() const { return !bytes_.empty() && isSff8436Identifier( bytes_[ 0 ] ); }
 
  private:
-   std::vector< std::uint8_t > bytes_;
+   Pelin::Bytes bytes_;
 };
 
 // Bytes 0-6 of the lower page: identifier, revision, status and the first
@@ -75,7 +75,7 @@ class Sff8436ModuleInfoContents {
    static constexpr std::size_t size = 7;
    Sff8436ModuleInfoContents() = default;
    // Bytes beyond the seventh are not kept; missing ones read as 0.
-   explicit Sff8436ModuleInfoContents( std::vector< std::uint8_t > const & b ) {
+   explicit Sff8436ModuleInfoContents( Pelin::Bytes const & b ) {
       std::copy_n( b.begin(), std::min( b.size(), size ), b_.begin() );
    }
    std::uint8_t identifier0() const { return at( 0 ); }
@@ -120,7 +120,7 @@ class Sff8436IdEepromContents {
  public:
    using Page = std::array< std::uint8_t, 128 >;
 
-   void pageIs( Sff8436PageId id, std::vector< std::uint8_t > const & bytes );
+   void pageIs( Sff8436PageId id, Pelin::Bytes const & bytes );
    void clear();
    bool hasPage( Sff8436PageId id ) const { return page( id ) != nullptr; }
    // A byte at its memory offset (0-127 lower page, 128-255 the given upper
@@ -211,7 +211,7 @@ class Sff8436StatusContents {
    static constexpr std::size_t size = 13;
    Sff8436StatusContents() = default;
    // The block's bytes are kept (a longer buffer's rest is past it).
-   explicit Sff8436StatusContents( std::vector< std::uint8_t > const & b )
+   explicit Sff8436StatusContents( Pelin::Bytes const & b )
          : n_( static_cast< std::uint8_t >( b.size() < size ? b.size() : size ) ) {
       std::copy_n( b.begin(), n_, b_.begin() );
    }
@@ -254,8 +254,8 @@ class Sff8436MonitorContents {
    Sff8436MonitorContents() = default;
    // A view of the bytes, which outlive it: a poll decodes them in place.
    // Never of a temporary, which would be gone before the view is read.
-   explicit Sff8436MonitorContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
-   explicit Sff8436MonitorContents( std::vector< std::uint8_t > && ) = delete;
+   explicit Sff8436MonitorContents( Pelin::Bytes const & b ) : b_( b ) {}
+   explicit Sff8436MonitorContents( Pelin::Bytes && ) = delete;
    double temperatureC() const { return static_cast< std::int16_t >( word( 22 ) ) / 256.0; }
    double vccV() const { return word( 26 ) * 0.0001; }
    double rxPowerMw( unsigned lane ) const { return word( 34 + 2 * lane ) * 0.0001; }
@@ -277,7 +277,7 @@ struct Sff8436Thresholds {
 class Sff8436ThresholdContents {
  public:
    Sff8436ThresholdContents() = default;
-   explicit Sff8436ThresholdContents( std::vector< std::uint8_t > const & page ) : b_( page ) {}
+   explicit Sff8436ThresholdContents( Pelin::Bytes const & page ) : b_( page ) {}
    Sff8436Thresholds temperatureC() const { return group( 128, 1.0 / 256, true ); }
    Sff8436Thresholds vccV() const { return group( 144, 0.0001, false ); }
    Sff8436Thresholds rxPowerMw() const { return group( 176, 0.0001, false ); }
@@ -286,7 +286,7 @@ class Sff8436ThresholdContents {
 
  private:
    Sff8436Thresholds group( unsigned offset, double unit, bool isSigned ) const;
-   std::vector< std::uint8_t > b_;
+   Pelin::Bytes b_;
 };
 
 // Numeric media types of QSFP modules (the status's mediaTypeCode) that the
@@ -322,7 +322,7 @@ class Sff8436DomThresholdContents {
  public:
    static constexpr unsigned first = 128;
    static constexpr std::size_t size = 72;
-   explicit Sff8436DomThresholdContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   explicit Sff8436DomThresholdContents( Pelin::Bytes const & b ) : b_( b ) {}
    std::uint16_t rxPowerHighAlarm() const { return word( 176 ); }
    std::uint16_t rxPowerLowAlarm() const { return word( 178 ); }
    std::uint16_t rxPowerHighWarn() const { return word( 180 ); }
@@ -337,13 +337,13 @@ class Sff8436DomThresholdContents {
 
  private:
    std::uint16_t word( unsigned offset ) const;
-   std::vector< std::uint8_t > b_;
+   Pelin::Bytes b_;
 };
 // Write the eight power thresholds (in the order of powerThresholds) into a
 // 72-byte threshold block, raw or in dBm.
-void updateQsfpDomThresholdBytes( std::vector< std::uint8_t > & block,
+void updateQsfpDomThresholdBytes( Pelin::Bytes & block,
                                   std::array< std::uint16_t, 8 > const & raw );
-void updateQsfpDomThresholdWithTorlexData( std::vector< std::uint8_t > & block,
+void updateQsfpDomThresholdWithTorlexData( Pelin::Bytes & block,
                                            std::array< double, 8 > const & dBm );
 // ---------------------------------------------------------------- line system
 // A line-system module (media type 14) is an optical amplifier with a booster
@@ -370,13 +370,13 @@ class QsfpLsLaserTemperatureMonitoringContents {
    static constexpr unsigned first = 30;
    static constexpr std::size_t size = 4;
    // b: the block from byte 30 on.
-   explicit QsfpLsLaserTemperatureMonitoringContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   explicit QsfpLsLaserTemperatureMonitoringContents( Pelin::Bytes const & b ) : b_( b ) {}
    std::uint16_t boosterLaserTemperature() const { return word( 0 ); }
    std::uint16_t preAmpLaserTemperature() const { return word( 2 ); }
 
  private:
    std::uint16_t word( unsigned i ) const;
-   std::vector< std::uint8_t > b_;
+   Pelin::Bytes b_;
 };
 
 // Four raw thresholds: high alarm, low alarm, high warning, low warning.
@@ -388,13 +388,13 @@ class QsfpLsLaserTemperatureThresholdContents {
    static constexpr unsigned first = 160;
    static constexpr std::size_t size = 16;
    // b: the block from byte 160 on.
-   explicit QsfpLsLaserTemperatureThresholdContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   explicit QsfpLsLaserTemperatureThresholdContents( Pelin::Bytes const & b ) : b_( b ) {}
    Sff8436RawThresholds booster() const { return group( 0 ); }
    Sff8436RawThresholds preAmp() const { return group( 8 ); }
 
  private:
    Sff8436RawThresholds group( unsigned i ) const;
-   std::vector< std::uint8_t > b_;
+   Pelin::Bytes b_;
 };
 
 // Page 02h bytes 230-253.
@@ -403,14 +403,14 @@ class Sff8436AltDomThresholdContents {
    static constexpr unsigned first = 230;
    static constexpr std::size_t size = 24;
    // b: the block from byte 230 on.
-   explicit Sff8436AltDomThresholdContents( std::vector< std::uint8_t > const & b ) : b_( b ) {}
+   explicit Sff8436AltDomThresholdContents( Pelin::Bytes const & b ) : b_( b ) {}
    Sff8436RawThresholds txBias() const { return group( 0 ); }
    Sff8436RawThresholds rxPower() const { return group( 8 ); }
    Sff8436RawThresholds txPower() const { return group( 16 ); }
 
  private:
    Sff8436RawThresholds group( unsigned i ) const;
-   std::vector< std::uint8_t > b_;
+   Pelin::Bytes b_;
 };
 
 // The power scaling exponent of a line-system module (page 00h byte 237).

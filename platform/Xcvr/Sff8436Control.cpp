@@ -72,11 +72,11 @@ Sff8436TuningPtr sff8436TuningFactory( TuningType t, Sff8436TuningEntry e ) {
    }
 }
 
-Sff8436AlarmMaskContents::Sff8436AlarmMaskContents( std::vector< std::uint8_t > const & b ) {
+Sff8436AlarmMaskContents::Sff8436AlarmMaskContents( Pelin::Bytes const & b ) {
    for ( std::size_t i = 0; i < size && i < b.size(); ++i ) b_[ i ] = b[ i ];
 }
 
-Sff8436Page03AlarmMaskContents::Sff8436Page03AlarmMaskContents( std::vector< std::uint8_t > const & b ) {
+Sff8436Page03AlarmMaskContents::Sff8436Page03AlarmMaskContents( Pelin::Bytes const & b ) {
    for ( std::size_t i = 0; i < size && i < b.size(); ++i ) b_[ i ] = b[ i ];
 }
 

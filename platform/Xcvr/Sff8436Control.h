@@ -43,13 +43,13 @@ class Sff8436RateSelectContents {
  public:
    static constexpr std::size_t size = 2;
    Sff8436RateSelectContents() = default;
-   explicit Sff8436RateSelectContents( std::vector< std::uint8_t > const & b )
+   explicit Sff8436RateSelectContents( Pelin::Bytes const & b )
          : Sff8436RateSelectContents( std::span< std::uint8_t const >( b ) ) {}
    explicit Sff8436RateSelectContents( std::span< std::uint8_t const > b );
    // The rate of every lane, or 0 when they differ or are not a rate.
    SerdesSpeed rateSelectSpeed() const;
    void rateSelectSpeedIs( SerdesSpeed s );
-   std::vector< std::uint8_t > bytes() const { return { rx_, tx_ }; }
+   Pelin::Bytes bytes() const { return { rx_, tx_ }; }
 
  private:
    std::uint8_t rx_ = 0, tx_ = 0;
@@ -61,7 +61,7 @@ class Sff8436CdrControlContents {
  public:
    static constexpr std::uint8_t allOn = 0xFF;
    Sff8436CdrControlContents() = default;
-   explicit Sff8436CdrControlContents( std::vector< std::uint8_t > const & b )
+   explicit Sff8436CdrControlContents( Pelin::Bytes const & b )
          : Sff8436CdrControlContents( std::span< std::uint8_t const >( b ) ) {}
    explicit Sff8436CdrControlContents( std::span< std::uint8_t const > b )
          : v_( b.empty() ? 0 : b[ 0 ] ), valid_( !b.empty() && ( v_ == 0 || v_ == allOn ) ) {}
@@ -82,7 +82,7 @@ class Sff8436CdrControlContents {
 class Sff8436CableConfiguration {
  public:
    Sff8436CableConfiguration() = default;
-   explicit Sff8436CableConfiguration( std::vector< std::uint8_t > const & b ) : v_( b.empty() ? 0 : b[ 0 ] ) {}
+   explicit Sff8436CableConfiguration( Pelin::Bytes const & b ) : v_( b.empty() ? 0 : b[ 0 ] ) {}
    std::uint8_t farEnd() const { return ( v_ >> 4 ) & 0x07; }
    std::uint8_t nearEnd() const { return v_ & 0x0F; }
    std::uint8_t value() const { return v_; }
@@ -142,7 +142,7 @@ class Sff8436AlarmMaskContents {
    static constexpr std::size_t size = 5;
    Sff8436AlarmMaskContents() = default;
    // Missing bytes read as 0.
-   explicit Sff8436AlarmMaskContents( std::vector< std::uint8_t > const & b );
+   explicit Sff8436AlarmMaskContents( Pelin::Bytes const & b );
    Sff8436LaneBasedMask txLosAlarmsMask() const { return { std::uint8_t( b_[ 0 ] >> 4 ) }; }
    Sff8436LaneBasedMask rxLosAlarmsMask() const { return { std::uint8_t( b_[ 0 ] & 0x0F ) }; }
    Sff8436LaneBasedMask txFaultAlarmsMask() const { return { std::uint8_t( b_[ 1 ] & 0x0F ) }; }
@@ -152,7 +152,7 @@ class Sff8436AlarmMaskContents {
    // The mask bits 7-4 of byte 103 or 104 as given (0xF0: all four).
    void tempAlarmsMaskIs( std::uint8_t bits ) { b_[ 3 ] = std::uint8_t( ( b_[ 3 ] & 0x0F ) | ( bits & 0xF0 ) ); }
    void vccAlarmsMaskIs( std::uint8_t bits ) { b_[ 4 ] = std::uint8_t( ( b_[ 4 ] & 0x0F ) | ( bits & 0xF0 ) ); }
-   std::vector< std::uint8_t > bytes() const { return { b_.begin(), b_.end() }; }
+   Pelin::Bytes bytes() const { return { b_.begin(), b_.end() }; }
 
  private:
    void high( std::size_t i, Sff8436LaneBasedMask m ) {
@@ -173,12 +173,12 @@ class Sff8436Page03AlarmMaskContents {
  public:
    static constexpr std::size_t size = 4;
    Sff8436Page03AlarmMaskContents() = default;
-   explicit Sff8436Page03AlarmMaskContents( std::vector< std::uint8_t > const & b );
+   explicit Sff8436Page03AlarmMaskContents( Pelin::Bytes const & b );
    void rxPwrAlarmsMaskIs( Sff8436LaneBasedMask m ) { alarms( 0, m ); }
    void txBiasAlarmsMaskIs( Sff8436LaneBasedMask m ) { alarms( 2, m ); }
    Sff8436LaneBasedMask rxPwrAlarmsMask() const { return alarmsOf( 0 ); }
    Sff8436LaneBasedMask txBiasAlarmsMask() const { return alarmsOf( 2 ); }
-   std::vector< std::uint8_t > bytes() const { return { b_.begin(), b_.end() }; }
+   Pelin::Bytes bytes() const { return { b_.begin(), b_.end() }; }
 
  private:
    static constexpr std::uint8_t alarmBits = 0x0C;  // of a lane's nibble

@@ -16,7 +16,7 @@ std::uint8_t sum( std::array< std::uint8_t, 256 > const & b, unsigned first, uns
    return static_cast< std::uint8_t >( s & 0xFF );
 }
 
-std::vector< std::uint8_t > const noBytes;
+Pelin::Bytes const noBytes;
 
 // A module as its A0h names it: vendor name and part number without the
 // blanks that pad them.
@@ -70,7 +70,7 @@ bool listed( XcvrSff8472IdEepromContents const * c, ModuleIdentity const ( &tabl
 } // namespace
 
 // ---------------------------------------------------------------- A0h
-void XcvrSff8472IdEepromContents::contentsIs( std::vector< std::uint8_t > const & a0 ) {
+void XcvrSff8472IdEepromContents::contentsIs( Pelin::Bytes const & a0 ) {
    a0_.fill( 0 );
    std::memcpy( a0_.data(), a0.data(), std::min< std::size_t >( a0.size(), a0_.size() ) );
    has_ = !a0.empty();
@@ -238,7 +238,7 @@ Sff8472Thresholds Sff8472Monitors::rxPowerThresholds() const {
    return { rxPowerMw( 32 ), rxPowerMw( 34 ), rxPowerMw( 36 ), rxPowerMw( 38 ) };
 }
 
-void updateSfpDomThresholdWithTorlexData( std::vector< std::uint8_t > & block,
+void updateSfpDomThresholdWithTorlexData( Pelin::Bytes & block,
                                           std::array< double, 8 > const & dBm ) {
    if ( block.size() < 40 ) return;
    // Byte offset of each value: TX high warning 28, low warning 30, high
@@ -253,7 +253,7 @@ void updateSfpDomThresholdWithTorlexData( std::vector< std::uint8_t > & block,
 }
 
 // ---------------------------------------------------------------- the status
-void SfpNewStatus::idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes ) {
+void SfpNewStatus::idEepromContentsIs( std::uint8_t page, Pelin::Bytes const & bytes ) {
    if ( page == 0 ) {
       a0_ = bytes;
       if ( a0_.size() > 256 ) a0_.resize( 256 );
@@ -290,7 +290,7 @@ void SfpNewStatus::idEepromA2ByteIs( std::uint8_t offset, std::uint8_t value ) {
    notify( Attr::idEepromContents );
 }
 
-std::vector< std::uint8_t > const & SfpNewStatus::idEepromContents( std::uint8_t page ) const {
+Pelin::Bytes const & SfpNewStatus::idEepromContents( std::uint8_t page ) const {
    if ( page == 0 ) return a0_;
    if ( page == 1 ) return a2_;
    return noBytes;
@@ -301,7 +301,7 @@ void SfpNewStatus::clearIdEepromContents() {
    idEepromContentsIs( 0, {} );
 }
 
-void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t > const & bytes ) {
+void SfpNewStatus::registerDataIs( std::uint8_t first, Pelin::Bytes const & bytes ) {
    std::size_t const n = std::min< std::size_t >( bytes.size(), 256u - first );
    // The name's bits made once: a change nobody listens to costs a test.
    static constexpr std::uint64_t bits = attrBits( Attr::registerData );
@@ -347,14 +347,14 @@ void SfpNewStatus::registerDataIs( std::uint8_t first, std::vector< std::uint8_t
 // The monitors from the bytes just read; the calibration constants (56-91)
 // of an externally calibrated module come from the registers when the read
 // did not cover them.
-void SfpNewStatus::decodeMonitors( std::uint8_t first, std::vector< std::uint8_t > const & bytes ) {
+void SfpNewStatus::decodeMonitors( std::uint8_t first, Pelin::Bytes const & bytes ) {
    auto const * c = sff8472IdEepromContents();
    bool const external = c && c->domExternallyCalibrated();
    // One buffer for every status and every poll, made once: a poll
    // allocates nothing here. All five values are decoded before the first
    // is published, since a watcher of a published value may decode another
    // status's monitors into the same buffer.
-   static std::vector< std::uint8_t > a2( 106, 0 );
+   static Pelin::Bytes a2( 106, 0 );
    std::fill( a2.begin(), a2.end(), std::uint8_t( 0 ) );
    if ( external && first > 56 ) {
       for ( unsigned off = 56; off < 92; ++off ) a2[ off ] = registerData( sff8472RegisterKey( off ) ).value_or( 0 );
@@ -456,8 +456,8 @@ bool SfpNewStatus::is25GDualRateModule() const {
    }
 }
 
-SerdesSpeed SfpNewStatus::rateSelectSpeedHelper( std::vector< std::uint8_t > const & byte110,
-                                                 std::vector< std::uint8_t > const & byte118 ) const {
+SerdesSpeed SfpNewStatus::rateSelectSpeedHelper( Pelin::Bytes const & byte110,
+                                                 Pelin::Bytes const & byte118 ) const {
    bool const rs0 = !byte110.empty() && ( byte110[ 0 ] & 0x08 );
    bool const rs1 = !byte118.empty() && ( byte118[ 0 ] & 0x08 );
    if ( rs0 != rs1 ) return 0;

@@ -46,7 +46,7 @@ class Sff8472StatusContents {
    Sff8472StatusContents() = default;
    // The six bytes are kept by value (a short buffer leaves zeros): decoding
    // a poll's flags allocates nothing.
-   explicit Sff8472StatusContents( std::vector< std::uint8_t > const & b ) {
+   explicit Sff8472StatusContents( Pelin::Bytes const & b ) {
       std::copy_n( b.begin(), std::min( b.size(), size ), b_.begin() );
    }
    std::uint16_t alarmStatus() const { return static_cast< std::uint16_t >( b_[ 0 ] << 8 | b_[ 1 ] ); }
@@ -103,10 +103,10 @@ class Sff8472PowerControl {
 class Sff8472ExtStatusOrControl {
  public:
    static constexpr std::uint8_t offset = 118;
-   explicit Sff8472ExtStatusOrControl( std::vector< std::uint8_t > b ) : b_( std::move( b ) ) {
+   explicit Sff8472ExtStatusOrControl( Pelin::Bytes b ) : b_( std::move( b ) ) {
       b_.resize( 2, 0 );
    }
-   std::vector< std::uint8_t > const & bytes() const { return b_; }
+   Pelin::Bytes const & bytes() const { return b_; }
    // Soft RS(1) for a lane rate, as rateSelect0SpeedIs.
    void rateSelect1SpeedIs( SerdesSpeed speed, bool dualRate50G ) {
       bool const on = speed == ( dualRate50G ? 3 : 2 );
@@ -114,7 +114,7 @@ class Sff8472ExtStatusOrControl {
    }
 
  private:
-   std::vector< std::uint8_t > b_;
+   Pelin::Bytes b_;
 };
 
 // One monitor's four thresholds, in the monitor's unit.
@@ -128,7 +128,7 @@ struct Sff8472Thresholds {
 // bytes: A2h from byte 0 (at least up to what is asked for; 0x00 beyond).
 class Sff8472Monitors {
  public:
-   Sff8472Monitors( std::vector< std::uint8_t > const & a2, bool externallyCalibrated )
+   Sff8472Monitors( Pelin::Bytes const & a2, bool externallyCalibrated )
          : b_( a2 ), external_( externallyCalibrated ) {}
    double temperatureC( unsigned offset = 96 ) const;
    double vccV( unsigned offset = 98 ) const;
@@ -143,7 +143,7 @@ class Sff8472Monitors {
    double slope( unsigned offset ) const { return word( offset ) / 256.0; }
    double offsetAt( unsigned offset ) const { return static_cast< std::int16_t >( word( offset ) ); }
    float real( unsigned offset ) const;
-   std::vector< std::uint8_t > const & b_;
+   Pelin::Bytes const & b_;
    bool external_;
 };
 
@@ -151,7 +151,7 @@ class Sff8472Monitors {
 // domThresholdOverrideValues: TX high warning, low warning, high alarm, low
 // alarm, then the same of RX) into A2h threshold bytes 24-39 of block (0.1 uW
 // units); a block shorter than 40 bytes is left alone.
-void updateSfpDomThresholdWithTorlexData( std::vector< std::uint8_t > & block,
+void updateSfpDomThresholdWithTorlexData( Pelin::Bytes & block,
                                           std::array< double, 8 > const & dBm );
 
 // The media type A0h names ("10GBASE-SR", "1000BASE-T", "10GBASE-CR", ...;

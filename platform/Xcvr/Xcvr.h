@@ -344,11 +344,11 @@ class XcvrSff8472IdEepromContents : public Vyr::Entity {
    bool checksumsValid( std::uint8_t page ) const { return pageChecksumValid( page ).value_or( false ); }
 
    // Takes page A0h as read and recomputes the page-0 verdict.
-   void contentsIs( std::vector< std::uint8_t > const & a0 );
+   void contentsIs( Pelin::Bytes const & a0 );
    void clear();
    bool hasContents() const { return has_; }
    // The A0h bytes as they were taken (empty without contents).
-   std::vector< std::uint8_t > const & bytes() const { return bytes_; }
+   Pelin::Bytes const & bytes() const { return bytes_; }
    std::uint8_t byte( unsigned offset ) const { return offset < 256 ? a0_[ offset ] : 0; }
    std::string text( unsigned offset, unsigned len ) const;
 
@@ -379,7 +379,7 @@ class XcvrSff8472IdEepromContents : public Vyr::Entity {
 
  private:
    std::array< std::uint8_t, 256 > a0_{};
-   std::vector< std::uint8_t > bytes_;
+   Pelin::Bytes bytes_;
    bool has_ = false;
    // The text of len bytes at offset, into s.
    void textInto( std::string & s, unsigned offset, unsigned len ) const;
@@ -545,15 +545,15 @@ class SfpNewStatus : public XcvrNewStatus {
 
    // page 0: A0h, decoded; page 1: A2h, kept as read. Empty bytes drop the
    // page. Watchers are told "idEepromContents".
-   void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
+   void idEepromContentsIs( std::uint8_t page, Pelin::Bytes const & bytes );
    // Sets one byte of the A2h copy, which is first extended with zeros to
    // hold it; watchers are told "idEepromContents".
    void idEepromA2ByteIs( std::uint8_t offset, std::uint8_t value );
-   std::vector< std::uint8_t > const & idEepromContents( std::uint8_t page ) const;
+   Pelin::Bytes const & idEepromContents( std::uint8_t page ) const;
    void clearIdEepromContents();
    // Publishes A2h bytes first.. as registers and decodes the monitors when
    // they are among them.
-   void registerDataIs( std::uint8_t first, std::vector< std::uint8_t > const & bytes );
+   void registerDataIs( std::uint8_t first, Pelin::Bytes const & bytes );
 
    // Pure queries of the module this status describes.
    // An optical module: neither a copper cable (passive or active, SFF-8472
@@ -589,8 +589,8 @@ class SfpNewStatus : public XcvrNewStatus {
    SfpRateSelectSupport rateSelectSupport() const;
    bool is25GDualRateModule() const;
    bool is50GDualRateModule() const;
-   SerdesSpeed rateSelectSpeedHelper( std::vector< std::uint8_t > const & byte110,
-                                      std::vector< std::uint8_t > const & byte118 ) const;
+   SerdesSpeed rateSelectSpeedHelper( Pelin::Bytes const & byte110,
+                                      Pelin::Bytes const & byte118 ) const;
    // A tunable transmitter (A0h byte 65 bit 6).
    bool isTunable() const;
    // From the register data of A2h page 02h (0xA284-0xA291).
@@ -600,8 +600,8 @@ class SfpNewStatus : public XcvrNewStatus {
    void updateLastValidTime( double t ) { lastValidTimeIs( t ); }
 
  private:
-   void decodeMonitors( std::uint8_t first, std::vector< std::uint8_t > const & bytes );
-   std::vector< std::uint8_t > a0_, a2_;
+   void decodeMonitors( std::uint8_t first, Pelin::Bytes const & bytes );
+   Pelin::Bytes a0_, a2_;
 };
 
 // What the status decodes of one enhanced-DOM parameter (1-24): configured
@@ -758,9 +758,9 @@ class QsfpNewStatus : public XcvrNewStatus {
    // watchers are told "idEepromContents" with the key "sfp", only when the
    // bytes differ. A write of entry 1 at any other time, and
    // clearIdEepromContents, drop it.
-   void idEepromContentsIs( std::uint8_t page, std::vector< std::uint8_t > const & bytes );
+   void idEepromContentsIs( std::uint8_t page, Pelin::Bytes const & bytes );
    void clearIdEepromContents();
-   std::vector< std::uint8_t > const & sfpIdEepromContents() const { return sfpIdEeprom_; }
+   Pelin::Bytes const & sfpIdEepromContents() const { return sfpIdEeprom_; }
    // Held by each adapter that copies an SFP into this status, from before
    // its first copy until it goes.
    void sfpAdapterHold() { ++sfpAdapters_; }
@@ -775,7 +775,7 @@ class QsfpNewStatus : public XcvrNewStatus {
    // The same for contents that differ from those held only by the power
    // class 8 byte: set where they stand.
    void idEepromPowerClass8Is( std::uint8_t value );
-   void domRegisterDataIs( std::vector< std::uint8_t > const & bytes, double now );
+   void domRegisterDataIs( Pelin::Bytes const & bytes, double now );
    // Whether the module needs no periodic status polling: a passive copper
    // cable that has no monitor at all (sff8436DomCapabilities of its upper
    // page 00h). Such a cable has no transmitter, receiver or laser whose
@@ -795,17 +795,17 @@ class QsfpNewStatus : public XcvrNewStatus {
    // Page 03h bytes 128-199 as read (detected) and as in force (register
    // data, after fallbacks and overrides); the latter is decoded into
    // domThreshold.
-   void detectedDomThresholdDataIs( std::vector< std::uint8_t > const & bytes );
-   std::vector< std::uint8_t > const & detectedDomThresholdData() const { return detectedDomThreshold_; }
-   void domThresholdRegisterDataIs( std::vector< std::uint8_t > const & bytes );
-   std::vector< std::uint8_t > const & domThresholdRegisterData() const { return domThresholdRegister_; }
+   void detectedDomThresholdDataIs( Pelin::Bytes const & bytes );
+   Pelin::Bytes const & detectedDomThresholdData() const { return detectedDomThreshold_; }
+   void domThresholdRegisterDataIs( Pelin::Bytes const & bytes );
+   Pelin::Bytes const & domThresholdRegisterData() const { return domThresholdRegister_; }
 
    // Enhanced DOM: threshold sets 1-16 (8 bytes each, page 21h), parameter
    // configurations 1-24 (2 bytes each, page 20h bytes 200-247) and the value
    // block (page 20h bytes 152-199). Each change re-decodes enhancedDomInfo.
-   void enhancedDomThresholdRegisterDataIs( unsigned set, std::vector< std::uint8_t > const & bytes );
-   void enhancedDomParamConfigRegisterDataIs( unsigned param, std::vector< std::uint8_t > const & bytes );
-   void enhancedDomRegisterDataIs( std::vector< std::uint8_t > const & bytes );
+   void enhancedDomThresholdRegisterDataIs( unsigned set, Pelin::Bytes const & bytes );
+   void enhancedDomParamConfigRegisterDataIs( unsigned param, Pelin::Bytes const & bytes );
+   void enhancedDomRegisterDataIs( Pelin::Bytes const & bytes );
    void clearEnhancedDom();
 
    Sff8436PerformanceMonitoring const & performanceMonitoring() const { return pm_; }
@@ -816,9 +816,9 @@ class QsfpNewStatus : public XcvrNewStatus {
    void clearMonitors();
    void decodeEnhancedDom();
    std::unique_ptr< Sff8436IdEepromContents > idEeprom_;
-   std::vector< std::uint8_t > sfpIdEeprom_;
+   Pelin::Bytes sfpIdEeprom_;
    unsigned sfpAdapters_ = 0;
-   std::vector< std::uint8_t > detectedDomThreshold_, domThresholdRegister_;
+   Pelin::Bytes detectedDomThreshold_, domThresholdRegister_;
    std::array< std::array< std::uint8_t, 8 >, 16 > enhancedThresholds_{};
    std::array< std::array< std::uint8_t, 2 >, 24 > enhancedParamConfig_{};
    std::array< std::uint8_t, 48 > enhancedValues_{};

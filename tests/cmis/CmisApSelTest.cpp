@@ -74,8 +74,8 @@ Pelin::Bytes activeSet( std::uint8_t apSel ) {
    return b;
 }
 
-std::vector< std::uint8_t > apSels( Xcvr::CmisControlSet const & s ) {
-   std::vector< std::uint8_t > v;
+Pelin::Bytes apSels( Xcvr::CmisControlSet const & s ) {
+   Pelin::Bytes v;
    for ( unsigned l = 0; l < 8; ++l ) {
       v.push_back( l < s.registerImage().size() ? s.registerImage()[ l ] : 0 );
    }
@@ -97,7 +97,7 @@ struct SelectCase {
    Xcvr::CmisApplicationMapping override;
    bool is800gActiveMedia;
    std::uint8_t active;  // AppSel byte of every lane of the active set
-   std::vector< std::uint8_t > expected;
+   Pelin::Bytes expected;
 };
 
 std::function< Vyr::Ptr< Xcvr::CmisDecodedEepromContents >() > image( std::string f ) {
@@ -119,7 +119,7 @@ auto const threeAppsStartingOnSix = [] {
 };
 
 std::vector< SelectCase > selectCases() {
-   using V = std::vector< std::uint8_t >;
+   using V = Pelin::Bytes;
    return {
       // Our own tables where the example images have no such shape.
       { "two 4-lane ports on application 3", threeApps, 8, repeat( lm100g4, 8 ), {}, false, 0x10,
@@ -277,7 +277,7 @@ TEST( ApSelSteps, EmptyLaneConfigurationLeavesTheActiveSet ) {
    auto const h =
       osfpApSelHelperFactory( "Ethernet1", laneConfig( {} ), threeApps(), 8, {}, false, false, {} );
    auto const set = h->matchControlSet( activeSet( 0x16 ) );
-   EXPECT_EQ( apSels( *set ), std::vector< std::uint8_t >( 8, 0x16 ) );
+   EXPECT_EQ( apSels( *set ), Pelin::Bytes( 8, 0x16 ) );
 }
 
 TEST( ApSelSteps, PartialMatchOfAnEmptyLaneZeroIsUnchanged ) {
@@ -285,7 +285,7 @@ TEST( ApSelSteps, PartialMatchOfAnEmptyLaneZeroIsUnchanged ) {
       osfpApSelHelperFactory( "Ethernet1", laneConfig( {} ), threeApps(), 8, {}, false, false, {} );
    Pelin::Bytes const match{ 0x00, 0x00, 0x00, 0x00, 0x38, 0x38, 0x38, 0x38 };
    EXPECT_EQ( apSels( *h->partialMatchControlSet( match ) ),
-              std::vector< std::uint8_t >( match.begin(), match.end() ) );
+              Pelin::Bytes( match.begin(), match.end() ) );
 }
 
 TEST( ApSelSteps, DefaultSetFillsEverySupportedStartLaneOfApplicationOne ) {
@@ -294,7 +294,7 @@ TEST( ApSelSteps, DefaultSetFillsEverySupportedStartLaneOfApplicationOne ) {
    auto const h =
       osfpApSelHelperFactory( "Ethernet1", laneConfig( {} ), eeprom, 8, {}, false, false, {} );
    EXPECT_EQ( apSels( *h->defaultControlSet( activeSet( 0x30 ) ) ),
-              ( std::vector< std::uint8_t >{ 0x10, 0x10, 0x14, 0x14, 0, 0, 0x1C, 0x1C } ) );
+              ( Pelin::Bytes{ 0x10, 0x10, 0x14, 0x14, 0, 0, 0x1C, 0x1C } ) );
 }
 
 TEST( ApSelSteps, LinkModesWithoutSpeedGetNoApplication ) {
@@ -311,7 +311,7 @@ TEST( ApSelSteps, LinkModesWithoutSpeedGetNoApplication ) {
       "Ethernet1", laneConfig( concat( repeat( lm100g4, 4 ), { 0, 8, 23, 200 } ) ), threeApps(), 8,
       {}, false, false, {} );
    EXPECT_EQ( apSels( *h2->matchControlSet( activeSet( 0x10 ) ) ),
-              ( std::vector< std::uint8_t >{ 0x30, 0x30, 0x30, 0x30, 0, 0, 0, 0 } ) );
+              ( Pelin::Bytes{ 0x30, 0x30, 0x30, 0x30, 0, 0, 0, 0 } ) );
 }
 
 TEST( ApSelSteps, ADataPathThatDoesNotFitSkipsTheLanesAfterIt ) {
@@ -327,7 +327,7 @@ TEST( ApSelSteps, ADataPathThatDoesNotFitSkipsTheLanesAfterIt ) {
    sink.capture( false );
    sink.clearLevels();
    sink.clearCaptured();
-   EXPECT_EQ( apSels( *set ), ( std::vector< std::uint8_t >{ 0x30, 0x30, 0x30, 0x30, 0x28, 0x28, 0,
+   EXPECT_EQ( apSels( *set ), ( Pelin::Bytes{ 0x30, 0x30, 0x30, 0x30, 0x28, 0x28, 0,
                                                              0 } ) );
    auto const has = [ & ]( std::string const & t ) {
       return std::any_of( lines.begin(), lines.end(),
@@ -345,7 +345,7 @@ TEST( ApSelSteps, LaneConfigurationBeyondEightLanes ) {
    auto const h = osfpApSelHelperFactory( "Ethernet1", laneConfig( repeat( lm100g4, 12 ) ),
                                           threeApps(), 8, {}, false, false, {} );
    auto const set = h->generateControlSet( activeSet( 0 ) );
-   EXPECT_EQ( apSels( *set ), ( std::vector< std::uint8_t >{ 0x30, 0x30, 0x30, 0x30, 0x38, 0x38,
+   EXPECT_EQ( apSels( *set ), ( Pelin::Bytes{ 0x30, 0x30, 0x30, 0x30, 0x38, 0x38,
                                                              0x38, 0x38 } ) );
    EXPECT_LE( set->registerImage().size(), activeSet( 0 ).size() );
 }
@@ -355,7 +355,7 @@ struct ValidCase {
    std::string name;
    std::uint8_t app1Media;
    std::uint8_t app2Starts;  // host start lanes of application 2 (200G-4)
-   std::vector< std::uint8_t > set;
+   Pelin::Bytes set;
    bool is800g;
    bool allowMixed;
    bool valid;
@@ -489,12 +489,12 @@ TEST( ApSelCoherentFilter, ZrExampleWithTheWrongFecGetsTheDefaultSet ) {
       auto const exact = h->matchControlSet( activeSet( 0 ) );
       auto const staged = h->generateControlSet( activeSet( 0 ) );
       if ( fec == 1 ) {
-         EXPECT_EQ( apSels( *exact ), ( std::vector< std::uint8_t >{ 0x20, 0x20, 0x24, 0x24, 0x28,
+         EXPECT_EQ( apSels( *exact ), ( Pelin::Bytes{ 0x20, 0x20, 0x24, 0x24, 0x28,
                                                                      0x28, 0x2C, 0x2C } ) );
          EXPECT_EQ( apSels( *staged ), apSels( *exact ) );
       } else {
-         EXPECT_EQ( apSels( *exact ), std::vector< std::uint8_t >( 8, 0 ) );
-         EXPECT_EQ( apSels( *staged ), ( std::vector< std::uint8_t >{ 0x10, 0x10, 0x10, 0x10, 0x10,
+         EXPECT_EQ( apSels( *exact ), Pelin::Bytes( 8, 0 ) );
+         EXPECT_EQ( apSels( *staged ), ( Pelin::Bytes{ 0x10, 0x10, 0x10, 0x10, 0x10,
                                                                       0x10, 0x10, 0x10 } ) );
       }
    }

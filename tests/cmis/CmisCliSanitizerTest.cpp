@@ -636,7 +636,7 @@ Vyr::Ptr< Xcvr::TestPatternConfig > request( std::initializer_list< std::pair< S
 
 struct TestPatternCase {
    char const * name;
-   std::vector< std::uint8_t > offered;  // none: no capabilities at all
+   Pelin::Bytes offered;  // none: no capabilities at all
    std::uint8_t linkMode;
    std::vector< std::pair< Side, Xcvr::TestPatternSideConfig > > asked;
    std::vector< Side > published;  // empty: nothing published

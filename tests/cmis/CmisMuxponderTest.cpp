@@ -32,7 +32,7 @@ class MuxponderFixture {
       st->muxponderModeIs( mode );
       return st;
    }
-   static Vyr::Ptr< Xcvr::CmisControlSet > set( std::vector< std::uint8_t > const & b ) {
+   static Vyr::Ptr< Xcvr::CmisControlSet > set( Pelin::Bytes const & b ) {
       return Xcvr::cmisControlSetFactory( Pelin::Bytes( b.begin(), b.end() ), 8 );
    }
 };
@@ -42,7 +42,7 @@ struct MuxCase {
    std::uint32_t maxChannels;
    bool capable;
    bool modeBefore;
-   std::vector< std::uint8_t > set;
+   Pelin::Bytes set;
    bool mode;
    std::uint8_t activeLaneMap;
    // global host-lane disable map -> the map written in muxponder mode
@@ -71,10 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         { 0x20, 0x20, 0x24, 0x24, 0x28, 0x28, 0x2C, 0x2C }, true, 0xFF,
         { { 0xFF, 0xFF }, { 0x7F, 0x00 }, { 0x00, 0x00 } } },
       { "one 400G-8 data path turns an earlier muxponder mode off", 8, true, true,
-        std::vector< std::uint8_t >( 8, 0x10 ), false, 0xFF, {} },
+        Pelin::Bytes( 8, 0x10 ), false, 0xFF, {} },
       { "lanes 0 2 4 6 active", 8, true, false, { 0x20, 0, 0x24, 0, 0x28, 0, 0x2C, 0 }, true, 0x55,
         { { 0x55, 0xFF }, { 0xFF, 0xFF }, { 0x15, 0x00 }, { 0xAA, 0x00 } } },
-      { "no lane active", 8, true, true, std::vector< std::uint8_t >( 8, 0 ), false, 0x00,
+      { "no lane active", 8, true, true, Pelin::Bytes( 8, 0 ), false, 0x00,
         { { 0x00, 0xFF }, { 0x12, 0xFF } } },
       { "an unadvertised code marks its lane only", 8, true, false,
         { 0x90, 0x90, 0x90, 0x90, 0, 0, 0, 0 }, false, 0x0F, { { 0x0F, 0xFF }, { 0x07, 0x00 } } },

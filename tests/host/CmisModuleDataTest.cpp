@@ -154,7 +154,7 @@ TEST_F( CmisDumpEndToEnd, PagesWithoutBanksAreSelectedByPageAloneAndRefreshTheOn
       // new byte in.
       module().poke( 0x50, 0, 0x02, 200, 0x5A );
    } );
-   std::vector< std::uint8_t > banks;
+   Pelin::Bytes banks;
    std::size_t reads = 0;
    for ( auto const & e : dumpLog() ) {
       if ( e.write && e.offset == 126 && !e.data.empty() ) banks.push_back( e.data[ 0 ] );

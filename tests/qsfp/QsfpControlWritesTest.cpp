@@ -390,7 +390,7 @@ TEST_P( QsfpTakeOverWrites, OnlyWhatTheTakeOverNames ) {
    host().runFor( 12.0 );
    ASSERT_EQ( state(), QsfpCtrlState::operating );
    EXPECT_EQ( qsfp()->resetCount(), 0u );
-   std::map< unsigned, std::vector< std::uint8_t > > written;  // by page 03h offset or lower byte
+   std::map< unsigned, Pelin::Bytes > written;  // by page 03h offset or lower byte
    std::vector< unsigned > tuningOrder;
    for ( auto const & w : module().writes() ) {
       if ( w.offset == 127 ) {

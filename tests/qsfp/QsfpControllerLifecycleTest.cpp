@@ -27,8 +27,8 @@ class QsfpLifecycle : public QsfpSlotTest {
    }
    bool lpModePin() { return qsfp()->handles().configRt->lpMode(); }
    // Writes of byte 93 (power control) since the last clear, by value.
-   std::vector< std::uint8_t > powerControlWrites() {
-      std::vector< std::uint8_t > v;
+   Pelin::Bytes powerControlWrites() {
+      Pelin::Bytes v;
       for ( auto const & w : module().writes() ) {
          if ( w.offset == 93 ) v.push_back( w.value );
       }

@@ -158,13 +158,13 @@ TEST_P( QsfpDump, OperatingModuleIsDumpedAtOnce ) {
    // The lower page is read whole; the upper pages after selecting them,
    // page 00h selected again in the same transaction.
    bool lower = false;
-   std::vector< std::uint8_t > selects;
+   Pelin::Bytes selects;
    for ( auto const & e : accel().log() ) {
       lower |= !e.write && e.offset == 0 && e.len == 128;
       if ( e.write && e.offset == 127 && !e.data.empty() ) selects.push_back( e.data[ 0 ] );
    }
    EXPECT_TRUE( lower );
-   std::vector< std::uint8_t > want = { 3, 0 };
+   Pelin::Bytes want = { 3, 0 };
    if ( c.page20h ) want.insert( want.end(), { 0x20, 0 } );
    // Polls may select page 03h for thresholds too; the dump's selects come
    // in this order among them.

@@ -13,11 +13,11 @@ using VantrelHost::SlotKind;
 
 std::string const sr4 = exampleImage( "qsfp28-100g-sr4.hex" );
 
-std::vector< std::uint8_t > upperPage00( std::string const & path ) {
+Pelin::Bytes upperPage00( std::string const & path ) {
    auto img = loadImage( path );
    auto const * p = img.page( 0, 0 );
    EXPECT_TRUE( p );
-   return p ? std::vector< std::uint8_t >( p->begin(), p->end() ) : std::vector< std::uint8_t >();
+   return p ? Pelin::Bytes( p->begin(), p->end() ) : Pelin::Bytes();
 }
 
 // A passive copper cable that declares monitors (capture 40) with byte 220
@@ -80,7 +80,7 @@ TEST_P( QsfpDetectorCaps, DetectorsFollowUpperPage00 ) {
    EXPECT_EQ( st->vendorInfo().vendorSn, std::string( page.begin() + 68, page.begin() + 84 ) );
    // Another page leaves them be; the page dropped clears them.
    st->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage03 ),
-                           std::vector< std::uint8_t >( 128, 0 ) );
+                           Pelin::Bytes( 128, 0 ) );
    EXPECT_EQ( st->domCapabilities(), c.caps );
    st->idEepromContentsIs( static_cast< std::uint8_t >( Xcvr::Sff8436PageId::upperPage00 ), {} );
    EXPECT_EQ( st->domCapabilities(), Xcvr::DomCapabilities{} );
@@ -233,11 +233,11 @@ TEST_P( QsfpPollKinds, OnlyAModuleWithSomethingToMonitorIsPolled ) {
    ASSERT_TRUE( cfg );
    cfg->enabledIs( false );
    EXPECT_TRUE( runUntil( [ this ] { return state() == QsfpCtrlState::operating; }, 5.0 ) );
-   std::vector< std::uint8_t > w86;
+   Pelin::Bytes w86;
    for ( auto const & e : accel().log() ) {
       if ( e.write && e.offset == 86 && !e.data.empty() ) w86.push_back( e.data[ 0 ] );
    }
-   EXPECT_EQ( w86, ( std::vector< std::uint8_t >{ 0x0F } ) );
+   EXPECT_EQ( w86, ( Pelin::Bytes{ 0x0F } ) );
 }
 
 // A dump of a module that is not polled is read at once, in operating, and

@@ -97,8 +97,8 @@ TEST_F( QsfpIdent, ReadBuffersHaveTheirSizesAndHoldWhatWasRead ) {
       EXPECT_EQ( w.buf->size(), w.size );
       EXPECT_EQ( w.buf->length(), w.size );
    }
-   EXPECT_EQ( q->faultCause()->data(), std::vector< std::uint8_t >( 13, 0 ) );
-   EXPECT_EQ( q->alarmMasking()->data(), ( std::vector< std::uint8_t >{ 0xF0, 0x00, 0x00, 0xF0, 0xF0 } ) );
+   EXPECT_EQ( q->faultCause()->data(), Pelin::Bytes( 13, 0 ) );
+   EXPECT_EQ( q->alarmMasking()->data(), ( Pelin::Bytes{ 0xF0, 0x00, 0x00, 0xF0, 0xF0 } ) );
    // Sized when first used.
    EXPECT_FALSE( q->swizzlerTypeData() );
    EXPECT_FALSE( q->signalConditioningValues() );
@@ -114,7 +114,7 @@ TEST_F( QsfpIdent, ReadBuffersHaveTheirSizesAndHoldWhatWasRead ) {
    EXPECT_EQ( q->moduleInfo()->at( 1 ), mem( 0, 1 ) );
    EXPECT_EQ( q->enhancedOptions()->at( 0 ), mem( 0, 221 ) );
    EXPECT_EQ( q->powerClass8Buf()->at( 0 ), mem( 0, 107 ) );
-   std::vector< std::uint8_t > const first = { mem( 0, 129 ), mem( 0, 131 ), mem( 0, 142 ), mem( 0, 192 ), 0 };
+   Pelin::Bytes const first = { mem( 0, 129 ), mem( 0, 131 ), mem( 0, 142 ), mem( 0, 192 ), 0 };
    EXPECT_EQ( q->firstReadBuf()->data(), first );
    for ( unsigned i = 0; i < 128; ++i ) {
       ASSERT_EQ( q->eepromPage()->at( i ), mem( 0, 128 + i ) ) << "upper page 00h byte " << 128 + i;
@@ -126,7 +126,7 @@ TEST_F( QsfpIdent, ReadBuffersHaveTheirSizesAndHoldWhatWasRead ) {
    // lane rate), byte 113, and the interrupt masks the module was given.
    EXPECT_EQ( q->rateSelect()->length(), 2u );
    EXPECT_EQ( q->cdrControl()->length(), 1u );
-   EXPECT_EQ( q->cableConfiguration()->data(), std::vector< std::uint8_t >{ mem( 0, 113 ) } );
+   EXPECT_EQ( q->cableConfiguration()->data(), Pelin::Bytes{ mem( 0, 113 ) } );
    for ( unsigned i = 0; i < 5; ++i ) EXPECT_EQ( q->alarmMasking()->at( i ), mem( 0, 100 + i ) ) << 100 + i;
    for ( unsigned i = 0; i < 4; ++i ) EXPECT_EQ( q->alarmMaskingPage3()->at( i ), mem( 3, 242 + i ) ) << 242 + i;
    EXPECT_FALSE( q->swizzlerTypeData() );

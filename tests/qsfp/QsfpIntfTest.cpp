@@ -31,8 +31,8 @@ class QsfpIntf : public QsfpSlotTest {
       return startSlot( qsfpSlot( image, interfaces, maxPowerW ) );
    }
    // The values written to byte 86 since the log was last cleared.
-   std::vector< std::uint8_t > laneMapWrites() {
-      std::vector< std::uint8_t > w;
+   Pelin::Bytes laneMapWrites() {
+      Pelin::Bytes w;
       for ( auto const & e : accel().log() ) {
          if ( e.write && e.offset == 86 && !e.data.empty() ) w.push_back( e.data[ 0 ] );
       }
@@ -49,7 +49,7 @@ TEST_F( QsfpIntf, TransmittersStayOffUntilOperatingThenFollowTheInterface ) {
    // Bring-up: all four transmitters off (the initial write, the port
    // disable and the port enable), on in operating, once the interface's
    // PHY has its signal, at the first poll.
-   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F, 0x0F, 0x0F, 0x00 } ) );
+   EXPECT_EQ( laneMapWrites(), ( Pelin::Bytes{ 0x0F, 0x0F, 0x0F, 0x00 } ) );
    EXPECT_EQ( module().txDisabled(), 0x00 );
    std::vector< double > at;
    for ( auto const & w : module().writes() ) {
@@ -62,7 +62,7 @@ TEST_F( QsfpIntf, TransmittersStayOffUntilOperatingThenFollowTheInterface ) {
    accel().clearLog();
    intfConfig( "Ethernet1/1" )->enabledIs( false );
    host().runFor( 0.1 );
-   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F } ) );
+   EXPECT_EQ( laneMapWrites(), ( Pelin::Bytes{ 0x0F } ) );
    EXPECT_EQ( module().txDisabled(), 0x0F );
    EXPECT_EQ( state(), QsfpCtrlState::operating );
 
@@ -72,7 +72,7 @@ TEST_F( QsfpIntf, TransmittersStayOffUntilOperatingThenFollowTheInterface ) {
    host().runFor( 0.1 );
    intfConfig( "Ethernet1/1" )->linkModeLocalIs( 14 );  // 100G over four lanes: no change
    host().runFor( 5.0 );
-   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x00 } ) );
+   EXPECT_EQ( laneMapWrites(), ( Pelin::Bytes{ 0x00 } ) );
    EXPECT_EQ( module().txDisabled(), 0x00 );
 }
 
@@ -541,7 +541,7 @@ TEST_F( QsfpIntf, PortEnableDuringAHitlessReloadWritesTheMapTheInterfacesAskFor 
    ASSERT_TRUE( sm->relluReloadUnderway() );
    // The initial write, the port disable, then the port enable with the
    // interface's map.
-   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F, 0x0F, 0x00 } ) );
+   EXPECT_EQ( laneMapWrites(), ( Pelin::Bytes{ 0x0F, 0x0F, 0x00 } ) );
    EXPECT_EQ( module().txDisabled(), 0x00 );
    accel().clearLog();
    host().runFor( 2.0 );
@@ -576,11 +576,11 @@ TEST_F( QsfpIntf, FlatMemoryModuleLeavesLowPowerOnlyInOperating ) {
    EXPECT_EQ( state(), QsfpCtrlState::operating );
    EXPECT_FALSE( rt->lpMode() );
    // The power control byte follows the pin: override on, low power off.
-   std::vector< std::uint8_t > w93;
+   Pelin::Bytes w93;
    for ( auto const & e : accel().log() ) {
       if ( e.write && e.offset == 93 && !e.data.empty() ) w93.push_back( e.data[ 0 ] );
    }
-   EXPECT_EQ( w93, ( std::vector< std::uint8_t >{ 0x01 } ) );
+   EXPECT_EQ( w93, ( Pelin::Bytes{ 0x01 } ) );
 }
 
 TEST_F( QsfpIntf, DisabledModuleReEnabledGoesToMonitoringAndWritesNothingThere ) {
@@ -664,14 +664,14 @@ TEST_F( QsfpIntf, SfpBehindAnAdapterIsReadInResetAndHandedToTheAdapter ) {
 // TX_DISABLE pin on.
 struct AdapterCase {
    char const * what;
-   std::vector< std::uint8_t > inReset;  // empty: as after the release
+   Pelin::Bytes inReset;  // empty: as after the release
    bool qsa28;
 };
 std::ostream & operator<<( std::ostream & os, AdapterCase const & c ) { return os << c.what; }
 
 class QsfpAdapter : public QsfpIntf, public ::testing::WithParamInterface< AdapterCase > {
  protected:
-   void startAdapter( std::vector< std::uint8_t > const & inReset ) {
+   void startAdapter( Pelin::Bytes const & inReset ) {
       VantrelHost::SwitchDesc sw;
       sw.name = "qsa";
       auto s = slot( "Ethernet1", SlotKind::qsfp );
@@ -855,7 +855,7 @@ TEST_F( QsfpIntf, ConfigReactorForwardsOnceAndRefusesAnotherOwner ) {
    accel().clearLog();
    cfg->enabledIs( false );
    host().runFor( 0.1 );
-   EXPECT_EQ( laneMapWrites(), ( std::vector< std::uint8_t >{ 0x0F } ) );  // the controller's own reactor
+   EXPECT_EQ( laneMapWrites(), ( Pelin::Bytes{ 0x0F } ) );  // the controller's own reactor
 }
 
 } // namespace

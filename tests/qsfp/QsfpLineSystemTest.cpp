@@ -197,11 +197,11 @@ TEST_F( QsfpLineSystem, AConfigurationChangeInServiceWritesByte86AndCountsTheSta
    cfg->boosterIs( stage( true, false ) );
    EXPECT_EQ( qsfp()->configuredLaneMap(), 0x00 );
    host().runFor( 3.0 );
-   std::vector< std::uint8_t > byte86;
+   Pelin::Bytes byte86;
    for ( auto const & w : module().writes() ) {
       if ( w.page == 0 && w.offset == 86 ) byte86.push_back( w.value );
    }
-   EXPECT_EQ( byte86, std::vector< std::uint8_t >{ 0x00 } );
+   EXPECT_EQ( byte86, Pelin::Bytes{ 0x00 } );
    EXPECT_EQ( ls->boosterState(), DP::dataPathActivated );
    EXPECT_EQ( ls->boosterStateChange().count, boosterChanges + 1 );
    EXPECT_GT( ls->boosterStateChange().lastChange, changed );

@@ -653,7 +653,7 @@ TEST_P( QsfpThresholdRepair, MisprogrammedModuleIsRepaired ) {
    unsigned sum = 0;
    for ( unsigned off = 128; off < 191; ++off ) sum += m.peek( 0x50, 0, 0, static_cast< std::uint8_t >( off ) );
    m.poke( 0x50, 0, 0, 191, static_cast< std::uint8_t >( sum ) );
-   std::vector< std::uint8_t > asRead;
+   Pelin::Bytes asRead;
    for ( unsigned off = 128; off < 200; ++off ) asRead.push_back( m.peek( 0x50, 0, 3, static_cast< std::uint8_t >( off ) ) );
    bringUp();
    auto st = qstatus();

@@ -185,7 +185,7 @@ TEST_F( SfpCopper, TenGBaseTModuleIsProgrammedOverMmdRegisters ) {
    EXPECT_EQ( module()->phyResets(), 1u );
    struct W {
       std::uint32_t addr;
-      std::vector< std::uint8_t > data;
+      Pelin::Bytes data;
    };
    std::vector< W > want = { { 0x070020, { 0x10, 0x03 } },
                              { 0x07FFE9, { 0x00, 0x00 } },
@@ -201,7 +201,7 @@ TEST_F( SfpCopper, TenGBaseTModuleIsProgrammedOverMmdRegisters ) {
    EXPECT_NEAR( ops[ 3 ].time - ops[ 2 ].time, 1.0, 0.01 );
    EXPECT_FALSE( ops[ 4 ].write );
    EXPECT_EQ( ops[ 4 ].offset, 0x3E400Du ) << "MMD 30 with the read flag, register 0x400D";
-   EXPECT_EQ( ops[ 4 ].data, ( std::vector< std::uint8_t >{ 0x00, 0x18 } ) );
+   EXPECT_EQ( ops[ 4 ].data, ( Pelin::Bytes{ 0x00, 0x18 } ) );
    // The reset: the PHY was held 0.3 s and given 5.8 s before the first write.
    EXPECT_GE( ops[ 0 ].time, 6.0 );
 }

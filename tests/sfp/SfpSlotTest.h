@@ -54,8 +54,8 @@ class SfpSlotTest : public HostTest {
       return n;
    }
    // The values written to byte 110, in order.
-   std::vector< std::uint8_t > writes110() {
-      std::vector< std::uint8_t > w;
+   Pelin::Bytes writes110() {
+      Pelin::Bytes w;
       for ( auto const & e : accel().log() ) {
          if ( e.write && e.device == 0x51 && e.offset == 110 && !e.data.empty() ) w.push_back( e.data[ 0 ] );
       }

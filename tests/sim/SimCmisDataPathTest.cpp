@@ -80,13 +80,13 @@ class SimCmisDataPath : public testing::Test {
       EXPECT_TRUE( m->read( dev, off, &b, 1 ) );
       return b;
    }
-   std::vector< std::uint8_t > read( std::uint8_t page, std::uint8_t off, std::size_t n ) {
+   Pelin::Bytes read( std::uint8_t page, std::uint8_t off, std::size_t n ) {
       select( page );
-      std::vector< std::uint8_t > b( n );
+      Pelin::Bytes b( n );
       EXPECT_TRUE( m->read( dev, off, b.data(), n ) );
       return b;
    }
-   void write( std::uint8_t page, std::uint8_t off, std::vector< std::uint8_t > const & v ) {
+   void write( std::uint8_t page, std::uint8_t off, Pelin::Bytes const & v ) {
       select( page );
       ASSERT_TRUE( m->write( dev, off, v.data(), v.size() ) );
    }
@@ -133,9 +133,9 @@ TEST_F( SimCmisDataPath, PowersUpWithApplicationOneOnTheLanesItCovers ) {
       loop.runFor( CmisModule::bootTime );
       auto const staged = read( 0x10, 145, 8 );
       auto const active = read( 0x11, 206, 8 );
-      EXPECT_EQ( active, std::vector< std::uint8_t >( c.apSel.begin(), c.apSel.end() ) );
+      EXPECT_EQ( active, Pelin::Bytes( c.apSel.begin(), c.apSel.end() ) );
       EXPECT_EQ( staged, active );
-      EXPECT_EQ( read( 0x11, 202, 4 ), std::vector< std::uint8_t >( 4, 0 ) ) << "no status yet";
+      EXPECT_EQ( read( 0x11, 202, 4 ), Pelin::Bytes( 4, 0 ) ) << "no status yet";
       unsigned const lanes = c.id == 0x1e ? 4 : 8;
       for ( unsigned l = 0; l < 8; ++l ) {
          EXPECT_EQ( hostState( l ), l < lanes ? DpState::deactivated : DpState::none ) << "lane " << l;
@@ -154,8 +154,8 @@ TEST_F( SimCmisDataPath, RealCapturesComeUpWithTheirFirstApplication ) {
       ASSERT_TRUE( m );
       loop.runFor( 1.0 );
       ASSERT_EQ( m->moduleState(), CmisModule::ModuleState::ready );
-      EXPECT_EQ( read( 0x11, 206, 8 ), std::vector< std::uint8_t >( 8, 0x10 ) );
-      EXPECT_EQ( read( 0x10, 145, 8 ), std::vector< std::uint8_t >( 8, 0x10 ) );
+      EXPECT_EQ( read( 0x11, 206, 8 ), Pelin::Bytes( 8, 0x10 ) );
+      EXPECT_EQ( read( 0x10, 145, 8 ), Pelin::Bytes( 8, 0x10 ) );
       // CMIS 3.0 and byte 128 clear: no data path is powered up.
       expectAll( DpState::deactivated );
       write( 0x10, 128, { 0xff } );
@@ -303,7 +303,7 @@ TEST_F( SimCmisDataPath, MediaLanesPastTheModuleCarryNothing ) {
    up();
    loop.runFor( 2.0 );
    EXPECT_EQ( read( 0x11, 206, 8 ),
-              ( std::vector< std::uint8_t >{ 0x10, 0x12, 0x14, 0x16, 0x18, 0x1a, 0x1c, 0x1e } ) );
+              ( Pelin::Bytes{ 0x10, 0x12, 0x14, 0x16, 0x18, 0x1a, 0x1c, 0x1e } ) );
    expectAll( DpState::activated, 0x01 );
    expectAll( DpState::initialized, 0xfe );
    EXPECT_EQ( read( 0x11, 133 ), 0xff );
@@ -382,13 +382,13 @@ TEST_F( SimCmisDataPath, ApplyDpInitCopiesAcceptedLanesAndRejectsTheRest ) {
       up();
       // The staged set with its fixed input equalisation (4 bits per lane),
       // then the apply: one write, as a host sends it.
-      std::vector< std::uint8_t > block( c.staged.begin(), c.staged.end() );
+      Pelin::Bytes block( c.staged.begin(), c.staged.end() );
       for ( std::uint8_t b : { 0, 0, 0, 0x21, 0x43, 0x65, 0x87 } ) block.push_back( b );  // 153-159
       write( 0x10, 145, block );
       write( 0x10, 143, { c.apply } );
       EXPECT_EQ( read( 0x10, 143 ), 0 ) << "ApplyDPInit reads back 0";
       for ( unsigned l = 0; l < 8; ++l ) EXPECT_EQ( status( l ), c.status[ l ] ) << "lane " << l;
-      EXPECT_EQ( read( 0x11, 206, 8 ), std::vector< std::uint8_t >( c.active.begin(), c.active.end() ) );
+      EXPECT_EQ( read( 0x11, 206, 8 ), Pelin::Bytes( c.active.begin(), c.active.end() ) );
       // The equalisation of accepted lanes only: lane l in nibble l of 217-220.
       auto const eq = read( 0x11, 217, 4 );
       for ( unsigned l = 0; l < 8; ++l ) {
@@ -405,8 +405,8 @@ TEST_F( SimCmisDataPath, ApplyActsOnceTheWholeWriteIsIn ) {
    // Apply bytes first, the staged set after them, in one write.
    write( 0x10, 143, { 0xff, 0x00, 0x20, 0x20, 0x24, 0x24, 0x28, 0x28, 0x2c, 0x2c } );
    EXPECT_EQ( read( 0x11, 206, 8 ),
-              ( std::vector< std::uint8_t >{ 0x20, 0x20, 0x24, 0x24, 0x28, 0x28, 0x2c, 0x2c } ) );
-   EXPECT_EQ( read( 0x10, 143, 2 ), std::vector< std::uint8_t >( 2, 0 ) );
+              ( Pelin::Bytes{ 0x20, 0x20, 0x24, 0x24, 0x28, 0x28, 0x2c, 0x2c } ) );
+   EXPECT_EQ( read( 0x10, 143, 2 ), Pelin::Bytes( 2, 0 ) );
 }
 
 TEST_F( SimCmisDataPath, ApplyOnARunningDataPath ) {
@@ -428,14 +428,14 @@ TEST_F( SimCmisDataPath, ApplyOnARunningDataPath ) {
       up();
       loop.runFor( 2.0 );
       expectAll( DpState::activated );
-      std::vector< std::uint8_t > staged( 8, 0x10 );
+      Pelin::Bytes staged( 8, 0x10 );
       if ( c.changeApSel ) staged = { 0x30, 0x30, 0x30, 0x30, 0x38, 0x38, 0x38, 0x38 };
       for ( std::uint8_t b : { 0, 0, 0, 0x55, 0x55, 0x55, 0x55 } ) staged.push_back( b );
       write( 0x10, 145, staged );
       write( 0x10, c.applyByte, { 0xff } );
       EXPECT_EQ( read( 0x10, c.applyByte ), 0 );
       for ( unsigned l = 0; l < 8; ++l ) EXPECT_EQ( status( l ), 1 ) << "lane " << l;
-      EXPECT_EQ( read( 0x11, 217, 4 ), std::vector< std::uint8_t >( 4, 0x55 ) );
+      EXPECT_EQ( read( 0x11, 217, 4 ), Pelin::Bytes( 4, 0x55 ) );
       EXPECT_EQ( read( 0x11, 206 ), staged[ 0 ] );
       if ( !c.reinitialises ) {
          expectAll( DpState::activated );
@@ -464,9 +464,9 @@ TEST_F( SimCmisDataPath, ResetReturnsTheDefaults ) {
    m->resetIs( true );
    m->resetIs( false );
    loop.runFor( CmisModule::bootTime );
-   EXPECT_EQ( read( 0x11, 206, 8 ), std::vector< std::uint8_t >( 8, 0x10 ) );
-   EXPECT_EQ( read( 0x10, 145, 8 ), std::vector< std::uint8_t >( 8, 0x10 ) );
-   EXPECT_EQ( read( 0x11, 202, 4 ), std::vector< std::uint8_t >( 4, 0 ) );
+   EXPECT_EQ( read( 0x11, 206, 8 ), Pelin::Bytes( 8, 0x10 ) );
+   EXPECT_EQ( read( 0x10, 145, 8 ), Pelin::Bytes( 8, 0x10 ) );
+   EXPECT_EQ( read( 0x11, 202, 4 ), Pelin::Bytes( 4, 0 ) );
    EXPECT_EQ( read( 0x10, 232 ), 0x00 );
    expectAll( DpState::deactivated );
 }

@@ -67,16 +67,16 @@ std::optional< State > hostState( CmisModule & m ) {
    return static_cast< State >( ( *b >> 1 ) & 0x07 );
 }
 
-std::vector< std::uint8_t > readPage( CmisModule & m, std::uint8_t bank, std::uint8_t page ) {
+Pelin::Bytes readPage( CmisModule & m, std::uint8_t bank, std::uint8_t page ) {
    std::uint8_t sel[] = { bank, page };
    EXPECT_TRUE( m.write( dev, Sim::PagedModule::bankSelect, sel, 2 ) );
-   std::vector< std::uint8_t > p( 128 );
+   Pelin::Bytes p( 128 );
    EXPECT_TRUE( m.read( dev, 128, p.data(), 128 ) );
    return p;
 }
 
 // Sum of page bytes [from, to] (offsets 128-255) mod 256.
-std::uint8_t sum( std::vector< std::uint8_t > const & p, unsigned from, unsigned to ) {
+std::uint8_t sum( Pelin::Bytes const & p, unsigned from, unsigned to ) {
    unsigned s = 0;
    for ( unsigned i = from; i <= to; ++i ) s += p[ i - 128 ];
    return static_cast< std::uint8_t >( s );
@@ -410,7 +410,7 @@ TEST_F( SimCmis, RealCapturesComeUpWithDefaultedPages ) {
       // Pages 10h and 11h carry the data-path defaults (SimCmisDataPathTest).
       for ( std::uint8_t page : { 0x01, 0x02 } ) {
          auto p = readPage( *m, 0, page );
-         EXPECT_EQ( p, std::vector< std::uint8_t >( 128, 0 ) ) << "page " << int( page );
+         EXPECT_EQ( p, Pelin::Bytes( 128, 0 ) ) << "page " << int( page );
       }
       auto p0 = readPage( *m, 0, 0 );
       EXPECT_EQ( std::string( p0.begin() + 1, p0.begin() + 17 ).rfind( c.vendor, 0 ), 0u );

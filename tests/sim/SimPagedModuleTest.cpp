@@ -79,11 +79,11 @@ TEST( SimPagedModule, ReadOnlyBytesIgnoreWritesButAcknowledge ) {
 TEST( SimPagedModule, SequentialAccessCrossesIntoTheUpperPageAndWraps ) {
    auto m = Vyr::make< PagedModule >( pagedImage() );
    write1( *m, 0x50, PagedModule::pageSelect, 0x01 );
-   std::vector< std::uint8_t > buf( 4 );
+   Pelin::Bytes buf( 4 );
    ASSERT_TRUE( m->read( 0x50, 126, buf.data(), 4 ) );
-   EXPECT_EQ( buf, ( std::vector< std::uint8_t >{ 0x00, 0x01, 0x01, 0x02 } ) );  // 126, 127, then page 01h
+   EXPECT_EQ( buf, ( Pelin::Bytes{ 0x00, 0x01, 0x01, 0x02 } ) );  // 126, 127, then page 01h
    ASSERT_TRUE( m->read( 0x50, 254, buf.data(), 4 ) );
-   EXPECT_EQ( buf, ( std::vector< std::uint8_t >{ 0x7f, 0x80, 0x18, 0x01 } ) );  // 254, 255, then 0, 1
+   EXPECT_EQ( buf, ( Pelin::Bytes{ 0x7f, 0x80, 0x18, 0x01 } ) );  // 254, 255, then 0, 1
    // A write that runs over the page select moves the rest to the new page.
    std::uint8_t seq[] = { 0x00, 0x11, 0x55 };
    ASSERT_TRUE( m->write( 0x50, 126, seq, 3 ) );
@@ -144,7 +144,7 @@ TEST( SimPagedModule, SfpImagesAnswerOnA0hAndA2h ) {
 class LatchingModule : public PagedModule {
  public:
    using PagedModule::PagedModule;
-   std::vector< std::uint8_t > written;
+   Pelin::Bytes written;
 
  protected:
    bool writable( std::uint8_t device, std::uint8_t bank, std::uint8_t page,
@@ -176,7 +176,7 @@ TEST( SimPagedModule, SubclassHooks ) {
    EXPECT_TRUE( write1( *m, 0x50, 200, 0x30 ) );
    EXPECT_EQ( read1( *m, 0x50, 200 ), 0x30 );
    EXPECT_EQ( read1( *m, 0x50, 201 ), 0x31 );
-   EXPECT_EQ( m->written, ( std::vector< std::uint8_t >{ 0x30 } ) );
+   EXPECT_EQ( m->written, ( Pelin::Bytes{ 0x30 } ) );
 
    write1( *m, 0x50, 127, 0x42 );  // not in the image
    EXPECT_EQ( read1( *m, 0x50, 128 ), 0xff );

@@ -129,7 +129,7 @@ TEST( Sff8436, MediaTypeOfAModuleWithoutACode ) {
       SCOPED_TRACE( ::testing::Message() << std::hex << unsigned( k.identifier ) << " " << unsigned( k.compliance )
                                          << " " << unsigned( k.technology ) << " rate " << unsigned( k.laneRate )
                                          << " smf " << unsigned( k.smfKm ) << " om3 " << unsigned( k.om3 ) );
-      std::vector< std::uint8_t > upper( 128, 0 );
+      Pelin::Bytes upper( 128, 0 );
       upper[ 0 ] = k.identifier;
       upper[ 131 - 128 ] = k.compliance;
       upper[ 140 - 128 ] = k.laneRate;
@@ -181,7 +181,7 @@ TEST( Sff8436, PowerClassFromTheExtendedIdentifier ) {
    for ( auto const & k : cases ) {
       SCOPED_TRACE( int( k.ext ) );
       Sff8436IdEepromContents c;
-      std::vector< std::uint8_t > up( 128, 0 );
+      Pelin::Bytes up( 128, 0 );
       up[ 1 ] = k.ext;
       c.pageIs( Sff8436PageId::upperPage00, up );
       c.powerClass8().valueIs( k.class8Power );
@@ -204,7 +204,7 @@ TEST( Sff8436, ModuleInfoStatusAndFlagsPerLane ) {
    EXPECT_EQ( Sff8436EnhancedOptions( 0x08 ).initCompleteImplemented(), false );
 
    // Bytes 2-14.
-   std::vector< std::uint8_t > st = { 0x02, 0x5a, 0x31, 0x82, 0x01, 0x40, 0x00,
+   Pelin::Bytes st = { 0x02, 0x5a, 0x31, 0x82, 0x01, 0x40, 0x00,
                                       0x81, 0x24, 0x00, 0x10, 0xf0, 0x0f };
    Sff8436StatusContents s( st );
    EXPECT_FALSE( s.intL() );
@@ -228,7 +228,7 @@ TEST( Sff8436, ModuleInfoStatusAndFlagsPerLane ) {
 }
 
 TEST( Sff8436, MonitorsAndThresholdsInTheirUnits ) {
-   std::vector< std::uint8_t > m( Sff8436MonitorContents::size, 0 );
+   Pelin::Bytes m( Sff8436MonitorContents::size, 0 );
    auto put = [ & ]( unsigned off, std::uint16_t v ) {
       m[ off - 22 ] = static_cast< std::uint8_t >( v >> 8 );
       m[ off - 21 ] = static_cast< std::uint8_t >( v );
@@ -244,10 +244,10 @@ TEST( Sff8436, MonitorsAndThresholdsInTheirUnits ) {
    EXPECT_NEAR( d.rxPowerMw( 3 ), 0.5, 1e-9 );
    EXPECT_NEAR( d.txBiasMa( 1 ), 6.0, 1e-9 );
    EXPECT_NEAR( d.txPowerMw( 0 ), 1.0, 1e-9 );
-   std::vector< std::uint8_t > const cut{ 1, 2 };
+   Pelin::Bytes const cut{ 1, 2 };
    EXPECT_EQ( Sff8436MonitorContents( cut ).rxPowerMw( 3 ), 0.0 );
 
-   std::vector< std::uint8_t > p( 128, 0 );
+   Pelin::Bytes p( 128, 0 );
    p[ 0 ] = 0x4b;  // 75 C high alarm
    p[ 2 ] = 0xfb;  // -5 C low alarm
    p[ 176 - 128 ] = 0x27;
@@ -271,7 +271,7 @@ namespace {
 TEST( Sff8436, AdapterHeldEntryOneIsTheSfpsBytes ) {
    QsfpNewStatus st( "Ethernet1" );
    std::uint8_t const one = static_cast< std::uint8_t >( Sff8436PageId::upperPage00 );
-   std::vector< std::uint8_t > a0( 128, 0 );
+   Pelin::Bytes a0( 128, 0 );
    a0[ 0 ] = 0x03;
    st.sfpAdapterHold();
    st.idEepromContentsIs( one, a0 );
@@ -282,7 +282,7 @@ TEST( Sff8436, AdapterHeldEntryOneIsTheSfpsBytes ) {
    st.idEepromContentsIs( one, a0 );
    st.sfpAdapterRelease();
    EXPECT_FALSE( st.sfpAdapterHeld() );
-   st.idEepromContentsIs( one, std::vector< std::uint8_t >( 128, 0 ) );
+   st.idEepromContentsIs( one, Pelin::Bytes( 128, 0 ) );
    EXPECT_TRUE( st.sfpIdEepromContents().empty() );
    EXPECT_TRUE( st.sff8436IdEepromContents().hasPage( Sff8436PageId::upperPage00 ) );
 }

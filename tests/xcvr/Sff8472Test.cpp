@@ -11,8 +11,8 @@
 
 namespace {
 
-std::vector< std::uint8_t > a0WithChecksums() {
-   std::vector< std::uint8_t > a0( 256, 0 );
+Pelin::Bytes a0WithChecksums() {
+   Pelin::Bytes a0( 256, 0 );
    a0[ 0 ] = 0x03;
    std::memcpy( &a0[ 20 ], "VENDOR          ", 16 );
    std::memcpy( &a0[ 40 ], "PART-1          ", 16 );
@@ -71,7 +71,7 @@ TEST( Sff8472, CopperCableMediaTypeByCodeAndRate ) {
    for ( auto const & k : cases ) {
       SCOPED_TRACE( ::testing::Message() << std::hex << unsigned( k.ext ) << " " << unsigned( k.cable ) << " "
                                          << std::dec << unsigned( k.rate12 ) << " " << unsigned( k.rate66 ) );
-      std::vector< std::uint8_t > a0( 256, 0 );
+      Pelin::Bytes a0( 256, 0 );
       a0[ 0 ] = 0x03;
       a0[ 8 ] = k.cable;
       a0[ 12 ] = k.rate12;
@@ -91,7 +91,7 @@ TEST( Sff8472, CopperCableMediaTypeByCodeAndRate ) {
 TEST( Sff8472, TextFieldsReadUnprintableAndMissingBytesAsBlanks ) {
    struct Case {
       char const * name;
-      std::vector< std::uint8_t > vendor;  // bytes 20.. (the rest 0x00)
+      Pelin::Bytes vendor;  // bytes 20.. (the rest 0x00)
       std::size_t size;                    // of the page
       char const * want;
    };
@@ -110,7 +110,7 @@ TEST( Sff8472, TextFieldsReadUnprintableAndMissingBytesAsBlanks ) {
    Xcvr::XcvrSff8472IdEepromContents c( "Ethernet1" );
    for ( auto const & k : cases ) {
       SCOPED_TRACE( k.name );
-      std::vector< std::uint8_t > a0( k.size, 0 );
+      Pelin::Bytes a0( k.size, 0 );
       a0[ 0 ] = 0x03;
       for ( std::size_t i = 0; i < k.vendor.size() && 20 + i < a0.size(); ++i ) a0[ 20 + i ] = k.vendor[ i ];
       c.contentsIs( a0 );  // the same contents object: each page replaces the last
@@ -118,7 +118,7 @@ TEST( Sff8472, TextFieldsReadUnprintableAndMissingBytesAsBlanks ) {
       EXPECT_EQ( c.vendorInfo().vendorName.size(), 16u );
       EXPECT_EQ( c.text( 20, 16 ), k.want );
    }
-   std::vector< std::uint8_t > a0( 256, 0 );
+   Pelin::Bytes a0( 256, 0 );
    for ( unsigned i = 0; i < 256; ++i ) a0[ i ] = static_cast< std::uint8_t >( 'A' + i % 26 );
    a0[ 250 ] = 0x00;
    c.contentsIs( a0 );
@@ -132,7 +132,7 @@ TEST( Sff8472, TextFieldsReadUnprintableAndMissingBytesAsBlanks ) {
 }
 
 TEST( Sff8472, ExternalCalibrationAppliesSlopesOffsetsAndThePolynomial ) {
-   std::vector< std::uint8_t > a2( 106, 0 );
+   Pelin::Bytes a2( 106, 0 );
    auto w = [ &a2 ]( unsigned off, std::uint16_t v ) {
       a2[ off ] = static_cast< std::uint8_t >( v >> 8 );
       a2[ off + 1 ] = static_cast< std::uint8_t >( v );
@@ -241,7 +241,7 @@ TEST( Sff8472, RegisterBlocksAreStoredAlikeWatchedOrNot ) {
    Watcher w( watched.ptr() );
    std::map< std::uint16_t, std::uint8_t > held;
    for ( auto const & b : blocks ) {
-      std::vector< std::uint8_t > bytes( b.size );
+      Pelin::Bytes bytes( b.size );
       for ( std::size_t i = 0; i < b.size; ++i ) bytes[ i ] = static_cast< std::uint8_t >( b.seed + i );
       std::vector< std::string > expectHeard;
       for ( std::size_t i = 0; i < b.size && b.first + i < 256; ++i ) {
