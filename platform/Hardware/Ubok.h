@@ -46,6 +46,10 @@ struct UbokOp {
    }
 };
 
+// A request's operations: kept in the object blocks, as requests are made
+// by the dozen in a bring-up.
+using UbokOps = std::vector< UbokOp, Vyr::ObjectBlockAllocator< UbokOp > >;
+
 class UbokAccess;
 
 } // namespace Hardware
@@ -123,11 +127,11 @@ class UbokRequest : public Vyr::PtrInterface {
    std::size_t makeReadOp( Smbus::UbokAddress const & a, std::uint32_t len, ReadByteSwap swap );
    std::size_t makeWriteOp( Smbus::UbokAddress const & a, std::uint16_t word, WriteByteSwap swap );
 
-   std::vector< UbokOp > const & ops() const {
+   UbokOps const & ops() const {
       settle();
       return ops_;
    }
-   std::vector< UbokOp > & opsMutable() {
+   UbokOps & opsMutable() {
       settle();
       return ops_;
    }
@@ -187,10 +191,10 @@ class UbokRequest : public Vyr::PtrInterface {
    // operation left behind (empty, its storage kept).
    Pelin::Bytes spareData();
 
-   mutable std::vector< UbokOp > ops_;
+   mutable UbokOps ops_;
    // The operations of the current filling: ops_[ 0, built_ ).
    mutable std::size_t built_ = 0;
-   mutable std::vector< Pelin::Bytes > spare_;
+   mutable std::vector< Pelin::Bytes, Vyr::ObjectBlockAllocator< Pelin::Bytes > > spare_;
    struct Sink {
       std::size_t op = 0;
       ReadSink fn;
@@ -204,7 +208,7 @@ class UbokRequest : public Vyr::PtrInterface {
                 Vyr::Ptr< Vyr::PtrInterface const > const & keep );
    // The sinks of the current filling: readSinks_[ 0, sinks_ ); the rest are
    // left from an earlier one, never called.
-   std::vector< Sink > readSinks_;
+   std::vector< Sink, Vyr::ObjectBlockAllocator< Sink > > readSinks_;
    std::size_t sinks_ = 0;
    Vyr::Seconds writeDelay_ = 0.0;
    std::uint8_t state_ = idle;

@@ -123,7 +123,7 @@ void CmisErrorStatus::errorInfoDelEach( std::vector< std::string > const & inOrd
 namespace {
 class HexPagesRef : public Vyr::FieldRef {
  public:
-   explicit HexPagesRef( std::map< CmisBankAndPage, Pelin::Bytes > const & m ) : m_( m ) {}
+   explicit HexPagesRef( Vyr::BlockMap< CmisBankAndPage, Pelin::Bytes > const & m ) : m_( m ) {}
    void toJson( Vyr::JsonOut & j ) const override {
       j.beginObject();
       for ( auto const & [ bp, bytes ] : m_ ) {
@@ -136,7 +136,7 @@ class HexPagesRef : public Vyr::FieldRef {
    }
 
  private:
-   std::map< CmisBankAndPage, Pelin::Bytes > const & m_;
+   Vyr::BlockMap< CmisBankAndPage, Pelin::Bytes > const & m_;
 };
 } // namespace
 

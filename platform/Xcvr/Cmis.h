@@ -267,7 +267,7 @@ class CmisRawEepromContents : public Vyr::Entity {
    VYR_FIELD_DECLS( CMIS_RAW_EEPROM_CONTENTS_FIELDS, CMIS_RAW_EEPROM_CONTENTS_EVENTS )
 
  public:
-   std::map< CmisBankAndPage, Pelin::Bytes > const & memoryMap() const { return memory_; }
+   Vyr::BlockMap< CmisBankAndPage, Pelin::Bytes > const & memoryMap() const { return memory_; }
    // Where a page is kept (see above).
    static CmisBankAndPage key( CmisBankAndPage const & bp ) {
       if ( bp.isLowerMemory() ) return bp;
@@ -301,7 +301,7 @@ class CmisRawEepromContents : public Vyr::Entity {
    }
    Pelin::Bytes * keptFound( CmisBankAndPage const & k ) const;
 
-   std::map< CmisBankAndPage, Pelin::Bytes > memory_;
+   Vyr::BlockMap< CmisBankAndPage, Pelin::Bytes > memory_;
    // The last two pages found (a poll goes back and forth between lower
    // memory and one upper page): found again without a search. A page stays
    // where it is until it is removed, and every removal forgets them.

@@ -20,6 +20,7 @@ using namespace Moduvar;
 using Op = OsfpOper::OsfpOperation;
 using Phase = CmisConfigChainPhase;
 using Hardware::UbokOp;
+using Hardware::UbokOps;
 using Hardware::UbokRequest;
 
 class FakeUbok : public Hardware::UbokAccess {
@@ -31,7 +32,7 @@ class FakeUbok : public Hardware::UbokAccess {
       Vyr::EventLoop::current()->post( [ r, ok ] { r->complete( ok ); } );
    }
    unsigned failNext = 0;
-   std::vector< std::vector< UbokOp > > transactions;
+   std::vector< UbokOps > transactions;
 };
 
 // A write as the module sees it: offset and bytes (selects included).
@@ -45,7 +46,7 @@ std::ostream & operator<<( std::ostream & os, Write const & w ) {
    for ( auto b : w.bytes ) os << " " << int( b );
    return os;
 }
-std::vector< Write > writes( std::vector< UbokOp > const & ops ) {
+std::vector< Write > writes( UbokOps const & ops ) {
    std::vector< Write > out;
    for ( auto const & op : ops ) {
       if ( op.kind != UbokOp::Kind::write ) continue;
@@ -54,7 +55,7 @@ std::vector< Write > writes( std::vector< UbokOp > const & ops ) {
    return out;
 }
 // The writes of a request without its page and bank selects.
-std::vector< Write > registerWrites( std::vector< UbokOp > const & ops ) {
+std::vector< Write > registerWrites( UbokOps const & ops ) {
    auto w = writes( ops );
    std::erase_if( w, []( Write const & x ) { return x.offset == 126 || x.offset == 127; } );
    return w;
@@ -62,7 +63,7 @@ std::vector< Write > registerWrites( std::vector< UbokOp > const & ops ) {
 
 // What a loopback run costs where nothing is configured and the module has
 // no loopback set: one request reading the four loopback controls.
-void expectLoopbackReadOnly( std::vector< std::vector< UbokOp > > const & t ) {
+void expectLoopbackReadOnly( std::vector< UbokOps > const & t ) {
    ASSERT_EQ( t.size(), 1u );
    EXPECT_TRUE( registerWrites( t[ 0 ] ).empty() );
    std::vector< std::pair< unsigned, unsigned > > reads;

@@ -18,6 +18,7 @@ namespace {
 using namespace Moduvar;
 using Op = OsfpOper::OsfpOperation;
 using Hardware::UbokOp;
+using Hardware::UbokOps;
 using Hardware::UbokRequest;
 
 // Completes requests on the next turn of the loop. Reads answer byte i of
@@ -40,7 +41,7 @@ class FakeUbok : public Hardware::UbokAccess {
       } );
    }
    unsigned failNext = 0;
-   std::vector< std::vector< UbokOp > > transactions;
+   std::vector< UbokOps > transactions;
 };
 
 // One expected bus operation: a byte write or a read, by offset.
@@ -54,7 +55,7 @@ std::ostream & operator<<( std::ostream & os, Wire const & w ) {
    return os << ( w.write ? "W" : "R" ) << int( w.offset ) << ":" << w.valueOrLen;
 }
 
-std::vector< Wire > wire( std::vector< UbokOp > const & ops ) {
+std::vector< Wire > wire( UbokOps const & ops ) {
    std::vector< Wire > out;
    for ( auto const & op : ops ) {
       EXPECT_EQ( op.addr >> 32, 0x50u ) << "device address";

@@ -20,6 +20,7 @@ namespace {
 using namespace Moduvar;
 using Op = OsfpOper::OsfpOperation;
 using Hardware::UbokOp;
+using Hardware::UbokOps;
 using Hardware::UbokRequest;
 using Key = Xcvr::CmisEnhancedDomKey;
 
@@ -40,11 +41,11 @@ class FakeUbok : public Hardware::UbokAccess {
       } );
    }
    std::size_t failAt = 0;  // 1-based transaction that fails; 0 none
-   std::vector< std::vector< UbokOp > > transactions;
+   std::vector< UbokOps > transactions;
 };
 
 // "W127:16" for a byte write of 16 at 127, "R128:1" for a one-byte read.
-std::vector< std::string > wire( std::vector< UbokOp > const & ops ) {
+std::vector< std::string > wire( UbokOps const & ops ) {
    std::vector< std::string > out;
    for ( auto const & op : ops ) {
       auto const off = unsigned( op.addr & 0xff );

@@ -25,6 +25,7 @@ using Op = OsfpOper::OsfpOperation;
 using Kind = OsfpOperSmType;
 using P = Xcvr::XcvrPresence;
 using Hardware::UbokOp;
+using Hardware::UbokOps;
 using Hardware::UbokRequest;
 constexpr double inf = std::numeric_limits< double >::infinity();
 
@@ -36,7 +37,7 @@ class FakeUbok : public Hardware::UbokAccess {
       Vyr::EventLoop::current()->post( [ r, ok ] { r->complete( ok ); } );
    }
    bool failAll = false;
-   std::vector< std::vector< UbokOp > > transactions;
+   std::vector< UbokOps > transactions;
 };
 
 // The slot hardware: reports reset edges after a delay (never with inf) and
