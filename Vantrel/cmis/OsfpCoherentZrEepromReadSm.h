@@ -38,9 +38,9 @@ class OsfpCoherentZrEepromReadSm : public Vyr::PtrInterface {
    Request const & outstandingRequest() const { return outstandingRequest_; }
    bool ownsRequest( Hardware::UbokRequest const * r ) const;
    Xcvr::CmisBankAndPage currentPage() const { return currentPage_; }
-   std::set< Xcvr::CmisBankAndPage > const & dpMediaInterfacePages() const { return sets_[ 0 ]; }
-   std::set< Xcvr::CmisBankAndPage > const & dpHostInterfacePages() const { return sets_[ 1 ]; }
-   std::set< Xcvr::CmisBankAndPage > const & advertiseGenModuleCoherentPages() const {
+   Vyr::BlockSet< Xcvr::CmisBankAndPage > const & dpMediaInterfacePages() const { return sets_[ 0 ]; }
+   Vyr::BlockSet< Xcvr::CmisBankAndPage > const & dpHostInterfacePages() const { return sets_[ 1 ]; }
+   Vyr::BlockSet< Xcvr::CmisBankAndPage > const & advertiseGenModuleCoherentPages() const {
       return sets_[ 2 ];
    }
 
@@ -56,7 +56,7 @@ class OsfpCoherentZrEepromReadSm : public Vyr::PtrInterface {
    OsfpEepromReadSm * eepromReadSm_;
    std::vector< Request > requests_;
    Pelin::String name_;
-   std::array< std::set< Xcvr::CmisBankAndPage >, 3 > sets_;
+   std::array< Vyr::BlockSet< Xcvr::CmisBankAndPage >, 3 > sets_;
    std::size_t currentSet_ = 0;
    Xcvr::CmisBankAndPage currentPage_ = Xcvr::CmisBankAndPage::invalid();
    Request outstandingRequest_;

@@ -306,6 +306,7 @@ void OsfpCtrlSm::transition() {
    args.ocsd = ocsd_;
    args.ctrlSm = this;
    args.clock = clock_;
+   args.requests.reserve( e.requests );
    for ( std::uint8_t i = 0; i < e.requests; ++i ) args.requests.push_back( newSmbusRequest( e.kind ) );
    activeSm_ = subSmIs( args );
    VANTREL_ASSERT( activeSm_, "activeSm()" );

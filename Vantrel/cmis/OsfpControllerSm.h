@@ -156,7 +156,7 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    bool operDel( Oper op );
    void delOper( Oper op ) override { operDel( op ); }
    void operDelAll() { oper_.clear(); }
-   std::map< Oper, bool > const & operMap() const { return oper_; }
+   Vyr::BlockMap< Oper, bool > const & operMap() const { return oper_; }
    // Only monitor pending.
    void initializeOperQueue();
 
@@ -429,7 +429,7 @@ class OsfpCtrlSm : public IOsfpCtrlSm {
    Vyr::Ptr< CmisCliConfigSanitizer > xcvrConfigCliSanitizerSm_;
    std::set< std::string > errdisabledIntfs_;
 
-   std::map< Oper, bool > oper_;
+   Vyr::BlockMap< Oper, bool > oper_;
    bool eventNotificationMasked_ = false;
    Vyr::Ptr< OsfpBaseSm > activeSm_;
    std::array< Vyr::Ptr< OsfpBaseSm >, operSmTypeCount > subSm_;

@@ -240,7 +240,7 @@ class Clock : public Entity {
    explicit Clock( std::string const & name ) : Entity( name ) {}
    Seconds currentTime() const { return System::currentTime(); }
 
-   class NotifieeConst : private TimerTarget {
+   class NotifieeConst : public ObjectBlocks, private TimerTarget {
     public:
       NotifieeConst() = default;
       explicit NotifieeConst( Ptr< Clock const > const & c ) : clock_( c ) {}

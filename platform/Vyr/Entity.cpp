@@ -17,7 +17,7 @@ Ptr< Entity > Dir::createEntity( std::string_view typeName, std::string const & 
 namespace {
 constexpr std::size_t longestKeptName = 16;
 
-using Entries = std::map< std::string, Ptr< Entity > >;
+using Entries = BlockMap< std::string, Ptr< Entity > >;
 
 // The look-up proper, out of line: the repeated name saves no registers.
 // Keeps what it finds (a name short enough), in the generation given.
@@ -64,7 +64,7 @@ Ptr< Entity > Dir::entityDel( std::string const & name ) {
 }
 
 void Dir::visitFields( FieldVisitor & v ) {
-   OwnedMapRef< std::map< std::string, Ptr< Entity > > > r( entities_ );
+   OwnedMapRef< Entries > r( entities_ );
    v.field( Attr::entity, r );
 }
 

@@ -8,6 +8,7 @@
 #include <concepts>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -21,6 +22,9 @@ namespace Vyr {
 // as modules come and go.
 template< class K, class V >
 using BlockMap = std::map< K, V, std::less< K >, ObjectBlockAllocator< std::pair< K const, V > > >;
+// The same for an ordered set.
+template< class K >
+using BlockSet = std::set< K, std::less< K >, ObjectBlockAllocator< K > >;
 
 class Entity : public PtrInterface {
  public:
@@ -49,19 +53,19 @@ class Dir : public Entity {
    Ptr< Entity > entityPtr( std::string const & name ) const;
    void entityIs( Ptr< Entity > const & e );
    Ptr< Entity > entityDel( std::string const & name );
-   std::map< std::string, Ptr< Entity > > const & entities() const { return entities_; }
+   BlockMap< std::string, Ptr< Entity > > const & entities() const { return entities_; }
    // Moves with every entry added, replaced or removed, notified or not: a
    // look-up kept by a caller holds while it stands still.
    std::uint64_t entitiesGeneration() const { return generation_; }
    void visitFields( FieldVisitor & v ) override;
 
  private:
-   std::map< std::string, Ptr< Entity > > entities_;
+   BlockMap< std::string, Ptr< Entity > > entities_;
    std::uint64_t generation_ = 0;
    // The entry entityPtr found last, while the generation it was found in
    // stands (no entry added, replaced or removed since): the same name
    // asked for again is one comparison of names instead of a walk.
-   mutable std::map< std::string, Ptr< Entity > >::const_iterator lastFound_;
+   mutable BlockMap< std::string, Ptr< Entity > >::const_iterator lastFound_;
    mutable std::uint64_t lastFoundGeneration_ = ~std::uint64_t( 0 );
 };
 

@@ -77,7 +77,7 @@ struct Journal {
    int finalStates = 0;
    int exits = 0;
    // The operations pending when the final step ran.
-   std::map< Op, bool > pendingAtFinalState;
+   Vyr::BlockMap< Op, bool > pendingAtFinalState;
 };
 
 // A configuration machine that only runs the chain: it stands in for the
