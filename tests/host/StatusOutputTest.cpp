@@ -417,6 +417,21 @@ TEST_F( StatusOutput, BeforeTheFirstReadingEveryMonitorIsNotMeasured ) {
       EXPECT_TRUE( j[ "slots" ][ "E4" ][ "domAge" ].IsNull() );
    }
    host().runFor( 22 );
+   // Read, every lane of the module shows its reading, each under its own
+   // lane number.
+   {
+      auto const j = json();
+      auto const & q4 = j[ "xcvrStatus" ][ "E4" ];
+      for ( char const * f : { "rxPower", "txPower", "txBias" } ) {
+         ASSERT_TRUE( q4[ f ].IsObject() ) << f;
+         std::vector< std::string > lanes;
+         for ( auto const & lane : q4[ f ].GetObject() ) {
+            lanes.emplace_back( lane.name.GetString() );
+            EXPECT_TRUE( lane.value.IsNumber() ) << f << " " << lanes.back();
+         }
+         EXPECT_EQ( lanes, ( std::vector< std::string >{ "0", "1", "2", "3" } ) ) << f;
+      }
+   }
    expectAll( "E1", "none" );
    expectAll( "E3", "-" );
    auto r = row( "E4" );

@@ -5,10 +5,12 @@
 
 #include "Vantrel/temp/XcvrTempSensorSm.h"
 #include "sim/MboModule.h"
+#include "sim/QsfpModule.h"
 #include "sim/SlotHardware.h"
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace VantrelTest {
 namespace {
@@ -178,6 +180,39 @@ TEST_F( TempSensor, AHotModuleIsErrorDisabledAndCooledItComesBack ) {
    EXPECT_EQ( line.find( " overheating" ), std::string::npos ) << line;
    EXPECT_NE( line.find( " no " ), std::string::npos ) << line;
    EXPECT_EQ( line.find( " yes " ), std::string::npos ) << line;
+}
+
+// Two modules heated in turn: each error-disables the interfaces of its own
+// configuration, the mid-board module its three and then the QSFP module
+// its one, and no other.
+TEST_F( TempSensor, EachHotModuleErrorDisablesItsOwnInterfaces ) {
+   start( sw( true ) );
+   host().runFor( 30 );
+   auto const qsfp = [ this ] {
+      return Vyr::ptrCast< Xcvr::QsfpNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   };
+   ASSERT_TRUE( qsfp() );
+   auto const disabledSet = [ this ] {
+      std::set< std::string > out;
+      for ( auto const & [ intf, when ] : host().overheatCauseStatus()->intfStatusMap() ) out.insert( intf );
+      return out;
+   };
+   auto const heat = [ this ]( auto && setTemperature, auto && overheating ) {
+      setTemperature( 120 );
+      double const hot = host().now();
+      while ( host().now() < hot + 60 && !overheating() ) host().runFor( 0.5 );
+      return overheating();
+   };
+   ASSERT_TRUE( heat( [ this ]( double t ) { module().temperatureIs( t ); },
+                      [ this ] { return mbo()->xcvrOverheating(); } ) );
+   EXPECT_EQ( disabledSet(), ( std::set< std::string >{ "Ethernet10/1", "Ethernet10/5", "Ethernet10/9" } ) );
+   ASSERT_TRUE( heat( [ this ]( double t ) {
+                         dynamic_cast< Sim::QsfpModule & >( *host().slotHardware( "Ethernet1" )->module() )
+                            .temperatureIs( t );
+                      },
+                      [ &qsfp ] { return qsfp()->xcvrOverheating(); } ) );
+   EXPECT_EQ( disabledSet(),
+              ( std::set< std::string >{ "Ethernet1/1", "Ethernet10/1", "Ethernet10/5", "Ethernet10/9" } ) );
 }
 
 // The switch off: nothing is marked or disabled. The cause switched off in

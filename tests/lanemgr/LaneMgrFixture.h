@@ -72,11 +72,14 @@ class LaneMgrFixture : public ::testing::Test {
                                  std::map< Xcvr::LaneId, std::string > intfNames = {} ) {
       return cmisSlot< Xcvr::OsfpStatus >( name, std::move( intfNames ) );
    }
-   Ptr< Xcvr::MboNewStatus > mbo( std::string const & name ) {
+   Ptr< Xcvr::MboNewStatus > mbo( std::string const & name,
+                                  std::map< Xcvr::LaneId, std::string > intfNames = {} ) {
       auto s = Vyr::make< Xcvr::MboNewStatus >( name );
       for ( std::uint32_t l = 0; l < s->maxChannels(); ++l ) s->laneStatusIs( std::to_string( l ) );
       xcvrStatusDir->entityIs( s );
-      xcvrConfigDir->xcvrConfigIs( name, Vyr::make< Xcvr::MboConfig >( name ) );
+      auto c = Vyr::make< Xcvr::MboConfig >( name );
+      for ( auto const & [ lane, n ] : intfNames ) c->intfNameIs( lane, n );
+      xcvrConfigDir->xcvrConfigIs( name, c );
       hwConfigDir->mboControllerConfigIs( name )->xcvrNameIs( 0, name );
       return s;
    }

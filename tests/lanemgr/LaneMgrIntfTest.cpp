@@ -396,6 +396,33 @@ TEST_F( LaneMgrIntf, SlotPresenceReachesEveryInterfaceOfTheSlot ) {
    EXPECT_FALSE( autoneg->rxLos() );
 }
 
+// A mid-board slot beside the OSFP one: its presence, coming and going,
+// reaches each interface its own configuration names, and only those.
+TEST_F( LaneMgrIntf, AMidBoardSlotsPresenceReachesTheInterfacesOfItsConfiguration ) {
+   auto const m = mbo( "Mbo2", { { 0, "EtM/1" }, { 4, "EtM/5" } } );
+   m->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   Intf const mbo1 = intf( "EtM/1", true, 2 );
+   Intf const mbo5 = intf( "EtM/5", true, 2 );
+   speed( "EtM/1", 0, { 8 }, { { 0, "Mbo2", 0, true } } );
+   speed( "EtM/5", 0, { 8 }, { { 0, "Mbo2", 4, true } } );
+   fru->managedXcvrSlotIs( "Mbo2", true );
+   start();
+   using P = Interface::XcvrPresence;
+   constexpr P in = P::xcvrPresent, out = P::xcvrNotPresent;
+   auto const presences = [ & ] {
+      return std::vector< P >{ mbo1.xcvr->xcvrPresence(), mbo5.xcvr->xcvrPresence(), et1.xcvr->xcvrPresence(),
+                               et5.xcvr->xcvrPresence() };
+   };
+   EXPECT_EQ( presences(), ( std::vector< P >{ out, out, in, in } ) );
+   m->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( presences(), ( std::vector< P >{ in, in, in, in } ) );
+   slot->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   m->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( presences(), ( std::vector< P >{ out, out, out, out } ) );
+   slot->presenceIs( Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( presences(), ( std::vector< P >{ out, out, in, in } ) );
+}
+
 // A configuration that names every lane of its interfaces: each lane of an
 // interface's run updates that interface's entries, the next interface's
 // run its own, and an entry that appears later is found then.
