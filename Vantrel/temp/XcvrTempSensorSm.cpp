@@ -4,6 +4,7 @@
 #include "Xcvr/Cfp2.h"
 
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 #include <fmt/format.h>
 
@@ -41,7 +42,17 @@ struct StatusAccess {
    bool ( *domUpdateTime )( Xcvr::XcvrNewStatus const &, double & ) = nullptr;
    bool ( *overheating )( Xcvr::XcvrNewStatus const &, bool & ) = nullptr;
    bool ( *overheatingIs )( Xcvr::XcvrNewStatus &, bool ) = nullptr;
+   // The module's DOM temperature.
+   double ( *temperature )( Xcvr::XcvrNewStatus const & ) = nullptr;
 };
+
+double readTemperature( Xcvr::XcvrNewStatus const & s ) { return s.temperature(); }
+// A CMIS status keeps its DOM lane by lane: the module's temperature is
+// lane 0's, minus infinity (a missing reading) while lane 0 has none.
+double readCmisTemperature( Xcvr::XcvrNewStatus const & s ) {
+   auto const d = static_cast< Xcvr::CmisStatus const & >( s ).domInfo( 0 );
+   return d ? d->temperature : -std::numeric_limits< double >::infinity();
+}
 
 template< class S >
 bool readDomUpdateTime( Xcvr::XcvrNewStatus const & s, double & t ) {
@@ -77,7 +88,9 @@ bool writeNoOverheating( Xcvr::XcvrNewStatus &, bool ) { return true; }
 
 StatusAccess resolveAccess( Xcvr::XcvrNewStatus const & s ) {
    StatusAccess a;
+   a.temperature = &readTemperature;
    if ( dynamic_cast< Xcvr::CmisStatus const * >( &s ) ) {
+      a.temperature = &readCmisTemperature;
       a.domUpdateTime = &readDomUpdateTime< Xcvr::CmisStatus >;
       a.overheating = &readCmisOverheating;
       a.overheatingIs = &writeCmisOverheating;
@@ -258,7 +271,7 @@ void XcvrTempSensorSm::handleDomUpdate() {
       }
       return;
    }
-   double const t = st.temperature();
+   double const t = statusAccess( st ).temperature( st );
    Vyr::Seconds const now = Vyr::System::currentTime();
    if ( auto & ss = envTempSensorStatus_ ) {
       if ( t > ss->maxTemperature() ) {

@@ -4,6 +4,7 @@
 #include "tests/host/HostFixture.h"
 
 #include "Vantrel/temp/XcvrTempSensorSm.h"
+#include "sim/CmisModule.h"
 #include "sim/MboModule.h"
 #include "sim/QsfpModule.h"
 #include "sim/SlotHardware.h"
@@ -213,6 +214,44 @@ TEST_F( TempSensor, EachHotModuleErrorDisablesItsOwnInterfaces ) {
                       [ &qsfp ] { return qsfp()->xcvrOverheating(); } ) );
    EXPECT_EQ( disabledSet(),
               ( std::set< std::string >{ "Ethernet1/1", "Ethernet10/1", "Ethernet10/5", "Ethernet10/9" } ) );
+}
+
+// A CMIS module's temperature is lane 0's DOM reading: it is published by
+// its sensor, and heated past the limit the module is marked overheating and
+// its interfaces error-disabled.
+TEST_F( TempSensor, AHotCmisModuleIsPublishedAndErrorDisabled ) {
+   auto d = sw( true );
+   auto & c = d.slots.emplace_back( slot( "Ethernet2", K::qsfpDd ) );
+   c.module = VantrelHost::ModuleDesc{ exampleImage( "qsfpdd-400g-dr4.hex" ) };
+   c.lanes = 8;
+   c.maxPowerW = 20;
+   start( d );
+   host().runFor( 30 );
+   auto const cmis = [ this ] {
+      return Vyr::ptrCast< Xcvr::CmisStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet2" ) );
+   };
+   ASSERT_TRUE( cmis() );
+   auto & m = dynamic_cast< Sim::CmisModule & >( *host().slotHardware( "Ethernet2" )->module() );
+   m.temperatureIs( 60 );
+   host().runFor( 10 );
+   ASSERT_TRUE( sensor( "Ethernet2" ) );
+   EXPECT_NEAR( sensor( "Ethernet2" )->temperature(), 60.0, 0.01 );
+   EXPECT_EQ( sensor( "Ethernet2" )->hwStatus(), HwStatus::hwStatusOk );
+   EXPECT_FALSE( cmis()->overheating() );
+   // The simulated switch runs no PHY for a CMIS slot's interfaces: the
+   // test says its one interface is running.
+   auto intf = Vyr::ptrCast< Interface::EthPhyIntfStatus >( host().ethIntfStatusDir()->entityPtr( "Ethernet2/1" ) );
+   ASSERT_TRUE( intf );
+   intf->activeIs( true );
+   m.temperatureIs( 120 );
+   double const hot = host().now();
+   while ( host().now() < hot + 60 && !cmis()->overheating() ) host().runFor( 0.5 );
+   ASSERT_TRUE( cmis()->overheating() );
+   EXPECT_GE( host().now() - hot, 30.0 ) << "not before the lenient delay";
+   EXPECT_NEAR( sensor( "Ethernet2" )->maxTemperature(), 120.0, 0.01 );
+   std::set< std::string > disabledSet;
+   for ( auto const & [ name, when ] : host().overheatCauseStatus()->intfStatusMap() ) disabledSet.insert( name );
+   EXPECT_EQ( disabledSet, std::set< std::string >{ "Ethernet2/1" } );
 }
 
 // The switch off: nothing is marked or disabled. The cause switched off in
