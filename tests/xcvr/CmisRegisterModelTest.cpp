@@ -46,6 +46,37 @@ TEST( CmisRawStore, PagesAreFoundWhereTheyAreNow ) {
    EXPECT_EQ( raw->memoryPtr( p11 ), nullptr );
 }
 
+// A page written under any of its names is kept in one place, under the
+// name the store keeps it by: found under its other name, replaced by a
+// write under that name (one page still), listed once by its kept name,
+// and removed under either.
+TEST( CmisRawStore, APageWrittenUnderAnyOfItsNamesIsKeptInOnePlace ) {
+   constexpr std::uint16_t none = CmisBankAndPage::noBank;
+   struct Case {
+      CmisBankAndPage written, other, kept;
+   };
+   Case const cases[] = {
+      { { none, 0x11 }, { 0, 0x11 }, { 0, 0x11 } },    // a banked page named without a bank
+      { { 0, 0x00 }, { none, 0x00 }, { none, 0x00 } },  // page 00h named with bank 0
+      { { 3, 0x00 }, { none, 0x00 }, { none, 0x00 } },  // page 00h named with another bank
+      { { none, 0x02 }, { 0, 0x02 }, { 0, 0x02 } },    // an unbanked page below 10h
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.written.toString() );
+      auto raw = cmisRawEepromContentsFactory( "slot" );
+      raw->memoryIs( c.written, Pelin::Bytes( 128, 1 ) );
+      ASSERT_NE( raw->memoryPtr( c.other ), nullptr );
+      EXPECT_EQ( raw->memory( c.other ), Pelin::Bytes( 128, 1 ) );
+      raw->memoryIs( c.other, Pelin::Bytes( 128, 2 ) );
+      ASSERT_EQ( raw->memoryMap().size(), 1u );
+      EXPECT_EQ( raw->memoryMap().begin()->first, c.kept );
+      EXPECT_EQ( raw->memory( c.written ), Pelin::Bytes( 128, 2 ) );
+      raw->memoryDel( c.other );
+      EXPECT_TRUE( raw->memoryMap().empty() );
+      EXPECT_EQ( raw->memoryPtr( c.written ), nullptr );
+   }
+}
+
 // ---------------------------------------------------------------- control sets
 
 // Each tuning field of a lane lands in its own register nibble (or bit) of
