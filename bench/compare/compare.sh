@@ -6,7 +6,10 @@
 # ready, an agent restart and a hitless restart) against the stored outputs in
 # bench/compare/golden/ (FILE.golden, a name no reader of the repository's
 # texts takes up): the bus log, the status JSON, the system log, the level-9
-# trace and the host's stderr.
+# trace and the host's stderr. The scenario runs a second time without the
+# trace: work that is left out while tracing is off (a step skipped because
+# its result is already there, a text not built) must leave the bus log, the
+# status JSON, the system log and stderr exactly as the traced run has them.
 #
 #   bench/compare/compare.sh [--host BINARY]           compare (exit 1 on a difference)
 #   bench/compare/compare.sh --update [--host BINARY]  store the outputs as the new golden ones
@@ -46,11 +49,26 @@ rc=0
    --bus-log "$out/bus.log" --syslog "$out/syslog.txt" \
    --trace "$out/trace.txt" --trace-level 9 >"$out/status.json" 2>"$out/stderr.txt" || rc=$?
 echo "exit $rc" >>"$out/stderr.txt"
+mkdir "$out/untraced"
+rc=0
+"$host" --switch "$repo/examples/mixed-scenario.json" --run-for 120 --status json \
+   --bus-log "$out/untraced/bus.log" --syslog "$out/untraced/syslog.txt" \
+   >"$out/untraced/status.json" 2>"$out/untraced/stderr.txt" || rc=$?
+echo "exit $rc" >>"$out/untraced/stderr.txt"
 
 files=(bus.log status.json syslog.txt trace.txt stderr.txt)
-for f in "${files[@]}"; do
+untraced=(bus.log status.json syslog.txt stderr.txt)
+for f in "${files[@]}" "${untraced[@]/#/untraced/}"; do
    # The repository's path, wherever it lies ('|' cannot occur in it here).
    sed -i "s|$repo|<repo>|g" "$out/$f"
+done
+
+for f in "${untraced[@]}"; do
+   if ! cmp -s "$out/$f" "$out/untraced/$f"; then
+      echo "compare: $f without the trace differs from the traced run's (first differences):"
+      diff -u --label "traced/$f" --label "untraced/$f" "$out/$f" "$out/untraced/$f" | head -40 || true
+      exit 1
+   fi
 done
 
 if ((update)); then
@@ -75,4 +93,4 @@ if ((failed)); then
    echo "compare: outputs differ; if the change is intended: bench/compare/compare.sh --update (or ./run compare --update)"
    exit 1
 fi
-echo "compare: bus log, status JSON, system log, level-9 trace and stderr match the golden outputs"
+echo "compare: bus log, status JSON, system log, level-9 trace and stderr match the golden outputs, with and without the trace"
