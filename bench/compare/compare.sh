@@ -44,17 +44,17 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-compare.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 
 # The scenario's virtual time: every event and the polls after the last one.
-rc=0
-"$host" --switch "$repo/examples/mixed-scenario.json" --run-for 120 --status json \
-   --bus-log "$out/bus.log" --syslog "$out/syslog.txt" \
-   --trace "$out/trace.txt" --trace-level 9 >"$out/status.json" 2>"$out/stderr.txt" || rc=$?
-echo "exit $rc" >>"$out/stderr.txt"
+# scenario DIR [host options...]: its outputs in DIR, the exit status last.
+scenario() {
+   local dir=$1 rc=0
+   shift
+   "$host" --switch "$repo/examples/mixed-scenario.json" --run-for 120 --status json \
+      --bus-log "$dir/bus.log" --syslog "$dir/syslog.txt" "$@" >"$dir/status.json" 2>"$dir/stderr.txt" || rc=$?
+   echo "exit $rc" >>"$dir/stderr.txt"
+}
+scenario "$out" --trace "$out/trace.txt" --trace-level 9
 mkdir "$out/untraced"
-rc=0
-"$host" --switch "$repo/examples/mixed-scenario.json" --run-for 120 --status json \
-   --bus-log "$out/untraced/bus.log" --syslog "$out/untraced/syslog.txt" \
-   >"$out/untraced/status.json" 2>"$out/untraced/stderr.txt" || rc=$?
-echo "exit $rc" >>"$out/untraced/stderr.txt"
+scenario "$out/untraced"
 
 files=(bus.log status.json syslog.txt trace.txt stderr.txt)
 untraced=(bus.log status.json syslog.txt stderr.txt)
