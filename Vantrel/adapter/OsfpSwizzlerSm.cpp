@@ -128,6 +128,9 @@ void CmisSwizzlerSm::exit() {
    auto const st = xcvrStatus();
    if ( qsfpRoad() || osfpToQsfpSwizzler_ ) {
       VTRACE( tr, 5, "virtual void Moduvar::CmisSwizzlerSm::exit() removing QSFP adapter for {}", name() );
+      // Said before the adapter goes: its teardown then takes the nested
+      // view away (an adapter let go with its controller keeps it).
+      if ( st ) st->adapterPresentIs( false );
       osfpToQsfpSwizzlerDel();
    } else if ( auto const cfg = ocsd() ? ocsd()->adapterCreatorConfig() : nullptr ) {
       cfg->adaptedXcvrTypeIs( Xcvr::XcvrType::unknown );

@@ -8,6 +8,26 @@ namespace Moduvar {
 
 namespace {
 Vyr::TraceHandle const tr( "ModuvarSm" );
+
+// What the cage carries is what the nested QSFP controller runs: the QSFP
+// module itself, or the SFP behind a QSFP-to-SFP adapter in its place, which
+// that controller hands to an SFP controller of its own and publishes in its
+// nested SFP status. The slot's status names that one as in use, as the
+// status of a QSFP cage does, so that the slot is seen (and counted warm) by
+// the module actually in service.
+void followStatusInUse( Xcvr::CmisStatus & c, Vyr::Ptr< Xcvr::QsfpNewStatus const > const & qsfp ) {
+   auto const & n = *qsfp;
+   auto const & nested = n.statusInUse();
+   if ( n.typeInUse() == Xcvr::XcvrType::sfpPlus && nested ) {
+      c.typeInUseIs( Xcvr::XcvrType::sfpPlus );
+      c.statusInUseIs( nested );
+   } else {
+      c.typeInUseIs( Xcvr::XcvrType::qsfpPlus );
+      // The converter only reads the nested status; the slot's status
+      // holds it as any status in use.
+      c.statusInUseIs( Vyr::Ptr< Xcvr::QsfpNewStatus >( const_cast< Xcvr::QsfpNewStatus * >( qsfp.ptr() ) ) );
+   }
+}
 } // namespace
 
 // ---------------------------------------------------------------- reactors
@@ -48,9 +68,12 @@ class OsfpToQsfpHardwareConverter::VyrQsfpXcvrStatus
    void handle( std::string_view attr, std::string const & ) override {
       if ( attr == Attr::presence || attr == Attr::generationId || attr == Attr::xcvrStats ||
            attr == Attr::xcvrState || attr == Attr::vendorInfo || attr == Attr::mediaType ||
-           attr == Attr::laneStats ) {
+           attr == Attr::mediaTypeCode || attr == Attr::laneStats ) {
          owner()->handleQsfpXcvrStatus();
       }
+      // What the nested controller runs in the cage (the SFP behind a
+      // QSFP-to-SFP adapter) is the slot's too.
+      if ( attr == Attr::typeInUse || attr == Attr::statusInUse ) owner()->handleQsfpXcvrStatus();
    }
 };
 
@@ -197,9 +220,20 @@ void OsfpToQsfpHardwareConverter::handleQsfpHwConfig() {
            q.reset(), q.lpMode() );
 }
 
+// What the slot's status says of the module is the nested module's, with
+// nothing left of what the slot held before: its identity, its capabilities
+// (a QSFP status gives them as its lane count: no tunable laser, no
+// programmable output power) and its media type, as detected (the number
+// the QSFP media-type detector gives it) and as in use.
 void OsfpToQsfpHardwareConverter::copyIdpromContents() {
-   cmisXcvrStatus_->vendorInfoIs( qsfpXcvrStatus_->vendorInfo() );
-   cmisXcvrStatus_->mediaTypeIs( qsfpXcvrStatus_->mediaType() );
+   auto const & n = *qsfpXcvrStatus_;
+   auto & c = *cmisXcvrStatus_;
+   c.vendorInfoIs( n.vendorInfo() );
+   Xcvr::Capabilities caps;
+   caps.maxChannels = n.maxChannels();
+   c.capabilitiesIs( caps );
+   c.detectedMediaTypeIs( n.mediaTypeCode() );
+   c.mediaTypeIs( n.mediaType() );
 }
 
 void OsfpToQsfpHardwareConverter::handleQsfpXcvrStatus() {
@@ -217,6 +251,7 @@ void OsfpToQsfpHardwareConverter::handleQsfpXcvrStatus() {
    if ( n.presence() != Xcvr::XcvrPresence::xcvrPresenceUnknown ) c.presenceIs( n.presence() );
    c.presenceChangesIs( n.presenceChanges() );
    c.lastPresenceChangeIs( n.lastPresenceChange() );
+   followStatusInUse( c, qsfpXcvrStatus_ );
    VTRACE( tr, 8, "handleQsfpXcvrStatus setting qsfp status generationId for {} to {}", laneZeroIntf(),
            n.generationId() );
    c.generationIdIs( n.generationId() );
@@ -290,7 +325,8 @@ void OsfpToQsfpSwizzler::handleInitialized() {
       qsfpHwConfig_->resetIs( h_.osfpHwStatus->resetStatus() );
       qsfpHwConfig_->lpModeIs( h_.osfpHwStatus->lowPowerStatus() );
    }
-   // The slot's status speaks for the QSFP module now.
+   // The slot's status speaks for the QSFP module now (or, through the
+   // converter, for the SFP its adapter carries).
    cmis.typeInUseIs( Xcvr::XcvrType::qsfpPlus );
    cmis.statusInUseIs( h_.qsfpXcvrStatus );
    osfpToQsfpHardwareConverterIs();
@@ -393,12 +429,24 @@ void OsfpToQsfpSwizzler::handleDel() {
          if ( cb && cb->adapterReactor() ) cb->adapterReactorIs( nullptr );
       }
    }
+   // The nested view ends with the module it carries: the swizzler operation
+   // says the cage no longer holds it in service (gone, or lent to
+   // diagnostics) before it lets the adapter go. An adapter let go with its
+   // controller, the module still in service (the agent going down for a
+   // restart, the slot's machines replaced), leaves the slot's status as the
+   // module has it: the next controller takes the module over from there,
+   // as it would after the agent's process ended.
+   if ( cmis.adapterPresent() ) {
+      VTRACE( tr, 1, "{} OsfpToQsfpSwizzler let go with its module in service; status kept", cmis.name() );
+      return;
+   }
    cmis.qsfpSwizzleRemovalPendingIs( true );
    if ( auto const & q = cmis.qsfpStatus() ) {
       q->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
       q->adapterPresentIs( false );
    }
-   if ( cmis.statusInUse() == h_.qsfpXcvrStatus ) cmis.statusInUseIs( nullptr );
+   // In use was the nested QSFP status or the SFP status nested in it.
+   if ( cmis.statusInUse() ) cmis.statusInUseIs( nullptr );
    cmis.typeInUseIs( cmis.xcvrType() );
    cmis.qsfpStatusDel();
    cmis.qsfpConfigDel();

@@ -4,6 +4,7 @@
 // creator builds; what the slot publishes under its own name, the pins the
 // nested controllers reach, and what removal leaves.
 #include "HostFixture.h"
+#include "Cfp2Fixture.h"
 
 #include "host/SwitchFile.h"
 #include "sim/SfpModule.h"
@@ -947,6 +948,132 @@ TEST_F( CmisAdapterSlot, SfpAdapterAskedForOnAnOsfpCageOnlyRemoves ) {
    EXPECT_TRUE( s->sfpStatus() ) << "nothing was built to take them away";
    host().runFor( 5 );
    EXPECT_TRUE( r.adapterCreatorSm( "Ethernet1" ) );
+}
+
+// What the slot's status says of the module is the nested QSFP module's:
+// capabilities and detected media type too, whatever the slot held before
+// (a tunable coherent module's, here).
+TEST_F( CmisAdapterSlot, TheSlotStatusTakesTheNestedModulesCapabilitiesAndMediaType ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   auto s = status();
+   ASSERT_TRUE( s && s->qsfpStatus() );
+   auto const q = s->qsfpStatus();
+   auto expectNested = [ & ]( char const * when ) {
+      SCOPED_TRACE( when );
+      EXPECT_EQ( s->capabilities().maxChannels, 4u );
+      EXPECT_FALSE( s->capabilities().frequencyTunable );
+      EXPECT_FALSE( s->capabilities().programmableOutputPower );
+      EXPECT_EQ( s->capabilities().lineSideChannels, 0u );
+      EXPECT_EQ( s->detectedMediaType(), q->mediaTypeCode() );
+      EXPECT_EQ( s->mediaType(), q->mediaType() );
+   };
+   ASSERT_NE( q->mediaTypeCode(), 0 ) << "the capture declares its media";
+   expectNested( "brought up" );
+   Xcvr::Capabilities coherent;
+   coherent.maxChannels = 8;
+   coherent.frequencyTunable = true;
+   coherent.lineSideChannels = 1;
+   coherent.programmableOutputPower = true;
+   s->capabilitiesIs( coherent );
+   s->detectedMediaTypeIs( static_cast< std::uint8_t >( Xcvr::MediaType::mediaType400gZr ) );
+   q->generationIdIs( q->generationId() + 1 );
+   expectNested( "after the nested status moved" );
+}
+
+bool reloadUnderway( Moduvar::OsfpCtrlSm & c ) {
+   auto const & r = c.ocsd()->xcvrAgentRelluReloadStatus();
+   return r && r->relluReloadUnderway();
+}
+
+// An SFP behind a QSFP-to-SFP adapter in a CMIS cage of any kind that takes a
+// QSFP module: the nested QSFP controller hands it to the SFP controller of
+// its adapter, and the slot is seen by that SFP, as in a QSFP cage: named in
+// use, its identity shown, usable, counted warm so that start-up completes;
+// the same after a hitless restart, which ends, without a reset of the
+// module and without the slot ever shown without it.
+TEST_F( CmisAdapterSlot, SfpBehindAQsaInACmisCageComesIntoServiceColdAndAfterAHitlessRestart ) {
+   for ( K const kind : { K::osfp, K::qsfpDd, K::qsfpCmis } ) {
+      SCOPED_TRACE( VantrelHost::slotKindName( kind ) );
+      auto sw = oneCage( kind, {} );
+      sw.slots.back().module = VantrelHost::ModuleDesc{ moduleImage( sfpCapture ), "qsa" };
+      start( sw );
+      auto check = [ & ]( char const * when ) {
+         SCOPED_TRACE( when );
+         auto s = status();
+         ASSERT_TRUE( s && s->qsfpStatus() );
+         auto const & sfp = s->qsfpStatus()->sfpStatus();
+         ASSERT_TRUE( sfp ) << "the adapter's SFP runs";
+         EXPECT_EQ( s->typeInUse(), Xcvr::XcvrType::sfpPlus );
+         EXPECT_EQ( s->statusInUse(), sfp );
+         EXPECT_TRUE( sfp->warm() );
+         EXPECT_EQ( sfp->presence(), Xcvr::XcvrPresence::xcvrPresent );
+         EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+         EXPECT_FALSE( s->qsfpSwizzleRemovalPending() );
+         EXPECT_TRUE( host().startupComplete() );
+         EXPECT_FALSE( reloadUnderway( *ctrl() ) );
+         auto const json = host().statusJson();
+         EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1", "usable" } ), "true" ) << jsonAt( json, { "slots", "Ethernet1" } );
+         EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1", "condition" } ), R"(["ok"])" );
+         EXPECT_NE( jsonAt( json, { "slots", "Ethernet1", "vendorInfo" } ).find( model( sfpCapture ) ), std::string::npos )
+            << jsonAt( json, { "slots", "Ethernet1" } );
+         auto const table = host().statusTable();
+         EXPECT_NE( table.find( ">sfp" ), std::string::npos ) << table;
+         EXPECT_EQ( table.find( "notInitialised" ), std::string::npos ) << table;
+      };
+      host().runFor( 20 );
+      check( "cold" );
+      std::string err;
+      ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+      bool absent = false;
+      for ( int i = 0; i < 200; ++i ) {
+         auto s = status();
+         absent = absent || !s || s->presence() != Xcvr::XcvrPresence::xcvrPresent;
+         host().runFor( 0.1 );
+      }
+      EXPECT_FALSE( absent ) << "never shown without its module";
+      EXPECT_FALSE( host().slotHardware( "Ethernet1" )->resetApplied() );
+      check( "after a hitless restart" );
+   }
+}
+
+// A hitless restart takes a QSFP module in a CMIS cage over as it is: the
+// slot never shows it absent, keeps copying the nested controller's status,
+// and the module is not reset.
+TEST_F( CmisAdapterSlot, QsfpInACmisCageStaysInServiceThroughAHitlessRestart ) {
+   for ( K const kind : { K::osfp, K::qsfpDd, K::qsfpCmis } ) {
+      SCOPED_TRACE( VantrelHost::slotKindName( kind ) );
+      start( oneCage( kind, qsfp28Capture ) );
+      host().runFor( 20 );
+      auto s = status();
+      ASSERT_TRUE( s && s->qsfpStatus() );
+      ASSERT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      auto const state = s->xcvrState();
+      std::string err;
+      ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+      bool absent = false;
+      bool reset = false;
+      for ( int i = 0; i < 200; ++i ) {
+         absent = absent || s->presence() != Xcvr::XcvrPresence::xcvrPresent;
+         reset = reset || host().slotHardware( "Ethernet1" )->resetApplied();
+         host().runFor( 0.1 );
+      }
+      EXPECT_FALSE( absent ) << "never shown absent";
+      EXPECT_FALSE( reset ) << "never reset";
+      EXPECT_FALSE( s->qsfpSwizzleRemovalPending() );
+      ASSERT_TRUE( s->qsfpStatus() );
+      EXPECT_EQ( s->qsfpStatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      EXPECT_EQ( s->xcvrState(), state );
+      EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( qsfp28Capture ) );
+      EXPECT_TRUE( host().startupComplete() );
+      EXPECT_FALSE( reloadUnderway( *ctrl() ) );
+      // Still the nested status's: a change goes up.
+      auto const q = s->qsfpStatus();
+      q->generationIdIs( q->generationId() + 1 );
+      EXPECT_EQ( s->generationId(), q->generationId() );
+      auto const json = host().statusJson();
+      EXPECT_EQ( jsonAt( json, { "slots", "Ethernet1", "usable" } ), "true" ) << jsonAt( json, { "slots", "Ethernet1" } );
+   }
 }
 
 } // namespace
