@@ -1034,6 +1034,15 @@ TEST_F( CmisAdapterSlot, SfpBehindAQsaInACmisCageComesIntoServiceColdAndAfterAHi
       EXPECT_FALSE( absent ) << "never shown without its module";
       EXPECT_FALSE( host().slotHardware( "Ethernet1" )->resetApplied() );
       check( "after a hitless restart" );
+      // Pulled, the slot is its own again and shows the cage empty.
+      ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+      host().runFor( 5 );
+      auto s = status();
+      ASSERT_TRUE( s );
+      EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+      EXPECT_FALSE( s->statusInUse() );
+      EXPECT_EQ( s->typeInUse(), s->xcvrType() );
+      EXPECT_FALSE( s->qsfpStatus() );
    }
 }
 
