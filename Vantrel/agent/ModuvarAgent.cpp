@@ -39,6 +39,12 @@ constexpr std::string_view kindConfigCollection[ 6 ] = {
 constexpr char const * kindHandler[ 6 ] = {
    "handleSfpPlus", "handleQsfpPlus", "handleMbo", "handleCfp2", "handleCmis", "handleSfpDd",
 };
+// What a slot's status reactor calls itself when the status's generation
+// id changes, by slot kind.
+constexpr char const * statusGenerationHandler[ 6 ] = {
+   "handleSfpStatusGenerationId",  "handleQsfpStatusGenerationId", "handleMboStatusGenerationId",
+   "handleCfp2StatusGenerationId", "handleCmisStatusGenerationId", "handleSfpDdStatusGenerationId",
+};
 
 } // namespace
 
@@ -205,7 +211,9 @@ class ModuvarAgentSm::VyrControllerStatus
       attributesOfInterestIs( { Attr::generationId } );
    }
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr == Attr::generationId ) owner()->handleSlot( kind_, slot_ );
+      if ( attr != Attr::generationId || !owner()->initialized() ) return;
+      VTRACE( tr, 5, "{}: intf: {}", statusGenerationHandler[ static_cast< int >( kind_ ) ], slot_ );
+      owner()->handleSlot( kind_, slot_ );
    }
 
  private:
@@ -1814,25 +1822,15 @@ void ModuvarAgentSm::doFillCmisRecordCliConfig( OsfpCommonSmData & r, std::strin
          r.rawLineSystemCliConfigIs( ls );
       }
    }
-   if ( h_.xcvrCmisCdbConfigCliDir ) {
-      if ( auto cdb = Vyr::ptrCast< Xcvr::XcvrCmisCdbCli const >( h_.xcvrCmisCdbConfigCliDir->entityPtr( slot ) ) ) {
-         r.xcvrCmisCdbCliIs( cdb );
-      }
-   }
+   // The CDB request is not taken here: the routing of its entry's changes
+   // alone hands it to the slot.
 }
 
+// Only the controllers of the five kinds are asked, in the order QSFP, SFP,
+// CFP2, mid-board, CMIS; the first one not warm ends the check. A slot with
+// none of them (one read through the driver, a Tindle port, a slot whose
+// controller is not made yet) does not hold start-up back.
 bool ModuvarAgentSm::allWarm() {
-   for ( auto const & [ n, m ] : sfpEthtoolSm_ ) {
-      bool warm = m->xcvrStatus() && m->xcvrStatus()->warm();
-      VTRACE( tr, 5, "SFP (ethtool) {} warm: {}", n, warm );
-      if ( !warm ) return false;
-   }
-   // An empty SFP cage is warm: its controller says so on every removal.
-   for ( auto const & [ n, c ] : sfpPlusCtrlSm_ ) {
-      bool warm = c->handles().xcvrStatus && c->handles().xcvrStatus->warm();
-      VTRACE( tr, 5, "SFP {} warm: {}", n, warm );
-      if ( !warm ) return false;
-   }
    // An empty QSFP cage does not hold start-up back; an SFP behind an
    // adapter counts by its own status.
    for ( auto const & [ n, c ] : qsfpPlusCtrlSm_ ) {
@@ -1851,9 +1849,10 @@ bool ModuvarAgentSm::allWarm() {
       }
       if ( !warm ) return false;
    }
-   for ( auto const & [ n, c ] : mboCtrlSm_ ) {
-      bool const warm = c->xcvrStatus() && c->xcvrStatus()->warm();
-      VTRACE( tr, 5, "MBO {} warm: {}", n, warm );
+   // An empty SFP cage is warm: its controller says so on every removal.
+   for ( auto const & [ n, c ] : sfpPlusCtrlSm_ ) {
+      bool warm = c->handles().xcvrStatus && c->handles().xcvrStatus->warm();
+      VTRACE( tr, 5, "SFP {} warm: {}", n, warm );
       if ( !warm ) return false;
    }
    // An empty CFP2 cage does not hold start-up back.
@@ -1861,6 +1860,11 @@ bool ModuvarAgentSm::allWarm() {
       auto const & st = c->handles().xcvrStatus;
       bool const warm = !c->hwPresence() || ( st && st->warm() );
       VTRACE( tr, 5, "CFP2 {} warm: {}", n, warm );
+      if ( !warm ) return false;
+   }
+   for ( auto const & [ n, c ] : mboCtrlSm_ ) {
+      bool const warm = c->xcvrStatus() && c->xcvrStatus()->warm();
+      VTRACE( tr, 5, "MBO {} warm: {}", n, warm );
       if ( !warm ) return false;
    }
    for ( auto const & [ n, c ] : osfpCtrlSm_ ) {

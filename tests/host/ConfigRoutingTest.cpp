@@ -3,8 +3,12 @@
 // only the lane-0 interface's entry is routed, by the slot's transceiver
 // type, and a removed entry is handed on empty so the machines let go.
 #include "HostFixture.h"
+#include "ImageFiles.h"
 
 #include "LineSystem/LineSystem.h"
+#include "Moduvar/SfpEthtool.h"
+#include "sim/CmisModule.h"
+#include "sim/SlotHardware.h"
 
 #include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
@@ -207,6 +211,126 @@ TEST_F( ConfigRouting, ChangesBeforeInitialisationAreDroppedAndNotReplayed ) {
    cdb.entityDel( "Ethernet1" );
    cdb.entityIs( req );
    EXPECT_EQ( cmis->ocsd()->xcvrCmisCdbCli().ptr(), req.ptr() );
+}
+
+// An SFP slot read through the driver: the platform's machine takes the
+// lane-0 interface's entry, the entry that replaces it, and lets go of it
+// when it is removed.
+TEST_F( ConfigRouting, TheEthtoolMachineOfAnSfpSlotTakesTheLaneZeroEntryAndLetsGoOfIt ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   sw.slots.back().capabilities = "ethtool";
+   start( sw );
+   host().runFor( 2 );
+   auto const m = agentRoot().sfpEthtoolSm( "Ethernet1" );
+   ASSERT_TRUE( m );
+   ASSERT_FALSE( agentRoot().sfpPlusCtrlSm( "Ethernet1" ) );
+   auto const lane0 = intf( "Ethernet1", 0 );
+   ASSERT_NE( lane0, "" );
+   EXPECT_FALSE( m->xcvrConfigCli() );
+   auto const first = cliIs( lane0 );
+   EXPECT_EQ( m->xcvrConfigCli().ptr(), first.ptr() );
+   auto const second = cliIs( lane0 );
+   EXPECT_EQ( m->xcvrConfigCli().ptr(), second.ptr() );
+   cliDir().entityDel( lane0 );
+   EXPECT_FALSE( m->xcvrConfigCli() );
+}
+
+// A CDB request already in place when the agent starts is not taken by the
+// slot's set-up: neither the slot's record nor its sanitizer has it, and the
+// module is sent no firmware command. The entry's next change (withdrawn,
+// then given again) reaches the slot, and the request runs.
+TEST_F( ConfigRouting, ACdbRequestPresentAtStartReachesTheSlotOnlyWhenItsEntryNextChanges ) {
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   auto & p1 = img.pageMutable( 0, 0x01 );
+   p1[ 163 - 128 ] = 0x40;  // one CDB instance
+   fixChecksum( p1, 130, 255 );
+   std::string const request = R"({ "fwManagementRequest": { "requestType": 1, "requestText": "image.bin",
+                                                                "timestamp": 1 } })";
+   std::string const text = R"({ "slots": [ { "name": "Ethernet1", "kind": "qsfpDd", "lanes": 8, "maxPowerW": 25,
+                                             "module": ")" + writeImage( img, "400zr-cdb-routing.hex" ) + R"(" } ],
+                                 "xcvrCmisCdbCli": { "Ethernet1": )" + request + R"( },
+                                 "events": [ { "at": 90, "xcvrCmisCdbCli": { "Ethernet1": null } },
+                                             { "at": 91, "xcvrCmisCdbCli": { "Ethernet1": )" + request + R"( } } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "cdb.json", std::string( VANTREL_SOURCE_DIR ) + "/examples", &err );
+   ASSERT_TRUE( sw ) << err;
+   auto & h = start( *sw );
+   auto const & module = dynamic_cast< Sim::CmisModule & >( *h.slotHardware( "Ethernet1" )->module() );
+   auto firmwareCommands = [ &module ] {
+      auto const & c = module.features().cdbCommands();
+      return std::count_if( c.begin(), c.end(), []( std::uint16_t x ) { return x >= 0x0101 && x <= 0x010A; } );
+   };
+   h.runUntil( 89 );
+   auto const cmis = agentRoot().osfpCtrlSm( "Ethernet1" );
+   ASSERT_TRUE( cmis && cmis->ocsd() && cmis->xcvrConfigCliSanitizerSm() );
+   ASSERT_TRUE( h.cliTargets().xcvrCmisCdbConfigCliDir->entityPtr( "Ethernet1" ) );
+   auto const & seen = module.features().cdbCommands();
+   EXPECT_NE( std::find( seen.begin(), seen.end(), 0x0041 ), seen.end() ) << "the initial CDB read ran";
+   EXPECT_FALSE( cmis->ocsd()->xcvrCmisCdbCli() );
+   EXPECT_FALSE( cmis->xcvrConfigCliSanitizerSm()->xcvrCmisCdbCli() );
+   EXPECT_EQ( firmwareCommands(), 0 );
+   h.runUntil( 91.5 );
+   auto const given = h.cliTargets().xcvrCmisCdbConfigCliDir->entityPtr( "Ethernet1" );
+   ASSERT_TRUE( given );
+   EXPECT_EQ( cmis->ocsd()->xcvrCmisCdbCli().ptr(), given.ptr() );
+   EXPECT_EQ( cmis->xcvrConfigCliSanitizerSm()->xcvrCmisCdbCli().ptr(), given.ptr() );
+   h.runUntil( 130 );
+   EXPECT_GT( firmwareCommands(), 0 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
+// The CFP tuning configuration reaches the controllers of CFPX modules only
+// while its generation is that of the hardware input configuration: one
+// newer or older reaches none, and a CFPX module waits for it untuned.
+TEST_F( ConfigRouting, TheCfpTuningConfigurationReachesNoControllerUnlessItsGenerationIsCurrent ) {
+   using S = Moduvar::Cfp2CtrlState;
+   VantrelHost::SwitchDesc sw;
+   auto s = slot( "Ethernet1", K::cfp2 );
+   s.module = VantrelHost::ModuleDesc{ exampleImage( "cfpx-100g-coherent.cfp2" ) };
+   s.capabilities = "cfpx";
+   s.lanes = 4;
+   s.speedGbps = 100;
+   s.maxPowerW = 12;
+   s.cfpxTune = VantrelHost::CfpxTuneDesc{ { 100000, 100000, 100000, 100000 }, 20 };
+   sw.slots.push_back( s );
+   auto & h = start( sw );
+   h.runFor( 1 );
+   auto & r = agentRoot();
+   auto const first = r.cfp2CtrlSm( "Ethernet1" );
+   ASSERT_TRUE( first );
+   auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &h.rootObjects().at( "cfpxTuneConfigDir" ) );
+   ASSERT_TRUE( p );
+   auto const entry = Vyr::ptrCast< Xcvr::CfpxTuneConfigDirEntry >( *p );
+   ASSERT_TRUE( entry );
+   EXPECT_EQ( first->cfpxTuneConfigDir().ptr(), entry.ptr() );
+
+   // The input configuration moves on, and the slot gets a new controller
+   // on a new generation of its own.
+   auto const g = h.hwConfigDir()->generationId();
+   h.hwConfigDir()->generationIdIs( g + 1 );
+   auto const hw = h.hwStatusDir()->cfp2ControllerStatus( "Ethernet1" );
+   auto const slotGen = hw->generationId();
+   hw->generationIdIs( slotGen + 1 );
+   h.hwConfigDir()->cfp2ControllerConfig( "Ethernet1" )->generationIdIs( slotGen + 1 );
+   r.handleCfp2( "Ethernet1" );
+   auto const second = r.cfp2CtrlSm( "Ethernet1" );
+   ASSERT_TRUE( second );
+   ASSERT_NE( second, first );
+   h.runFor( 10 );
+   EXPECT_EQ( second->ctrlState(), S::waitForTuneConfig );
+   for ( auto const gen : { g + 2, g } ) {
+      SCOPED_TRACE( gen );
+      entry->generationIdIs( gen );
+      h.runFor( 5 );
+      EXPECT_FALSE( second->cfpxTuneConfigDir() );
+      EXPECT_EQ( second->ctrlState(), S::waitForTuneConfig );
+   }
+   entry->generationIdIs( g + 1 );
+   EXPECT_EQ( second->cfpxTuneConfigDir().ptr(), entry.ptr() );
+   Vyr::Seconds const end = h.now() + 60;
+   while ( h.now() < end && second->ctrlState() != S::operating ) h.runFor( 0.01 );
+   EXPECT_EQ( second->ctrlState(), S::operating );
 }
 
 // Modules of another form factor in CMIS cages, run by controllers nested

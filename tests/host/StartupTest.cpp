@@ -2,8 +2,16 @@
 // the all-warm check and the "XcvrWarm" boot stage.
 #include "HostFixture.h"
 
+#include "Moduvar/SfpEthtool.h"
+#include "sim/SlotAccess.h"
 #include "Vantrel/agent/ModuvarAgent.h"
+#include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
+#include "Vantrel/cmis/OsfpControllerSm.h"
+#include "Vantrel/mbo/MboControllerSm.h"
+#include "Vantrel/qsfp/Sff8436ControllerSm.h"
+#include "Vantrel/sfp/Sff8472ControllerSm.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -122,6 +130,96 @@ TEST_F( HostTest, AnSfpInAnSfpDdCageCompletesXcvrWarm ) {
    EXPECT_NE( h.statusTable().find( "sfpDd>sfp" ), std::string::npos ) << h.statusTable();
    ASSERT_TRUE( h.xcvrWarmAt() );
    EXPECT_EQ( agentRoot().startupPhase(), Phase::startupComplete );
+}
+
+// A slot read through the driver is run by the platform's machine, which the
+// all-warm check does not ask: a module there that never answers (the
+// machine reads it again every 5 s and never publishes it warm) does not
+// keep "XcvrWarm" from completing.
+TEST_F( HostTest, ADriverReadSfpThatNeverAnswersDoesNotHoldXcvrWarmBack ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   sw.slots.back().capabilities = "ethtool";
+   auto & h = start( sw );
+   h.slotAccess( "Ethernet1" )->stopAnswering( true );
+   h.runFor( 12 );
+   auto const m = agentRoot().sfpEthtoolSm( "Ethernet1" );
+   ASSERT_TRUE( m );
+   EXPECT_GE( m->reads(), 2u ) << "the machine keeps trying";
+   auto const st = Vyr::ptrCast< Xcvr::SfpNewStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet1" ) );
+   ASSERT_TRUE( st );
+   EXPECT_FALSE( st->warm() );
+   ASSERT_TRUE( h.xcvrWarmAt() );
+   EXPECT_DOUBLE_EQ( *h.xcvrWarmAt(), 1.0 );
+   EXPECT_TRUE( h.startupComplete() );
+}
+
+// The all-warm check asks the controllers kind by kind, QSFP, SFP, CFP2,
+// mid-board, CMIS; the first one not warm ends it, and the kinds after it
+// are neither asked nor traced in that pass.
+TEST_F( HostTest, TheAllWarmCheckAsksQsfpSfpCfp2MboCmisInThisOrder ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::qsfp, "05-oem-qsfp-40g-sr4.hex" ) );
+   sw.slots.back().lanes = 4;
+   sw.slots.push_back( slot( "Ethernet2", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   sw.slots.push_back( slot( "Ethernet3", K::cfp2 ) );
+   sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( "cfp2-100g-sr4.cfp2" ) };
+   sw.slots.back().capabilities = "cfp2";
+   sw.slots.back().lanes = 4;
+   sw.slots.back().interfaces = 4;
+   sw.slots.back().maxPowerW = 12;
+   VantrelHost::SlotDesc mbo;
+   mbo.name = "Mbo1";
+   mbo.kind = K::mbo;
+   VantrelHost::MboDesc d;
+   d.family = 1;
+   std::vector< unsigned > lanes;
+   for ( unsigned i = 0; i < 12; ++i ) lanes.push_back( i );
+   d.names.push_back( { "Ethernet10", lanes, 3, 100 } );
+   mbo.mbo = d;
+   sw.slots.push_back( mbo );
+   sw.slots.push_back( slot( "Ethernet5", K::osfp, "" ) );
+   sw.slots.back().lanes = 8;
+   sw.slots.back().maxPowerW = 20;
+   sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( "osfp-800g-2xdr4.hex" ) };
+   auto & h = start( sw );
+   h.runFor( 60 );
+   ASSERT_TRUE( h.startupComplete() );
+   auto & r = agentRoot();
+   ASSERT_TRUE( r.qsfpPlusCtrlSm( "Ethernet1" ) && r.sfpPlusCtrlSm( "Ethernet2" ) && r.cfp2CtrlSm( "Ethernet3" ) &&
+                r.mboCtrlSm( "Mbo1" ) && r.osfpCtrlSm( "Ethernet5" ) && r.osfpCtrlSm( "Ethernet5" )->ocsd() );
+   auto const cmis = r.osfpCtrlSm( "Ethernet5" )->ocsd()->xcvrStatus();
+   ASSERT_TRUE( cmis );
+   struct Kind {
+      std::string line;  // what the check traces for the slot, up to the flag
+      std::vector< Xcvr::XcvrNewStatus * > statuses;
+   };
+   std::vector< Kind > const kinds = {
+      { "QSFP Ethernet1", { r.qsfpPlusCtrlSm( "Ethernet1" )->handles().xcvrStatus.ptr() } },
+      { "SFP Ethernet2", { r.sfpPlusCtrlSm( "Ethernet2" )->handles().xcvrStatus.ptr() } },
+      { "CFP2 Ethernet3", { r.cfp2CtrlSm( "Ethernet3" )->handles().xcvrStatus.ptr() } },
+      { "MBO Mbo1", { r.mboCtrlSm( "Mbo1" )->xcvrStatus().ptr() } },
+      { "CMIS Ethernet5", { cmis.ptr(), cmis->statusInUse().ptr() } },
+   };
+   auto const & lines = Vyr::TraceSink::instance().captured();
+   auto traced = [ &lines ]( std::string const & l ) { return std::count( lines.begin(), lines.end(), l ); };
+   Vyr::TraceSink::instance().levelIs( "ModuvarSm", 5 );
+   Vyr::TraceSink::instance().capture( true );
+   for ( std::size_t first = 0; first < kinds.size(); ++first ) {
+      SCOPED_TRACE( kinds[ first ].line );
+      for ( std::size_t k = 0; k < kinds.size(); ++k ) {
+         for ( auto * st : kinds[ k ].statuses ) {
+            if ( st ) st->warmIs( k < first );
+         }
+      }
+      Vyr::TraceSink::instance().clearCaptured();
+      invokeRoot( "handleTimeout" );
+      for ( std::size_t k = 0; k < kinds.size(); ++k ) {
+         std::string const l = "ModuvarSm 5 " + kinds[ k ].line + " warm: ";
+         EXPECT_EQ( traced( l + "true" ), k < first ? 1 : 0 ) << kinds[ k ].line;
+         EXPECT_EQ( traced( l + "false" ), k == first ? 1 : 0 ) << kinds[ k ].line;
+      }
+   }
 }
 
 TEST_F( HostTest, XcvrWarmWaitsForTheTransceiverConfiguration ) {
@@ -309,6 +407,51 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string( info.param.param ) + "_" +
              ( info.param.object == O::xgc ? "mistyped" : info.param.object == O::none ? "missing" : "empty" );
    } );
+
+// A new generation id of a slot's hardware status is traced, with the
+// slot's name, by the status reactor of the slot's kind once the root is
+// initialised; before that the change is ignored.
+TEST_F( HostTest, ANewStatusGenerationIsTracedByTheSlotsKindOnceInitialised ) {
+   auto & h = start( emptyCages() );
+   h.runFor( 2 );
+   auto & sd = *h.hwStatusDir();
+   struct Case {
+      char const * handler;
+      std::string slot;
+      Hardware::Moduvar::ControllerStatus * status;
+   };
+   std::vector< Case > const cases = {
+      { "handleSfpStatusGenerationId", "Ethernet1", sd.sfpPlusControllerStatus( "Ethernet1" ).ptr() },
+      { "handleQsfpStatusGenerationId", "Ethernet2", sd.qsfpPlusControllerStatus( "Ethernet2" ).ptr() },
+      { "handleMboStatusGenerationId", "Ethernet3", sd.mboControllerStatus( "Ethernet3" ).ptr() },
+      { "handleCfp2StatusGenerationId", "Ethernet4", sd.cfp2ControllerStatus( "Ethernet4" ).ptr() },
+      { "handleCmisStatusGenerationId", "Ethernet5", sd.osfpControllerStatus( "Ethernet5" ).ptr() },
+      { "handleSfpDdStatusGenerationId", "Ethernet9", sd.sfpDdControllerStatus( "Ethernet9" ).ptr() },
+   };
+   auto & sink = Vyr::TraceSink::instance();
+   sink.levelIs( "ModuvarSm", 9 );
+   sink.capture( true );
+   auto generationLines = [ &sink ] {
+      std::vector< std::string > out;
+      for ( auto const & l : sink.captured() ) {
+         if ( l.find( "StatusGenerationId" ) != std::string::npos ) out.push_back( l );
+      }
+      return out;
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.handler );
+      ASSERT_TRUE( c.status );
+      ASSERT_TRUE( Vyr::attributeSet( root(), "initialized", false ) );
+      sink.clearCaptured();
+      c.status->generationIdIs( c.status->generationId() + 1 );
+      EXPECT_TRUE( generationLines().empty() );
+      ASSERT_TRUE( Vyr::attributeSet( root(), "initialized", true ) );
+      sink.clearCaptured();
+      c.status->generationIdIs( c.status->generationId() + 1 );
+      EXPECT_EQ( generationLines(),
+                 std::vector< std::string >{ "ModuvarSm 5 " + std::string( c.handler ) + ": intf: " + c.slot } );
+   }
+}
 
 TEST_F( HostTest, EverySlotGetsItsStatusEntity ) {
    auto & h = start( emptyCages() );
