@@ -2242,7 +2242,7 @@ struct Registration {
                      }
                      auto const sw = Vyr::ptrCast< Moduvar::CmisSwizzlerSm >( cmis->activeSm() );
                      auto const nested = sw && sw->osfpToQsfpSwizzler() ? sw->osfpToQsfpSwizzler()->qsfpPlusCtrlSm()
-                                                                         : Vyr::Ptr< QsfpPlusCtrlSm >();
+                                                                         : Vyr::Ptr< Moduvar::QsfpPlusCtrlSm >();
                      return nested ? std::string( Moduvar::toString( nested->ctrlState() ) ) : std::string();
                   }
                   auto const sfp = s.sfpPlusCtrlSm( a.str( 0 ) );

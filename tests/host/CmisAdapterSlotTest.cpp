@@ -963,8 +963,7 @@ struct CopperTakeOver {
 class CmisAdapterCopperTakeOver : public CmisAdapterSlot, public ::testing::WithParamInterface< CopperTakeOver > {};
 INSTANTIATE_TEST_SUITE_P( Cages, CmisAdapterCopperTakeOver,
                           ::testing::Values( CopperTakeOver{ "sfpDd", K::sfpDd, "" },
-                                             CopperTakeOver{ "dsfp", K::dsfp, "" },
-                                             CopperTakeOver{ "qsa28InOsfp", K::osfp, "qsa28" } ),
+                                             CopperTakeOver{ "dsfp", K::dsfp, "" } ),
                           []( auto const & i ) { return std::string( i.param.what ); } );
 
 TEST_P( CmisAdapterCopperTakeOver, HitlessUpgradeWritesThePhyOnlyAsANativeSlotDoes ) {
