@@ -150,10 +150,30 @@ void CmisToSfpHardwareConverter::handleSfpHwConfig() {
    pins.speed2Is( n.as1() );
 }
 
+namespace {
+// What the SFP module's status says of its capabilities, as the slot's
+// status records them: one lane, host and line side, tunable as its A0h
+// memory says (the SFP status keeps no record of its own).
+Xcvr::Capabilities sfpCapabilities( Xcvr::SfpNewStatus const & n ) {
+   Xcvr::Capabilities c;
+   c.maxChannels = 1;
+   c.lineSideChannels = 1;
+   c.frequencyTunable = n.isTunable();
+   return c;
+}
+} // namespace
+
+// The module's identity as the SFP controller decoded it. The slot's
+// detected media type is a CMIS media-type code, and none of those names an
+// SFP module's media: it is left unknown, so that nothing of a module the
+// cage held before stays; the SFP's media (detected or overridden) is the
+// slot's media type text.
 void CmisToSfpHardwareConverter::copyIdpromContents() {
    auto const & n = *h_.sfpXcvrStatus;
    auto & c = *h_.cmisXcvrStatus;
    c.vendorInfoIs( n.vendorInfo() );
+   c.capabilitiesIs( sfpCapabilities( n ) );
+   c.detectedMediaTypeIs( static_cast< std::uint8_t >( Xcvr::MediaType::mediaTypeUnknown ) );
    c.mediaTypeIs( n.mediaType() );
 }
 
@@ -335,6 +355,7 @@ void CmisToSfpAdapter::handleDel() {
    if ( !cmisXcvrStatus_ ) return;
    if ( cmisXcvrStatus_->statusInUse().ptr() == sfpXcvrStatus_.ptr() ) cmisXcvrStatus_->statusInUseIs( nullptr );
    cmisXcvrStatus_->typeInUseIs( cmisXcvrStatus_->xcvrType() );
+   if ( nestedEntitiesKept_ ) return;
    cmisXcvrStatus_->sfpStatusDel();
    cmisXcvrStatus_->sfpConfigDel();
 }

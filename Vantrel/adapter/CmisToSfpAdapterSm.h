@@ -171,6 +171,12 @@ class CmisToSfpAdapter : public Vyr::PtrInterface {
    Vyr::Ptr< SfpDdToSfpHardwareConverter > sfpDdToSfpHardwareConverterDel();
    void hasNotificationActiveIs( bool on ) override;
    void visitFields( Vyr::FieldVisitor & v ) override;
+   // Set when the adapter goes with the agent rather than with the module:
+   // the nested SFP status and configuration stay in the slot's status, as
+   // they would were the process to end, for the next agent's SFP
+   // controller to take the module over from (a hitless upgrade).
+   void nestedEntitiesKeptIs( bool kept ) { nestedEntitiesKept_ = kept; }
+   bool nestedEntitiesKept() const { return nestedEntitiesKept_; }
 
  private:
    void handleInitialized();
@@ -186,6 +192,7 @@ class CmisToSfpAdapter : public Vyr::PtrInterface {
    Vyr::Ptr< Xcvr::SfpConfig > sfpXcvrConfig_;
    Vyr::Ptr< DsfpToSfpHardwareConverter > dsfp_;
    Vyr::Ptr< SfpDdToSfpHardwareConverter > sfpDd_;
+   bool nestedEntitiesKept_ = false;
 };
 
 Vyr::Ptr< CmisToSfpAdapter > cmisToSfpAdapterFactory(

@@ -25,11 +25,16 @@ XcvrAdapterCreatorSm::XcvrAdapterCreatorSm(
 }
 
 // Letting go of the creator leaves the slot's SFP controller to the root.
+// A creator that goes with the root (the agent ends, as before a hitless
+// upgrade) leaves the nested SFP entities in the slot's status, with what
+// the SFP controller published in them: the next agent's controller takes
+// the module over from them as one of a native slot does from its status.
 XcvrAdapterCreatorSm::~XcvrAdapterCreatorSm() {
    if ( vyrConfig_ ) {
       vyrConfig_->isZombieIs( true );
       vyrConfig_->ownerIs( nullptr );
    }
+   if ( cmisToSfpAdapter_ && !owner_ ) cmisToSfpAdapter_->nestedEntitiesKeptIs( true );
    cmisToQsfpAdapter_ = nullptr;
    cmisToSfpAdapter_ = nullptr;
    qsfpToSfpAdapter_ = nullptr;
@@ -130,6 +135,15 @@ void XcvrAdapterCreatorSm::createCmisToSfpAdapter() {
    auto sfpHwStatus = Hardware::Moduvar::sfpPlusControllerStatusFactory( name_ );
    auto sfpHwConfig = Hardware::Moduvar::sfpPlusControllerConfigFactory( name_ );
    if ( record->config() ) sfpHwConfig->generationIdIs( record->config()->generationId() );
+   // Taking over after a hitless upgrade, the nested pins start where the
+   // previous agent left the cage's, so that the converter's first write
+   // keeps them there (a DSFP cage has none).
+   if ( slotType == Xcvr::XcvrType::sfpDd && record->relluReloadUnderway() && record->status() ) {
+      auto const & pins = *record->status();
+      sfpHwConfig->txDisableIs( pins.txDisable() );
+      sfpHwConfig->as0Is( pins.speed1() );
+      sfpHwConfig->as1Is( pins.speed2() );
+   }
    VTRACE( tr, 2, "void Moduvar::XcvrAdapterCreatorSm::createCmisToSfpAdapter()  creating cmisToSfpAdapter for {}",
            name_ );
    cmisToSfpAdapterIs( name_, record->status(), record->configRt(), sfpHwStatus, sfpHwConfig, cmis, cmisConfig,

@@ -2219,10 +2219,13 @@ struct Registration {
                               : Vyr::Ptr< Vyr::PtrInterface >();
                } );
       // The control state, by name, of a slot's QSFP or SFP controller, or
-      // with adapter true of the SFP controller behind the slot's
-      // QSFP-to-SFP adapter; empty when there is no such controller. The
-      // host shows from it what the controller holds the module as
-      // (faulty, not yet initialised), which no status entity carries.
+      // with adapter true of the controller that runs the module an adapter
+      // carries: the SFP controller behind a QSFP slot's QSFP-to-SFP
+      // adapter, and in a CMIS cage the SFP controller of a DSFP or SFP-DD
+      // cage's adapter or the nested QSFP controller. Empty when there is no
+      // such controller. The host shows from it what the controller holds
+      // the module as (faulty, not yet initialised), which no status entity
+      // carries.
       root.op( "sffCtrlState",
                { Vyr::param< std::string >( "slot" ), Vyr::optionalParam< bool >( "adapter" ) },
                []( ModuvarAgentSm & s, Vyr::Args const & a ) -> std::string {
@@ -2233,7 +2236,19 @@ struct Registration {
                      auto const sfp = sw ? sw->sfpPlusCtrlSm() : Vyr::Ptr< Moduvar::SfpPlusCtrlSm >();
                      return sfp ? std::string( Moduvar::toString( sfp->ctrlState() ) ) : std::string();
                   }
-                  if ( adapter ) return {};
+                  if ( adapter ) {
+                     auto const cmis = s.osfpCtrlSm( a.str( 0 ) );
+                     if ( !cmis ) return {};
+                     // The root holds the SFP controller of a CMIS cage's
+                     // adapter under the slot's name.
+                     if ( auto const sfp = s.sfpPlusCtrlSm( a.str( 0 ) ) ) {
+                        return std::string( Moduvar::toString( sfp->ctrlState() ) );
+                     }
+                     auto const sw = Vyr::ptrCast< Moduvar::CmisSwizzlerSm >( cmis->activeSm() );
+                     auto const nested = sw && sw->osfpToQsfpSwizzler() ? sw->osfpToQsfpSwizzler()->qsfpPlusCtrlSm()
+                                                                         : Vyr::Ptr< Moduvar::QsfpPlusCtrlSm >();
+                     return nested ? std::string( Moduvar::toString( nested->ctrlState() ) ) : std::string();
+                  }
                   auto const sfp = s.sfpPlusCtrlSm( a.str( 0 ) );
                   return sfp ? std::string( Moduvar::toString( sfp->ctrlState() ) ) : std::string();
                } );

@@ -1085,5 +1085,106 @@ TEST_F( CmisAdapterSlot, QsfpInACmisCageStaysInServiceThroughAHitlessRestart ) {
    }
 }
 
+// A hitless upgrade with a 1000BASE-T SFP in service behind the adapter of
+// a CMIS cage: the new agent's SFP controller takes the module over as one
+// of a native slot does, beside it in the same switch. It reads the PHY's
+// programming back and writes nothing to the PHY that the native slot does
+// not (no register 27 image, no reset through register 0), and the cage's
+// TX_DISABLE is never asserted.
+struct CopperTakeOver {
+   char const * what;
+   K kind;
+   char const * adapter;
+};
+class CmisAdapterCopperTakeOver : public CmisAdapterSlot, public ::testing::WithParamInterface< CopperTakeOver > {};
+INSTANTIATE_TEST_SUITE_P( Cages, CmisAdapterCopperTakeOver,
+                          ::testing::Values( CopperTakeOver{ "sfpDd", K::sfpDd, "" },
+                                             CopperTakeOver{ "dsfp", K::dsfp, "" } ),
+                          []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( CmisAdapterCopperTakeOver, HitlessUpgradeWritesThePhyOnlyAsANativeSlotDoes ) {
+   auto const & c = GetParam();
+   VantrelHost::SwitchDesc sw;
+   sw.name = "copper";
+   auto & cage = sw.slots.emplace_back( slot( "Ethernet1", c.kind ) );
+   cage.module = VantrelHost::ModuleDesc{ exampleImage( "sfp-1000base-t.hex" ), c.adapter };
+   cage.lanes = c.kind == K::osfp ? 8 : 2;
+   cage.maxPowerW = 20;
+   auto & native = sw.slots.emplace_back( slot( "Ethernet2", K::sfp ) );
+   native.module = VantrelHost::ModuleDesc{ exampleImage( "sfp-1000base-t.hex" ) };
+   native.maxPowerW = 1.5;
+   start( sw );
+   host().runFor( 30 );
+   // The SFP controller that runs the module: the root's for the slot
+   // (DSFP, SFP-DD), or the one behind the nested QSFP controller's QSA28.
+   auto const nestedState = [ this ] {
+      Vyr::Ptr< Moduvar::SfpPlusCtrlSm > sfp = agentRoot().sfpPlusCtrlSm( "Ethernet1" );
+      if ( auto sw = swizzler(); !sfp && sw && sw->osfpToQsfpSwizzler() ) {
+         auto const & q = sw->osfpToQsfpSwizzler()->qsfpPlusCtrlSm();
+         if ( q && q->qsfpToSfpSwizzler() ) sfp = q->qsfpToSfpSwizzler()->sfpPlusCtrlSm();
+      }
+      return sfp ? sfp->ctrlState() : Moduvar::SfpCtrlState::init;
+   };
+   ASSERT_EQ( nestedState(), Moduvar::SfpCtrlState::monitoring );
+   for ( auto const & [ id, a ] : host().accelerators() ) a->clearLog();
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   auto dd = host().hwConfigRt()->sfpDdControllerConfig( "Ethernet1" );
+   bool pinSeen = false;
+   for ( Vyr::Seconds t = 0; t < 8.0; t += 0.01 ) {
+      host().runFor( 0.01 );
+      pinSeen = pinSeen || ( dd && dd->txDisable() );
+   }
+   EXPECT_FALSE( pinSeen );
+   EXPECT_EQ( nestedState(), Moduvar::SfpCtrlState::monitoring );
+   // What each slot wrote to the PHY (device 0x56): register and value.
+   auto phyWrites = [ this ]( std::string const & slotName ) {
+      std::vector< std::pair< std::uint32_t, std::uint8_t > > w;
+      for ( auto const & [ id, a ] : host().accelerators() ) {
+         for ( auto const & e : a->log() ) {
+            if ( e.slot == slotName && e.device == 0x56 && e.write && !e.data.empty() ) {
+               w.push_back( { e.offset, e.data[ 0 ] } );
+            }
+         }
+      }
+      return w;
+   };
+   auto const want = phyWrites( "Ethernet2" );
+   ASSERT_FALSE( want.empty() );
+   EXPECT_EQ( phyWrites( "Ethernet1" ), want );
+}
+
+// An SFP module taking the place of an SFP-DD module in the cage: the
+// slot's status describes the SFP (one lane, not tunable, the SFP's media
+// text and no CMIS media type), nothing of the module it held before.
+TEST_F( CmisAdapterSlot, SfpAfterAnSfpDdModuleLeavesNothingOfItInTheSlotStatus ) {
+   auto sw = oneCage( K::sfpDd, {} );
+   sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( "sfpdd-100g-dr.hex" ) };
+   start( sw );
+   host().runFor( 20 );
+   auto s = status();
+   ASSERT_TRUE( s );
+   ASSERT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   ASSERT_NE( s->detectedMediaType(), 0 );
+   ASSERT_NE( s->capabilities().maxChannels, 1u );
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 5 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sfpCapture ), &err ) ) << err;
+   host().runFor( 20 );
+   ASSERT_TRUE( agentRoot().sfpPlusCtrlSm( "Ethernet1" ) );
+   ASSERT_TRUE( s->sfpStatus() );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( unpadded( s->vendorInfo().vendorPn ), model( sfpCapture ) );
+   auto const caps = s->capabilities();
+   EXPECT_EQ( caps.maxChannels, 1u );
+   EXPECT_EQ( caps.lineSideChannels, 1u );
+   EXPECT_FALSE( caps.frequencyTunable );
+   EXPECT_FALSE( caps.programmableOutputPower );
+   EXPECT_EQ( s->detectedMediaType(), 0 );
+   EXPECT_EQ( s->mediaType(), s->sfpStatus()->mediaType() );
+   EXPECT_FALSE( s->mediaType().empty() );
+}
+
 } // namespace
 } // namespace VantrelTest

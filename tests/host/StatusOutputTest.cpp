@@ -203,6 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
               "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" },
       Silent{ "sfpBehindQsa", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 4, 3.5, "faulty", "" },
       Silent{ "sfpBehindQsa28", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa28", 4, 3.5, "faulty", "" },
+      // Behind the adapter of a CMIS cage, held faulty by the SFP controller
+      // the adapter runs it with.
+      Silent{ "sfpInSfpDd", K::sfpDd, "37-finisar-corp-ftlx8571d3bcl.hex", "", 2, 5, "faulty", "" },
+      Silent{ "sfpInDsfp", K::dsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "", 2, 5, "faulty", "" },
       // Without monitors, an SFP whose signals are read over the bus.
       Silent{ "sfpWithoutDomReadForItsSignals", K::sfp, "01-amphenol-571540007.hex", "", 1, 1.5, "faulty", "",
               "noTxFaultPin,noRxLosPin", true },
