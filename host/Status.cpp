@@ -204,13 +204,6 @@ std::size_t chars( std::string const & s ) {
    return n;
 }
 
-std::string presenceText( Xcvr::XcvrPresence p ) {
-   switch ( p ) {
-    case Xcvr::XcvrPresence::xcvrPresent: return "present";
-    case Xcvr::XcvrPresence::xcvrNotPresent: return "absent";
-    default: return "unknown";
-   }
-}
 
 // Optical power: mW with four decimals (0.0041 mW shows), and dBm.
 std::string mwText( double v ) { return fmt::format( "{:.4f}", v ); }
@@ -1018,13 +1011,15 @@ std::string identityText( std::string const & x ) {
    return Vyr::printable( x.substr( from, x.find_last_not_of( ' ' ) + 1 - from ) );
 }
 
-// The cage's presence and the published one in one word: the same word
-// when they agree.
-std::string presenceCell( std::optional< bool > hardware, Xcvr::XcvrPresence published ) {
-   std::string const p = presenceText( published );
-   if ( !hardware || p == "unknown" ) return p;
-   if ( *hardware == ( p == "present" ) ) return p;
-   return *hardware ? "cageOnly" : "statusOnly";
+// The transceiver state by its reason, which names the state it comes
+// with (usable and checksumNotChecked enabled, the others disabled); the
+// state before it where it is the other: "disabled/usable".
+std::string stateCell( Xcvr::XcvrState const & st ) {
+   std::string const reason = nameOr( xcvrReasonName( st.reason ), st.reason );
+   std::string const state = nameOr( xcvrStateName( st.state ), st.state );
+   bool const enabledReason = reason == "usable" || reason == "checksumNotChecked";
+   if ( ( state == "enabled" ) == enabledReason ) return reason;
+   return state + "/" + reason;
 }
 
 // The per-lane flags by name, in the order of the CMIS flag bytes.
@@ -1054,9 +1049,9 @@ std::string intfOfLane( std::map< unsigned, std::string > const & starts, unsign
 } // namespace
 
 std::string Host::statusTableText() const {
-   static char const * const titles[] = { "slot",  "kind",   "presence", "state",  "condition", "usable",
-                                          "media", "vendor", "part number", "serial", "module", "temp C",
-                                          "volt V", "rx dBm", "tx dBm", "dom age" };
+   static char const * const titles[] = { "slot",   "kind",        "state",  "condition", "usable",
+                                          "media",  "vendor",      "part number", "module", "temp C",
+                                          "volt V", "rx dBm",      "tx dBm", "age" };
    constexpr std::size_t ncols = std::size( titles );
    std::vector< std::array< std::string, ncols > > rows;
    rows.reserve( desc_.slots.size() + 1 );
@@ -1081,31 +1076,27 @@ std::string Host::statusTableText() const {
          r[ 2 ] = "(no status entity)";
          continue;
       }
-      auto const state = v.shown.state;
-      r[ 2 ] = presenceCell( v.hardware, e->presence() );
-      r[ 3 ] = nameOr( xcvrStateName( state.state ), state.state ) + "/" +
-               nameOr( xcvrReasonName( state.reason ), state.reason );
-      for ( auto const & c : v.condition ) r[ 4 ] += ( r[ 4 ].empty() ? "" : "," ) + c;
+      r[ 2 ] = stateCell( v.shown.state );
+      for ( auto const & c : v.condition ) r[ 3 ] += ( r[ 3 ].empty() ? "" : "," ) + c;
       // What follows describes a module: an absent slot shows none.
       if ( !published( *e ) ) continue;
-      r[ 5 ] = v.usable.value_or( false ) ? "yes" : "no";
+      r[ 4 ] = v.usable.value_or( false ) ? "yes" : "no";
       auto const vi = identityOf( *e );
-      r[ 6 ] = identityText( readableMediaType( e->mediaType() ) );
-      r[ 7 ] = identityText( vi.vendorName );
-      r[ 8 ] = identityText( vi.vendorPn );
-      r[ 9 ] = identityText( vi.vendorSn );
+      r[ 5 ] = identityText( readableMediaType( e->mediaType() ) );
+      r[ 6 ] = identityText( vi.vendorName );
+      r[ 7 ] = identityText( vi.vendorPn );
       // A CMIS module's state and the application each data path runs,
       // first lane first ("ready 1 1": two data paths on application 1).
       if ( auto const * cmis = dynamic_cast< Xcvr::CmisStatus const * >( e.ptr() ) ) {
-         r[ 10 ] = nameOr( cmisModuleStateName( cmis->moduleState() ), cmis->moduleState() );
+         r[ 8 ] = nameOr( cmisModuleStateName( cmis->moduleState() ), cmis->moduleState() );
          if ( auto const app = cmis->applicationStatus() ) {
             for ( auto const & [ lane, a ] : app->activeApplicationMap() ) {
                if ( a.appCode == 0 || a.dataPathId != lane ) continue;
-               r[ 10 ] += " " + std::to_string( a.appCode );
+               r[ 8 ] += " " + std::to_string( a.appCode );
             }
          }
       } else {
-         r[ 10 ] = "n/a";
+         r[ 8 ] = "n/a";
       }
       // The monitors: "-" not measured (yet), "none" the module has none,
       // "n/a" a slot of a kind without them; of a module with lanes, the
@@ -1129,11 +1120,11 @@ std::string Host::statusTableText() const {
          return x ? fmt::format( fmt::runtime( f ), *x ) : markOf( m );
       };
       auto lowest = [ & ]( Span const & sp, bool C::*m ) { return sp.any ? dbmText( sp.lo ) : markOf( m ); };
-      r[ 11 ] = one( d.temperature, "{:.1f}", &C::temperatureMonitor );
-      r[ 12 ] = one( d.voltage, "{:.2f}", &C::voltageMonitor );
-      r[ 13 ] = lowest( d.rx, &C::rxPowerMonitor );
-      r[ 14 ] = lowest( d.tx, &C::txPowerMonitor );
-      r[ 15 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
+      r[ 9 ] = one( d.temperature, "{:.1f}", &C::temperatureMonitor );
+      r[ 10 ] = one( d.voltage, "{:.2f}", &C::voltageMonitor );
+      r[ 11 ] = lowest( d.rx, &C::rxPowerMonitor );
+      r[ 12 ] = lowest( d.tx, &C::txPowerMonitor );
+      r[ 13 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
    }
    return alignedLines( rows );
 }

@@ -46,9 +46,9 @@ std::size_t chars( std::string_view s ) {
 
 // The cells of a table line: the text between the starts of the header's
 // titles, in characters, trimmed.
-std::vector< char const * > const tableTitles = { "slot",   "kind",   "presence",    "state",  "condition", "usable",
-                                                   "media",  "vendor", "part number", "serial", "module",    "temp C",
-                                                   "volt V", "rx dBm", "tx dBm",      "dom age" };
+std::vector< char const * > const tableTitles = { "slot",   "kind",   "state",  "condition", "usable",
+                                                   "media",  "vendor", "part number", "module", "temp C",
+                                                   "volt V", "rx dBm", "tx dBm",      "age" };
 std::vector< char const * > const laneTitles = { "slot",    "lane", "interface", "rx mW", "rx dBm", "tx mW",
                                                  "tx dBm",  "bias mA", "los",    "fault", "cdr",    "alarms" };
 
@@ -171,10 +171,10 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
    start( sw );
    host().runFor( 30 );
    auto before = row( "Ethernet1" );
-   EXPECT_EQ( before[ "presence" ], "present" );
+   EXPECT_STREQ( json()[ "slots" ][ "Ethernet1" ][ "hardwarePresence" ].GetString(), "present" );
    EXPECT_EQ( before[ "condition" ], "ok" );
    EXPECT_EQ( before[ "usable" ], "yes" );
-   EXPECT_NE( before[ "dom age" ], "-" );
+   EXPECT_NE( before[ "age" ], "-" );
    EXPECT_EQ( jsonCondition( "Ethernet1" ), std::vector< std::string >{ "ok" } );
    EXPECT_TRUE( json()[ "slots" ][ "Ethernet1" ][ "usable" ].GetBool() );
 
@@ -185,7 +185,7 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
    }
    auto after = row( "Ethernet1" );
    // The verdict stays the agent's; beside it the condition says what it is.
-   EXPECT_EQ( after[ "presence" ], "present" );
+   EXPECT_STREQ( json()[ "slots" ][ "Ethernet1" ][ "hardwarePresence" ].GetString(), "present" );
    EXPECT_TRUE( has( after[ "condition" ], c.condition ) ) << after[ "condition" ];
    EXPECT_FALSE( has( after[ "condition" ], "ok" ) ) << after[ "condition" ];
    // Published enabled and usable, it never looks usable beside its condition.
@@ -195,8 +195,8 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
    EXPECT_NE( std::find( cond.begin(), cond.end(), c.condition ), cond.end() );
    EXPECT_EQ( std::find( cond.begin(), cond.end(), "ok" ), cond.end() );
    // Values still shown are old, and say so.
-   if ( after[ "dom age" ] != "-" && after[ "dom age" ] != "none" ) {
-      EXPECT_GT( std::stod( after[ "dom age" ] ), 60.0 ) << after[ "dom age" ];
+   if ( after[ "age" ] != "-" && after[ "age" ] != "none" ) {
+      EXPECT_GT( std::stod( after[ "age" ] ), 60.0 ) << after[ "age" ];
       auto d = json();
       EXPECT_GT( d[ "slots" ][ "Ethernet1" ][ "domAge" ].GetDouble(), 60.0 );
    }
@@ -243,7 +243,7 @@ TEST_F( StatusOutput, AnSfpNothingReadsInServiceStaysOkWhenItStopsAnswering ) {
    host().runFor( 90 );
    auto r = row( "Ethernet1" );
    EXPECT_EQ( r[ "condition" ], "ok" );
-   EXPECT_EQ( r[ "dom age" ], "none" );
+   EXPECT_EQ( r[ "age" ], "none" );
 }
 
 // ---------------------------------------------------------------- a slot that cannot power its module
@@ -268,7 +268,7 @@ TEST_P( StatusOfAnUnpoweredModule, SaysItIsHeldForLackOfPower ) {
    host().runFor( 30 );
    EXPECT_GE( logs( "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" ), 1u );
    auto r = row( "Ethernet1" );
-   EXPECT_EQ( r[ "presence" ], "present" );
+   EXPECT_STREQ( json()[ "slots" ][ "Ethernet1" ][ "hardwarePresence" ].GetString(), "present" );
    EXPECT_TRUE( has( r[ "condition" ], "noPower" ) ) << r[ "condition" ];
    EXPECT_FALSE( has( r[ "condition" ], "ok" ) ) << r[ "condition" ];
    auto const cond = jsonCondition( "Ethernet1" );
@@ -452,10 +452,10 @@ TEST_F( StatusOutput, BeforeTheFirstReadingEveryMonitorIsNotMeasured ) {
    q.lanes = 4;
    q.maxPowerW = 3.5;
    start( sw );
-   char const * const monitors[] = { "temp C", "volt V", "rx dBm", "tx dBm", "dom age" };
+   char const * const monitors[] = { "temp C", "volt V", "rx dBm", "tx dBm", "age" };
    auto expectAll = [ & ]( char const * name, char const * mark ) {
       auto r = row( name );
-      ASSERT_EQ( r[ "presence" ], "present" ) << name;
+      ASSERT_NE( r[ "usable" ], "" ) << name << ": published present";
       for ( char const * col : monitors ) EXPECT_EQ( r[ col ], mark ) << name << " " << col;
    };
    host().runFor( 3 );
@@ -552,11 +552,11 @@ TEST_F( StatusOutput, AfterAnAgentRestartAnSfpIsNotInitialisedUntilItIsReadAgain
    std::vector< std::string > seen;
    for ( int i = 0; i < 1000; ++i ) {
       auto const r = row( "Ethernet1" );
-      auto const shown = r.at( "presence" ) + " " + r.at( "condition" ) + " " + r.at( "usable" );
+      auto const shown = r.at( "state" ) + " " + r.at( "condition" ) + " " + r.at( "usable" );
       if ( seen.empty() || seen.back() != shown ) seen.push_back( shown );
       host().runFor( 0.001 );
    }
-   EXPECT_EQ( seen, ( std::vector< std::string >{ "present notInitialised no", "present ok yes" } ) );
+   EXPECT_EQ( seen, ( std::vector< std::string >{ "usable notInitialised no", "usable ok yes" } ) );
 }
 
 // ---------------------------------------------------------------- a module never published present
@@ -575,14 +575,13 @@ TEST_F( StatusOutput, AModuleInTheCageThatIsNotPublishedPresentShowsBesideAbsent
    host().runFor( 30 );
    for ( char const * slot : { "Ethernet1", "Ethernet2" } ) {
       auto r = row( slot );
-      EXPECT_EQ( r[ "presence" ], "cageOnly" ) << slot;
       EXPECT_EQ( r[ "condition" ], "notIdentified" ) << slot;
       EXPECT_EQ( r[ "vendor" ], "" ) << slot;
       auto d = json();
       EXPECT_STREQ( d[ "slots" ][ slot ][ "hardwarePresence" ].GetString(), "present" );
    }
    auto empty = row( "Ethernet3" );
-   EXPECT_EQ( empty[ "presence" ], "absent" );
+   EXPECT_EQ( empty[ "state" ], "notPresent" );
    EXPECT_EQ( empty[ "condition" ], "" );
    // The damaged image's checksum error is logged once per completed read:
    // the first, and one for each retry of the fault budget, then no more.
@@ -642,14 +641,14 @@ TEST_F( StatusOutput, TableColumnsFitTheirContentsAndNameMediaAlikeForEveryKind 
    EXPECT_STREQ( j[ "xcvrStatus" ][ "Ethernet4" ][ "mediaType" ].GetString(), "mediaType400gDr4" );
    // An absent mid-board slot: no identity, nothing measured or named.
    auto & mbo = rows[ "Ethernet5" ];
-   EXPECT_EQ( mbo[ "presence" ], "absent" );
-   for ( char const * col : { "media", "vendor", "part number", "serial", "module", "temp C", "rx dBm", "dom age" } ) {
+   EXPECT_EQ( mbo[ "state" ], "notPresent" );
+   for ( char const * col : { "usable", "media", "vendor", "part number", "module", "temp C", "rx dBm", "age" } ) {
       EXPECT_EQ( mbo[ col ], "" ) << col;
    }
    // Every module here has its monitors read.
    for ( auto & [ name, r ] : rows ) {
       if ( name == "Ethernet5" ) continue;
-      for ( char const * col : { "temp C", "volt V", "rx dBm", "tx dBm", "dom age" } ) {
+      for ( char const * col : { "temp C", "volt V", "rx dBm", "tx dBm", "age" } ) {
          EXPECT_NE( r[ col ], "-" ) << name << " " << col;
          EXPECT_NE( r[ col ], "" ) << name << " " << col;
       }
@@ -684,7 +683,7 @@ TEST_F( StatusOutput, PowerShowsInMilliwattsAndDbmWithTheBiasCurrent ) {
    // Before its first DOM read a module shows "-": not measured.
    st->lastDomUpdateTimeIs( 0.0 );
    r = row( "Ethernet1" );
-   for ( char const * col : { "temp C", "volt V", "rx dBm", "tx dBm", "dom age" } ) {
+   for ( char const * col : { "temp C", "volt V", "rx dBm", "tx dBm", "age" } ) {
       EXPECT_EQ( r[ col ], "-" ) << col;
    }
    l = laneRow( "Ethernet1", 0 );
@@ -695,7 +694,7 @@ TEST_F( StatusOutput, PowerShowsInMilliwattsAndDbmWithTheBiasCurrent ) {
    start( copper );
    host().runFor( 5 );
    r = row( "Ethernet1" );
-   for ( char const * col : { "temp C", "volt V", "rx dBm", "dom age" } ) EXPECT_EQ( r[ col ], "none" ) << col;
+   for ( char const * col : { "temp C", "volt V", "rx dBm", "age" } ) EXPECT_EQ( r[ col ], "none" ) << col;
    l = laneRow( "Ethernet1", 0 );
    for ( char const * col : { "rx mW", "bias mA" } ) EXPECT_EQ( l[ col ], "none" ) << col;
 }
@@ -836,7 +835,7 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
    for ( auto n : names ) {
       SCOPED_TRACE( n );
       auto r = row( n );
-      EXPECT_EQ( r[ "state" ], "disabled/notPresent" );
+      EXPECT_EQ( r[ "state" ], "notPresent" );
       auto const d = json();
       EXPECT_STREQ( slot( n, d )[ "xcvrState" ][ "reason" ].GetString(), "notPresent" );
       EXPECT_TRUE( slot( n, d )[ "xcvrState" ][ "derived" ].GetBool() );
@@ -850,12 +849,11 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
    for ( auto n : names ) {
       SCOPED_TRACE( n );
       auto r = row( n );
-      EXPECT_EQ( r[ "state" ], "enabled/usable" );
+      EXPECT_EQ( r[ "state" ], "usable" );
       EXPECT_EQ( r[ "condition" ], "ok" );
       EXPECT_EQ( r[ "usable" ], "yes" );
       EXPECT_EQ( r[ "vendor" ], "SIMOPTICS" );
       EXPECT_EQ( r[ "part number" ], "Finisar300m" );
-      EXPECT_EQ( r[ "serial" ], "MBO80X81" );
       auto const d = json();
       auto const & v = slot( n, d );
       EXPECT_STREQ( v[ "xcvrState" ][ "state" ].GetString(), "enabled" );
@@ -878,7 +876,7 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
       SCOPED_TRACE( n );
       EXPECT_TRUE( hasCondition( n, "notInitialised" ) );
       EXPECT_FALSE( usable( n ) );
-      EXPECT_EQ( row( n )[ "state" ], "enabled/usable" ) << "the module is the same; the state says so";
+      EXPECT_EQ( row( n )[ "state" ], "usable" ) << "the module is the same; the state says so";
    }
    ASSERT_TRUE( runUntil( [ & ] { return sm()->ctrlState() == Moduvar::MboCtrlState::operating; }, 30 ) );
    for ( auto n : names ) EXPECT_TRUE( usable( n ) ) << n;
@@ -899,8 +897,8 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
    for ( auto n : names ) {
       SCOPED_TRACE( n );
       auto r = row( n );
-      EXPECT_EQ( r[ "presence" ], "present" );
-      EXPECT_EQ( r[ "state" ].rfind( "enabled/", 0 ), 0u ) << r[ "state" ];
+      EXPECT_NE( r[ "media" ], "" ) << "published present";
+      EXPECT_NE( r[ "state" ].rfind( "disabled", 0 ), 0u ) << r[ "state" ];
       EXPECT_EQ( r[ "usable" ], "no" );
       EXPECT_TRUE( hasCondition( n, "faulty" ) );
       EXPECT_FALSE( hasCondition( n, "notInitialised" ) ) << "given up, not being brought up";
@@ -980,10 +978,10 @@ TEST_F( StatusOutput, AModuleBeingBroughtUpOrForcedRemovedHasItsOwnCondition ) {
    for ( int i = 0; i < 100; ++i ) {
       host().runFor( 0.1 );
       auto const r = row( "Ethernet1" );
-      auto const shown = r.at( "presence" ) + " " + r.at( "condition" ) + " " + r.at( "usable" );
+      auto const shown = r.at( "state" ) + " " + r.at( "condition" ) + " " + r.at( "usable" );
       if ( seen.empty() || seen.back() != shown ) seen.push_back( shown );
    }
-   EXPECT_EQ( seen, ( std::vector< std::string >{ "cageOnly bringingUp ", "present ok yes" } ) );
+   EXPECT_EQ( seen, ( std::vector< std::string >{ "notPresent bringingUp ", "usable ok yes" } ) );
 
    // Taken as removed by the command line.
    auto cliDir = Vyr::ptrCast< Xcvr::XcvrConfigCliDir >(
@@ -995,7 +993,7 @@ TEST_F( StatusOutput, AModuleBeingBroughtUpOrForcedRemovedHasItsOwnCondition ) {
    host().runFor( 10 );
    auto r = row( "Ethernet2" );
    EXPECT_EQ( r[ "condition" ], "forcedRemoved" );
-   EXPECT_NE( r[ "presence" ], "present" );
+   EXPECT_NE( r[ "usable" ], "yes" );
    EXPECT_EQ( jsonCondition( "Ethernet2" ), std::vector< std::string >{ "forcedRemoved" } );
 }
 
