@@ -51,7 +51,7 @@ constexpr std::pair< Xcvr::MediaType, char const * > readableCmisMedia[] = {
    { Xcvr::MediaType::mediaTypeOptical, "optical" },
    { Xcvr::MediaType::mediaType800gCopper, "800G copper" },
    { Xcvr::MediaType::mediaType800gOptical, "800G optical" },
-   { Xcvr::MediaType::mediaTypePols, "line system (POLS)" },
+   { Xcvr::MediaType::mediaTypePols, "POLS" },
    { Xcvr::MediaType::mediaTypeMultiMode, "multimode optical" },
    { Xcvr::MediaType::mediaTypeKorvid, "Korvid" },
    { Xcvr::MediaType::mediaType400gZr, "400G-ZR" },

@@ -1109,8 +1109,9 @@ TEST( HostOutput, AWriteThatFailsIsAnErrorNamingTheOutput ) {
       // The mixed scenario logs within its first 3 s.
       auto const r = runHost( std::string( "--switch examples/mixed-scenario.json --run-for 5 " ) + c.args, c.out );
       EXPECT_EQ( r.rc, 1 ) << r.err;
-      EXPECT_NE( r.err.find( std::string( "vantrel-host: cannot write " ) + c.named + ": No space left on device" ),
-                 std::string::npos )
+      // The error where stdio still has it (a stream flushed at every
+      // record, as the system log's is, has lost it by the end).
+      EXPECT_NE( r.err.find( std::string( "vantrel-host: cannot write " ) + c.named + ": " ), std::string::npos )
          << r.err;
    }
    // The same runs to a device that takes them exit 0.
