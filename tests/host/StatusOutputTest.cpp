@@ -909,39 +909,23 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
 
 // ---------------------------------------------------------------- modules the agent disables
 // What the agent error-disables or gives up never looks usable, end to end:
-// a 400ZR without a frequency (error-disabled as misconfigured), a CFP2
-// module that stopped answering (its controller faulty, its interfaces
-// error-disabled); a mid-board module of the family the agent logs as
-// unsupported is run, and says so.
+// a CFP2 module that stopped answering (its controller faulty, its
+// interfaces error-disabled); a mid-board module of the family the agent
+// logs as unsupported is run, and says so. (A 400ZR without a frequency is
+// run through the host binary, below.)
 TEST_F( StatusOutput, AModuleTheAgentDisablesOrGivesUpIsNotUsable ) {
-   VantrelHost::SwitchDesc sw;
-   auto & zr = sw.slots.emplace_back( slot( "Ethernet1", K::qsfpDd ) );
-   zr.module = VantrelHost::ModuleDesc{ exampleImage( "400zr-coherent.hex" ) };
-   zr.lanes = 8;
-   zr.maxPowerW = 20;
-   auto & cfp2 = sw.slots.emplace_back( slot( "Ethernet2", K::cfp2 ) );
-   cfp2.module = VantrelHost::ModuleDesc{ exampleImage( "cfp2-100g-sr4.cfp2" ) };
-   cfp2.lanes = 4;
-   cfp2.interfaces = 4;
-   cfp2.maxPowerW = 12;
-   cfp2.capabilities = "cfp2";
-   VantrelHost::SlotDesc m;
-   m.name = "Mbo1";
-   m.kind = K::mbo;
-   VantrelHost::MboDesc md;
-   md.family = 1;
-   std::vector< unsigned > lanes;
-   for ( unsigned i = 0; i < VantrelHost::mboFamilyLanes( 1 ); ++i ) lanes.push_back( i );
-   md.names.push_back( { "Ethernet20", lanes, 3, 100 } );
-   m.mbo = md;
-   sw.slots.push_back( m );
-   start( sw );
+   std::string const text = R"({ "slots": [
+      { "name": "Ethernet2", "kind": "cfp2", "lanes": 4, "maxPowerW": 12, "capabilities": "cfp2",
+        "module": "modules/cfp2-100g-sr4.cfp2" },
+      { "name": "Mbo1", "kind": "mbo",
+        "mbo": { "family": "FBOxD1xSL1Lxx", "deviceIds": [ 80, 81 ],
+                 "transceivers": [ { "name": "Ethernet20", "channels": [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 ],
+                                     "interfaces": 3, "speed": 100 } ] } } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "s.json", std::string( VANTREL_SOURCE_DIR ) + "/examples", &err );
+   ASSERT_TRUE( sw ) << err;
+   start( *sw );
    host().runFor( 30 );
-   EXPECT_GE( logs( "TRANSCEIVER_FREQUENCY_MISCONFIGURED" ), 1u );
-   auto zrRow = row( "Ethernet1" );
-   EXPECT_TRUE( has( zrRow[ "condition" ], "xcvrMisconfigured" ) ) << zrRow[ "condition" ];
-   EXPECT_EQ( zrRow[ "usable" ], "no" );
-   EXPECT_FALSE( json()[ "slots" ][ "Ethernet1" ][ "usable" ].GetBool() );
    ASSERT_EQ( row( "Ethernet2" )[ "usable" ], "yes" ) << row( "Ethernet2" )[ "condition" ];
 
    EXPECT_GE( logs( "TRANSCEIVER_UNSUPPORTED" ), 1u );
@@ -1011,7 +995,7 @@ TEST_F( StatusOutput, TheLaneViewShowsEveryLaneWithItsInterfaceFlagsAndAlarms ) 
    host().runFor( 30 );
    auto st = statusOf< Xcvr::QsfpNewStatus >( host(), "Ethernet1" );
    ASSERT_TRUE( st );
-   st->rxPowerIs( 2, 0.0123 );
+   st->rxPowerIs( 2, 0.0002 );
    auto ls = st->laneStatus( "2" );
    ASSERT_TRUE( ls );
    auto f = ls->flagData();
@@ -1032,10 +1016,10 @@ TEST_F( StatusOutput, TheLaneViewShowsEveryLaneWithItsInterfaceFlagsAndAlarms ) 
       EXPECT_EQ( l[ "los" ], lane == 2 ? "rx" : "no" );
       EXPECT_EQ( l[ "alarms" ], lane == 2 ? "rxPowerLowAlarm,rxPowerLowWarn" : "none" );
    }
-   EXPECT_EQ( laneRow( "Ethernet1", 2 )[ "rx mW" ], "0.0123" );
-   EXPECT_EQ( laneRow( "Ethernet1", 2 )[ "rx dBm" ], "-19.10" );
+   EXPECT_EQ( laneRow( "Ethernet1", 2 )[ "rx mW" ], "0.0002" );
+   EXPECT_EQ( laneRow( "Ethernet1", 2 )[ "rx dBm" ], "-36.99" );
    // The table shows the lowest lane.
-   EXPECT_EQ( row( "Ethernet1" )[ "rx dBm" ], "-19.10" );
+   EXPECT_EQ( row( "Ethernet1" )[ "rx dBm" ], "-36.99" );
    EXPECT_EQ( laneRow( "Ethernet2", 0 )[ "interface" ], firstIntf( host(), "Ethernet2" ) );
    // An empty cage has no lanes to show.
    EXPECT_EQ( host().statusLanes().find( "Ethernet3" ), std::string::npos );
@@ -1141,6 +1125,30 @@ TEST( HostOutput, TheTableOfEveryExampleFits160ColumnsAndSaysWhyAModuleIsNotUsab
          EXPECT_FALSE( has( c[ "condition" ], "ok" ) ) << ls[ i ];
       }
    }
+}
+
+// A 400ZR run without a frequency is error-disabled as misconfigured: the
+// host shows it so, not usable.
+TEST( HostOutput, A400zrWithoutAFrequencyIsMisconfiguredAndNotUsable ) {
+   std::string const file = ::testing::TempDir() + "/vantrel-400zr-" + std::to_string( ::getpid() ) + ".json";
+   std::ofstream( file ) << R"({ "slots": [ { "name": "Ethernet1", "kind": "qsfpDd", "lanes": 8, "maxPowerW": 20,
+      "module": ")" << VANTREL_SOURCE_DIR << R"(/examples/modules/400zr-coherent.hex" } ] })";
+   std::string const syslog = file + ".log";
+   auto const r = runHost( "--switch " + file + " --run-for 30 --status json --syslog " + syslog );
+   std::ifstream in( syslog );
+   std::string const log( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() );
+   std::remove( file.c_str() );
+   std::remove( syslog.c_str() );
+   ASSERT_EQ( r.rc, 0 ) << r.err;
+   EXPECT_NE( log.find( "TRANSCEIVER_FREQUENCY_MISCONFIGURED" ), std::string::npos ) << log;
+   rapidjson::Document d;
+   d.Parse( r.out.c_str() );
+   ASSERT_FALSE( d.HasParseError() );
+   auto const & v = d[ "slots" ][ "Ethernet1" ];
+   std::vector< std::string > cond;
+   for ( auto const & c : v[ "condition" ].GetArray() ) cond.push_back( c.GetString() );
+   EXPECT_EQ( cond, std::vector< std::string >{ "xcvrMisconfigured" } );
+   EXPECT_FALSE( v[ "usable" ].GetBool() );
 }
 
 // README names every top-level member of the status JSON.

@@ -559,7 +559,8 @@ TEST( HostCommandLine, TheSwitchFilesTheReadmeNamesRunAsWritten ) {
    std::istringstream lines( demo.out );
    unsigned withModule = 0;
    for ( std::string l; std::getline( lines, l ); ) {
-      if ( l.rfind( "Ethernet", 0 ) != 0 || l.find( " present  present " ) == std::string::npos ) continue;
+      // A module published present shows whether it is usable.
+      if ( l.rfind( "Ethernet", 0 ) != 0 || !std::regex_search( l, std::regex( "  (yes|no)  " ) ) ) continue;
       if ( l.find( " cfp2 " ) != std::string::npos ) continue;
       ++withModule;
       EXPECT_TRUE( std::regex_search( l, std::regex( " [0-9]+\\.[0-9]s$" ) ) ) << l;
@@ -581,7 +582,7 @@ TEST( HostCommandLine, BadOptionsAreNamedAndRefused ) {
       { "--trace-level abc", 2, "bad --trace-level 'abc': a level 0 to 9" },
       { "--trace-level 12", 2, "bad --trace-level '12'" },
       { "--run-for 5s", 2, "bad --run-for '5s'" },
-      { "--status xml", 2, "bad --status 'xml': json or table" },
+      { "--status xml", 2, "bad --status 'xml': json, table or lanes" },
       { "--switch", 2, "--switch needs a value" },
       { "--switch /", 1, "/: is a directory" },
       { "--syslog / --run-for 0", 1, "cannot write /: is a directory" },
