@@ -47,6 +47,8 @@ struct Host::Slot {
    Vyr::Ptr< Hardware::Moduvar::ControllerStatus > hwStatus;
    Vyr::Ptr< Sim::SlotAccess > access;
    std::unique_ptr< Sim::SlotHardware > hardware;
+   // When the module the cage holds was inserted.
+   Vyr::Seconds insertedAt = 0;
 };
 
 // The transceiver configuration cells of the six slot families.
@@ -607,6 +609,19 @@ std::optional< bool > Host::hardwarePresence( std::string const & slot ) const {
    return it->second->hwStatus->modulePresent();
 }
 
+// Every controller identifies and publishes a module it takes within 3 s
+// of its insertion (a CFP2 module, the slowest, 3 s after it; the others
+// within 2 s), or of the agent's start: a module not published present
+// sooner is not taken (damaged, of another kind than its cage, given up).
+constexpr Vyr::Seconds bringUpWindow = 5.0;
+
+bool Host::bringingUp( std::string const & slot ) const {
+   auto const it = slots_.find( slot );
+   if ( it == slots_.end() || !it->second->hardware ) return false;
+   Vyr::Seconds const since = std::max( it->second->insertedAt, agentCreatedAt_ );
+   return loop_.now() - since < bringUpWindow;
+}
+
 Sim::SlotAccess * Host::slotAccess( std::string const & slot ) const {
    auto it = slots_.find( slot );
    return it == slots_.end() ? nullptr : it->second->access.ptr();
@@ -759,6 +774,7 @@ void Host::buildMboModule( Slot & slot ) {
                                          static_cast< std::uint8_t >( d.txDevice ),
                                          static_cast< std::uint8_t >( d.rxDevice ) );
    m->temperatureIs( d.temperature );
+   slot.insertedAt = loop_.now();
    slot.hardware->insert( m );
 }
 
@@ -1207,6 +1223,7 @@ Vyr::Ptr< Vyr::PtrInterface > Host::tempSensorAgent() const {
 // The agent and its children. A child whose operation finds an object
 // missing, or of a type that does not fit, stops the start.
 bool Host::createAgent( std::string * error ) {
+   agentCreatedAt_ = loop_.now();
    auto & reg = Vyr::TypeRegistry::instance();
    agent_ = Vyr::ptrCast< Vyr::Entity >( reg.create( "VantrelAgent", Vyr::Args( { std::string( "vantrel" ) } ) ) );
    if ( !agent_ ) {
@@ -1425,6 +1442,7 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
    if ( kind == SlotKind::cfp2 ) {
       auto cfp2 = Sim::Cfp2Image::load( image, error );
       if ( !cfp2 ) return false;
+      it->second->insertedAt = loop_.now();
       it->second->hardware->insert( Vyr::make< Sim::Cfp2Module >( std::move( *cfp2 ) ) );
       return true;
    }
@@ -1433,6 +1451,7 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
    if ( !adapter.empty() ) {
       auto sfp = Sim::ModuleFactory::makeModule( *img, Sim::ModuleFactory::Cage::sfp );
       auto kindOf = adapter == "qsa28" ? Sim::QsfpToSfpAdapter::Kind::qsa28 : Sim::QsfpToSfpAdapter::Kind::qsa;
+      it->second->insertedAt = loop_.now();
       it->second->hardware->insert( Vyr::make< Sim::QsfpToSfpAdapter >( kindOf, sfp ) );
       return true;
    }
@@ -1441,6 +1460,7 @@ bool Host::insertModule( std::string const & slot, std::string const & image, st
                                        : Sim::ModuleFactory::Cage::any;
    auto module = Sim::ModuleFactory::makeModule( *img, cage );
    if ( auto cmis = Vyr::ptrCast< Sim::CmisModule >( module ) ) cmis->monitorsMoveIs( opts_.movingMonitors );
+   it->second->insertedAt = loop_.now();
    it->second->hardware->insert( module );
    return true;
 }

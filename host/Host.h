@@ -70,6 +70,10 @@ class Host {
    void writeStatusTable( std::FILE * out ) const;
    std::string statusJson() const;
    std::string statusTable() const;
+   // One line per lane of each module published present: its interface,
+   // receive and transmit power, bias, signal flags and raised alarms.
+   void writeStatusLanes( std::FILE * out ) const;
+   std::string statusLanes() const;
    // Boot stage "XcvrWarm": the time it completed, if it did.
    std::optional< Vyr::Seconds > xcvrWarmAt() const;
    unsigned xcvrWarmCount() const;
@@ -217,6 +221,17 @@ class Host {
    // The control state of a mid-board slot's controller, read from the
    // agent's root; empty without one.
    std::string mboCtrlState( std::string const & slot ) const;
+   // The same for a CFP2 slot's controller.
+   std::string cfp2CtrlState( std::string const & slot ) const;
+   // The conditions of the row's interfaces error-disabled for any cause,
+   // added to c, one a cause; whether there was one.
+   bool errDisableConditions( std::string const & row, std::string const & slot,
+                              std::vector< std::string > & c ) const;
+   // Whether the command line has the slot's module taken as removed.
+   bool forcedRemoved( std::string const & slot ) const;
+   // Whether the slot's module, in the cage and not published present, is
+   // still being brought up rather than refused.
+   bool bringingUp( std::string const & slot ) const;
    // The transceiver state the host shows for a row: as published, or for a
    // mid-board module, whose controller publishes none, derived from its
    // published status through the status helper. And the module's identity
@@ -227,6 +242,7 @@ class Host {
    static Identity identityOf( Xcvr::XcvrNewStatus const & e );
    void writeStatusJson( std::function< void( std::string_view ) > const & sink ) const;
    std::string statusTableText() const;
+   std::string statusLanesText() const;
    std::vector< std::pair< std::string, std::string > > statusRows() const;
    SlotDesc const * slotDesc( std::string const & slot ) const;
    std::string sensorText( std::string const & xcvr ) const;
@@ -308,6 +324,8 @@ class Host {
    std::map< std::string, std::unique_ptr< QsfpPhys > > qsfpPhys_;
    std::unique_ptr< StatusDirWatcher > statusDirWatcher_;
    std::unique_ptr< ReloadEnd > reloadEnd_;
+   // When the agent was last created (at its start, or a restart).
+   Vyr::Seconds agentCreatedAt_ = 0;
    bool started_ = false;
    bool cliApplied_ = false;
    unsigned eventFailures_ = 0;

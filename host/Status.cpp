@@ -14,8 +14,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -53,7 +58,16 @@ struct Dom {
    Vyr::Seconds at = 0;  // when it was read
    std::optional< double > temperature, voltage;
    Span rx, tx, bias;
-   bool lanes = false;  // a value per lane (shown as the lowest and highest)
+   bool lanes = false;  // a value per lane (the table shows the lowest)
+   // Each lane's receive and transmit power and bias, by lane number (a
+   // module of one lane: lane 0).
+   struct Lane {
+      std::optional< double > rx, tx, bias;
+   };
+   std::map< unsigned, Lane > perLane;
+   void laneValue( unsigned lane, std::optional< double > Lane::*m, double v ) {
+      if ( std::isfinite( v ) ) perLane[ lane ].*m = v;
+   }
    // The monitors the module declares, where its status says (QSFP, CMIS);
    // what it lacks is shown as none rather than as not measured.
    std::optional< Xcvr::DomCapabilities > caps;
@@ -81,6 +95,9 @@ Dom domOf( Xcvr::XcvrNewStatus const & e ) {
       d.rx.add( sfp->rxPower() );
       d.tx.add( sfp->txPower() );
       d.bias.add( sfp->txBias() );
+      d.laneValue( 0, &Dom::Lane::rx, sfp->rxPower() );
+      d.laneValue( 0, &Dom::Lane::tx, sfp->txPower() );
+      d.laneValue( 0, &Dom::Lane::bias, sfp->txBias() );
       return d;
    }
    if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) {
@@ -98,9 +115,9 @@ Dom domOf( Xcvr::XcvrNewStatus const & e ) {
       d.at = qsfp->lastDomUpdateTime();
       d.temperature = qsfp->temperature();
       d.voltage = qsfp->voltage();
-      for ( auto const & [ lane, v ] : qsfp->rxPowerMap() ) d.rx.add( v );
-      for ( auto const & [ lane, v ] : qsfp->txPowerMap() ) d.tx.add( v );
-      for ( auto const & [ lane, v ] : qsfp->txBiasMap() ) d.bias.add( v );
+      for ( auto const & [ lane, v ] : qsfp->rxPowerMap() ) d.rx.add( v ), d.laneValue( lane, &Dom::Lane::rx, v );
+      for ( auto const & [ lane, v ] : qsfp->txPowerMap() ) d.tx.add( v ), d.laneValue( lane, &Dom::Lane::tx, v );
+      for ( auto const & [ lane, v ] : qsfp->txBiasMap() ) d.bias.add( v ), d.laneValue( lane, &Dom::Lane::bias, v );
       return d;
    }
    // A mid-board module: the values its page model decodes from the DOM
@@ -116,8 +133,10 @@ Dom domOf( Xcvr::XcvrNewStatus const & e ) {
       d.at = mbo->lastDomUpdateTime();
       if ( std::isfinite( pc->temperature() ) ) d.temperature = pc->temperature();
       if ( std::isfinite( pc->voltage() ) ) d.voltage = pc->voltage();
-      for ( double v : pc->rxPower() ) d.rx.add( v );
-      for ( double v : pc->txBias() ) d.bias.add( v );
+      unsigned n = 0;
+      for ( double v : pc->rxPower() ) d.rx.add( v ), d.laneValue( n++, &Dom::Lane::rx, v );
+      n = 0;
+      for ( double v : pc->txBias() ) d.bias.add( v ), d.laneValue( n++, &Dom::Lane::bias, v );
       return d;
    }
    if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e ) ) {
@@ -138,6 +157,9 @@ Dom domOf( Xcvr::XcvrNewStatus const & e ) {
          d.rx.add( v.rxPower );
          d.tx.add( v.txPower );
          d.bias.add( v.txBias );
+         d.laneValue( lane, &Dom::Lane::rx, v.rxPower );
+         d.laneValue( lane, &Dom::Lane::tx, v.txPower );
+         d.laneValue( lane, &Dom::Lane::bias, v.txBias );
       }
       return d;
    }
@@ -182,13 +204,6 @@ std::size_t chars( std::string const & s ) {
    return n;
 }
 
-std::string presenceText( Xcvr::XcvrPresence p ) {
-   switch ( p ) {
-    case Xcvr::XcvrPresence::xcvrPresent: return "present";
-    case Xcvr::XcvrPresence::xcvrNotPresent: return "absent";
-    default: return "unknown";
-   }
-}
 
 // Optical power: mW with four decimals (0.0041 mW shows), and dBm.
 std::string mwText( double v ) { return fmt::format( "{:.4f}", v ); }
@@ -206,6 +221,23 @@ bool sfpBringUpState( std::string_view s ) {
       "resetSfpPhy",     "programmingSfp",  "readingSfpBaseT",
    };
    return std::find( std::begin( states ), std::end( states ), s ) != std::end( states );
+}
+
+// Every condition the host shows that stops a module's use; the others
+// (old DOM values, failed transfers, alarms and warnings) only inform. An
+// interface error-disabled for any cause stops it too, whatever the cause is
+// called (errDisableConditions).
+constexpr std::string_view stoppingConditions[] = {
+   "faulty",        "unresponsive",  "moduleFault", "noPower",       "notInitialised", "outOfService",
+   "overheating",   "overheatDisabled", "notIdentified", "cageEmpty", "bringingUp",     "forcedRemoved",
+   "stateNotDerived", "disabledByAgent", "unusableByAgent",
+};
+bool stopsUse( std::string const & c ) {
+   return std::find( std::begin( stoppingConditions ), std::end( stoppingConditions ), c ) !=
+          std::end( stoppingConditions );
+}
+bool has( std::vector< std::string > const & c, std::string_view x ) {
+   return std::find( c.begin(), c.end(), x ) != c.end();
 }
 
 } // namespace
@@ -232,6 +264,60 @@ std::string Host::mboCtrlState( std::string const & slot ) const {
       Vyr::TypeRegistry::instance().invoke( *root, "mboCtrlState", Vyr::Args( { Vyr::Value( slot ) } ) );
    auto const * st = v ? std::get_if< std::string >( &*v ) : nullptr;
    return st ? *st : std::string();
+}
+
+std::string Host::cfp2CtrlState( std::string const & slot ) const {
+   auto const root = rootSm();
+   if ( !root ) return {};
+   auto const v =
+      Vyr::TypeRegistry::instance().invoke( *root, "cfp2CtrlState", Vyr::Args( { Vyr::Value( slot ) } ) );
+   auto const * st = v ? std::get_if< std::string >( &*v ) : nullptr;
+   return st ? *st : std::string();
+}
+
+// Every error-disable cause the agent and the temperature sensors set on
+// interfaces: the row's interfaces disabled for one show it as a condition
+// that stops the module's use, by the cause's name; the two causes of
+// power and heat by the names the host always gave them.
+bool Host::errDisableConditions( std::string const & row, std::string const & slot,
+                                 std::vector< std::string > & c ) const {
+   auto it = slotIntfs_.find( row );
+   if ( it == slotIntfs_.end() ) it = slotIntfs_.find( slot );
+   if ( it == slotIntfs_.end() ) return false;
+   static constexpr std::pair< std::string_view, std::string_view > shownAs[] = {
+      { "xcvrPowerUnsupported", "noPower" },
+      { "xcvrOverheat", "overheatDisabled" },
+   };
+   std::vector< Errdisable::CauseStatus const * > causes;
+   for ( auto const * objects : { &rootObjects_, &tempSensorObjects_ } ) {
+      for ( auto const & [ key, value ] : *objects ) {
+         auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &value );
+         auto const * cs = p ? dynamic_cast< Errdisable::CauseStatus const * >( p->ptr() ) : nullptr;
+         if ( cs && std::find( causes.begin(), causes.end(), cs ) == causes.end() ) causes.push_back( cs );
+      }
+   }
+   bool any = false;
+   for ( auto const * cs : causes ) {
+      bool const held = std::any_of( it->second.begin(), it->second.end(),
+                                     [ cs ]( std::string const & i ) { return cs->intfStatus( i ).has_value(); } );
+      if ( !held ) continue;
+      std::string name = cs->name();
+      for ( auto const & [ cause, shown ] : shownAs ) {
+         if ( name == cause ) name = shown;
+      }
+      if ( !has( c, name ) ) c.push_back( name );
+      any = true;
+   }
+   return any;
+}
+
+bool Host::forcedRemoved( std::string const & slot ) const {
+   auto const it = rootObjects_.find( "xcvrConfigCliDir" );
+   if ( it == rootObjects_.end() ) return false;
+   auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second );
+   auto const dir = p ? Vyr::ptrCast< Vyr::Dir >( *p ) : Vyr::Ptr< Vyr::Dir >();
+   auto const cli = dir ? Vyr::ptrCast< Xcvr::XcvrConfigCli >( dir->entityPtr( slot ) ) : nullptr;
+   return cli && cli->forceModuleRemoved();
 }
 
 struct Host::ShownState {
@@ -367,8 +453,17 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
          c.push_back( "notInitialised" );
       }
       if ( mbo->xcvrOverheating() ) c.push_back( "overheating" );
+      // A family the controller runs but logs as unsupported
+      // ("TRANSCEIVER_UNSUPPORTED"): it informs, as the module is run.
+      if ( auto const & pc = mbo->pageContents();
+           present && pc && pc->family() == Xcvr::MboFamily::FBOxD1xSL1Lxx ) {
+         c.push_back( "unsupported" );
+      }
    }
    if ( auto cfp2 = dynamic_cast< Xcvr::Cfp2NewStatus const * >( e ) ) {
+      // The controller gave the module up (it stopped answering, or failed
+      // its checks): nothing in its status says so.
+      if ( cfp2CtrlState( name ) == "faulty" ) c.push_back( "faulty" );
       if ( v.hardware.value_or( false ) && !cfp2->initialized() ) c.push_back( "notInitialised" );
       // A CFP2-DCO module (not the loopback, which the CFP2 controller runs
       // itself) is run by the platform's controller, which publishes it once
@@ -379,56 +474,114 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
          c.push_back( "faulty" );
       }
    }
-   // Error-disabled for lack of power: the controller holds the module in
-   // low power (or does not bring it up at all).
-   auto const cause = rootObjects_.find( "xcvrPowerUnsupportedCause" );
-   if ( cause != rootObjects_.end() ) {
-      auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &cause->second );
-      auto const * cs = p ? dynamic_cast< Errdisable::CauseStatus const * >( p->ptr() ) : nullptr;
-      auto const it = slotIntfs_.find( name );
-      if ( cs && it != slotIntfs_.end() ) {
-         bool const held = std::any_of( it->second.begin(), it->second.end(),
-                                        [ cs ]( std::string const & i ) { return cs->intfStatus( i ).has_value(); } );
-         if ( held ) c.push_back( "noPower" );
-      }
-   }
-   // Error-disabled for overheating: the temperature sensor disabled an
-   // interface of the transceiver, and cooling clears only the module's mark
-   // (the error-disable machinery brings interfaces back, the agent does
-   // not), so the module can look fine while its interfaces stay down.
-   if ( auto const cs = overheatCauseStatus() ) {
-      auto it = slotIntfs_.find( row );
-      if ( it == slotIntfs_.end() ) it = slotIntfs_.find( name );
-      if ( it != slotIntfs_.end() &&
-           std::any_of( it->second.begin(), it->second.end(),
-                        [ &cs ]( std::string const & i ) { return cs->intfStatus( i ).has_value(); } ) ) {
-         c.push_back( "overheatDisabled" );
-      }
-   }
+   // Error-disabled interfaces of a module in the cage or published (an
+   // empty slot's interfaces may stay disabled: nothing to show there).
+   bool const errDisabled = ( present || v.hardware.value_or( false ) ) && errDisableConditions( row, name, c );
    if ( v.dom.kind == Dom::Kind::measured ) {
       v.domAge = std::max( 0.0, loop_.now() - v.dom.at );
       if ( present && *v.domAge > domStaleAfter ) c.push_back( "domStale" );
    }
-   if ( v.hardware && *v.hardware && !present ) c.push_back( "notIdentified" );
+   // The temperature sensor of the transceiver does not read it well.
+   if ( present ) {
+      auto const sensor = sensorText( row );
+      if ( sensor == "implausible" ) c.push_back( "sensorImplausible" );
+      else if ( sensor == "missing" ) c.push_back( "sensorMissing" );
+   }
+   // Taken out by the operator: the command line has the module taken as
+   // removed (the agent publishes it absent, or soon will).
+   if ( forcedRemoved( name ) && v.hardware.value_or( true ) ) c.push_back( "forcedRemoved" );
+   if ( v.hardware && *v.hardware && !present && !has( c, "forcedRemoved" ) ) {
+      c.push_back( bringingUp( name ) ? "bringingUp" : "notIdentified" );
+   }
    if ( v.hardware && !*v.hardware && present ) c.push_back( "cageEmpty" );
-   if ( c.empty() && present ) c.push_back( "ok" );
    auto const state = v.shown.state;
-   static constexpr std::string_view stopping[] = { "faulty",        "unresponsive",  "moduleFault", "noPower",
-                                                    "notInitialised", "outOfService", "overheating", "overheatDisabled",
-                                                    "notIdentified", "cageEmpty" };
-   bool const stopped = std::any_of( c.begin(), c.end(), []( std::string const & x ) {
-      return std::find( std::begin( stopping ), std::end( stopping ), x ) != std::end( stopping );
-   } );
    auto const reason = xcvrReasonName( state.reason );
-   v.usable = present && xcvrStateName( state.state ) == std::optional< std::string_view >( "enabled" ) &&
-              ( reason == std::optional< std::string_view >( "usable" ) ||
-                reason == std::optional< std::string_view >( "checksumNotChecked" ) ) &&
-              !stopped;
+   bool const verdictUsable = xcvrStateName( state.state ) == std::optional< std::string_view >( "enabled" ) &&
+                              ( reason == std::optional< std::string_view >( "usable" ) ||
+                                reason == std::optional< std::string_view >( "checksumNotChecked" ) );
+   bool stopped = errDisabled || std::any_of( c.begin(), c.end(), stopsUse );
+   // Present, and the agent's own verdict says not usable with nothing
+   // above to say why: the row says it is the verdict.
+   if ( present && !verdictUsable && !stopped ) {
+      c.push_back( reason == std::optional< std::string_view >( "none" )                   ? "stateNotDerived"
+                   : xcvrStateName( state.state ) != std::optional< std::string_view >( "enabled" ) ? "disabledByAgent"
+                                                                                                  : "unusableByAgent" );
+      stopped = true;
+   }
+   if ( c.empty() && present ) c.push_back( "ok" );
+   v.usable = present && verdictUsable && !stopped;
    return v;
 }
 
 // ---------------------------------------------------------------- JSON
 namespace {
+
+// Writes the fields of an entity as the platform does (a scalar as it is,
+// anything else in the platform's form), except those the hook writes
+// itself: the hook has the field's key written and returns whether it wrote
+// the value.
+class FieldsJson : public Vyr::FieldVisitor {
+ public:
+   using Hook = std::function< bool( std::string_view, Vyr::FieldRef & ) >;
+   FieldsJson( JsonWriter & w, Hook hook ) : w_( w ), hook_( std::move( hook ) ) {}
+   void field( std::string_view name, Vyr::FieldRef & ref ) override {
+      w_.key( name );
+      if ( hook_ && hook_( name, ref ) ) return;
+      Vyr::Value const v = ref.get();
+      if ( auto b = std::get_if< bool >( &v ) ) return w_.boolean( *b );
+      if ( auto i = std::get_if< std::int64_t >( &v ) ) return w_.integer( *i );
+      // A number that is not finite (a value never read) is null.
+      if ( auto d = std::get_if< double >( &v ) ) return w_.number( *d );
+      Vyr::JsonOut j;
+      ref.toJson( j );
+      w_.fragment( j.str() );
+   }
+
+ private:
+   JsonWriter & w_;
+   Hook hook_;
+};
+
+// An entity as entityToJson writes it (its name, its type where it has one
+// and withType, its fields), with the hook's own forms.
+void entityJson( JsonWriter & w, Vyr::Entity const & e, bool withType, FieldsJson::Hook hook ) {
+   w.beginObject();
+   w.key( "name" );
+   w.string( e.name() );
+   if ( auto t = e.fwkType(); t && withType ) {
+      w.key( "type" );
+      w.string( t->name );
+   }
+   FieldsJson f( w, std::move( hook ) );
+   const_cast< Vyr::Entity & >( e ).visitFields( f );
+   w.endObject();
+}
+
+// A structure field in the platform's form with its member "state" (a
+// number) written by its name: the structure's own members are the lines
+// indented by one level in the platform's pretty form, where a string's
+// text cannot hold a line break.
+void structWithNamedState( JsonWriter & w, Vyr::FieldRef & ref,
+                           std::optional< std::string_view > ( *nameOf )( std::uint8_t ) ) {
+   Vyr::JsonOut j;
+   ref.toJson( j );
+   std::string text = j.str();
+   static constexpr std::string_view member = "\n  \"state\": ";
+   if ( auto const at = text.find( member ); at != std::string::npos ) {
+      std::size_t const from = at + member.size();
+      std::size_t to = from;
+      while ( to < text.size() && std::isdigit( static_cast< unsigned char >( text[ to ] ) ) ) ++to;
+      if ( to > from && to - from < 4 ) {
+         unsigned const n = static_cast< unsigned >( std::stoul( text.substr( from, to - from ) ) );
+         if ( n <= 0xff ) {
+            if ( auto const name = nameOf( static_cast< std::uint8_t >( n ) ) ) {
+               text.replace( from, to - from, "\"" + std::string( *name ) + "\"" );
+            }
+         }
+      }
+   }
+   w.fragment( text );
+}
 
 // Writes a status entity with its attributes by their names in the data
 // model, as the agent published them, except that enumerations the status
@@ -536,6 +689,27 @@ class StatusJson : public Vyr::FieldVisitor {
       if ( cmis ) {
          if ( name == "moduleState" ) {
             w_.string( nameOr( cmisModuleStateName( cmis->moduleState() ), cmis->moduleState() ) );
+            return true;
+         }
+         if ( name == "cmisMediaType" ) {
+            w_.string( nameOr( cmisMediaTypeName( cmis->cmisMediaType() ), cmis->cmisMediaType() ) );
+            return true;
+         }
+         if ( name == "applicationStatus" ) {
+            auto const app = cmis->applicationStatus();
+            if ( !app ) return w_.null(), true;
+            entityJson( w_, *app, false, [ this, &app ]( std::string_view f, Vyr::FieldRef & ) {
+               if ( f == "configState" ) {
+                  w_.string( nameOr( cmisConfigStateName( app->configState() ), app->configState() ) );
+                  return true;
+               }
+               if ( f == "configStateReason" ) {
+                  w_.string( nameOr( cmisConfigStateReasonName( app->configStateReason() ),
+                                     app->configStateReason() ) );
+                  return true;
+               }
+               return false;
+            } );
             return true;
          }
          if ( name == "detectedMediaType" ) {
@@ -690,7 +864,12 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
    // What a root operation gives for each slot of the kinds asked: the
    // sanitized configuration of a CMIS slot, or of a CFP2 slot once it handed
    // a CFP2-DCO module over.
-   auto const perSlot = [ & ]( char const * key, char const * op, auto const & ofKind ) {
+   auto const platformForm = [ & ]( Vyr::Entity const & e ) {
+      Vyr::JsonOut o;
+      Vyr::entityToJson( o, e );
+      j.fragment( o.str() );
+   };
+   auto const perSlot = [ & ]( char const * key, char const * op, auto const & ofKind, auto const & write ) {
       j.key( key );
       j.beginObject();
       if ( auto const root = rootSm() ) {
@@ -704,18 +883,31 @@ void Host::writeStatusJson( std::function< void( std::string_view ) > const & si
             }
             if ( !cli ) continue;
             j.key( s.name );
-            Vyr::JsonOut o;
-            Vyr::entityToJson( o, *cli );
-            j.fragment( o.str() );
+            write( *cli );
          }
       }
       j.endObject();
    };
-   perSlot( "cmisCliConfig", "cmisCliConfig", []( SlotKind k ) { return isCmisSlot( k ); } );
+   // A CMIS slot's sanitized configuration with its resolution states by
+   // name.
+   perSlot( "cmisCliConfig", "cmisCliConfig", []( SlotKind k ) { return isCmisSlot( k ); },
+            [ & ]( Vyr::Entity const & cli ) {
+               entityJson( j, cli, true, [ & ]( std::string_view f, Vyr::FieldRef & ref ) {
+                  if ( f == "cmisFrequencyTuningCliConfig" ) {
+                     structWithNamedState( j, ref, resolvedConfigStateName );
+                     return true;
+                  }
+                  if ( f == "performanceMonitoringCliConfig" ) {
+                     structWithNamedState( j, ref, perfMonConfigStateName );
+                     return true;
+                  }
+                  return false;
+               } );
+            } );
    // Each interface's test-pattern capabilities and results (the running
    // generators and checkers, and the checkers' lanes), by directory key.
    entitiesOf( "testPatternStatus", rootDir( "testPatternStatusDir" ) );
-   perSlot( "cfp2CliConfig", "cfp2CliConfig", []( SlotKind k ) { return k == SlotKind::cfp2; } );
+   perSlot( "cfp2CliConfig", "cfp2CliConfig", []( SlotKind k ) { return k == SlotKind::cfp2; }, platformForm );
    // The coherent interfaces' FEC-degrade capabilities and, while a monitor
    // is configured, their status and alarms.
    j.key( "fecDegradeStatus" );
@@ -786,23 +978,85 @@ std::string Host::sensorText( std::string const & xcvr ) const {
 }
 
 // ---------------------------------------------------------------- table
+namespace {
+
+// Lines of cells, every column as wide as its widest cell, in characters;
+// two blanks between columns; nothing after the last cell of a line.
+template< std::size_t N >
+std::string alignedLines( std::vector< std::array< std::string, N > > const & rows ) {
+   std::array< std::size_t, N > width{};
+   for ( auto const & r : rows ) {
+      for ( std::size_t i = 0; i < N; ++i ) width[ i ] = std::max( width[ i ], chars( r[ i ] ) );
+   }
+   std::string out;
+   for ( auto const & r : rows ) {
+      std::string line;
+      for ( std::size_t i = 0; i < N; ++i ) {
+         if ( i ) line += "  ";
+         line += r[ i ];
+         if ( i + 1 < N ) line.append( width[ i ] - chars( r[ i ] ), ' ' );
+      }
+      while ( !line.empty() && line.back() == ' ' ) line.pop_back();
+      out += line;
+      out += '\n';
+   }
+   return out;
+}
+
+// Identity as the module publishes it, without the blanks that pad its
+// fields; "none" when it publishes nothing.
+std::string identityText( std::string const & x ) {
+   auto const from = x.find_first_not_of( ' ' );
+   if ( from == std::string::npos ) return std::string( "none" );
+   return Vyr::printable( x.substr( from, x.find_last_not_of( ' ' ) + 1 - from ) );
+}
+
+// The transceiver state by its reason, which names the state it comes
+// with (usable and checksumNotChecked enabled, the others disabled); the
+// state before it where it is the other: "disabled/usable".
+std::string stateCell( Xcvr::XcvrState const & st ) {
+   std::string const reason = nameOr( xcvrReasonName( st.reason ), st.reason );
+   std::string const state = nameOr( xcvrStateName( st.state ), st.state );
+   bool const enabledReason = reason == "usable" || reason == "checksumNotChecked";
+   if ( ( state == "enabled" ) == enabledReason ) return reason;
+   return state + "/" + reason;
+}
+
+// The per-lane flags by name, in the order of the CMIS flag bytes.
+struct LaneFlag {
+   char const * name;
+   bool Xcvr::LaneFlags::*member;
+};
+#define VANTREL_HOST_LANE_FLAG( A, n ) LaneFlag{ #n, &Xcvr::LaneFlags::n },
+constexpr LaneFlag furtherFlags[] = { XCVR_FURTHER_LANE_FLAGS( VANTREL_HOST_LANE_FLAG, _ ) };
+#undef VANTREL_HOST_LANE_FLAG
+
+// The interface of each lane of a configuration: the one that starts on
+// the lane or the nearest lane below it.
+template< typename Config >
+bool laneIntfs( Xcvr::XcvrConfig const * c, std::map< unsigned, std::string > & out ) {
+   auto const * cfg = dynamic_cast< Config const * >( c );
+   if ( !cfg ) return false;
+   for ( auto const & [ lane, n ] : cfg->intfNameMap() ) out[ lane ] = n;
+   return true;
+}
+std::string intfOfLane( std::map< unsigned, std::string > const & starts, unsigned lane ) {
+   auto it = starts.upper_bound( lane );
+   if ( it == starts.begin() ) return "-";
+   return std::prev( it )->second;
+}
+
+} // namespace
+
 std::string Host::statusTableText() const {
-   static char const * const titles[] = { "slot",   "kind",   "hw",     "presence", "state",  "reason",
-                                          "condition", "usable", "media", "vendor", "part number", "serial", "module",
-                                          "apps",   "sensor", "temp",   "volt",   "rx mW",    "rx dBm", "tx mW",
-                                          "tx dBm", "bias mA", "dom age" };
+   static char const * const titles[] = { "slot",   "kind",        "state",  "condition", "usable",
+                                          "media",  "vendor",      "part number", "module", "temp C",
+                                          "volt V", "rx dBm",      "tx dBm", "age" };
    constexpr std::size_t ncols = std::size( titles );
    std::vector< std::array< std::string, ncols > > rows;
    rows.reserve( desc_.slots.size() + 1 );
    auto & head = rows.emplace_back();
    for ( std::size_t i = 0; i < ncols; ++i ) head[ i ] = titles[ i ];
-   // Identity as the module publishes it, without the blanks that pad its
-   // fields; "none" when it publishes nothing.
-   auto txt = []( std::string const & x ) {
-      auto const from = x.find_first_not_of( ' ' );
-      if ( from == std::string::npos ) return std::string( "none" );
-      return Vyr::printable( x.substr( from, x.find_last_not_of( ' ' ) + 1 - from ) );
-   };
    for ( auto const & [ rowName, slotName ] : statusRows() ) {
       SlotDesc const & s = *slotDesc( slotName );
       auto & r = rows.emplace_back();
@@ -818,43 +1072,35 @@ std::string Host::statusTableText() const {
          }
       }
       auto const v = slotView( rowName, slotName, e.ptr() );
-      r[ 2 ] = v.hardware ? ( *v.hardware ? "present" : "absent" ) : "n/a";
       if ( !e ) {
-         r[ 3 ] = "(no status entity)";
+         r[ 2 ] = "(no status entity)";
          continue;
       }
-      auto const state = v.shown.state;
-      r[ 3 ] = presenceText( e->presence() );
-      r[ 4 ] = nameOr( xcvrStateName( state.state ), state.state );
-      r[ 5 ] = nameOr( xcvrReasonName( state.reason ), state.reason );
-      for ( auto const & c : v.condition ) r[ 6 ] += ( r[ 6 ].empty() ? "" : "," ) + c;
+      r[ 2 ] = stateCell( v.shown.state );
+      for ( auto const & c : v.condition ) r[ 3 ] += ( r[ 3 ].empty() ? "" : "," ) + c;
       // What follows describes a module: an absent slot shows none.
       if ( !published( *e ) ) continue;
-      r[ 7 ] = v.usable.value_or( false ) ? "yes" : "no";
+      r[ 4 ] = v.usable.value_or( false ) ? "yes" : "no";
       auto const vi = identityOf( *e );
-      r[ 8 ] = txt( readableMediaType( e->mediaType() ) );
-      r[ 9 ] = txt( vi.vendorName );
-      r[ 10 ] = txt( vi.vendorPn );
-      r[ 11 ] = txt( vi.vendorSn );
-      auto const * cmis = dynamic_cast< Xcvr::CmisStatus const * >( e.ptr() );
-      r[ 12 ] = cmis ? nameOr( cmisModuleStateName( cmis->moduleState() ), cmis->moduleState() ) : "n/a";
-      // The application each data path runs, first lane first ("1 1": two
-      // data paths on application 1); "none" where none is active.
-      if ( cmis ) {
-         auto const app = cmis->applicationStatus();
-         if ( app ) {
+      r[ 5 ] = identityText( readableMediaType( e->mediaType() ) );
+      r[ 6 ] = identityText( vi.vendorName );
+      r[ 7 ] = identityText( vi.vendorPn );
+      // A CMIS module's state and the application each data path runs,
+      // first lane first ("ready 1 1": two data paths on application 1).
+      if ( auto const * cmis = dynamic_cast< Xcvr::CmisStatus const * >( e.ptr() ) ) {
+         r[ 8 ] = nameOr( cmisModuleStateName( cmis->moduleState() ), cmis->moduleState() );
+         if ( auto const app = cmis->applicationStatus() ) {
             for ( auto const & [ lane, a ] : app->activeApplicationMap() ) {
                if ( a.appCode == 0 || a.dataPathId != lane ) continue;
-               r[ 13 ] += ( r[ 13 ].empty() ? "" : " " ) + std::to_string( a.appCode );
+               r[ 8 ] += " " + std::to_string( a.appCode );
             }
          }
-         if ( r[ 13 ].empty() ) r[ 13 ] = "none";
       } else {
-         r[ 13 ] = "n/a";
+         r[ 8 ] = "n/a";
       }
       // The monitors: "-" not measured (yet), "none" the module has none,
-      // "n/a" a slot of a kind without them; lanes as their lowest and
-      // highest value.
+      // "n/a" a slot of a kind without them; of a module with lanes, the
+      // lowest lane (the lane view has each).
       auto const & d = v.dom;
       char const * mark = d.kind == Dom::Kind::noMonitors      ? "none"
                           : d.kind == Dom::Kind::notApplicable ? "n/a"
@@ -873,41 +1119,100 @@ std::string Host::statusTableText() const {
       auto one = [ & ]( std::optional< double > x, char const * f, bool C::*m ) {
          return x ? fmt::format( fmt::runtime( f ), *x ) : markOf( m );
       };
-      auto span = [ & ]( Span const & sp, auto text, bool C::*m ) {
-         if ( !sp.any ) return markOf( m );
-         return d.lanes ? text( sp.lo ) + ".." + text( sp.hi ) : text( sp.lo );
-      };
-      auto fixed2 = []( double x ) { return fmt::format( "{:.2f}", x ); };
-      r[ 14 ] = sensorText( rowName );
-      r[ 15 ] = one( d.temperature, "{:.1f}", &C::temperatureMonitor );
-      r[ 16 ] = one( d.voltage, "{:.2f}", &C::voltageMonitor );
-      r[ 17 ] = span( d.rx, mwText, &C::rxPowerMonitor );
-      r[ 18 ] = span( d.rx, dbmText, &C::rxPowerMonitor );
-      r[ 19 ] = span( d.tx, mwText, &C::txPowerMonitor );
-      r[ 20 ] = span( d.tx, dbmText, &C::txPowerMonitor );
-      r[ 21 ] = span( d.bias, fixed2, &C::txBiasMonitor );
-      r[ 22 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
+      auto lowest = [ & ]( Span const & sp, bool C::*m ) { return sp.any ? dbmText( sp.lo ) : markOf( m ); };
+      r[ 9 ] = one( d.temperature, "{:.1f}", &C::temperatureMonitor );
+      r[ 10 ] = one( d.voltage, "{:.2f}", &C::voltageMonitor );
+      r[ 11 ] = lowest( d.rx, &C::rxPowerMonitor );
+      r[ 12 ] = lowest( d.tx, &C::txPowerMonitor );
+      r[ 13 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
    }
-   // Every column as wide as its widest cell, in characters; two blanks
-   // between columns; nothing after the last cell of a line.
-   std::array< std::size_t, ncols > width{};
-   for ( auto const & r : rows ) {
-      for ( std::size_t i = 0; i < ncols; ++i ) width[ i ] = std::max( width[ i ], chars( r[ i ] ) );
-   }
-   std::string out;
-   for ( auto const & r : rows ) {
-      std::string line;
-      for ( std::size_t i = 0; i < ncols; ++i ) {
-         if ( i ) line += "  ";
-         line += r[ i ];
-         if ( i + 1 < ncols ) line.append( width[ i ] - chars( r[ i ] ), ' ' );
-      }
-      while ( !line.empty() && line.back() == ' ' ) line.pop_back();
-      out += line;
-      out += '\n';
-   }
-   return out;
+   return alignedLines( rows );
 }
+
+// One line per lane of every module published present: its interface, its
+// power and bias, its signal flags and the alarm and warning flags raised.
+std::string Host::statusLanesText() const {
+   static char const * const titles[] = { "slot",   "lane",   "interface", "rx mW", "rx dBm", "tx mW", "tx dBm",
+                                          "bias mA", "los",   "fault",     "cdr",   "alarms" };
+   constexpr std::size_t ncols = std::size( titles );
+   std::vector< std::array< std::string, ncols > > rows;
+   auto & head = rows.emplace_back();
+   for ( std::size_t i = 0; i < ncols; ++i ) head[ i ] = titles[ i ];
+   for ( auto const & [ rowName, slotName ] : statusRows() ) {
+      auto e = xcvrStatusDir_ ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( xcvrStatusDir_->entityPtr( rowName ) )
+                              : Vyr::Ptr< Xcvr::XcvrNewStatus >();
+      if ( e ) {
+         if ( auto in = e->statusInUse(); in && in.ptr() != e.ptr() ) e = in;
+      }
+      if ( !e || !published( *e ) ) continue;
+      auto const d = domOf( *e );
+      if ( d.kind == Dom::Kind::notApplicable ) continue;
+      std::map< unsigned, std::string > starts;
+      auto const cfg = xcvrConfigDir_ ? xcvrConfigDir_->xcvrConfig( rowName ).value_or( nullptr ) : nullptr;
+      if ( cfg ) {
+         laneIntfs< Xcvr::CmisConfig >( cfg.ptr(), starts ) || laneIntfs< Xcvr::QsfpConfig >( cfg.ptr(), starts ) ||
+            laneIntfs< Xcvr::SfpConfig >( cfg.ptr(), starts ) || laneIntfs< Xcvr::MboConfig >( cfg.ptr(), starts ) ||
+            laneIntfs< Xcvr::Cfp2Config >( cfg.ptr(), starts );
+      }
+      // The lanes the module has values or flags for.
+      std::map< unsigned, Xcvr::LaneFlags const * > flags;
+      for ( auto const & [ key, ls ] : e->laneStatusMap() ) {
+         char * end = nullptr;
+         unsigned long const lane = std::strtoul( key.c_str(), &end, 10 );
+         if ( key.empty() || *end || lane > 0xff || !ls ) continue;
+         flags[ static_cast< unsigned >( lane ) ] = &ls->flagData();
+      }
+      std::map< unsigned, bool > lanes;
+      for ( auto const & [ lane, x ] : d.perLane ) lanes[ lane ] = true;
+      for ( auto const & [ lane, f ] : flags ) lanes[ lane ] = true;
+      if ( lanes.empty() ) lanes[ 0 ] = true;
+      char const * mark = d.kind == Dom::Kind::noMonitors ? "none" : "-";
+      for ( auto const & [ lane, x ] : lanes ) {
+         auto & r = rows.emplace_back();
+         r[ 0 ] = terminalText( rowName );
+         r[ 1 ] = std::to_string( lane );
+         r[ 2 ] = terminalText( intfOfLane( starts, lane ) );
+         auto const it = d.perLane.find( lane );
+         Dom::Lane const l = it != d.perLane.end() ? it->second : Dom::Lane{};
+         auto val = [ & ]( std::optional< double > v, auto text ) { return v ? text( *v ) : std::string( mark ); };
+         r[ 3 ] = val( l.rx, mwText );
+         r[ 4 ] = val( l.rx, dbmText );
+         r[ 5 ] = val( l.tx, mwText );
+         r[ 6 ] = val( l.tx, dbmText );
+         r[ 7 ] = val( l.bias, []( double b ) { return fmt::format( "{:.2f}", b ); } );
+         auto const fl = flags.find( lane );
+         if ( fl == flags.end() ) {
+            r[ 8 ] = r[ 9 ] = r[ 10 ] = r[ 11 ] = "-";
+            continue;
+         }
+         Xcvr::LaneFlags const & f = *fl->second;
+         auto list = [ & ]( std::initializer_list< std::pair< char const *, bool > > xs ) {
+            std::string out;
+            for ( auto const & [ n, on ] : xs ) {
+               if ( on ) out += ( out.empty() ? "" : "," ) + std::string( n );
+            }
+            return out.empty() ? std::string( "no" ) : out;
+         };
+         r[ 8 ] = list( { { "rx", f.rxLos }, { "tx", f.txLos } } );
+         r[ 9 ] = list( { { "tx", f.txFault }, { "txEq", f.txAdaptiveEqFault } } );
+         r[ 10 ] = list( { { "rxLol", f.rxCdrLol }, { "txLol", f.txCdrLol } } );
+         for ( auto const & ff : furtherFlags ) {
+            std::string_view const n = ff.name;
+            bool const alarmOrWarn = n.ends_with( "Alarm" ) || n.ends_with( "Warn" );
+            if ( alarmOrWarn && f.*ff.member ) r[ 11 ] += ( r[ 11 ].empty() ? "" : "," ) + std::string( n );
+         }
+         if ( r[ 11 ].empty() ) r[ 11 ] = "none";
+      }
+   }
+   return alignedLines( rows );
+}
+
+void Host::writeStatusLanes( std::FILE * out ) const {
+   std::string const t = statusLanesText();
+   std::fwrite( t.data(), 1, t.size(), out );
+}
+
+std::string Host::statusLanes() const { return statusLanesText(); }
 
 void Host::writeStatusTable( std::FILE * out ) const {
    std::string const t = statusTableText();

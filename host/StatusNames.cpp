@@ -1,6 +1,7 @@
 #include "host/StatusNames.h"
 
 #include "Xcvr/CmisEeprom.h"
+#include "Xcvr/Cfp2.h"
 #include "Xcvr/Xcvr.h"
 
 #include <iterator>
@@ -30,6 +31,10 @@ constexpr std::pair< unsigned, char const * > moduleStateNames[] = {
    { 0, "unknown" }, { 1, "lowPwr" }, { 2, "pwrUp" }, { 3, "ready" }, { 4, "pwrDn" }, { 5, "fault" },
 };
 
+constexpr std::pair< unsigned, char const * > configStateNames[] = { { 0, "noError" }, { 1, "error" } };
+constexpr std::pair< unsigned, char const * > configStateReasonNames[] = {
+   { 0, "noOutcome" }, { 1, "configured" }, { 2, "laneRejected" } };
+
 // The CMIS media types in the words SFF modules publish theirs in.
 constexpr std::pair< Xcvr::MediaType, char const * > readableCmisMedia[] = {
    { Xcvr::MediaType::mediaTypeUnknown, "unknown" },
@@ -46,7 +51,7 @@ constexpr std::pair< Xcvr::MediaType, char const * > readableCmisMedia[] = {
    { Xcvr::MediaType::mediaTypeOptical, "optical" },
    { Xcvr::MediaType::mediaType800gCopper, "800G copper" },
    { Xcvr::MediaType::mediaType800gOptical, "800G optical" },
-   { Xcvr::MediaType::mediaTypePols, "line system (POLS)" },
+   { Xcvr::MediaType::mediaTypePols, "POLS" },
    { Xcvr::MediaType::mediaTypeMultiMode, "multimode optical" },
    { Xcvr::MediaType::mediaTypeKorvid, "Korvid" },
    { Xcvr::MediaType::mediaType400gZr, "400G-ZR" },
@@ -66,6 +71,25 @@ std::optional< std::string_view > cmisModuleStateName( std::uint8_t state ) {
 
 std::optional< std::string_view > cmisMediaTypeName( std::uint8_t type ) {
    auto const n = toString( static_cast< Xcvr::MediaType >( type ) );
+   if ( n.empty() ) return std::nullopt;
+   return n;
+}
+
+std::optional< std::string_view > cmisConfigStateName( std::uint8_t state ) {
+   return lookUp( configStateNames, state );
+}
+std::optional< std::string_view > cmisConfigStateReasonName( std::uint8_t reason ) {
+   return lookUp( configStateReasonNames, reason );
+}
+
+std::optional< std::string_view > resolvedConfigStateName( std::uint8_t state ) {
+   auto const n = toString( static_cast< Xcvr::ResolvedConfigState >( state ) );
+   if ( n.empty() ) return std::nullopt;
+   return n;
+}
+
+std::optional< std::string_view > perfMonConfigStateName( std::uint8_t state ) {
+   auto const n = toString( static_cast< Xcvr::PerformanceMonitoringConfigState >( state ) );
    if ( n.empty() ) return std::nullopt;
    return n;
 }

@@ -21,6 +21,18 @@ std::optional< std::string_view > cmisModuleStateName( std::uint8_t state );
 // ("mediaType400gDr4").
 std::optional< std::string_view > cmisMediaTypeName( std::uint8_t type );
 
+// How a CMIS module's application configuration ended, over all its
+// lanes (configState, configStateReason of its application status): state
+// 0 "noError", 1 "error"; reason 0 "noOutcome" (no lane has one yet),
+// 1 "configured", 2 "laneRejected".
+std::optional< std::string_view > cmisConfigStateName( std::uint8_t state );
+std::optional< std::string_view > cmisConfigStateReasonName( std::uint8_t reason );
+// The resolution state of a sanitized command-line value
+// ("resolvedConfigValid"), and that of a sanitized performance-monitoring
+// configuration ("enabled").
+std::optional< std::string_view > resolvedConfigStateName( std::uint8_t state );
+std::optional< std::string_view > perfMonConfigStateName( std::uint8_t state );
+
 // How far a copper SFP's PHY is programmed (sfpPhyProgramState):
 // "notProgrammed", "auto100M", "forced100M", "auto1G", "auto10G".
 std::optional< std::string_view > sfpPhyProgramStateName( std::uint8_t state );

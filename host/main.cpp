@@ -23,7 +23,8 @@ constexpr Option options[] = {
    { "--switch", "FILE", "switch file to run (default: examples/switch.json)" },
    { "--run-for", "SECONDS", "virtual time to run, 0 to 10000000 (default: 30, when every module of the demo shows its DOM)" },
    { "--real-time", nullptr, "pace the run by the wall clock (default: virtual time, no waiting)" },
-   { "--status", "json|table", "how the published status is printed at the end (default: table)" },
+   { "--status", "json|table|lanes", "how the published status is printed at the end: as JSON, one line a slot, or "
+                                      "one line a lane (default: table)" },
    { "--bus-log", "FILE", "write every SMBus transaction to FILE (default: none)" },
    { "--syslog", "FILE", "write the system log to FILE (default: none)" },
    { "--trace", "FILE", "write the traces to FILE (default: none)" },
@@ -106,7 +107,9 @@ int main( int argc, char ** argv ) {
             return badUsage( "bad --pm-agent '" + v + "': a period of seconds, 1 to 1000000" );
          }
       } else if ( a == "--status" ) {
-         if ( v != "json" && v != "table" ) return badUsage( "bad --status '" + v + "': json or table" );
+         if ( v != "json" && v != "table" && v != "lanes" ) {
+            return badUsage( "bad --status '" + v + "': json, table or lanes" );
+         }
          status = v;
       } else if ( a == "--bus-log" ) busLogPath = v;
       else if ( a == "--syslog" ) syslogPath = v;
@@ -158,6 +161,10 @@ int main( int argc, char ** argv ) {
          if ( host.eventFailures() ) rc = 1;
          if ( status == "json" ) {
             host.writeStatusJson( stdout );
+         } else if ( status == "lanes" ) {
+            std::printf( "switch %s at %.3f s (virtual time%s)\n", Vyr::printable( desc->name ).c_str(), host.now(),
+                         realTime ? ", real-time pace" : "" );
+            host.writeStatusLanes( stdout );
          } else {
             std::printf( "switch %s at %.3f s (virtual time%s)\n", Vyr::printable( desc->name ).c_str(), host.now(),
                          realTime ? ", real-time pace" : "" );
@@ -172,8 +179,30 @@ int main( int argc, char ** argv ) {
    }
    Vyr::LogSink::instance().fileIs( nullptr );
    Vyr::TraceSink::instance().fileIs( nullptr );
-   for ( auto * f : { busLog, syslog, trace } ) {
-      if ( f ) std::fclose( f );
-   }
+   // A write that failed (a full device, a closed pipe) is an error: stdio
+   // keeps the failure in the stream's error mark, and the last buffered
+   // text is written only at the flush or close.
+   auto closeOut = [ & ]( std::FILE * f, std::string const & what, bool close ) {
+      errno = 0;
+      int const flushed = std::fflush( f );
+      int err = errno;
+      bool failed = flushed != 0 || std::ferror( f );
+      if ( close ) {
+         errno = 0;
+         if ( std::fclose( f ) != 0 ) {
+            failed = true;
+            if ( !err ) err = errno;
+         }
+      }
+      if ( failed ) {
+         std::fprintf( stderr, "vantrel-host: cannot write %s: %s\n", what.c_str(),
+                       err ? std::strerror( err ) : "write error" );
+         rc = 1;
+      }
+   };
+   if ( busLog ) closeOut( busLog, busLogPath, true );
+   if ( syslog ) closeOut( syslog, syslogPath, true );
+   if ( trace ) closeOut( trace, tracePath, true );
+   closeOut( stdout, "the standard output", false );
    return rc;
 }

@@ -2261,6 +2261,14 @@ struct Registration {
                   auto const m = s.mboCtrlSm( a.str( 0 ) );
                   return m ? std::string( Moduvar::toString( m->ctrlState() ) ) : std::string();
                } );
+      // The same for a CFP2 slot's controller: no status entity says that
+      // it holds the module faulty (it stopped answering, or failed its
+      // checks), which the host shows.
+      root.op( "cfp2CtrlState", { Vyr::param< std::string >( "slot" ) },
+               []( ModuvarAgentSm & s, Vyr::Args const & a ) -> std::string {
+                  auto const c = s.cfp2CtrlSm( a.str( 0 ) );
+                  return c ? std::string( Moduvar::toString( c->ctrlState() ) ) : std::string();
+               } );
    }
 } registration;
 

@@ -133,20 +133,23 @@ TEST_F( CmisMonitor, TemperatureVoltageAndLaneDomFollowTheModule ) {
          EXPECT_EQ( d->temperature, dom->temperature );
       }
    }
-   // The table shows them: the voltage and the lowest and highest lane
-   // receive and transmit power (mW), as published.
+   // The table shows them: the voltage and the lowest lane's receive and
+   // transmit power (dBm); the lane view every lane's (mW), as published.
    std::string const table = host().statusTable();
-   EXPECT_NE( table.find( "volt" ), std::string::npos ) << table;
-   double rxLo = 1e9, rxHi = -1e9, txLo = 1e9, txHi = -1e9;
+   EXPECT_NE( table.find( "volt V" ), std::string::npos ) << table;
+   double rxLo = 1e9, txLo = 1e9;
    for ( auto const & [ lane, d ] : st->domInfoMap() ) {
       rxLo = std::min( rxLo, d.rxPower );
-      rxHi = std::max( rxHi, d.rxPower );
       txLo = std::min( txLo, d.txPower );
-      txHi = std::max( txHi, d.txPower );
    }
    EXPECT_NE( table.find( fmt::format( "{:.2f}", st->domInfo( 0 )->voltage ) ), std::string::npos ) << table;
-   EXPECT_NE( table.find( fmt::format( "{:.4f}..{:.4f}", rxLo, rxHi ) ), std::string::npos ) << table;
-   EXPECT_NE( table.find( fmt::format( "{:.4f}..{:.4f}", txLo, txHi ) ), std::string::npos ) << table;
+   EXPECT_NE( table.find( fmt::format( " {:.2f} ", 10 * std::log10( rxLo ) ) ), std::string::npos ) << table;
+   EXPECT_NE( table.find( fmt::format( " {:.2f} ", 10 * std::log10( txLo ) ) ), std::string::npos ) << table;
+   std::string const lanes = host().statusLanes();
+   for ( auto const & [ lane, d ] : st->domInfoMap() ) {
+      EXPECT_NE( lanes.find( fmt::format( " {:.4f} ", d.rxPower ) ), std::string::npos ) << lane << "\n" << lanes;
+      EXPECT_NE( lanes.find( fmt::format( " {:.4f} ", d.txPower ) ), std::string::npos ) << lane << "\n" << lanes;
+   }
    EXPECT_NE( table.find( fmt::format( "{:.1f}", st->domInfo( 0 )->temperature ) ), std::string::npos ) << table;
 }
 

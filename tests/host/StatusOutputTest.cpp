@@ -10,10 +10,17 @@
 #include "Vantrel/mbo/MboControllerSm.h"
 #include "sim/SlotAccess.h"
 
+#include <fmt/format.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <rapidjson/document.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -39,14 +46,18 @@ std::size_t chars( std::string_view s ) {
 
 // The cells of a table line: the text between the starts of the header's
 // titles, in characters, trimmed.
-std::map< std::string, std::string > cells( std::string const & header, std::string const & line ) {
-   static char const * const titles[] = { "slot",   "kind",    "hw",     "presence",    "state",  "reason",
-                                          "condition", "usable", "media", "vendor", "part number", "serial", "module",
-                                          "apps",   "temp",    "volt",   "rx mW",       "rx dBm", "tx mW",
-                                          "tx dBm", "bias mA", "dom age" };
+std::vector< char const * > const tableTitles = { "slot",   "kind",   "state",  "condition", "usable",
+                                                   "media",  "vendor", "part number", "module", "temp C",
+                                                   "volt V", "rx dBm", "tx dBm",      "age" };
+std::vector< char const * > const laneTitles = { "slot",    "lane", "interface", "rx mW", "rx dBm", "tx mW",
+                                                 "tx dBm",  "bias mA", "los",    "fault", "cdr",    "alarms" };
+
+std::map< std::string, std::string > cells( std::string const & header, std::string const & line,
+                                            std::vector< char const * > const & titles = tableTitles ) {
    // Character offsets of each title in the header.
    std::vector< std::size_t > at;
    for ( auto const * t : titles ) {
+      EXPECT_NE( header.find( t ), std::string::npos ) << t << " in " << header;
       auto const b = header.find( std::string( "  " ) + t + " " ) != std::string::npos
                         ? header.find( std::string( "  " ) + t + " " ) + 2
                         : header.find( t );
@@ -84,6 +95,16 @@ class StatusOutput : public HostTest {
          if ( ls[ i ].rfind( slot + " ", 0 ) == 0 ) return cells( ls[ 0 ], ls[ i ] );
       }
       ADD_FAILURE() << "no line for " << slot;
+      return {};
+   }
+   // The lane view's line of a slot's lane, by its cells.
+   std::map< std::string, std::string > laneRow( std::string const & slot, unsigned lane ) {
+      auto const ls = lines( host().statusLanes() );
+      for ( std::size_t i = 1; i < ls.size(); ++i ) {
+         auto c = cells( ls[ 0 ], ls[ i ], laneTitles );
+         if ( c[ "slot" ] == slot && c[ "lane" ] == std::to_string( lane ) ) return c;
+      }
+      ADD_FAILURE() << "no lane " << lane << " for " << slot;
       return {};
    }
    rapidjson::Document json() {
@@ -150,11 +171,10 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
    start( sw );
    host().runFor( 30 );
    auto before = row( "Ethernet1" );
-   EXPECT_EQ( before[ "hw" ], "present" );
-   EXPECT_EQ( before[ "presence" ], "present" );
+   EXPECT_STREQ( json()[ "slots" ][ "Ethernet1" ][ "hardwarePresence" ].GetString(), "present" );
    EXPECT_EQ( before[ "condition" ], "ok" );
    EXPECT_EQ( before[ "usable" ], "yes" );
-   EXPECT_NE( before[ "dom age" ], "-" );
+   EXPECT_NE( before[ "age" ], "-" );
    EXPECT_EQ( jsonCondition( "Ethernet1" ), std::vector< std::string >{ "ok" } );
    EXPECT_TRUE( json()[ "slots" ][ "Ethernet1" ][ "usable" ].GetBool() );
 
@@ -165,18 +185,18 @@ TEST_P( StatusOfASilentModule, IsShownWithItsConditionAndTheAgeOfItsValues ) {
    }
    auto after = row( "Ethernet1" );
    // The verdict stays the agent's; beside it the condition says what it is.
-   EXPECT_EQ( after[ "hw" ], "present" );
+   EXPECT_STREQ( json()[ "slots" ][ "Ethernet1" ][ "hardwarePresence" ].GetString(), "present" );
    EXPECT_TRUE( has( after[ "condition" ], c.condition ) ) << after[ "condition" ];
    EXPECT_FALSE( has( after[ "condition" ], "ok" ) ) << after[ "condition" ];
    // Published enabled and usable, it never looks usable beside its condition.
-   EXPECT_EQ( after[ "usable" ], "no" ) << after[ "state" ] << " " << after[ "reason" ];
+   EXPECT_EQ( after[ "usable" ], "no" ) << after[ "state" ];
    EXPECT_FALSE( json()[ "slots" ][ "Ethernet1" ][ "usable" ].GetBool() );
    auto const cond = jsonCondition( "Ethernet1" );
    EXPECT_NE( std::find( cond.begin(), cond.end(), c.condition ), cond.end() );
    EXPECT_EQ( std::find( cond.begin(), cond.end(), "ok" ), cond.end() );
    // Values still shown are old, and say so.
-   if ( after[ "dom age" ] != "-" && after[ "dom age" ] != "none" ) {
-      EXPECT_GT( std::stod( after[ "dom age" ] ), 60.0 ) << after[ "dom age" ];
+   if ( after[ "age" ] != "-" && after[ "age" ] != "none" ) {
+      EXPECT_GT( std::stod( after[ "age" ] ), 60.0 ) << after[ "age" ];
       auto d = json();
       EXPECT_GT( d[ "slots" ][ "Ethernet1" ][ "domAge" ].GetDouble(), 60.0 );
    }
@@ -227,7 +247,7 @@ TEST_F( StatusOutput, AnSfpNothingReadsInServiceStaysOkWhenItStopsAnswering ) {
    host().runFor( 90 );
    auto r = row( "Ethernet1" );
    EXPECT_EQ( r[ "condition" ], "ok" );
-   EXPECT_EQ( r[ "dom age" ], "none" );
+   EXPECT_EQ( r[ "age" ], "none" );
 }
 
 // ---------------------------------------------------------------- a slot that cannot power its module
@@ -252,13 +272,13 @@ TEST_P( StatusOfAnUnpoweredModule, SaysItIsHeldForLackOfPower ) {
    host().runFor( 30 );
    EXPECT_GE( logs( "TRANSCEIVER_POWER_CLASS_UNSUPPORTED" ), 1u );
    auto r = row( "Ethernet1" );
-   EXPECT_EQ( r[ "hw" ], "present" );
+   EXPECT_STREQ( json()[ "slots" ][ "Ethernet1" ][ "hardwarePresence" ].GetString(), "present" );
    EXPECT_TRUE( has( r[ "condition" ], "noPower" ) ) << r[ "condition" ];
    EXPECT_FALSE( has( r[ "condition" ], "ok" ) ) << r[ "condition" ];
    auto const cond = jsonCondition( "Ethernet1" );
    EXPECT_NE( std::find( cond.begin(), cond.end(), "noPower" ), cond.end() );
    // Its published state stays the agent's; refused, it is not usable.
-   EXPECT_EQ( r[ "usable" ], "no" ) << r[ "state" ] << " " << r[ "reason" ];
+   EXPECT_EQ( r[ "usable" ], "no" ) << r[ "state" ];
    EXPECT_FALSE( json()[ "slots" ][ "Ethernet1" ][ "usable" ].GetBool() );
 }
 
@@ -317,6 +337,26 @@ Vyr::Ptr< S > statusOf( VantrelHost::Host & h, char const * slot ) {
    return Vyr::ptrCast< S >( h.xcvrStatusDir()->entityPtr( slot ) );
 }
 
+// The interface on lane 0 of a slot.
+std::string firstIntf( VantrelHost::Host & h, char const * slot ) {
+   auto const c = h.xcvrConfigDir()->xcvrConfig( slot ).value_or( nullptr );
+   if ( auto sfp = Vyr::ptrCast< Xcvr::SfpConfig >( c ) ) return sfp->intfName( 0 ).value_or( "" );
+   if ( auto qsfp = Vyr::ptrCast< Xcvr::QsfpConfig >( c ) ) return qsfp->intfName( 0 ).value_or( "" );
+   if ( auto cmis = Vyr::ptrCast< Xcvr::CmisConfig >( c ) ) return cmis->intfName( 0 ).value_or( "" );
+   return {};
+}
+
+// Error-disables the slot's lane-0 interface in the cause status the root
+// object names.
+void errDisable( VantrelHost::Host & h, char const * cause, char const * slot ) {
+   auto const & o = h.rootObjects().at( cause );
+   auto cs = Vyr::ptrCast< Errdisable::CauseStatus >( std::get< Vyr::Ptr< Vyr::PtrInterface > >( o ) );
+   ASSERT_TRUE( cs ) << cause;
+   std::string const intf = firstIntf( h, slot );
+   ASSERT_FALSE( intf.empty() ) << slot;
+   cs->intfStatusIs( intf, h.now() );
+}
+
 INSTANTIATE_TEST_SUITE_P(
    Conditions, StatusOfWhatTheStatusSays,
    ::testing::Values(
@@ -367,9 +407,31 @@ INSTANTIATE_TEST_SUITE_P(
             },
             "cageEmpty", false },
       Said{ "disabledAsUsable", "E1",
-            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 0, 3 } ); }, "ok", false },
+            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 0, 3 } ); }, "disabledByAgent",
+            false },
       Said{ "enabledAsUnusable", "E1",
-            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 1, 5 } ); }, "ok", false },
+            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 1, 5 } ); }, "unusableByAgent",
+            false },
+      Said{ "noStateDerivedYet", "E1",
+            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 0, 0 } ); }, "stateNotDerived",
+            false },
+      // Any error-disable cause on the module's interfaces stops it, by the
+      // cause's name (power and heat by the names they always had).
+      Said{ "cmisErrDisabled", "E3", []( auto & h ) { errDisable( h, "xcvrDisableCause", "E3" ); }, "xcvrDisable",
+            false },
+      Said{ "cmisMisconfigured", "E3", []( auto & h ) { errDisable( h, "xcvrMisconfiguredCause", "E3" ); },
+            "xcvrMisconfigured", false },
+      Said{ "sfpWithoutPower", "E1", []( auto & h ) { errDisable( h, "xcvrPowerUnsupportedCause", "E1" ); },
+            "noPower", false },
+      Said{ "qsfpOverheatDisabled", "E2", []( auto & h ) { errDisable( h, "overheatCauseStatus", "E2" ); },
+            "overheatDisabled", false },
+      Said{ "aCauseOfAnotherName", "E2",
+            []( auto & h ) {
+               h.rootObjectIs( "someOtherCause",
+                               Vyr::Ptr< Vyr::PtrInterface >( Vyr::make< Errdisable::CauseStatus >( "linkFlap" ) ) );
+               errDisable( h, "someOtherCause", "E2" );
+            },
+            "linkFlap", false },
       Said{ "enabledWithoutItsChecksumChecked", "E1",
             []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 1, 11 } ); }, "ok", true } ),
    []( ::testing::TestParamInfo< Said > const & i ) { return std::string( i.param.what ); } );
@@ -394,10 +456,10 @@ TEST_F( StatusOutput, BeforeTheFirstReadingEveryMonitorIsNotMeasured ) {
    q.lanes = 4;
    q.maxPowerW = 3.5;
    start( sw );
-   char const * const monitors[] = { "temp", "volt", "rx mW", "rx dBm", "tx mW", "tx dBm", "bias mA", "dom age" };
+   char const * const monitors[] = { "temp C", "volt V", "rx dBm", "tx dBm", "age" };
    auto expectAll = [ & ]( char const * name, char const * mark ) {
       auto r = row( name );
-      ASSERT_EQ( r[ "presence" ], "present" ) << name;
+      ASSERT_NE( r[ "usable" ], "" ) << name << ": published present";
       for ( char const * col : monitors ) EXPECT_EQ( r[ col ], mark ) << name << " " << col;
    };
    host().runFor( 3 );
@@ -441,8 +503,8 @@ TEST_F( StatusOutput, BeforeTheFirstReadingEveryMonitorIsNotMeasured ) {
    auto r = row( "E4" );
    // The QSFP module declares neither temperature nor supply voltage
    // monitoring, and its readings hold both.
-   EXPECT_TRUE( std::regex_match( r[ "temp" ], std::regex( "[0-9]+\\.[0-9]" ) ) ) << r[ "temp" ];
-   EXPECT_TRUE( std::regex_match( r[ "volt" ], std::regex( "3\\.[0-9]{2}" ) ) ) << r[ "volt" ];
+   EXPECT_TRUE( std::regex_match( r[ "temp C" ], std::regex( "[0-9]+\\.[0-9]" ) ) ) << r[ "temp C" ];
+   EXPECT_TRUE( std::regex_match( r[ "volt V" ], std::regex( "3\\.[0-9]{2}" ) ) ) << r[ "volt V" ];
 }
 
 // ---------------------------------------------------------------- a passing SFP fault
@@ -494,11 +556,11 @@ TEST_F( StatusOutput, AfterAnAgentRestartAnSfpIsNotInitialisedUntilItIsReadAgain
    std::vector< std::string > seen;
    for ( int i = 0; i < 1000; ++i ) {
       auto const r = row( "Ethernet1" );
-      auto const shown = r.at( "presence" ) + " " + r.at( "condition" ) + " " + r.at( "usable" );
+      auto const shown = r.at( "state" ) + " " + r.at( "condition" ) + " " + r.at( "usable" );
       if ( seen.empty() || seen.back() != shown ) seen.push_back( shown );
       host().runFor( 0.001 );
    }
-   EXPECT_EQ( seen, ( std::vector< std::string >{ "present notInitialised no", "present ok yes" } ) );
+   EXPECT_EQ( seen, ( std::vector< std::string >{ "usable notInitialised no", "usable ok yes" } ) );
 }
 
 // ---------------------------------------------------------------- a module never published present
@@ -517,16 +579,13 @@ TEST_F( StatusOutput, AModuleInTheCageThatIsNotPublishedPresentShowsBesideAbsent
    host().runFor( 30 );
    for ( char const * slot : { "Ethernet1", "Ethernet2" } ) {
       auto r = row( slot );
-      EXPECT_EQ( r[ "hw" ], "present" ) << slot;
-      EXPECT_EQ( r[ "presence" ], "absent" ) << slot;
       EXPECT_EQ( r[ "condition" ], "notIdentified" ) << slot;
       EXPECT_EQ( r[ "vendor" ], "" ) << slot;
       auto d = json();
       EXPECT_STREQ( d[ "slots" ][ slot ][ "hardwarePresence" ].GetString(), "present" );
    }
    auto empty = row( "Ethernet3" );
-   EXPECT_EQ( empty[ "hw" ], "absent" );
-   EXPECT_EQ( empty[ "presence" ], "absent" );
+   EXPECT_EQ( empty[ "state" ], "notPresent" );
    EXPECT_EQ( empty[ "condition" ], "" );
    // The damaged image's checksum error is logged once per completed read:
    // the first, and one for each retry of the fault budget, then no more.
@@ -579,21 +638,21 @@ TEST_F( StatusOutput, TableColumnsFitTheirContentsAndNameMediaAlikeForEveryKind 
    EXPECT_EQ( rows[ "Ethernet2" ][ "media" ], "100G-PSM4" );
    EXPECT_EQ( rows[ "Ethernet\xc3\xa9-tr\xc3\xa8s-longue-3" ][ "media" ], "2x400GBASE-DR4" );
    EXPECT_EQ( rows[ "Ethernet4" ][ "media" ], "400GBASE-DR4" );
-   EXPECT_EQ( rows[ "Ethernet4" ][ "module" ], "ready" );
+   EXPECT_EQ( rows[ "Ethernet4" ][ "module" ].rfind( "ready ", 0 ), 0u ) << rows[ "Ethernet4" ][ "module" ];
    EXPECT_EQ( rows[ "Ethernet1" ][ "module" ], "n/a" );
    // The JSON keeps the published value.
    auto j = json();
    EXPECT_STREQ( j[ "xcvrStatus" ][ "Ethernet4" ][ "mediaType" ].GetString(), "mediaType400gDr4" );
    // An absent mid-board slot: no identity, nothing measured or named.
    auto & mbo = rows[ "Ethernet5" ];
-   EXPECT_EQ( mbo[ "presence" ], "absent" );
-   for ( char const * col : { "media", "vendor", "part number", "serial", "module", "temp", "rx mW", "dom age" } ) {
+   EXPECT_EQ( mbo[ "state" ], "notPresent" );
+   for ( char const * col : { "usable", "media", "vendor", "part number", "module", "temp C", "rx dBm", "age" } ) {
       EXPECT_EQ( mbo[ col ], "" ) << col;
    }
    // Every module here has its monitors read.
    for ( auto & [ name, r ] : rows ) {
       if ( name == "Ethernet5" ) continue;
-      for ( char const * col : { "temp", "volt", "rx mW", "rx dBm", "tx mW", "tx dBm", "bias mA", "dom age" } ) {
+      for ( char const * col : { "temp C", "volt V", "rx dBm", "tx dBm", "age" } ) {
          EXPECT_NE( r[ col ], "-" ) << name << " " << col;
          EXPECT_NE( r[ col ], "" ) << name << " " << col;
       }
@@ -615,26 +674,33 @@ TEST_F( StatusOutput, PowerShowsInMilliwattsAndDbmWithTheBiasCurrent ) {
    st->txPowerIs( 0.0 );
    st->txBiasIs( 6.25 );
    auto r = row( "Ethernet1" );
-   EXPECT_EQ( r[ "rx mW" ], "0.0041" );
    EXPECT_EQ( r[ "rx dBm" ], "-23.87" );
-   EXPECT_EQ( r[ "tx mW" ], "0.0000" );
    EXPECT_EQ( r[ "tx dBm" ], "-inf" );
-   EXPECT_EQ( r[ "bias mA" ], "6.25" );
-   EXPECT_EQ( r[ "volt" ], "3.30" );
+   EXPECT_EQ( r[ "volt V" ], "3.30" );
+   auto l = laneRow( "Ethernet1", 0 );
+   EXPECT_EQ( l[ "rx mW" ], "0.0041" );
+   EXPECT_EQ( l[ "rx dBm" ], "-23.87" );
+   EXPECT_EQ( l[ "tx mW" ], "0.0000" );
+   EXPECT_EQ( l[ "tx dBm" ], "-inf" );
+   EXPECT_EQ( l[ "bias mA" ], "6.25" );
 
    // Before its first DOM read a module shows "-": not measured.
    st->lastDomUpdateTimeIs( 0.0 );
    r = row( "Ethernet1" );
-   for ( char const * col : { "temp", "volt", "rx mW", "rx dBm", "tx mW", "tx dBm", "bias mA", "dom age" } ) {
+   for ( char const * col : { "temp C", "volt V", "rx dBm", "tx dBm", "age" } ) {
       EXPECT_EQ( r[ col ], "-" ) << col;
    }
+   l = laneRow( "Ethernet1", 0 );
+   for ( char const * col : { "rx mW", "rx dBm", "tx mW", "tx dBm", "bias mA" } ) EXPECT_EQ( l[ col ], "-" ) << col;
    // A module without monitors says so.
    VantrelHost::SwitchDesc copper;
    copper.slots.push_back( slot( "Ethernet1", K::sfp, "01-amphenol-571540007.hex" ) );
    start( copper );
    host().runFor( 5 );
    r = row( "Ethernet1" );
-   for ( char const * col : { "temp", "volt", "rx mW", "bias mA", "dom age" } ) EXPECT_EQ( r[ col ], "none" ) << col;
+   for ( char const * col : { "temp C", "volt V", "rx dBm", "age" } ) EXPECT_EQ( r[ col ], "none" ) << col;
+   l = laneRow( "Ethernet1", 0 );
+   for ( char const * col : { "rx mW", "bias mA" } ) EXPECT_EQ( l[ col ], "none" ) << col;
 }
 
 // ---------------------------------------------------------------- the JSON
@@ -773,8 +839,7 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
    for ( auto n : names ) {
       SCOPED_TRACE( n );
       auto r = row( n );
-      EXPECT_EQ( r[ "state" ], "disabled" );
-      EXPECT_EQ( r[ "reason" ], "notPresent" );
+      EXPECT_EQ( r[ "state" ], "notPresent" );
       auto const d = json();
       EXPECT_STREQ( slot( n, d )[ "xcvrState" ][ "reason" ].GetString(), "notPresent" );
       EXPECT_TRUE( slot( n, d )[ "xcvrState" ][ "derived" ].GetBool() );
@@ -788,13 +853,11 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
    for ( auto n : names ) {
       SCOPED_TRACE( n );
       auto r = row( n );
-      EXPECT_EQ( r[ "state" ], "enabled" );
-      EXPECT_EQ( r[ "reason" ], "usable" );
+      EXPECT_EQ( r[ "state" ], "usable" );
       EXPECT_EQ( r[ "condition" ], "ok" );
       EXPECT_EQ( r[ "usable" ], "yes" );
       EXPECT_EQ( r[ "vendor" ], "SIMOPTICS" );
       EXPECT_EQ( r[ "part number" ], "Finisar300m" );
-      EXPECT_EQ( r[ "serial" ], "MBO80X81" );
       auto const d = json();
       auto const & v = slot( n, d );
       EXPECT_STREQ( v[ "xcvrState" ][ "state" ].GetString(), "enabled" );
@@ -817,7 +880,7 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
       SCOPED_TRACE( n );
       EXPECT_TRUE( hasCondition( n, "notInitialised" ) );
       EXPECT_FALSE( usable( n ) );
-      EXPECT_EQ( row( n )[ "reason" ], "usable" ) << "the module is the same; the state says so";
+      EXPECT_EQ( row( n )[ "state" ], "usable" ) << "the module is the same; the state says so";
    }
    ASSERT_TRUE( runUntil( [ & ] { return sm()->ctrlState() == Moduvar::MboCtrlState::operating; }, 30 ) );
    for ( auto n : names ) EXPECT_TRUE( usable( n ) ) << n;
@@ -838,12 +901,275 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
    for ( auto n : names ) {
       SCOPED_TRACE( n );
       auto r = row( n );
-      EXPECT_EQ( r[ "presence" ], "present" );
-      EXPECT_EQ( r[ "state" ], "enabled" );
+      EXPECT_NE( r[ "media" ], "" ) << "published present";
+      EXPECT_NE( r[ "state" ].rfind( "disabled", 0 ), 0u ) << r[ "state" ];
       EXPECT_EQ( r[ "usable" ], "no" );
       EXPECT_TRUE( hasCondition( n, "faulty" ) );
       EXPECT_FALSE( hasCondition( n, "notInitialised" ) ) << "given up, not being brought up";
       EXPECT_FALSE( usable( n ) );
+   }
+}
+
+
+// ---------------------------------------------------------------- modules the agent disables
+// What the agent error-disables or gives up never looks usable, end to end:
+// a CFP2 module that stopped answering (its controller faulty, its
+// interfaces error-disabled); a mid-board module of the family the agent
+// logs as unsupported is run, and says so. (A 400ZR without a frequency is
+// run through the host binary, below.)
+TEST_F( StatusOutput, AModuleTheAgentDisablesOrGivesUpIsNotUsable ) {
+   std::string const text = R"({ "slots": [
+      { "name": "Ethernet2", "kind": "cfp2", "lanes": 4, "maxPowerW": 12, "capabilities": "cfp2",
+        "module": "modules/cfp2-100g-sr4.cfp2" },
+      { "name": "Mbo1", "kind": "mbo",
+        "mbo": { "family": "FBOxD1xSL1Lxx", "deviceIds": [ 80, 81 ],
+                 "transceivers": [ { "name": "Ethernet20", "channels": [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 ],
+                                     "interfaces": 3, "speed": 100 } ] } } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "s.json", std::string( VANTREL_SOURCE_DIR ) + "/examples", &err );
+   ASSERT_TRUE( sw ) << err;
+   start( *sw );
+   host().runFor( 30 );
+   ASSERT_EQ( row( "Ethernet2" )[ "usable" ], "yes" ) << row( "Ethernet2" )[ "condition" ];
+
+   EXPECT_GE( logs( "TRANSCEIVER_UNSUPPORTED" ), 1u );
+   auto mbo = row( "Ethernet20" );
+   EXPECT_TRUE( has( mbo[ "condition" ], "unsupported" ) ) << mbo[ "condition" ];
+   EXPECT_EQ( mbo[ "usable" ], "yes" ) << "the agent runs it";
+
+   host().slotAccess( "Ethernet2" )->stopAnswering( true );
+   host().runFor( 120 );
+   EXPECT_EQ( logs( "TRANSCEIVER_INCOMPATIBLE" ), 1u );
+   auto dead = row( "Ethernet2" );
+   EXPECT_TRUE( has( dead[ "condition" ], "faulty" ) ) << dead[ "condition" ];
+   EXPECT_TRUE( has( dead[ "condition" ], "xcvrDisable" ) ) << dead[ "condition" ];
+   EXPECT_EQ( dead[ "usable" ], "no" );
+   auto const cond = jsonCondition( "Ethernet2" );
+   EXPECT_NE( std::find( cond.begin(), cond.end(), "xcvrDisable" ), cond.end() );
+}
+
+// ---------------------------------------------------------------- labels
+// A module the cage holds and the agent has not published yet is being
+// brought up, not refused; one the command line takes as removed says so.
+// Neither reads as a damaged module, and neither is usable.
+TEST_F( StatusOutput, AModuleBeingBroughtUpOrForcedRemovedHasItsOwnCondition ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp ) );
+   auto & q = sw.slots.emplace_back( slot( "Ethernet2", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+   q.lanes = 4;
+   q.maxPowerW = 3.5;
+   start( sw );
+   host().runFor( 30 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ), &err ) ) << err;
+   std::vector< std::string > seen;
+   for ( int i = 0; i < 100; ++i ) {
+      host().runFor( 0.1 );
+      auto const r = row( "Ethernet1" );
+      auto const shown = r.at( "state" ) + " " + r.at( "condition" ) + " " + r.at( "usable" );
+      if ( seen.empty() || seen.back() != shown ) seen.push_back( shown );
+   }
+   EXPECT_EQ( seen, ( std::vector< std::string >{ "notPresent bringingUp ", "usable ok yes" } ) );
+
+   // Taken as removed by the command line.
+   auto cliDir = Vyr::ptrCast< Xcvr::XcvrConfigCliDir >(
+      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "xcvrConfigCliDir" ) ) );
+   ASSERT_TRUE( cliDir );
+   auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet2" );
+   cli->forceModuleRemovedIs( true );
+   cliDir->entityIs( cli );
+   host().runFor( 10 );
+   auto r = row( "Ethernet2" );
+   EXPECT_EQ( r[ "condition" ], "forcedRemoved" );
+   EXPECT_NE( r[ "usable" ], "yes" );
+   EXPECT_EQ( jsonCondition( "Ethernet2" ), std::vector< std::string >{ "forcedRemoved" } );
+}
+
+// ---------------------------------------------------------------- the lane view
+// One line per lane, under the lane's interface: the lane's own power and
+// bias as the JSON has them, its flags, and the alarms raised on it.
+TEST_F( StatusOutput, TheLaneViewShowsEveryLaneWithItsInterfaceFlagsAndAlarms ) {
+   VantrelHost::SwitchDesc sw;
+   auto & q = sw.slots.emplace_back( slot( "Ethernet1", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+   q.lanes = 4;
+   q.maxPowerW = 3.5;
+   sw.slots.push_back( slot( "Ethernet2", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   sw.slots.push_back( slot( "Ethernet3", K::sfp ) );
+   start( sw );
+   host().runFor( 30 );
+   auto st = statusOf< Xcvr::QsfpNewStatus >( host(), "Ethernet1" );
+   ASSERT_TRUE( st );
+   st->rxPowerIs( 2, 0.0002 );
+   auto ls = st->laneStatus( "2" );
+   ASSERT_TRUE( ls );
+   auto f = ls->flagData();
+   f.rxLos = true;
+   f.rxPowerLowAlarm = true;
+   f.rxPowerLowWarn = true;
+   ls->flagDataIs( f );
+   auto const j = json();
+   std::string const intf = firstIntf( host(), "Ethernet1" );
+   for ( unsigned lane = 0; lane < 4; ++lane ) {
+      SCOPED_TRACE( lane );
+      auto l = laneRow( "Ethernet1", lane );
+      EXPECT_EQ( l[ "interface" ], intf );
+      double const rx = j[ "xcvrStatus" ][ "Ethernet1" ][ "rxPower" ][ std::to_string( lane ).c_str() ].GetDouble();
+      EXPECT_EQ( l[ "rx mW" ], fmt::format( "{:.4f}", rx ) );
+      EXPECT_NE( l[ "bias mA" ], "-" );
+      EXPECT_EQ( l[ "fault" ], "no" );
+      EXPECT_EQ( l[ "los" ], lane == 2 ? "rx" : "no" );
+      EXPECT_EQ( l[ "alarms" ], lane == 2 ? "rxPowerLowAlarm,rxPowerLowWarn" : "none" );
+   }
+   EXPECT_EQ( laneRow( "Ethernet1", 2 )[ "rx mW" ], "0.0002" );
+   EXPECT_EQ( laneRow( "Ethernet1", 2 )[ "rx dBm" ], "-36.99" );
+   // The table shows the lowest lane.
+   EXPECT_EQ( row( "Ethernet1" )[ "rx dBm" ], "-36.99" );
+   EXPECT_EQ( laneRow( "Ethernet2", 0 )[ "interface" ], firstIntf( host(), "Ethernet2" ) );
+   // An empty cage has no lanes to show.
+   EXPECT_EQ( host().statusLanes().find( "Ethernet3" ), std::string::npos );
+}
+
+// ---------------------------------------------------------------- names in the JSON
+// The configuration state of a CMIS module's applications, its media type
+// and the resolution states of its sanitized command-line values by name.
+TEST_F( StatusOutput, JsonNamesTheCmisConfigurationStatesAndMediaType ) {
+   VantrelHost::SwitchDesc sw;
+   auto & d = sw.slots.emplace_back( slot( "Ethernet1", K::qsfpDd, "54-innolight-t-dp4cnh-n00.hex" ) );
+   d.lanes = 8;
+   d.maxPowerW = 12;
+   start( sw );
+   host().runFor( 30 );
+   auto const j = json();
+   auto const & x = j[ "xcvrStatus" ][ "Ethernet1" ];
+   EXPECT_STREQ( x[ "cmisMediaType" ].GetString(), "mediaType400gDr4" );
+   ASSERT_TRUE( x[ "applicationStatus" ].IsObject() );
+   EXPECT_STREQ( x[ "applicationStatus" ][ "configState" ].GetString(), "noError" );
+   EXPECT_STREQ( x[ "applicationStatus" ][ "configStateReason" ].GetString(), "configured" );
+   EXPECT_TRUE( x[ "applicationStatus" ][ "configErrorCodes" ].IsObject() );
+   auto const & cli = j[ "cmisCliConfig" ][ "Ethernet1" ];
+   ASSERT_TRUE( cli.IsObject() );
+   EXPECT_STREQ( cli[ "type" ].GetString(), "Moduvar::CmisCliConfig" );
+   EXPECT_TRUE( cli[ "cmisFrequencyTuningCliConfig" ][ "state" ].IsString() );
+   EXPECT_TRUE( cli[ "performanceMonitoringCliConfig" ][ "state" ].IsString() );
+   EXPECT_TRUE( cli[ "coherentCliConfig" ][ "state" ].IsString() );
+}
+
+// ---------------------------------------------------------------- the host binary
+struct Ran {
+   int rc;
+   std::string out, err;
+};
+// Runs the host binary from the top of the tree; stdout to out (a file
+// name, or the text kept when empty).
+Ran runHost( std::string const & args, std::string const & out = "" ) {
+   std::string const base = ::testing::TempDir() + "/vantrel-status-" + std::to_string( ::getpid() );
+   std::string const o = out.empty() ? base + ".out" : out, e = base + ".err";
+   std::string const cmd = std::string( "cd " ) + VANTREL_SOURCE_DIR + " && " + VANTREL_HOST_BINARY + " " + args +
+                           " > " + o + " 2> " + e;
+   int const status = std::system( cmd.c_str() );
+   auto slurp = []( std::string const & f ) {
+      std::ifstream in( f );
+      return std::string( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() );
+   };
+   Ran r{ WIFEXITED( status ) ? WEXITSTATUS( status ) : -1, out.empty() ? slurp( o ) : "", slurp( e ) };
+   if ( out.empty() ) std::remove( o.c_str() );
+   std::remove( e.c_str() );
+   return r;
+}
+
+// Every output the host writes, on a device that is full: exit 1 and the
+// output named, as for a file that cannot be opened.
+TEST( HostOutput, AWriteThatFailsIsAnErrorNamingTheOutput ) {
+   if ( !std::ifstream( "/dev/full" ) ) GTEST_SKIP() << "no /dev/full";
+   struct Case {
+      char const * args;
+      char const * out;  // where stdout goes
+      char const * named;
+   } const cases[] = {
+      { "--syslog /dev/full", "/dev/null", "/dev/full" },
+      { "--bus-log /dev/full", "/dev/null", "/dev/full" },
+      { "--trace /dev/full", "/dev/null", "/dev/full" },
+      { "", "/dev/full", "the standard output" },
+      { "--status json", "/dev/full", "the standard output" },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.args );
+      // The mixed scenario logs within its first 3 s.
+      auto const r = runHost( std::string( "--switch examples/mixed-scenario.json --run-for 5 " ) + c.args, c.out );
+      EXPECT_EQ( r.rc, 1 ) << r.err;
+      // The error where stdio still has it (a stream flushed at every
+      // record, as the system log's is, has lost it by the end).
+      EXPECT_NE( r.err.find( std::string( "vantrel-host: cannot write " ) + c.named + ": " ), std::string::npos )
+         << r.err;
+   }
+   // The same runs to a device that takes them exit 0.
+   auto const ok = runHost( "--switch examples/mixed-scenario.json --run-for 5 --syslog /dev/null --trace /dev/null",
+                            "/dev/null" );
+   EXPECT_EQ( ok.rc, 0 ) << ok.err;
+}
+
+// The table of every example fits a 160-column terminal, its units in
+// its headers; at 120 s of the mixed scenario no row reads ok beside usable
+// no, and none has no reason for not being usable.
+TEST( HostOutput, TheTableOfEveryExampleFits160ColumnsAndSaysWhyAModuleIsNotUsable ) {
+   for ( char const * sw : { "examples/switch.json", "examples/coherent.json", "examples/cli-config.json",
+                             "examples/mbo.json", "examples/mixed-scenario.json" } ) {
+      SCOPED_TRACE( sw );
+      auto const r = runHost( std::string( "--switch " ) + sw + " --run-for 120" );
+      ASSERT_EQ( r.rc, 0 ) << r.err;
+      auto const ls = lines( r.out );
+      ASSERT_GT( ls.size(), 2u );
+      EXPECT_NE( ls[ 1 ].find( "temp C" ), std::string::npos ) << ls[ 1 ];
+      EXPECT_NE( ls[ 1 ].find( "volt V" ), std::string::npos ) << ls[ 1 ];
+      for ( auto const & l : ls ) EXPECT_LE( chars( l ), 160u ) << l;
+      for ( std::size_t i = 2; i + 1 < ls.size(); ++i ) {
+         auto c = cells( ls[ 1 ], ls[ i ] );
+         if ( c[ "usable" ] != "no" ) continue;
+         EXPECT_FALSE( c[ "condition" ].empty() ) << ls[ i ];
+         EXPECT_FALSE( has( c[ "condition" ], "ok" ) ) << ls[ i ];
+      }
+   }
+}
+
+// A 400ZR run without a frequency is error-disabled as misconfigured: the
+// host shows it so, not usable.
+TEST( HostOutput, A400zrWithoutAFrequencyIsMisconfiguredAndNotUsable ) {
+   std::string const file = ::testing::TempDir() + "/vantrel-400zr-" + std::to_string( ::getpid() ) + ".json";
+   std::ofstream( file ) << R"({ "slots": [ { "name": "Ethernet1", "kind": "qsfpDd", "lanes": 8, "maxPowerW": 20,
+      "module": ")" << VANTREL_SOURCE_DIR << R"(/examples/modules/400zr-coherent.hex" } ] })";
+   std::string const syslog = file + ".log";
+   auto const r = runHost( "--switch " + file + " --run-for 30 --status json --syslog " + syslog );
+   std::ifstream in( syslog );
+   std::string const log( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() );
+   std::remove( file.c_str() );
+   std::remove( syslog.c_str() );
+   ASSERT_EQ( r.rc, 0 ) << r.err;
+   EXPECT_NE( log.find( "TRANSCEIVER_FREQUENCY_MISCONFIGURED" ), std::string::npos ) << log;
+   rapidjson::Document d;
+   d.Parse( r.out.c_str() );
+   ASSERT_FALSE( d.HasParseError() );
+   auto const & v = d[ "slots" ][ "Ethernet1" ];
+   std::vector< std::string > cond;
+   for ( auto const & c : v[ "condition" ].GetArray() ) cond.push_back( c.GetString() );
+   EXPECT_EQ( cond, std::vector< std::string >{ "xcvrMisconfigured" } );
+   EXPECT_FALSE( v[ "usable" ].GetBool() );
+}
+
+// README names every top-level member of the status JSON.
+TEST( HostOutput, TheReadmeNamesEveryTopLevelMemberOfTheJson ) {
+   auto const r = runHost( "--switch examples/coherent.json --run-for 5 --status json" );
+   ASSERT_EQ( r.rc, 0 ) << r.err;
+   rapidjson::Document d;
+   d.Parse( r.out.c_str() );
+   ASSERT_FALSE( d.HasParseError() );
+   std::ifstream in( std::string( VANTREL_SOURCE_DIR ) + "/README.md" );
+   std::string const readme( ( std::istreambuf_iterator< char >( in ) ), std::istreambuf_iterator< char >() );
+   auto const from = readme.find( "The JSON holds" );
+   ASSERT_NE( from, std::string::npos );
+   std::string const part = readme.substr( from, readme.find( "\n## ", from ) - from );
+   for ( auto const & m : d.GetObject() ) {
+      std::string const key = m.name.GetString();
+      EXPECT_NE( part.find( "`" + key + "`" ), std::string::npos ) << key;
    }
 }
 

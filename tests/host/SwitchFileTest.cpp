@@ -559,7 +559,8 @@ TEST( HostCommandLine, TheSwitchFilesTheReadmeNamesRunAsWritten ) {
    std::istringstream lines( demo.out );
    unsigned withModule = 0;
    for ( std::string l; std::getline( lines, l ); ) {
-      if ( l.rfind( "Ethernet", 0 ) != 0 || l.find( " present  present " ) == std::string::npos ) continue;
+      // A module published present shows whether it is usable.
+      if ( l.rfind( "Ethernet", 0 ) != 0 || !std::regex_search( l, std::regex( "  (yes|no)  " ) ) ) continue;
       if ( l.find( " cfp2 " ) != std::string::npos ) continue;
       ++withModule;
       EXPECT_TRUE( std::regex_search( l, std::regex( " [0-9]+\\.[0-9]s$" ) ) ) << l;
@@ -581,7 +582,7 @@ TEST( HostCommandLine, BadOptionsAreNamedAndRefused ) {
       { "--trace-level abc", 2, "bad --trace-level 'abc': a level 0 to 9" },
       { "--trace-level 12", 2, "bad --trace-level '12'" },
       { "--run-for 5s", 2, "bad --run-for '5s'" },
-      { "--status xml", 2, "bad --status 'xml': json or table" },
+      { "--status xml", 2, "bad --status 'xml': json, table or lanes" },
       { "--switch", 2, "--switch needs a value" },
       { "--switch /", 1, "/: is a directory" },
       { "--syslog / --run-for 0", 1, "cannot write /: is a directory" },
@@ -706,19 +707,17 @@ TEST_F( HostStatus, TableNamesStateAndReasonShowsTheSerialAndEscapesNames ) {
    std::getline( in, first );
    std::getline( in, second );
    EXPECT_NE( header.find( "state" ), std::string::npos );
-   EXPECT_NE( header.find( "reason" ), std::string::npos );
-   EXPECT_NE( header.find( "serial" ), std::string::npos );
+   EXPECT_NE( header.find( "part number" ), std::string::npos );
    EXPECT_EQ( first.rfind( "Ethernet\\x071\\\\ ", 0 ), 0u ) << first;
    EXPECT_EQ( first.find( '\x07' ), std::string::npos );
-   EXPECT_NE( first.find( " disabled " ), std::string::npos ) << first;
-   EXPECT_NE( second.find( " enabled " ), std::string::npos ) << second;
+   EXPECT_NE( first.find( " notPresent" ), std::string::npos ) << first;
    EXPECT_NE( second.find( " usable " ), std::string::npos ) << second;
-   EXPECT_NE( second.find( " BO24200137 " ), std::string::npos ) << second;
+   EXPECT_NE( second.find( " BO-OSFP800-2DR4 " ), std::string::npos ) << second;
    EXPECT_EQ( first.find( "0.0" ), std::string::npos ) << first;
    EXPECT_EQ( first.substr( first.size() - 11 ), " notPresent" ) << "nothing shown of a module in an empty cage";
-   EXPECT_NE( header.find( "volt" ), std::string::npos );
-   EXPECT_NE( header.find( "rx mW" ), std::string::npos );
-   EXPECT_NE( header.find( "tx mW" ), std::string::npos );
+   EXPECT_NE( header.find( "volt V" ), std::string::npos );
+   EXPECT_NE( header.find( "rx dBm" ), std::string::npos );
+   EXPECT_NE( header.find( "tx dBm" ), std::string::npos );
 
    // Once a poll has measured it, the temperature shows, 0.0 included.
    auto cmisStatus = Vyr::ptrCast< Xcvr::CmisStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet2" ) );
@@ -733,9 +732,9 @@ TEST_F( HostStatus, TableNamesStateAndReasonShowsTheSerialAndEscapesNames ) {
    }
 }
 
-// An SFP module's DOM shows in the table once a DOM read decoded it (the
-// module's supply voltage, receive and transmit power); an empty SFP cage
-// shows none.
+// An SFP module's DOM shows once a DOM read decoded it (the module's supply
+// voltage in the table, its receive and transmit power in the lane view);
+// an empty SFP cage shows none.
 TEST_F( HostStatus, TableShowsTheDomOfAnSfpModule ) {
    VantrelHost::SwitchDesc sw;
    sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
@@ -749,14 +748,19 @@ TEST_F( HostStatus, TableShowsTheDomOfAnSfpModule ) {
    std::getline( in, second );
    EXPECT_NE( first.find( " FTLX8571D3BCL " ), std::string::npos ) << first;
    EXPECT_NE( first.find( " 3.30 " ), std::string::npos ) << first;
+   EXPECT_EQ( second.substr( second.size() - 11 ), " notPresent" ) << second;
+   std::istringstream lanes( h.statusLanes() );
+   std::getline( lanes, header );
+   std::getline( lanes, first );
+   EXPECT_EQ( first.rfind( "Ethernet1 ", 0 ), 0u ) << first;
    EXPECT_TRUE( std::regex_search( first, std::regex( " 0\\.40[0-9]{2} " ) ) ) << first;
    EXPECT_NE( first.find( " 0.5000 " ), std::string::npos ) << first;
-   EXPECT_EQ( second.substr( second.size() - 11 ), " notPresent" ) << second;
+   EXPECT_FALSE( std::getline( lanes, second ) ) << "an empty cage has no lanes: " << second;
 }
 
-// A QSFP module's DOM shows once a DOM read decoded it: its supply voltage
-// and the lowest and highest receive and transmit power (mW and dBm) and
-// transmit bias of its lanes, and the age of the reading.
+// A QSFP module's DOM shows once a DOM read decoded it: its supply voltage,
+// the lowest receive and transmit power (dBm) of its lanes and the age of
+// the reading; the lane view has each lane's power (mW and dBm) and bias.
 TEST_F( HostStatus, TableShowsTheDomOfAQsfpModule ) {
    VantrelHost::SwitchDesc sw;
    auto & s = sw.slots.emplace_back( slot( "Ethernet1", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
@@ -769,9 +773,16 @@ TEST_F( HostStatus, TableShowsTheDomOfAQsfpModule ) {
    std::getline( in, header );
    std::getline( in, first );
    EXPECT_NE( first.find( " TR-VC13T-N00 " ), std::string::npos ) << first;
-   EXPECT_TRUE( std::regex_search(
-      first, std::regex( " [0-9.]+ +3\\.[0-9]{2}( +[-0-9.inf]+\\.\\.[-0-9.inf]+){5} +[0-9.]+s$" ) ) )
+   EXPECT_TRUE( std::regex_search( first, std::regex( " [0-9.]+ +3\\.[0-9]{2}( +-?[0-9.inf]+){2} +[0-9.]+s$" ) ) )
       << first;
+   std::istringstream lanes( h.statusLanes() );
+   std::getline( lanes, header );
+   for ( int lane = 0; lane < 4; ++lane ) {
+      ASSERT_TRUE( std::getline( lanes, first ) );
+      EXPECT_TRUE( std::regex_search(
+         first, std::regex( "^Ethernet1 +" + std::to_string( lane ) + " .*( +-?[0-9.inf]+){5} +no +no +no +none$" ) ) )
+         << first;
+   }
 }
 
 TEST_F( HostStatus, JsonWritesUtf8AsItIsAndReplacesBytesThatAreNot ) {
