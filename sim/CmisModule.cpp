@@ -448,6 +448,7 @@ void CmisModule::temperatureIs( double celsius ) {
    auto const u = static_cast< std::uint16_t >( static_cast< std::int16_t >( v ) );
    poke( deviceA0, 0, 0, 14, static_cast< std::uint8_t >( u >> 8 ) );
    poke( deviceA0, 0, 0, 15, static_cast< std::uint8_t >( u ) );
+   raiseMonitorFlags();
 }
 
 void CmisModule::refreshMonitors() {
@@ -537,7 +538,7 @@ void CmisModule::raiseMonitorFlags() {
       auto const t = MonitorFlags::thresholds( *this, deviceA0, 0, thresholdPage, thresholdsAt, isSigned );
       return MonitorFlags::of( MonitorFlags::word( *this, deviceA0, 0, page, valueAt, isSigned ), t );
    };
-   if ( flat_ || !hasPage( deviceA0, 0, thresholdPage ) ) return;
+   if ( phase_ != Phase::running || flat_ || !hasPage( deviceA0, 0, thresholdPage ) ) return;
    // MonitorFlags' bits are in the order of CMIS's.
    auto const module = static_cast< std::uint8_t >( flags( 128, 0, 14, true ) | flags( 136, 0, 16, false ) << 4 );
    if ( module & ~peek( deviceA0, 0, 0, moduleMonitorFlagsByte ) ) latch( moduleMonitorFlagsByte, module );

@@ -70,7 +70,7 @@
 //    whether the monitors move or not.
 //  - the monitors latch their flags when beyond the module's own
 //    thresholds (page 02h 128-143 and 176-199; a block of zeros is none) at
-//    a read, so a flag whose monitor stays beyond reads set again after the
+//    a read and when the temperature is set, so a flag whose monitor stays beyond reads set again after the
 //    read that cleared it: temperature and supply in lower byte 9, per lane
 //    Tx power 139-142, Tx bias 143-146, Rx power 149-152 (high alarm, low
 //    alarm, high warning, low warning). Lane flags are raised only in

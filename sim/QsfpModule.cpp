@@ -212,7 +212,24 @@ PagedModule::PageRef QsfpModule::selected( std::uint8_t device ) const {
 bool QsfpModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * out,
                        std::size_t len ) {
    if ( !acknowledges( device ) ) return false;
-   if ( offset <= lastLaneMonitor && offset + len > temperatureMsb ) stepDom();
+   // Monitors are read, or a transmitter went on or off since they were
+   // last made: they are made afresh, so the flags see them as they are.
+   bool stale = false;
+   std::uint8_t const dark = darkLanes();
+   for ( unsigned lane = 0; lane < 4; ++lane ) {
+      for ( unsigned at : { biasMsb + 2 * lane, txPowerMsb + 2 * lane } ) {
+         bool const zero = !peek( deviceA0, 0, 0, static_cast< std::uint8_t >( at ) ) &&
+                           !peek( deviceA0, 0, 0, static_cast< std::uint8_t >( at + 1 ) );
+         stale = stale || ( ( dark >> lane & 1 ) ? !zero : zero && word( image_.lower(), at ) );
+      }
+   }
+   if ( offset <= lastLaneMonitor && offset + len > temperatureMsb ) {
+      stepDom();
+   } else if ( stale ) {
+      // The same step of the walk again: only the transmitters' change shows.
+      domStep_ = static_cast< unsigned >( ( domStep_ + std::size( walk ) - 1 ) % std::size( walk ) );
+      stepDom();
+   }
    raiseMonitorFlags();
    if ( !PagedModule::read( device, offset, out, len ) ) return false;
    if ( reset() ) {
@@ -361,6 +378,7 @@ void QsfpModule::raiseMonitorFlags() {
 void QsfpModule::temperatureIs( double celsius ) {
    temperatureSet_ = celsius;
    putTemperature( celsius );
+   raiseMonitorFlags();
 }
 
 void QsfpModule::putTemperature( double celsius ) {

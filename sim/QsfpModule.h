@@ -32,7 +32,7 @@
 // Monitor flags (temperature and Vcc in bytes 6-7, per lane receive power,
 // transmit bias and transmit power in 9-14) latch whenever a monitor is
 // beyond the module's own threshold (upper page 03h; a block of zeros is
-// none) at a read, so one whose monitor stays beyond reads set again after
+// none) at a read and when the temperature is set, so one whose monitor stays beyond reads set again after
 // the read that cleared it. A lane whose transmitter is off (byte 86, or the
 // module in low power unless it is of power class 1) sends no light: its
 // transmit bias and power read 0 and raise no flag.
