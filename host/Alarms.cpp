@@ -15,12 +15,13 @@ struct Limits {
    double highAlarm = 0, lowAlarm = 0, highWarn = 0, lowWarn = 0;
 };
 
-// Limits that are thresholds: read (finite) and not all zero.
+// Limits that are thresholds: read (finite), the high alarm above the low
+// one (not all zero, not a fill).
 bool usable( Limits const & t ) {
    for ( double v : { t.highAlarm, t.lowAlarm, t.highWarn, t.lowWarn } ) {
       if ( !std::isfinite( v ) ) return false;
    }
-   return t.highAlarm != 0 || t.lowAlarm != 0 || t.highWarn != 0 || t.lowWarn != 0;
+   return t.highAlarm > t.lowAlarm;
 }
 
 Limits limits( Xcvr::XcvrThresholdSet const & s ) { return { s.highAlarm, s.lowAlarm, s.highWarn, s.lowWarn }; }
@@ -45,10 +46,9 @@ struct Collector {
 
 bool readAt( double t ) { return t > 0 && std::isfinite( t ); }
 
-template < typename Map >
-void lanes( Collector & c, char const * monitor, Map const & m, Limits const & t ) {
-   for ( auto const & [ lane, v ] : m ) c.check( monitor, v, t, ":" + std::to_string( lane ) );
-}
+// A lane that reads nothing at all (no light out or in, no bias) is one the
+// module does not use: its monitors are not low.
+bool unused( double tx, double bias, double rx ) { return tx == 0 && bias == 0 && rx == 0; }
 
 // An SFP's thresholds are published as its A2h registers 0-39, decoded with
 // the calibration of its monitors.
@@ -91,9 +91,17 @@ std::vector< std::string > alarmConditions( Xcvr::XcvrNewStatus const & e ) {
       auto const & t = qsfp->domThreshold();
       c.check( "temperature", qsfp->temperature(), limits( t.temperature ) );
       c.check( "voltage", qsfp->voltage(), limits( t.voltage ) );
-      lanes( c, "txPower", qsfp->txPowerMap(), limits( t.txPower ) );
-      lanes( c, "txBias", qsfp->txBiasMap(), limits( t.txBias ) );
-      lanes( c, "rxPower", qsfp->rxPowerMap(), limits( t.rxPower ) );
+      for ( char const * monitor : { "txPower", "txBias", "rxPower" } ) {
+         for ( auto const & [ lane, rx ] : qsfp->rxPowerMap() ) {
+            double const tx = qsfp->txPower( lane ).value_or( 0 ), bias = qsfp->txBias( lane ).value_or( 0 );
+            if ( unused( tx, bias, rx ) ) continue;
+            std::string const l = ":" + std::to_string( lane );
+            std::string_view const m = monitor;
+            if ( m == "txPower" ) c.check( monitor, tx, limits( t.txPower ), l );
+            else if ( m == "txBias" ) c.check( monitor, bias, limits( t.txBias ), l );
+            else c.check( monitor, rx, limits( t.rxPower ), l );
+         }
+      }
    } else if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e ) ) {
       if ( !cmis->domThresholdValid() ) return {};
       auto const & t = cmis->detectedDomThreshold();
@@ -106,7 +114,7 @@ std::vector< std::string > alarmConditions( Xcvr::XcvrNewStatus const & e ) {
       }
       for ( char const * monitor : { "txPower", "txBias", "rxPower" } ) {
          for ( auto const & [ lane, d ] : info ) {
-            if ( !readAt( d.updateTime ) ) continue;
+            if ( !readAt( d.updateTime ) || unused( d.txPower, d.txBias, d.rxPower ) ) continue;
             std::string const l = ":" + std::to_string( lane );
             std::string_view const m = monitor;
             if ( m == "txPower" ) c.check( monitor, d.txPower, limits( t.txPower ), l );

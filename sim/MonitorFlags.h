@@ -2,8 +2,9 @@
 // Alarm and warning flags of a monitor as a module raises them: its value
 // against its own four thresholds, as SFP, QSFP and CMIS memory all lay
 // them out (high alarm, low alarm, high warning, low warning, 16 bits each,
-// MSB first, in the monitor's own raw unit). A block of four zeros is no
-// threshold (some real modules ship one): it raises nothing.
+// MSB first, in the monitor's own raw unit). A block whose high alarm is not
+// above its low alarm is no threshold (four zeros, as some real modules ship,
+// or a fill of 0xFF): it raises nothing.
 #include "sim/PagedModule.h"
 
 #include <array>
@@ -31,7 +32,7 @@ struct MonitorFlags {
    }
    // The flags value raises against t (the bits above).
    static std::uint8_t of( long value, std::array< long, 4 > const & t ) {
-      if ( !t[ 0 ] && !t[ 1 ] && !t[ 2 ] && !t[ 3 ] ) return 0;
+      if ( !( t[ 0 ] > t[ 1 ] ) ) return 0;
       std::uint8_t f = 0;
       if ( value > t[ 0 ] ) f |= highAlarm;
       if ( value < t[ 1 ] ) f |= lowAlarm;

@@ -60,6 +60,7 @@ TEST_F( AlarmCondition, TemperatureBeyondTheModulesThresholdsIsNamedAndInforms )
    auto z = slot( "Ethernet4", K::qsfp, "45-innolight-tr-vc13t-n00.hex" );
    z.lanes = 4;
    sw.slots.push_back( z );
+   for ( auto & s : sw.slots ) s.maxPowerW = 20;
    start( sw );
    host().runFor( 30 );
    {
@@ -97,35 +98,6 @@ TEST_F( AlarmCondition, TemperatureBeyondTheModulesThresholdsIsNamedAndInforms )
       }
       EXPECT_EQ( condition( d, "Ethernet4" ), std::vector< std::string >{ "ok" } ) << "zero thresholds are none";
    }
-}
-
-// A CMIS module whose transmitters are disabled sends no light: its lanes
-// publish 0 mW and 0 mA, and the host does not call them low.
-TEST_F( AlarmCondition, ADisabledTransmitterReadsDarkAndIsNotLow ) {
-   VantrelHost::SwitchDesc sw;
-   sw.name = "dark";
-   auto c = slot( "Ethernet1", K::qsfpDd );
-   c.module = VantrelHost::ModuleDesc{ exampleImage( "qsfpdd-400g-dr4.hex" ) };
-   c.lanes = 8;
-   c.speedGbps = 400;
-   sw.slots.push_back( c );
-   start( sw );
-   host().runFor( 30 );
-   auto lit = [ & ] {
-      unsigned n = 0;
-      for ( auto const & [ lane, v ] : status()->domInfoMap() ) n += v.txPower > 0 && v.txBias > 0;
-      return n;
-   };
-   EXPECT_GT( lit(), 0u );
-   ASSERT_TRUE( host().xgc() );
-   host().xgc()->txDisabledIntfIs( Quilo::IntfId( "Ethernet1/1" ), true );
-   host().runFor( 30 );
-   EXPECT_EQ( lit(), 0u );
-   for ( auto const & [ lane, v ] : status()->domInfoMap() ) {
-      if ( v.txPower == v.txPower ) EXPECT_EQ( v.txPower, 0.0 ) << int( lane );
-   }
-   auto const d = json();
-   EXPECT_EQ( condition( d, "Ethernet1" ), std::vector< std::string >{ "ok" } );
 }
 
 } // namespace

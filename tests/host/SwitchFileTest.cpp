@@ -496,7 +496,7 @@ TEST( SwitchFileNames, NamesThatMatchNothingAreRefusedWithTheirLine ) {
       { "name": "Ethernet1", "kind": "osfp", "lanes": 8, "interfaces": 2 },
       { "name": "Ethernet2", "kind": "sfp" },
       { "name": "Mbo1", "kind": "mbo", "mbo": { "family": "AvagoAFBRXXRxyZ", "deviceIds": [ 80, 81 ],
-        "transceivers": [ { "name": "Ethernet3", "channels": [ 0, 1, 2, 3 ] } ] } } ],
+        "transceivers": [ { "name": "Ethernet3", "channels": [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 ], "interfaces": 3 } ] } } ],
 )";
    struct Case {
       std::string bad, good, error;

@@ -484,14 +484,14 @@ void put16( Sim::ModuleImage::Page & p, unsigned off, std::uint16_t v ) {
 
 // dpImage with transmitter disable advertised, Tx power 1 mW (10000 x 0.1
 // uW) and Tx bias 6 mA on every media lane, and thresholds: temperature 75 /
-// -5 / 70 / 0 C, Tx power 1.5 / 0.1 / 0.95 / 0.2 mW; Rx power none (zeros).
+// -5 / 70 / 0 C, Tx power 1.5 / 0.1 / 1.2 / 0.2 mW; Rx power none (zeros).
 Sim::ModuleImage lightImage() {
    auto img = dpImage();
    img.pageMutable( 0, 0x01 )[ 155 - 128 ] = 0x02;
    auto & p2 = img.pageMutable( 0, 0x02 );
    p2.fill( 0 );
    std::uint16_t const temp[] = { 75 * 256, static_cast< std::uint16_t >( -5 * 256 ), 70 * 256, 0 };
-   std::uint16_t const tx[] = { 15000, 1000, 9500, 2000 };
+   std::uint16_t const tx[] = { 15000, 1000, 12000, 2000 };
    for ( unsigned i = 0; i < 4; ++i ) {
       put16( p2, 128 + 2 * i, temp[ i ] );
       put16( p2, 176 + 2 * i, tx[ i ] );
@@ -556,7 +556,7 @@ TEST_F( SimCmisDataPath, TxPowerAndBiasFollowTheTransmitter ) {
 // nor does a transmitter that is off.
 TEST_F( SimCmisDataPath, MonitorsBeyondTheirThresholdsLatchTheirFlags ) {
    auto img = lightImage();
-   put16( img.pageMutable( 0, 0x11 ), 154 + 2 * 1, 9800 );  // lane 1 above its high warning
+   put16( img.pageMutable( 0, 0x11 ), 154 + 2 * 1, 13000 );  // lane 1 above its high warning
    make( img );
    up();
    loop.runFor( 1.0 );

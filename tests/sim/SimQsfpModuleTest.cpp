@@ -196,8 +196,8 @@ TEST_F( SimQsfpModule, DomValuesMoveBetweenReads ) {
 }
 
 // pagedImage with thresholds in upper page 03h (temperature 75 / -5 / 70 /
-// 0 C, transmit power 1.5 / 0.1 / 0.95 / 0.2 mW, receive power none: zeros),
-// power class 2, and every lane at 1 mW and 6 mA but lane 3 at 0.98 mW,
+// 0 C, transmit power 1.5 / 0.1 / 1.2 / 0.2 mW, receive power none: zeros),
+// power class 2, and every lane at 1 mW and 6 mA but lane 3 at 1.3 mW,
 // above its high warning.
 Sim::ModuleImage thresholdImage() {
    auto img = pagedImage();
@@ -207,7 +207,7 @@ Sim::ModuleImage thresholdImage() {
    };
    auto & p3 = img.pageMutable( 0, 0x03 );
    std::uint16_t const temp[] = { 75 * 256, static_cast< std::uint16_t >( -5 * 256 ), 70 * 256, 0 };
-   std::uint16_t const tx[] = { 15000, 1000, 9500, 2000 };
+   std::uint16_t const tx[] = { 15000, 1000, 12000, 2000 };
    for ( unsigned i = 0; i < 4; ++i ) {
       put( p3, 2 * i, temp[ i ] );
       put( p3, 64 + 2 * i, tx[ i ] );
@@ -216,7 +216,7 @@ Sim::ModuleImage thresholdImage() {
    auto & lo = img.lowerMutable();
    for ( unsigned lane = 0; lane < 4; ++lane ) {
       put( lo, 42 + 2 * lane, 3000 );
-      put( lo, 50 + 2 * lane, lane == 2 ? 9800 : 10000 );
+      put( lo, 50 + 2 * lane, lane == 2 ? 13000 : 10000 );
    }
    return img;
 }
