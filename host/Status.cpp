@@ -5,6 +5,7 @@
 // QSFP or SFP controller's control state has it), whether the module looks
 // fit for service, and the age of the DOM values. The meaning of every
 // column and mark is in the README ("Status output").
+#include "host/Alarms.h"
 #include "host/Host.h"
 #include "host/Json.h"
 #include "host/StatusNames.h"
@@ -494,6 +495,8 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
       c.push_back( bringingUp( name ) ? "bringingUp" : "notIdentified" );
    }
    if ( v.hardware && !*v.hardware && present ) c.push_back( "cageEmpty" );
+   // Monitors beyond their thresholds inform; none stops the module.
+   for ( auto & a : alarmConditions( *e ) ) c.push_back( std::move( a ) );
    auto const state = v.shown.state;
    auto const reason = xcvrReasonName( state.reason );
    bool const verdictUsable = xcvrStateName( state.state ) == std::optional< std::string_view >( "enabled" ) &&

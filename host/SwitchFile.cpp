@@ -288,7 +288,7 @@ class Reader {
             if ( tia.size() != 4 ) return fail( m, "\"tia\" takes four values" );
             for ( std::size_t i = 0; i < 4; ++i ) t.tia[ i ] = tia[ i ];
          } else if ( m.key == "channel" ) {
-            if ( !wholeNumber( m, "\"channel\"", 0, 65535, t.channel ) ) return false;
+            if ( !wholeNumber( m, "\"channel\"", 1, 96, t.channel ) ) return false;
          } else {
             return fail( m, "unknown \"cfpxTune\" member \"" + Vyr::printable( m.key ) + "\"" );
          }
@@ -928,6 +928,95 @@ class Reader {
             EventDesc desc;
             if ( !event( e, desc, slots ) ) return false;
             sw.events.push_back( std::move( desc ) );
+         }
+      }
+      return namesKnown( doc, sw );
+   }
+
+ private:
+   // The names the switch makes: its slots and mid-board transceivers, the
+   // interfaces of each (as the host names them), and the line-system port
+   // of each slot.
+   struct Names {
+      std::set< std::string > xcvrs, intfs, ports;
+   };
+   static Names namesOf( SwitchDesc const & sw ) {
+      Names n;
+      auto split = [ & ]( std::string const & name, unsigned lanes, unsigned interfaces ) {
+         unsigned const per = std::max( 1u, lanes / std::max( 1u, interfaces ) );
+         for ( unsigned i = 0; i < std::max( 1u, interfaces ); ++i ) n.intfs.insert( name + "/" + std::to_string( i * per + 1 ) );
+      };
+      for ( auto const & s : sw.slots ) {
+         n.xcvrs.insert( s.name );
+         n.ports.insert( s.name.starts_with( "Ethernet" ) ? "Port" + s.name.substr( 8 ) : s.name );
+         if ( s.kind == SlotKind::sfp || s.kind == SlotKind::rj45 ) {
+            n.intfs.insert( s.name );
+         } else if ( s.kind == SlotKind::mbo ) {
+            if ( !s.mbo ) continue;
+            for ( auto const & t : s.mbo->names ) {
+               n.xcvrs.insert( t.name );
+               auto const lanes = static_cast< unsigned >( t.channels.size() );
+               unsigned const per = std::max( 1u, lanes / std::max( 1u, t.interfaces ) );
+               for ( unsigned l = 0; l < lanes; l += per ) n.intfs.insert( t.name + "/" + std::to_string( l + 1 ) );
+            }
+         } else if ( !s.interfaceConfig.empty() ) {
+            for ( auto const & i : s.interfaceConfig ) {
+               n.intfs.insert( i.name );
+               for ( auto const & sc : i.speedConfigs ) n.intfs.insert( sc.subordinates.begin(), sc.subordinates.end() );
+            }
+         } else {
+            split( s.name, s.lanes, s.interfaces );
+         }
+      }
+      return n;
+   }
+
+   // Every name a keyed member, a timed event or a command-line section
+   // gives must be one the switch makes: one that matches nothing is a
+   // mistake, refused where it stands.
+   bool namesKnown( JsonValue const & doc, SwitchDesc const & sw ) {
+      Names const n = namesOf( sw );
+      auto known = [ & ]( JsonValue const & at, std::string const & name, std::set< std::string > const & set,
+                          std::string const & what ) {
+         if ( set.count( name ) ) return true;
+         return fail( at, "no " + what + " '" + Vyr::printable( name ) + "' in this switch" );
+      };
+      auto keys = [ & ]( JsonValue const * v, std::set< std::string > const & set, std::string const & what ) {
+         if ( !v || v->type != JsonValue::Type::object ) return true;
+         for ( auto const & e : v->items ) {
+            if ( !known( e, e.key, set, what ) ) return false;
+         }
+         return true;
+      };
+      auto section = [ & ]( JsonValue const & m ) {
+         if ( m.key == "xgc" ) {
+            for ( char const * k : { "txDisabledIntf", "tuningConfig", "txPowerConfig", "performanceMonitoringConfig" } ) {
+               if ( !keys( m.get( k ), n.intfs, "interface" ) ) return false;
+            }
+            return true;
+         }
+         if ( m.key == "xcvrConfigCli" || m.key == "phyCliCoherentConfig" ) return keys( &m, n.intfs, "interface" );
+         if ( m.key == "lineSystemCliConfig" ) return keys( &m, n.ports, "port" );
+         if ( m.key == "xcvrCmisCdbCli" ) return keys( &m, n.xcvrs, "slot" );
+         return true;
+      };
+      for ( auto const & m : doc.items ) {
+         if ( isCliSection( m.key ) && !section( m ) ) return false;
+      }
+      if ( auto t = doc.get( "temperature" ) ) {
+         if ( !keys( t->get( "limits" ), n.xcvrs, "transceiver" ) ) return false;
+      }
+      if ( auto p = doc.get( "phyAgents" ) ) {
+         for ( auto const & a : p->items ) {
+            if ( !keys( a.get( "interfaces" ), n.intfs, "interface" ) ) return false;
+         }
+      }
+      if ( auto ev = doc.get( "events" ) ) {
+         for ( auto const & e : ev->items ) {
+            for ( auto const & m : e.items ) {
+               if ( isCliSection( m.key ) && !section( m ) ) return false;
+               if ( m.key == "extPhy" && !known( m, m.str, n.intfs, "interface" ) ) return false;
+            }
          }
       }
       return true;

@@ -159,6 +159,17 @@ int main( int argc, char ** argv ) {
          if ( pmPeriod > 0 ) host.perfMonAgentIs( pmPeriod, stdout );
          host.runFor( runFor );
          if ( host.eventFailures() ) rc = 1;
+         // Timed events the run ended before (one due at its very end ran).
+         std::size_t late = 0;
+         double first = 0;
+         for ( auto const & e : desc->events ) {
+            if ( !( e.at > host.now() ) ) continue;
+            first = late++ ? std::min( first, e.at ) : e.at;
+         }
+         if ( late ) {
+            std::fprintf( stderr, "vantrel-host: %zu timed event%s not reached (the first at %.3f s): the run ended at %.3f s\n",
+                          late, late == 1 ? "" : "s", first, host.now() );
+         }
          if ( status == "json" ) {
             host.writeStatusJson( stdout );
          } else if ( status == "lanes" ) {

@@ -454,7 +454,7 @@ void CmisDataPath::settle() {
    rearm();
 }
 
-void CmisDataPath::publish() {
+std::uint8_t CmisDataPath::transmitting() const {
    std::array< Group, maxLanes > gs;
    unsigned const n = groups( gs );
    std::uint8_t txOut = 0;
@@ -462,6 +462,20 @@ void CmisDataPath::publish() {
    for ( unsigned i = 0; i < n; ++i ) {
       if ( state_[ gs[ i ].first ] == State::activated ) txOut |= gs[ i ].media & ~txOff;
    }
+   // A lane in Tx fault sends nothing either.
+   return static_cast< std::uint8_t >( txOut & ~module_.laneCondition( CmisModule::laneTxFaultByte ) );
+}
+
+std::uint8_t CmisDataPath::mediaLanesInUse() const {
+   std::array< Group, maxLanes > gs;
+   unsigned const n = groups( gs );
+   std::uint8_t media = 0;
+   for ( unsigned i = 0; i < n; ++i ) media |= gs[ i ].media;
+   return media;
+}
+
+void CmisDataPath::publish() {
+   std::uint8_t const txOut = transmitting();
    for ( unsigned i = 0; i < maxLanes / 2; ++i ) {
       auto const lo = static_cast< std::uint8_t >( state_[ 2 * i ] );
       auto const hi = static_cast< std::uint8_t >( state_[ 2 * i + 1 ] );

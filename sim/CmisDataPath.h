@@ -137,6 +137,11 @@ class CmisDataPath {
    std::optional< Application > application( unsigned code ) const;
 
    Vyr::Seconds advertisedTime( Transition t ) const;
+   // Media lanes that send light: their data path DPActivated and their
+   // transmitter not disabled.
+   std::uint8_t transmitting() const;
+   // Media lanes of the data paths the active control set makes.
+   std::uint8_t mediaLanesInUse() const;
    Vyr::Seconds transitionTime( Transition t ) const;
    // Fault on demand: transitions take f times their advertised maximum
    // from the next one on; 0 (or anything not positive) returns to normal.

@@ -1,5 +1,7 @@
 #include "sim/CmisModule.h"
 
+#include "sim/MonitorFlags.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -422,12 +424,16 @@ void CmisModule::refreshOutputStatus() {
    std::uint8_t const los = laneCondition( laneRxLosByte );
    std::uint8_t const fault = laneCondition( laneTxFaultByte );
    poke( deviceA0, 0, statusPage, rxOutputStatusByte, static_cast< std::uint8_t >( ~los ) );
-   poke( deviceA0, 0, statusPage, txOutputStatusByte, static_cast< std::uint8_t >( ~fault ) );
+   poke( deviceA0, 0, statusPage, txOutputStatusByte, static_cast< std::uint8_t >( dataPath_.transmitting() & ~fault ) );
 }
 
 bool CmisModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * out,
                        std::size_t len ) {
    if ( moving_ && device == deviceA0 && acknowledges( device ) ) refreshMonitors();
+   if ( device == deviceA0 && acknowledges( device ) ) {
+      refreshTransmitters();
+      raiseMonitorFlags();
+   }
    if ( device == deviceA0 && selected( device ) == PageRef{ 0, CmisDiagnostics::resultsPage } ) {
       diagnostics_.refreshResults();
    }
@@ -442,6 +448,7 @@ void CmisModule::temperatureIs( double celsius ) {
    auto const u = static_cast< std::uint16_t >( static_cast< std::int16_t >( v ) );
    poke( deviceA0, 0, 0, 14, static_cast< std::uint8_t >( u >> 8 ) );
    poke( deviceA0, 0, 0, 15, static_cast< std::uint8_t >( u ) );
+   raiseMonitorFlags();
 }
 
 void CmisModule::refreshMonitors() {
@@ -489,6 +496,70 @@ void CmisModule::refreshMonitors() {
          put16( p, static_cast< std::uint8_t >( off ), moved );
       }
    }
+}
+
+namespace {
+constexpr std::uint8_t thresholdPage = 0x02;
+constexpr std::uint8_t moduleMonitorFlagsByte = 9;  // temperature bits 3-0, supply 7-4
+constexpr std::uint8_t txPowerFlagsByte = 139;      // 139-142, then bias 143-146
+constexpr std::uint8_t rxPowerFlagsByte = 149;      // 149-152
+constexpr std::uint8_t txPowerMonitor = 154, txBiasMonitor = 170, rxPowerMonitor = 186;
+}
+
+void CmisModule::refreshTransmitters() {
+   if ( flat_ || !hasPage( deviceA0, 0, statusPage ) ) return;
+   std::uint8_t const dark = static_cast< std::uint8_t >( ~dataPath_.transmitting() );
+   for ( unsigned lane = 0; lane < 8; ++lane ) {
+      bool const off = dark >> lane & 1, was = dimmed_ >> lane & 1;
+      auto const tx = static_cast< std::uint8_t >( txPowerMonitor + 2 * lane );
+      auto const bias = static_cast< std::uint8_t >( txBiasMonitor + 2 * lane );
+      auto & keep = undimmed_[ lane ];
+      if ( off ) {
+         if ( !was ) {
+            keep = { peek( deviceA0, 0, statusPage, tx ), peek( deviceA0, 0, statusPage, static_cast< std::uint8_t >( tx + 1 ) ),
+                     peek( deviceA0, 0, statusPage, bias ), peek( deviceA0, 0, statusPage, static_cast< std::uint8_t >( bias + 1 ) ) };
+         }
+         for ( std::uint8_t o : { tx, bias } ) {
+            poke( deviceA0, 0, statusPage, o, 0 );
+            poke( deviceA0, 0, statusPage, static_cast< std::uint8_t >( o + 1 ), 0 );
+         }
+      } else if ( was && !moving_ ) {
+         poke( deviceA0, 0, statusPage, tx, keep[ 0 ] );
+         poke( deviceA0, 0, statusPage, static_cast< std::uint8_t >( tx + 1 ), keep[ 1 ] );
+         poke( deviceA0, 0, statusPage, bias, keep[ 2 ] );
+         poke( deviceA0, 0, statusPage, static_cast< std::uint8_t >( bias + 1 ), keep[ 3 ] );
+      }
+   }
+   dimmed_ = dark;
+}
+
+void CmisModule::raiseMonitorFlags() {
+   auto const flags = [ & ]( std::uint8_t thresholdsAt, std::uint8_t page, std::uint8_t valueAt, bool isSigned ) {
+      auto const t = MonitorFlags::thresholds( *this, deviceA0, 0, thresholdPage, thresholdsAt, isSigned );
+      return MonitorFlags::of( MonitorFlags::word( *this, deviceA0, 0, page, valueAt, isSigned ), t );
+   };
+   if ( phase_ != Phase::running || flat_ || !hasPage( deviceA0, 0, thresholdPage ) ) return;
+   // MonitorFlags' bits are in the order of CMIS's.
+   auto const module = static_cast< std::uint8_t >( flags( 128, 0, 14, true ) | flags( 136, 0, 16, false ) << 4 );
+   if ( module & ~peek( deviceA0, 0, 0, moduleMonitorFlagsByte ) ) latch( moduleMonitorFlagsByte, module );
+   if ( state_ != ModuleState::ready || !hasPage( deviceA0, 0, statusPage ) ) return;
+   std::uint8_t const inUse = dataPath_.mediaLanesInUse(), lit = dataPath_.transmitting();
+   std::array< std::uint8_t, 12 > raise{};  // tx power 4, tx bias 4, rx power 4
+   for ( unsigned lane = 0; lane < 8; ++lane ) {
+      auto const bit = static_cast< std::uint8_t >( 1u << lane );
+      auto const put = [ & ]( unsigned first, std::uint8_t f ) {
+         for ( unsigned k = 0; k < 4; ++k ) {
+            if ( f >> k & 1 ) raise[ first + k ] = static_cast< std::uint8_t >( raise[ first + k ] | bit );
+         }
+      };
+      auto const mon = static_cast< std::uint8_t >( 2 * lane );
+      if ( inUse & bit ) put( 8, flags( 192, statusPage, static_cast< std::uint8_t >( rxPowerMonitor + mon ), false ) );
+      if ( !( lit & bit ) ) continue;
+      put( 0, flags( 176, statusPage, static_cast< std::uint8_t >( txPowerMonitor + mon ), false ) );
+      put( 4, flags( 184, statusPage, static_cast< std::uint8_t >( txBiasMonitor + mon ), false ) );
+   }
+   for ( unsigned k = 0; k < 8; ++k ) raiseLaneFlag( static_cast< std::uint8_t >( txPowerFlagsByte + k ), raise[ k ] );
+   for ( unsigned k = 0; k < 4; ++k ) raiseLaneFlag( static_cast< std::uint8_t >( rxPowerFlagsByte + k ), raise[ 8 + k ] );
 }
 
 void CmisModule::freezeWritten( std::uint8_t value ) {

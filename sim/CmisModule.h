@@ -64,6 +64,18 @@
 //    power) move around the image's values (or, where the image has none,
 //    around 40 C, 3.3 V, 1 mW, 6 mA and 0.8 mW) with the virtual time, and so
 //    do the VDM samples of pages 24h-27h unless the VDM values are frozen.
+//  - a media lane sends light only while it transmits (output status, page
+//    11h byte 133: its data path DPActivated, its Tx not disabled; so
+//    never in ModuleLowPwr): otherwise its Tx power and Tx bias read 0,
+//    whether the monitors move or not.
+//  - the monitors latch their flags when beyond the module's own
+//    thresholds (page 02h 128-143 and 176-199; a block of zeros is none) at
+//    a read and when the temperature is set, so a flag whose monitor stays beyond reads set again after the
+//    read that cleared it: temperature and supply in lower byte 9, per lane
+//    Tx power 139-142, Tx bias 143-146, Rx power 149-152 (high alarm, low
+//    alarm, high warning, low warning). Lane flags are raised only in
+//    ModuleReady, for the media lanes of a data path, and those of the
+//    transmitter only for a lane that transmits.
 //  - VDM freeze (page 2Fh byte 144, writable while the module has page
 //    2Fh): 80h freezes the samples and, vdmFreezeLatency later, sets byte
 //    145 bit 7 (bit 6 cleared); 00h unfreezes them and, as late, sets bit 6
@@ -235,6 +247,8 @@ class CmisModule : public PagedModule {
    void updateInterrupt();
    void refreshMonitors();
    void refreshOutputStatus();
+   void refreshTransmitters();
+   void raiseMonitorFlags();
    void freezeWritten( std::uint8_t value );
    void freezeSettled();
 
@@ -252,6 +266,10 @@ class CmisModule : public PagedModule {
    CmisModuleFeatures features_{ *this };
    std::array< std::uint8_t, lastLaneFlagByte - firstLaneFlagByte + 1 > laneCondition_{};
    bool moving_ = false;
+   // Media lanes whose transmitter monitors read 0 (no light), and what they
+   // read before.
+   std::uint8_t dimmed_ = 0;
+   std::array< std::array< std::uint8_t, 4 >, 8 > undimmed_{};
    std::optional< double > temperatureSet_;
    bool frozen_ = false;
    bool freezeStuck_ = false;

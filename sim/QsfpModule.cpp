@@ -1,5 +1,7 @@
 #include "sim/QsfpModule.h"
 
+#include "sim/MonitorFlags.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +25,9 @@ constexpr std::uint8_t firstPage3Control = 226;
 // Monitors: temperature (signed), supply voltage, then per lane receive
 // power, transmit bias and transmit power (unsigned), 16 bits each, MSB first.
 constexpr std::uint8_t vccMsb = 26;
+constexpr std::uint8_t rxPowerMsb = 34;
+constexpr std::uint8_t biasMsb = 42;
+constexpr std::uint8_t txPowerMsb = 50;
 constexpr std::uint8_t firstLaneMonitor = 34;
 constexpr std::uint8_t lastLaneMonitor = 57;
 
@@ -38,6 +43,31 @@ constexpr std::uint8_t lsExtendedBit = 0x80;
 constexpr unsigned lsExtendedComplianceByte = 192;
 constexpr std::uint8_t lsExtendedCode = 0x80;
 constexpr std::uint8_t dataPathActivated = 4, dataPathDeactivated = 1;
+
+// Flags of the monitors: temperature (byte 6) and Vcc (byte 7) in bits 7-4;
+// per lane receive power (9-10), transmit bias (11-12) and transmit power
+// (13-14), lane 1 in bits 7-4 of the first byte, lane 2 in bits 3-0, lanes
+// 3 and 4 likewise in the second; each nibble high alarm, low alarm, high
+// warning, low warning from bit 3 down. Thresholds: upper page 03h.
+constexpr std::uint8_t temperatureFlagsByte = 6;
+constexpr std::uint8_t vccFlagsByte = 7;
+constexpr std::uint8_t rxPowerFlagsByte = 9;
+constexpr std::uint8_t biasFlagsByte = 11;
+constexpr std::uint8_t txPowerFlagsByte = 13;
+constexpr std::uint8_t temperatureThresholds = 128;
+constexpr std::uint8_t vccThresholds = 144;
+constexpr std::uint8_t rxPowerThresholds = 176;
+constexpr std::uint8_t biasThresholds = 184;
+constexpr std::uint8_t txPowerThresholds = 192;
+
+std::uint8_t nibble( std::uint8_t f ) {
+   return static_cast< std::uint8_t >( ( f & MonitorFlags::highAlarm ? 8 : 0 ) | ( f & MonitorFlags::lowAlarm ? 4 : 0 ) |
+                                       ( f & MonitorFlags::highWarn ? 2 : 0 ) | ( f & MonitorFlags::lowWarn ? 1 : 0 ) );
+}
+
+// Power class 1 (upper page 00h byte 129 bits 7-6 and 1-0 all 0) runs in
+// full within the low-power limit.
+constexpr unsigned powerClassByte = 129;
 
 std::uint16_t word( ModuleImage::Page const & p, unsigned off ) {
    return static_cast< std::uint16_t >( ( p[ off ] << 8 ) | p[ off + 1 ] );
@@ -182,7 +212,25 @@ PagedModule::PageRef QsfpModule::selected( std::uint8_t device ) const {
 bool QsfpModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * out,
                        std::size_t len ) {
    if ( !acknowledges( device ) ) return false;
-   if ( offset <= lastLaneMonitor && offset + len > temperatureMsb ) stepDom();
+   // Monitors are read, or a transmitter went on or off since they were
+   // last made: they are made afresh, so the flags see them as they are.
+   bool stale = false;
+   std::uint8_t const dark = darkLanes();
+   for ( unsigned lane = 0; lane < 4; ++lane ) {
+      for ( unsigned at : { biasMsb + 2 * lane, txPowerMsb + 2 * lane } ) {
+         bool const zero = !peek( deviceA0, 0, 0, static_cast< std::uint8_t >( at ) ) &&
+                           !peek( deviceA0, 0, 0, static_cast< std::uint8_t >( at + 1 ) );
+         stale = stale || ( ( dark >> lane & 1 ) ? !zero : zero && word( image_.lower(), at ) );
+      }
+   }
+   if ( offset <= lastLaneMonitor && offset + len > temperatureMsb ) {
+      stepDom();
+   } else if ( stale ) {
+      // The same step of the walk again: only the transmitters' change shows.
+      domStep_ = static_cast< unsigned >( ( domStep_ + std::size( walk ) - 1 ) % std::size( walk ) );
+      stepDom();
+   }
+   raiseMonitorFlags();
    if ( !PagedModule::read( device, offset, out, len ) ) return false;
    if ( reset() ) {
       for ( std::size_t i = 0; i < len && offset + i < inResetId_.size(); ++i ) out[ i ] = inResetId_[ offset + i ];
@@ -276,11 +324,61 @@ void QsfpModule::stepDom() {
    for ( unsigned off = firstLaneMonitor; off < lastLaneMonitor; off += 2 ) {
       unsignedStep( off, laneUnit );
    }
+   // No light from a lane whose transmitter is off: its bias and transmit
+   // power read 0.
+   std::uint8_t const dark = darkLanes();
+   for ( unsigned lane = 0; lane < 4; ++lane ) {
+      if ( !( dark >> lane & 1 ) ) continue;
+      put( biasMsb + 2 * lane, 0 );
+      put( txPowerMsb + 2 * lane, 0 );
+   }
+}
+
+std::uint8_t QsfpModule::darkLanes() const {
+   if ( sfpBehindAdapter() ) return 0;
+   std::uint8_t dark = txDisabled() & 0x0f;
+   if ( lowPowerMode() && ( peek( deviceA0, 0, 0, powerClassByte ) & 0xc3 ) ) dark = 0x0f;
+   return dark;
+}
+
+// Latches the flag of every monitor beyond its threshold now; the read that
+// clears a flag is preceded by this, so a flag whose monitor stays beyond
+// reads set again. Monitors the module does not have (0 in the image), a
+// lane whose transmitter is off (transmit bias and power), a module without
+// page 03h or not yet ready raise nothing.
+void QsfpModule::raiseMonitorFlags() {
+   if ( flat_ || phase_ != Phase::ready || sfpBehindAdapter() || !hasPage( deviceA0, 0, thresholdPage ) ) return;
+   auto const & lower = image_.lower();
+   std::array< std::uint8_t, lastFlagByte + 1 > raise{};
+   auto const flags = [ & ]( std::uint8_t thresholdsAt, std::uint8_t valueAt, bool isSigned ) -> std::uint8_t {
+      if ( !word( lower, valueAt ) ) return 0;
+      auto const t = MonitorFlags::thresholds( *this, deviceA0, 0, thresholdPage, thresholdsAt, isSigned );
+      return nibble( MonitorFlags::of( MonitorFlags::word( *this, deviceA0, 0, 0, valueAt, isSigned ), t ) );
+   };
+   raise[ temperatureFlagsByte ] = static_cast< std::uint8_t >( flags( temperatureThresholds, temperatureMsb, true ) << 4 );
+   raise[ vccFlagsByte ] = static_cast< std::uint8_t >( flags( vccThresholds, vccMsb, false ) << 4 );
+   std::uint8_t const dark = darkLanes();
+   for ( unsigned lane = 0; lane < 4; ++lane ) {
+      unsigned const at = lane / 2, shift = lane % 2 ? 0 : 4;
+      auto const put = [ & ]( std::uint8_t byte, std::uint8_t n ) {
+         raise[ byte + at ] = static_cast< std::uint8_t >( raise[ byte + at ] | n << shift );
+      };
+      auto const mon = static_cast< std::uint8_t >( 2 * lane );
+      put( rxPowerFlagsByte, flags( rxPowerThresholds, static_cast< std::uint8_t >( rxPowerMsb + mon ), false ) );
+      if ( dark >> lane & 1 ) continue;
+      put( biasFlagsByte, flags( biasThresholds, static_cast< std::uint8_t >( biasMsb + mon ), false ) );
+      put( txPowerFlagsByte, flags( txPowerThresholds, static_cast< std::uint8_t >( txPowerMsb + mon ), false ) );
+   }
+   for ( unsigned off = temperatureFlagsByte; off <= lastFlagByte; ++off ) {
+      auto const b = static_cast< std::uint8_t >( off );
+      if ( raise[ off ] & ~peek( deviceA0, 0, 0, b ) ) latch( b, raise[ off ] );
+   }
 }
 
 void QsfpModule::temperatureIs( double celsius ) {
    temperatureSet_ = celsius;
    putTemperature( celsius );
+   raiseMonitorFlags();
 }
 
 void QsfpModule::putTemperature( double celsius ) {

@@ -29,6 +29,14 @@
 // masked by its mask byte (100-104 for flag bytes 3-7; the Initialization
 // Complete flag has no mask).
 //
+// Monitor flags (temperature and Vcc in bytes 6-7, per lane receive power,
+// transmit bias and transmit power in 9-14) latch whenever a monitor is
+// beyond the module's own threshold (upper page 03h; a block of zeros is
+// none) at a read and when the temperature is set, so one whose monitor stays beyond reads set again after
+// the read that cleared it. A lane whose transmitter is off (byte 86, or the
+// module in low power unless it is of power class 1) sends no light: its
+// transmit bias and power read 0 and raise no flag.
+//
 // Writable: lower bytes 86-99 (transmitter disable, rate select, application
 // select, power control, CDR control), 100-106 (masks), 127 (page select,
 // paged modules only); upper page 02h (user EEPROM) and upper page 03h bytes
@@ -157,6 +165,10 @@ class QsfpModule : public PagedModule {
    void stepDom();
    void putTemperature( double celsius );
    void updateDataPathStates();
+   void raiseMonitorFlags();
+   // Lanes whose transmitter is off: disabled (byte 86), or the whole module
+   // in low power unless it is of power class 1.
+   std::uint8_t darkLanes() const;
 
    ModuleImage image_;  // the power-on values of the writable bytes and DOM
    bool flat_ = false;

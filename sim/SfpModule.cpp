@@ -1,5 +1,7 @@
 #include "sim/SfpModule.h"
 
+#include "sim/MonitorFlags.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,7 +18,11 @@ constexpr std::uint8_t softSignalBits = 0x78;  // soft TX_DISABLE, TX_FAULT, RX_
 constexpr std::uint8_t monitorsFirst = 96;
 constexpr std::uint8_t monitorsLast = 105;
 constexpr std::uint8_t temperatureMsb = 96;
+constexpr std::uint8_t biasMsb = 100;
+constexpr std::uint8_t txPowerMsb = 102;
 constexpr std::uint8_t rxPowerMsb = 104;
+constexpr std::uint8_t alarmFlagsByte = 112;  // 112-113
+constexpr std::uint8_t warnFlagsByte = 116;   // 116-117
 constexpr std::uint8_t channelMsb = 144;
 
 // Thresholds of the default page: high alarm, low alarm, high warning, low
@@ -46,6 +52,8 @@ SfpModule::SfpModule( ModuleImage const & image ) : PagedModule( image, Map::sff
    }
    baseTemperature_ = word( temperatureMsb );
    baseRxPower_ = word( rxPowerMsb );
+   baseBias_ = word( biasMsb );
+   baseTxPower_ = word( txPowerMsb );
 }
 
 void SfpModule::word( std::uint8_t offset, std::uint16_t v ) {
@@ -110,11 +118,46 @@ std::uint16_t SfpModule::channel() const {
 }
 
 void SfpModule::flagsIs( std::uint8_t b112, std::uint8_t b113, std::uint8_t b116, std::uint8_t b117 ) {
+   forcedFlags_ = { b112, b113, b116, b117 };
+   refreshFlags();
+}
+
+// The flags of the monitors as they read now (SFP flags are not latched: a
+// flag reads set while its monitor is beyond its threshold), with those a
+// test raised. Bit pairs (high, low): 112 temperature 7-6, Vcc 5-4, TX bias
+// 3-2, TX power 1-0; 113 RX power 7-6; 116-117 the same for the warnings.
+// Thresholds and monitors compare raw, as the module does (an externally
+// calibrated module's thresholds are in its raw units too). A transmitter
+// that is off raises no TX bias or TX power flag.
+void SfpModule::refreshFlags() {
    if ( !a2Present_ ) return;
-   poke( deviceA2, 0, 0, 112, b112 );
-   poke( deviceA2, 0, 0, 113, b113 );
-   poke( deviceA2, 0, 0, 116, b116 );
-   poke( deviceA2, 0, 0, 117, b117 );
+   std::uint16_t alarms = 0, warns = 0;
+   auto const monitor = [ & ]( std::uint8_t thresholdsAt, std::uint8_t valueAt, bool isSigned, unsigned bit ) {
+      auto const t = MonitorFlags::thresholds( *this, deviceA2, 0, 0, thresholdsAt, isSigned );
+      auto const f = MonitorFlags::of( MonitorFlags::word( *this, deviceA2, 0, 0, valueAt, isSigned ), t );
+      if ( f & MonitorFlags::highAlarm ) alarms |= static_cast< std::uint16_t >( 1u << bit );
+      if ( f & MonitorFlags::lowAlarm ) alarms |= static_cast< std::uint16_t >( 1u << ( bit - 1 ) );
+      if ( f & MonitorFlags::highWarn ) warns |= static_cast< std::uint16_t >( 1u << bit );
+      if ( f & MonitorFlags::lowWarn ) warns |= static_cast< std::uint16_t >( 1u << ( bit - 1 ) );
+   };
+   monitor( 0, temperatureMsb, true, 15 );
+   monitor( 8, 98, false, 13 );
+   if ( !transmitterDisabled() ) {
+      monitor( 16, biasMsb, false, 11 );
+      monitor( 24, txPowerMsb, false, 9 );
+   }
+   monitor( 32, rxPowerMsb, false, 7 );
+   poke( deviceA2, 0, 0, alarmFlagsByte, static_cast< std::uint8_t >( ( alarms >> 8 ) | forcedFlags_[ 0 ] ) );
+   poke( deviceA2, 0, 0, alarmFlagsByte + 1, static_cast< std::uint8_t >( alarms | forcedFlags_[ 1 ] ) );
+   poke( deviceA2, 0, 0, warnFlagsByte, static_cast< std::uint8_t >( ( warns >> 8 ) | forcedFlags_[ 2 ] ) );
+   poke( deviceA2, 0, 0, warnFlagsByte + 1, static_cast< std::uint8_t >( warns | forcedFlags_[ 3 ] ) );
+}
+
+// No light while the transmitter is off: TX bias and TX power read 0.
+void SfpModule::refreshTransmitter() {
+   bool const off = transmitterDisabled();
+   word( biasMsb, off ? 0 : baseBias_ );
+   word( txPowerMsb, off ? 0 : baseTxPower_ );
 }
 
 void SfpModule::rxLosIs( bool on ) {
@@ -160,7 +203,9 @@ bool SfpModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * o
    if ( device == deviceA2 && a2Present_ && selected( deviceA2 ).page == 0 ) {
       unsigned const first = offset, last = offset + len - 1;
       if ( len && first <= monitorsLast && last >= monitorsFirst ) stepDom();
+      refreshTransmitter();
       refreshStatus();
+      refreshFlags();
    }
    return PagedModule::read( device, offset, out, len );
 }

@@ -26,10 +26,17 @@
 // Faults and conditions on demand: rxLosIs and txFaultIs drive the RX_LOS
 // and TX_FAULT outputs (the slot's pins) and their soft bits together.
 //
+// Alarm and warning flags (112-113, 116-117) read set while a monitor is
+// beyond the module's own threshold (A2h 0-39; a block of zeros is none);
+// they are not latched. While the transmitter is off, TX bias and TX power
+// read 0 and raise no flag.
+//
 // DOM values move: every read that covers the monitors (A2h 96-105) first
 // steps the temperature and the RX power by a small amount up and down
 // around their values, so pollers see values that change between reads.
 #include "sim/PagedModule.h"
+
+#include <array>
 
 namespace Sim {
 
@@ -58,8 +65,8 @@ class SfpModule : public PagedModule {
    // The tunable module's channel as last written (A2h page 02h 144-145).
    std::uint16_t channel() const;
 
-   // The alarm (112-113) and warning (116-117) flag bytes, as the module
-   // raises them.
+   // Alarm (112-113) and warning (116-117) flag bits a test raises, on top
+   // of those the monitors raise against the module's thresholds.
    void flagsIs( std::uint8_t b112, std::uint8_t b113, std::uint8_t b116, std::uint8_t b117 );
    void rxLosIs( bool on );
    void txFaultIs( bool on );
@@ -78,6 +85,8 @@ class SfpModule : public PagedModule {
  private:
    void fillDefaultA2( bool external );
    void refreshStatus();
+   void refreshFlags();
+   void refreshTransmitter();
    void stepDom();
    void word( std::uint8_t offset, std::uint16_t v );
    std::uint16_t word( std::uint8_t offset ) const;
@@ -89,7 +98,8 @@ class SfpModule : public PagedModule {
    // What the host last wrote to the select bits of 110 and 118.
    std::uint8_t selects110_ = 0;
    std::uint8_t selects118_ = 0;
-   std::uint16_t baseTemperature_ = 0, baseRxPower_ = 0;
+   std::uint16_t baseTemperature_ = 0, baseRxPower_ = 0, baseBias_ = 0, baseTxPower_ = 0;
+   std::array< std::uint8_t, 4 > forcedFlags_{};
    unsigned domStep_ = 0;
 };
 

@@ -128,8 +128,14 @@ TEST_F( CmisMonitor, TemperatureVoltageAndLaneDomFollowTheModule ) {
          auto const d = st->domInfo( static_cast< Xcvr::LaneId >( lane ) );
          ASSERT_TRUE( d ) << lane;
          EXPECT_NEAR( d->rxPower, moduleRxPower( lane ), 0.02 ) << lane;
-         EXPECT_GT( d->txPower, 0.5 ) << lane;
-         EXPECT_GT( d->txBias, 1.0 ) << lane;
+         // A DR4 transmits on its four media lanes; the others send no light.
+         if ( lane < 4 ) {
+            EXPECT_GT( d->txPower, 0.5 ) << lane;
+            EXPECT_GT( d->txBias, 1.0 ) << lane;
+         } else {
+            EXPECT_EQ( d->txPower, 0.0 ) << lane;
+            EXPECT_EQ( d->txBias, 0.0 ) << lane;
+         }
          EXPECT_EQ( d->temperature, dom->temperature );
       }
    }
@@ -900,7 +906,9 @@ TEST_F( CmisMonitor, EachAreaIsDecodedFromItsOwnReadWhereverTheRequestHeldIt ) {
          auto const d = st->domInfo( static_cast< Xcvr::LaneId >( lane ) );
          ASSERT_TRUE( d ) << when << " lane " << lane;
          EXPECT_NEAR( d->rxPower, moduleRxPower( lane ), 0.02 ) << when << " lane " << lane;
-         EXPECT_GT( d->txBias, 1.0 ) << when << " lane " << lane;
+         // The DR4's four media lanes transmit, the others send no light.
+         if ( lane < 4 ) EXPECT_GT( d->txBias, 1.0 ) << when << " lane " << lane;
+         else EXPECT_EQ( d->txBias, 0.0 ) << when << " lane " << lane;
       }
       EXPECT_NEAR( st->domInfo( 0 )->temperature, moduleTemperature(), 0.05 ) << when;
    };

@@ -409,6 +409,11 @@ TEST( SwitchFileSlots, MembersOfOtherKindsAreRefused ) {
         "f.json:1: only CFP2 slots take \"cfpxTune\"" },
       { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "cfpxTune": { "tia": [ 1, 2, 3 ] } } ] })",
         "f.json:1: \"tia\" takes four values" },
+      // The channel README allows: 1 to 96.
+      { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "cfpxTune": { "tia": [ 1, 2, 3, 4 ], "channel": 0 } } ] })",
+        "f.json:1: \"channel\" is out of range (1 to 96)" },
+      { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "cfpxTune": { "tia": [ 1, 2, 3, 4 ], "channel": 97 } } ] })",
+        "f.json:1: \"channel\" is out of range (1 to 96)" },
       { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "capabilities": "cfpx,tindlePort" } ] })",
         "f.json:1: slot E1: unknown capability 'tindlePort' (slot kind cfp2 takes cfp2, cfpx, cfp2Dco, powerEnable)" },
       { R"({ "slots": [ { "name": "E1", "kind": "osfp", "maxPowerW": 1001 } ] })",
@@ -481,6 +486,53 @@ TEST_F( HostTest, SlotsWithoutMaxPowerFeedTheirKindsHighestClass ) {
 }
 
 // ---------------------------------------------------------------- what a file must say, what it may
+// Every name a keyed member, an event or a command-line section gives is
+// one the switch makes; one that matches nothing is refused where it stands,
+// and the same member with a name that exists loads.
+TEST( SwitchFileNames, NamesThatMatchNothingAreRefusedWithTheirLine ) {
+   // Ethernet1: interfaces Ethernet1/1 and Ethernet1/5; Ethernet2: an SFP,
+   // its interface Ethernet2; Mbo1: transceiver Ethernet3, Ethernet3/1.
+   std::string const slots = R"({ "slots": [
+      { "name": "Ethernet1", "kind": "osfp", "lanes": 8, "interfaces": 2 },
+      { "name": "Ethernet2", "kind": "sfp" },
+      { "name": "Mbo1", "kind": "mbo", "mbo": { "family": "AvagoAFBRXXRxyZ", "deviceIds": [ 80, 81 ],
+        "transceivers": [ { "name": "Ethernet3", "channels": [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 ], "interfaces": 3 } ] } } ],
+)";
+   struct Case {
+      std::string bad, good, error;
+   } const cases[] = {
+      { R"("xcvrConfigCli": { "Ethernet1/2": { "forceModuleRemoved": true } })",
+        R"("xcvrConfigCli": { "Ethernet1/5": { "forceModuleRemoved": true } })", "no interface 'Ethernet1/2'" },
+      { R"("xcvrConfigCli": { "Ethernet2/1": null })", R"("xcvrConfigCli": { "Ethernet2": null })",
+        "no interface 'Ethernet2/1'" },
+      { R"("xgc": { "tuningConfig": { "Ethernet9/1": { "channel": 3 } } })",
+        R"("xgc": { "tuningConfig": { "Ethernet1/1": { "channel": 3 } } })", "no interface 'Ethernet9/1'" },
+      { R"("xgc": { "txDisabledIntf": { "Ethernet3": true } })", R"("xgc": { "txDisabledIntf": { "Ethernet3/1": true } })",
+        "no interface 'Ethernet3'" },
+      { R"("phyCliCoherentConfig": { "Ethernet1": { "fecEncoding": 8 } })",
+        R"("phyCliCoherentConfig": { "Ethernet1/1": { "fecEncoding": 8 } })", "no interface 'Ethernet1'" },
+      { R"("lineSystemCliConfig": { "Ethernet1": { "booster": { "enabled": true } } })",
+        R"("lineSystemCliConfig": { "Port1": { "booster": { "enabled": true } } })", "no port 'Ethernet1'" },
+      { R"("xcvrCmisCdbCli": { "Ethernet1/1": null })", R"("xcvrCmisCdbCli": { "Ethernet1": null })",
+        "no slot 'Ethernet1/1'" },
+      { R"("temperature": { "limits": { "Ethernet4": 70 } })", R"("temperature": { "limits": { "Ethernet3": 70 } })",
+        "no transceiver 'Ethernet4'" },
+      { R"("phyAgents": { "ext": { "interfaces": { "Ethernet2/1": "ready" } } })",
+        R"("phyAgents": { "ext": { "interfaces": { "Ethernet2": "ready" } } })", "no interface 'Ethernet2/1'" },
+      { R"("events": [ { "at": 1, "extPhy": "Ethernet1/3", "signal": "ready" } ])",
+        R"("events": [ { "at": 1, "extPhy": "Ethernet1/5", "signal": "ready" } ])", "no interface 'Ethernet1/3'" },
+      { R"("events": [ { "at": 1, "xcvrConfigCli": { "Ethernet7": { "forceModuleRemoved": true } } } ])",
+        R"("events": [ { "at": 1, "xcvrConfigCli": { "Ethernet2": { "forceModuleRemoved": true } } } ])",
+        "no interface 'Ethernet7'" },
+   };
+   for ( auto const & c : cases ) {
+      std::string err;
+      EXPECT_FALSE( parse( slots + "  " + c.bad + " }", &err ) ) << c.bad;
+      EXPECT_EQ( err, "f.json:6: " + c.error + " in this switch" ) << c.bad;
+      EXPECT_TRUE( parse( slots + "  " + c.good + " }", &err ) ) << c.good << ": " << err;
+   }
+}
+
 TEST( SwitchFileEventTimes, AnEventWithoutAtIsRefused ) {
    std::string err;
    EXPECT_FALSE( parse( "{ \"slots\": [ { \"name\": \"E1\", \"kind\": \"osfp\" } ],\n"
@@ -616,6 +668,25 @@ TEST( HostCommandLine, ValuesJoinedByAnEqualsSignWorkAsSeparateOnes ) {
       EXPECT_EQ( r.rc, 2 ) << c.args << ": " << r.out;
       EXPECT_NE( r.out.find( c.says ), std::string::npos ) << c.args << ": " << r.out;
    }
+}
+
+// Events the run ends before are counted on stderr, with when the first
+// was due; a run that reaches them all says nothing of it.
+TEST( HostCommandLine, EventsTheRunDoesNotReachAreCounted ) {
+   std::string const file = ::testing::TempDir() + "/vantrel-late-" + std::to_string( ::getpid() ) + ".json";
+   {
+      std::ofstream( file ) << R"({ "slots": [ { "name": "Ethernet1", "kind": "sfp" } ], "events": [
+         { "at": 30, "remove": "Ethernet1" }, { "at": 5, "remove": "Ethernet1" }, { "at": 20, "remove": "Ethernet1" } ] })";
+   }
+   auto r = host( "--switch " + file + " --run-for 10" );
+   EXPECT_EQ( r.rc, 0 ) << r.out;
+   EXPECT_NE( r.out.find( "vantrel-host: 2 timed events not reached (the first at 20.000 s): the run ended at 10.000 s\n" ),
+              std::string::npos )
+      << r.out;
+   r = host( "--switch " + file + " --run-for 30" );
+   std::filesystem::remove( file );
+   EXPECT_EQ( r.rc, 0 ) << r.out;
+   EXPECT_EQ( r.out.find( "not reached" ), std::string::npos ) << r.out;
 }
 
 TEST( HostCommandLine, TraceLevelWithoutTraceSaysItHasNoEffect ) {

@@ -472,3 +472,109 @@ TEST_F( SimCmisDataPath, ResetReturnsTheDefaults ) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- light and monitor flags
+
+namespace {
+
+void put16( Sim::ModuleImage::Page & p, unsigned off, std::uint16_t v ) {
+   p[ off - 128 ] = static_cast< std::uint8_t >( v >> 8 );
+   p[ off + 1 - 128 ] = static_cast< std::uint8_t >( v );
+}
+
+// dpImage with transmitter disable advertised, Tx power 1 mW (10000 x 0.1
+// uW) and Tx bias 6 mA on every media lane, and thresholds: temperature 75 /
+// -5 / 70 / 0 C, Tx power 1.5 / 0.1 / 1.2 / 0.2 mW; Rx power none (zeros).
+Sim::ModuleImage lightImage() {
+   auto img = dpImage();
+   img.pageMutable( 0, 0x01 )[ 155 - 128 ] = 0x02;
+   auto & p2 = img.pageMutable( 0, 0x02 );
+   p2.fill( 0 );
+   std::uint16_t const temp[] = { 75 * 256, static_cast< std::uint16_t >( -5 * 256 ), 70 * 256, 0 };
+   std::uint16_t const tx[] = { 15000, 1000, 12000, 2000 };
+   for ( unsigned i = 0; i < 4; ++i ) {
+      put16( p2, 128 + 2 * i, temp[ i ] );
+      put16( p2, 176 + 2 * i, tx[ i ] );
+   }
+   auto & p11 = img.pageMutable( 0, 0x11 );
+   for ( unsigned lane = 0; lane < 8; ++lane ) {
+      put16( p11, 154 + 2 * lane, 10000 );
+      put16( p11, 170 + 2 * lane, 3000 );
+   }
+   return img;
+}
+
+} // namespace
+
+// A media lane sends light only while its data path is DPActivated and its
+// transmitter enabled: disabled, in low power or in Tx fault its Tx power and
+// bias read 0, and they come back with the light.
+TEST_F( SimCmisDataPath, TxPowerAndBiasFollowTheTransmitter ) {
+   make( lightImage() );
+   up();
+   loop.runFor( 1.0 );
+   auto const txPower = [ & ]( unsigned lane ) {
+      auto const b = read( 0x11, static_cast< std::uint8_t >( 154 + 2 * lane ), 2 );
+      return b[ 0 ] << 8 | b[ 1 ];
+   };
+   auto const bias = [ & ]( unsigned lane ) {
+      auto const b = read( 0x11, static_cast< std::uint8_t >( 170 + 2 * lane ), 2 );
+      return b[ 0 ] << 8 | b[ 1 ];
+   };
+   // Application 1: eight host lanes on media lanes 0-3.
+   ASSERT_EQ( read( 0x11, 133 ), 0x0f );
+   for ( unsigned l = 0; l < 4; ++l ) EXPECT_EQ( txPower( l ), 10000 ) << l;
+   EXPECT_EQ( txPower( 5 ), 0 ) << "a media lane no data path uses sends nothing";
+
+   write( 0x10, 130, { 0x0f } );  // every transmitter disabled
+   loop.runFor( 1.0 );
+   EXPECT_EQ( read( 0x11, 133 ), 0x00 );
+   for ( unsigned l = 0; l < 4; ++l ) {
+      EXPECT_EQ( txPower( l ), 0 ) << l;
+      EXPECT_EQ( bias( l ), 0 ) << l;
+   }
+   write( 0x10, 130, { 0x00 } );
+   loop.runFor( 1.0 );
+   EXPECT_EQ( txPower( 2 ), 10000 );
+   EXPECT_EQ( bias( 2 ), 3000 );
+
+   m->laneConditionIs( CmisModule::laneTxFaultByte, 0x02 );
+   EXPECT_EQ( read( 0x11, 133 ), 0x0d ) << "a lane in Tx fault does not transmit";
+   EXPECT_EQ( txPower( 1 ), 0 );
+   m->laneConditionIs( CmisModule::laneTxFaultByte, 0 );
+
+   write( 0, 26, { CmisModule::lowPwrRequestSw } );  // to low power
+   loop.runFor( 2.0 );
+   ASSERT_EQ( m->moduleState(), CmisModule::ModuleState::lowPwr );
+   for ( unsigned l = 0; l < 4; ++l ) EXPECT_EQ( txPower( l ), 0 ) << l;
+}
+
+// The monitors latch their flags against the module's own thresholds: the
+// temperature in lower byte 9 (bit 0 high alarm, 2 high warning), each
+// lane's Tx power in 139-142; latched until read, raised again while the
+// monitor stays beyond; a block of zero thresholds (Rx power) raises none,
+// nor does a transmitter that is off.
+TEST_F( SimCmisDataPath, MonitorsBeyondTheirThresholdsLatchTheirFlags ) {
+   auto img = lightImage();
+   put16( img.pageMutable( 0, 0x11 ), 154 + 2 * 1, 13000 );  // lane 1 above its high warning
+   make( img );
+   up();
+   loop.runFor( 1.0 );
+   EXPECT_EQ( read( 0, 9 ), 0x00 );
+   m->temperatureIs( 100 );
+   m->temperatureIs( 40 );
+   EXPECT_EQ( read( 0, 9 ), 0x05 ) << "latched while it was hot";
+   EXPECT_EQ( read( 0, 9 ), 0x00 ) << "cleared by the read";
+   m->temperatureIs( 72 );
+   EXPECT_EQ( read( 0, 9 ), 0x04 );
+   EXPECT_EQ( read( 0, 9 ), 0x04 ) << "raised again while the monitor stays beyond";
+
+   EXPECT_EQ( read( 0x11, 141 ), 0x02 ) << "Tx power high warning, lane 1";
+   EXPECT_EQ( read( 0x11, 141 ), 0x02 );
+   for ( std::uint8_t b : { 139, 140, 142, 149, 150, 151, 152 } ) EXPECT_EQ( read( 0x11, b ), 0x00 ) << int( b );
+   write( 0x10, 130, { 0x02 } );
+   loop.runFor( 1.0 );
+   read( 0x11, 141 );
+   EXPECT_EQ( read( 0x11, 141 ), 0x00 ) << "a transmitter that is off";
+   EXPECT_EQ( read( 0x11, 140 ), 0x00 ) << "is not low either";
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 namespace {
@@ -192,6 +193,88 @@ TEST_F( SimQsfpModule, DomValuesMoveBetweenReads ) {
    }
    EXPECT_GT( temps.size(), 2u );
    EXPECT_GT( power.size(), 2u );
+}
+
+// pagedImage with thresholds in upper page 03h (temperature 75 / -5 / 70 /
+// 0 C, transmit power 1.5 / 0.1 / 1.2 / 0.2 mW, receive power none: zeros),
+// power class 2, and every lane at 1 mW and 6 mA but lane 3 at 1.3 mW,
+// above its high warning.
+Sim::ModuleImage thresholdImage() {
+   auto img = pagedImage();
+   auto put = []( auto & p, unsigned off, std::uint16_t v ) {
+      p[ off ] = static_cast< std::uint8_t >( v >> 8 );
+      p[ off + 1 ] = static_cast< std::uint8_t >( v );
+   };
+   auto & p3 = img.pageMutable( 0, 0x03 );
+   std::uint16_t const temp[] = { 75 * 256, static_cast< std::uint16_t >( -5 * 256 ), 70 * 256, 0 };
+   std::uint16_t const tx[] = { 15000, 1000, 12000, 2000 };
+   for ( unsigned i = 0; i < 4; ++i ) {
+      put( p3, 2 * i, temp[ i ] );
+      put( p3, 64 + 2 * i, tx[ i ] );
+   }
+   img.pageMutable( 0, 0x00 )[ 1 ] = 0x40;
+   auto & lo = img.lowerMutable();
+   for ( unsigned lane = 0; lane < 4; ++lane ) {
+      put( lo, 42 + 2 * lane, 3000 );
+      put( lo, 50 + 2 * lane, lane == 2 ? 13000 : 10000 );
+   }
+   return img;
+}
+
+// No light from a lane whose transmitter is disabled, nor from any lane of a
+// module in low power, unless it is of power class 1: transmit power and
+// bias read 0, and come back with the light.
+TEST_F( SimQsfpModule, TransmitMonitorsFollowTheTransmitter ) {
+   for ( bool class1 : { false, true } ) {
+      SCOPED_TRACE( class1 ? "power class 1" : "power class 2" );
+      auto img = thresholdImage();
+      if ( class1 ) img.pageMutable( 0, 0x00 )[ 1 ] = 0x00;
+      auto mod = Vyr::make< QsfpModule >( img );
+      loop.runFor( 1.0 );
+      auto const lanes = [ & ] {
+         std::uint8_t dom[ 16 ];
+         EXPECT_TRUE( mod->read( 0x50, 42, dom, sizeof dom ) );
+         std::array< unsigned, 4 > lit{};
+         for ( unsigned l = 0; l < 4; ++l ) lit[ l ] = ( dom[ 2 * l ] << 8 | dom[ 2 * l + 1 ] ) + ( dom[ 8 + 2 * l ] << 8 | dom[ 9 + 2 * l ] );
+         return lit;
+      };
+      for ( unsigned v : lanes() ) EXPECT_GT( v, 10000u );
+      write1( *mod, QsfpModule::txDisableByte, 0x01 );
+      auto l = lanes();
+      EXPECT_EQ( l[ 0 ], 0u );
+      EXPECT_GT( l[ 1 ], 10000u );
+      write1( *mod, QsfpModule::txDisableByte, 0x00 );
+      mod->lowPowerIs( true );
+      l = lanes();
+      EXPECT_EQ( l[ 3 ] == 0, !class1 );
+      mod->lowPowerIs( false );
+      EXPECT_GT( lanes()[ 3 ], 10000u );
+   }
+}
+
+// Flags of the monitors beyond the module's thresholds latch (byte 6 bits 7
+// and 5: temperature high alarm and warning; byte 14 bits 7-4: lane 3's
+// transmit power), clear on read and latch again while the monitor stays
+// beyond; zero thresholds (receive power) and a disabled transmitter raise
+// nothing.
+TEST_F( SimQsfpModule, MonitorsBeyondTheirThresholdsLatchTheirFlags ) {
+   auto mod = Vyr::make< QsfpModule >( thresholdImage() );
+   loop.runFor( 1.0 );
+   read1( *mod, 6 );  // Initialization Complete
+   EXPECT_EQ( read1( *mod, 6 ), 0x00 );
+   mod->temperatureIs( 100 );
+   mod->temperatureIs( 40 );
+   EXPECT_EQ( read1( *mod, 6 ), 0xa0 ) << "latched while it was hot";
+   EXPECT_EQ( read1( *mod, 6 ), 0x00 );
+   mod->temperatureIs( 72 );
+   EXPECT_EQ( read1( *mod, 6 ), 0x20 );
+   EXPECT_EQ( read1( *mod, 6 ), 0x20 ) << "again while it stays beyond";
+   EXPECT_TRUE( mod->interrupt() ) << "IntL follows";
+   EXPECT_EQ( read1( *mod, 14 ), 0x20 ) << "lane 3 transmit power high warning";
+   for ( std::uint8_t b : { 7, 9, 10, 11, 12, 13 } ) EXPECT_EQ( read1( *mod, b ), 0x00 ) << int( b );
+   write1( *mod, QsfpModule::txDisableByte, 0x04 );
+   read1( *mod, 14 );
+   EXPECT_EQ( read1( *mod, 14 ), 0x00 ) << "a disabled transmitter";
 }
 
 TEST_F( SimQsfpModule, EveryImageInAQsfpCageIsAQsfpModule ) {

@@ -88,3 +88,59 @@ TEST( SimSfpModule, AnyNonCmisImageInAnSfpCageIsAnSfp ) {
 }
 
 } // namespace
+
+namespace {
+
+// The default page's thresholds: temperature 75 / -5 / 70 / 0 C, TX power
+// 1.5 / 0.1 / 1.2 / 0.15 mW; its monitors read 30 C and 0.5 mW out.
+void thresholdsIs( SfpModule & m, std::uint8_t at, std::uint16_t const ( &t )[ 4 ] ) {
+   for ( unsigned i = 0; i < 4; ++i ) {
+      std::uint8_t const b[] = { static_cast< std::uint8_t >( t[ i ] >> 8 ), static_cast< std::uint8_t >( t[ i ] ) };
+      m.poke( 0x51, 0, 0, static_cast< std::uint8_t >( at + 2 * i ), b[ 0 ] );
+      m.poke( 0x51, 0, 0, static_cast< std::uint8_t >( at + 2 * i + 1 ), b[ 1 ] );
+   }
+}
+
+} // namespace
+
+// SFP flags are not latched: bytes 112-113 (alarms) and 116-117 (warnings)
+// read set while a monitor is beyond the module's threshold (bit 7
+// temperature high, bit 1 TX power high, 113 bit 6 RX power low); a block
+// of zero thresholds raises nothing, and a transmitter that is off reads 0
+// bias and power and raises no transmitter flag.
+TEST( SimSfpModule, FlagsReadAsTheMonitorsStandAgainstTheThresholds ) {
+   auto m = load( "37-finisar-corp-ftlx8571d3bcl.hex" );
+   ASSERT_TRUE( m );
+   for ( std::uint8_t b : { 112, 113, 116, 117 } ) EXPECT_EQ( a2( *m, b ), 0x00 ) << int( b );
+   m->temperatureIs( 100 );
+   EXPECT_EQ( a2( *m, 112 ), 0x80 );
+   EXPECT_EQ( a2( *m, 116 ), 0x80 );
+   m->temperatureIs( 72 );
+   EXPECT_EQ( a2( *m, 112 ), 0x00 );
+   EXPECT_EQ( a2( *m, 116 ), 0x80 );
+   m->temperatureIs( 30 );
+   EXPECT_EQ( a2( *m, 116 ), 0x00 ) << "not latched";
+
+   // TX power 0.5 mW against a high warning of 0.4 mW; RX power 0.4 mW
+   // against a low alarm of 0.45 mW.
+   thresholdsIs( *m, 24, { 15000, 1000, 4000, 1500 } );
+   thresholdsIs( *m, 32, { 15000, 4500, 12000, 5000 } );
+   EXPECT_EQ( a2( *m, 116 ), 0x02 );
+   EXPECT_EQ( a2( *m, 113 ), 0x40 );
+   EXPECT_EQ( a2( *m, 117 ), 0x40 );
+   thresholdsIs( *m, 32, { 0, 0, 0, 0 } );
+   EXPECT_EQ( a2( *m, 113 ), 0x00 ) << "zero thresholds are none";
+
+   m->txDisableIs( true );
+   EXPECT_EQ( a2( *m, 116 ), 0x00 ) << "a transmitter that is off";
+   std::uint8_t mon[ 4 ];
+   ASSERT_TRUE( m->read( 0x51, 100, mon, 4 ) );
+   EXPECT_EQ( mon[ 0 ] | mon[ 1 ] | mon[ 2 ] | mon[ 3 ], 0 ) << "no bias, no light";
+   m->txDisableIs( false );
+   ASSERT_TRUE( m->read( 0x51, 100, mon, 4 ) );
+   EXPECT_EQ( mon[ 2 ] << 8 | mon[ 3 ], 5000 );
+   std::uint8_t const soft = SfpModule::softTxDisableSelect;
+   ASSERT_TRUE( m->write( 0x51, SfpModule::statusControlByte, &soft, 1 ) );
+   ASSERT_TRUE( m->read( 0x51, 100, mon, 4 ) );
+   EXPECT_EQ( mon[ 2 ] << 8 | mon[ 3 ], 0 ) << "the soft select turns it off too";
+}
