@@ -768,6 +768,26 @@ TEST_F( CmisFeatures, AFirmwareRequestOfType3LeavesThePortFree ) {
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 
+// An abort (type 4) stops the request that runs when it is published. The
+// abort then has a run of its own, which a change queued meanwhile (FEC
+// degrade, a later operation) does not stop: no request is pending then.
+TEST_F( CmisFeatures, AnAbortStopsOnlyARunningRequest ) {
+   auto & h = run( tuned, R"({ "at": 80, "xcvrCmisCdbCli": { "Ethernet1": { "fwManagementRequest":
+                              { "requestType": 1, "requestText": "image.bin", "timestamp": 80 } } } },
+                          { "at": 80.01, "xcvrCmisCdbCli": { "Ethernet1": { "fwManagementRequest":
+                              { "requestType": 4, "requestText": "image.bin", "timestamp": 80.01 } } } },
+                          { "at": 80.011, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001 } } } })",
+                   79, cdbImage() );
+   Vyr::TraceSink::instance().clearCaptured();
+   h.runUntil( 80.0105 );
+   EXPECT_EQ( traced( "cdbFwManagerHelperSm terminated execution early" ), 1u ) << "the update is stopped";
+   h.runUntil( 130 );
+   EXPECT_EQ( traced( "terminated execution early" ), 1u ) << "the abort's own run is not";
+   EXPECT_EQ( module().peek( 0x50, 0, 0x30, 168 ), 0x02 ) << "the change queued meanwhile ran after it";
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
 // On a module that cannot run its firmware hitless, the end of a request of
 // type 1 or 3 queues a reinitialisation; a download alone (type 2) does not.
 TEST_F( CmisFeatures, AHitfullFirmwareRequestReinitialisesTheModule ) {
