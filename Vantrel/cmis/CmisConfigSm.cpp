@@ -401,8 +401,7 @@ void CmisConfigSm::startRequest( Request const & req, bool mask ) {
 
 bool CmisConfigSm::succeeded() {
    if ( smbusRequestHelper() != Hardware::UbokRequest::statusSuccess ) return false;
-   // Lifting the mask on success may have delivered an operation that ended
-   // the run.
+   // A run that has ended meanwhile does not go on.
    return !finished();
 }
 

@@ -216,7 +216,7 @@ void CmisTxConfigSm::updateTxDisable() {
 void CmisTxConfigSm::handleTxOutputDisableRequest() {
    CMIS_SM_TRACE( name() );
    if ( smbusRequestHelper() != Hardware::UbokRequest::statusSuccess ) return;
-   // The success may have delivered an operation that ended the run.
+   // A run that has ended meanwhile does not go on.
    if ( phase_ == Phase::ended ) return;
    auto * c = ctrlSm();
    c->writeShadow()->txDisableIs( txDisableLocal() );
@@ -230,6 +230,16 @@ void CmisTxConfigSm::maybeProgramTxPowerConfig() {
    CMIS_SM_TRACE( name() );
    ctrlSm()->pendingOutputPowerConfigEventIs( false );
    if ( txPowerCliConfig_.valid ) {
+      // The laser's tuning status is decoded by the CMIS parser alone. The
+      // parser of an SFP-DD cage has no frequency tuning, so the agent runs
+      // no tuning there that the power write would have to wait for; yet a
+      // module in such a cage may well offer programmable output power.
+      if ( !cmisEepromParser() ) {
+         VTRACE( moduvarSmTrace(), 2, "{} no laser tuning status in a {} slot, power config applied directly",
+                 name(), eepromParser()->kind() );
+         startTxOutputPowerSm();
+         return;
+      }
       readTuningStatus();
       return;
    }

@@ -729,6 +729,11 @@ bool OsfpCtrlSm::processSmbusFailure() {
 
 Vyr::Seconds OsfpCtrlSm::smbusRetryInterval() const {
    std::uint32_t const n = smbusConsecFailCount_;
+   // Asked only for a retry the failure handling granted: below the limit,
+   // or after a step-down cleared the count. The limit is at least 1, so a
+   // count cleared to 0 never meets it.
+   VANTREL_ASSERT( smbusConsecFailCount() != maxSmbusConsecFail(),
+                   "smbusConsecFailCount() != maxSmbusConsecFail()" );
    if ( n == 0 ) return 0.0;
    std::uint32_t const exp = std::min< std::uint32_t >( n - 1, 31 );
    Vyr::Seconds const delay = 0.1 * std::ldexp( 1.0, static_cast< int >( exp ) ) + retryInterval();

@@ -298,15 +298,13 @@ std::uint8_t OsfpBaseSm::smbusRequestHelperWithPageInfo(
    std::uint8_t const status = req->status();
    VTRACE( moduvarSmTrace(), 7, "{} SMBus request status: {}", name(), status );
    if ( status == Hardware::UbokRequest::statusSuccess ) {
+      // The mask stays as it is: operations queued meanwhile reach the
+      // machine only when it lifts the mask itself (a poll, a retry) or hands
+      // control back. Lifting it here would let such an operation end the
+      // machine inside this call, before its caller has seen the status and
+      // ended it a second time.
       if ( ctrlSm_ ) ctrlSm_->processSmbusSuccess();
       onSmbusSuccess( page );
-      // Done with the bus for now: let held-back triggers through. Only the
-      // active machine's mask is its own to clear (a machine that ended has
-      // had it cleared by the scheduler, and its successor may have set it).
-      if ( ctrlSm_ && ctrlSm_->activeSm().ptr() == this &&
-           req->state() != Hardware::UbokRequest::started ) {
-         ctrlSm_->eventNotificationMaskedIs( false );
-      }
    } else if ( status == Hardware::UbokRequest::statusFailure ) {
       bool const retry = ctrlSm_ ? ctrlSm_->processSmbusFailure() : false;
       if ( retry ) {

@@ -580,7 +580,10 @@ TEST_F( CmisCoreWire, AFailedRequestWritesBothSelectsAgain ) {
    EXPECT_TRUE( ctrl->writeShadow()->bankPageValid() );
 }
 
-TEST_F( CmisCoreWire, TriggersDuringATransferArriveWhenItIsDone ) {
+// A trigger during a machine's transfers is held back past their
+// completions: the machine that stays after its reads gets it once, when it
+// lifts the mask itself (as a poll or a retry does), not inside a completion.
+TEST_F( CmisCoreWire, TriggersDuringATransferWaitUntilTheMachineLiftsTheMask ) {
    journal.stayAfterReads = true;
    probe( { Xcvr::CmisRegAddr::upper( 0, 0x10, 128, 1 ), Xcvr::CmisRegAddr::upper( 0, 0x10, 129, 1 ) } );
    auto & c = start();
@@ -591,8 +594,11 @@ TEST_F( CmisCoreWire, TriggersDuringATransferArriveWhenItIsDone ) {
    c.maybeTriggerEvent();
    loop.runPending();
    EXPECT_EQ( ubok->transactions.size(), 2u );
-   EXPECT_EQ( journal.handleEvents, 1 ) << "once, after the last read, not between the two";
-   EXPECT_FALSE( c.eventNotificationMasked() );
+   EXPECT_EQ( journal.handleEvents, 0 ) << "not between the reads, nor after the last one";
+   EXPECT_TRUE( c.eventNotificationMasked() );
+   c.eventNotificationMaskedIs( false );
+   EXPECT_EQ( journal.handleEvents, 1 );
+   EXPECT_TRUE( c.hasOper( Op::config ) );
 }
 
 TEST_F( CmisCoreWire, ForcedSelectsAreAlwaysWritten ) {

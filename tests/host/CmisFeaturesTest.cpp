@@ -65,6 +65,24 @@ std::string unadvertisedDegradeImage() {
    return writeImage( img, "400zr-no-degrade.hex" );
 }
 
+// The 400ZR with the diagnostic pages 13h and 14h (page 01h byte 142 bit 5):
+// every loopback kind and every pattern on every side (page 13h).
+std::string diagImage() {
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   auto & p1 = img.pageMutable( 0, 0x01 );
+   p1[ 142 - 128 ] |= 0x20;
+   fixChecksum( p1, 130, 255 );
+   auto & p13 = img.pageMutable( 0, 0x13 );
+   p13[ 128 - 128 ] = 0x7F;
+   p13[ 130 - 128 ] = 0x03;
+   for ( unsigned b = 132; b < 142; ++b ) p13[ b - 128 ] = 0xFF;
+   img.pageMutable( 0, 0x14 );
+   return writeImage( img, "400zr-diag.hex" );
+}
+
+// The tuned frequency of the tests that do not change it.
+std::string const tuned = R"("xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": 193100000 } } })";
+
 class CmisFeatures : public HostTest {
  protected:
    VantrelHost::Host & run( std::string const & sections, std::string const & events = "",
@@ -266,6 +284,34 @@ TEST_F( CmisFeatures, TheDeactivationWaitIsExtendedOnceForALaneStillInitialising
    }
 }
 
+// With fine tuning off on both sides (the module's flag and the
+// configuration's), an offset the module holds that differs from the
+// configured one is no change: a further configuration run (for a squelch
+// change) reads the frequency configuration and leaves the laser alone.
+TEST_F( CmisFeatures, AnOffsetAloneWithFineTuningOffIsNoFrequencyChange ) {
+   auto & h = run( tuned, R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "rxAutoSquelchConfig":
+                              { "valid": true, "autoSquelchEnabled": false, "overrideApplied": true } } } })",
+                   79 );
+   ASSERT_EQ( status()->frequency(), 193100000u );
+   ASSERT_FALSE( ocsd()->cmisConfigCli()->cmisFrequencyTuningCliConfig().fineTuning );
+   ASSERT_EQ( module().peek( 0x50, 0, 0x12, 128 ) & 0x01, 0 ) << "the module's fine tuning is off";
+   module().poke( 0x50, 0, 0x12, 152, 0x01 );
+   module().poke( 0x50, 0, 0x12, 153, 0x2C );
+   clearBus();
+   Vyr::TraceSink::instance().clearCaptured();
+   h.runUntil( 110 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+   auto const w = writes();
+   ASSERT_NE( find( w, 0x10, 139 ), std::string::npos ) << "the configuration run took place";
+   EXPECT_GE( traced( " No frequency config change detected," ), 1u );
+   for ( unsigned offset : { 128u, 136u, 152u } ) {
+      EXPECT_EQ( find( w, 0x12, offset ), std::string::npos ) << "no laser write at " << offset;
+   }
+   EXPECT_EQ( traced( "Datapath is deactivated" ), 0u ) << "the data path stays up";
+   EXPECT_EQ( find( w, 0x10, 128 ), std::string::npos ) << "no data-path deinitialisation";
+   EXPECT_EQ( status()->frequency(), 193100000u );
+}
+
 // ---------------------------------------------------------------- output power and squelch
 
 TEST_F( CmisFeatures, TheTargetOutputPowerGoesToLaneZeroHighByteFirst ) {
@@ -303,6 +349,23 @@ TEST_F( CmisFeatures, TheTargetOutputPowerBytesKeepTheirOrder ) {
    auto const lane0 = status()->prgOutputPowerStatus( 0 );
    ASSERT_TRUE( lane0 );
    EXPECT_DOUBLE_EQ( lane0->configuredPower, 46.6 );
+}
+
+// The target configured from the start is written once, by the
+// configuration that brings the module into service; the change the
+// sanitizer queued meanwhile was served by that write and writes nothing more
+// (until a later transmitter configuration, which programs the power again).
+TEST_F( CmisFeatures, TheConfigurationWritesTheTargetOutputPowerOnce ) {
+   auto & h = run( R"("xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": 193100000 } },
+                              "txPowerConfig": { "Ethernet1/1": { "targetPower": -2.0 } } })",
+                   "", 30 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+   auto const w = writes();
+   auto const at = find( w, 0x12, 200 );
+   ASSERT_NE( at, std::string::npos );
+   EXPECT_EQ( w[ at ].data, ( Pelin::Bytes{ 0xFF, 0x38 } ) );
+   EXPECT_EQ( find( w, 0x12, 200, at + 1 ), std::string::npos ) << "no second write";
+   EXPECT_EQ( traced( "apply target tx power 0x" ), 1u );
 }
 
 TEST_F( CmisFeatures, AutoSquelchOnAndOffWritesTheDisableByte ) {
@@ -524,6 +587,107 @@ TEST_F( CmisFeatures, BothFecDegradeMonitorsAreProgrammedInOrder ) {
    EXPECT_EQ( w[ control ].data, Pelin::Bytes{ 0x03 } );
 }
 
+// While the stand-alone machine waits to retry a failed write, a newer
+// configuration ends it: the stale thresholds (the detected monitor's) never
+// reach the module, the newer ones (the excessive monitor's) do.
+TEST_F( CmisFeatures, ANewerFecDegradeChangeEndsTheRetryOfTheStaleOne ) {
+   auto & h = run( tuned, R"({ "at": 80, "failNext": "Ethernet1" },
+                          { "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "detectedEnabled": true, "detectedRaise": 0.02, "detectedClear": 0.005 } } } },
+                          { "at": 80.05, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001,
+                                "detectedEnabled": false } } } })",
+                   79 );
+   Pelin::Bytes detectedBefore;
+   for ( unsigned b = 160; b < 164; ++b ) detectedBefore.push_back( module().peek( 0x50, 0, 0x30, b ) );
+   auto const failed = accel().failures();
+   Vyr::TraceSink::instance().clearCaptured();
+   h.runUntil( 100 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+   EXPECT_EQ( accel().failures(), failed + 1 );
+   EXPECT_EQ( traced( "set detected FEC degrade thresholds" ), 1u ) << "the failed write is not sent again";
+   EXPECT_EQ( traced( "set excessive FEC degrade thresholds" ), 1u );
+   Pelin::Bytes detectedAfter;
+   for ( unsigned b = 160; b < 164; ++b ) detectedAfter.push_back( module().peek( 0x50, 0, 0x30, b ) );
+   EXPECT_EQ( detectedAfter, detectedBefore ) << "the stale thresholds are never written";
+   auto const c = ocsd()->cmisConfigCli()->coherentCmisFecDegradeConfig();
+   ASSERT_TRUE( c.excessiveEnabled && !c.detectedEnabled );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x30, 164 ), c.excessiveRaise >> 8 );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x30, 165 ), c.excessiveRaise & 0xFF );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x30, 168 ), 0x02 );
+}
+
+// ---------------------------------------------------------------- a second change behind the first
+
+// Each command-line change that a machine of its own serves, made twice at
+// the same moment: the second is queued while the first one's request is on
+// the bus. The first run ends once, the second runs after it, and the module
+// ends holding the second setting; nothing is left pending.
+TEST_F( CmisFeatures, ASecondChangeQueuedWhileTheFirstIsOnTheBusRunsAfterIt ) {
+   struct Case {
+      char const * what;
+      std::string first, second;  // the action of each event
+      unsigned page, offset;
+      Pelin::Bytes held;
+   };
+   auto cli = []( std::string const & attrs ) { return R"("xcvrConfigCli": { "Ethernet1/1": { )" + attrs + " } }"; };
+   auto squelch = [ & ]( bool on ) {
+      return cli( std::string( R"("rxAutoSquelchConfig": { "valid": true, "autoSquelchEnabled": )" ) +
+                  ( on ? "true" : "false" ) + R"(, "overrideApplied": true })" );
+   };
+   auto frequency = []( std::string const & mhz ) {
+      return R"("xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": )" + mhz + " } } }";
+   };
+   auto power = []( std::string const & dbm ) {
+      return R"("xgc": { "txPowerConfig": { "Ethernet1/1": { "targetPower": )" + dbm + " } } }";
+   };
+   // F16 of 1e-3 and 2e-3 as the sanitizer codes them: checked below
+   // against the sanitized configuration rather than spelled out.
+   Case const cases[] = {
+      { "squelch", squelch( false ), squelch( true ), 0x10, 139, { 0x00 } },
+      { "output power", power( "-2.0" ), power( "-3.0" ), 0x12, 200, { 0xFE, 0xD4 } },
+      { "FEC degrade",
+        cli( R"("fecDegradeConfig": { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001 })" ),
+        cli( R"("fecDegradeConfig": { "excessiveEnabled": true, "excessiveRaise": 0.002, "excessiveClear": 0.0002 })" ),
+        0x30, 164, {} },
+      { "frequency", frequency( "193000000" ), frequency( "193200000" ), 0x12, 136, { 0x00, 0x01 } },
+      { "loopback", cli( R"("cmisLoopbackConfig": { "mediaLoopback": { "0": 1 } })" ),
+        cli( R"("cmisLoopbackConfig": { "hostLoopback": { "0": 1 } })" ), 0x13, 180, { 0x00, 0x00, 0x01, 0x00 } },
+      { "test pattern", cli( R"("testPatternConfig": { "hostGenerator": { "enabled": true, "pattern": 4 } })" ),
+        cli( R"("testPatternConfig": { "hostChecker": { "enabled": true, "pattern": 4 } })" ), 0x13, 160, { 0xFF } },
+   };
+   for ( Case const & c : cases ) {
+      SCOPED_TRACE( c.what );
+      auto & h = run( tuned, R"({ "at": 80, )" + c.first + R"( }, { "at": 80, )" + c.second + " }", 79, diagImage() );
+      clearBus();
+      h.runUntil( 130 );
+      EXPECT_EQ( h.eventFailures(), 0u );
+      Pelin::Bytes held = c.held;
+      if ( held.empty() ) {
+         auto const f = ocsd()->cmisConfigCli()->coherentCmisFecDegradeConfig();
+         held = { std::uint8_t( f.excessiveRaise >> 8 ), std::uint8_t( f.excessiveRaise ),
+                  std::uint8_t( f.excessiveClear >> 8 ), std::uint8_t( f.excessiveClear ) };
+      }
+      Pelin::Bytes inModule;
+      for ( unsigned i = 0; i < held.size(); ++i ) {
+         inModule.push_back( module().peek( 0x50, 0, c.page, static_cast< std::uint8_t >( c.offset + i ) ) );
+      }
+      EXPECT_EQ( inModule, held );
+      auto const w = writes();
+      std::size_t last = std::string::npos;
+      for ( auto at = find( w, c.page, c.offset ); at != std::string::npos; at = find( w, c.page, c.offset, at + 1 ) ) {
+         last = at;
+      }
+      ASSERT_NE( last, std::string::npos );
+      EXPECT_EQ( w[ last ].data, held ) << "the last write is the second setting";
+      std::vector< std::string > pending;
+      for ( auto const & [ op, flag ] : ctrl()->operMap() ) {
+         if ( op != Moduvar::OsfpOper::OsfpOperation::monitor ) pending.push_back( std::string( Moduvar::OsfpOper::stringValue( op ) ) );
+      }
+      EXPECT_TRUE( pending.empty() ) << fmt::format( "{}", fmt::join( pending, " " ) );
+   }
+}
+
 // ---------------------------------------------------------------- CDB
 
 TEST_F( CmisFeatures, TheInitialCdbReadPublishesTheFirmwareFeatures ) {
@@ -580,6 +744,47 @@ TEST_F( CmisFeatures, AFirmwareRequestMarksThePortBusyWhileItRunsAndHidesThePass
    EXPECT_EQ( traced( "val size 4 access size 1 str 00001011" ), 0u );
    // The module runs its firmware hitless: no reinitialisation follows.
    EXPECT_EQ( traced( "finished handling a hitfull firmware request" ), 0u );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
+// Only an update or a download (types 1 and 2) holds the bus for a long
+// run: a request of type 3 runs without marking the port busy.
+TEST_F( CmisFeatures, AFirmwareRequestOfType3LeavesThePortFree ) {
+   auto & h = run( "", R"({ "at": 80, "xcvrCmisCdbCli": { "Ethernet1": { "fwManagementRequest":
+                              { "requestType": 3, "requestText": "image.bin", "timestamp": 80 } } } })",
+                   79, cdbImage() );
+   auto const busy = ocsd()->busySmbusAccelStatus();
+   ASSERT_TRUE( busy );
+   bool sawBusy = false;
+   for ( double t = 80; t < 120; t += 0.005 ) {
+      h.runUntil( t );
+      for ( auto const & [ accel, ports ] : busy->xcvrBusyAccelPortsMap() ) {
+         sawBusy = sawBusy || ports.portStatus().count( "Ethernet1" ) > 0;
+      }
+   }
+   EXPECT_GE( traced( "cdbFwManagerHelperSm" ), 1u ) << "the request ran";
+   EXPECT_FALSE( sawBusy );
+   EXPECT_EQ( traced( "Ethernet1 is now busy on accel" ), 0u );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
+
+// An abort (type 4) stops the request that runs when it is published. The
+// abort then has a run of its own, which a change queued meanwhile (FEC
+// degrade, a later operation) does not stop: no request is pending then.
+TEST_F( CmisFeatures, AnAbortStopsOnlyARunningRequest ) {
+   auto & h = run( tuned, R"({ "at": 80, "xcvrCmisCdbCli": { "Ethernet1": { "fwManagementRequest":
+                              { "requestType": 1, "requestText": "image.bin", "timestamp": 80 } } } },
+                          { "at": 80.01, "xcvrCmisCdbCli": { "Ethernet1": { "fwManagementRequest":
+                              { "requestType": 4, "requestText": "image.bin", "timestamp": 80.01 } } } },
+                          { "at": 80.011, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001 } } } })",
+                   79, cdbImage() );
+   Vyr::TraceSink::instance().clearCaptured();
+   h.runUntil( 80.0105 );
+   EXPECT_EQ( traced( "cdbFwManagerHelperSm terminated execution early" ), 1u ) << "the update is stopped";
+   h.runUntil( 130 );
+   EXPECT_EQ( traced( "terminated execution early" ), 1u ) << "the abort's own run is not";
+   EXPECT_EQ( module().peek( 0x50, 0, 0x30, 168 ), 0x02 ) << "the change queued meanwhile ran after it";
    EXPECT_EQ( h.eventFailures(), 0u );
 }
 

@@ -5,8 +5,12 @@
 #include "HostFixture.h"
 #include "ImageFiles.h"
 
+#include "host/SwitchFile.h"
+#include "sim/SmbusAccelerator.h"
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "Xcvr/Tuning.h"
+
+#include <algorithm>
 
 namespace VantrelTest {
 namespace {
@@ -367,6 +371,50 @@ TEST_F( SfpDdSlot, AdapterWithoutNestedSfpEntitiesIsRefused ) {
    EXPECT_EQ( r.adapterCreatorSm( "Ethernet1" )->currentAdaptedXcvrType(), Xcvr::XcvrType::unknown );
    host().runFor( 5 );
    EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+// A tunable coherent module that can program its output power, in an SFP-DD
+// cage whose 5 W it exceeds: refused for its power until the operator sets
+// modulePowerIgnore, then taken in afresh and configured. The cage's register
+// map has no laser tuning status to wait for, so the output power is written
+// straight away; the agent goes on serving the slot.
+TEST_F( SfpDdSlot, ACoherentModuleTakenInWithModulePowerIgnoreIsConfigured ) {
+   std::string const text = R"({ "slots": [ { "name": "Ethernet1", "kind": "sfpDd", "lanes": 2, "module": ")" +
+                            exampleImage( "400zr-coherent.hex" ) + R"(" } ],
+      "events": [ { "at": 20, "xcvrConfigCli": { "Ethernet1/1": { "modulePowerIgnore": true } } } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "sfpdd-zr.json", std::string( VANTREL_SOURCE_DIR ) + "/examples", &err );
+   ASSERT_TRUE( sw ) << err;
+   auto & sink = Vyr::TraceSink::instance();
+   sink.capture( true );
+   sink.levelIs( "ModuvarSm", 2 );
+   start( *sw );
+   host().runFor( 19 );
+   ASSERT_TRUE( status() );
+   ASSERT_TRUE( status()->capabilities().programmableOutputPower );
+   EXPECT_FALSE( status()->xcvrSlotPowerIgnored() );
+   accel().clearLog();
+   host().runFor( 60 );
+   EXPECT_EQ( host().eventFailures(), 0u );
+   EXPECT_TRUE( status()->xcvrSlotPowerIgnored() );
+   EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   // The target power went to page 12h byte 200.
+   unsigned page = 0;
+   bool powerWritten = false;
+   for ( auto const & e : accel().log() ) {
+      if ( !e.write || e.device != 0x50 || e.data.empty() ) continue;
+      if ( e.offset == 127 ) page = e.data[ 0 ];
+      else if ( page == 0x12 && e.offset == 200 && e.ok ) powerWritten = true;
+   }
+   EXPECT_TRUE( powerWritten );
+   auto const & c = sink.captured();
+   EXPECT_TRUE( std::any_of( c.begin(), c.end(), []( auto const & l ) {
+      return l.find( "no laser tuning status in a sfpDd slot" ) != std::string::npos;
+   } ) );
+   // Still served: the monitor polls the module.
+   auto const before = accel().log().size();
+   host().runFor( 10 );
+   EXPECT_GT( accel().log().size(), before );
 }
 
 } // namespace
