@@ -754,11 +754,16 @@ void CmisCliConfigSanitizer::handleLineSystemControlPath() {
    localLineSystemCliConfig_->preAmpIs( p );
 }
 
-// Page 01h byte 162 bit 3 (the low byte of the signal-integrity
-// advertisement): the host may disable the receiver's auto-squelch.
+// The module lets the host disable the receiver's auto-squelch: page 01h
+// byte 156 bit 2. (Byte 162 bit 3 beside it in the signal-integrity
+// advertisement is the receiver output pre-cursor control.) The decoded
+// contents carry no flag for it; the byte is read from the page as the
+// module was last read.
 static bool rxAutoSquelchControlSupported( Xcvr::CmisStatus const & st ) {
-   auto const e = st.eepromContents();
-   return e && ( e->signalIntegrityAdvertisement() & 0x0008 );
+   auto const raw = st.rawEeprom();
+   auto const page = raw ? raw->memoryPtr( Xcvr::CmisBankAndPage::upper( 0, 0x01 ) ) : nullptr;
+   constexpr std::size_t at = 156 - 128;
+   return page && page->size() > at && ( ( *page )[ at ] & 0x04 );
 }
 
 void CmisCliConfigSanitizer::handleRxAutoSquelchConfig() {

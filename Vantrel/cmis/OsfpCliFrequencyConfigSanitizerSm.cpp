@@ -53,16 +53,11 @@ void CmisCliFrequencyConfigSanitizer::handleFrequencyChange() {
    auto const v = h->resolveCmisFrequency();
    cmisFrequencyTuningHelperDel();
    ++runs_;
-   VTRACE( moduvarSmTrace(), 1, "{} handleFrequencyChange new frequency {} sanitized state {} sanitized frequency {}",
-           name(), tuningConfig_ ? tuningConfig_->frequency() : 0u, v.state, v.frequencyGhz );
-   // The tuning the module is to run, as the status reports it (the
-   // frequency tuning machine publishes it again once it has run).
-   if ( xcvrStatus_ && tuningConfig_ &&
-        v.state == static_cast< std::uint8_t >( Xcvr::ResolvedConfigState::resolvedConfigValid ) ) {
-      xcvrStatus_->channelIs( static_cast< std::uint32_t >( static_cast< std::uint16_t >( v.channel ) ) );
-      xcvrStatus_->gridIs( v.gridSpacing );
-      xcvrStatus_->frequencyIs( tuningConfig_->frequency() );
-   }
+   VTRACE( moduvarSmTrace(), 1, "{} handleFrequencyChange new frequency {} sanitized state {} sanitized grid {} channel {}",
+           name(), tuningConfig_ ? tuningConfig_->frequency() : 0u, v.state,
+           toString( static_cast< Xcvr::GridSpacing >( v.gridSpacing ) ), v.channel );
+   // Only the request is published here: the status shows a frequency once
+   // the tuning machine has programmed the module with it.
    cmisConfigCli_->cmisFrequencyTuningCliConfigIs( v );
 }
 

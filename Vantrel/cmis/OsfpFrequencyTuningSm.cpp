@@ -7,6 +7,8 @@
 #include "Vantrel/cmis/CmisCliConfig.h"
 #include "Quilo/Quilo.h"
 
+#include <cmath>
+
 namespace Moduvar {
 
 using Oper = OsfpOper::OsfpOperation;
@@ -143,7 +145,7 @@ void OsfpFrequencyTuningSm::enter() {
    dataPathDeactivateMaxTime_ = dataPathDeinitMaxTime_;
 
    if ( auto const cli = cmisConfigCli() ) cliConfig_ = cli->cmisFrequencyTuningCliConfig();
-   ituFrequency_ = st->frequency();
+   ituTuningConfig_ = { st->channel(), st->grid(), st->frequency() };
 
    auto const xgc = st->xgc();
    auto const found = xgc && !cliConfig_.key.empty() ? xgc->tuningConfig( cliConfig_.key ) : nullptr;
@@ -214,8 +216,20 @@ void OsfpFrequencyTuningSm::handleFrequencyTuningReadConfigRequest() {
    if ( pendingFrequencyConfig( 0 ) ) {
       dataPathDeinit();
    } else {
+      moduleHoldsConfiguration();
       postConfigure();
    }
+}
+
+// The module runs cliConfig_ now (it took the writes, or already had it):
+// that is the tuning the status is to show, with the frequency that grid,
+// channel and fine-tuning offset give.
+void OsfpFrequencyTuningSm::moduleHoldsConfiguration() {
+   double ghz = 193100.0 + cliConfig_.channel * Xcvr::gridSpacingGHz( cliConfig_.gridSpacing );
+   if ( cliConfig_.fineTuning ) ghz += cliConfig_.fineTuningOffset * 0.001;
+   ituTuningConfig_.channel = static_cast< std::uint32_t >( static_cast< std::uint16_t >( cliConfig_.channel ) );
+   ituTuningConfig_.grid = cliConfig_.gridSpacing;
+   ituTuningConfig_.frequency = ghz > 0 ? static_cast< std::uint32_t >( std::lround( ghz * 1000.0 ) ) : 0u;
 }
 
 bool OsfpFrequencyTuningSm::pendingFrequencyConfig( Xcvr::ChannelId lane ) {
@@ -395,6 +409,7 @@ void OsfpFrequencyTuningSm::handleFrequencyTuningRequest() {
    CmisSmTrace t( "void Moduvar::OsfpFrequencyTuningSm::handleFrequencyTuningRequest()", name(), 5 );
    if ( smbusRequestHelper() != Hardware::UbokRequest::statusSuccess ) return;
    ctrlSm()->processSmbusSuccess();
+   moduleHoldsConfiguration();
    if ( xcvrMisconfiguredCauseCleared_ ) {
       VTRACE( moduvarSmTrace(), 1,
               "OsfpFrequencyTuningSm::handleFrequencyTuningRequest {} xcvr-misconfigured cleared - skip postConfigure ",
@@ -445,7 +460,9 @@ void OsfpFrequencyTuningSm::exit() {
    if ( dataPathDeinitTimer_ ) dataPathDeinitTimer_->timeMinIs( Vyr::never );
    phaseIs( Phase::ended );
    if ( auto const st = xcvrStatus() ) {
-      st->frequencyIs( ituFrequency_ );
+      st->channelIs( ituTuningConfig_.channel );
+      st->gridIs( ituTuningConfig_.grid );
+      st->frequencyIs( ituTuningConfig_.frequency );
       st->resolvedTuningStatusIs( Xcvr::updateResolvedTuningStatus( tuningConfig_.ptr(), *st ) );
    }
    VANTREL_ASSERT( activeSmIs( OsfpOperSmType::configSm ),

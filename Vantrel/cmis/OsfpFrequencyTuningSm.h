@@ -109,6 +109,7 @@ class OsfpFrequencyTuningSm : public CmisConfigChildSm {
 
  private:
    void invalidConfiguration();
+   void moduleHoldsConfiguration();
    void phaseIs( Phase p );
    Vyr::Ptr< Hal::Buf > bufIs( Vyr::Ptr< Hal::Buf > & buf, std::uint32_t size );
 
@@ -131,7 +132,15 @@ class OsfpFrequencyTuningSm : public CmisConfigChildSm {
    Vyr::Ptr< Hal::Buf > laneDataPathStatesBuf_;
    Vyr::Ptr< Hal::Buf > frequencyTuningConfigBuf_;
    Xcvr::CmisFrequencyTuningCliConfig cliConfig_{};
-   std::uint32_t ituFrequency_ = 0;
+   // The status's tuning (channel, grid, frequency) as taken at entry;
+   // replaced by what the module holds once it holds the configuration.
+   // exit publishes it.
+   struct ItuTuning {
+      std::uint32_t channel = 0;
+      std::uint32_t grid = 0;
+      std::uint32_t frequency = 0;
+   };
+   ItuTuning ituTuningConfig_;
    Vyr::Ptr< Xcvr::TuningConfig > tuningConfig_;
    Pelin::Bytes channelStrLocal_;
    Pelin::Bytes fineTuningStrLocal_;

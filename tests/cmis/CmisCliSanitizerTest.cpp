@@ -227,7 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
       OverrideCase{ "OverlapStopsAtTheFirstLaneTaken", { { 1, { 1, 4 } }, { 3, { 2, 2 } } },
                     { { 0, { 1, 0 } }, { 1, { 1, 0 } }, { 2, { 1, 0 } }, { 3, { 1, 0 } } } },
       OverrideCase{ "ModuleWideCodeNotAdvertisedFallsToLanes", { { 0, { 9, 0 } }, { 5, { 2, 0 } } },
-                    { { 4, { 2, 4 } }, { 5, { 2, 4 } } } } ),
+                    { { 4, { 2, 4 } }, { 5, { 2, 4 } } } },
+      // Code 0 on host lanes 2-3 sets them to (0, 0), which a later entry
+      // (host lane 3) may still take.
+      OverrideCase{ "CodeZeroLeavesItsLanesFree", { { 3, { 0, 2 } }, { 4, { 2, 2 } } },
+                    { { 2, { 0, 0 } }, { 3, { 2, 3 } }, { 4, { 2, 3 } } } } ),
    VantrelTest::caseName< OverrideCase > );
 
 TEST_F( CmisCliSanitizer, ApplicationOverrideWaitsForTheModule ) {
@@ -282,7 +286,13 @@ TEST_P( CmisSquelch, TheSettingIsValidatedAgainstTheModule ) {
    auto const & c = GetParam();
    status->detectedMediaTypeIs( static_cast< std::uint8_t >(
       c.coherent ? Xcvr::MediaType::mediaType400gZr : Xcvr::MediaType::mediaType400gDr4 ) );
-   status->eepromContentsIs()->signalIntegrityAdvertisementIs( c.supported ? 0x0008 : 0 );
+   // Page 01h byte 156 bit 2; the receiver output pre-cursor control
+   // (byte 162 bit 3, signal-integrity advertisement bit 3) says nothing
+   // about the squelch.
+   Pelin::Bytes page1( 128, 0 );
+   page1[ 156 - 128 ] = c.supported ? 0x04 : 0x00;
+   status->rawEepromIs()->memoryIs( Xcvr::CmisBankAndPage::upper( 0, 0x01 ), page1 );
+   status->eepromContentsIs()->signalIntegrityAdvertisementIs( c.supported ? 0 : 0x0008 );
    cli->rxAutoSquelchConfigIs( c.raw );
    start();
    EXPECT_EQ( out->rxAutoSquelchConfig(), c.expected );

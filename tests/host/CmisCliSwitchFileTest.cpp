@@ -4,6 +4,7 @@
 // the module over the bus.
 #include "CaseName.h"
 #include "HostFixture.h"
+#include "ImageFiles.h"
 
 #include "host/CliConfig.h"
 #include "sim/CmisModule.h"
@@ -55,9 +56,10 @@ class CmisCliSwitchFile : public HostTest {
  protected:
    // A 400ZR module in a QSDP-DD cage, with the file's command-line sections
    // (text inside the top-level object) and events.
-   VantrelHost::Host & run( std::string const & sections, std::string const & events = "" ) {
+   VantrelHost::Host & run( std::string const & sections, std::string const & events = "",
+                            std::string const & image = "modules/400zr-coherent.hex" ) {
       std::string const text = R"({ "slots": [ { "name": "Ethernet1", "kind": "qsfpDd", "lanes": 8,
-                                                "maxPowerW": 25, "module": "modules/400zr-coherent.hex" } ])" +
+                                                "maxPowerW": 25, "module": ")" + image + R"(" } ])" +
                                ( sections.empty() ? "" : ", " + sections ) + R"(, "events": [ )" + events + " ] }";
       auto & sink = Vyr::TraceSink::instance();
       sink.capture( true );
@@ -170,6 +172,30 @@ INSTANTIATE_TEST_SUITE_P(
       ChangeCase{ "PhyCoherentFec", "", R"("phyCliCoherentConfig": { "Ethernet1/1": { "fecEncoding": 7 } })",
                   "", "O-FEC config not supported, configuring C-FEC" } ),
    caseName< ChangeCase > );
+
+// A command-line value equal to the largest the module advertises is in
+// range: published and written without the override switch. Here the
+// receiver output pre-cursor of lane 0 (page 01h byte 162 bit 3, largest
+// code 7 in byte 154 bits 3-0).
+TEST_F( CmisCliSwitchFile, ATuningValueAtTheModulesLargestIsAppliedWithoutTheOverride ) {
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   auto & p1 = img.pageMutable( 0, 0x01 );
+   p1[ 154 - 128 ] = 0x07;
+   p1[ 162 - 128 ] = static_cast< std::uint8_t >( p1[ 162 - 128 ] | 0x08 );
+   fixChecksum( p1, 130, 255 );
+   auto const image = writeImage( img, "400zr-pre-cursor-7.hex" );
+   auto & h = run( "", R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "slotTuningParams":
+                              { "0": { "rxOutputPreEmphasis": { "valid": true, "value": 7 } } } } } })",
+                   image );
+   ASSERT_TRUE( ctrl() );
+   clearBus();
+   h.runUntil( 90 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+   auto const v = ctrl()->cmisConfigCli()->slotTuningParams( 0 );
+   ASSERT_TRUE( v );
+   EXPECT_EQ( v->rxOutputPreEmphasis, 7 );
+   EXPECT_TRUE( wrote( h, 0x10, 162, 0x0F, 0x07 ) ) << "lane 0's pre-cursor target";
+}
 
 TEST_F( CmisCliSwitchFile, AnInterfacesCommandLineCanBeWithdrawnAndComeBack ) {
    auto & h = run( R"("xcvrConfigCli": { "Ethernet1/1": { "modulePowerIgnore": true } })",

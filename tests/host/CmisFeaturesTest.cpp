@@ -173,7 +173,44 @@ TEST_F( CmisFeatures, AFrequencyIsProgrammedWithTheDataPathDown ) {
    for ( unsigned i = 0; i < 4; ++i ) mhz = ( mhz << 8 ) | module().peek( 0x50, 0, 0x12, 168 + i );
    EXPECT_EQ( mhz, 193000000u );
    EXPECT_EQ( status()->frequency(), 193000000u );
+   EXPECT_EQ( status()->grid(), 5u ) << "100 GHz";
+   EXPECT_EQ( status()->channel(), 0xFFFFu ) << "channel -1";
    EXPECT_EQ( logged( "TRANSCEIVER_FREQUENCY_MISCONFIGURED" ), 0u );
+}
+
+// The request is published as soon as it is resolved, and the resolution
+// traced; the status shows a frequency only once the module took it. Here
+// the data path never reaches the deactivated state (the module advertises
+// at most 10 s for it, page 01h byte 144 = 87h), so nothing reaches the
+// laser and the status keeps what it had: no frequency.
+TEST_F( CmisFeatures, ATuningThatFailsLeavesTheStatusWithoutTheRequestedFrequency ) {
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   auto & p1 = img.pageMutable( 0, 0x01 );
+   p1[ 144 - 128 ] = 0x87;
+   fixChecksum( p1, 130, 255 );
+   auto const image = writeImage( img, "400zr-dp-durations.hex" );
+   auto & h = run( "", R"({ "at": 80, "xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": 193000000 } } } })", 79,
+                   image );
+   clearBus();
+   Vyr::TraceSink::instance().clearCaptured();
+   for ( double t = 79; t < 110; t += 0.1 ) {
+      for ( std::uint8_t b = 128; b < 132; ++b ) module().poke( 0x50, 0, 0x11, b, 0x33 );
+      h.runUntil( t );
+   }
+   EXPECT_GE( traced( "handleFrequencyChange new frequency 193000000 sanitized state 1 sanitized grid grid100GHz "
+                      "channel -1" ),
+              1u );
+   auto const cli = ocsd()->cmisConfigCli()->cmisFrequencyTuningCliConfig();
+   EXPECT_EQ( cli.state, static_cast< std::uint8_t >( Xcvr::ResolvedConfigState::resolvedConfigValid ) );
+   EXPECT_EQ( cli.channel, -1 );
+   EXPECT_GE( traced( "timed out after waiting " ), 1u );
+   auto const w = writes();
+   EXPECT_EQ( find( w, 0x12, 128 ), std::string::npos ) << "no grid written";
+   EXPECT_EQ( find( w, 0x12, 136 ), std::string::npos ) << "no channel written";
+   EXPECT_EQ( module().features().laserTunings(), 0u );
+   EXPECT_EQ( status()->frequency(), 0u );
+   EXPECT_EQ( status()->channel(), 0u );
+   EXPECT_EQ( status()->grid(), 0u );
 }
 
 TEST_F( CmisFeatures, AFrequencyTheModuleCannotTuneToErrorDisablesUntilAValidOne ) {
@@ -391,7 +428,79 @@ TEST_F( CmisFeatures, AutoSquelchOnAndOffWritesTheDisableByte ) {
    for ( Xcvr::LaneId l = 0; l < 8; ++l ) EXPECT_EQ( status()->currentRxAutoSquelch( l ), true ) << l;
 }
 
+// Page 01h byte 162 bit 3 says the receiver output pre-cursor can be set;
+// whether the host may switch the receiver's auto-squelch off is byte 156
+// bit 2. A module advertising only the first gets the module's own squelch
+// (no override asked for); one advertising only the second gets the
+// operator's setting and no pre-cursor control.
+TEST_F( CmisFeatures, ThePreCursorAndTheSquelchControlAreAdvertisedApart ) {
+   struct Case {
+      char const * name;
+      unsigned byte;
+      std::uint8_t bit;
+      bool preCursor, squelch;
+   };
+   for ( Case const c : { Case{ "pre-cursor", 162, 0x08, true, false }, Case{ "squelch", 156, 0x04, false, true } } ) {
+      SCOPED_TRACE( c.name );
+      auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+      auto & p1 = img.pageMutable( 0, 0x01 );
+      p1[ c.byte - 128 ] = static_cast< std::uint8_t >( p1[ c.byte - 128 ] | c.bit );
+      fixChecksum( p1, 130, 255 );
+      auto const image = writeImage( img, std::string( "400zr-" ) + c.name + ".hex" );
+      auto & h = run( "", R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "rxAutoSquelchConfig":
+                                 { "valid": true, "autoSquelchEnabled": false } } } })",
+                      79, image );
+      EXPECT_EQ( status()->cmisTuningParamCapabilities().rxOutputPreCursorSupported, c.preCursor );
+      clearBus();
+      h.runUntil( 100 );
+      auto const sq = ocsd()->cmisConfigCli()->rxAutoSquelchConfig();
+      EXPECT_TRUE( sq.valid );
+      EXPECT_EQ( sq.moduleDefault, !c.squelch );
+      auto const w = writes();
+      auto const at = find( w, 0x10, 139 );
+      if ( c.squelch ) {
+         ASSERT_NE( at, std::string::npos );
+         EXPECT_EQ( w[ at ].data, Pelin::Bytes{ 0xFF } ) << "auto-squelch off on every lane";
+      } else {
+         EXPECT_TRUE( at == std::string::npos || w[ at ].data != Pelin::Bytes{ 0xFF } );
+         EXPECT_NE( module().peek( 0x50, 0, 0x10, 139 ), 0xFF );
+      }
+      EXPECT_EQ( h.eventFailures(), 0u );
+   }
+}
+
 // ---------------------------------------------------------------- FEC degrade
+
+// The detected monitor alone, with a clear threshold apart from its raise
+// one: the module is given both, so a ratio between them keeps the alarm
+// and only one below the clear threshold ends it.
+TEST_F( CmisFeatures, TheDetectedMonitorClearsAtItsOwnClearThreshold ) {
+   auto & h = run( "", R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "detectedEnabled": true, "detectedRaise": 0.002, "detectedClear": 0.0005 } } } })",
+                   79 );
+   auto const dir = ocsd()->cmisCoherentStatusDir()->fecDegradeStatusDir();
+   Quilo::IntfId const intf( "Ethernet1/1" );
+   using A = Xcvr::XcvrAlarm::AlarmStatus;
+   h.runUntil( 100 );
+   auto const st = dir->degradeStatus( intf.toString() );
+   ASSERT_TRUE( st );
+   EXPECT_TRUE( st->detectedOperationalStatus().enabled );
+   EXPECT_NEAR( st->detectedOperationalStatus().raiseThreshold, 0.002, 0.00001 );
+   EXPECT_NEAR( st->detectedOperationalStatus().clearThreshold, 0.0005, 0.000005 );
+   module().features().preFecBerIs( 0.01 );
+   h.runUntil( 140 );
+   EXPECT_EQ( st->detectedAlarmStatus(), A::alarmRaised );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_DETECTED_DEGRADE_ALARM", "2.00e-03" ), 1u );
+   module().features().preFecBerIs( 0.001 );
+   h.runUntil( 180 );
+   EXPECT_EQ( st->detectedAlarmStatus(), A::alarmRaised ) << "above the clear threshold";
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_DETECTED_DEGRADE_ALARM_RECOVERED" ), 0u );
+   module().features().preFecBerIs( 0.0001 );
+   h.runUntil( 220 );
+   EXPECT_EQ( st->detectedAlarmStatus(), A::alarmOk );
+   EXPECT_EQ( logged( "TRANSCEIVER_FEC_DETECTED_DEGRADE_ALARM_RECOVERED", "5.00e-04" ), 1u );
+   EXPECT_EQ( h.eventFailures(), 0u );
+}
 
 TEST_F( CmisFeatures, TheExcessiveMonitorIsProgrammedRaisesAndClearsItsAlarm ) {
    auto & h = run( "", R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
