@@ -4,12 +4,16 @@
 #include "tests/host/HostFixture.h"
 
 #include "Vantrel/temp/XcvrTempSensorSm.h"
+#include "Xcvr/IntfNames.h"
+#include "sim/Cfp2Module.h"
 #include "sim/CmisModule.h"
 #include "sim/MboModule.h"
 #include "sim/QsfpModule.h"
+#include "sim/SfpModule.h"
 #include "sim/SlotHardware.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -214,6 +218,98 @@ TEST_F( TempSensor, EachHotModuleErrorDisablesItsOwnInterfaces ) {
                       [ &qsfp ] { return qsfp()->xcvrOverheating(); } ) );
    EXPECT_EQ( disabledSet(),
               ( std::set< std::string >{ "Ethernet1/1", "Ethernet10/1", "Ethernet10/5", "Ethernet10/9" } ) );
+}
+
+// Heated, cooled and heated again, a module of each kind that carries the
+// mark: it is marked once per overheat ("TEMP CRITICAL" once, not at every
+// DOM update), cooled the mark clears ("TEMP RESOLVE"), and each interface
+// keeps the time of its first disabling.
+TEST_F( TempSensor, AModuleHeatedAgainKeepsItsInterfacesFirstDisablingTime ) {
+   auto d = sw( true );
+   d.slots.push_back( slot( "Ethernet3", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   auto & c = d.slots.emplace_back( slot( "Ethernet4", K::cfp2 ) );
+   c.lanes = 4;
+   c.interfaces = 4;
+   c.maxPowerW = 12;
+   c.capabilities = "cfp2";
+   c.module = VantrelHost::ModuleDesc{ exampleImage( "cfp2-100g-sr4.cfp2" ) };
+   struct Case {
+      char const * xcvr;
+      std::function< void( double ) > temperatureIs;
+   };
+   Case const cases[] = {
+      { "Ethernet3",
+        [ this ]( double t ) {
+           dynamic_cast< Sim::SfpModule & >( *host().slotHardware( "Ethernet3" )->module() ).temperatureIs( t );
+        } },
+      { "Ethernet4",
+        [ this ]( double t ) {
+           // The module temperature monitor: 1/256 degrees C.
+           dynamic_cast< Sim::Cfp2Module & >( *host().slotHardware( "Ethernet4" )->module() )
+              .registerOverrideIs( 0xA02F, static_cast< std::uint16_t >( t * 256 ) );
+        } },
+      { "Ethernet10", [ this ]( double t ) { module().temperatureIs( t ); } },
+   };
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( k.xcvr );
+      start( d );
+      auto & sink = Vyr::TraceSink::instance();
+      sink.levelIs( "XcvrTempSensorSm", 1 );
+      sink.capture( true );
+      host().runFor( 30 );
+      auto const st = Vyr::ptrCast< Xcvr::XcvrNewStatus >( host().xcvrStatusDir()->entityPtr( k.xcvr ) );
+      ASSERT_TRUE( st );
+      ASSERT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      auto const overheating = [ &st ] {
+         auto v = Vyr::attributeGet( *st, "xcvrOverheating" );
+         return v && std::get< bool >( *v );
+      };
+      ASSERT_TRUE( st->xcvrConfig() );
+      auto const intfs = Xcvr::intfNamesOf( *st->xcvrConfig() );
+      ASSERT_FALSE( intfs.empty() );
+      // Where the simulated switch runs no PHY, the test says the
+      // interfaces are running.
+      for ( auto const & [ lane, n ] : intfs ) {
+         auto is = Vyr::ptrCast< Interface::EthPhyIntfStatus >( host().ethIntfStatusDir()->entityPtr( n ) );
+         ASSERT_TRUE( is ) << n;
+         is->activeIs( true );
+      }
+      auto const lines = [ &sink, &k ]( std::string const & what ) {
+         std::size_t n = 0;
+         for ( auto const & l : sink.captured() ) {
+            if ( l.find( what + "DomTemperatureSensor" + k.xcvr + "." ) != std::string::npos ) ++n;
+         }
+         return n;
+      };
+      auto const runUntil = [ this ]( auto && done ) {
+         double const end = host().now() + 60;
+         while ( host().now() < end && !done() ) host().runFor( 0.5 );
+         return done();
+      };
+      k.temperatureIs( 120 );
+      ASSERT_TRUE( runUntil( overheating ) );
+      std::map< std::string, double > first;
+      for ( auto const & [ lane, n ] : intfs ) {
+         auto when = host().overheatCauseStatus()->intfStatus( n );
+         ASSERT_TRUE( when ) << n;
+         first[ n ] = *when;
+      }
+      host().runFor( 20 );  // DOM updates while the mark is set
+      EXPECT_TRUE( overheating() );
+      EXPECT_EQ( lines( "TEMP CRITICAL errDis " ), 1u ) << "once per overheat";
+      k.temperatureIs( 50 );
+      ASSERT_TRUE( runUntil( [ & ] { return !overheating(); } ) );
+      EXPECT_EQ( lines( "TEMP RESOLVE Clr errDis " ), 1u );
+      host().runFor( 5 );
+      k.temperatureIs( 120 );
+      ASSERT_TRUE( runUntil( overheating ) );
+      EXPECT_EQ( lines( "TEMP CRITICAL errDis " ), 2u );
+      for ( auto const & [ n, when ] : first ) {
+         EXPECT_EQ( host().overheatCauseStatus()->intfStatus( n ), when ) << n << ": the time of its first disabling";
+      }
+      sink.capture( false );
+      sink.clearCaptured();
+   }
 }
 
 // A CMIS module's temperature is lane 0's DOM reading: it is published by
