@@ -312,6 +312,50 @@ TEST_F( TempSensor, AModuleHeatedAgainKeepsItsInterfacesFirstDisablingTime ) {
    }
 }
 
+// A mid-board module with two names: the name the controller does not run
+// reads the module's temperature too, and a hot module error-disables the
+// interfaces of both names.
+TEST_F( TempSensor, AHotModuleWithTwoNamesDisablesTheInterfacesOfBoth ) {
+   auto d = sw( true );
+   auto & m = *d.slots.front().mbo;
+   m.family = 2;
+   m.names.clear();
+   std::vector< unsigned > lo, hi;
+   for ( unsigned i = 0; i < 12; ++i ) {
+      lo.push_back( i );
+      hi.push_back( 12 + i );
+   }
+   m.names.push_back( { "Ethernet20", lo, 3, 100 } );
+   m.names.push_back( { "Ethernet21", hi, 3, 100 } );
+   start( d );
+   host().runFor( 30 );
+   auto const status = [ this ]( char const * n ) {
+      return Vyr::ptrCast< Xcvr::MboNewStatus >( host().xcvrStatusDir()->entityPtr( n ) );
+   };
+   ASSERT_TRUE( status( "Ethernet20" ) );
+   ASSERT_TRUE( status( "Ethernet21" ) );
+   for ( auto const * n : { "Ethernet20", "Ethernet21" } ) {
+      ASSERT_TRUE( sensor( n ) ) << n;
+      EXPECT_NEAR( sensor( n )->temperature(), 40.0, 0.01 ) << n;
+   }
+   module().temperatureIs( 100 );
+   double const end = host().now() + 60;
+   while ( host().now() < end && !( status( "Ethernet20" )->xcvrOverheating() &&
+                                    status( "Ethernet21" )->xcvrOverheating() ) ) {
+      host().runFor( 0.5 );
+   }
+   EXPECT_TRUE( status( "Ethernet20" )->xcvrOverheating() );
+   EXPECT_TRUE( status( "Ethernet21" )->xcvrOverheating() );
+   EXPECT_NEAR( sensor( "Ethernet20" )->temperature(), 100.0, 0.01 );
+   std::set< std::string > want, got;
+   for ( auto const * n : { "Ethernet20", "Ethernet21" } ) {
+      for ( auto const & [ lane, intf ] : Xcvr::intfNamesOf( *status( n )->xcvrConfig() ) ) want.insert( intf );
+   }
+   for ( auto const & [ intf, when ] : host().overheatCauseStatus()->intfStatusMap() ) got.insert( intf );
+   EXPECT_EQ( got, want );
+   EXPECT_EQ( want.size(), 6u );
+}
+
 // A CMIS module's temperature is lane 0's DOM reading: it is published by
 // its sensor, and heated past the limit the module is marked overheating and
 // its interfaces error-disabled.
