@@ -511,9 +511,10 @@ void XcvrTempSensorAgentSm::hasNotificationActiveIs( bool on ) {
 }
 
 bool XcvrTempSensorAgentSm::xcvrOverheatLenientDelayIs( Vyr::Seconds d ) {
-   if ( !std::isfinite( d ) || d < 0.0 || d > maxXcvrOverheatLenientDelay ) {
-      VTRACE( tr, 0, "xcvrOverheatLenientDelay {} refused: it must lie between 0 and {} s; {} s stays", d,
-              maxXcvrOverheatLenientDelay, xcvrOverheatLenientDelay_ );
+   // A negative or non-finite delay is no delay: refused, and traced.
+   if ( !std::isfinite( d ) || d < 0.0 ) {
+      VTRACE( tr, 0, "xcvrOverheatLenientDelay {} refused: it must be a finite number of seconds, 0 or more; {} s stays",
+              d, xcvrOverheatLenientDelay_ );
       return false;
    }
    if ( d == xcvrOverheatLenientDelay_ ) return true;

@@ -414,27 +414,36 @@ TEST_F( TempSensor, TheOverheatSwitchAndTheDisabledCause ) {
    EXPECT_FALSE( mbo()->xcvrOverheating() );
 }
 
-// The lenient delay: 1200 s unless set; a value outside 0 to 86400 s (or not
-// a number) is refused and the one in force stays; a new one reaches every
-// sensor's dampener at once.
-TEST_F( TempSensor, TheLenientDelayIsBounded ) {
+// The lenient delay: 1200 s unless set; any duration of 0 or more is taken,
+// also one of more than a day, and reaches every sensor's dampener at once;
+// a negative one (or not a number) is refused and the one in force stays.
+TEST_F( TempSensor, TheLenientDelayTakesAnyDurationButNoNegativeOne ) {
    auto d = sw( false );
    d.temperature.lenientDelay.reset();
    start( d );
    EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 1200.0 );
-   for ( double bad : { -1.0, 86400.5, 1e12, std::nan( "" ), inf } ) {
+   for ( double bad : { -1.0, -1e12, std::nan( "" ), inf, -inf } ) {
       EXPECT_FALSE( agent().xcvrOverheatLenientDelayIs( bad ) ) << bad;
       EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 1200.0 );
    }
    EXPECT_TRUE( agent().xcvrOverheatLenientDelayIs( 0 ) );
    EXPECT_TRUE( agent().xcvrOverheatLenientDelayIs( 86400 ) );
    EXPECT_EQ( agent().xcvrTempSensorSm( "Ethernet10" )->xcvrOverheatFaultDampener().dampeningDuration(), 86400.0 );
+   for ( double longer : { 86400.5, 7 * 86400.0, 1e12 } ) {
+      EXPECT_TRUE( agent().xcvrOverheatLenientDelayIs( longer ) ) << longer;
+      EXPECT_EQ( agent().xcvrOverheatLenientDelay(), longer );
+      EXPECT_EQ( agent().xcvrTempSensorSm( "Ethernet10" )->xcvrOverheatFaultDampener().dampeningDuration(), longer );
+   }
    // Through the registry, as an operator would.
    auto r = host().invoke( *host().tempSensorAgent(), "xcvrOverheatLenientDelayIs",
                            std::vector< Vyr::Value >{ -5.0 } );
    ASSERT_TRUE( r );
    EXPECT_EQ( std::get< bool >( *r ), false );
-   EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 86400.0 );
+   EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 1e12 );
+   r = host().invoke( *host().tempSensorAgent(), "xcvrOverheatLenientDelayIs", std::vector< Vyr::Value >{ 172800.0 } );
+   ASSERT_TRUE( r );
+   EXPECT_EQ( std::get< bool >( *r ), true );
+   EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 172800.0 );
 }
 
 // A status without a configuration gets no sensor; the status removed takes
