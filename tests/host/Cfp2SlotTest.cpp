@@ -283,6 +283,7 @@ TEST_F( Cfp2SlotTest, ALockedModuleGetsOnePasswordWriteThenTheSequenceGoesOn ) {
       EXPECT_EQ( writesTo( 0xA000 ).size(), c.passwordWrites );
       EXPECT_EQ( writesTo( 0xAC00 ).size(), c.unlockWrites );
       if ( c.unlockWrites ) {
+         ASSERT_FALSE( writesTo( 0xAC00 ).empty() );
          EXPECT_EQ( writesTo( 0xAC00 )[ 0 ], 0x0001 );
       }
       EXPECT_EQ( module()->readsOf( 0x8420 ), c.lockReads );
@@ -444,7 +445,9 @@ TEST_F( Cfp2SlotTest, AnExternalPhySignalLossTakesACfpxModuleDownAndBack ) {
    host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalReady );
    ASSERT_TRUE( runUntilState( S::operating, 30 ) );
    EXPECT_FALSE( rt()->lowPower() );
+   ASSERT_FALSE( writesTo( 0xBB54 ).empty() );
    EXPECT_EQ( writesTo( 0xBB54 ).back(), 0xF000 );
+   ASSERT_FALSE( writesTo( 0xB010 ).empty() );
    EXPECT_EQ( writesTo( 0xB010 ).back(), 0x0000 );
    EXPECT_TRUE( st()->warm() );
 }

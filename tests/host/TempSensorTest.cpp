@@ -166,6 +166,7 @@ TEST_F( TempSensor, AHotModuleIsErrorDisabledAndCooledItComesBack ) {
    EXPECT_GE( host().now() - hot, 30.0 ) << "not before the lenient delay";
    EXPECT_LE( host().now() - hot, 30.0 + 13.0 );
    for ( auto const * i : { "Ethernet10/1", "Ethernet10/5", "Ethernet10/9" } ) EXPECT_TRUE( disabled( i ) ) << i;
+   ASSERT_TRUE( disabled( "Ethernet10/1" ) );
    auto const when = *host().overheatCauseStatus()->intfStatus( "Ethernet10/1" );
    EXPECT_EQ( sensor( "Ethernet10" )->maxTemperature(), 95.0 );
    EXPECT_NE( host().statusTable().find( "overheating" ), std::string::npos );
