@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace VantrelTest {
@@ -265,8 +266,10 @@ TEST_F( TempSensor, AModuleHeatedAgainKeepsItsInterfacesFirstDisablingTime ) {
          auto v = Vyr::attributeGet( *st, "xcvrOverheating" );
          return v && std::get< bool >( *v );
       };
-      ASSERT_TRUE( st->xcvrConfig() );
-      auto const intfs = Xcvr::intfNamesOf( *st->xcvrConfig() );
+      ASSERT_TRUE( agent().xcvrTempSensorSm( k.xcvr ) );
+      auto const config = agent().xcvrTempSensorSm( k.xcvr )->xcvrConfig();
+      ASSERT_TRUE( config );
+      auto const intfs = Xcvr::intfNamesOf( *config );
       ASSERT_FALSE( intfs.empty() );
       // Where the simulated switch runs no PHY, the test says the
       // interfaces are running.
@@ -350,7 +353,10 @@ TEST_F( TempSensor, AHotModuleWithTwoNamesDisablesTheInterfacesOfBoth ) {
    EXPECT_NEAR( sensor( "Ethernet20" )->temperature(), 100.0, 0.01 );
    std::set< std::string > want, got;
    for ( auto const * n : { "Ethernet20", "Ethernet21" } ) {
-      for ( auto const & [ lane, intf ] : Xcvr::intfNamesOf( *status( n )->xcvrConfig() ) ) want.insert( intf );
+      ASSERT_TRUE( agent().xcvrTempSensorSm( n ) ) << n;
+      auto const config = agent().xcvrTempSensorSm( n )->xcvrConfig();
+      ASSERT_TRUE( config ) << n;
+      for ( auto const & [ lane, intf ] : Xcvr::intfNamesOf( *config ) ) want.insert( intf );
    }
    for ( auto const & [ intf, when ] : host().overheatCauseStatus()->intfStatusMap() ) got.insert( intf );
    EXPECT_EQ( got, want );
