@@ -106,7 +106,7 @@ struct SlotDesc {
 
 // The temperature sensors' configuration: whether an overheating module's
 // interfaces are error-disabled, how long it must stay too hot first (the
-// agent takes 0 to 86400 s and keeps its 1200 s for anything else), and the
+// agent takes 0 s or more and keeps its 1200 s for a negative value), and the
 // limits of each transceiver's sensor (degrees C), with per-name critical
 // thresholds.
 struct TemperatureDesc {

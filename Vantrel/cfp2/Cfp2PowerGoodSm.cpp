@@ -363,6 +363,19 @@ void Cfp2CtrlSm::doUpdateXcvrStatusPresence( bool present ) {
       }
       st.xcvrStateIs( Xcvr::cfp2XcvrState( h_.xcvrStatus ) );
       doUpdateEthIntfStatus( false );
+   } else if ( !present ) {
+      // A module that goes before it was published present (in its warm-up,
+      // or reset after a failed checksum) has had its tables read all the
+      // same: what they published (identity, media type) goes with it.
+      if ( auto * c = st.cfpMsaMisIdEepromContents() ) {
+         bool cleared = false;
+         for ( auto id : c->tables() ) {
+            if ( c->contents( id ).empty() ) continue;
+            st.idEepromContentsIs( id, {} );
+            cleared = true;
+         }
+         if ( cleared ) st.xcvrStateIs( Xcvr::cfp2XcvrState( h_.xcvrStatus ) );
+      }
    }
 }
 

@@ -116,9 +116,14 @@ void ProxyXcvrSm::handleResetCountValidChange() {
 void ProxyXcvrSm::handleEventStatsValidChange() {
    forEachTarget( [ this ]( Xcvr::MboNewStatus & t ) { t.eventStatsValidIs( proxyStatus_->eventStatsValid() ); } );
 }
+// The module temperature goes with the DOM update time, ahead of it: the
+// temperature sensor of every name reads it when the time changes, so a hot
+// module error-disables the interfaces of all its names.
 void ProxyXcvrSm::handleLastDomUpdateTimeChange() {
-   forEachTarget(
-      [ this ]( Xcvr::MboNewStatus & t ) { t.lastDomUpdateTimeIs( proxyStatus_->lastDomUpdateTime() ); } );
+   forEachTarget( [ this ]( Xcvr::MboNewStatus & t ) {
+      t.temperatureIs( proxyStatus_->temperature() );
+      t.lastDomUpdateTimeIs( proxyStatus_->lastDomUpdateTime() );
+   } );
 }
 void ProxyXcvrSm::handleXcvrStatsChange() {
    forEachTarget( [ this ]( Xcvr::MboNewStatus & t ) { t.xcvrStatsIs( proxyStatus_->xcvrStats() ); } );

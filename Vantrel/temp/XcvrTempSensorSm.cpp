@@ -2,6 +2,7 @@
 
 #include "Vantrel/agent/XcvrAssert.h"
 #include "Xcvr/Cfp2.h"
+#include "Xcvr/IntfNames.h"
 
 #include <cmath>
 #include <limits>
@@ -23,12 +24,7 @@ void sensorTrace( int level, fmt::format_string< A... > f, A &&... a ) {
 
 // The interfaces by lane of the transceiver's configuration.
 std::map< std::uint8_t, std::string > intfNames( Xcvr::XcvrConfig const * c ) {
-   auto const copy = []( auto const & m ) { return std::map< std::uint8_t, std::string >( m.begin(), m.end() ); };
-   if ( auto x = dynamic_cast< Xcvr::SfpConfig const * >( c ) ) return copy( x->intfNameMap() );
-   if ( auto x = dynamic_cast< Xcvr::QsfpConfig const * >( c ) ) return copy( x->intfNameMap() );
-   if ( auto x = dynamic_cast< Xcvr::MboConfig const * >( c ) ) return copy( x->intfNameMap() );
-   if ( auto x = dynamic_cast< Xcvr::CmisConfig const * >( c ) ) return copy( x->intfNameMap() );
-   return {};
+   return c ? Xcvr::intfNamesOf( *c ) : std::map< std::uint8_t, std::string >{};
 }
 
 // The two status attributes a sensor reads on every DOM update, read
@@ -78,14 +74,6 @@ bool writeCmisOverheating( Xcvr::XcvrNewStatus & s, bool on ) {
    return true;
 }
 
-// An SFP or CFP2 status keeps no overheating mark: it reads as off, and
-// setting it changes nothing.
-bool readNoOverheating( Xcvr::XcvrNewStatus const &, bool & b ) {
-   b = false;
-   return true;
-}
-bool writeNoOverheating( Xcvr::XcvrNewStatus &, bool ) { return true; }
-
 StatusAccess resolveAccess( Xcvr::XcvrNewStatus const & s ) {
    StatusAccess a;
    a.temperature = &readTemperature;
@@ -104,12 +92,12 @@ StatusAccess resolveAccess( Xcvr::XcvrNewStatus const & s ) {
       a.overheatingIs = &writeXcvrOverheating< Xcvr::MboNewStatus >;
    } else if ( dynamic_cast< Xcvr::SfpNewStatus const * >( &s ) ) {
       a.domUpdateTime = &readDomUpdateTime< Xcvr::SfpNewStatus >;
-      a.overheating = &readNoOverheating;
-      a.overheatingIs = &writeNoOverheating;
+      a.overheating = &readXcvrOverheating< Xcvr::SfpNewStatus >;
+      a.overheatingIs = &writeXcvrOverheating< Xcvr::SfpNewStatus >;
    } else if ( dynamic_cast< Xcvr::Cfp2NewStatus const * >( &s ) ) {
       a.domUpdateTime = &readDomUpdateTime< Xcvr::Cfp2NewStatus >;
-      a.overheating = &readNoOverheating;
-      a.overheatingIs = &writeNoOverheating;
+      a.overheating = &readXcvrOverheating< Xcvr::Cfp2NewStatus >;
+      a.overheatingIs = &writeXcvrOverheating< Xcvr::Cfp2NewStatus >;
    }
    return a;
 }
@@ -523,9 +511,10 @@ void XcvrTempSensorAgentSm::hasNotificationActiveIs( bool on ) {
 }
 
 bool XcvrTempSensorAgentSm::xcvrOverheatLenientDelayIs( Vyr::Seconds d ) {
-   if ( !std::isfinite( d ) || d < 0.0 || d > maxXcvrOverheatLenientDelay ) {
-      VTRACE( tr, 0, "xcvrOverheatLenientDelay {} refused: it must lie between 0 and {} s; {} s stays", d,
-              maxXcvrOverheatLenientDelay, xcvrOverheatLenientDelay_ );
+   // A negative or non-finite delay is no delay: refused, and traced.
+   if ( !std::isfinite( d ) || d < 0.0 ) {
+      VTRACE( tr, 0, "xcvrOverheatLenientDelay {} refused: it must be a finite number of seconds, 0 or more; {} s stays",
+              d, xcvrOverheatLenientDelay_ );
       return false;
    }
    if ( d == xcvrOverheatLenientDelay_ ) return true;

@@ -185,9 +185,6 @@ class XcvrTempSensorAgentSm : public Vyr::PtrInterface {
       }
    };
    static constexpr Vyr::Seconds defaultXcvrOverheatLenientDelay = 1200.0;
-   // The longest lenient delay taken (one day); a longer, negative or
-   // non-finite one is refused and traced.
-   static constexpr Vyr::Seconds maxXcvrOverheatLenientDelay = 86400.0;
 
    explicit XcvrTempSensorAgentSm( Handles h );
    ~XcvrTempSensorAgentSm() override;
@@ -196,7 +193,7 @@ class XcvrTempSensorAgentSm : public Vyr::PtrInterface {
    auto inputs() const { return std::tie( handles_ ); }
 
    Vyr::Seconds xcvrOverheatLenientDelay() const { return xcvrOverheatLenientDelay_; }
-   // False (traced, unchanged) for a value out of bounds.
+   // False (traced, unchanged) for a negative or non-finite value.
    bool xcvrOverheatLenientDelayIs( Vyr::Seconds d );
 
    void handleInitialized();

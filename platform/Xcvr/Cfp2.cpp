@@ -184,6 +184,15 @@ void Cfp2NewStatus::idEepromContentsIs( CfpMsaMisTableId id, Pelin::Bytes const 
       mgmtRevSupportedIs( c->mgmtRevSupported() );
       cfpxIs( !bytes.empty() && c->identifier() != 0x11 && c->identifier() != 0x19 );
    }
+   // The module temperature comes with the family's first volatile table,
+   // ahead of the DOM update time the controller stamps after the pass; an
+   // emptied table takes it away.
+   if ( id == CfpMsaMisTableId::tableA000 || id == CfpMsaMisTableId::tableB000 ) {
+      if ( bytes.empty() ) temperatureIs( 0.0 );
+      else if ( c->holdsModuleTemperature() ) {
+         temperatureIs( static_cast< std::int16_t >( c->moduleTemperatureRaw() ) / 256.0 );
+      }
+   }
    notify( Attr::idEepromContents );
 }
 

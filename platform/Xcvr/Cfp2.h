@@ -123,6 +123,9 @@ class CfpMsaMisIdEepromContents : public Vyr::Entity {
    std::uint16_t networkLaneAWSummary() const { return word( familyReg( 0x019 ) ); }
    std::uint16_t networkLaneFSSummary() const { return word( familyReg( 0x01A ) ); }
    std::uint16_t hostLaneFSSummary() const { return word( familyReg( 0x01B ) ); }
+   // The module temperature monitor (signed, 1/256 degrees C).
+   std::uint16_t moduleTemperatureRaw() const { return word( familyReg( 0x02F ) ); }
+   bool holdsModuleTemperature() const { return holds( familyReg( 0x02F ) ); }
    std::uint16_t rxLosStatus() const;
    std::uint16_t txFaultStatus() const;
    std::uint16_t modFormatSel() const { return word( 0xBB06 ); }
@@ -259,6 +262,9 @@ VYR_ENTITY_CLASS( Cfp2DcoNewStatus, Vyr::Entity, CFP2_DCO_STATUS_FIELDS )
 // performanceMonitoringStatus: present while the module supports performance
 // monitoring (a CFP2-DCO module once handed over); its
 // performanceMonitoringConfiguration holds a PerformanceMonitoringConfigState.
+// temperature: the module temperature of the last volatile table read (0xA02F
+// of a plain CFP2 module, 0xB02F of the others). xcvrOverheating: the module
+// runs too hot (set and cleared by its temperature sensor).
 #define CFP2_STATUS_FIELDS( A, P, C, E, O )                                       \
    A( bool, initialized, false )                                                  \
    A( bool, cfpx, false )                                                         \
@@ -283,7 +289,8 @@ VYR_ENTITY_CLASS( Cfp2DcoNewStatus, Vyr::Entity, CFP2_DCO_STATUS_FIELDS )
    A( ResolvedTuningStatus, resolvedTuningStatus, {} )                            \
    A( bool, cfp2DcoInitialized, false )                                           \
    O( Cfp2DcoNewStatus, cfp2DcoNewStatus )                                        \
-   O( XcvrPerfMonStatus, performanceMonitoringStatus )
+   O( XcvrPerfMonStatus, performanceMonitoringStatus )                            \
+   A( bool, xcvrOverheating, false )
 #define CFP2_STATUS_EVENTS( N ) N( idEepromContents )
 class Cfp2NewStatus : public XcvrNewStatus {
  public:

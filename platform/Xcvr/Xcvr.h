@@ -526,12 +526,14 @@ struct SfpResolvedTuningStatus {
    A( double, idEepromDumpTimestamp, 0.0 )                                        \
    A( double, lastValidTime, 0.0 )                                                \
    A( bool, swizzled, false )                                                     \
-   A( bool, inAdapter, false )
+   A( bool, inAdapter, false )                                                    \
+   A( bool, xcvrOverheating, false )
 // overrideMediaType: the operator's media type in force ("" none); mediaType
 // is it when set, else detectedMediaType. wantedChannel: the channel the
 // configured tuning asks for (0 none). channel, grid (0.1 GHz) and frequency
 // (0.1 GHz): the tuning the module reports. swizzled, inAdapter: the SFP
-// module sits in a QSFP cage behind an adapter.
+// module sits in a QSFP cage behind an adapter. xcvrOverheating: the module
+// runs too hot (set and cleared by its temperature sensor).
 #define SFP_STATUS_EVENTS( N ) N( idEepromContents )
 class SfpNewStatus : public XcvrNewStatus {
  public:

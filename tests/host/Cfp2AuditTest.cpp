@@ -324,6 +324,7 @@ TEST_F( Cfp2AuditTest, AnExternalSignalLossComesBeforeAPendingFrequencyChange ) 
       EXPECT_EQ( writesTo( 0xB400 ), std::vector< std::uint16_t >{ 30 } );
       EXPECT_EQ( writesTo( 0xBB54 ).empty(), !c.signalLoss );
       EXPECT_EQ( st()->channel(), 30u );
+      ASSERT_FALSE( writesTo( 0xB010 ).empty() );
       EXPECT_EQ( writesTo( 0xB010 ).back(), 0x0000 );
    }
 }

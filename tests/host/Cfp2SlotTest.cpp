@@ -192,6 +192,47 @@ TEST_F( Cfp2SlotTest, RemovalCoolsOffAndPublishesTheSlotEmpty ) {
    EXPECT_TRUE( runUntilState( S::operating, 20 ) );
 }
 
+// A module removed before it was published present leaves no identity
+// behind: neither one taken out during its bring-up nor one whose 0x8000
+// table failed its checksum (reset over and over, never published).
+TEST_F( Cfp2SlotTest, AModuleRemovedBeforeItWasPublishedLeavesNoIdentity ) {
+   struct Case {
+      char const * what;
+      std::string extra;  // lines added to the image
+      bool reset;         // removed once the module is reset
+   };
+   Case const cases[] = {
+      { "during its bring-up", "", false },
+      // Byte 1 changed after the checksum was computed.
+      { "after a failed checksum", "0x8001: 0001", true },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.what );
+      start( oneSlot( cfp2Slot( imageVariant( "cfp2-100g-sr4.cfp2", c.extra ) ) ) );
+      // Removed as soon as the identity is published (and, after the failed
+      // checksum, the reset has begun).
+      double const end = host().now() + 20;
+      while ( host().now() < end && !( st()->vendorInfo().vendorPn == "CFP2-SR4-100" &&
+                                       ( !c.reset || sm()->ctrlState() == S::reset ) ) ) {
+         host().runFor( 0.005 );
+      }
+      ASSERT_EQ( st()->vendorInfo().vendorPn, "CFP2-SR4-100" ) << "the tables were read";
+      ASSERT_EQ( sm()->ctrlState() == S::reset, c.reset );
+      ASSERT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrNotPresent ) << "never published present";
+      host().removeModule( "Ethernet1" );
+      host().runFor( 0.6 );
+      EXPECT_EQ( sm()->ctrlState(), S::notPresent );
+      auto const v = st()->vendorInfo();
+      EXPECT_EQ( v.vendorName, "" );
+      EXPECT_EQ( v.vendorPn, "" );
+      EXPECT_EQ( v.vendorSn, "" );
+      EXPECT_EQ( st()->mediaType(), "" );
+      EXPECT_EQ( st()->detectedMediaTypeId(), 0 );
+      EXPECT_EQ( host().statusJson().find( "CFP2-SR4-100" ), std::string::npos );
+      EXPECT_EQ( host().statusTable().find( "ACME" ), std::string::npos ) << host().statusTable();
+   }
+}
+
 // ---------------------------------------------------------------- resets
 TEST_F( Cfp2SlotTest, ANonAnsweringModuleIsFaultyAtTheTenthResetRequest ) {
    start( oneSlot( cfp2Slot( exampleImage( "cfp2-100g-sr4.cfp2" ) ) ) );
@@ -242,6 +283,7 @@ TEST_F( Cfp2SlotTest, ALockedModuleGetsOnePasswordWriteThenTheSequenceGoesOn ) {
       EXPECT_EQ( writesTo( 0xA000 ).size(), c.passwordWrites );
       EXPECT_EQ( writesTo( 0xAC00 ).size(), c.unlockWrites );
       if ( c.unlockWrites ) {
+         ASSERT_FALSE( writesTo( 0xAC00 ).empty() );
          EXPECT_EQ( writesTo( 0xAC00 )[ 0 ], 0x0001 );
       }
       EXPECT_EQ( module()->readsOf( 0x8420 ), c.lockReads );
@@ -403,7 +445,9 @@ TEST_F( Cfp2SlotTest, AnExternalPhySignalLossTakesACfpxModuleDownAndBack ) {
    host().extPhySignalStatusIs( "Ethernet1/1", P::phySignalReady );
    ASSERT_TRUE( runUntilState( S::operating, 30 ) );
    EXPECT_FALSE( rt()->lowPower() );
+   ASSERT_FALSE( writesTo( 0xBB54 ).empty() );
    EXPECT_EQ( writesTo( 0xBB54 ).back(), 0xF000 );
+   ASSERT_FALSE( writesTo( 0xB010 ).empty() );
    EXPECT_EQ( writesTo( 0xB010 ).back(), 0x0000 );
    EXPECT_TRUE( st()->warm() );
 }

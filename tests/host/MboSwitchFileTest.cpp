@@ -36,6 +36,7 @@ TEST( MboSwitchFile, AModuleIsReadWithItsNamesAndChannels ) {
    EXPECT_EQ( m.rxDevice, 97u );
    EXPECT_EQ( m.temperature, 55.0 );
    ASSERT_EQ( m.names.size(), 2u );
+   ASSERT_FALSE( m.names[ 1 ].channels.empty() );
    EXPECT_EQ( m.names[ 1 ].channels.front(), 12u );
    EXPECT_EQ( m.names[ 0 ].interfaces, 3u );
    // Without transceivers: one, named after the slot, on every channel.

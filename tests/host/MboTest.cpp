@@ -164,6 +164,22 @@ TEST_F( Mbo, LosPollsEverySecondAndDomStaysAtSixSeconds ) {
    for ( std::size_t i = 1; i < polls.size(); ++i ) EXPECT_NEAR( polls[ i ] - polls[ i - 1 ], 1.3, 0.05 );
    // Four 1 s cycles: the DOM was read once more at most.
    EXPECT_LE( st( "Ethernet10" )->lastDomUpdateTime() - dom, 6.5 );
+   // Still in LOS, polled every second: every DOM read comes 6.0 s or more
+   // after the one before, with the first poll that is due.
+   std::vector< double > doms{ st( "Ethernet10" )->lastDomUpdateTime() };
+   double const end = host().now() + 20;
+   while ( host().now() < end ) {
+      host().runFor( 0.05 );
+      if ( st( "Ethernet10" )->lastDomUpdateTime() != doms.back() ) {
+         doms.push_back( st( "Ethernet10" )->lastDomUpdateTime() );
+      }
+   }
+   EXPECT_EQ( sm()->statusUpdateTimeout(), 1.0 ) << "still polled every second";
+   ASSERT_GE( doms.size(), 3u ) << "the DOM is still read while in LOS";
+   for ( std::size_t i = 1; i < doms.size(); ++i ) {
+      EXPECT_GE( doms[ i ] - doms[ i - 1 ], 6.0 ) << i;
+      EXPECT_LE( doms[ i ] - doms[ i - 1 ], 6.0 + 1.4 ) << i;
+   }
    module().laneRxLosIs( 5, false );
    runToNextPoll( 2.0 );
    host().runFor( 0.5 );

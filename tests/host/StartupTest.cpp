@@ -585,7 +585,9 @@ TEST_F( HostTest, SwitchFileSpeedsReachTheLaneConfiguration ) {
    std::string err;
    auto sw = VantrelHost::parseSwitchText( text, "s.json", ".", &err );
    ASSERT_TRUE( sw ) << err;
+   ASSERT_EQ( sw->slots.size(), 3u );
    EXPECT_EQ( sw->slots[ 0 ].speedGbps, 400u );
+   ASSERT_FALSE( sw->slots[ 1 ].interfaceConfig.empty() );
    EXPECT_EQ( sw->slots[ 1 ].interfaceConfig[ 0 ].speedGbps, 100u );
    auto & h = start( *sw );
    h.runFor( 3 );

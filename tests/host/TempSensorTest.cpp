@@ -4,13 +4,18 @@
 #include "tests/host/HostFixture.h"
 
 #include "Vantrel/temp/XcvrTempSensorSm.h"
+#include "Xcvr/IntfNames.h"
+#include "sim/Cfp2Module.h"
 #include "sim/CmisModule.h"
 #include "sim/MboModule.h"
 #include "sim/QsfpModule.h"
+#include "sim/SfpModule.h"
 #include "sim/SlotHardware.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace VantrelTest {
@@ -162,6 +167,7 @@ TEST_F( TempSensor, AHotModuleIsErrorDisabledAndCooledItComesBack ) {
    EXPECT_GE( host().now() - hot, 30.0 ) << "not before the lenient delay";
    EXPECT_LE( host().now() - hot, 30.0 + 13.0 );
    for ( auto const * i : { "Ethernet10/1", "Ethernet10/5", "Ethernet10/9" } ) EXPECT_TRUE( disabled( i ) ) << i;
+   ASSERT_TRUE( disabled( "Ethernet10/1" ) );
    auto const when = *host().overheatCauseStatus()->intfStatus( "Ethernet10/1" );
    EXPECT_EQ( sensor( "Ethernet10" )->maxTemperature(), 95.0 );
    EXPECT_NE( host().statusTable().find( "overheating" ), std::string::npos );
@@ -214,6 +220,147 @@ TEST_F( TempSensor, EachHotModuleErrorDisablesItsOwnInterfaces ) {
                       [ &qsfp ] { return qsfp()->xcvrOverheating(); } ) );
    EXPECT_EQ( disabledSet(),
               ( std::set< std::string >{ "Ethernet1/1", "Ethernet10/1", "Ethernet10/5", "Ethernet10/9" } ) );
+}
+
+// Heated, cooled and heated again, a module of each kind that carries the
+// mark: it is marked once per overheat ("TEMP CRITICAL" once, not at every
+// DOM update), cooled the mark clears ("TEMP RESOLVE"), and each interface
+// keeps the time of its first disabling.
+TEST_F( TempSensor, AModuleHeatedAgainKeepsItsInterfacesFirstDisablingTime ) {
+   auto d = sw( true );
+   d.slots.push_back( slot( "Ethernet3", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   auto & c = d.slots.emplace_back( slot( "Ethernet4", K::cfp2 ) );
+   c.lanes = 4;
+   c.interfaces = 4;
+   c.maxPowerW = 12;
+   c.capabilities = "cfp2";
+   c.module = VantrelHost::ModuleDesc{ exampleImage( "cfp2-100g-sr4.cfp2" ) };
+   struct Case {
+      char const * xcvr;
+      std::function< void( double ) > temperatureIs;
+   };
+   Case const cases[] = {
+      { "Ethernet3",
+        [ this ]( double t ) {
+           dynamic_cast< Sim::SfpModule & >( *host().slotHardware( "Ethernet3" )->module() ).temperatureIs( t );
+        } },
+      { "Ethernet4",
+        [ this ]( double t ) {
+           // The module temperature monitor: 1/256 degrees C.
+           dynamic_cast< Sim::Cfp2Module & >( *host().slotHardware( "Ethernet4" )->module() )
+              .registerOverrideIs( 0xA02F, static_cast< std::uint16_t >( t * 256 ) );
+        } },
+      { "Ethernet10", [ this ]( double t ) { module().temperatureIs( t ); } },
+   };
+   for ( auto const & k : cases ) {
+      SCOPED_TRACE( k.xcvr );
+      start( d );
+      auto & sink = Vyr::TraceSink::instance();
+      sink.levelIs( "XcvrTempSensorSm", 1 );
+      sink.capture( true );
+      host().runFor( 30 );
+      auto const st = Vyr::ptrCast< Xcvr::XcvrNewStatus >( host().xcvrStatusDir()->entityPtr( k.xcvr ) );
+      ASSERT_TRUE( st );
+      ASSERT_EQ( st->presence(), Xcvr::XcvrPresence::xcvrPresent );
+      auto const overheating = [ &st ] {
+         auto v = Vyr::attributeGet( *st, "xcvrOverheating" );
+         return v && std::get< bool >( *v );
+      };
+      ASSERT_TRUE( agent().xcvrTempSensorSm( k.xcvr ) );
+      auto const config = agent().xcvrTempSensorSm( k.xcvr )->xcvrConfig();
+      ASSERT_TRUE( config );
+      auto const intfs = Xcvr::intfNamesOf( *config );
+      ASSERT_FALSE( intfs.empty() );
+      // Where the simulated switch runs no PHY, the test says the
+      // interfaces are running.
+      for ( auto const & [ lane, n ] : intfs ) {
+         auto is = Vyr::ptrCast< Interface::EthPhyIntfStatus >( host().ethIntfStatusDir()->entityPtr( n ) );
+         ASSERT_TRUE( is ) << n;
+         is->activeIs( true );
+      }
+      auto const lines = [ &sink, &k ]( std::string const & what ) {
+         std::size_t n = 0;
+         for ( auto const & l : sink.captured() ) {
+            if ( l.find( what + "DomTemperatureSensor" + k.xcvr + "." ) != std::string::npos ) ++n;
+         }
+         return n;
+      };
+      auto const runUntil = [ this ]( auto && done ) {
+         double const end = host().now() + 60;
+         while ( host().now() < end && !done() ) host().runFor( 0.5 );
+         return done();
+      };
+      k.temperatureIs( 120 );
+      ASSERT_TRUE( runUntil( overheating ) );
+      std::map< std::string, double > first;
+      for ( auto const & [ lane, n ] : intfs ) {
+         auto when = host().overheatCauseStatus()->intfStatus( n );
+         ASSERT_TRUE( when ) << n;
+         first[ n ] = *when;
+      }
+      host().runFor( 20 );  // DOM updates while the mark is set
+      EXPECT_TRUE( overheating() );
+      EXPECT_EQ( lines( "TEMP CRITICAL errDis " ), 1u ) << "once per overheat";
+      k.temperatureIs( 50 );
+      ASSERT_TRUE( runUntil( [ & ] { return !overheating(); } ) );
+      EXPECT_EQ( lines( "TEMP RESOLVE Clr errDis " ), 1u );
+      host().runFor( 5 );
+      k.temperatureIs( 120 );
+      ASSERT_TRUE( runUntil( overheating ) );
+      EXPECT_EQ( lines( "TEMP CRITICAL errDis " ), 2u );
+      for ( auto const & [ n, when ] : first ) {
+         EXPECT_EQ( host().overheatCauseStatus()->intfStatus( n ), when ) << n << ": the time of its first disabling";
+      }
+      sink.capture( false );
+      sink.clearCaptured();
+   }
+}
+
+// A mid-board module with two names: the name the controller does not run
+// reads the module's temperature too, and a hot module error-disables the
+// interfaces of both names.
+TEST_F( TempSensor, AHotModuleWithTwoNamesDisablesTheInterfacesOfBoth ) {
+   auto d = sw( true );
+   auto & m = *d.slots.front().mbo;
+   m.family = 2;
+   m.names.clear();
+   std::vector< unsigned > lo, hi;
+   for ( unsigned i = 0; i < 12; ++i ) {
+      lo.push_back( i );
+      hi.push_back( 12 + i );
+   }
+   m.names.push_back( { "Ethernet20", lo, 3, 100 } );
+   m.names.push_back( { "Ethernet21", hi, 3, 100 } );
+   start( d );
+   host().runFor( 30 );
+   auto const status = [ this ]( char const * n ) {
+      return Vyr::ptrCast< Xcvr::MboNewStatus >( host().xcvrStatusDir()->entityPtr( n ) );
+   };
+   ASSERT_TRUE( status( "Ethernet20" ) );
+   ASSERT_TRUE( status( "Ethernet21" ) );
+   for ( auto const * n : { "Ethernet20", "Ethernet21" } ) {
+      ASSERT_TRUE( sensor( n ) ) << n;
+      EXPECT_NEAR( sensor( n )->temperature(), 40.0, 0.01 ) << n;
+   }
+   module().temperatureIs( 100 );
+   double const end = host().now() + 60;
+   while ( host().now() < end && !( status( "Ethernet20" )->xcvrOverheating() &&
+                                    status( "Ethernet21" )->xcvrOverheating() ) ) {
+      host().runFor( 0.5 );
+   }
+   EXPECT_TRUE( status( "Ethernet20" )->xcvrOverheating() );
+   EXPECT_TRUE( status( "Ethernet21" )->xcvrOverheating() );
+   EXPECT_NEAR( sensor( "Ethernet20" )->temperature(), 100.0, 0.01 );
+   std::set< std::string > want, got;
+   for ( auto const * n : { "Ethernet20", "Ethernet21" } ) {
+      ASSERT_TRUE( agent().xcvrTempSensorSm( n ) ) << n;
+      auto const config = agent().xcvrTempSensorSm( n )->xcvrConfig();
+      ASSERT_TRUE( config ) << n;
+      for ( auto const & [ lane, intf ] : Xcvr::intfNamesOf( *config ) ) want.insert( intf );
+   }
+   for ( auto const & [ intf, when ] : host().overheatCauseStatus()->intfStatusMap() ) got.insert( intf );
+   EXPECT_EQ( got, want );
+   EXPECT_EQ( want.size(), 6u );
 }
 
 // A CMIS module's temperature is lane 0's DOM reading: it is published by
@@ -274,27 +421,36 @@ TEST_F( TempSensor, TheOverheatSwitchAndTheDisabledCause ) {
    EXPECT_FALSE( mbo()->xcvrOverheating() );
 }
 
-// The lenient delay: 1200 s unless set; a value outside 0 to 86400 s (or not
-// a number) is refused and the one in force stays; a new one reaches every
-// sensor's dampener at once.
-TEST_F( TempSensor, TheLenientDelayIsBounded ) {
+// The lenient delay: 1200 s unless set; any duration of 0 or more is taken,
+// also one of more than a day, and reaches every sensor's dampener at once;
+// a negative one (or not a number) is refused and the one in force stays.
+TEST_F( TempSensor, TheLenientDelayTakesAnyDurationButNoNegativeOne ) {
    auto d = sw( false );
    d.temperature.lenientDelay.reset();
    start( d );
    EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 1200.0 );
-   for ( double bad : { -1.0, 86400.5, 1e12, std::nan( "" ), inf } ) {
+   for ( double bad : { -1.0, -1e12, std::nan( "" ), inf, -inf } ) {
       EXPECT_FALSE( agent().xcvrOverheatLenientDelayIs( bad ) ) << bad;
       EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 1200.0 );
    }
    EXPECT_TRUE( agent().xcvrOverheatLenientDelayIs( 0 ) );
    EXPECT_TRUE( agent().xcvrOverheatLenientDelayIs( 86400 ) );
    EXPECT_EQ( agent().xcvrTempSensorSm( "Ethernet10" )->xcvrOverheatFaultDampener().dampeningDuration(), 86400.0 );
+   for ( double longer : { 86400.5, 7 * 86400.0, 1e12 } ) {
+      EXPECT_TRUE( agent().xcvrOverheatLenientDelayIs( longer ) ) << longer;
+      EXPECT_EQ( agent().xcvrOverheatLenientDelay(), longer );
+      EXPECT_EQ( agent().xcvrTempSensorSm( "Ethernet10" )->xcvrOverheatFaultDampener().dampeningDuration(), longer );
+   }
    // Through the registry, as an operator would.
    auto r = host().invoke( *host().tempSensorAgent(), "xcvrOverheatLenientDelayIs",
                            std::vector< Vyr::Value >{ -5.0 } );
    ASSERT_TRUE( r );
    EXPECT_EQ( std::get< bool >( *r ), false );
-   EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 86400.0 );
+   EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 1e12 );
+   r = host().invoke( *host().tempSensorAgent(), "xcvrOverheatLenientDelayIs", std::vector< Vyr::Value >{ 172800.0 } );
+   ASSERT_TRUE( r );
+   EXPECT_EQ( std::get< bool >( *r ), true );
+   EXPECT_EQ( agent().xcvrOverheatLenientDelay(), 172800.0 );
 }
 
 // A status without a configuration gets no sensor; the status removed takes

@@ -573,6 +573,55 @@ TEST( SfpPhyDecode, ExactlyOneSpeedGivesAState ) {
    }
 }
 
+// Every combination of the five autonegotiated speeds, each advertised by
+// its own bit and nothing else: one speed alone gives its state (5G or
+// 2.5G alone none), any two or more give notProgrammed; the trace names
+// each speed from its own bit.
+TEST( SfpPhyDecode, EachAutonegotiatedSpeedIsReadFromItsOwnBit ) {
+   struct Speed {
+      char const * name;
+      std::uint16_t adv, prov, tenG;  // the one bit that advertises it
+      PhyState alone;
+   };
+   Speed const speeds[] = {
+      { "10G", 0, 0, 1u << 12, PhyState::auto10G },
+      { "5G", 0, 0, 1u << 8, PhyState::notProgrammed },
+      { "2.5G", 0, 0, 1u << 7, PhyState::notProgrammed },
+      { "1G", 0, 1u << 15, 0, PhyState::auto1G },
+      { "100M", 1u << 8, 0, 0, PhyState::auto100M },
+   };
+   auto & sink = Vyr::TraceSink::instance();
+   sink.clearLevels();
+   sink.levelIs( "ModuvarSm", 4 );
+   sink.capture( true );
+   for ( unsigned set = 0; set < 32; ++set ) {
+      std::uint16_t adv = 0, prov = 0, tenG = 0;
+      unsigned n = 0;
+      PhyState want = PhyState::notProgrammed;
+      std::string flags;
+      for ( unsigned i = 0; i < 5; ++i ) {
+         bool const on = set & ( 1u << i );
+         flags += std::string( " a-" ) + speeds[ i ].name + ":" + ( on ? "true" : "false" );
+         if ( !on ) continue;
+         adv |= speeds[ i ].adv;
+         prov |= speeds[ i ].prov;
+         tenG |= speeds[ i ].tenG;
+         want = speeds[ i ].alone;
+         ++n;
+      }
+      if ( n != 1 ) want = PhyState::notProgrammed;
+      SCOPED_TRACE( flags );
+      sink.clearCaptured();
+      EXPECT_EQ( SfpMraReadPhySm::decode( 0x1000, adv, prov, tenG, "Ethernet1" ), want );
+      ASSERT_FALSE( sink.captured().empty() );
+      auto const & line = sink.captured().back();
+      EXPECT_NE( line.find( " speeds:" + std::to_string( n ) + flags + " 100M:false" ), std::string::npos ) << line;
+   }
+   sink.capture( false );
+   sink.clearCaptured();
+   sink.clearLevels();
+}
+
 // A failed read reports the transport's cause and notProgrammed.
 TEST_F( SfpPhyOp, FailedReadReportsTheCause ) {
    auto r = make();
