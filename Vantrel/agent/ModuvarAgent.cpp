@@ -2222,7 +2222,8 @@ struct Registration {
       // with adapter true of the controller that runs the module an adapter
       // carries: the SFP controller behind a QSFP slot's QSFP-to-SFP
       // adapter, and in a CMIS cage the SFP controller of a DSFP or SFP-DD
-      // cage's adapter or the nested QSFP controller. Empty when there is no
+      // cage's adapter or the nested QSFP controller (or, behind a QSA in
+      // the cage, the nested QSFP controller's SFP controller). Empty when there is no
       // such controller. The host shows from it what the controller holds
       // the module as (faulty, not yet initialised), which no status entity
       // carries.
@@ -2247,7 +2248,14 @@ struct Registration {
                      auto const sw = Vyr::ptrCast< Moduvar::CmisSwizzlerSm >( cmis->activeSm() );
                      auto const nested = sw && sw->osfpToQsfpSwizzler() ? sw->osfpToQsfpSwizzler()->qsfpPlusCtrlSm()
                                                                          : Vyr::Ptr< Moduvar::QsfpPlusCtrlSm >();
-                     return nested ? std::string( Moduvar::toString( nested->ctrlState() ) ) : std::string();
+                     if ( !nested ) return {};
+                     // A QSA in the cage: the SFP it carries is run by the
+                     // nested QSFP controller's own adapter.
+                     auto const qsw = nested->qsfpToSfpSwizzler();
+                     if ( auto const sfp = qsw ? qsw->sfpPlusCtrlSm() : Vyr::Ptr< Moduvar::SfpPlusCtrlSm >() ) {
+                        return std::string( Moduvar::toString( sfp->ctrlState() ) );
+                     }
+                     return std::string( Moduvar::toString( nested->ctrlState() ) );
                   }
                   auto const sfp = s.sfpPlusCtrlSm( a.str( 0 ) );
                   return sfp ? std::string( Moduvar::toString( sfp->ctrlState() ) ) : std::string();

@@ -15,7 +15,8 @@
 // - restart: a module in service when a hitless restart comes is never
 //   published absent after it, is usable again within the settling time,
 //   and its copper PHY is written nothing but its page register;
-// - start-up: the last start of the agent completes "XcvrWarm".
+// - start-up: the last start of the agent completes "XcvrWarm" (unless a
+//   mid-board module never answers again: start-up waits for it).
 // Time is virtual and the generator seeded, so a failing seed replays
 // exactly (CampaignSeeds.h says how); its events are printed with it.
 #include "tests/host/CampaignScenario.h"
@@ -202,6 +203,10 @@ class Scenario : public CampaignScenario {
             p.cage = Cage::cfp2;
             s.kind = K::cfp2;
             s.lanes = 4;
+            // Plain CFP2 and CFPX modules both, the CFPX tuned to a channel.
+            s.capabilities = "cfp2,cfpx";
+            s.cfpxTune = VantrelHost::CfpxTuneDesc{};
+            s.cfpxTune->channel = 1 + pick( 96 );
          } else if ( k < 50 ) {
             p.cage = Cage::cmis;
             s.kind = std::array< K, 3 >{ K::osfp, K::qsfpDd, K::qsfpCmis }[ pick( 3 ) ];
@@ -474,9 +479,18 @@ TEST_P( CageCampaign, EveryCageKindTellsTheTruthOfItsModule ) {
    std::string all;
    for ( auto const & v : violations_ ) all += v + "\n";
    EXPECT_TRUE( violations_.empty() ) << all;
-   // Start-up: the last start of the agent completes.
+   // Start-up: the last start of the agent completes, unless a mid-board
+   // module never answers again (its controller is never warm, and the
+   // agent holds start-up back for it).
+   bool deadMbo = false;
+   for ( std::size_t i = 0; i < n; ++i ) {
+      deadMbo = deadMbo || ( sc.plans()[ i ].cage == Cage::mbo && sc.hasModule( i, sc.end() ) &&
+                             sc.stoppedSince( i, sc.end() ) >= 0 );
+   }
    auto const warm = host().xcvrWarmAt();
-   EXPECT_TRUE( warm && *warm >= sc.lastRestart() ) << "XcvrWarm not completed since the last restart";
+   if ( !deadMbo ) {
+      EXPECT_TRUE( warm && *warm >= sc.lastRestart() ) << "XcvrWarm not completed since the last restart";
+   }
    host_.reset();
 }
 

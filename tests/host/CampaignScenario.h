@@ -108,11 +108,16 @@ class CampaignScenario {
       std::string out;
       for ( auto const & s : steps_ ) {
          auto const & e = s.event;
-         static char const * const names[] = { "insert", "remove", "failNext", "stopAnswering", "resumeAnswering",
-                                               "restartAgent" };
-         out += fmt::format( "  {:8.3f} {} {}", s.at, names[ static_cast< int >( e.action ) ], e.slot );
+         static char const * const names[] = { "insert",      "remove",    "failNext",     "stopAnswering",
+                                               "resumeAnswering", "restartAgent", "slowDataPath", "phyNotReady",
+                                               "phyReady",    "phyFailNext", "phySlow",    "configure",
+                                               "temperature", "mediaType", "extPhySignal" };
+         auto const a = static_cast< std::size_t >( e.action );
+         out += fmt::format( "  {:8.3f} {} {}", s.at, a < std::size( names ) ? names[ a ] : "?", e.slot );
          if ( e.action == Action::insert ) out += " " + moduleName( s.module );
          if ( e.action == Action::failNext ) out += fmt::format( " x{}", e.count );
+         if ( e.action == Action::temperature ) out += fmt::format( " {} C", e.celsius );
+         if ( e.action == Action::mediaType ) out += " " + e.mediaType;
          if ( e.action == Action::restartAgent && restartMode ) out += " " + restartMode( e.count );
          out += "\n";
       }
