@@ -711,7 +711,17 @@ void Host::buildSlot( SlotDesc const & s ) {
    slot->desc = s;
    auto o = kindObjects( s );
    slot->hwStatus = o.hwStatus;
-   if ( isCmisSlot( s.kind ) ) o.xcfg = cmisXcvrConfig( s );
+   if ( isCmisSlot( s.kind ) ) {
+      o.xcfg = cmisXcvrConfig( s );
+      // The cage's input configuration links each interface under its
+      // first lane.
+      if ( auto in = Vyr::ptrCast< Hardware::Moduvar::XcvrHwInputConfig >( o.hwCfg ) ) {
+         std::set< std::string > linked;
+         for ( auto const & [ lane, name ] : Xcvr::intfNamesOf( *o.xcfg ) ) {
+            if ( linked.insert( name ).second ) in->linkIs( lane, name );
+         }
+      }
+   }
    if ( o.xcfg ) {
       o.xcfg->maxChannelsIs( s.lanes );
       xcvrConfigDir_->xcvrConfigIs( s.name, o.xcfg );

@@ -716,7 +716,7 @@ class StatusJson : public Vyr::FieldVisitor {
             return true;
          }
          if ( name == "detectedMediaType" ) {
-            w_.string( nameOr( cmisMediaTypeName( cmis->detectedMediaType() ), cmis->detectedMediaType() ) );
+            w_.string( detectedMediaTypeName( *cmis ) );
             return true;
          }
          if ( name == "domInfo" ) {

@@ -2,6 +2,8 @@
 
 #include "Xcvr/CmisEeprom.h"
 #include "Xcvr/Cfp2.h"
+#include "Xcvr/CmisStatus.h"
+#include "Xcvr/Sff8436.h"
 #include "Xcvr/Xcvr.h"
 
 #include <iterator>
@@ -34,6 +36,11 @@ constexpr std::pair< unsigned, char const * > moduleStateNames[] = {
 constexpr std::pair< unsigned, char const * > configStateNames[] = { { 0, "noError" }, { 1, "error" } };
 constexpr std::pair< unsigned, char const * > configStateReasonNames[] = {
    { 0, "noOutcome" }, { 1, "configured" }, { 2, "laneRejected" } };
+constexpr std::pair< unsigned, char const * > qsfpMediaNames[] = {
+   { Xcvr::qsfpMediaTypeLineSystem, "QSFP-LS" },   { Xcvr::qsfpMediaType40gLr4, "40GBASE-LR4" },
+   { Xcvr::qsfpMediaType100gCr4, "100GBASE-CR4" }, { Xcvr::qsfpMediaTypePsm4, "100G-PSM4" },
+   { Xcvr::qsfpMediaType100gDwdm2, "100GE-DWDM2" },
+};
 
 // The CMIS media types in the words SFF modules publish theirs in.
 constexpr std::pair< Xcvr::MediaType, char const * > readableCmisMedia[] = {
@@ -92,6 +99,27 @@ std::optional< std::string_view > perfMonConfigStateName( std::uint8_t state ) {
    auto const n = toString( static_cast< Xcvr::PerformanceMonitoringConfigState >( state ) );
    if ( n.empty() ) return std::nullopt;
    return n;
+}
+
+std::optional< std::string_view > qsfpMediaTypeName( std::uint8_t code ) { return lookUp( qsfpMediaNames, code ); }
+
+std::string detectedMediaTypeName( Xcvr::CmisStatus const & s ) {
+   auto const n = s.detectedMediaType();
+   auto const * in = s.statusInUse().ptr();
+   if ( in && in != &s ) {
+      // A module an adapter carries: the number is its own status's.
+      auto named = [ n ]( std::optional< std::string_view > table, std::string const & detected ) {
+         if ( table ) return std::string( *table );
+         return detected.empty() ? std::to_string( n ) : detected;
+      };
+      if ( auto const * q = dynamic_cast< Xcvr::QsfpNewStatus const * >( in ) ) {
+         return named( qsfpMediaTypeName( n ), q->detectedMediaType() );
+      }
+      if ( auto const * sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( in ) ) {
+         return named( std::nullopt, sfp->detectedMediaType() );
+      }
+   }
+   return nameOr( cmisMediaTypeName( n ), n );
 }
 
 std::optional< std::string_view > sfpPhyProgramStateName( std::uint8_t state ) {

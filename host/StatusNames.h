@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace Xcvr {
+class CmisStatus;
+}
+
 namespace VantrelHost {
 
 // The transceiver state: state 0 "disabled", 1 "enabled".
@@ -20,6 +24,18 @@ std::optional< std::string_view > cmisModuleStateName( std::uint8_t state );
 // A CMIS media type (detectedMediaType) by its published name
 // ("mediaType400gDr4").
 std::optional< std::string_view > cmisMediaTypeName( std::uint8_t type );
+// A QSFP media-type number (mediaTypeCode, as the QSFP media-type detector
+// decides it) by the SFF name it stands for: 14 "QSFP-LS", 66 "40GBASE-LR4",
+// 84 "100GBASE-CR4", 88 "100G-PSM4", 106 "100GE-DWDM2". 1 (any other named
+// type), 62 (perhaps an early PSM4) and 0 (none) stand for no one name.
+std::optional< std::string_view > qsfpMediaTypeName( std::uint8_t code );
+// The detected media type of a CMIS slot by the table of the status that
+// produced the number: the CMIS media types for a CMIS module; for a QSFP
+// module an adapter carries (its nested status in use), the QSFP numbers,
+// and where a number stands for no one name, the name that module's status
+// detected; for an SFP behind a QSFP-to-SFP adapter, the name its SFP status
+// detected. The number when there is no name.
+std::string detectedMediaTypeName( Xcvr::CmisStatus const & s );
 
 // How a CMIS module's application configuration ended, over all its
 // lanes (configState, configStateReason of its application status): state

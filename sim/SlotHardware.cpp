@@ -162,11 +162,13 @@ void SlotHardware::readPins() {
    speed1_.drivenIs( pin( e, { "speed1" } ) );
    speed2_.drivenIs( pin( e, { "speed2" } ) );
    powerEnable_.drivenIs( pin( e, { "powerEnable" } ) );
-   // A QSFP or SFP slot reports the operational mode it is set to.
+   // A QSFP or SFP slot reports the operational mode it is set to; a QSFP
+   // slot also its reset pin as driven.
    using namespace Hardware::Moduvar;
    if ( auto * q = dynamic_cast< QsfpPlusControllerStatus * >( status_.ptr() ) ) {
       auto const * c = dynamic_cast< QsfpPlusControllerConfig const * >( e );
       q->operationalModeIs( c ? c->operationalMode() : 0 );
+      q->resetIs( c && c->reset() );
    } else if ( auto * sfp = dynamic_cast< SfpPlusControllerStatus * >( status_.ptr() ) ) {
       auto const * c = dynamic_cast< SfpPlusControllerConfig const * >( e );
       sfp->operationalModeIs( c ? c->operationalMode() : 0 );

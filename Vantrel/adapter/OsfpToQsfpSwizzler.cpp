@@ -40,7 +40,7 @@ class OsfpToQsfpHardwareConverter::VyrOsfpHwStatus
  protected:
    void handle( std::string_view attr, std::string const & ) override {
       if ( attr == Attr::operationalMode || attr == Attr::interrupt || attr == Attr::interruptStatusChanged ||
-           attr == Attr::resetStatus || attr == Attr::lowPowerStatus ) {
+           attr == Attr::resetStatus || attr == Attr::reset || attr == Attr::lowPowerStatus ) {
          owner()->handleOsfpHwStatus();
       }
    }
@@ -198,14 +198,15 @@ void OsfpToQsfpHardwareConverter::handleOsfpHwStatus() {
    auto const & o = *osfpHwStatus_;
    auto & q = *qsfpHwStatus_;
    q.operationalModeIs( o.operationalMode() );
-   q.interruptStatusChangedIs( o.interruptStatusChanged() );
    q.intLIs( !o.interrupt() );
+   q.interruptStatusChangedIs( o.interruptStatusChanged() );
    q.resetStatusIs( o.resetStatus() );
+   q.resetIs( o.reset() );
    q.lowPowerStatusIs( o.lowPowerStatus() );
    qsfpHwConfig_->operationalModeIs( o.operationalMode() );
    VTRACE( tr, 8, "void OsfpToQsfpHardwareConverter::handleOsfpHwStatus() Updating QSFP Ctrl status object for "
-           "{} to , Operational Mode: {}, Interrupt: {}, Interrupt Status Changed: {}, Reset Status: {}",
-           laneZeroIntf(), unsigned( o.operationalMode() ), o.interrupt(), o.interruptStatusChanged(),
+           "{} to , Operational Mode: {}, Interrupt: {}, Interrupt Status Changed: {}, Reset: {}, Reset Status: {}",
+           laneZeroIntf(), unsigned( o.operationalMode() ), o.interrupt(), o.interruptStatusChanged(), o.reset(),
            o.resetStatus() );
 }
 
@@ -296,13 +297,12 @@ void OsfpToQsfpSwizzler::handleInitialized() {
    VTRACE( tr, 1, "{} starting OsfpToQsfpSwizzler, relluReload: {}", name(), relluReloadUnderway() );
    qsfpHwStatusIs( h_.osfpHwStatus ? h_.osfpHwStatus->name() : name() );
    qsfpHwConfigIs( h_.osfpHwConfigRt ? h_.osfpHwConfigRt->name() : name() );
-   // The QSFP controller finds its interfaces by link number (lane + 1).
-   if ( h_.cmisXcvrConfig ) {
-      std::set< std::string > linked;
-      for ( auto const & [ lane, intf ] : h_.cmisXcvrConfig->intfNameMap() ) {
-         if ( lane < numQsfpLanes && linked.insert( intf ).second ) {
-            qsfpHwConfig_->linkIs( std::uint32_t( lane ) + 1, intf );
-         }
+   // The cage's links on the module's lanes, each under its lane: the nested
+   // controller publishes the status of these interfaces (it takes their
+   // lanes from the nested transceiver configuration).
+   if ( h_.osfpHwConfig ) {
+      for ( auto const & [ lane, intf ] : h_.osfpHwConfig->linkMap() ) {
+         if ( lane < numQsfpLanes ) qsfpHwConfig_->linkIs( lane, intf );
       }
    }
    // What the cage may feed the module.

@@ -42,19 +42,21 @@ void countLaneChanges( std::uint8_t oldMap, std::uint8_t newMap, std::uint32_t n
 
 } // namespace
 
-// The interfaces of the slot from the configuration's link map: link n is
-// the interface whose first lane is n - 1.
+// The interfaces of the slot and their lanes, from the transceiver
+// configuration (which names each interface on its first lane). The slot's
+// link map only lists the interfaces whose status is published: its numbers
+// are the slot's own and say nothing of lanes.
 void QsfpPlusCtrlSm::doBuildIntfMaps() {
    ethNameDelAll();
    ++intfNameChanges_;
    qsfpLaneDelAll();
-   if ( !h_.config ) return;
-   for ( auto const & [ link, intf ] : h_.config->linkMap() ) {
-      if ( link == 0 || link > 4 ) {
-         VTRACE( tr, 0, "{} link {} of {} is outside the module's lanes; ignored", name(), link, intf );
+   if ( !h_.xcvrConfig ) return;
+   for ( auto const & [ l, intf ] : h_.xcvrConfig->intfNameMap() ) {
+      if ( l >= 4 ) {
+         VTRACE( tr, 0, "{} lane {} of {} is outside the module's lanes; ignored", name(), unsigned( l ), intf );
          continue;
       }
-      auto lane = static_cast< std::uint8_t >( link - 1 );
+      auto lane = static_cast< std::uint8_t >( l );
       ethNameIs( lane, intf );
       ++intfNameChanges_;
       qsfpLaneIs( intf, lane );

@@ -109,9 +109,11 @@ class SfpPlusControllerStatus : public ControllerStatus {
 };
 
 // A QSFP slot also counts the changes of its interrupt line's level
-// (interruptStatusChanged) and reports its operational mode.
+// (interruptStatusChanged) and reports its operational mode and its reset pin
+// as driven (reset; resetStatus is the pin as applied).
 #define QSFP_STATUS_PINS( A, P, C, E, O )                                         \
    A( std::uint32_t, interruptStatusChanged, 0 )                                  \
+   A( bool, reset, false )                                                        \
    A( std::uint8_t, operationalMode, 0 )
 VYR_ENTITY_CLASS( QsfpPlusControllerStatus, PinLevelControllerStatus, QSFP_STATUS_PINS )
 // A mid-board slot counts the module's interrupts (every assertion of its
@@ -159,9 +161,12 @@ VYR_ENTITY_CLASS( SfpPlusControllerConfig, ControllerConfig, SFP_PINS )
 Vyr::Ptr< SfpPlusControllerStatus > sfpPlusControllerStatusFactory( std::string const & name );
 Vyr::Ptr< SfpPlusControllerConfig > sfpPlusControllerConfigFactory( std::string const & name );
 
-// link: the interfaces of the slot by link number (the interface's first
-// lane + 1). operationalMode: 0 normal, 1 diagnostics (the slot is lent to a
-// diagnostics tool and its controller stands aside).
+// link: the interfaces of the slot whose status the controller publishes,
+// each under a number of the slot's (in a QSFP cage the interface's first
+// lane + 1, in a CMIS cage carrying the module its first lane); the lanes of
+// the interfaces are the transceiver configuration's. operationalMode: 0
+// normal, 1 diagnostics (the slot is lent to a diagnostics tool and its
+// controller stands aside).
 #define QSFP_PINS( A, P, C, E, O )                                                \
    A( bool, reset, false )                                                        \
    A( bool, lpMode, false )                                                       \
@@ -189,8 +194,10 @@ VYR_ENTITY_CLASS( MboControllerConfig, ControllerConfig, MBO_PINS )
    C( std::string, std::string, prgOutputPin )
 VYR_ENTITY_CLASS( Cfp2ControllerConfig, ControllerConfig, CFP2_PINS )
 
-// CMIS and SFP-DD input configuration.
-VYR_ENTITY_CLASS( XcvrHwInputConfig, ControllerConfig, VYR_NO_FIELDS )
+// CMIS and SFP-DD input configuration. link: the slot's interfaces, each
+// under its first lane.
+#define XCVR_HW_INPUT_FIELDS( A, P, C, E, O ) C( std::uint32_t, std::string, link )
+VYR_ENTITY_CLASS( XcvrHwInputConfig, ControllerConfig, XCVR_HW_INPUT_FIELDS )
 
 #define OSFP_PINS( A, P, C, E, O )                                                \
    A( bool, reset, false )                                                        \

@@ -300,6 +300,9 @@ void CmisHwPinManagerCreatorSm::handleConfig() {
       dd->speed1Is( config_->speed1() );
       dd->speed2Is( config_->speed2() );
    }
+   // The reset pin as driven is reported whatever the hardware; as applied,
+   // by the hardware status where there is one.
+   if ( status_ ) status_->resetIs( config_->reset() );
    bool const hwReports = holder_ && holder_->hwStatus();
    if ( status_ && !hwReports ) {
       status_->resetStatusIs( config_->reset() );

@@ -389,12 +389,14 @@ VYR_ENTITY_CLASS( CmisHwAgnosticControllerConfig, Vyr::Entity,
 // What the pins of a CMIS slot report. interruptStatusChanged, rxLosChanges
 // and txFaultChanges count the changes of their line's level; rxLos, txFault,
 // txDisable, speed1 and speed2 are the levels of an SFP-DD cage's pins (the
-// last three as the cage applies them). operationalMode: 0 normal, 1
-// diagnostics.
+// last three as the cage applies them). reset is the reset pin as the agent
+// drives it, resetStatus as the cage applies it. operationalMode: 0 normal,
+// 1 diagnostics.
 #define CMIS_HW_AGNOSTIC_STATUS_FIELDS( A, P, C, E, O )                           \
    A( bool, modulePresent, false )                                                \
    A( bool, interrupt, false )                                                    \
    A( std::uint32_t, interruptStatusChanged, 0 )                                  \
+   A( bool, reset, false )                                                        \
    A( bool, resetStatus, false )                                                  \
    A( bool, lowPowerStatus, false )                                               \
    A( bool, rxLos, false )                                                        \

@@ -14,8 +14,10 @@
 #include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
 #include "Vantrel/agent/ModuvarAgent.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace VantrelTest {
@@ -1184,6 +1186,130 @@ TEST_F( CmisAdapterSlot, SfpAfterAnSfpDdModuleLeavesNothingOfItInTheSlotStatus )
    EXPECT_EQ( s->detectedMediaType(), 0 );
    EXPECT_EQ( s->mediaType(), s->sfpStatus()->mediaType() );
    EXPECT_FALSE( s->mediaType().empty() );
+}
+
+// The nested QSFP controller sees the slot's reset pin as driven beside the
+// pin as the cage applies it, both ways, and the copy is traced with both.
+TEST_F( CmisAdapterSlot, NestedQsfpControllerSeesTheSlotsReset ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   auto sw = swizzler();
+   ASSERT_TRUE( sw && sw->osfpToQsfpSwizzler() );
+   auto const nestedHw = sw->osfpToQsfpSwizzler()->qsfpHwStatus();
+   auto const nestedCfg = sw->osfpToQsfpSwizzler()->qsfpHwConfig();
+   ASSERT_TRUE( nestedHw && nestedCfg );
+   auto const pins = ctrl()->ocsd()->status();
+   EXPECT_FALSE( pins->reset() );
+   EXPECT_FALSE( nestedHw->reset() );
+   auto & sink = Vyr::TraceSink::instance();
+   sink.capture( true );
+   sink.levelIs( "ModuvarSm", 8 );
+   sink.clearCaptured();
+   // The nested controller resets the module: the slot drives its reset pin.
+   nestedCfg->resetIs( true );
+   EXPECT_TRUE( ctrl()->ocsd()->configRt()->reset() );
+   EXPECT_TRUE( pins->reset() );
+   EXPECT_TRUE( nestedHw->reset() );
+   EXPECT_EQ( nestedHw->resetStatus(), pins->resetStatus() );
+   auto const & lines = sink.captured();
+   EXPECT_TRUE( std::any_of( lines.begin(), lines.end(), []( std::string const & l ) {
+      return l.find( "Updating QSFP Ctrl status object for Ethernet1/1 to , Operational Mode: 0, Interrupt: " ) !=
+                std::string::npos &&
+             l.find( ", Reset: true, Reset Status: " ) != std::string::npos;
+   } ) ) << "the reset is traced with the copy";
+   nestedCfg->resetIs( false );
+   EXPECT_FALSE( pins->reset() );
+   EXPECT_FALSE( nestedHw->reset() );
+   EXPECT_EQ( nestedHw->resetStatus(), pins->resetStatus() );
+}
+
+// The cage links each of its interfaces under its first lane; the nested
+// QSFP controller gets those on the module's lanes, under the same lanes,
+// and still finds each interface on its own lane.
+TEST_F( CmisAdapterSlot, NestedQsfpControllerGetsTheCagesLinksOnItsLanes ) {
+   auto sw = oneCage( K::qsfpDd, qsfp28Capture );
+   sw.slots.back().interfaces = 4;
+   start( sw );
+   host().runFor( 20 );
+   auto const in = host().hwConfigDir()->cmisControllerInputConfig( "Ethernet1" );
+   ASSERT_TRUE( in );
+   std::map< std::uint32_t, std::string > const cage( in->linkMap().begin(), in->linkMap().end() );
+   EXPECT_EQ( cage, ( std::map< std::uint32_t, std::string >{
+                       { 0, "Ethernet1/1" }, { 2, "Ethernet1/3" }, { 4, "Ethernet1/5" }, { 6, "Ethernet1/7" } } ) );
+   auto const swz = swizzler();
+   ASSERT_TRUE( swz && swz->osfpToQsfpSwizzler() );
+   auto const & cfg = *swz->osfpToQsfpSwizzler()->qsfpHwConfig();
+   std::map< std::uint32_t, std::string > const nested( cfg.linkMap().begin(), cfg.linkMap().end() );
+   EXPECT_EQ( nested, ( std::map< std::uint32_t, std::string >{ { 0, "Ethernet1/1" }, { 2, "Ethernet1/3" } } ) );
+   auto const & q = *swz->osfpToQsfpSwizzler()->qsfpPlusCtrlSm();
+   EXPECT_EQ( q.ethName( 0 ), "Ethernet1/1" );
+   EXPECT_EQ( q.ethName( 2 ), "Ethernet1/3" );
+   EXPECT_FALSE( q.ethName( 1 ) );
+   EXPECT_EQ( q.qsfpLane( "Ethernet1/1" ), 0 );
+   EXPECT_EQ( q.qsfpLane( "Ethernet1/3" ), 2 );
+   EXPECT_EQ( q.ethNameMap().size(), 2u );
+}
+
+// A CMIS slot names its detected media type by the table of the status
+// that gave the number: the CMIS media types for a CMIS module, the QSFP
+// module's own for a QSFP module in the cage, the SFP's for an SFP behind a
+// QSFP-to-SFP adapter; never a CMIS name for another form factor's number.
+TEST_F( CmisAdapterSlot, DetectedMediaTypeIsNamedByTheTableOfTheStatusThatGaveIt ) {
+   struct Case {
+      char const * name;
+      VantrelHost::ModuleDesc module;
+      char const * kindShown;  // the table's kind column
+   };
+   Case const cases[] = {
+      { "cmis", VantrelHost::ModuleDesc{ exampleImage( "qsfpdd-400g-dr4.hex" ) }, "qsfpDd" },
+      { "qsfp", VantrelHost::ModuleDesc{ moduleImage( qsfp28Capture ) }, "qsfpDd>qsfp" },
+      { "qsa", VantrelHost::ModuleDesc{ moduleImage( sfpCapture ), "qsa" }, "qsfpDd>sfp" },
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.name );
+      auto sw = oneCage( K::qsfpDd, {} );
+      sw.slots.back().module = c.module;
+      start( sw );
+      host().runFor( 20 );
+      auto s = status();
+      ASSERT_TRUE( s );
+      std::string want;       // the name the JSON gives the number
+      std::string wantMedia;  // the table's media column
+      if ( std::string( c.name ) == "cmis" ) {
+         want = "mediaType400gDr4";
+         wantMedia = "400GBASE-DR4";
+      } else if ( std::string( c.name ) == "qsfp" ) {
+         auto const q = s->qsfpStatus();
+         ASSERT_TRUE( q );
+         ASSERT_EQ( s->detectedMediaType(), q->mediaTypeCode() );
+         ASSERT_FALSE( q->detectedMediaType().empty() );
+         want = q->detectedMediaType();
+         wantMedia = q->mediaType();
+      } else {
+         ASSERT_TRUE( s->qsfpStatus() && s->qsfpStatus()->sfpStatus() );
+         auto const & sfp = *s->qsfpStatus()->sfpStatus();
+         ASSERT_FALSE( sfp.detectedMediaType().empty() );
+         want = sfp.detectedMediaType();
+         wantMedia = sfp.mediaType();
+      }
+      auto const json = host().statusJson();
+      EXPECT_EQ( jsonAt( json, { "xcvrStatus", "Ethernet1", "detectedMediaType" } ), "\"" + want + "\"" )
+         << jsonAt( json, { "xcvrStatus", "Ethernet1", "mediaType" } );
+      auto const table = host().statusTable();
+      std::istringstream rows( table );
+      std::string row;
+      bool seen = false;
+      while ( std::getline( rows, row ) ) {
+         if ( row.rfind( "Ethernet1 ", 0 ) != 0 ) continue;
+         seen = true;
+         EXPECT_NE( row.find( std::string( " " ) + c.kindShown + " " ), std::string::npos ) << row;
+         EXPECT_NE( row.find( wantMedia ), std::string::npos ) << row;
+         if ( std::string( c.name ) != "cmis" ) {
+            EXPECT_EQ( row.find( "400G" ), std::string::npos ) << row;
+         }
+      }
+      EXPECT_TRUE( seen ) << table;
+   }
 }
 
 } // namespace
