@@ -480,7 +480,9 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
    bool const errDisabled = ( present || v.hardware.value_or( false ) ) && errDisableConditions( row, name, c );
    if ( v.dom.kind == Dom::Kind::measured ) {
       v.domAge = std::max( 0.0, loop_.now() - v.dom.at );
-      if ( present && *v.domAge > domStaleAfter ) c.push_back( "domStale" );
+      // Old values of a module its controller holds faulty are what
+      // faulty says already.
+      if ( present && *v.domAge > domStaleAfter && !has( c, "faulty" ) ) c.push_back( "domStale" );
    }
    // The temperature sensor of the transceiver does not read it well.
    if ( present ) {
@@ -1122,11 +1124,22 @@ std::string Host::statusTableText() const {
       auto one = [ & ]( std::optional< double > x, char const * f, bool C::*m ) {
          return x ? fmt::format( fmt::runtime( f ), *x ) : markOf( m );
       };
-      auto lowest = [ & ]( Span const & sp, bool C::*m ) { return sp.any ? dbmText( sp.lo ) : markOf( m ); };
+      // The lowest of the lanes in use: a lane that reads nothing at all (no
+      // light in or out, no bias) is one the module does not use, and would
+      // hide the lanes that carry traffic.
+      auto lowest = [ & ]( Span const & sp, std::optional< double > Dom::Lane::*lane, bool C::*m ) {
+         Span used;
+         for ( auto const & [ n, l ] : d.perLane ) {
+            bool const dark = l.rx.value_or( 0 ) == 0 && l.tx.value_or( 0 ) == 0 && l.bias.value_or( 0 ) == 0;
+            if ( !dark && l.*lane ) used.add( *( l.*lane ) );
+         }
+         Span const & shown = used.any ? used : sp;
+         return shown.any ? dbmText( shown.lo ) : markOf( m );
+      };
       r[ 9 ] = one( d.temperature, "{:.1f}", &C::temperatureMonitor );
       r[ 10 ] = one( d.voltage, "{:.2f}", &C::voltageMonitor );
-      r[ 11 ] = lowest( d.rx, &C::rxPowerMonitor );
-      r[ 12 ] = lowest( d.tx, &C::txPowerMonitor );
+      r[ 11 ] = lowest( d.rx, &Dom::Lane::rx, &C::rxPowerMonitor );
+      r[ 12 ] = lowest( d.tx, &Dom::Lane::tx, &C::txPowerMonitor );
       r[ 13 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
    }
    return alignedLines( rows );

@@ -227,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
       // the adapter runs it with.
       Silent{ "sfpInSfpDd", K::sfpDd, "37-finisar-corp-ftlx8571d3bcl.hex", "", 2, 5, "faulty", "" },
       Silent{ "sfpInDsfp", K::dsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "", 2, 5, "faulty", "" },
+      // Behind a QSA in a CMIS cage: the SFP controller inside the nested
+      // QSFP controller holds it faulty.
+      Silent{ "sfpBehindQsaInOsfp", K::osfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 8, 5, "faulty", "" },
       // Without monitors, an SFP whose signals are read over the bus.
       Silent{ "sfpWithoutDomReadForItsSignals", K::sfp, "01-amphenol-571540007.hex", "", 1, 1.5, "faulty", "",
               "noTxFaultPin,noRxLosPin", true },
