@@ -8,7 +8,9 @@
 
 #include "host/Json.h"
 #include "Vantrel/mbo/MboControllerSm.h"
+#include "sim/MboModule.h"
 #include "sim/SlotAccess.h"
+#include "sim/SlotHardware.h"
 
 #include <fmt/format.h>
 #include <sys/wait.h>
@@ -983,6 +985,46 @@ TEST_F( StatusOutput, AModuleBeingBroughtUpOrForcedRemovedHasItsOwnCondition ) {
    EXPECT_EQ( r[ "condition" ], "forcedRemoved" );
    EXPECT_NE( r[ "usable" ], "yes" );
    EXPECT_EQ( jsonCondition( "Ethernet2" ), std::vector< std::string >{ "forcedRemoved" } );
+}
+
+// A mid-board module with two names carries each on its own channels: each
+// name's lanes, in the lane view and the table, are the channels it maps
+// them to, not the first channels of the module.
+TEST_F( StatusOutput, AMidBoardNameShowsTheChannelsItsLanesMapTo ) {
+   VantrelHost::SwitchDesc sw;
+   VantrelHost::SlotDesc s;
+   s.name = "Mbo1";
+   s.kind = VantrelHost::SlotKind::mbo;
+   VantrelHost::MboDesc m;
+   m.family = 2;  // 24 channels, twelve a name
+   std::vector< unsigned > lo, hi;
+   for ( unsigned i = 0; i < 12; ++i ) {
+      lo.push_back( i );
+      hi.push_back( 12 + i );
+   }
+   m.names.push_back( { "Ethernet20", lo, 3, 100 } );
+   m.names.push_back( { "Ethernet21", hi, 3, 100 } );
+   s.mbo = m;
+   sw.slots.push_back( s );
+   start( sw );
+   host().runFor( 30 );
+   auto & module = dynamic_cast< Sim::MboModule & >( *host().slotHardware( "Mbo1" )->module() );
+   module.laneRxLosIs( 13, true );  // Ethernet21's lane 1
+   host().runFor( 15 );
+   for ( unsigned lane = 0; lane < 12; ++lane ) {
+      SCOPED_TRACE( lane );
+      EXPECT_NE( laneRow( "Ethernet20", lane )[ "rx mW" ], "0.0000" );
+      EXPECT_EQ( laneRow( "Ethernet21", lane )[ "rx mW" ] == "0.0000", lane == 1 );
+   }
+   // Each name has its own twelve lanes, no more.
+   auto const ls = lines( host().statusLanes() );
+   std::map< std::string, unsigned > count;
+   for ( std::size_t i = 1; i < ls.size(); ++i ) ++count[ cells( ls[ 0 ], ls[ i ], laneTitles )[ "slot" ] ];
+   EXPECT_EQ( count[ "Ethernet20" ], 12u );
+   EXPECT_EQ( count[ "Ethernet21" ], 12u );
+   // The table's lowest lane: the dark one is Ethernet21's.
+   EXPECT_EQ( row( "Ethernet21" )[ "rx dBm" ], "-inf" );
+   EXPECT_NE( row( "Ethernet20" )[ "rx dBm" ], "-inf" );
 }
 
 // ---------------------------------------------------------------- the lane view
