@@ -987,6 +987,66 @@ TEST_F( StatusOutput, AModuleBeingBroughtUpOrForcedRemovedHasItsOwnCondition ) {
    EXPECT_EQ( jsonCondition( "Ethernet2" ), std::vector< std::string >{ "forcedRemoved" } );
 }
 
+// Every kind's controller takes its time to publish a good module, at the
+// agent's start and after an insertion: a CFP2 module in a slot that also
+// runs CFP2-DCO modules (5 s of warm-up) the longest. Until then each is
+// being brought up, never shown as a module the agent does not take.
+TEST_F( StatusOutput, AGoodModuleOfEveryKindIsBroughtUpUntilPublishedNeverNotIdentified ) {
+   std::string const text = R"({ "slots": [
+      { "name": "Ethernet1", "kind": "cfp2", "lanes": 4, "maxPowerW": 12, "capabilities": "cfp2",
+        "module": "modules/cfp2-100g-sr4.cfp2" },
+      { "name": "Ethernet2", "kind": "cfp2", "lanes": 4, "maxPowerW": 12, "capabilities": "cfp2,cfp2Dco",
+        "module": "modules/cfp2-100g-sr4.cfp2" },
+      { "name": "Ethernet3", "kind": "qsfp", "lanes": 4, "maxPowerW": 3.5,
+        "module": "modules/sff-db/45-innolight-tr-vc13t-n00.hex" },
+      { "name": "Ethernet4", "kind": "qsfpDd", "lanes": 8, "maxPowerW": 12,
+        "module": "modules/sff-db/54-innolight-t-dp4cnh-n00.hex" },
+      { "name": "Ethernet5", "kind": "sfp", "module": "modules/sff-db/37-finisar-corp-ftlx8571d3bcl.hex" },
+      { "name": "Ethernet6", "kind": "cfp2", "lanes": 4, "maxPowerW": 12, "capabilities": "cfp2,cfp2Dco" },
+      { "name": "Ethernet7", "kind": "qsfp", "lanes": 4, "maxPowerW": 3.5 },
+      { "name": "Mbo1", "kind": "mbo",
+        "mbo": { "family": "AvagoAFBRXXRxyZ", "deviceIds": [ 80, 81 ],
+                 "transceivers": [ { "name": "Ethernet10", "channels": [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 ],
+                                     "interfaces": 3, "speed": 100 } ] } } ] })";
+   std::string const examples = std::string( VANTREL_SOURCE_DIR ) + "/examples";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "s.json", examples, &err );
+   ASSERT_TRUE( sw ) << err;
+   start( *sw );
+   // What each row shows, each change once.
+   std::map< std::string, std::vector< std::string > > seen;
+   auto watch = [ & ]( std::vector< std::string > const & slots, double span ) {
+      for ( double t = 0; t < span; t += 0.25 ) {
+         host().runFor( 0.25 );
+         for ( auto const & s : slots ) {
+            auto const r = row( s );
+            auto const shown = r.at( "condition" ) + " " + r.at( "usable" );
+            auto & v = seen[ s ];
+            if ( v.empty() || v.back() != shown ) v.push_back( shown );
+         }
+      }
+   };
+   std::vector< std::string > const atStart = { "Ethernet1", "Ethernet2", "Ethernet3", "Ethernet4", "Ethernet5",
+                                                "Ethernet10" };
+   watch( atStart, 30 );
+   for ( auto const & s : { "Ethernet6", "Ethernet7" } ) {
+      std::string const image = std::string( s ) == "Ethernet6" ? "/modules/cfp2-100g-sr4.cfp2"
+                                                                : "/modules/sff-db/45-innolight-tr-vc13t-n00.hex";
+      ASSERT_TRUE( host().insertModule( s, examples + image, &err ) ) << err;
+   }
+   watch( { "Ethernet6", "Ethernet7" }, 30 );
+   // (A QSFP module's extra reset on a good signal, a mid-board module
+   // published before it is warm, show it not initialised for a while.)
+   EXPECT_EQ( seen.size(), 8u );
+   for ( auto const & [ s, v ] : seen ) {
+      SCOPED_TRACE( s );
+      ASSERT_FALSE( v.empty() );
+      EXPECT_EQ( v.front(), "bringingUp " );
+      EXPECT_EQ( v.back(), "ok yes" );
+      for ( auto const & x : v ) EXPECT_EQ( x.find( "notIdentified" ), std::string::npos ) << x;
+   }
+}
+
 // A mid-board module with two names carries each on its own channels: each
 // name's lanes, in the lane view and the table, are the channels it maps
 // them to, not the first channels of the module.
