@@ -1131,6 +1131,33 @@ TEST_F( StatusOutput, TheLaneViewShowsEveryLaneWithItsInterfaceFlagsAndAlarms ) 
    EXPECT_EQ( host().statusLanes().find( "Ethernet3" ), std::string::npos );
 }
 
+// A module of two interfaces: the lane view puts each lane under the
+// interface it belongs to, and an error-disable of the second interface
+// alone stops the module as one of the first would.
+TEST_F( StatusOutput, AModuleOfTwoInterfacesShowsEachLaneUnderItsOwnAndStopsForEither ) {
+   std::string const text = R"({ "slots": [
+      { "name": "Ethernet1", "kind": "osfp", "lanes": 8, "interfaces": 2, "speed": 400, "maxPowerW": 15,
+        "module": "modules/osfp-800g-2xdr4.hex" } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "s.json", std::string( VANTREL_SOURCE_DIR ) + "/examples", &err );
+   ASSERT_TRUE( sw ) << err;
+   start( *sw );
+   host().runFor( 30 );
+   ASSERT_EQ( row( "Ethernet1" )[ "usable" ], "yes" ) << row( "Ethernet1" )[ "condition" ];
+   for ( unsigned lane = 0; lane < 8; ++lane ) {
+      SCOPED_TRACE( lane );
+      EXPECT_EQ( laneRow( "Ethernet1", lane )[ "interface" ], lane < 4 ? "Ethernet1/1" : "Ethernet1/5" );
+   }
+   auto cs = Vyr::ptrCast< Errdisable::CauseStatus >(
+      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "xcvrMisconfiguredCause" ) ) );
+   ASSERT_TRUE( cs );
+   cs->intfStatusIs( "Ethernet1/5", host().now() );
+   auto const r = row( "Ethernet1" );
+   EXPECT_EQ( r.at( "condition" ), "xcvrMisconfigured" );
+   EXPECT_EQ( r.at( "usable" ), "no" );
+   EXPECT_EQ( jsonCondition( "Ethernet1" ), std::vector< std::string >{ "xcvrMisconfigured" } );
+}
+
 // ---------------------------------------------------------------- names in the JSON
 // The configuration state of a CMIS module's applications, its media type
 // and the resolution states of its sanitized command-line values by name.
