@@ -2247,7 +2247,13 @@ struct Registration {
                      auto const sw = Vyr::ptrCast< Moduvar::CmisSwizzlerSm >( cmis->activeSm() );
                      auto const nested = sw && sw->osfpToQsfpSwizzler() ? sw->osfpToQsfpSwizzler()->qsfpPlusCtrlSm()
                                                                          : Vyr::Ptr< Moduvar::QsfpPlusCtrlSm >();
-                     return nested ? std::string( Moduvar::toString( nested->ctrlState() ) ) : std::string();
+                     if ( !nested ) return {};
+                     // An SFP behind a QSA in the CMIS cage: the nested QSFP
+                     // controller's own QSFP-to-SFP adapter runs it.
+                     if ( auto const qs = nested->qsfpToSfpSwizzler(); qs && qs->sfpPlusCtrlSm() ) {
+                        return std::string( Moduvar::toString( qs->sfpPlusCtrlSm()->ctrlState() ) );
+                     }
+                     return std::string( Moduvar::toString( nested->ctrlState() ) );
                   }
                   auto const sfp = s.sfpPlusCtrlSm( a.str( 0 ) );
                   return sfp ? std::string( Moduvar::toString( sfp->ctrlState() ) ) : std::string();

@@ -227,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
       Silent{ "sfpBehindQsa28", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa28", 4, 3.5, "faulty", "" },
       // Behind the adapter of a CMIS cage, held faulty by the SFP controller
       // the adapter runs it with.
+      // Behind a QSA in a CMIS cage: the nested QSFP controller's adapter
+      // runs it.
+      Silent{ "sfpBehindQsaInOsfp", K::osfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 8, 15, "faulty", "" },
       Silent{ "sfpInSfpDd", K::sfpDd, "37-finisar-corp-ftlx8571d3bcl.hex", "", 2, 5, "faulty", "" },
       Silent{ "sfpInDsfp", K::dsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "", 2, 5, "faulty", "" },
       // Without monitors, an SFP whose signals are read over the bus.
