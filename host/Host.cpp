@@ -609,11 +609,13 @@ std::optional< bool > Host::hardwarePresence( std::string const & slot ) const {
    return it->second->hwStatus->modulePresent();
 }
 
-// Every controller identifies and publishes a module it takes within 3 s
-// of its insertion (a CFP2 module, the slowest, 3 s after it; the others
-// within 2 s), or of the agent's start: a module not published present
-// sooner is not taken (damaged, of another kind than its cage, given up).
-constexpr Vyr::Seconds bringUpWindow = 5.0;
+// Every controller identifies and publishes a module it takes within 9 s
+// of its insertion or of the agent's start: an SFP within 2 s, a QSFP or
+// CMIS module within about 6.5 s, a mid-board module within 7.5 s, a CFP2
+// module within 6.5 s, or 8.5 s in a slot that also runs CFP2-DCO modules
+// (its warm-up is 5 s there). A module not published present sooner is not
+// taken (damaged, of another kind than its cage, given up).
+constexpr Vyr::Seconds bringUpWindow = 10.0;
 
 bool Host::bringingUp( std::string const & slot ) const {
    auto const it = slots_.find( slot );

@@ -77,7 +77,9 @@ struct Dom {
 // A reading time that says one was made.
 bool readAt( double t ) { return t > 0 && std::isfinite( t ); }
 
-Dom domOf( Xcvr::XcvrNewStatus const & e ) {
+// cfg: the transceiver's configuration, which maps a mid-board module's
+// lanes under the row's name to the module's channels.
+Dom domOf( Xcvr::XcvrNewStatus const & e, Xcvr::XcvrConfig const * cfg ) {
    Dom d;
    if ( auto sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ) {
       auto const * id = sfp->sff8472IdEepromContents();
@@ -134,10 +136,21 @@ Dom domOf( Xcvr::XcvrNewStatus const & e ) {
       d.at = mbo->lastDomUpdateTime();
       if ( std::isfinite( pc->temperature() ) ) d.temperature = pc->temperature();
       if ( std::isfinite( pc->voltage() ) ) d.voltage = pc->voltage();
-      unsigned n = 0;
-      for ( double v : pc->rxPower() ) d.rx.add( v ), d.laneValue( n++, &Dom::Lane::rx, v );
-      n = 0;
-      for ( double v : pc->txBias() ) d.bias.add( v ), d.laneValue( n++, &Dom::Lane::bias, v );
+      // The page model holds a value per channel of the whole module; the
+      // row's lanes are the channels its name maps them to (a module with
+      // two names carries each on its own channels).
+      auto const rx = pc->rxPower(), bias = pc->txBias();
+      std::map< unsigned, unsigned > channelOf;
+      if ( auto const * mc = dynamic_cast< Xcvr::MboConfig const * >( cfg ) ) {
+         for ( auto const & [ lane, ch ] : mc->laneToChannelMappingMap() ) channelOf[ lane ] = ch.channel;
+      }
+      if ( channelOf.empty() ) {
+         for ( unsigned n = 0; n < std::max( rx.size(), bias.size() ); ++n ) channelOf[ n ] = n;
+      }
+      for ( auto const & [ lane, ch ] : channelOf ) {
+         if ( ch < rx.size() ) d.rx.add( rx[ ch ] ), d.laneValue( lane, &Dom::Lane::rx, rx[ ch ] );
+         if ( ch < bias.size() ) d.bias.add( bias[ ch ] ), d.laneValue( lane, &Dom::Lane::bias, bias[ ch ] );
+      }
       return d;
    }
    if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( &e ) ) {
@@ -409,7 +422,8 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
    v.shown = shownState( row, name, e );
    auto & c = v.condition;
    bool const present = published( *e );
-   v.dom = domOf( *e );
+   auto const cfg = xcvrConfigDir_ ? xcvrConfigDir_->xcvrConfig( row ).value_or( nullptr ) : nullptr;
+   v.dom = domOf( *e, cfg.ptr() );
    if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( e ) ) {
       if ( cmis->faulty() ) c.push_back( "faulty" );
       if ( cmis->unresponsiveToSmbus() ) c.push_back( "unresponsive" );
@@ -1161,10 +1175,10 @@ std::string Host::statusLanesText() const {
          if ( auto in = e->statusInUse(); in && in.ptr() != e.ptr() ) e = in;
       }
       if ( !e || !published( *e ) ) continue;
-      auto const d = domOf( *e );
+      auto const cfg = xcvrConfigDir_ ? xcvrConfigDir_->xcvrConfig( rowName ).value_or( nullptr ) : nullptr;
+      auto const d = domOf( *e, cfg.ptr() );
       if ( d.kind == Dom::Kind::notApplicable ) continue;
       std::map< unsigned, std::string > starts;
-      auto const cfg = xcvrConfigDir_ ? xcvrConfigDir_->xcvrConfig( rowName ).value_or( nullptr ) : nullptr;
       if ( cfg ) {
          laneIntfs< Xcvr::CmisConfig >( cfg.ptr(), starts ) || laneIntfs< Xcvr::QsfpConfig >( cfg.ptr(), starts ) ||
             laneIntfs< Xcvr::SfpConfig >( cfg.ptr(), starts ) || laneIntfs< Xcvr::MboConfig >( cfg.ptr(), starts ) ||

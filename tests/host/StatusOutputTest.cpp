@@ -8,7 +8,9 @@
 
 #include "host/Json.h"
 #include "Vantrel/mbo/MboControllerSm.h"
+#include "sim/MboModule.h"
 #include "sim/SlotAccess.h"
+#include "sim/SlotHardware.h"
 
 #include <fmt/format.h>
 #include <sys/wait.h>
@@ -223,13 +225,13 @@ INSTANTIATE_TEST_SUITE_P(
               "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" },
       Silent{ "sfpBehindQsa", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 4, 3.5, "faulty", "" },
       Silent{ "sfpBehindQsa28", K::qsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa28", 4, 3.5, "faulty", "" },
+      // Behind a QSA in a CMIS cage: the nested QSFP controller's adapter
+      // runs it.
+      Silent{ "sfpBehindQsaInOsfp", K::osfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 8, 15, "faulty", "" },
       // Behind the adapter of a CMIS cage, held faulty by the SFP controller
       // the adapter runs it with.
       Silent{ "sfpInSfpDd", K::sfpDd, "37-finisar-corp-ftlx8571d3bcl.hex", "", 2, 5, "faulty", "" },
       Silent{ "sfpInDsfp", K::dsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "", 2, 5, "faulty", "" },
-      // Behind a QSA in a CMIS cage: the SFP controller inside the nested
-      // QSFP controller holds it faulty.
-      Silent{ "sfpBehindQsaInOsfp", K::osfp, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa", 8, 5, "faulty", "" },
       // Without monitors, an SFP whose signals are read over the bus.
       Silent{ "sfpWithoutDomReadForItsSignals", K::sfp, "01-amphenol-571540007.hex", "", 1, 1.5, "faulty", "",
               "noTxFaultPin,noRxLosPin", true },
@@ -988,6 +990,106 @@ TEST_F( StatusOutput, AModuleBeingBroughtUpOrForcedRemovedHasItsOwnCondition ) {
    EXPECT_EQ( jsonCondition( "Ethernet2" ), std::vector< std::string >{ "forcedRemoved" } );
 }
 
+// Every kind's controller takes its time to publish a good module, at the
+// agent's start and after an insertion: a CFP2 module in a slot that also
+// runs CFP2-DCO modules (5 s of warm-up) the longest. Until then each is
+// being brought up, never shown as a module the agent does not take.
+TEST_F( StatusOutput, AGoodModuleOfEveryKindIsBroughtUpUntilPublishedNeverNotIdentified ) {
+   std::string const text = R"({ "slots": [
+      { "name": "Ethernet1", "kind": "cfp2", "lanes": 4, "maxPowerW": 12, "capabilities": "cfp2",
+        "module": "modules/cfp2-100g-sr4.cfp2" },
+      { "name": "Ethernet2", "kind": "cfp2", "lanes": 4, "maxPowerW": 12, "capabilities": "cfp2,cfp2Dco",
+        "module": "modules/cfp2-100g-sr4.cfp2" },
+      { "name": "Ethernet3", "kind": "qsfp", "lanes": 4, "maxPowerW": 3.5,
+        "module": "modules/sff-db/45-innolight-tr-vc13t-n00.hex" },
+      { "name": "Ethernet4", "kind": "qsfpDd", "lanes": 8, "maxPowerW": 12,
+        "module": "modules/sff-db/54-innolight-t-dp4cnh-n00.hex" },
+      { "name": "Ethernet5", "kind": "sfp", "module": "modules/sff-db/37-finisar-corp-ftlx8571d3bcl.hex" },
+      { "name": "Ethernet6", "kind": "cfp2", "lanes": 4, "maxPowerW": 12, "capabilities": "cfp2,cfp2Dco" },
+      { "name": "Ethernet7", "kind": "qsfp", "lanes": 4, "maxPowerW": 3.5 },
+      { "name": "Mbo1", "kind": "mbo",
+        "mbo": { "family": "AvagoAFBRXXRxyZ", "deviceIds": [ 80, 81 ],
+                 "transceivers": [ { "name": "Ethernet10", "channels": [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 ],
+                                     "interfaces": 3, "speed": 100 } ] } } ] })";
+   std::string const examples = std::string( VANTREL_SOURCE_DIR ) + "/examples";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "s.json", examples, &err );
+   ASSERT_TRUE( sw ) << err;
+   start( *sw );
+   // What each row shows, each change once.
+   std::map< std::string, std::vector< std::string > > seen;
+   auto watch = [ & ]( std::vector< std::string > const & slots, double span ) {
+      for ( double t = 0; t < span; t += 0.25 ) {
+         host().runFor( 0.25 );
+         for ( auto const & s : slots ) {
+            auto const r = row( s );
+            auto const shown = r.at( "condition" ) + " " + r.at( "usable" );
+            auto & v = seen[ s ];
+            if ( v.empty() || v.back() != shown ) v.push_back( shown );
+         }
+      }
+   };
+   std::vector< std::string > const atStart = { "Ethernet1", "Ethernet2", "Ethernet3", "Ethernet4", "Ethernet5",
+                                                "Ethernet10" };
+   watch( atStart, 30 );
+   for ( auto const & s : { "Ethernet6", "Ethernet7" } ) {
+      std::string const image = std::string( s ) == "Ethernet6" ? "/modules/cfp2-100g-sr4.cfp2"
+                                                                : "/modules/sff-db/45-innolight-tr-vc13t-n00.hex";
+      ASSERT_TRUE( host().insertModule( s, examples + image, &err ) ) << err;
+   }
+   watch( { "Ethernet6", "Ethernet7" }, 30 );
+   // (A QSFP module's extra reset on a good signal, a mid-board module
+   // published before it is warm, show it not initialised for a while.)
+   EXPECT_EQ( seen.size(), 8u );
+   for ( auto const & [ s, v ] : seen ) {
+      SCOPED_TRACE( s );
+      ASSERT_FALSE( v.empty() );
+      EXPECT_EQ( v.front(), "bringingUp " );
+      EXPECT_EQ( v.back(), "ok yes" );
+      for ( auto const & x : v ) EXPECT_EQ( x.find( "notIdentified" ), std::string::npos ) << x;
+   }
+}
+
+// A mid-board module with two names carries each on its own channels: each
+// name's lanes, in the lane view and the table, are the channels it maps
+// them to, not the first channels of the module.
+TEST_F( StatusOutput, AMidBoardNameShowsTheChannelsItsLanesMapTo ) {
+   VantrelHost::SwitchDesc sw;
+   VantrelHost::SlotDesc s;
+   s.name = "Mbo1";
+   s.kind = VantrelHost::SlotKind::mbo;
+   VantrelHost::MboDesc m;
+   m.family = 2;  // 24 channels, twelve a name
+   std::vector< unsigned > lo, hi;
+   for ( unsigned i = 0; i < 12; ++i ) {
+      lo.push_back( i );
+      hi.push_back( 12 + i );
+   }
+   m.names.push_back( { "Ethernet20", lo, 3, 100 } );
+   m.names.push_back( { "Ethernet21", hi, 3, 100 } );
+   s.mbo = m;
+   sw.slots.push_back( s );
+   start( sw );
+   host().runFor( 30 );
+   auto & module = dynamic_cast< Sim::MboModule & >( *host().slotHardware( "Mbo1" )->module() );
+   module.laneRxLosIs( 13, true );  // Ethernet21's lane 1
+   host().runFor( 15 );
+   for ( unsigned lane = 0; lane < 12; ++lane ) {
+      SCOPED_TRACE( lane );
+      EXPECT_NE( laneRow( "Ethernet20", lane )[ "rx mW" ], "0.0000" );
+      EXPECT_EQ( laneRow( "Ethernet21", lane )[ "rx mW" ] == "0.0000", lane == 1 );
+   }
+   // Each name has its own twelve lanes, no more.
+   auto const ls = lines( host().statusLanes() );
+   std::map< std::string, unsigned > count;
+   for ( std::size_t i = 1; i < ls.size(); ++i ) ++count[ cells( ls[ 0 ], ls[ i ], laneTitles )[ "slot" ] ];
+   EXPECT_EQ( count[ "Ethernet20" ], 12u );
+   EXPECT_EQ( count[ "Ethernet21" ], 12u );
+   // The table's lowest lane: the dark one is Ethernet21's.
+   EXPECT_EQ( row( "Ethernet21" )[ "rx dBm" ], "-inf" );
+   EXPECT_NE( row( "Ethernet20" )[ "rx dBm" ], "-inf" );
+}
+
 // ---------------------------------------------------------------- the lane view
 // One line per lane, under the lane's interface: the lane's own power and
 // bias as the JSON has them, its flags, and the alarms raised on it.
@@ -1030,6 +1132,33 @@ TEST_F( StatusOutput, TheLaneViewShowsEveryLaneWithItsInterfaceFlagsAndAlarms ) 
    EXPECT_EQ( laneRow( "Ethernet2", 0 )[ "interface" ], firstIntf( host(), "Ethernet2" ) );
    // An empty cage has no lanes to show.
    EXPECT_EQ( host().statusLanes().find( "Ethernet3" ), std::string::npos );
+}
+
+// A module of two interfaces: the lane view puts each lane under the
+// interface it belongs to, and an error-disable of the second interface
+// alone stops the module as one of the first would.
+TEST_F( StatusOutput, AModuleOfTwoInterfacesShowsEachLaneUnderItsOwnAndStopsForEither ) {
+   std::string const text = R"({ "slots": [
+      { "name": "Ethernet1", "kind": "osfp", "lanes": 8, "interfaces": 2, "speed": 400, "maxPowerW": 15,
+        "module": "modules/osfp-800g-2xdr4.hex" } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "s.json", std::string( VANTREL_SOURCE_DIR ) + "/examples", &err );
+   ASSERT_TRUE( sw ) << err;
+   start( *sw );
+   host().runFor( 30 );
+   ASSERT_EQ( row( "Ethernet1" )[ "usable" ], "yes" ) << row( "Ethernet1" )[ "condition" ];
+   for ( unsigned lane = 0; lane < 8; ++lane ) {
+      SCOPED_TRACE( lane );
+      EXPECT_EQ( laneRow( "Ethernet1", lane )[ "interface" ], lane < 4 ? "Ethernet1/1" : "Ethernet1/5" );
+   }
+   auto cs = Vyr::ptrCast< Errdisable::CauseStatus >(
+      std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "xcvrMisconfiguredCause" ) ) );
+   ASSERT_TRUE( cs );
+   cs->intfStatusIs( "Ethernet1/5", host().now() );
+   auto const r = row( "Ethernet1" );
+   EXPECT_EQ( r.at( "condition" ), "xcvrMisconfigured" );
+   EXPECT_EQ( r.at( "usable" ), "no" );
+   EXPECT_EQ( jsonCondition( "Ethernet1" ), std::vector< std::string >{ "xcvrMisconfigured" } );
 }
 
 // ---------------------------------------------------------------- names in the JSON
