@@ -223,8 +223,11 @@ void OsfpToQsfpHardwareConverter::handleQsfpHwConfig() {
 // What the slot's status says of the module is the nested module's, with
 // nothing left of what the slot held before: its identity, its capabilities
 // (a QSFP status gives them as its lane count: no tunable laser, no
-// programmable output power) and its media type, as detected (the number
-// the QSFP media-type detector gives it) and as in use.
+// programmable output power) and its media type, as detected and as in use.
+// The slot's detected media type is a CMIS media-type code; the QSFP
+// detector numbers media in a space of its own, in which only a line-system
+// amplifier module shares its number with the CMIS code (POLS). Any other
+// QSFP media is none of the CMIS codes and is left unknown.
 void OsfpToQsfpHardwareConverter::copyIdpromContents() {
    auto const & n = *qsfpXcvrStatus_;
    auto & c = *cmisXcvrStatus_;
@@ -232,7 +235,9 @@ void OsfpToQsfpHardwareConverter::copyIdpromContents() {
    Xcvr::Capabilities caps;
    caps.maxChannels = n.maxChannels();
    c.capabilitiesIs( caps );
-   c.detectedMediaTypeIs( n.mediaTypeCode() );
+   c.detectedMediaTypeIs( n.mediaTypeCode() == Xcvr::qsfpMediaTypeLineSystem
+                             ? static_cast< std::uint8_t >( Xcvr::MediaType::mediaTypePols )
+                             : static_cast< std::uint8_t >( Xcvr::MediaType::mediaTypeUnknown ) );
    c.mediaTypeIs( n.mediaType() );
 }
 

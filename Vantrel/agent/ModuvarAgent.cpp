@@ -2247,7 +2247,14 @@ struct Registration {
                      auto const sw = Vyr::ptrCast< Moduvar::CmisSwizzlerSm >( cmis->activeSm() );
                      auto const nested = sw && sw->osfpToQsfpSwizzler() ? sw->osfpToQsfpSwizzler()->qsfpPlusCtrlSm()
                                                                          : Vyr::Ptr< Moduvar::QsfpPlusCtrlSm >();
-                     return nested ? std::string( Moduvar::toString( nested->ctrlState() ) ) : std::string();
+                     if ( !nested ) return {};
+                     // An SFP behind a QSFP-to-SFP adapter there is run by
+                     // the SFP controller of the nested controller's adapter.
+                     auto const qsa = nested->qsfpToSfpSwizzler();
+                     if ( auto const sfp = qsa ? qsa->sfpPlusCtrlSm() : Vyr::Ptr< Moduvar::SfpPlusCtrlSm >() ) {
+                        return std::string( Moduvar::toString( sfp->ctrlState() ) );
+                     }
+                     return std::string( Moduvar::toString( nested->ctrlState() ) );
                   }
                   auto const sfp = s.sfpPlusCtrlSm( a.str( 0 ) );
                   return sfp ? std::string( Moduvar::toString( sfp->ctrlState() ) ) : std::string();

@@ -965,7 +965,9 @@ TEST_F( CmisAdapterSlot, TheSlotStatusTakesTheNestedModulesCapabilitiesAndMediaT
       EXPECT_FALSE( s->capabilities().frequencyTunable );
       EXPECT_FALSE( s->capabilities().programmableOutputPower );
       EXPECT_EQ( s->capabilities().lineSideChannels, 0u );
-      EXPECT_EQ( s->detectedMediaType(), q->mediaTypeCode() );
+      // The QSFP detector's number is no CMIS media-type code: a QSFP
+      // module other than a line-system amplifier is none of them.
+      EXPECT_EQ( s->detectedMediaType(), static_cast< std::uint8_t >( Xcvr::MediaType::mediaTypeUnknown ) );
       EXPECT_EQ( s->mediaType(), q->mediaType() );
    };
    ASSERT_NE( q->mediaTypeCode(), 0 ) << "the capture declares its media";
@@ -979,6 +981,19 @@ TEST_F( CmisAdapterSlot, TheSlotStatusTakesTheNestedModulesCapabilitiesAndMediaT
    s->detectedMediaTypeIs( static_cast< std::uint8_t >( Xcvr::MediaType::mediaType400gZr ) );
    q->generationIdIs( q->generationId() + 1 );
    expectNested( "after the nested status moved" );
+}
+
+// A QSFP line-system amplifier module is the one QSFP media the slot's
+// CMIS media-type codes name (POLS).
+TEST_F( CmisAdapterSlot, AQsfpLineSystemModuleIsShownAsAPolsModuleInTheSlotStatus ) {
+   auto sw = oneCage( K::qsfpDd, qsfp28Capture );
+   sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( "qsfp28-line-system-amplifier.hex" ) };
+   start( sw );
+   host().runFor( 20 );
+   auto s = status();
+   ASSERT_TRUE( s && s->qsfpStatus() );
+   ASSERT_EQ( s->qsfpStatus()->mediaTypeCode(), Xcvr::qsfpMediaTypeLineSystem );
+   EXPECT_EQ( s->detectedMediaType(), static_cast< std::uint8_t >( Xcvr::MediaType::mediaTypePols ) );
 }
 
 bool reloadUnderway( Moduvar::OsfpCtrlSm & c ) {
@@ -1184,6 +1199,23 @@ TEST_F( CmisAdapterSlot, SfpAfterAnSfpDdModuleLeavesNothingOfItInTheSlotStatus )
    EXPECT_EQ( s->detectedMediaType(), 0 );
    EXPECT_EQ( s->mediaType(), s->sfpStatus()->mediaType() );
    EXPECT_FALSE( s->mediaType().empty() );
+}
+
+// A tunable SFP in a DSFP or SFP-DD cage: the slot's status says the
+// module it carries is tunable, with its one lane.
+TEST_F( CmisAdapterSlot, ATunableSfpInADsfpOrSfpDdCageIsShownTunable ) {
+   for ( K kind : { K::dsfp, K::sfpDd } ) {
+      SCOPED_TRACE( static_cast< int >( kind ) );
+      auto sw = oneCage( kind, {} );
+      sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( "sfp-10g-tunable-dwdm.hex" ) };
+      start( sw );
+      host().runFor( 20 );
+      auto s = status();
+      ASSERT_TRUE( s && s->sfpStatus() );
+      ASSERT_TRUE( s->sfpStatus()->isTunable() );
+      EXPECT_TRUE( s->capabilities().frequencyTunable );
+      EXPECT_EQ( s->capabilities().maxChannels, 1u );
+   }
 }
 
 } // namespace
