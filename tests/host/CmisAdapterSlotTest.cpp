@@ -1188,6 +1188,7 @@ TEST_F( CmisAdapterSlot, SfpAfterAnSfpDdModuleLeavesNothingOfItInTheSlotStatus )
    EXPECT_FALSE( s->mediaType().empty() );
 }
 
+<<<<<<< ours
 // The nested QSFP controller sees the slot's reset pin as driven beside the
 // pin as the cage applies it, both ways, and the copy is traced with both.
 TEST_F( CmisAdapterSlot, NestedQsfpControllerSeesTheSlotsReset ) {
@@ -1309,6 +1310,22 @@ TEST_F( CmisAdapterSlot, DetectedMediaTypeIsNamedByTheTableOfTheStatusThatGaveIt
          }
       }
       EXPECT_TRUE( seen ) << table;
+=======
+// A tunable SFP in a DSFP or SFP-DD cage: the slot's status says the
+// module it carries is tunable, with its one lane.
+TEST_F( CmisAdapterSlot, ATunableSfpInADsfpOrSfpDdCageIsShownTunable ) {
+   for ( K kind : { K::dsfp, K::sfpDd } ) {
+      SCOPED_TRACE( static_cast< int >( kind ) );
+      auto sw = oneCage( kind, {} );
+      sw.slots.back().module = VantrelHost::ModuleDesc{ exampleImage( "sfp-10g-tunable-dwdm.hex" ) };
+      start( sw );
+      host().runFor( 20 );
+      auto s = status();
+      ASSERT_TRUE( s && s->sfpStatus() );
+      ASSERT_TRUE( s->sfpStatus()->isTunable() );
+      EXPECT_TRUE( s->capabilities().frequencyTunable );
+      EXPECT_EQ( s->capabilities().maxChannels, 1u );
+>>>>>>> theirs
    }
 }
 

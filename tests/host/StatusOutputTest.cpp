@@ -232,6 +232,13 @@ INSTANTIATE_TEST_SUITE_P(
       // the adapter runs it with.
       Silent{ "sfpInSfpDd", K::sfpDd, "37-finisar-corp-ftlx8571d3bcl.hex", "", 2, 5, "faulty", "" },
       Silent{ "sfpInDsfp", K::dsfp, "37-finisar-corp-ftlx8571d3bcl.hex", "", 2, 5, "faulty", "" },
+      // Behind a QSFP-to-SFP adapter in a CMIS cage, the adapter run by a
+      // nested QSFP controller: held faulty by the SFP controller of that
+      // adapter, as in a QSFP cage; a QSFP module there by the nested QSFP
+      // controller itself.
+      Silent{ "sfpBehindQsa28InQsfpDd", K::qsfpDd, "37-finisar-corp-ftlx8571d3bcl.hex", "qsa28", 8, 14, "faulty",
+              "" },
+      Silent{ "qsfpInQsfpDd", K::qsfpDd, "45-innolight-tr-vc13t-n00.hex", "", 8, 14, "faulty", "" },
       // Without monitors, an SFP whose signals are read over the bus.
       Silent{ "sfpWithoutDomReadForItsSignals", K::sfp, "01-amphenol-571540007.hex", "", 1, 1.5, "faulty", "",
               "noTxFaultPin,noRxLosPin", true },
