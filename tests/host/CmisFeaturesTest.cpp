@@ -726,6 +726,36 @@ TEST_F( CmisFeatures, ANewerFecDegradeChangeEndsTheRetryOfTheStaleOne ) {
    EXPECT_EQ( module().peek( 0x50, 0, 0x30, 168 ), 0x02 );
 }
 
+// Two FEC-degrade changes made at the same moment on the stock module: the
+// second arrives while the first one's write is on the bus. The first run
+// ends once when its write completes, the second runs after it, and the
+// module holds both monitors of the second.
+TEST_F( CmisFeatures, TwoFecDegradeChangesAtOnceEndEachRunOnce ) {
+   auto & h = run( tuned, R"({ "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.001, "excessiveClear": 0.0001 } } } },
+                          { "at": 80, "xcvrConfigCli": { "Ethernet1/1": { "fecDegradeConfig":
+                              { "excessiveEnabled": true, "excessiveRaise": 0.002, "excessiveClear": 0.0002,
+                                "detectedEnabled": true, "detectedRaise": 0.02, "detectedClear": 0.005 } } } })",
+                   79 );
+   clearBus();
+   h.runUntil( 100 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+   auto const c = ocsd()->cmisConfigCli()->coherentCmisFecDegradeConfig();
+   ASSERT_TRUE( c.excessiveEnabled && c.detectedEnabled );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x30, 168 ), 0x03 );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x30, 160 ), c.detectedRaise >> 8 );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x30, 161 ), c.detectedRaise & 0xFF );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x30, 164 ), c.excessiveRaise >> 8 );
+   EXPECT_EQ( module().peek( 0x50, 0, 0x30, 165 ), c.excessiveRaise & 0xFF );
+   auto const w = writes();
+   std::size_t controls = 0;
+   for ( auto at = find( w, 0x30, 168 ); at != std::string::npos; at = find( w, 0x30, 168, at + 1 ) ) ++controls;
+   EXPECT_EQ( controls, 2u ) << "one control write per change";
+   EXPECT_FALSE( ctrl()->hasOper( Moduvar::OsfpOper::OsfpOperation::fecDegradeChange ) );
+   host().runFor( 10 );
+   EXPECT_EQ( h.eventFailures(), 0u ) << "the agent goes on";
+}
+
 // ---------------------------------------------------------------- a second change behind the first
 
 // Each command-line change that a machine of its own serves, made twice at
