@@ -71,7 +71,7 @@ std::vector< Module > const & modules() {
       };
       cfp2( "cfp2-sr4", "cfp2-100g-sr4.cfp2", "CFP2-SR4-100" );
       cfp2( "cfpx", "cfpx-100g-coherent.cfp2", "CFPX-ACO-200" );
-      qsfp( "40g-sr4", moduleImage( "05-oem-qsfp-40g-sr4.hex" ) );
+      qsfp( "40g-cr4", moduleImage( "06-amphenol-603020003.hex" ) );
       qsfp( "100g-sr4", moduleImage( "34-finisar-corp-ftlc9551repm.hex" ) );
       qsfp( "100g-psm4", moduleImage( "45-innolight-tr-vc13t-n00.hex" ) );
       sfp( "10g-sr", moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ) );
