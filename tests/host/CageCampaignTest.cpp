@@ -341,7 +341,8 @@ class CageCampaign : public HostTest, public ::testing::WithParamInterface< unsi
       rapidjson::Document doc;
       doc.Parse( host().statusJson().c_str() );
       if ( doc.HasParseError() || !doc.HasMember( "slots" ) ) return out;
-      for ( auto const & m : doc[ "slots" ].GetObject() ) {
+      rapidjson::Value const & slots = doc[ "slots" ];
+      for ( auto const & m : slots.GetObject() ) {
          Row r;
          r.exists = true;
          auto const & v = m.value;

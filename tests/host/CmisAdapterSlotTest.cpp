@@ -1188,7 +1188,6 @@ TEST_F( CmisAdapterSlot, SfpAfterAnSfpDdModuleLeavesNothingOfItInTheSlotStatus )
    EXPECT_FALSE( s->mediaType().empty() );
 }
 
-<<<<<<< ours
 // The nested QSFP controller sees the slot's reset pin as driven beside the
 // pin as the cage applies it, both ways, and the copy is traced with both.
 TEST_F( CmisAdapterSlot, NestedQsfpControllerSeesTheSlotsReset ) {
@@ -1310,7 +1309,9 @@ TEST_F( CmisAdapterSlot, DetectedMediaTypeIsNamedByTheTableOfTheStatusThatGaveIt
          }
       }
       EXPECT_TRUE( seen ) << table;
-=======
+   }
+}
+
 // A tunable SFP in a DSFP or SFP-DD cage: the slot's status says the
 // module it carries is tunable, with its one lane.
 TEST_F( CmisAdapterSlot, ATunableSfpInADsfpOrSfpDdCageIsShownTunable ) {
@@ -1325,7 +1326,6 @@ TEST_F( CmisAdapterSlot, ATunableSfpInADsfpOrSfpDdCageIsShownTunable ) {
       ASSERT_TRUE( s->sfpStatus()->isTunable() );
       EXPECT_TRUE( s->capabilities().frequencyTunable );
       EXPECT_EQ( s->capabilities().maxChannels, 1u );
->>>>>>> theirs
    }
 }
 
