@@ -535,6 +535,19 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
 // ---------------------------------------------------------------- JSON
 namespace {
 
+// A scalar the field hands out as it is; anything else as the platform
+// writes it.
+void writeField( JsonWriter & w, Vyr::FieldRef & ref ) {
+   Vyr::Value const v = ref.get();
+   if ( auto b = std::get_if< bool >( &v ) ) return w.boolean( *b );
+   if ( auto i = std::get_if< std::int64_t >( &v ) ) return w.integer( *i );
+   // A number that is not finite (a value never read) is null.
+   if ( auto d = std::get_if< double >( &v ) ) return w.number( *d );
+   Vyr::JsonOut j;
+   ref.toJson( j );
+   w.fragment( j.str() );
+}
+
 // Writes the fields of an entity as the platform does (a scalar as it is,
 // anything else in the platform's form), except those the hook writes
 // itself: the hook has the field's key written and returns whether it wrote
@@ -546,14 +559,7 @@ class FieldsJson : public Vyr::FieldVisitor {
    void field( std::string_view name, Vyr::FieldRef & ref ) override {
       w_.key( name );
       if ( hook_ && hook_( name, ref ) ) return;
-      Vyr::Value const v = ref.get();
-      if ( auto b = std::get_if< bool >( &v ) ) return w_.boolean( *b );
-      if ( auto i = std::get_if< std::int64_t >( &v ) ) return w_.integer( *i );
-      // A number that is not finite (a value never read) is null.
-      if ( auto d = std::get_if< double >( &v ) ) return w_.number( *d );
-      Vyr::JsonOut j;
-      ref.toJson( j );
-      w_.fragment( j.str() );
+      writeField( w_, ref );
    }
 
  private:
@@ -631,16 +637,7 @@ class StatusJson : public Vyr::FieldVisitor {
    void field( std::string_view name, Vyr::FieldRef & ref ) override {
       w_.key( name );
       if ( ownForm( name ) ) return;
-      // A scalar the field hands out as it is; anything else as the
-      // platform writes it.
-      Vyr::Value const v = ref.get();
-      if ( auto b = std::get_if< bool >( &v ) ) return w_.boolean( *b );
-      if ( auto i = std::get_if< std::int64_t >( &v ) ) return w_.integer( *i );
-      // A number that is not finite (a value never read) is null.
-      if ( auto d = std::get_if< double >( &v ) ) return w_.number( *d );
-      Vyr::JsonOut j;
-      ref.toJson( j );
-      w_.fragment( j.str() );
+      writeField( w_, ref );
    }
 
  private:

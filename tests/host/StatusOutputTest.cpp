@@ -1306,7 +1306,7 @@ TEST( HostOutput, TheReadmeNamesEveryTopLevelMemberOfTheJson ) {
    auto const from = readme.find( "The JSON holds" );
    ASSERT_NE( from, std::string::npos );
    std::string const part = readme.substr( from, readme.find( "\n## ", from ) - from );
-   for ( auto const & m : d.GetObject() ) {
+   for ( auto const & m : static_cast< rapidjson::Value const & >( d ).GetObject() ) {
       std::string const key = m.name.GetString();
       EXPECT_NE( part.find( "`" + key + "`" ), std::string::npos ) << key;
    }
