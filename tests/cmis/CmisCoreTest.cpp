@@ -440,8 +440,21 @@ TEST_P( CmisMachineEnding, IsRemovedAtOnceAndFreedAfterItsCallback ) {
 #define VANTREL_ADDRESS_SANITIZER 1
 #endif
 #endif
+// The request completion reads nothing of a machine once its success
+// callback has returned (it leaves the event mask to the machine), so a
+// machine that ends there is not read after being freed even without the
+// deferral: the sanitizer sees the run through.
 TEST_P( CmisMachineEnding, WithoutTheDeferralItIsReadAfterBeingFreed ) {
 #if defined( VANTREL_ADDRESS_SANITIZER )
+   if ( GetParam().in == EndingSm::In::ownSmbusCompletion ) {
+      Vyr::deferredReleaseEnabledIs( false );
+      EndingLog log;
+      runEnding( log );
+      Vyr::deferredReleaseEnabledIs( true );
+      EXPECT_EQ( log.destroyed, 1 );
+      EXPECT_EQ( log.nextActive, OsfpOperSmType::monitorSm );
+      return;
+   }
    EXPECT_DEATH(
       {
          Vyr::deferredReleaseEnabledIs( false );
