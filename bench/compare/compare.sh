@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Byte-for-byte comparison of what the agent does in one long mixed scenario
 # (examples/mixed-scenario.json: every module kind of examples/modules and a
-# choice of the captures, removals and swaps, QSFP-to-SFP adapters, injected
-# bus failures, a module that stops answering, slow data paths, PHYs held not
-# ready, an agent restart and a hitless restart) against the stored outputs in
+# choice of the captures, removals and swaps, QSFP-to-SFP adapters in QSFP and
+# OSFP cages, an SFP in an SFP-DD cage, CFP2 and CFPX modules, a mid-board
+# module of two names, injected bus failures, modules that stop answering,
+# command-line changes, slow data paths, PHYs held not ready, an agent restart
+# and a hitless restart) against the stored outputs in
 # bench/compare/golden/ (FILE.golden, a name no reader of the repository's
 # texts takes up): the bus log, the status JSON, the system log, the level-9
 # trace and the host's stderr. The scenario runs a second time without the
