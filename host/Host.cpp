@@ -300,7 +300,7 @@ void Host::addInterfaces( SlotDesc const & s ) {
       for ( unsigned i = 0; i < s.interfaces; ++i ) {
          SpeedConfigDesc sc;
          for ( unsigned l = 0; l < perIntf; ++l ) sc.lanes.push_back( i * perIntf + l );
-         intfs.push_back( { s.name + "/" + std::to_string( i * perIntf + 1 ), { sc }, s.speedGbps } );
+         intfs.push_back( { intfName( s.name, i * perIntf ), { sc }, s.speedGbps } );
       }
    }
    for ( auto const & intf : intfs ) {
@@ -375,7 +375,7 @@ void Host::addQsfpInterfaces( SlotDesc const & s, Hardware::Moduvar::QsfpPlusCon
       unsigned const perIntf = std::max( 1u, s.lanes / std::max( 1u, s.interfaces ) );
       unsigned const gbps = s.speedGbps ? s.speedGbps : perIntf == 4 ? 100 : 0;
       for ( unsigned i = 0; i < s.interfaces; ++i ) {
-         intfs.push_back( { i * perIntf, s.name + "/" + std::to_string( i * perIntf + 1 ), gbps, perIntf } );
+         intfs.push_back( { i * perIntf, intfName( s.name, i * perIntf ), gbps, perIntf } );
       }
    } else {
       for ( auto const & intf : s.interfaceConfig ) {
@@ -765,7 +765,7 @@ void Host::buildMboModule( Slot & slot ) {
          Xcvr::ChannelDesc ch;
          ch.channel = static_cast< std::uint8_t >( n.channels[ lane ] );
          c->laneToChannelMappingIs( static_cast< Xcvr::LaneId >( lane ), ch );
-         c->intfNameIs( static_cast< std::uint8_t >( lane ), n.name + "/" + std::to_string( lane / perIntf * perIntf + 1 ) );
+         c->intfNameIs( static_cast< std::uint8_t >( lane ), intfName( n.name, lane / perIntf * perIntf ) );
       }
       c->maxChannelsIs( lanes );
       xcvrConfigDir_->xcvrConfigIs( n.name, c );
@@ -825,7 +825,7 @@ Host::SlotObjects Host::kindObjects( SlotDesc const & s ) {
       // lane, and is the slot's link of that number.
       unsigned const perIntf = s.interfaces ? s.lanes / s.interfaces : s.lanes;
       for ( unsigned i = 0; i < s.interfaces; ++i ) {
-         std::string const name = s.name + "/" + std::to_string( i * perIntf + 1 );
+         std::string const name = intfName( s.name, i * perIntf );
          c->intfNameIs( static_cast< std::uint8_t >( i * perIntf ), name );
          hw->linkIs( i + 1, name );
       }
@@ -899,7 +899,7 @@ Vyr::Ptr< Xcvr::XcvrConfig > Host::cmisXcvrConfig( SlotDesc const & s ) {
    unsigned const perIntf = s.lanes / s.interfaces;
    for ( unsigned lane = 0; lane < s.lanes; ++lane ) {
       unsigned first = lane / perIntf * perIntf;
-      c->intfNameIs( static_cast< std::uint8_t >( lane ), s.name + "/" + std::to_string( first + 1 ) );
+      c->intfNameIs( static_cast< std::uint8_t >( lane ), intfName( s.name, first ) );
    }
    // Interfaces spelt out: a lane belongs to the interface whose speed
    // configuration 0 carries it, unless that interface gives way to

@@ -223,6 +223,7 @@ class Host {
    std::string mboCtrlState( std::string const & slot ) const;
    // The same for a CFP2 slot's controller.
    std::string cfp2CtrlState( std::string const & slot ) const;
+   std::string rootCtrlState( char const * op, Vyr::Args args ) const;
    // The conditions of the row's interfaces error-disabled for any cause,
    // added to c, one a cause; whether there was one.
    bool errDisableConditions( std::string const & row, std::string const & slot,

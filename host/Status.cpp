@@ -261,30 +261,25 @@ std::string Host::sffCtrlState( std::string const & slot, Xcvr::XcvrNewStatus co
    if ( !dynamic_cast< Xcvr::QsfpNewStatus const * >( e ) && !dynamic_cast< Xcvr::SfpNewStatus const * >( e ) ) {
       return {};
    }
-   auto const root = rootSm();
-   if ( !root ) return {};
    // The status of a module behind a QSFP-to-SFP adapter is not the slot's own.
    bool const adapter = e != xcvrStatusDir_->entityPtr( slot ).ptr();
-   auto const v = Vyr::TypeRegistry::instance().invoke( *root, "sffCtrlState",
-                                                        Vyr::Args( { Vyr::Value( slot ), Vyr::Value( adapter ) } ) );
-   auto const * st = v ? std::get_if< std::string >( &*v ) : nullptr;
-   return st ? *st : std::string();
+   return rootCtrlState( "sffCtrlState", Vyr::Args( { Vyr::Value( slot ), Vyr::Value( adapter ) } ) );
 }
 
 std::string Host::mboCtrlState( std::string const & slot ) const {
-   auto const root = rootSm();
-   if ( !root ) return {};
-   auto const v =
-      Vyr::TypeRegistry::instance().invoke( *root, "mboCtrlState", Vyr::Args( { Vyr::Value( slot ) } ) );
-   auto const * st = v ? std::get_if< std::string >( &*v ) : nullptr;
-   return st ? *st : std::string();
+   return rootCtrlState( "mboCtrlState", Vyr::Args( { Vyr::Value( slot ) } ) );
 }
 
 std::string Host::cfp2CtrlState( std::string const & slot ) const {
+   return rootCtrlState( "cfp2CtrlState", Vyr::Args( { Vyr::Value( slot ) } ) );
+}
+
+// A controller's state by name, from one of the root's read-only
+// operations; empty without the root or the controller.
+std::string Host::rootCtrlState( char const * op, Vyr::Args args ) const {
    auto const root = rootSm();
    if ( !root ) return {};
-   auto const v =
-      Vyr::TypeRegistry::instance().invoke( *root, "cfp2CtrlState", Vyr::Args( { Vyr::Value( slot ) } ) );
+   auto const v = Vyr::TypeRegistry::instance().invoke( *root, op, std::move( args ) );
    auto const * st = v ? std::get_if< std::string >( &*v ) : nullptr;
    return st ? *st : std::string();
 }

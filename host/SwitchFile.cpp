@@ -82,6 +82,10 @@ double defaultMaxPowerW( SlotKind k ) {
    return 0.0;
 }
 
+std::string intfName( std::string const & xcvr, unsigned firstLane ) {
+   return xcvr + "/" + std::to_string( firstLane + 1 );
+}
+
 unsigned mboFamilyLanes( unsigned family ) { return family == 2 ? 24 : 12; }
 
 namespace {
@@ -944,7 +948,7 @@ class Reader {
       Names n;
       auto split = [ & ]( std::string const & name, unsigned lanes, unsigned interfaces ) {
          unsigned const per = std::max( 1u, lanes / std::max( 1u, interfaces ) );
-         for ( unsigned i = 0; i < std::max( 1u, interfaces ); ++i ) n.intfs.insert( name + "/" + std::to_string( i * per + 1 ) );
+         for ( unsigned i = 0; i < std::max( 1u, interfaces ); ++i ) n.intfs.insert( intfName( name, i * per ) );
       };
       for ( auto const & s : sw.slots ) {
          n.xcvrs.insert( s.name );
@@ -957,7 +961,7 @@ class Reader {
                n.xcvrs.insert( t.name );
                auto const lanes = static_cast< unsigned >( t.channels.size() );
                unsigned const per = std::max( 1u, lanes / std::max( 1u, t.interfaces ) );
-               for ( unsigned l = 0; l < lanes; l += per ) n.intfs.insert( t.name + "/" + std::to_string( l + 1 ) );
+               for ( unsigned l = 0; l < lanes; l += per ) n.intfs.insert( intfName( t.name, l ) );
             }
          } else if ( !s.interfaceConfig.empty() ) {
             for ( auto const & i : s.interfaceConfig ) {

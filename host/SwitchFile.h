@@ -77,6 +77,9 @@ struct MboDesc {
 };
 // The lane count of a mid-board family (12 or 24).
 unsigned mboFamilyLanes( unsigned family );
+// The name of the interface whose first lane is firstLane (counting from
+// 0) of the transceiver xcvr: Ethernet5/5 for lane 4 of Ethernet5.
+std::string intfName( std::string const & xcvr, unsigned firstLane );
 // A CFPX slot's tuning (cfpxTune): TIA output voltages 1 to 4 and the
 // channel its lane-0 interface is tuned to (0: none).
 struct CfpxTuneDesc {

@@ -802,15 +802,11 @@ TEST( JsonWriter, HandsItsTextOnInChunksAsItGoes ) {
 }
 
 
-// A mid-board module, whose controller publishes no transceiver state and
-// whose status names only the board maker: both of its names show the state
-// derived from the status the controller publishes, the module's own vendor,
-// part number and serial number, and whether it is usable as its controller
-// holds it: not while it is brought up (again), taken out of service or
-// given up.
-TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable ) {
+// A switch of one mid-board slot, Mbo1, whose 24-channel module carries two
+// names, Ethernet20 on channels 0-11 and Ethernet21 on 12-23, each of three
+// 100G interfaces.
+VantrelHost::SwitchDesc twoNameMboSwitch() {
    VantrelHost::SwitchDesc sw;
-   sw.name = "mbo";
    VantrelHost::SlotDesc s;
    s.name = "Mbo1";
    s.kind = VantrelHost::SlotKind::mbo;
@@ -825,6 +821,18 @@ TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable )
    m.names.push_back( { "Ethernet21", hi, 3, 100 } );
    s.mbo = m;
    sw.slots.push_back( s );
+   return sw;
+}
+
+// A mid-board module, whose controller publishes no transceiver state and
+// whose status names only the board maker: both of its names show the state
+// derived from the status the controller publishes, the module's own vendor,
+// part number and serial number, and whether it is usable as its controller
+// holds it: not while it is brought up (again), taken out of service or
+// given up.
+TEST_F( StatusOutput, AMidBoardModuleShowsItsStateIdentityAndWhetherItIsUsable ) {
+   auto sw = twoNameMboSwitch();
+   sw.name = "mbo";
    auto & h = start( sw );
    h.loop().runPending();
    auto sm = [ this ] { return agentRoot().mboCtrlSm( "Mbo1" ); };
@@ -1061,21 +1069,7 @@ TEST_F( StatusOutput, AGoodModuleOfEveryKindIsBroughtUpUntilPublishedNeverNotIde
 // name's lanes, in the lane view and the table, are the channels it maps
 // them to, not the first channels of the module.
 TEST_F( StatusOutput, AMidBoardNameShowsTheChannelsItsLanesMapTo ) {
-   VantrelHost::SwitchDesc sw;
-   VantrelHost::SlotDesc s;
-   s.name = "Mbo1";
-   s.kind = VantrelHost::SlotKind::mbo;
-   VantrelHost::MboDesc m;
-   m.family = 2;  // 24 channels, twelve a name
-   std::vector< unsigned > lo, hi;
-   for ( unsigned i = 0; i < 12; ++i ) {
-      lo.push_back( i );
-      hi.push_back( 12 + i );
-   }
-   m.names.push_back( { "Ethernet20", lo, 3, 100 } );
-   m.names.push_back( { "Ethernet21", hi, 3, 100 } );
-   s.mbo = m;
-   sw.slots.push_back( s );
+   auto sw = twoNameMboSwitch();
    start( sw );
    host().runFor( 30 );
    auto & module = dynamic_cast< Sim::MboModule & >( *host().slotHardware( "Mbo1" )->module() );
