@@ -16,7 +16,8 @@
 //   published absent after it, is usable again within the settling time,
 //   and its copper PHY is written nothing but its page register;
 // - start-up: the last start of the agent completes "XcvrWarm" (unless a
-//   mid-board module never answers again: start-up waits for it).
+//   mid-board module spent its controller's reset budget since then:
+//   start-up waits for it).
 // Time is virtual and the generator seeded, so a failing seed replays
 // exactly (CampaignSeeds.h says how); its events are printed with it.
 #include "tests/host/CampaignScenario.h"
@@ -505,18 +506,39 @@ TEST_P( CageCampaign, EveryCageKindTellsTheTruthOfItsModule ) {
    for ( auto const & v : violations_ ) all += v + "\n";
    EXPECT_TRUE( violations_.empty() ) << all;
    for ( auto const & v : open_ ) std::printf( "%s\n", v.c_str() );
-   // Start-up: the last start of the agent completes, unless a mid-board
-   // module never answers again (its controller is never warm, and the
-   // agent holds start-up back for it).
-   bool deadMbo = false;
+   // Start-up: the last start of the agent completes "XcvrWarm", unless a
+   // mid-board module failed ten transactions since then. Its controller
+   // counts the failed transactions of its whole life, and the tenth makes
+   // it faulty for good: not warm, and left so until the controller is
+   // replaced, even once the module answers again; the all-warm check then
+   // waits for it without limit. A module that never answers again is one
+   // such case. Those modules must be all that holds start-up back: with
+   // their status counted warm, the next check completes it.
+   constexpr unsigned mboResetBudget = 10;
+   std::vector< std::string > spent;  // the rows of those modules
    for ( std::size_t i = 0; i < n; ++i ) {
-      deadMbo = deadMbo || ( sc.plans()[ i ].cage == Cage::mbo && sc.hasModule( i, sc.end() ) &&
-                             sc.stoppedSince( i, sc.end() ) >= 0 );
+      if ( sc.plans()[ i ].cage != Cage::mbo ) continue;
+      unsigned failed = 0;
+      for ( auto const & [ id, accel ] : host().accelerators() ) {
+         for ( auto const & e : accel->log() ) {
+            if ( !e.ok && e.slot == sc.name( i ) && e.time > sc.lastRestart() ) ++failed;
+         }
+      }
+      if ( failed < mboResetBudget ) continue;
+      for ( auto const & row : sc.rows( i ) ) spent.push_back( row );
    }
-   auto const warm = host().xcvrWarmAt();
-   if ( !deadMbo ) {
-      EXPECT_TRUE( warm && *warm >= sc.lastRestart() ) << "XcvrWarm not completed since the last restart";
+   auto warm = host().xcvrWarmAt();
+   if ( !( warm && *warm >= sc.lastRestart() ) && !spent.empty() ) {
+      for ( auto const & row : spent ) {
+         auto const st = Vyr::ptrCast< Xcvr::MboNewStatus >( host().xcvrStatusDir()->entityPtr( row ) );
+         ASSERT_TRUE( st ) << row;
+         EXPECT_FALSE( st->warm() ) << row;
+         st->warmIs( true );
+      }
+      invokeRoot( "handleTimeout" );
+      warm = host().xcvrWarmAt();
    }
+   EXPECT_TRUE( warm && *warm >= sc.lastRestart() ) << "XcvrWarm not completed since the last restart";
    host_.reset();
 }
 

@@ -154,6 +154,52 @@ TEST_F( HostTest, ADriverReadSfpThatNeverAnswersDoesNotHoldXcvrWarmBack ) {
    EXPECT_TRUE( h.startupComplete() );
 }
 
+// A mid-board controller is made faulty for good by the tenth failed
+// transaction of its life, and a faulty one is not warm: a module silent at
+// start-up holds "XcvrWarm" back, and still does once it answers again,
+// since nothing asks it any more. The next start of the agent makes a new
+// controller, which brings the module up and completes start-up.
+TEST_F( HostTest, AMidBoardModuleThatSpentItsResetBudgetHoldsXcvrWarmBackUntilTheNextStart ) {
+   VantrelHost::SwitchDesc sw;
+   VantrelHost::SlotDesc mbo;
+   mbo.name = "Mbo1";
+   mbo.kind = K::mbo;
+   VantrelHost::MboDesc d;
+   std::vector< unsigned > lanes;
+   for ( unsigned i = 0; i < VantrelHost::mboFamilyLanes( d.family ); ++i ) lanes.push_back( i );
+   d.names.push_back( { "Ethernet10", lanes } );
+   mbo.mbo = d;
+   mbo.lanes = static_cast< unsigned >( lanes.size() );
+   sw.slots.push_back( mbo );
+   sw.slots.push_back( slot( "Ethernet2", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   auto & h = start( sw );
+   auto * access = h.slotAccess( "Mbo1" );
+   ASSERT_TRUE( access );
+   access->stopAnswering( true );
+   h.runFor( 60 );
+   auto const st = Vyr::ptrCast< Xcvr::MboNewStatus >( h.xcvrStatusDir()->entityPtr( "Ethernet10" ) );
+   ASSERT_TRUE( st );
+   EXPECT_FALSE( st->warm() );
+   EXPECT_FALSE( h.xcvrWarmAt() );
+   EXPECT_EQ( agentRoot().startupPhase(), Phase::pollingWarmth );
+
+   access->stopAnswering( false );
+   auto const asked = access->transactions();
+   h.runFor( 60 );
+   EXPECT_EQ( access->transactions(), asked ) << "a faulty controller asks the module nothing";
+   EXPECT_FALSE( st->warm() );
+   EXPECT_FALSE( h.xcvrWarmAt() );
+
+   std::string err;
+   double const restart = h.now();
+   ASSERT_TRUE( h.restartAgent( 0, &err ) ) << err;
+   h.runFor( 60 );
+   EXPECT_TRUE( st->warm() );
+   ASSERT_TRUE( h.xcvrWarmAt() );
+   EXPECT_GT( *h.xcvrWarmAt(), restart );
+   EXPECT_TRUE( h.startupComplete() );
+}
+
 // The all-warm check asks the controllers kind by kind, QSFP, SFP, CFP2,
 // mid-board, CMIS; the first one not warm ends it, and the kinds after it
 // are neither asked nor traced in that pass.
