@@ -219,10 +219,12 @@ std::size_t chars( std::string const & s ) {
 }
 
 
-// Optical power: mW with four decimals (0.0041 mW shows), and dBm.
+// Optical power: mW with four decimals (0.0041 mW shows), and dBm; no
+// light at all (0 mW, below what a monitor can tell) has no dBm figure and
+// reads "dark".
 std::string mwText( double v ) { return fmt::format( "{:.4f}", v ); }
 std::string dbmText( double mw ) {
-   if ( mw <= 0 ) return "-inf";
+   if ( mw <= 0 ) return "dark";
    return fmt::format( "{:.2f}", 10.0 * std::log10( mw ) );
 }
 

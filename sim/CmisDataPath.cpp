@@ -134,6 +134,10 @@ std::optional< CmisDataPath::Application > CmisDataPath::application( unsigned c
       a.hostLanes = byte( 2 ) >> 4;
       a.mediaLanes = byte( 2 ) & 0x0f;
       a.hostLaneAssignment = byte( 3 );
+      if ( !module_.flatMemory() ) {
+         a.mediaLaneAssignment =
+            module_.peek( dev, 0, page01, static_cast< std::uint8_t >( mediaLaneAssignmentByte + c - 1 ) );
+      }
       if ( byte( 0 ) == 0 || a.hostLanes == 0 || a.hostLanes > lanes_ ) return std::nullopt;
       return a;
    }
@@ -472,6 +476,30 @@ std::uint8_t CmisDataPath::mediaLanesInUse() const {
    std::uint8_t media = 0;
    for ( unsigned i = 0; i < n; ++i ) media |= gs[ i ].media;
    return media;
+}
+
+std::uint8_t CmisDataPath::mediaLanes() const {
+   unsigned has = 0;
+   bool advertised = false;
+   for ( unsigned code = 1; code <= maxApplications; ++code ) {
+      auto const app = application( code );
+      if ( !app ) continue;
+      advertised = true;
+      unsigned const host = app->hostLanes;
+      unsigned const media = app->mediaLanes ? app->mediaLanes : host;
+      auto const span = [ & ]( unsigned from ) { has |= ( ( 1u << media ) - 1 ) << from; };
+      if ( app->mediaLaneAssignment ) {
+         for ( unsigned k = 0; k < maxLanes; ++k ) {
+            if ( app->mediaLaneAssignment >> k & 1 ) span( k );
+         }
+      } else {
+         for ( unsigned s = 0; s + host <= lanes_; ++s ) {
+            if ( app->hostLaneAssignment >> s & 1 ) span( s * media / host );
+         }
+      }
+   }
+   if ( !advertised ) return 0xff;
+   return static_cast< std::uint8_t >( ( has & 0xff ) | mediaLanesInUse() );
 }
 
 void CmisDataPath::publish() {

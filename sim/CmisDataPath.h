@@ -19,7 +19,9 @@
 //               202-205 configuration status, 4 bits per lane, same packing
 //               206-234 active control set, laid out as 145-173
 //    page 01h   144 MaxDurationDPDeinit (7-4) / DPInit (3-0), 168
-//               MaxDurationDPTxTurnOff (7-4) / DPTxTurnOn (3-0)
+//               MaxDurationDPTxTurnOff (7-4) / DPTxTurnOn (3-0), 176-190
+//               media lane assignment of applications 1-15 (bit n: may
+//               start on media lane n)
 //    lower      86-117 application descriptors 1-8, page 01h 223-250
 //               descriptors 9-15 (paged memory only): host interface (FFh
 //               ends the list), media interface, host lanes (7-4) / media
@@ -44,6 +46,11 @@
 // A module that leaves ModuleReady (power-down, fault, reset) drops every
 // lane to DPDeactivated at once. The media lanes of a data path are its share
 // of the application's media lanes: first lane x media lanes / host lanes.
+// The media lanes the module has are those its advertised applications can
+// occupy (where page 01h gives an application's media lane assignment, from
+// each lane it may start on; else the share of each host lane it may start
+// on) and those a data path drives; a module that advertises no application
+// is taken to have all eight.
 //
 // Durations: half the upper end of the advertised MaxDuration code, as the
 // module's own transitions; slowTransitions( f ) makes them f times the
@@ -116,12 +123,14 @@ class CmisDataPath {
    // Page 01h.
    static constexpr std::uint8_t dpDurationsByte = 144;
    static constexpr std::uint8_t txDurationsByte = 168;
+   static constexpr std::uint8_t mediaLaneAssignmentByte = 176;  // 176-190
 
    // An advertised application as the module uses it.
    struct Application {
       std::uint8_t hostLanes = 0;
       std::uint8_t mediaLanes = 0;
       std::uint8_t hostLaneAssignment = 0;
+      std::uint8_t mediaLaneAssignment = 0;  // 0: the module gives none
    };
 
    explicit CmisDataPath( CmisModule & module );
@@ -142,6 +151,8 @@ class CmisDataPath {
    std::uint8_t transmitting() const;
    // Media lanes of the data paths the active control set makes.
    std::uint8_t mediaLanesInUse() const;
+   // Media lanes the module has (see the header comment).
+   std::uint8_t mediaLanes() const;
    Vyr::Seconds transitionTime( Transition t ) const;
    // Fault on demand: transitions take f times their advertised maximum
    // from the next one on; 0 (or anything not positive) returns to normal.

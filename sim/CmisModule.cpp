@@ -431,7 +431,7 @@ bool CmisModule::read( std::uint8_t device, std::uint8_t offset, std::uint8_t * 
                        std::size_t len ) {
    if ( moving_ && device == deviceA0 && acknowledges( device ) ) refreshMonitors();
    if ( device == deviceA0 && acknowledges( device ) ) {
-      refreshTransmitters();
+      refreshLight();
       raiseMonitorFlags();
    }
    if ( device == deviceA0 && selected( device ) == PageRef{ 0, CmisDiagnostics::resultsPage } ) {
@@ -506,31 +506,33 @@ constexpr std::uint8_t rxPowerFlagsByte = 149;      // 149-152
 constexpr std::uint8_t txPowerMonitor = 154, txBiasMonitor = 170, rxPowerMonitor = 186;
 }
 
-void CmisModule::refreshTransmitters() {
+// What a lane shows of its light: a media lane that does not transmit reads
+// 0 Tx power and bias, one the module does not have reads 0 Rx power too.
+// What a lane read before it went dark comes back when it lights again
+// (moving monitors are made afresh anyway).
+void CmisModule::refreshLight() {
    if ( flat_ || !hasPage( deviceA0, 0, statusPage ) ) return;
-   std::uint8_t const dark = static_cast< std::uint8_t >( ~dataPath_.transmitting() );
-   for ( unsigned lane = 0; lane < 8; ++lane ) {
-      bool const off = dark >> lane & 1, was = dimmed_ >> lane & 1;
-      auto const tx = static_cast< std::uint8_t >( txPowerMonitor + 2 * lane );
-      auto const bias = static_cast< std::uint8_t >( txBiasMonitor + 2 * lane );
-      auto & keep = undimmed_[ lane ];
-      if ( off ) {
-         if ( !was ) {
-            keep = { peek( deviceA0, 0, statusPage, tx ), peek( deviceA0, 0, statusPage, static_cast< std::uint8_t >( tx + 1 ) ),
-                     peek( deviceA0, 0, statusPage, bias ), peek( deviceA0, 0, statusPage, static_cast< std::uint8_t >( bias + 1 ) ) };
+   auto const absent = static_cast< std::uint8_t >( ~dataPath_.mediaLanes() );
+   auto const dark = static_cast< std::uint8_t >( ~dataPath_.transmitting() | absent );
+   std::array< std::uint8_t, 3 > const off{ dark, dark, absent };
+   std::array< std::uint8_t, 3 > const monitorAt{ txPowerMonitor, txBiasMonitor, rxPowerMonitor };
+   for ( unsigned m = 0; m < off.size(); ++m ) {
+      for ( unsigned lane = 0; lane < 8; ++lane ) {
+         bool const now = off[ m ] >> lane & 1, was = dimmed_[ m ] >> lane & 1;
+         auto const at = static_cast< std::uint8_t >( monitorAt[ m ] + 2 * lane );
+         auto const next = static_cast< std::uint8_t >( at + 1 );
+         auto & keep = undimmed_[ lane ][ m ];
+         if ( now ) {
+            if ( !was ) keep = { peek( deviceA0, 0, statusPage, at ), peek( deviceA0, 0, statusPage, next ) };
+            poke( deviceA0, 0, statusPage, at, 0 );
+            poke( deviceA0, 0, statusPage, next, 0 );
+         } else if ( was && !moving_ ) {
+            poke( deviceA0, 0, statusPage, at, keep[ 0 ] );
+            poke( deviceA0, 0, statusPage, next, keep[ 1 ] );
          }
-         for ( std::uint8_t o : { tx, bias } ) {
-            poke( deviceA0, 0, statusPage, o, 0 );
-            poke( deviceA0, 0, statusPage, static_cast< std::uint8_t >( o + 1 ), 0 );
-         }
-      } else if ( was && !moving_ ) {
-         poke( deviceA0, 0, statusPage, tx, keep[ 0 ] );
-         poke( deviceA0, 0, statusPage, static_cast< std::uint8_t >( tx + 1 ), keep[ 1 ] );
-         poke( deviceA0, 0, statusPage, bias, keep[ 2 ] );
-         poke( deviceA0, 0, statusPage, static_cast< std::uint8_t >( bias + 1 ), keep[ 3 ] );
       }
+      dimmed_[ m ] = off[ m ];
    }
-   dimmed_ = dark;
 }
 
 void CmisModule::raiseMonitorFlags() {

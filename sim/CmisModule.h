@@ -67,7 +67,10 @@
 //  - a media lane sends light only while it transmits (output status, page
 //    11h byte 133: its data path DPActivated, its Tx not disabled; so
 //    never in ModuleLowPwr): otherwise its Tx power and Tx bias read 0,
-//    whether the monitors move or not.
+//    whether the monitors move or not. A media lane the module does not
+//    have (CmisDataPath::mediaLanes: no advertised application reaches it
+//    and no data path drives it) neither sends nor receives light: its Rx
+//    power reads 0 as well.
 //  - the monitors latch their flags when beyond the module's own
 //    thresholds (page 02h 128-143 and 176-199; a block of zeros is none) at
 //    a read and when the temperature is set, so a flag whose monitor stays beyond reads set again after the
@@ -247,7 +250,7 @@ class CmisModule : public PagedModule {
    void updateInterrupt();
    void refreshMonitors();
    void refreshOutputStatus();
-   void refreshTransmitters();
+   void refreshLight();
    void raiseMonitorFlags();
    void freezeWritten( std::uint8_t value );
    void freezeSettled();
@@ -266,10 +269,10 @@ class CmisModule : public PagedModule {
    CmisModuleFeatures features_{ *this };
    std::array< std::uint8_t, lastLaneFlagByte - firstLaneFlagByte + 1 > laneCondition_{};
    bool moving_ = false;
-   // Media lanes whose transmitter monitors read 0 (no light), and what they
-   // read before.
-   std::uint8_t dimmed_ = 0;
-   std::array< std::array< std::uint8_t, 4 >, 8 > undimmed_{};
+   // Media lanes whose Tx power, Tx bias and Rx power monitors read 0 (no
+   // light), and what each read before.
+   std::array< std::uint8_t, 3 > dimmed_{};
+   std::array< std::array< std::array< std::uint8_t, 2 >, 3 >, 8 > undimmed_{};
    std::optional< double > temperatureSet_;
    bool frozen_ = false;
    bool freezeStuck_ = false;

@@ -128,23 +128,28 @@ TEST_F( CmisMonitor, TemperatureVoltageAndLaneDomFollowTheModule ) {
          auto const d = st->domInfo( static_cast< Xcvr::LaneId >( lane ) );
          ASSERT_TRUE( d ) << lane;
          EXPECT_NEAR( d->rxPower, moduleRxPower( lane ), 0.02 ) << lane;
-         // A DR4 transmits on its four media lanes; the others send no light.
+         // A DR4 has four media lanes; the other four of the cage neither
+         // send nor receive light.
          if ( lane < 4 ) {
             EXPECT_GT( d->txPower, 0.5 ) << lane;
             EXPECT_GT( d->txBias, 1.0 ) << lane;
+            EXPECT_GT( d->rxPower, 0.5 ) << lane;
          } else {
             EXPECT_EQ( d->txPower, 0.0 ) << lane;
             EXPECT_EQ( d->txBias, 0.0 ) << lane;
+            EXPECT_EQ( d->rxPower, 0.0 ) << lane;
          }
          EXPECT_EQ( d->temperature, dom->temperature );
       }
    }
-   // The table shows them: the voltage and the lowest lane's receive and
-   // transmit power (dBm); the lane view every lane's (mW), as published.
+   // The table shows them: the voltage and the lowest receive and transmit
+   // power (dBm) of the lanes the module has; the lane view every lane's
+   // (mW), as published.
    std::string const table = host().statusTable();
    EXPECT_NE( table.find( "volt V" ), std::string::npos ) << table;
    double rxLo = 1e9, txLo = 1e9;
    for ( auto const & [ lane, d ] : st->domInfoMap() ) {
+      if ( lane >= 4 ) continue;
       rxLo = std::min( rxLo, d.rxPower );
       txLo = std::min( txLo, d.txPower );
    }

@@ -687,13 +687,13 @@ TEST_F( StatusOutput, PowerShowsInMilliwattsAndDbmWithTheBiasCurrent ) {
    st->txBiasIs( 6.25 );
    auto r = row( "Ethernet1" );
    EXPECT_EQ( r[ "rx dBm" ], "-23.87" );
-   EXPECT_EQ( r[ "tx dBm" ], "-inf" );
+   EXPECT_EQ( r[ "tx dBm" ], "dark" );
    EXPECT_EQ( r[ "volt V" ], "3.30" );
    auto l = laneRow( "Ethernet1", 0 );
    EXPECT_EQ( l[ "rx mW" ], "0.0041" );
    EXPECT_EQ( l[ "rx dBm" ], "-23.87" );
    EXPECT_EQ( l[ "tx mW" ], "0.0000" );
-   EXPECT_EQ( l[ "tx dBm" ], "-inf" );
+   EXPECT_EQ( l[ "tx dBm" ], "dark" );
    EXPECT_EQ( l[ "bias mA" ], "6.25" );
 
    // Before its first DOM read a module shows "-": not measured.
@@ -1087,8 +1087,8 @@ TEST_F( StatusOutput, AMidBoardNameShowsTheChannelsItsLanesMapTo ) {
    EXPECT_EQ( count[ "Ethernet20" ], 12u );
    EXPECT_EQ( count[ "Ethernet21" ], 12u );
    // The table's lowest lane: the dark one is Ethernet21's.
-   EXPECT_EQ( row( "Ethernet21" )[ "rx dBm" ], "-inf" );
-   EXPECT_NE( row( "Ethernet20" )[ "rx dBm" ], "-inf" );
+   EXPECT_EQ( row( "Ethernet21" )[ "rx dBm" ], "dark" );
+   EXPECT_NE( row( "Ethernet20" )[ "rx dBm" ], "dark" );
 }
 
 // ---------------------------------------------------------------- the lane view

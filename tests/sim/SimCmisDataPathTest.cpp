@@ -578,3 +578,53 @@ TEST_F( SimCmisDataPath, MonitorsBeyondTheirThresholdsLatchTheirFlags ) {
    EXPECT_EQ( read( 0x11, 141 ), 0x00 ) << "a transmitter that is off";
    EXPECT_EQ( read( 0x11, 140 ), 0x00 ) << "is not low either";
 }
+
+// The media lanes a module has are those its applications can reach (from
+// the lanes page 01h's media lane assignment lets them start on, else from
+// their host lanes' share) and those a data path drives; a lane it does not
+// have reads no received light, and gets it back once a data path drives it.
+TEST_F( SimCmisDataPath, ALaneTheModuleDoesNotHaveReceivesNoLight ) {
+   struct Case {
+      char const * what;
+      std::vector< Descriptor > apps;
+      std::vector< std::uint8_t > mediaAssignment;  // page 01h 176-
+      std::uint8_t has;
+   };
+   std::vector< Descriptor > const zr = { { 0x11, 0x3e, 0x81, 0x01 }, { 0x0d, 0x3e, 0x21, 0x55 } };
+   Case const cases[] = {
+      { "host lanes' share of each application", standardApps, {}, 0x0f },
+      { "eight media lanes", { { 0x11, 0x1c, 0x88, 0x01 } }, {}, 0xff },
+      { "media lane assignment", zr, { 0x01, 0x01 }, 0x01 },
+      { "no application advertised", {}, {}, 0xff },
+   };
+   auto const rx = [ & ]( unsigned lane ) {
+      auto const b = read( 0x11, static_cast< std::uint8_t >( 186 + 2 * lane ), 2 );
+      return b[ 0 ] << 8 | b[ 1 ];
+   };
+   // Every lane of the image holds 0.8 mW received.
+   auto const run = [ & ]( Case const & c ) {
+      auto img = dpImage( 0x50, c.apps );
+      for ( std::size_t i = 0; i < c.mediaAssignment.size(); ++i ) {
+         img.pageMutable( 0, 0x01 )[ 176 - 128 + i ] = c.mediaAssignment[ i ];
+      }
+      for ( unsigned lane = 0; lane < 8; ++lane ) put16( img.pageMutable( 0, 0x11 ), 186 + 2 * lane, 8000 );
+      make( img );
+      up();
+      loop.runFor( 2.0 );
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.what );
+      run( c );
+      EXPECT_EQ( m->dataPath().mediaLanes(), c.has );
+      for ( unsigned lane = 0; lane < 8; ++lane ) EXPECT_EQ( rx( lane ), ( c.has >> lane & 1 ) ? 8000 : 0 ) << lane;
+   }
+   // The coherent module's muxponder application, as the simulation maps
+   // its data paths, drives media lanes 0-3: the module has them while it runs.
+   run( cases[ 2 ] );
+   write( 0x10, 145, { 0x20, 0x20, 0x24, 0x24, 0x28, 0x28, 0x2c, 0x2c } );
+   write( 0x10, 143, { 0xff } );
+   loop.runFor( 2.0 );
+   ASSERT_EQ( m->dataPath().mediaLanesInUse(), 0x0f );
+   EXPECT_EQ( m->dataPath().mediaLanes(), 0x0f );
+   for ( unsigned lane = 0; lane < 8; ++lane ) EXPECT_EQ( rx( lane ), lane < 4 ? 8000 : 0 ) << lane;
+}
