@@ -1331,3 +1331,74 @@ TEST_F( CmisAdapterSlot, ATunableSfpInADsfpOrSfpDdCageIsShownTunable ) {
 
 } // namespace
 } // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// A module of another form factor in a CMIS cage, as the restart tests
+// below put it there.
+struct AdaptedModule {
+   char const * what;
+   K kind;
+   std::string image;
+   char const * adapter;
+};
+std::string adaptedName( ::testing::TestParamInfo< AdaptedModule > const & i ) { return i.param.what; }
+void PrintTo( AdaptedModule const & m, std::ostream * os ) { *os << m.what; }
+auto const adaptedModules = ::testing::Values(
+   AdaptedModule{ "qsaInOsfp", K::osfp, sfpCapture, "qsa" },
+   AdaptedModule{ "qsa28InQsfpDd", K::qsfpDd, sfpCapture, "qsa28" },
+   AdaptedModule{ "qsa28InQsfpCmis", K::qsfpCmis, sfpCapture, "qsa28" },
+   AdaptedModule{ "qsfpInOsfp", K::osfp, qsfp28Capture, "" },
+   AdaptedModule{ "sfpInSfpDd", K::sfpDd, sfpCapture, "" },
+   AdaptedModule{ "sfpInDsfp", K::dsfp, sfpCapture, "" } );
+
+class CmisAdapterRestart : public CmisAdapterSlot, public ::testing::WithParamInterface< AdaptedModule > {
+ protected:
+   VantrelHost::SwitchDesc adapted() {
+      auto const & p = GetParam();
+      auto sw = oneCage( p.kind, {} );
+      sw.slots.back().module = VantrelHost::ModuleDesc{ moduleImage( p.image ), p.adapter };
+      if ( p.kind == K::qsfpCmis ) sw.slots.back().lanes = 4;
+      return sw;
+   }
+   std::string row() { return jsonAt( host().statusJson(), { "slots", "Ethernet1" } ); }
+   bool usable() { return jsonAt( row(), { "usable" } ) == "true"; }
+};
+
+// The bus fails the first reads of a hitless restart's take-over, so the
+// CMIS controller resets the module and reads it again from the start: the
+// nested view the previous agent left goes with the cleared status, and the
+// slot's own status speaks for the cage again. The host never shows the
+// module usable while the slot publishes it absent (a nested status in use
+// that no longer exists would), and the module comes back into service.
+using CmisAdapterTakeOverReset = CmisAdapterRestart;
+INSTANTIATE_TEST_SUITE_P( Modules, CmisAdapterTakeOverReset, adaptedModules, adaptedName );
+
+TEST_P( CmisAdapterTakeOverReset, AModuleResetInTheTakeOverIsNotShownUsableUntilItIsBack ) {
+   start( adapted() );
+   host().runFor( 30 );
+   ASSERT_TRUE( usable() ) << row();
+   host().slotAccess( "Ethernet1" )->failNext( 3 );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   bool reset = false;
+   for ( int i = 0; i < 400; ++i ) {
+      host().runFor( 0.1 );
+      auto const s = status();
+      ASSERT_TRUE( s );
+      reset = reset || host().slotHardware( "Ethernet1" )->resetApplied();
+      bool const nested = s->qsfpStatus() || s->sfpStatus();
+      if ( !nested ) {
+         EXPECT_FALSE( s->statusInUse() ) << "at " << host().loop().now();
+      }
+      if ( s->presence() != Xcvr::XcvrPresence::xcvrPresent ) {
+         EXPECT_FALSE( usable() ) << "at " << host().loop().now() << ": " << row();
+      }
+   }
+   EXPECT_TRUE( reset ) << "the failed take-over resets the module";
+   EXPECT_TRUE( usable() ) << row();
+}
+
+} // namespace
+} // namespace VantrelTest
