@@ -1366,6 +1366,47 @@ class CmisAdapterRestart : public CmisAdapterSlot, public ::testing::WithParamIn
    bool usable() { return jsonAt( row(), { "usable" } ) == "true"; }
 };
 
+// The module stops answering in service, and a hitless restart comes while
+// another slot (a mid-board module that stopped answering too) holds the
+// agent's start-up back, so the reload stays under way: the CMIS controller
+// takes the kept status over, gets no answer, resets the module to no avail
+// and holds it faulty on the slot's status, while the status in use is
+// still the nested one the previous agent's adapter left. The host shows
+// the module faulty and not usable, as it does a dead module in a cage of
+// its own form factor.
+using CmisAdapterDeadTakeOver = CmisAdapterRestart;
+INSTANTIATE_TEST_SUITE_P( Modules, CmisAdapterDeadTakeOver, adaptedModules, adaptedName );
+
+TEST_P( CmisAdapterDeadTakeOver, ADeadModuleTakenOverIsShownFaulty ) {
+   auto sw = adapted();
+   VantrelHost::SlotDesc mbo;
+   mbo.name = "Mbo2";
+   mbo.kind = K::mbo;
+   VantrelHost::MboDesc m;
+   mbo.lanes = VantrelHost::mboFamilyLanes( m.family );
+   VantrelHost::MboNameDesc n;
+   n.name = "Ethernet2";
+   for ( unsigned c = 0; c < mbo.lanes; ++c ) n.channels.push_back( c );
+   m.names.push_back( n );
+   mbo.mbo = m;
+   sw.slots.push_back( mbo );
+   start( sw );
+   host().runFor( 30 );
+   ASSERT_TRUE( usable() ) << row();
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().slotAccess( "Mbo2" )->stopAnswering( true );
+   host().runFor( 3 );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 40 );
+   auto const s = status();
+   ASSERT_TRUE( s && ctrl() );
+   ASSERT_TRUE( reloadUnderway( *ctrl() ) ) << "the mid-board module holds the reload";
+   EXPECT_TRUE( s->faulty() );
+   EXPECT_FALSE( usable() ) << row();
+   EXPECT_NE( jsonAt( row(), { "condition" } ).find( "\"faulty\"" ), std::string::npos ) << row();
+}
+
 // The bus fails the first reads of a hitless restart's take-over, so the
 // CMIS controller resets the module and reads it again from the start: the
 // nested view the previous agent left goes with the cleared status, and the
