@@ -1441,5 +1441,29 @@ TEST_P( CmisAdapterTakeOverReset, AModuleResetInTheTakeOverIsNotShownUsableUntil
    EXPECT_TRUE( usable() ) << row();
 }
 
+// A passive copper cable without monitors needs no polling: once up, its
+// controller reads nothing more from it, in a QSFP cage and behind the
+// nested QSFP controller of a CMIS cage alike. One whose memory stopped
+// answering (the copper still carries the link) is so shown as it was, in
+// every cage: nothing tells the agent otherwise.
+TEST_F( CmisAdapterSlot, APassiveCopperCableWithoutMonitorsIsNotReadOnceUpInAnyCage ) {
+   for ( K const kind : { K::qsfp, K::osfp, K::qsfpDd, K::qsfpCmis } ) {
+      SCOPED_TRACE( VantrelHost::slotKindName( kind ) );
+      auto sw = oneCage( kind, "06-amphenol-603020003.hex" );
+      sw.slots.back().lanes = kind == K::qsfp || kind == K::qsfpCmis ? 4 : 8;
+      start( sw );
+      host().runFor( 20 );
+      auto const row = [ this ] { return jsonAt( host().statusJson(), { "slots", "Ethernet1" } ); };
+      ASSERT_EQ( jsonAt( row(), { "usable" } ), "true" ) << row();
+      auto const before = row();
+      auto & access = *host().slotAccess( "Ethernet1" );
+      access.stopAnswering( true );
+      auto const transactions = access.transactions();
+      host().runFor( 60 );
+      EXPECT_EQ( access.transactions(), transactions ) << "nothing read once up";
+      EXPECT_EQ( row(), before );
+   }
+}
+
 } // namespace
 } // namespace VantrelTest
