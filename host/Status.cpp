@@ -421,9 +421,15 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
    bool const present = published( *e );
    auto const cfg = xcvrConfigDir_ ? xcvrConfigDir_->xcvrConfig( row ).value_or( nullptr ) : nullptr;
    v.dom = domOf( *e, cfg.ptr() );
+   // A CMIS cage's controller holds its module faulty on the slot's own
+   // status, also when the status in use is the nested one of an adapter:
+   // one a restart took over and that then gave no answer is held there,
+   // with no nested controller left to say so.
+   auto const * own = dynamic_cast< Xcvr::CmisStatus const * >( e );
+   if ( !own && xcvrStatusDir_ ) own = dynamic_cast< Xcvr::CmisStatus const * >( xcvrStatusDir_->entityPtr( name ).ptr() );
+   if ( own && own->faulty() ) c.push_back( "faulty" );
+   if ( own && own->unresponsiveToSmbus() ) c.push_back( "unresponsive" );
    if ( auto cmis = dynamic_cast< Xcvr::CmisStatus const * >( e ) ) {
-      if ( cmis->faulty() ) c.push_back( "faulty" );
-      if ( cmis->unresponsiveToSmbus() ) c.push_back( "unresponsive" );
       if ( present && cmis->moduleState() == static_cast< std::uint8_t >( Xcvr::CmisModuleState::moduleFault ) ) {
          c.push_back( "moduleFault" );
       }
@@ -446,7 +452,7 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
    if ( auto const st = sffCtrlState( name, e ); !st.empty() ) {
       bool const qsfpCtrl = dynamic_cast< Xcvr::QsfpNewStatus const * >( e ) != nullptr;
       if ( st == "faulty" ) {
-         c.push_back( "faulty" );
+         if ( !has( c, "faulty" ) ) c.push_back( "faulty" );
       } else if ( !qsfpCtrl && present && sfpBringUpState( st ) ) {
          c.push_back( "notInitialised" );
       }

@@ -327,6 +327,10 @@ void clearCmisStatus( CmisStatus & st ) {
    st.qsfpConfigIs( Vyr::Ptr< QsfpConfig >() );
    st.sfpStatusIs( Vyr::Ptr< SfpNewStatus >() );
    st.sfpConfigIs( Vyr::Ptr< SfpConfig >() );
+   // The status that spoke for the cage was one of those (or the SFP nested
+   // in the QSFP one): the slot's own speaks again.
+   st.statusInUseIs( Vyr::Ptr< XcvrNewStatus >() );
+   st.typeInUseIs( st.xcvrType() );
    st.cmisLoopbackStatusIs( Vyr::Ptr< CmisLoopback::Status >() );
 }
 

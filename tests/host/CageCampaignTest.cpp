@@ -9,7 +9,9 @@
 // - removal: once a module is out, its slot is not published present,
 //   shows no identity and is not usable;
 // - dead: a module that stopped answering, and has not answered again for
-//   the settling time, is not shown usable;
+//   the settling time, is not shown usable (unless the agent has had no
+//   reason to read it since: a passive copper cable without monitors is
+//   not polled once up);
 // - good: a module left alone that long with no fault is usable, with its
 //   own part number;
 // - restart: a module in service when a hitless restart comes is never
@@ -50,6 +52,9 @@ struct Module {
    std::string adapter;  // an SFP in a CMIS cage: "qsa" or "qsa28"
    std::string partNumber;
    bool copperPhy = false;  // a 1000BASE-T SFP, whose PHY a take-over leaves alone
+   // Read once it is up: a passive copper cable without monitors is not
+   // polled, and one that stops answering is seen only by the next start.
+   bool polled = true;
 };
 
 std::vector< Module > const & modules() {
@@ -58,8 +63,9 @@ std::vector< Module > const & modules() {
       auto cfp2 = [ & ]( std::string name, std::string file, std::string pn ) {
          m.push_back( { std::move( name ), exampleImage( file ), Cage::cfp2, {}, std::move( pn ) } );
       };
-      auto qsfp = [ & ]( std::string name, std::string const & path ) {
-         m.push_back( { std::move( name ), path, Cage::cmis, {}, withoutPadding( loadImage( path ).text( 168, 16 ) ) } );
+      auto qsfp = [ & ]( std::string name, std::string const & path, bool polled = true ) {
+         m.push_back( { std::move( name ), path, Cage::cmis, {}, withoutPadding( loadImage( path ).text( 168, 16 ) ),
+                        false, polled } );
       };
       // An SFP both in an SFP cage of another form factor and behind an
       // adapter in a CMIS cage.
@@ -72,7 +78,7 @@ std::vector< Module > const & modules() {
       };
       cfp2( "cfp2-sr4", "cfp2-100g-sr4.cfp2", "CFP2-SR4-100" );
       cfp2( "cfpx", "cfpx-100g-coherent.cfp2", "CFPX-ACO-200" );
-      qsfp( "40g-cr4", moduleImage( "06-amphenol-603020003.hex" ) );
+      qsfp( "40g-cr4", moduleImage( "06-amphenol-603020003.hex" ), false );
       qsfp( "100g-sr4", moduleImage( "34-finisar-corp-ftlc9551repm.hex" ) );
       qsfp( "100g-psm4", moduleImage( "45-innolight-tr-vc13t-n00.hex" ) );
       sfp( "10g-sr", moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ) );
@@ -136,6 +142,13 @@ class Scenario : public CampaignScenario {
          if ( s.event.action == Action::restartAgent || s.event.slot == name( slot ) ) return s.at;
       }
       return end();
+   }
+   // Whether the agent has started since t0 (and so read the slot's module).
+   bool restartedSince( double t0, double t ) const {
+      for ( auto const & s : steps_ ) {
+         if ( s.at > t0 && s.at <= t && s.event.action == Action::restartAgent ) return true;
+      }
+      return false;
    }
    double lastRestart() const {
       double last = 0;
@@ -395,20 +408,6 @@ class CageCampaign : public HostTest, public ::testing::WithParamInterface< unsi
       if ( open && !std::getenv( "VANTREL_CAMPAIGN_STRICT" ) ) open_.push_back( line + " (open: " + open + ")" );
       else violations_.push_back( line );
    }
-   // Open: an SFP behind a QSA in a CMIS cage that stopped answering and
-   // was then taken over by a hitless restart is shown usable.
-   char const * silentQsaTakenOver( std::size_t slot, double t ) const {
-      auto const & sc = *sc_;
-      int const m = sc.cage( slot, t );
-      if ( sc.plans()[ slot ].cage != Cage::cmis || m < 0 || modules()[ m ].adapter.empty() ) return nullptr;
-      double const since = sc.stoppedSince( slot, t );
-      for ( auto const & s : sc.steps() ) {
-         if ( s.at > since && s.at <= t && s.event.action == Action::restartAgent && s.event.count == 2 ) {
-            return "silent SFP behind a QSA in a CMIS cage after a hitless restart";
-         }
-      }
-      return nullptr;
-   }
 };
 
 TEST_P( CageCampaign, EveryCageKindTellsTheTruthOfItsModule ) {
@@ -477,9 +476,10 @@ TEST_P( CageCampaign, EveryCageKindTellsTheTruthOfItsModule ) {
             }
             double const stopped = sc.stoppedSince( i, t );
             if ( stopped >= 0 ) {
-               if ( t - stopped >= Scenario::settle && quiet >= Scenario::settle && r.usable ) {
-                  violation( t, name, "dead", "shown usable after " + std::to_string( int( t - stopped ) ) + " s",
-                             silentQsaTakenOver( i, t ) );
+               // A module nothing reads since it stopped is shown as it was.
+               bool const seen = mi < 0 || modules()[ mi ].polled || sc.restartedSince( stopped, t );
+               if ( seen && t - stopped >= Scenario::settle && quiet >= Scenario::settle && r.usable ) {
+                  violation( t, name, "dead", "shown usable after " + std::to_string( int( t - stopped ) ) + " s" );
                }
                continue;
             }

@@ -1331,3 +1331,139 @@ TEST_F( CmisAdapterSlot, ATunableSfpInADsfpOrSfpDdCageIsShownTunable ) {
 
 } // namespace
 } // namespace VantrelTest
+
+namespace VantrelTest {
+namespace {
+
+// A module of another form factor in a CMIS cage, as the restart tests
+// below put it there.
+struct AdaptedModule {
+   char const * what;
+   K kind;
+   std::string image;
+   char const * adapter;
+};
+std::string adaptedName( ::testing::TestParamInfo< AdaptedModule > const & i ) { return i.param.what; }
+void PrintTo( AdaptedModule const & m, std::ostream * os ) { *os << m.what; }
+auto const adaptedModules = ::testing::Values(
+   AdaptedModule{ "qsaInOsfp", K::osfp, sfpCapture, "qsa" },
+   AdaptedModule{ "qsa28InQsfpDd", K::qsfpDd, sfpCapture, "qsa28" },
+   AdaptedModule{ "qsa28InQsfpCmis", K::qsfpCmis, sfpCapture, "qsa28" },
+   AdaptedModule{ "qsfpInOsfp", K::osfp, qsfp28Capture, "" },
+   AdaptedModule{ "sfpInSfpDd", K::sfpDd, sfpCapture, "" },
+   AdaptedModule{ "sfpInDsfp", K::dsfp, sfpCapture, "" } );
+
+class CmisAdapterRestart : public CmisAdapterSlot, public ::testing::WithParamInterface< AdaptedModule > {
+ protected:
+   VantrelHost::SwitchDesc adapted() {
+      auto const & p = GetParam();
+      auto sw = oneCage( p.kind, {} );
+      sw.slots.back().module = VantrelHost::ModuleDesc{ moduleImage( p.image ), p.adapter };
+      if ( p.kind == K::qsfpCmis ) sw.slots.back().lanes = 4;
+      return sw;
+   }
+   std::string row() { return jsonAt( host().statusJson(), { "slots", "Ethernet1" } ); }
+   bool usable() { return jsonAt( row(), { "usable" } ) == "true"; }
+};
+
+// The module stops answering in service, and a hitless restart comes while
+// another slot (a mid-board module that stopped answering too) holds the
+// agent's start-up back, so the reload stays under way: the CMIS controller
+// takes the kept status over, gets no answer, resets the module to no avail
+// and holds it faulty on the slot's status, while the status in use is
+// still the nested one the previous agent's adapter left. The host shows
+// the module faulty and not usable, as it does a dead module in a cage of
+// its own form factor.
+using CmisAdapterDeadTakeOver = CmisAdapterRestart;
+INSTANTIATE_TEST_SUITE_P( Modules, CmisAdapterDeadTakeOver, adaptedModules, adaptedName );
+
+TEST_P( CmisAdapterDeadTakeOver, ADeadModuleTakenOverIsShownFaulty ) {
+   auto sw = adapted();
+   VantrelHost::SlotDesc mbo;
+   mbo.name = "Mbo2";
+   mbo.kind = K::mbo;
+   VantrelHost::MboDesc m;
+   mbo.lanes = VantrelHost::mboFamilyLanes( m.family );
+   VantrelHost::MboNameDesc n;
+   n.name = "Ethernet2";
+   for ( unsigned c = 0; c < mbo.lanes; ++c ) n.channels.push_back( c );
+   m.names.push_back( n );
+   mbo.mbo = m;
+   sw.slots.push_back( mbo );
+   start( sw );
+   host().runFor( 30 );
+   ASSERT_TRUE( usable() ) << row();
+   host().slotAccess( "Ethernet1" )->stopAnswering( true );
+   host().slotAccess( "Mbo2" )->stopAnswering( true );
+   host().runFor( 3 );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   host().runFor( 40 );
+   auto const s = status();
+   ASSERT_TRUE( s && ctrl() );
+   ASSERT_TRUE( reloadUnderway( *ctrl() ) ) << "the mid-board module holds the reload";
+   EXPECT_TRUE( s->faulty() );
+   EXPECT_FALSE( usable() ) << row();
+   EXPECT_NE( jsonAt( row(), { "condition" } ).find( "\"faulty\"" ), std::string::npos ) << row();
+}
+
+// The bus fails the first reads of a hitless restart's take-over, so the
+// CMIS controller resets the module and reads it again from the start: the
+// nested view the previous agent left goes with the cleared status, and the
+// slot's own status speaks for the cage again. The host never shows the
+// module usable while the slot publishes it absent (a nested status in use
+// that no longer exists would), and the module comes back into service.
+using CmisAdapterTakeOverReset = CmisAdapterRestart;
+INSTANTIATE_TEST_SUITE_P( Modules, CmisAdapterTakeOverReset, adaptedModules, adaptedName );
+
+TEST_P( CmisAdapterTakeOverReset, AModuleResetInTheTakeOverIsNotShownUsableUntilItIsBack ) {
+   start( adapted() );
+   host().runFor( 30 );
+   ASSERT_TRUE( usable() ) << row();
+   host().slotAccess( "Ethernet1" )->failNext( 3 );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   bool reset = false;
+   for ( int i = 0; i < 400; ++i ) {
+      host().runFor( 0.1 );
+      auto const s = status();
+      ASSERT_TRUE( s );
+      reset = reset || host().slotHardware( "Ethernet1" )->resetApplied();
+      bool const nested = s->qsfpStatus() || s->sfpStatus();
+      if ( !nested ) {
+         EXPECT_FALSE( s->statusInUse() ) << "at " << host().loop().now();
+      }
+      if ( s->presence() != Xcvr::XcvrPresence::xcvrPresent ) {
+         EXPECT_FALSE( usable() ) << "at " << host().loop().now() << ": " << row();
+      }
+   }
+   EXPECT_TRUE( reset ) << "the failed take-over resets the module";
+   EXPECT_TRUE( usable() ) << row();
+}
+
+// A passive copper cable without monitors needs no polling: once up, its
+// controller reads nothing more from it, in a QSFP cage and behind the
+// nested QSFP controller of a CMIS cage alike. One whose memory stopped
+// answering (the copper still carries the link) is so shown as it was, in
+// every cage: nothing tells the agent otherwise.
+TEST_F( CmisAdapterSlot, APassiveCopperCableWithoutMonitorsIsNotReadOnceUpInAnyCage ) {
+   for ( K const kind : { K::qsfp, K::osfp, K::qsfpDd, K::qsfpCmis } ) {
+      SCOPED_TRACE( VantrelHost::slotKindName( kind ) );
+      auto sw = oneCage( kind, "06-amphenol-603020003.hex" );
+      sw.slots.back().lanes = kind == K::qsfp || kind == K::qsfpCmis ? 4 : 8;
+      start( sw );
+      host().runFor( 20 );
+      auto const row = [ this ] { return jsonAt( host().statusJson(), { "slots", "Ethernet1" } ); };
+      ASSERT_EQ( jsonAt( row(), { "usable" } ), "true" ) << row();
+      auto const before = row();
+      auto & access = *host().slotAccess( "Ethernet1" );
+      access.stopAnswering( true );
+      auto const transactions = access.transactions();
+      host().runFor( 60 );
+      EXPECT_EQ( access.transactions(), transactions ) << "nothing read once up";
+      EXPECT_EQ( row(), before );
+   }
+}
+
+} // namespace
+} // namespace VantrelTest
