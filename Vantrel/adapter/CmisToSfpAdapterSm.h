@@ -22,7 +22,7 @@
 #include "Xcvr/Cmis.h"
 #include "Xcvr/CmisStatus.h"
 #include "Xcvr/Xcvr.h"
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 
 #include <memory>
 #include <string>

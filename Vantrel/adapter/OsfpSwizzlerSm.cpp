@@ -1,6 +1,6 @@
 #include "Vantrel/adapter/OsfpSwizzlerSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Vantrel/cmis/OsfpCliConfigSanitizerSm.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 

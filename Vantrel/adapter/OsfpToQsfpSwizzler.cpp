@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/core/CmisSmTrace.h"
 
 namespace Moduvar {
 

@@ -1,6 +1,6 @@
 #include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
 #include "Vantrel/agent/ModuvarAgent.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace {
 Vyr::TraceHandle const tr( "ModuvarSm" );

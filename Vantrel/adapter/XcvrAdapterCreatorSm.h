@@ -5,7 +5,7 @@
 #include "Hardware/Moduvar.h"
 #include "Xcvr/Xcvr.h"
 #include "Zumb/Zumb.h"
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 #include "Vantrel/adapter/CmisToSfpAdapterSm.h"
 #include "Vantrel/adapter/OsfpToQsfpSwizzler.h"
 #include "Vantrel/adapter/QsfpToSfpSwizzler.h"

@@ -17,7 +17,7 @@
 //
 // The CFP2-DCO start creates the three (Cfp2CtrlSm::cfp2DcoControllerStart);
 // they stay until the controller goes.
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 
 #include "Xcvr/Cfp2.h"
 #include "Xcvr/Xcvr.h"

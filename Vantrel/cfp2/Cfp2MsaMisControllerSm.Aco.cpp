@@ -3,7 +3,7 @@
 // configuration they write from.
 #include "Vantrel/cfp2/Cfp2Internal.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

@@ -3,7 +3,7 @@
 // its command-line configuration and the operations reachable by name.
 #include "Vantrel/cfp2/Cfp2Internal.h"
 
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 #include "Vantrel/status/XcvrUtil.h"
 
 namespace Moduvar {

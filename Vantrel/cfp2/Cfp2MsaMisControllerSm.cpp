@@ -1,7 +1,7 @@
 #include "Vantrel/cfp2/Cfp2Internal.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrAssert.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 #include "Vantrel/status/XcvrStatusHelper.h"
 #include "Vantrel/status/XcvrUtil.h"
 

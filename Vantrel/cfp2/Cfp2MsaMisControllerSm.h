@@ -25,11 +25,11 @@
 // Presence is published only from the module-ready states on. The module
 // passwords are the setting misPasswordCandidates: never traced, logged or
 // published.
-#include "Vantrel/agent/AgentReactor.h"
-#include "Vantrel/agent/XcvrConfigCliReactor.h"
+#include "Vantrel/core/AgentReactor.h"
+#include "Vantrel/core/XcvrConfigCliReactor.h"
 #include "Vantrel/cfp2/Cfp2CliConfigSanitizerSm.h"
-#include "Vantrel/qsfp/XcvrIntfConfigSm.h"
-#include "Vantrel/qsfp/XcvrIntfStatusSm.h"
+#include "Vantrel/status/XcvrIntfConfigSm.h"
+#include "Vantrel/status/XcvrIntfStatusSm.h"
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 
 #include "Errdisable/Errdisable.h"

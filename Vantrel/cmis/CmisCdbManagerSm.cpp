@@ -1,8 +1,8 @@
 // The CDB manager.
 #include "Vantrel/cmis/CmisCdbManagerSm.h"
 
-#include "Vantrel/agent/AgentReactor.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/AgentReactor.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

@@ -1,6 +1,6 @@
 #include "Vantrel/cmis/CmisCliFirmwareManagementSanitizerSm.h"
 
-#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/core/CmisSmTrace.h"
 #include "Vantrel/cmis/OsfpCliConfigSanitizerSm.h"
 
 #include <optional>

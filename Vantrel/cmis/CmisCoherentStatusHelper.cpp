@@ -1,8 +1,8 @@
 // The FEC-degrade status of a coherent CMIS module's interface.
 #include "Vantrel/cmis/CmisCoherentStatusHelper.h"
 
-#include "Vantrel/agent/XcvrLogCatalog.h"
-#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
+#include "Vantrel/core/CmisSmTrace.h"
 
 #include <fmt/format.h>
 

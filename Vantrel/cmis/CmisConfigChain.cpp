@@ -1,7 +1,7 @@
 // The configuration machine's child chain and the loopback adapter.
 #include "Vantrel/cmis/CmisConfigChain.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Quilo/Quilo.h"
 
 namespace Moduvar {

@@ -1,7 +1,7 @@
 // The shared part of the configuration machine's children.
 #include "Vantrel/cmis/CmisConfigChildSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

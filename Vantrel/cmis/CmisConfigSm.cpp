@@ -9,7 +9,7 @@
 #include "Vantrel/cmis/CmisConfigChain.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpApSelHelper.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

@@ -1,6 +1,6 @@
 #include "Vantrel/cmis/CmisEepromManager.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

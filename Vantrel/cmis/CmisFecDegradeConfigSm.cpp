@@ -1,7 +1,7 @@
 // The least coherent FEC-degrade configuration machine.
 #include "Vantrel/cmis/CmisFecDegradeConfigSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

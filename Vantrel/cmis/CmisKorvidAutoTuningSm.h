@@ -4,7 +4,7 @@
 // mode the family's receiver values are made for, the set holds those values
 // on every lane and a valid generation; otherwise it is empty, and an
 // invalid generation withdraws what was published.
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 #include "Vantrel/cmis/CmisKorvidTypes.h"
 #include "Xcvr/LaneConfig.h"
 

@@ -1,6 +1,6 @@
 #include "Vantrel/cmis/CmisKorvidSm.h"
 
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 #include "Vantrel/status/XcvrUtil.h"
 
 namespace Moduvar {

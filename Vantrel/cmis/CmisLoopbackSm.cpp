@@ -1,8 +1,8 @@
 // The loopback machine, its register mapping and its change log.
 #include "Vantrel/cmis/CmisLoopbackSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrAssert.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 
 #include <boost/algorithm/string/join.hpp>
 #include <boost/lexical_cast.hpp>

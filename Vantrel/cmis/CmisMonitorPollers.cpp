@@ -1,7 +1,7 @@
 #include "Vantrel/cmis/CmisMonitorPollers.h"
 
 #include "Vantrel/cmis/CmisPerfMonHelper.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <algorithm>
 #include <cmath>

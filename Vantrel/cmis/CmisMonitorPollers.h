@@ -15,7 +15,7 @@
 // decode them and publishes. The flags and DOM pollers leave their bytes in
 // the request until the monitor has them taken (takeRead), first thing on
 // success: no read sink runs for them while the request completes.
-#include "Vantrel/agent/AttributeChangeFlag.h"
+#include "Vantrel/core/AttributeChangeFlag.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/CmisPoller.h"
 #include "Vantrel/cmis/CmisPublishGuard.h"

@@ -1,7 +1,7 @@
 #include "Vantrel/cmis/CmisPerfMonClientSm.h"
 
 #include "Vantrel/cmis/CmisPerfMonHelper.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

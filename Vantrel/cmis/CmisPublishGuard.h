@@ -7,7 +7,7 @@
 // unchanged value notifies nobody. The step still runs whenever an object
 // it reads or writes is another one than before, or one of them has its
 // notifications off (a change there goes unheard).
-#include "Vantrel/agent/AttributeChangeFlag.h"
+#include "Vantrel/core/AttributeChangeFlag.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The receiver auto-squelch machine.
 #include "Vantrel/cmis/CmisSquelchSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <optional>
 

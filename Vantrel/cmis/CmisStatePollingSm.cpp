@@ -1,6 +1,6 @@
 #include "Vantrel/cmis/CmisStatePollingSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <fmt/format.h>
 

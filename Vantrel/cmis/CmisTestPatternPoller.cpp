@@ -1,7 +1,7 @@
 // The PRBS result poller.
 #include "Vantrel/cmis/CmisTestPatternPoller.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

@@ -3,7 +3,7 @@
 #include "Vantrel/cmis/CmisTxConfigSm.h"
 
 #include "Vantrel/cmis/CmisEepromManager.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

@@ -1,7 +1,7 @@
 // The transmitter output power machine.
 #include "Vantrel/cmis/CmisTxOutputPowerSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

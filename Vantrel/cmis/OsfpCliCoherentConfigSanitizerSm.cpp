@@ -1,7 +1,7 @@
 #include "Vantrel/cmis/OsfpCliCoherentConfigSanitizerSm.h"
 
-#include "Vantrel/cmis/CmisSmTrace.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/CmisSmTrace.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

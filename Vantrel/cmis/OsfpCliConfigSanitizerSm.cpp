@@ -1,12 +1,12 @@
 #include "Vantrel/cmis/OsfpCliConfigSanitizerSm.h"
 
 #include "Vantrel/cmis/CmisCliFirmwareManagementSanitizerSm.h"
-#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/core/CmisSmTrace.h"
 #include "Vantrel/cmis/OsfpCliCoherentConfigSanitizerSm.h"
 #include "Vantrel/cmis/OsfpCliFrequencyConfigSanitizerSm.h"
 #include "Vantrel/cmis/OsfpCliPerfMonConfigSanitizerSm.h"
 #include "Vantrel/cmis/OsfpEepromStatusHelper.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <algorithm>
 #include <charconv>

@@ -14,7 +14,7 @@
 // here; frequency, coherent FEC, performance monitoring and firmware
 // requests in their own files) live while their setting applies.
 #include "Vantrel/cmis/CmisCliConfig.h"
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 #include "Hardware/Phy.h"
 #include "LineSystem/LineSystem.h"
 #include "Xcvr/CmisStatus.h"

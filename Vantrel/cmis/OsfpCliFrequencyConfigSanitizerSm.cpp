@@ -1,6 +1,6 @@
 #include "Vantrel/cmis/OsfpCliFrequencyConfigSanitizerSm.h"
 
-#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/core/CmisSmTrace.h"
 
 namespace Moduvar {
 

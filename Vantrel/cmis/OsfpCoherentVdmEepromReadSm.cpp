@@ -2,7 +2,7 @@
 #include "Vantrel/cmis/OsfpCoherentVdmEepromReadSm.h"
 
 #include "Vantrel/cmis/OsfpEepromReadSm.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

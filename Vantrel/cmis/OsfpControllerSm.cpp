@@ -9,8 +9,8 @@
 #include "Xcvr/Tuning.h"
 #include "Vantrel/cmis/OsfpReactorSm.h"
 
-#include "Vantrel/agent/ControllerLogHandles.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/ControllerLogHandles.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,8 +11,8 @@
 #include "Vantrel/cmis/CmisSmbusRequestHelper.h"
 #include "Vantrel/cmis/OsfpControllerTypes.h"
 #include "Vantrel/cmis/OsfpOperSm.h"
-#include "Vantrel/cmis/XcvrLaneConfigSm.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/lanemgr/XcvrLaneConfigSm.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
 #include "Vantrel/cmis/OsfpDiagSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 // The DOM threshold override machine.
 #include "Vantrel/cmis/OsfpDomThresholdOverrideSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

@@ -7,8 +7,8 @@
 #include "Vantrel/cmis/OsfpCoherentVdmEepromReadSm.h"
 #include "Vantrel/cmis/OsfpCoherentZrEepromReadSm.h"
 #include "Vantrel/cmis/OsfpEepromStatusHelper.h"
-#include "Vantrel/agent/XcvrAssert.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrAssert.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 #include "Vantrel/status/XcvrUtil.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpEepromReadSm.h"
 #include "Vantrel/cmis/OsfpEnhancedDomHelper.h"
-#include "Vantrel/agent/XcvrAssert.h"
-#include "Vantrel/cmis/XcvrLaneConfigSm.h"
+#include "Vantrel/core/XcvrAssert.h"
+#include "Vantrel/lanemgr/XcvrLaneConfigSm.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // The faulty-module machine.
 #include "Vantrel/cmis/OsfpFaultySm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

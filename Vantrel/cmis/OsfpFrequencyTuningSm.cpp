@@ -2,8 +2,8 @@
 // deactivation and programming.
 #include "Vantrel/cmis/OsfpFrequencyTuningSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrAssert.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 #include "Vantrel/cmis/CmisCliConfig.h"
 #include "Quilo/Quilo.h"
 

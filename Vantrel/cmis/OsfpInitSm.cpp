@@ -5,7 +5,7 @@
 // waits for before it writes, and looks at its own state again afterwards.
 #include "Vantrel/cmis/OsfpInitSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <cmath>
 

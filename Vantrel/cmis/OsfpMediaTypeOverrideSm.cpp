@@ -1,7 +1,7 @@
 // The media-type override machine.
 #include "Vantrel/cmis/OsfpMediaTypeOverrideSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

@@ -1,6 +1,6 @@
 #include "Vantrel/cmis/OsfpMonitorSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <array>
 #include <ostream>

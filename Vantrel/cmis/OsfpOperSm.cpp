@@ -5,7 +5,7 @@
 #include "Vantrel/cmis/OsfpOperSm.h"
 
 #include "Vantrel/cmis/OsfpControllerSm.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

@@ -34,10 +34,10 @@
 //  Queue follow-up work with ctrlSm()->operIs( op, true ); never start another
 //  machine yourself.
 #include "Vantrel/cmis/CmisCliConfig.h"
-#include "Vantrel/cmis/CmisSmTrace.h"
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/CmisSmTrace.h"
+#include "Vantrel/core/AgentReactor.h"
 #include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
-#include "Vantrel/agent/XcvrAgentRelluTypes.h"
+#include "Vantrel/core/XcvrAgentRelluTypes.h"
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 #include "Vantrel/status/XcvrStatusHelper.h"
 #include "Errdisable/Errdisable.h"

@@ -2,7 +2,7 @@
 #include "Vantrel/cmis/OsfpPolsConfigSm.h"
 
 #include "Vantrel/cmis/CmisEepromManager.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "Vantrel/cmis/OsfpPowerChangeSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <cmath>
 

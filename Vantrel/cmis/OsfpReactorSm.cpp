@@ -2,8 +2,8 @@
 
 #include "Vantrel/cmis/CmisPerfMonHelper.h"
 #include "Vantrel/cmis/CmisPerfMonReactorSm.h"
-#include "Vantrel/agent/XcvrAssert.h"
-#include "Vantrel/cmis/XcvrLaneConfigSm.h"
+#include "Vantrel/core/XcvrAssert.h"
+#include "Vantrel/lanemgr/XcvrLaneConfigSm.h"
 
 namespace Moduvar {
 

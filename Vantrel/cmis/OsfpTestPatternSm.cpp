@@ -2,7 +2,7 @@
 // configuration.
 #include "Vantrel/cmis/OsfpTestPatternSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

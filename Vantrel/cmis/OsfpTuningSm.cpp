@@ -1,7 +1,7 @@
 // The signal-tuning machine.
 #include "Vantrel/cmis/OsfpTuningSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

@@ -1,7 +1,7 @@
 // The vendor initial configuration machine.
 #include "Vantrel/cmis/OsfpVendorConfigHelper.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

@@ -3,7 +3,7 @@
 // (Part of Vantrel/XcvrLaneMgr: traces and assertions name that source.)
 #include "Vantrel/lanemgr/XcvrLaneMgr.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Vyr/Error.h"
 
 #include <stdexcept>

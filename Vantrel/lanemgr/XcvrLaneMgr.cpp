@@ -6,7 +6,7 @@
 // traces and assertions name.
 #include "Vantrel/lanemgr/XcvrLaneMgr.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Vyr/Error.h"
 
 #include <stdexcept>

@@ -19,8 +19,8 @@
 // configuration 0, unknown subordinates, subordinate cycles) is refused with
 // a trace, never an assertion. Assertions guard only this code's own
 // invariants.
-#include "Vantrel/agent/AgentReactor.h"
-#include "Vantrel/agent/XcvrAgentRelluTypes.h"
+#include "Vantrel/core/AgentReactor.h"
+#include "Vantrel/core/XcvrAgentRelluTypes.h"
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 
 #include "Hardware/Moduvar.h"

@@ -1,7 +1,7 @@
 #include "Vantrel/mbo/MboControllerSm.h"
 
-#include "Vantrel/agent/ControllerLogHandles.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/ControllerLogHandles.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Vantrel/status/XcvrUtil.h"
 
 #include <algorithm>

@@ -22,8 +22,8 @@
 //
 // A module configured under two transceiver names publishes the status of
 // the name visited last, and ProxyXcvrSm copies it to the other name.
-#include "Vantrel/agent/AgentReactor.h"
-#include "Vantrel/cmis/XcvrLaneConfigSm.h"
+#include "Vantrel/core/AgentReactor.h"
+#include "Vantrel/lanemgr/XcvrLaneConfigSm.h"
 #include "Vantrel/mbo/ProxyXcvrSm.h"
 
 #include "Hardware/Moduvar.h"

@@ -4,7 +4,7 @@
 // from the status the controller publishes (proxyStatus) into the status of
 // every other name it holds, at once when the source is set and then one
 // attribute at a time as the source changes. No timers, no hardware access.
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 #include "Xcvr/Xcvr.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "Vantrel/phy/HalAqratePhy.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <charconv>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "Vantrel/phy/SfpMraMailboxSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
-#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/core/XcvrAssert.h"
+#include "Vantrel/core/CmisSmTrace.h"
 #include "Xcvr/Cmis.h"
 
 #include <optional>

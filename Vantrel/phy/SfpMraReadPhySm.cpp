@@ -1,6 +1,6 @@
 #include "Vantrel/phy/SfpMraReadPhySm.h"
 
-#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/core/CmisSmTrace.h"
 
 namespace Moduvar {
 

@@ -1,6 +1,6 @@
 #include "Vantrel/phy/SfpMraUbok.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

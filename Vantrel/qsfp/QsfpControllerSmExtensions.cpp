@@ -2,7 +2,7 @@
 // signal (QsfpResetCtrlSm) and the transmitter-disable extension of every
 // byte-86 write (QsfpTxDisableCtrlSm), and the hooks through which the
 // controller uses them.
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Vantrel/qsfp/QsfpResetCtrlSm.h"
 #include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"

@@ -1,7 +1,7 @@
 #include "Vantrel/qsfp/QsfpPortControllerSelectorSm.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Vantrel/qsfp/TindlePortUpdater.h"
 

@@ -1,6 +1,6 @@
 #include "Vantrel/qsfp/QsfpResetCtrlSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 
 namespace Moduvar {

@@ -10,7 +10,7 @@
 // Substates: initial (nothing owed: the kept status records the reset, or a
 // hitless upgrade was under way), waitsForGoodSignal, resetInProgress,
 // completed.
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 
 #include "Hardware/Moduvar.h"
 #include "Xcvr/LaneConfig.h"

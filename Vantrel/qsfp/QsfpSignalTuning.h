@@ -24,7 +24,7 @@
 // signal-conditioning buffer of the last request: four bytes per control
 // (page, type, the two register bytes) and the final page byte.
 #include "Hardware/Ubok.h"
-#include "Vantrel/agent/AttributeChangeFlag.h"
+#include "Vantrel/core/AttributeChangeFlag.h"
 #include "Vantrel/qsfp/QsfpBuf.h"
 #include "Xcvr/Sff8436Control.h"
 #include "Xcvr/TuningException.h"

@@ -4,7 +4,7 @@
 // take-over of the counters and lane flags.
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Xcvr/CmisEeprom.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 // status.
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 namespace Moduvar {
 

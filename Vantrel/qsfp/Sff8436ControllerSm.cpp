@@ -1,8 +1,8 @@
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 
-#include "Vantrel/agent/ControllerLogHandles.h"
-#include "Vantrel/agent/XcvrAssert.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/ControllerLogHandles.h"
+#include "Vantrel/core/XcvrAssert.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 #include "Vantrel/qsfp/QsfpResetCtrlSm.h"
 #include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
 #include "Vantrel/qsfp/XcvrTuningExceptionSm.h"

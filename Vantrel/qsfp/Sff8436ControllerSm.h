@@ -22,18 +22,18 @@
 // The module memory is read at device 0x50; an upper page other than 00h is
 // selected through byte 127 and page 00h selected again in the same
 // transaction.
-#include "Vantrel/agent/AgentReactor.h"
-#include "Vantrel/agent/AttributeChangeFlag.h"
-#include "Vantrel/agent/CountedChangeFlag.h"
-#include "Vantrel/agent/XcvrConfigCliReactor.h"
-#include "Vantrel/agent/XcvrAgentRelluTypes.h"
+#include "Vantrel/core/AgentReactor.h"
+#include "Vantrel/core/AttributeChangeFlag.h"
+#include "Vantrel/qsfp/CountedChangeFlag.h"
+#include "Vantrel/core/XcvrConfigCliReactor.h"
+#include "Vantrel/core/XcvrAgentRelluTypes.h"
 #include "Vantrel/qsfp/QsfpBuf.h"
 #include "Vantrel/qsfp/QsfpResetCtrlSm.h"
 #include "Vantrel/qsfp/QsfpSignalTuning.h"
 #include "Vantrel/qsfp/QsfpTxDisableCtrlSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerTypes.h"
-#include "Vantrel/qsfp/XcvrIntfConfigSm.h"
-#include "Vantrel/qsfp/XcvrIntfStatusSm.h"
+#include "Vantrel/status/XcvrIntfConfigSm.h"
+#include "Vantrel/status/XcvrIntfStatusSm.h"
 #include "Vantrel/adapter/QsfpToSfpSwizzler.h"
 
 #include "Errdisable/Errdisable.h"

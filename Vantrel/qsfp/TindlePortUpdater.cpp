@@ -1,6 +1,6 @@
 #include "Vantrel/qsfp/TindlePortUpdater.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Xcvr/Sff8436.h"
 
 namespace Moduvar {

@@ -34,7 +34,7 @@
 //    4-bit code); anything else rejects the file. At most maxRules rules.
 //  - A rule's key is its line's index counted from 0, comments included; a
 //    rejection is traced with that index.
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 
 #include "Xcvr/TuningException.h"
 #include "Xcvr/Xcvr.h"

@@ -9,7 +9,7 @@
 // It looks again whenever the rules' generation changes and whenever the
 // module's vendor information changes. A rule whose patterns were not
 // compiled (none made by the reader) matches nothing.
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 
 #include "Xcvr/TuningException.h"
 #include "Xcvr/Xcvr.h"

@@ -13,8 +13,8 @@
 // PHY handling at all. Once the handling is under way the family is the
 // model's (the same, since they agreed when it began): a media type changed
 // in the middle cannot send a step into the other family's table.
-#include "Vantrel/agent/XcvrAssert.h"
-#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/core/XcvrAssert.h"
+#include "Vantrel/core/CmisSmTrace.h"
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 
 #include <span>

@@ -1,8 +1,8 @@
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
 
-#include "Vantrel/agent/ControllerLogHandles.h"
-#include "Vantrel/agent/XcvrAssert.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/ControllerLogHandles.h"
+#include "Vantrel/core/XcvrAssert.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 #include "Vantrel/sfp/SfpSignalModeUtils.h"
 #include "Vantrel/sfp/SfpSmTrace.h"
 #include "Vantrel/status/XcvrStatusHelper.h"

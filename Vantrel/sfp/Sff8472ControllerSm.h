@@ -26,9 +26,9 @@
 // Presence (2), the RS0 and RS1 pins and the rest of the module's status are
 // published on reaching monitoring with a valid A0h checksum; a module whose
 // checksum is bad is logged and never published present.
-#include "Vantrel/agent/AgentReactor.h"
-#include "Vantrel/agent/AttributeChangeFlag.h"
-#include "Vantrel/agent/XcvrConfigCliReactor.h"
+#include "Vantrel/core/AgentReactor.h"
+#include "Vantrel/core/AttributeChangeFlag.h"
+#include "Vantrel/core/XcvrConfigCliReactor.h"
 
 #include "Errdisable/Errdisable.h"
 #include "Hardware/Moduvar.h"

@@ -1,6 +1,6 @@
 #include "Vantrel/sfp/SfpSignalModeUtils.h"
 
-#include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/core/ControllerLogHandles.h"
 #include "Vantrel/status/XcvrUtil.h"
 
 namespace SfpSignalMode {

@@ -7,7 +7,7 @@
 // RJ45 publisher); this reactor only makes and removes them. Once its first
 // pass is done the directory carries the reactor's generation id.
 #include "Interface/EthIntf.h"
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 #include "Xcvr/Xcvr.h"
 
 #include <memory>

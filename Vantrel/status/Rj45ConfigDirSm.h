@@ -8,7 +8,7 @@
 // media type changing) and the per-interface entries (an entry made after
 // the port is filled when it appears).
 #include "Interface/EthIntf.h"
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 #include "Xcvr/Xcvr.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusSm.h"
 
 #include "Vantrel/adapter/QsfpToSfpSwizzler.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 #include "Vantrel/lanemgr/XcvrLaneMgr.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"

@@ -11,7 +11,7 @@
 //    private copy, then the owner is called by its kind. The owner reads the
 //    value from the copy.
 #include "Interface/EthPhyIntfSeqStatus.h"
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 #include "Vantrel/status/XcvrEthPhyIntfSeqStatusTypes.h"
 
 #include <map>

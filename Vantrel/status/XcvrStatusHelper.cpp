@@ -1,6 +1,6 @@
 #include "Vantrel/status/XcvrStatusHelper.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <array>
 #include <string_view>

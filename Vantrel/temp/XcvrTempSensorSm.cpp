@@ -1,6 +1,6 @@
 #include "Vantrel/temp/XcvrTempSensorSm.h"
 
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 #include "Xcvr/Cfp2.h"
 #include "Xcvr/IntfNames.h"
 

@@ -14,7 +14,7 @@
 #include "Xcvr/CmisStatus.h"
 #include "Xcvr/LaneConfig.h"
 #include "Xcvr/Xcvr.h"
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 
 #include <map>
 #include <memory>

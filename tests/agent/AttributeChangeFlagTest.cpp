@@ -1,5 +1,5 @@
-#include "Vantrel/agent/AttributeChangeFlag.h"
-#include "Vantrel/agent/CountedChangeFlag.h"
+#include "Vantrel/core/AttributeChangeFlag.h"
+#include "Vantrel/qsfp/CountedChangeFlag.h"
 #include "Xcvr/CmisStatus.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Vantrel/agent/VantrelRelluPStoreHelper.h"
-#include "Vantrel/agent/XcvrAgentRelluTypes.h"
+#include "Vantrel/core/XcvrAgentRelluTypes.h"
 #include "Xcvr/CmisStatus.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/core/ControllerLogHandles.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Vantrel/status/XcvrStatusHelper.h"
-#include "Vantrel/agent/XcvrAssert.h"
+#include "Vantrel/core/XcvrAssert.h"
 
 #include <gtest/gtest.h>
 

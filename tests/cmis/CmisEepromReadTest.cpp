@@ -5,9 +5,9 @@
 #include "host/HostFixture.h"
 #include "host/ImageFiles.h"
 
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 #include "Vantrel/agent/ModuvarAgent.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 #include "Vantrel/cmis/OsfpCoherentZrEepromReadSm.h"
 #include "Vantrel/cmis/OsfpEepromReadSm.h"
 #include "sim/ModuleImage.h"

@@ -7,8 +7,8 @@
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpControllerSm.h"
 #include "Vantrel/cmis/OsfpEepromStatusHelper.h"
-#include "Vantrel/agent/AttributeChangeFlag.h"
-#include "Vantrel/cmis/XcvrLaneConfigSm.h"
+#include "Vantrel/core/AttributeChangeFlag.h"
+#include "Vantrel/lanemgr/XcvrLaneConfigSm.h"
 #include "sim/ModuleImage.h"
 
 #include "CaseName.h"

@@ -8,8 +8,8 @@
 #include "Vantrel/cmis/CmisPerfMonHelper.h"
 #include "Vantrel/cmis/CmisPerfMonReactorSm.h"
 #include "Vantrel/cmis/OsfpReactorSm.h"
-#include "Vantrel/cmis/XcvrLaneConfigSm.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/lanemgr/XcvrLaneConfigSm.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 
 #include "CaseName.h"
 

@@ -8,7 +8,7 @@
 
 #include "sim/Cfp2Module.h"
 #include "sim/SlotHardware.h"
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 #include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "Vantrel/cmis/CmisEepromManager.h"
 #include "Vantrel/cmis/OsfpEepromStatusHelper.h"
-#include "Vantrel/cmis/XcvrLaneConfigSm.h"
+#include "Vantrel/lanemgr/XcvrLaneConfigSm.h"
 #include "sim/SmbusAccelerator.h"
 
 namespace VantrelTest {

@@ -4,7 +4,7 @@
 // diagnostics mode and the scoped handler traces.
 #include "tests/qsfp/QsfpSlotTest.h"
 
-#include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/core/ControllerLogHandles.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Xcvr/Sff8436.h"
 #include "sim/QsfpModule.h"

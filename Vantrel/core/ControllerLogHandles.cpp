@@ -1,4 +1,4 @@
-#include "Vantrel/agent/ControllerLogHandles.h"
+#include "Vantrel/core/ControllerLogHandles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Vantrel/cmis/CmisSmTrace.h"
+#include "Vantrel/core/CmisSmTrace.h"
 
 namespace Moduvar {
 

@@ -2,7 +2,7 @@
 // An AttributeChangeFlag that also counts the changes it hears, so that its
 // owner, having lowered it and then changed the attributes itself, can take
 // it down again past those changes of its own.
-#include "Vantrel/agent/AttributeChangeFlag.h"
+#include "Vantrel/core/AttributeChangeFlag.h"
 
 #include <cstdint>
 

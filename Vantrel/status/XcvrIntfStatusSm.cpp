@@ -1,4 +1,4 @@
-#include "Vantrel/qsfp/XcvrIntfStatusSm.h"
+#include "Vantrel/status/XcvrIntfStatusSm.h"
 
 #include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"

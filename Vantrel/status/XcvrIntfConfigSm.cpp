@@ -1,4 +1,4 @@
-#include "Vantrel/qsfp/XcvrIntfConfigSm.h"
+#include "Vantrel/status/XcvrIntfConfigSm.h"
 
 #include "Vantrel/cfp2/Cfp2MsaMisControllerSm.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"

@@ -1,4 +1,4 @@
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 
 #include <array>
 #include <deque>

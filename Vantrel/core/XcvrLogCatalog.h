@@ -7,7 +7,7 @@
 //
 // Log with Vyr::log( XcvrLog::TRANSCEIVER_EEPROM_CHECKSUM_ERROR, intf, ... ).
 // Handles that belong to one controller live with that controller (for those
-// whose files are still to come, in Vantrel/agent/ControllerLogHandles.h).
+// whose files are still to come, in Vantrel/core/ControllerLogHandles.h).
 #include "Vyr/Log.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 // signal and link-mode changes to whoever implements LaneConfigSmCallback:
 // the CMIS controller forwards them to its slot reactor, the mid-board
 // controller to its own handlers.
-#include "Vantrel/agent/AgentReactor.h"
+#include "Vantrel/core/AgentReactor.h"
 #include "Xcvr/LaneConfig.h"
 #include "Xcvr/Xcvr.h"
 

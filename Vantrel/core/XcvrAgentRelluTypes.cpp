@@ -1,4 +1,4 @@
-#include "Vantrel/agent/XcvrAgentRelluTypes.h"
+#include "Vantrel/core/XcvrAgentRelluTypes.h"
 
 Vyr::Ptr< XcvrAgentRelluReloadStatus > xcvrAgentRelluReloadStatusFactory() {
    auto s = Vyr::make< XcvrAgentRelluReloadStatus >();

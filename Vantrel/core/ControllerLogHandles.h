@@ -4,7 +4,7 @@
 // Vantrel/cmis/OsfpControllerSm). The QSFP and CMIS controllers report SMBus
 // trouble with the same three messages; each keeps its own handles, so one
 // controller's repeat suppression never silences the other's.
-#include "Vantrel/agent/XcvrLogCatalog.h"
+#include "Vantrel/core/XcvrLogCatalog.h"
 
 // The definitions those controllers share: one definition, a set of handles
 // in each. Functions rather than objects, because the handles built from them
