@@ -894,6 +894,8 @@ Vyr::Ptr< Xcvr::XcvrConfig > Host::cmisXcvrConfig( SlotDesc const & s ) {
    c->slotTypeIs( slotKindName( s.kind ) );
    c->cmisSlotCapabilitiesIs( s.capabilities );
    c->allottedPowerWIs( s.maxPowerW );
+   // The slot's controller parameters, as the platform supplies them.
+   c->paramIs( Vyr::make< Xcvr::CmisControllerParam >( s.name ) );
    // Interfaces share the lanes evenly: Ethernet5/1 on lanes 0-3 and
    // Ethernet5/5 on lanes 4-7 for two interfaces of eight lanes.
    unsigned const perIntf = s.lanes / s.interfaces;

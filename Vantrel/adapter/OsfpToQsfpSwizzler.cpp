@@ -223,16 +223,14 @@ void OsfpToQsfpHardwareConverter::handleQsfpHwConfig() {
 
 // What the slot's status says of the module is the nested module's, with
 // nothing left of what the slot held before: its identity, its capabilities
-// (a QSFP status gives them as its lane count: no tunable laser, no
+// as the QSFP status holds them (its lane count: no tunable laser, no
 // programmable output power) and its media type, as detected (the number
 // the QSFP media-type detector gives it) and as in use.
 void OsfpToQsfpHardwareConverter::copyIdpromContents() {
    auto const & n = *qsfpXcvrStatus_;
    auto & c = *cmisXcvrStatus_;
    c.vendorInfoIs( n.vendorInfo() );
-   Xcvr::Capabilities caps;
-   caps.maxChannels = n.maxChannels();
-   c.capabilitiesIs( caps );
+   c.capabilitiesIs( n.capabilities() );
    c.detectedMediaTypeIs( n.mediaTypeCode() );
    c.mediaTypeIs( n.mediaType() );
 }

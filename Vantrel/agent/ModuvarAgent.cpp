@@ -210,13 +210,25 @@ class ModuvarAgentSm::VyrControllerStatus
          : AgentReactor( s, owner ), kind_( kind ), slot_( std::move( slot ) ) {
       attributesOfInterestIs( { Attr::generationId } );
    }
+   // Pointed at another status of the slot (one made anew under the same
+   // name): that is news of the slot's generation, handled at once. The same
+   // status changes nothing.
+   void statusIs( Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > const & s ) {
+      if ( s.ptr() == notifier() ) return;
+      NotifieeConst::notifierIs( s.ptr() );
+      if ( s && !isZombie() && owner() ) handleStatusGenerationId();
+   }
    void handle( std::string_view attr, std::string const & ) override {
-      if ( attr != Attr::generationId || !owner()->initialized() ) return;
+      if ( attr == Attr::generationId ) handleStatusGenerationId();
+   }
+
+ private:
+   void handleStatusGenerationId() {
+      if ( !owner()->initialized() ) return;
       VTRACE( tr, 5, "{}: intf: {}", statusGenerationHandler[ static_cast< int >( kind_ ) ], slot_ );
       owner()->handleSlot( kind_, slot_ );
    }
 
- private:
    SlotKind kind_;
    std::string slot_;
 };
@@ -2049,8 +2061,13 @@ void ModuvarAgentSm::controllerStatusIs(
    Vyr::Ptr< Hardware::Moduvar::ControllerStatus const > const & s ) {
    auto & m = statusReactors_[ static_cast< int >( kind ) ];
    auto it = m.find( slot );
-   if ( it != m.end() && it->second->notifier() == s.ptr() ) return;
-   m[ slot ] = std::make_unique< VyrControllerStatus >( s, this, kind, slot );
+   // A slot's reactor follows the slot's status; only a slot without one
+   // gets a new reactor, which runs nothing when made.
+   if ( it != m.end() ) {
+      it->second->statusIs( s );
+      return;
+   }
+   m.emplace( slot, std::make_unique< VyrControllerStatus >( s, this, kind, slot ) );
 }
 
 void ModuvarAgentSm::controllerStatusDel( SlotKind kind, std::string const & slot ) {

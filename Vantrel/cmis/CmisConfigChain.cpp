@@ -379,11 +379,23 @@ void CmisConfigChain::fecDegradeSmComplete() {
 void CmisConfigChain::maybeConfigureFrequencyTuning() {
    CmisSmTrace t( __PRETTY_FUNCTION__, configSm_->name(), 5 );
    auto const st = ocsd() ? ocsd()->xcvrStatus() : nullptr;
-   if ( st && st->capabilities().frequencyTunable ) {
-      startFrequencyTuningSm();
-   } else {
+   if ( !st || !st->capabilities().frequencyTunable ) {
       maybeConfigureLoopback();
+      return;
    }
+   // The laser's tuning registers are the CMIS parser's alone. An SFP-DD
+   // slot is read by the SFP-DD parser, which has none, yet a module there
+   // may advertise a tunable laser: the slot cannot tune it, and the run
+   // goes on without. The change the tuning would have taken off is taken
+   // off here, or it would start the configuration again at once.
+   if ( st->xcvrType() == Xcvr::XcvrType::sfpDd ) {
+      VTRACE( moduvarSmTrace(), 2, "{} no laser tuning in a sfpDd slot, frequency tuning skipped",
+              configSm_->name() );
+      ctrlSm()->operDel( Oper::frequencyTuningChange );
+      maybeConfigureLoopback();
+      return;
+   }
+   startFrequencyTuningSm();
 }
 
 void CmisConfigChain::startFrequencyTuningSm() {

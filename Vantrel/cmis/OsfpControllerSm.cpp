@@ -23,12 +23,6 @@ using Kind = OsfpOperSmType;
 
 namespace {
 
-// Used when a slot has no parameter record: the record's own defaults.
-Xcvr::CmisControllerParam const & defaultParam() {
-   static Xcvr::CmisControllerParam const p( "default" );
-   return p;
-}
-
 std::string hexBytes( Pelin::Bytes const & b ) {
    std::string s;
    for ( auto x : b ) s += fmt::format( "{:02x}", x );
@@ -623,22 +617,22 @@ void OsfpCtrlSm::doReplaceSubpage( Xcvr::CmisRegAddr const & reg,
 
 // ---------------------------------------------------------------- limits and counters
 
+// The limits are the slot's parameter record's; a slot without one has
+// none to spend: no retry and no reset, its first failure marks the module
+// faulty.
 std::uint8_t OsfpCtrlSm::maxConsecutiveFaultCount() const {
    auto const p = param();
-   return p ? p->maxConsecutiveFaultCount() : defaultParam().maxConsecutiveFaultCount();
+   return p ? p->maxConsecutiveFaultCount() : 0;
 }
 
 std::uint32_t OsfpCtrlSm::maxSmbusConsecFail() const {
    auto const p = param();
-   std::uint32_t const limit = p ? p->maxSmbusConsecFail() : defaultParam().maxSmbusConsecFail();
-   // A limit of 0 would leave no run to retry in; every failure then ends
-   // the run at once.
-   return std::max< std::uint32_t >( limit, 1 );
+   return p ? p->maxSmbusConsecFail() : 0;
 }
 
 Vyr::Seconds OsfpCtrlSm::retryInterval() const {
    auto const p = param();
-   return std::max( 0.0, p ? p->retryInterval() : defaultParam().retryInterval() );
+   return p ? std::max( 0.0, p->retryInterval() ) : 0.0;
 }
 
 bool OsfpCtrlSm::smbusErrLogsEnabled() {
@@ -730,9 +724,10 @@ bool OsfpCtrlSm::processSmbusFailure() {
 Vyr::Seconds OsfpCtrlSm::smbusRetryInterval() const {
    std::uint32_t const n = smbusConsecFailCount_;
    // Asked only for a retry the failure handling granted: below the limit,
-   // or after a step-down cleared the count. The limit is at least 1, so a
-   // count cleared to 0 never meets it.
-   VANTREL_ASSERT( smbusConsecFailCount() != maxSmbusConsecFail(),
+   // or after a step-down cleared the count. A limit of 0 grants no retry
+   // below it, so each of its failures ends the run at once; the count of 0
+   // that a step-down leaves starts the next run and is not at that limit.
+   VANTREL_ASSERT( n == 0 || smbusConsecFailCount() != maxSmbusConsecFail(),
                    "smbusConsecFailCount() != maxSmbusConsecFail()" );
    if ( n == 0 ) return 0.0;
    std::uint32_t const exp = std::min< std::uint32_t >( n - 1, 31 );

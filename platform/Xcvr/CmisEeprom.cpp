@@ -288,8 +288,11 @@ std::vector< CmisBankAndPage > CmisEepromParser::getRequiredUpperPages() const {
 
 // ---------------------------------------------------------------- SFP-DD parser
 
+// The SFP-DD memory map keeps the CMIS pages of one bank: advertising and
+// thresholds (01h, 02h) and the lane control and status (10h, 11h), from
+// which the data paths are configured and the module taken to high power.
 std::vector< CmisBankAndPage > SfpDdEepromParser::getRequiredUpperPages() const {
-   return { { 0, 0x01 }, { 0, 0x02 } };
+   return { { 0, 0x01 }, { 0, 0x02 }, { 0, 0x10 }, { 0, 0x11 } };
 }
 
 Vyr::Ptr< CmisEepromParser > cmisEepromParserFactory(

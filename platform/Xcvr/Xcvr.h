@@ -650,6 +650,20 @@ struct Sff8436PerformanceMonitoring {
 };
 
 
+// What a module advertises: its host lanes (maxChannels), as the status
+// type gives a new entity its lane count, and what a CMIS module's EEPROM
+// reader adds (media lanes, a tunable laser, programmable output power,
+// muxponder mode).
+struct Capabilities {
+#define CAPABILITIES_FIELDS( A )                                                  \
+   A( std::uint32_t, maxChannels, 0 )                                             \
+   A( bool, frequencyTunable, false )                                             \
+   A( std::uint32_t, lineSideChannels, 0 )                                        \
+   A( bool, programmableOutputPower, false )                                      \
+   A( bool, muxponderModeCapable, false )
+   VYR_STRUCT_FIELDS( Capabilities, CAPABILITIES_FIELDS )
+};
+
 // The published status of a QSFP slot. The identification memory is kept
 // page by page as read (idEepromContentsIs); the status decodes it itself into
 // the power class and the per-page checksum verdicts (Sff8436.cpp), and the
@@ -662,6 +676,7 @@ struct Sff8436PerformanceMonitoring {
 // one array, not a tree node per lane.
 inline constexpr Vyr::FieldOpts qsfpPackedLanes = Vyr::packedFor( 4 );
 #define QSFP_STATUS_FIELDS( A, P, C, E, O )                                       \
+   A( Capabilities, capabilities, ( Capabilities{ 4 } ) )                         \
    A( std::string, qsfpSlotCapabilities, "" )                                     \
    A( bool, defaultTuningValuesRead, false )                                      \
    C( LaneId, std::uint8_t, defaultTxInputEqualization, qsfpPackedLanes )         \
@@ -737,6 +752,8 @@ inline constexpr Vyr::FieldOpts qsfpPackedLanes = Vyr::packedFor( 4 );
 // counters of xcvrStats are kept by the slot's controller.
 // xcvrOverheating: the module runs too hot (set and cleared by its
 // temperature sensor); the controller holds it in low power meanwhile.
+// capabilities: maxChannels is the lane count of a QSFP module, four; the
+// status of a CMIS cage that holds the module takes it over whole.
 #define QSFP_STATUS_EVENTS( N ) N( idEepromContents )
 class Sff8436IdEepromContents;
 class QsfpNewStatus : public XcvrNewStatus {
@@ -745,7 +762,7 @@ class QsfpNewStatus : public XcvrNewStatus {
    explicit QsfpNewStatus( std::string const & n );
    ~QsfpNewStatus() override;
    VYR_FIELDS( QSFP_STATUS_FIELDS, QSFP_STATUS_EVENTS )
-   std::uint32_t maxChannels() const override { return 4; }
+   std::uint32_t maxChannels() const override { return capabilities().maxChannels; }
 
    // page: an Sff8436PageId. Empty bytes drop the page. Publishes what the
    // page decodes to (upper page 00h: power class, its checksum verdict in
@@ -842,17 +859,6 @@ class Rj45NewStatus : public XcvrNewStatus {
 // Media types of a CMIS module that change how the slot is brought up.
 inline constexpr std::uint8_t mediaTypePols = 14;    // pluggable line-system module
 inline constexpr std::uint8_t mediaTypeKorvid = 16;  // Korvid module family
-
-// What a CMIS module advertises, as the EEPROM reader publishes it.
-struct Capabilities {
-#define CAPABILITIES_FIELDS( A )                                                  \
-   A( std::uint32_t, maxChannels, 0 )                                             \
-   A( bool, frequencyTunable, false )                                             \
-   A( std::uint32_t, lineSideChannels, 0 )                                        \
-   A( bool, programmableOutputPower, false )                                      \
-   A( bool, muxponderModeCapable, false )
-   VYR_STRUCT_FIELDS( Capabilities, CAPABILITIES_FIELDS )
-};
 
 // The status of a mid-board module under one of its names. pageContents:
 // the module's page model (Xcvr/Mbo.h), shared by every name of the

@@ -738,7 +738,9 @@ TEST_F( CmisCoreRetry, SuccessEndsTheRunButKeepsTheBudgetSpent ) {
    EXPECT_EQ( c.smbusFailCount(), 7u );
 }
 
-// Slots with missing or odd parameters fail safely instead of stopping.
+// Slots with missing or odd parameters fail safely instead of stopping. A
+// limit of 0 (a slot without a record has 0) grants no retry at a speed: the
+// retry after a step-down is the only one, and it is not at that limit.
 TEST_F( CmisCoreRetry, MissingRecordsAndZeroLimitsAreSafe ) {
    struct Case {
       char const * what;
@@ -749,6 +751,7 @@ TEST_F( CmisCoreRetry, MissingRecordsAndZeroLimitsAreSafe ) {
    };
    for ( auto const & k : {
             Case{ "no parameter record", false, 0, true, Hardware::SmbusSpeed::speed100kHz },
+            Case{ "no parameter record at a fast speed", false, 0, true, Hardware::SmbusSpeed::speed400kHz },
             Case{ "limit 0 at the default speed", true, 0, true, Hardware::SmbusSpeed::speed100kHz },
             Case{ "limit 0 at a fast speed", true, 0, true, Hardware::SmbusSpeed::speed1MHz },
             Case{ "no error status", true, 3, false, Hardware::SmbusSpeed::speed100kHz } } ) {
@@ -758,7 +761,20 @@ TEST_F( CmisCoreRetry, MissingRecordsAndZeroLimitsAreSafe ) {
       ocsd->cmisErrorStatusIs( k.errorStatusPresent ? errorStatus : nullptr );
       auto c = OsfpCtrlSm::OsfpCtrlSmIs( ocsd );
       c->changeSmbusSpeed( k.speed );
-      EXPECT_GE( c->maxSmbusConsecFail(), 1u );
+      EXPECT_EQ( c->maxSmbusConsecFail(), k.record ? k.limit : 0u );
+      if ( k.limit == 0 ) {
+         bool const fast = k.speed != Hardware::SmbusSpeed::speed100kHz;
+         EXPECT_EQ( c->processSmbusFailure(), fast ) << "only a step-down is retried";
+         if ( fast ) {
+            EXPECT_EQ( c->smbusRetryInterval(), 0.0 );
+         }
+         // Without a record there is no budget either: the first failure at
+         // the default speed marks the module faulty.
+         if ( !k.record && !fast ) {
+            EXPECT_TRUE( c->hasOper( Op::faulty ) );
+            EXPECT_FALSE( c->hasOper( Op::reinitialize ) );
+         }
+      }
       for ( int i = 0; i < 12; ++i ) {
          if ( c->processSmbusFailure() ) c->smbusRetryInterval();
       }

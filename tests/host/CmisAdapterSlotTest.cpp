@@ -953,16 +953,19 @@ TEST_F( CmisAdapterSlot, SfpAdapterAskedForOnAnOsfpCageOnlyRemoves ) {
 }
 
 // What the slot's status says of the module is the nested QSFP module's:
-// capabilities and detected media type too, whatever the slot held before
-// (a tunable coherent module's, here).
+// capabilities (as the nested status holds them, its four lanes) and
+// detected media type too, whatever the slot held before (a tunable coherent
+// module's, here).
 TEST_F( CmisAdapterSlot, TheSlotStatusTakesTheNestedModulesCapabilitiesAndMediaType ) {
    start( oneCage( K::qsfpDd, qsfp28Capture ) );
    host().runFor( 20 );
    auto s = status();
    ASSERT_TRUE( s && s->qsfpStatus() );
    auto const q = s->qsfpStatus();
+   EXPECT_EQ( q->capabilities().maxChannels, 4u ) << "the QSFP status's own lane count";
    auto expectNested = [ & ]( char const * when ) {
       SCOPED_TRACE( when );
+      EXPECT_TRUE( s->capabilities() == q->capabilities() );
       EXPECT_EQ( s->capabilities().maxChannels, 4u );
       EXPECT_FALSE( s->capabilities().frequencyTunable );
       EXPECT_FALSE( s->capabilities().programmableOutputPower );
@@ -981,6 +984,12 @@ TEST_F( CmisAdapterSlot, TheSlotStatusTakesTheNestedModulesCapabilitiesAndMediaT
    s->detectedMediaTypeIs( static_cast< std::uint8_t >( Xcvr::MediaType::mediaType400gZr ) );
    q->generationIdIs( q->generationId() + 1 );
    expectNested( "after the nested status moved" );
+   // The record is copied whole, not made again from a lane count.
+   Xcvr::Capabilities nested = q->capabilities();
+   nested.lineSideChannels = 4;
+   q->capabilitiesIs( nested );
+   q->generationIdIs( q->generationId() + 1 );
+   EXPECT_TRUE( s->capabilities() == nested );
 }
 
 bool reloadUnderway( Moduvar::OsfpCtrlSm & c ) {

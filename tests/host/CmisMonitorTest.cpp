@@ -13,6 +13,7 @@
 #include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -520,6 +521,65 @@ TEST_F( CmisMonitor, AModuleThatStopsAnsweringEndsInTheFaultBudgetsVerdictAndCom
    Vyr::Seconds const seen = st->lastDomUpdateTime();
    host().runFor( 5 );
    EXPECT_GT( st->lastDomUpdateTime(), seen );
+}
+
+// A module in service (on the 400 kHz bus its identification chose) whose
+// transfers fail twice in a row is answered as the slot's parameter record
+// allows. The platform's record (three failures to a run, three resets) has
+// both retried. A record whose limit is 0 leaves no retry at a speed: the
+// first failure steps the bus down and is retried at once, the second
+// resets the module, which comes back. A slot without a record has neither
+// retries nor resets to spend: the retry after the step-down failing too
+// marks the module faulty.
+TEST_F( CmisMonitor, FailedTransfersAreAnsweredAsTheSlotsParameterRecordAllows ) {
+   enum class Record { platform, limitZero, none };
+   struct Case {
+      char const * what;
+      Record record;
+      bool reset;
+      bool faulty;
+   };
+   for ( auto const & k : { Case{ "the platform's record", Record::platform, false, false },
+                            Case{ "a record of limit 0", Record::limitZero, true, false },
+                            Case{ "no record", Record::none, false, true } } ) {
+      SCOPED_TRACE( k.what );
+      startSlot( example( "qsfpdd-400g-dr4.hex" ) );
+      auto const cfg = Vyr::ptrCast< Xcvr::CmisConfig >( host().xcvrConfigDir()->xcvrConfig( "Ethernet1" ).value_or( nullptr ) );
+      ASSERT_TRUE( cfg && cfg->param() );
+      if ( k.record == Record::limitZero ) {
+         auto const param = Vyr::make< Xcvr::CmisControllerParam >( "param" );
+         param->maxSmbusConsecFailIs( 0 );
+         cfg->paramIs( param );
+      }
+      if ( k.record == Record::none ) cfg->paramIs( nullptr );
+      bringUp();
+      auto const st = status();
+      ASSERT_TRUE( st && st->warm() );
+      ASSERT_EQ( ctrl()->smbusOperSpeed(), Hardware::SmbusSpeed::speed400kHz );
+      Vyr::LogSink::instance().clear();
+      auto & traces = Vyr::TraceSink::instance();
+      traces.levelIs( "ModuvarSm", 1 );
+      traces.capture( true );
+      traces.clearCaptured();
+      host().slotAccess( "Ethernet1" )->failNext( 2 );
+      host().runFor( 60 );
+      auto const traced = [ & ]( std::string const & text ) {
+         auto const & c = traces.captured();
+         return std::count_if( c.begin(), c.end(), [ & ]( auto const & l ) { return l.find( text ) != std::string::npos; } );
+      };
+      EXPECT_EQ( traced( "Smbus transaction failed on Ethernet1" ), 2 );
+      EXPECT_EQ( traced( "Maximum consecutive smbus failure threshold of 0 exceeded with failure count of 1 on Ethernet1" ),
+                 k.record == Record::platform ? 0 : 2 );
+      EXPECT_EQ( traced( "Ethernet1 preparing to reset due to consecutive smbus failures" ), k.reset ? 1 : 0 );
+      EXPECT_EQ( Vyr::LogSink::instance().count( "TRANSCEIVER_SMBUS_COMMUNICATION_FAILURE" ), k.faulty ? 1u : 0u );
+      EXPECT_EQ( st->faulty(), k.faulty );
+      if ( !k.faulty ) {
+         EXPECT_TRUE( st->warm() );
+      }
+      EXPECT_EQ( ctrl()->smbusOperSpeed(), k.record == Record::platform ? Hardware::SmbusSpeed::speed400kHz
+                                                                          : k.reset ? Hardware::SmbusSpeed::speed400kHz
+                                                                                    : Hardware::SmbusSpeed::speed100kHz );
+   }
 }
 
 // The module that stops answering is reset and read again cold, which

@@ -6,6 +6,8 @@
 #include "ImageFiles.h"
 
 #include "host/SwitchFile.h"
+#include "sim/CmisModule.h"
+#include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "Xcvr/Tuning.h"
@@ -375,9 +377,8 @@ TEST_F( SfpDdSlot, AdapterWithoutNestedSfpEntitiesIsRefused ) {
 
 // A tunable coherent module that can program its output power, in an SFP-DD
 // cage whose 5 W it exceeds: refused for its power until the operator sets
-// modulePowerIgnore, then taken in afresh and configured. The cage's register
-// map has no laser tuning status to wait for, so the output power is written
-// straight away; the agent goes on serving the slot.
+// modulePowerIgnore, then taken in afresh and configured, its output power
+// written; the agent goes on serving the slot.
 TEST_F( SfpDdSlot, ACoherentModuleTakenInWithModulePowerIgnoreIsConfigured ) {
    std::string const text = R"({ "slots": [ { "name": "Ethernet1", "kind": "sfpDd", "lanes": 2, "module": ")" +
                             exampleImage( "400zr-coherent.hex" ) + R"(" } ],
@@ -407,14 +408,62 @@ TEST_F( SfpDdSlot, ACoherentModuleTakenInWithModulePowerIgnoreIsConfigured ) {
       else if ( page == 0x12 && e.offset == 200 && e.ok ) powerWritten = true;
    }
    EXPECT_TRUE( powerWritten );
+   // The cage's register map has no laser tuning registers either: the
+   // configuration goes on without tuning the laser.
    auto const & c = sink.captured();
    EXPECT_TRUE( std::any_of( c.begin(), c.end(), []( auto const & l ) {
-      return l.find( "no laser tuning status in a sfpDd slot" ) != std::string::npos;
+      return l.find( "Ethernet1 no laser tuning in a sfpDd slot, frequency tuning skipped" ) != std::string::npos;
    } ) );
    // Still served: the monitor polls the module.
    auto const before = accel().log().size();
    host().runFor( 10 );
    EXPECT_GT( accel().log().size(), before );
+}
+
+// A module the CMIS controller takes in is taken to high power and its data
+// path configured, in an SFP-DD cage as in a QSFP-DD one: the SFP-DD memory
+// map has the lane control and status pages the configuration reads. Cases:
+// the cage's own module within its budget, and a 400ZR over the budget
+// that the operator's modulePowerIgnore lets in afresh (the same in a
+// QSFP-DD cage).
+TEST_F( SfpDdSlot, ATakenInModuleGoesToHighPowerAsInAQsfpDdCage ) {
+   struct Case {
+      char const * what;
+      K kind;
+      unsigned lanes;
+      char const * image;
+      int maxPowerW;
+      bool powerIgnore;
+   };
+   for ( auto const & k : { Case{ "SFP-DD module in its cage", K::sfpDd, 2, "sfpdd-100g-dr.hex", 20, false },
+                            Case{ "400ZR in an SFP-DD cage", K::sfpDd, 2, "400zr-coherent.hex", 5, true },
+                            Case{ "400ZR in a QSFP-DD cage", K::qsfpDd, 8, "400zr-coherent.hex", 5, true } } ) {
+      SCOPED_TRACE( k.what );
+      std::string const kind = k.kind == K::sfpDd ? "sfpDd" : "qsfpDd";
+      std::string const text = R"({ "slots": [ { "name": "Ethernet1", "kind": ")" + kind + R"(", "lanes": )" +
+                               std::to_string( k.lanes ) + R"(, "maxPowerW": )" + std::to_string( k.maxPowerW ) +
+                               R"(, "module": ")" + exampleImage( k.image ) + R"(" } ], "events": [ )" +
+                               ( k.powerIgnore ? R"({ "at": 20, "xcvrConfigCli": { "Ethernet1/1": { "modulePowerIgnore": true } } })"
+                                               : "" ) +
+                               " ] }";
+      std::string err;
+      auto sw = VantrelHost::parseSwitchText( text, "cage.json", std::string( VANTREL_SOURCE_DIR ) + "/examples", &err );
+      ASSERT_TRUE( sw ) << err;
+      start( *sw );
+      host().runFor( 19 );
+      auto const * hw = host().slotHardware( "Ethernet1" );
+      auto const * m = hw ? dynamic_cast< Sim::CmisModule const * >( hw->module().ptr() ) : nullptr;
+      ASSERT_TRUE( m );
+      if ( k.powerIgnore ) {
+         EXPECT_EQ( m->moduleState(), Sim::CmisModule::ModuleState::lowPwr ) << "refused for its power";
+      }
+      host().runFor( 40 );
+      EXPECT_EQ( host().eventFailures(), 0u );
+      EXPECT_EQ( m->moduleState(), Sim::CmisModule::ModuleState::ready );
+      ASSERT_TRUE( status() );
+      EXPECT_EQ( status()->moduleState(), 3 ) << "ModuleReady published";
+      EXPECT_EQ( status()->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 
 namespace VantrelTest {
@@ -496,6 +497,77 @@ TEST_F( HostTest, ANewStatusGenerationIsTracedByTheSlotsKindOnceInitialised ) {
       c.status->generationIdIs( c.status->generationId() + 1 );
       EXPECT_EQ( generationLines(),
                  std::vector< std::string >{ "ModuvarSm 5 " + std::string( c.handler ) + ": intf: " + c.slot } );
+   }
+}
+
+// The platform may publish a slot's hardware status anew, a new object
+// under the same name, in one change of the directory (a delete and a create
+// that reach the agent as one). The slot's status reactor then follows the
+// new object and takes it as news of the slot's generation: it traces it as
+// for a new generation id and reruns the slot's handler. From then on the
+// new object's generation ids count, the old object's no longer.
+TEST_F( HostTest, AStatusPublishedAnewIsFollowedAndTracedAsANewGeneration ) {
+   auto & h = start( emptyCages() );
+   h.runFor( 2 );
+   auto & sd = *h.hwStatusDir();
+   using Dir = Hardware::Moduvar::AllStatusDir;
+   using Status = Vyr::Ptr< Hardware::Moduvar::ControllerStatus >;
+   struct Case {
+      char const * handler;
+      std::string slot;
+      std::string_view collection;
+      std::function< Status() > current;
+      std::function< Status() > anew;
+   };
+#define VANTREL_STATUS_CASE( handler, slot, coll )                                  \
+   Case{ handler, slot, Dir::Attr::coll, [ & ] { return Status( sd.coll( slot ) ); },   \
+         [ & ] {                                                                       \
+            sd.coll##Del( slot );                                                      \
+            return Status( sd.coll##Is( std::string( slot ) ) );                       \
+         } }
+   std::vector< Case > const cases = {
+      VANTREL_STATUS_CASE( "handleSfpStatusGenerationId", "Ethernet1", sfpPlusControllerStatus ),
+      VANTREL_STATUS_CASE( "handleQsfpStatusGenerationId", "Ethernet2", qsfpPlusControllerStatus ),
+      VANTREL_STATUS_CASE( "handleMboStatusGenerationId", "Ethernet3", mboControllerStatus ),
+      VANTREL_STATUS_CASE( "handleCfp2StatusGenerationId", "Ethernet4", cfp2ControllerStatus ),
+      VANTREL_STATUS_CASE( "handleCmisStatusGenerationId", "Ethernet5", osfpControllerStatus ),
+      VANTREL_STATUS_CASE( "handleSfpDdStatusGenerationId", "Ethernet9", sfpDdControllerStatus ),
+   };
+#undef VANTREL_STATUS_CASE
+   auto & sink = Vyr::TraceSink::instance();
+   sink.levelIs( "ModuvarSm", 9 );
+   sink.capture( true );
+   auto generationLines = [ &sink ] {
+      std::vector< std::string > out;
+      for ( auto const & l : sink.captured() ) {
+         if ( l.find( "StatusGenerationId" ) != std::string::npos ) out.push_back( l );
+      }
+      return out;
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.handler );
+      Status const old = c.current();
+      ASSERT_TRUE( old );
+      std::vector< std::string > const traced{ "ModuvarSm 5 " + std::string( c.handler ) + ": intf: " + c.slot };
+      // The same object announced again changes nothing.
+      sink.clearCaptured();
+      sd.notify( c.collection, c.slot );
+      EXPECT_TRUE( generationLines().empty() );
+      // Made anew while the directory told nobody, then announced once.
+      sd.hasNotificationActiveIs( false );
+      Status const fresh = c.anew();
+      fresh->generationIdIs( old->generationId() );
+      sd.hasNotificationActiveIs( true );
+      ASSERT_NE( fresh.ptr(), old.ptr() );
+      sink.clearCaptured();
+      sd.notify( c.collection, c.slot );
+      EXPECT_EQ( generationLines(), traced );
+      // The reactor watches the new object alone.
+      sink.clearCaptured();
+      old->generationIdIs( old->generationId() + 1 );
+      EXPECT_TRUE( generationLines().empty() );
+      fresh->generationIdIs( fresh->generationId() + 1 );
+      EXPECT_EQ( generationLines(), traced );
    }
 }
 

@@ -570,7 +570,8 @@ TEST( CmisEepromParsers, PageListsAndRegisterReads ) {
                                                      { 0, 0x11 } };
    EXPECT_EQ( cmis->getRequiredUpperPages(), required );
    EXPECT_EQ( cmis->getTunableTxPages(), ( std::vector< CmisBankAndPage >{ { 0, 0x04 }, { 0, 0x12 } } ) );
-   EXPECT_LT( sfpDd->getRequiredUpperPages().size(), required.size() );
+   // The SFP-DD map keeps the same pages of its one bank.
+   EXPECT_EQ( sfpDd->getRequiredUpperPages(), required );
    // Lower memory, page 00h under no bank, and a banked page; nothing for a
    // page the store lacks.
    EXPECT_EQ( cmis->reg8( 0, 0, 0 ), std::optional< std::uint8_t >( 0x18 ) );
