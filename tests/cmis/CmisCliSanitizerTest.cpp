@@ -564,9 +564,17 @@ TEST_F( CmisCliSanitizer, FrequencyTuningKeepsItsChildWhileTheObjectsStay ) {
    c.lineSideChannels = 1;
    status->capabilitiesIs( c );
    EXPECT_EQ( out->cmisFrequencyTuningCliConfig().state, 1 );
+   // Removing the request puts the status's tuning back to the untuned
+   // default.
+   status->channelIs( 1 );
+   status->gridIs( 5 );
+   status->frequencyIs( 193200000 );
    xgc->tuningConfigDel( "Ethernet1/1" );
    EXPECT_FALSE( san->cmisCliFrequencyConfigSanitizerSm() );
    EXPECT_EQ( out->cmisFrequencyTuningCliConfig().state, 2 );
+   EXPECT_EQ( status->channel(), 0u );
+   EXPECT_EQ( status->grid(), 0u );
+   EXPECT_EQ( status->frequency(), 0u );
 }
 
 TEST_F( CmisCliSanitizer, PerformanceMonitoringFollowsTheSwitchAndTheInterfacesEntry ) {

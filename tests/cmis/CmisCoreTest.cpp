@@ -782,6 +782,19 @@ TEST_F( CmisCoreRetry, MissingRecordsAndZeroLimitsAreSafe ) {
    }
 }
 
+// A run that ended at the limit grants no retry, so asking for the retry
+// delay then is a broken invariant: the count stays at the limit once the
+// module is marked faulty.
+TEST_F( CmisCoreRetry, TheRetryDelayIsNeverAskedAtTheLimit ) {
+   param->maxSmbusConsecFailIs( 3 );
+   param->maxConsecutiveFaultCountIs( 0 );
+   auto & c = start();
+   EXPECT_FALSE( exhaustRun( c ) );
+   ASSERT_TRUE( c.hasOper( Op::faulty ) );
+   ASSERT_EQ( c.smbusConsecFailCount(), 3u );
+   EXPECT_DEATH( c.smbusRetryInterval(), "smbusConsecFailCount\\(\\) != maxSmbusConsecFail\\(\\)" );
+}
+
 TEST_F( CmisCoreRetry, EightBitCountersSaturate ) {
    auto & c = start();
    c.faultCountIs( 254 );

@@ -273,6 +273,43 @@ TEST_F( CmisFeatures, AChannelNumberGoesHighByteFirst ) {
    EXPECT_EQ( status()->frequency(), 194000000u );
 }
 
+// A frequency between two channels, on a module that advertises fine tuning
+// (page 04h byte 129 bit 0, offsets -5 to +5 GHz in 1 MHz steps): channel 0
+// of the 100 GHz grid with +1500 MHz. The grid byte carries the fine-tuning
+// flag, the offset goes high byte first, and the status shows the frequency
+// the module took, offset included.
+TEST_F( CmisFeatures, AFineTunedFrequencyIsProgrammedAndShownWithItsOffset ) {
+   auto img = loadImage( exampleImage( "400zr-coherent.hex" ) );
+   auto & p4 = img.pageMutable( 0, 0x04 );
+   p4[ 129 - 128 ] |= 0x01;
+   for ( auto [ at, v ] : { std::pair{ 190u, 0x0001u }, { 192u, 0xEC78u }, { 194u, 0x1388u } } ) {
+      p4[ at - 128 ] = static_cast< std::uint8_t >( v >> 8 );
+      p4[ at + 1 - 128 ] = static_cast< std::uint8_t >( v );
+   }
+   auto const image = writeImage( img, "400zr-fine-tuning.hex" );
+   auto & h = run( "", R"({ "at": 80, "xgc": { "tuningConfig": { "Ethernet1/1": { "frequency": 193101500 } } } })", 79,
+                   image );
+   clearBus();
+   h.runUntil( 110 );
+   EXPECT_EQ( h.eventFailures(), 0u );
+   auto const cli = ocsd()->cmisConfigCli()->cmisFrequencyTuningCliConfig();
+   ASSERT_TRUE( cli.fineTuning );
+   EXPECT_EQ( cli.fineTuningOffset, 1500 );
+   auto const w = writes();
+   auto const grid = find( w, 0x12, 128 );
+   ASSERT_NE( grid, std::string::npos );
+   EXPECT_EQ( w[ grid ].data, Pelin::Bytes{ 0x51 } ) << "100 GHz, fine tuning on";
+   auto const offset = find( w, 0x12, 152, grid );
+   ASSERT_NE( offset, std::string::npos );
+   EXPECT_EQ( w[ offset ].data, ( Pelin::Bytes{ 0x05, 0xDC } ) ) << "+1500 MHz, high byte first";
+   std::uint32_t mhz = 0;
+   for ( unsigned i = 0; i < 4; ++i ) mhz = ( mhz << 8 ) | module().peek( 0x50, 0, 0x12, 168 + i );
+   EXPECT_EQ( mhz, 193101500u );
+   EXPECT_EQ( status()->frequency(), 193101500u );
+   EXPECT_EQ( status()->grid(), 5u ) << "100 GHz";
+   EXPECT_EQ( status()->channel(), 0u );
+}
+
 // The first number after text in a captured trace line, or -1.
 double tracedNumber( std::string const & text ) {
    for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
