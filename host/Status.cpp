@@ -87,7 +87,7 @@ Dom domOf( Xcvr::XcvrNewStatus const & e, Xcvr::XcvrConfig const * cfg ) {
          d.kind = Dom::Kind::noMonitors;
          return d;
       }
-      if ( !readAt( sfp->lastDomUpdateTime() ) ) {
+      if ( !sffDomReadOfModule( *sfp ) ) {
          d.kind = Dom::Kind::notMeasured;
          return d;
       }
@@ -110,7 +110,7 @@ Dom domOf( Xcvr::XcvrNewStatus const & e, Xcvr::XcvrConfig const * cfg ) {
          d.kind = Dom::Kind::noMonitors;
          return d;
       }
-      if ( !readAt( qsfp->lastDomUpdateTime() ) ) {
+      if ( !sffDomReadOfModule( *qsfp ) ) {
          d.kind = Dom::Kind::notMeasured;
          return d;
       }
@@ -183,8 +183,9 @@ Dom domOf( Xcvr::XcvrNewStatus const & e, Xcvr::XcvrConfig const * cfg ) {
 // A published temperature, voltage or power that is a reading (a field the
 // status keeps at 0.0 until one is made is no reading before then).
 bool measuredScalar( Xcvr::XcvrNewStatus const & e, double v ) {
-   if ( auto sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ) return readAt( sfp->lastDomUpdateTime() );
-   if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) return readAt( qsfp->lastDomUpdateTime() );
+   if ( dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) || dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) {
+      return sffDomReadOfModule( e );
+   }
    return v != 0.0 && std::isfinite( v );
 }
 
@@ -679,7 +680,7 @@ class StatusJson : public Vyr::FieldVisitor {
          return true;
       }
       if ( sfp ) {
-         bool const read = readAt( sfp->lastDomUpdateTime() );
+         bool const read = sffDomReadOfModule( *sfp );
          if ( name == "voltage" ) return measured( sfp->voltage(), read ), true;
          if ( name == "txBias" ) return measured( sfp->txBias(), read ), true;
          if ( name == "txPower" ) return measured( sfp->txPower(), read ), true;
@@ -690,7 +691,7 @@ class StatusJson : public Vyr::FieldVisitor {
          }
       }
       if ( qsfp ) {
-         bool const read = readAt( qsfp->lastDomUpdateTime() );
+         bool const read = sffDomReadOfModule( *qsfp );
          if ( name == "voltage" ) return measured( qsfp->voltage(), read ), true;
          if ( name == "rxPower" ) return laneValues( qsfp->rxPowerMap(), read ), true;
          if ( name == "txPower" ) return laneValues( qsfp->txPowerMap(), read ), true;

@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <map>
 
 namespace VantrelTest {
 namespace {
@@ -97,6 +98,56 @@ TEST_F( AlarmCondition, TemperatureBeyondTheModulesThresholdsIsNamedAndInforms )
          EXPECT_EQ( flagRaised( d, s, "tempHiWarn" ), st.named != nullptr ) << s;
       }
       EXPECT_EQ( condition( d, "Ethernet4" ), std::vector< std::string >{ "ok" } ) << "zero thresholds are none";
+   }
+}
+
+// A module swapped in has no reading until its controller makes one: an SFP
+// or QSFP controller clears the values of the module that went to 0 and
+// keeps the time of its last reading, so until the new module's first
+// reading nothing of it is beyond a threshold (0 V is no low supply) and
+// its monitors are not measured.
+TEST_F( AlarmCondition, AModuleSwappedInIsBeyondNoThresholdBeforeItsFirstReading ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   auto q = slot( "Ethernet2", K::qsfp );
+   q.module = VantrelHost::ModuleDesc{ exampleImage( "qsfp28-100g-sr4-tuning.hex" ) };
+   q.lanes = 4;
+   q.maxPowerW = 5;
+   sw.slots.push_back( q );
+   start( sw );
+   host().runFor( 30 );
+   std::string err;
+   for ( char const * s : { "Ethernet1", "Ethernet2" } ) ASSERT_TRUE( host().removeModule( s ) );
+   host().runFor( 0.2 );
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( "08-finisar-corp-ftlx1871m3bcl.hex" ), &err ) ) << err;
+   ASSERT_TRUE( host().insertModule( "Ethernet2", exampleImage( "qsfp28-100g-psm4.hex" ), &err ) ) << err;
+   std::map< std::string, int > before;  // samples published present, not yet read
+   for ( int i = 0; i < 120; ++i ) {
+      host().runFor( 0.25 );
+      auto const d = json();
+      for ( char const * s : { "Ethernet1", "Ethernet2" } ) {
+         auto const & st = d[ "xcvrStatus" ][ s ];
+         if ( std::string( st[ "presence" ].GetString() ) != "xcvrPresent" ) continue;
+         if ( !st[ "lastDomUpdateTime" ].IsNumber() ||
+              st[ "lastDomUpdateTime" ].GetDouble() >= st[ "lastPresenceChange" ].GetDouble() ) {
+            continue;
+         }
+         ++before[ s ];
+         for ( auto const & c : condition( d, s ) ) {
+            EXPECT_EQ( c.find( "Alarm" ), std::string::npos ) << s << " at " << host().now() << ": " << c;
+            EXPECT_EQ( c.find( "Warn" ), std::string::npos ) << s << " at " << host().now() << ": " << c;
+         }
+         EXPECT_TRUE( d[ "slots" ][ s ][ "domAge" ].IsNull() ) << s << " at " << host().now();
+         EXPECT_TRUE( st[ "voltage" ].IsNull() ) << s << " at " << host().now();
+      }
+   }
+   for ( char const * s : { "Ethernet1", "Ethernet2" } ) {
+      EXPECT_GT( before[ s ], 0 ) << s << ": published before its first reading";
+   }
+   auto const d = json();
+   for ( char const * s : { "Ethernet1", "Ethernet2" } ) {
+      EXPECT_EQ( condition( d, s ), std::vector< std::string >{ "ok" } ) << s;
+      EXPECT_TRUE( d[ "slots" ][ s ][ "domAge" ].IsNumber() ) << s << ": read since";
    }
 }
 
