@@ -49,6 +49,9 @@ struct Host::Slot {
    std::unique_ptr< Sim::SlotHardware > hardware;
    // When the module the cage holds was inserted.
    Vyr::Seconds insertedAt = 0;
+   // When the command line last gave the module back after taking it as
+   // removed: its controller brings it up as after an insertion.
+   Vyr::Seconds givenBackAt = 0;
 };
 
 // The transceiver configuration cells of the six slot families.
@@ -610,7 +613,8 @@ std::optional< bool > Host::hardwarePresence( std::string const & slot ) const {
 }
 
 // Every controller identifies and publishes a module it takes within 9 s
-// of its insertion or of the agent's start: an SFP within 2 s, a QSFP or
+// of its insertion, of the agent's start or of the command line giving it
+// back: an SFP within 2 s, a QSFP or
 // CMIS module within about 6.5 s, a mid-board module within 7.5 s, a CFP2
 // module within 6.5 s, or 8.5 s in a slot that also runs CFP2-DCO modules
 // (its warm-up is 5 s there). A module not published present sooner is not
@@ -620,7 +624,7 @@ constexpr Vyr::Seconds bringUpWindow = 10.0;
 bool Host::bringingUp( std::string const & slot ) const {
    auto const it = slots_.find( slot );
    if ( it == slots_.end() || !it->second->hardware ) return false;
-   Vyr::Seconds const since = std::max( it->second->insertedAt, agentCreatedAt_ );
+   Vyr::Seconds const since = std::max( { it->second->insertedAt, it->second->givenBackAt, agentCreatedAt_ } );
    return loop_.now() - since < bringUpWindow;
 }
 
@@ -1384,9 +1388,17 @@ void Host::scheduleEvents() {
                eventFailed( e, "slot " + e.slot + " has no interfaces the host plays" );
             }
             break;
-          case EventDesc::Action::configure:
+          case EventDesc::Action::configure: {
+            std::vector< Slot * > held;
+            for ( auto & [ name, s ] : slots_ ) {
+               if ( forcedRemoved( name ) ) held.push_back( s.get() );
+            }
             if ( !applyCliConfig( e.cli, &err ) ) eventFailed( e, err );
+            for ( auto * s : held ) {
+               if ( !forcedRemoved( s->desc.name ) ) s->givenBackAt = loop_.now();
+            }
             break;
+          }
           case EventDesc::Action::phyFailNext:
           case EventDesc::Action::phySlow: {
             auto it = slots_.find( e.slot );

@@ -77,6 +77,25 @@ struct Dom {
 // A reading time that says one was made.
 bool readAt( double t ) { return t > 0 && std::isfinite( t ); }
 
+// The interfaces a transceiver's configuration names, by the lane each
+// starts on.
+template< typename Config >
+bool laneIntfs( Xcvr::XcvrConfig const * c, std::map< unsigned, std::string > & out ) {
+   auto const * cfg = dynamic_cast< Config const * >( c );
+   if ( !cfg ) return false;
+   for ( auto const & [ lane, n ] : cfg->intfNameMap() ) out[ lane ] = n;
+   return true;
+}
+std::map< unsigned, std::string > laneStarts( Xcvr::XcvrConfig const * cfg ) {
+   std::map< unsigned, std::string > starts;
+   if ( cfg ) {
+      laneIntfs< Xcvr::CmisConfig >( cfg, starts ) || laneIntfs< Xcvr::QsfpConfig >( cfg, starts ) ||
+         laneIntfs< Xcvr::SfpConfig >( cfg, starts ) || laneIntfs< Xcvr::MboConfig >( cfg, starts ) ||
+         laneIntfs< Xcvr::Cfp2Config >( cfg, starts );
+   }
+   return starts;
+}
+
 // cfg: the transceiver's configuration, which maps a mid-board module's
 // lanes under the row's name to the module's channels.
 Dom domOf( Xcvr::XcvrNewStatus const & e, Xcvr::XcvrConfig const * cfg ) {
@@ -321,12 +340,18 @@ bool Host::errDisableConditions( std::string const & row, std::string const & sl
    return any;
 }
 
+// The command line names a slot by its lane-0 interface, as the slot's
+// controller reads it (SLOT/1 of a cage of lanes, an SFP's own name).
 bool Host::forcedRemoved( std::string const & slot ) const {
    auto const it = rootObjects_.find( "xcvrConfigCliDir" );
    if ( it == rootObjects_.end() ) return false;
    auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second );
    auto const dir = p ? Vyr::ptrCast< Vyr::Dir >( *p ) : Vyr::Ptr< Vyr::Dir >();
-   auto const cli = dir ? Vyr::ptrCast< Xcvr::XcvrConfigCli >( dir->entityPtr( slot ) ) : nullptr;
+   auto const cfg = xcvrConfigDir_ ? xcvrConfigDir_->xcvrConfig( slot ).value_or( nullptr ) : nullptr;
+   auto const starts = laneStarts( cfg.ptr() );
+   auto const lane0 = starts.find( 0 );
+   std::string const key = lane0 != starts.end() ? lane0->second : slot;
+   auto const cli = dir ? Vyr::ptrCast< Xcvr::XcvrConfigCli >( dir->entityPtr( key ) ) : nullptr;
    return cli && cli->forceModuleRemoved();
 }
 
@@ -1043,15 +1068,8 @@ struct LaneFlag {
 constexpr LaneFlag furtherFlags[] = { XCVR_FURTHER_LANE_FLAGS( VANTREL_HOST_LANE_FLAG, _ ) };
 #undef VANTREL_HOST_LANE_FLAG
 
-// The interface of each lane of a configuration: the one that starts on
-// the lane or the nearest lane below it.
-template< typename Config >
-bool laneIntfs( Xcvr::XcvrConfig const * c, std::map< unsigned, std::string > & out ) {
-   auto const * cfg = dynamic_cast< Config const * >( c );
-   if ( !cfg ) return false;
-   for ( auto const & [ lane, n ] : cfg->intfNameMap() ) out[ lane ] = n;
-   return true;
-}
+// The interface of each lane: the one that starts on the lane or the
+// nearest lane below it.
 std::string intfOfLane( std::map< unsigned, std::string > const & starts, unsigned lane ) {
    auto it = starts.upper_bound( lane );
    if ( it == starts.begin() ) return "-";
@@ -1171,12 +1189,7 @@ std::string Host::statusLanesText() const {
       auto const cfg = xcvrConfigDir_ ? xcvrConfigDir_->xcvrConfig( rowName ).value_or( nullptr ) : nullptr;
       auto const d = domOf( *e, cfg.ptr() );
       if ( d.kind == Dom::Kind::notApplicable ) continue;
-      std::map< unsigned, std::string > starts;
-      if ( cfg ) {
-         laneIntfs< Xcvr::CmisConfig >( cfg.ptr(), starts ) || laneIntfs< Xcvr::QsfpConfig >( cfg.ptr(), starts ) ||
-            laneIntfs< Xcvr::SfpConfig >( cfg.ptr(), starts ) || laneIntfs< Xcvr::MboConfig >( cfg.ptr(), starts ) ||
-            laneIntfs< Xcvr::Cfp2Config >( cfg.ptr(), starts );
-      }
+      auto const starts = laneStarts( cfg.ptr() );
       // The lanes the module has values or flags for.
       std::map< unsigned, Xcvr::LaneFlags const * > flags;
       for ( auto const & [ key, ls ] : e->laneStatusMap() ) {
