@@ -1068,6 +1068,62 @@ struct LaneFlag {
 constexpr LaneFlag furtherFlags[] = { XCVR_FURTHER_LANE_FLAGS( VANTREL_HOST_LANE_FLAG, _ ) };
 #undef VANTREL_HOST_LANE_FLAG
 
+// Each lane's flags as its controller publishes them: a CMIS or mid-board
+// controller in the lane's status; an SFP controller in the lane's event
+// statistics (as their condition statistics), where a QSFP controller keeps
+// its LOS and fault; a QSFP controller the others as the condition
+// statistics of its lane entity (the lane's status it leaves as made). A
+// flag raised in any is raised.
+std::map< unsigned, Xcvr::LaneFlags > publishedLaneFlags( Xcvr::XcvrNewStatus const & e ) {
+   std::map< unsigned, Xcvr::LaneFlags > out;
+   for ( auto const & [ key, ls ] : e.laneStatusMap() ) {
+      char * end = nullptr;
+      unsigned long const lane = std::strtoul( key.c_str(), &end, 10 );
+      if ( key.empty() || *end || lane > 0xff || !ls ) continue;
+      out[ static_cast< unsigned >( lane ) ] = ls->flagData();
+   }
+   for ( auto const & [ lane, stats ] : e.laneStatsMap() ) {
+      auto s = stats;
+      auto & f = out[ lane ];
+      f.rxLos = f.rxLos || s.rxLos;
+      f.txFault = f.txFault || s.txFault;
+      for ( std::size_t k = 0; k < std::size( furtherFlags ); ++k ) {
+         if ( s.conditionStat( k ).state ) f.*furtherFlags[ k ].member = true;
+      }
+   }
+   if ( auto const * qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) {
+      for ( auto const & [ lane, ent ] : qsfp->laneStatsEntMap() ) {
+         if ( !ent ) continue;
+         Xcvr::LaneEventStatsEnt const & s = *ent;
+         auto & f = out[ lane ];
+         std::pair< bool Xcvr::LaneFlags::*, bool > const raised[] = {
+            { &Xcvr::LaneFlags::rxLos, s.rxLos().state },
+            { &Xcvr::LaneFlags::txFault, s.txFault().state },
+            { &Xcvr::LaneFlags::txLos, s.txLos().state },
+            { &Xcvr::LaneFlags::txAdaptiveEqFault, s.txAdaptiveInputEqFault().state },
+            { &Xcvr::LaneFlags::txPowerHighAlarm, s.txPowerHiAlarm().state },
+            { &Xcvr::LaneFlags::txPowerLowAlarm, s.txPowerLoAlarm().state },
+            { &Xcvr::LaneFlags::txPowerHighWarn, s.txPowerHiWarn().state },
+            { &Xcvr::LaneFlags::txPowerLowWarn, s.txPowerLoWarn().state },
+            { &Xcvr::LaneFlags::txBiasHighAlarm, s.txBiasHiAlarm().state },
+            { &Xcvr::LaneFlags::txBiasLowAlarm, s.txBiasLoAlarm().state },
+            { &Xcvr::LaneFlags::txBiasHighWarn, s.txBiasHiWarn().state },
+            { &Xcvr::LaneFlags::txBiasLowWarn, s.txBiasLoWarn().state },
+            { &Xcvr::LaneFlags::rxCdrLol, s.rxCdrLol().state },
+            { &Xcvr::LaneFlags::txCdrLol, s.txCdrLol().state },
+            { &Xcvr::LaneFlags::rxPowerHighAlarm, s.rxPowerHiAlarm().state },
+            { &Xcvr::LaneFlags::rxPowerLowAlarm, s.rxPowerLoAlarm().state },
+            { &Xcvr::LaneFlags::rxPowerHighWarn, s.rxPowerHiWarn().state },
+            { &Xcvr::LaneFlags::rxPowerLowWarn, s.rxPowerLoWarn().state },
+         };
+         for ( auto const & [ flag, on ] : raised ) {
+            if ( on ) f.*flag = true;
+         }
+      }
+   }
+   return out;
+}
+
 // The interface of each lane: the one that starts on the lane or the
 // nearest lane below it.
 std::string intfOfLane( std::map< unsigned, std::string > const & starts, unsigned lane ) {
@@ -1191,13 +1247,7 @@ std::string Host::statusLanesText() const {
       if ( d.kind == Dom::Kind::notApplicable ) continue;
       auto const starts = laneStarts( cfg.ptr() );
       // The lanes the module has values or flags for.
-      std::map< unsigned, Xcvr::LaneFlags const * > flags;
-      for ( auto const & [ key, ls ] : e->laneStatusMap() ) {
-         char * end = nullptr;
-         unsigned long const lane = std::strtoul( key.c_str(), &end, 10 );
-         if ( key.empty() || *end || lane > 0xff || !ls ) continue;
-         flags[ static_cast< unsigned >( lane ) ] = &ls->flagData();
-      }
+      auto const flags = publishedLaneFlags( *e );
       std::map< unsigned, bool > lanes;
       for ( auto const & [ lane, x ] : d.perLane ) lanes[ lane ] = true;
       for ( auto const & [ lane, f ] : flags ) lanes[ lane ] = true;
@@ -1221,7 +1271,7 @@ std::string Host::statusLanesText() const {
             r[ 8 ] = r[ 9 ] = r[ 10 ] = r[ 11 ] = "-";
             continue;
          }
-         Xcvr::LaneFlags const & f = *fl->second;
+         Xcvr::LaneFlags const & f = fl->second;
          auto list = [ & ]( std::initializer_list< std::pair< char const *, bool > > xs ) {
             std::string out;
             for ( auto const & [ n, on ] : xs ) {

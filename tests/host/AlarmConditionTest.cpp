@@ -4,10 +4,15 @@
 #include "HostFixture.h"
 #include "ImageFiles.h"
 
+#include "sim/PagedModule.h"
+#include "sim/SlotHardware.h"
+
 #include <rapidjson/document.h>
+#include <rapidjson/pointer.h>
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 
 namespace VantrelTest {
 namespace {
@@ -150,6 +155,118 @@ TEST_F( AlarmCondition, AModuleSwappedInIsBeyondNoThresholdBeforeItsFirstReading
       EXPECT_TRUE( d[ "slots" ][ s ][ "domAge" ].IsNumber() ) << s << ": read since";
    }
 }
+
+// The lane view's flag columns of a slot, by lane.
+struct LaneLine {
+   std::string los, alarms;
+};
+std::map< unsigned, LaneLine > laneLines( std::string const & lanesText, std::string const & slot ) {
+   std::map< unsigned, LaneLine > out;
+   std::istringstream in( lanesText );
+   for ( std::string line; std::getline( in, line ); ) {
+      // slot, lane, interface, rx mW, rx dBm, tx mW, tx dBm, bias mA, los, fault, cdr, alarms
+      std::istringstream cells( line );
+      std::vector< std::string > c;
+      for ( std::string x; cells >> x; ) c.push_back( x );
+      if ( c.size() != 12 || c[ 0 ] != slot || c[ 1 ] == "lane" ) continue;
+      out[ static_cast< unsigned >( std::stoul( c[ 1 ] ) ) ] = { c[ 8 ], c[ 11 ] };
+   }
+   return out;
+}
+
+// One threshold of a module set beyond what its monitor reads, before the
+// agent reads the module: the module raises the monitor's flag, its
+// controller publishes it, the host names the monitor (module-wide, or per
+// lane with its lane) as a condition that informs, and the lane view shows
+// the flag on its lane.
+struct Beyond {
+   char const * name;
+   K kind;
+   char const * image;
+   std::uint8_t device, page, offset;  // the threshold's first byte
+   std::uint16_t value;
+   std::vector< std::string > named;  // every alarm and warning condition the host names
+   char const * published;            // the published flag in the status's JSON; "": the lane view's
+   std::map< unsigned, std::string > laneAlarms;
+};
+
+class AlarmBeyond : public AlarmCondition, public ::testing::WithParamInterface< Beyond > {};
+
+TEST_P( AlarmBeyond, IsRaisedPublishedAndNamedWithItsLane ) {
+   auto const & c = GetParam();
+   VantrelHost::SwitchDesc sw;
+   auto s = slot( "Ethernet1", c.kind );
+   s.lanes = c.kind == K::sfp ? 1 : c.kind == K::qsfp ? 4 : 8;
+   if ( c.kind == K::qsfpDd ) s.speedGbps = 400;
+   s.maxPowerW = 20;
+   sw.slots.push_back( s );
+   start( sw );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", exampleImage( c.image ), &err ) ) << err;
+   auto * mod = dynamic_cast< Sim::PagedModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
+   ASSERT_TRUE( mod );
+   auto & m = *mod;
+   m.poke( c.device, 0, c.page, c.offset, static_cast< std::uint8_t >( c.value >> 8 ) );
+   m.poke( c.device, 0, c.page, static_cast< std::uint8_t >( c.offset + 1 ), static_cast< std::uint8_t >( c.value ) );
+   // The page's check code where it has one: SFP A2h bytes 0-94, CMIS page
+   // 02h bytes 128-254.
+   if ( c.device == 0x51 || c.page == 0x02 ) {
+      unsigned const from = c.device == 0x51 ? 0 : 128, at = c.device == 0x51 ? 95 : 255;
+      unsigned sum = 0;
+      for ( unsigned i = from; i < at; ++i ) sum += m.peek( c.device, 0, c.page, static_cast< std::uint8_t >( i ) );
+      m.poke( c.device, 0, c.page, static_cast< std::uint8_t >( at ), static_cast< std::uint8_t >( sum ) );
+   }
+   host().runFor( 40 );
+   auto const d = json();
+   auto const cs = condition( d, "Ethernet1" );
+   std::vector< std::string > named;
+   for ( auto const & x : cs ) {
+      if ( x.find( "Alarm" ) != std::string::npos || x.find( "Warn" ) != std::string::npos ) named.push_back( x );
+   }
+   EXPECT_EQ( named, c.named );
+   EXPECT_TRUE( d[ "slots" ][ "Ethernet1" ][ "usable" ].GetBool() ) << "an alarm or warning informs";
+   if ( *c.published ) {
+      auto const * flag = rapidjson::Pointer( c.published ).Get( d[ "xcvrStatus" ][ "Ethernet1" ] );
+      ASSERT_TRUE( flag && flag->IsBool() ) << c.published;
+      EXPECT_TRUE( flag->GetBool() ) << c.published;
+   }
+   auto const lanes = laneLines( host().statusLanes(), "Ethernet1" );
+   for ( auto const & [ lane, alarms ] : c.laneAlarms ) {
+      auto const it = lanes.find( lane );
+      ASSERT_NE( it, lanes.end() ) << lane;
+      EXPECT_EQ( it->second.alarms, alarms ) << "lane " << lane;
+      EXPECT_EQ( it->second.los, "no" ) << "lane " << lane;
+   }
+}
+
+// What the images' monitors read: the SFP 3.30 V and 0.4 mW received; the
+// QSFP's lane 0 0.70 mW received and 0.80 mW sent, its other lanes more; the
+// CMIS module 3.30 V, and on each of its four media lanes 1.2 mW received
+// and a bias of 40 mA (its host lanes 4-7 carry no media lane: dark).
+INSTANTIATE_TEST_SUITE_P(
+   Monitors, AlarmBeyond,
+   ::testing::Values(
+      Beyond{ "sfpVoltageHighWarn", K::sfp, "sfp28-25g-dual-rate-sr.hex", 0x51, 0, 12, 32000,
+              { "voltageHighWarn" }, "/moduleConditionStats/voltageHiWarn/state", { { 0, "none" } } },
+      Beyond{ "sfpRxPowerLowWarn", K::sfp, "sfp28-25g-dual-rate-sr.hex", 0x51, 0, 38, 5000,
+              { "rxPowerLowWarn" }, "/laneStats/0/rxPowerLowWarn/state", { { 0, "rxPowerLowWarn" } } },
+      Beyond{ "qsfpTxPowerLowWarnLane0", K::qsfp, "qsfp28-100g-sr4.hex", 0x50, 3, 198, 8100,
+              { "txPowerLowWarn:0" }, "",
+              { { 0, "txPowerLowWarn" }, { 1, "none" }, { 2, "none" }, { 3, "none" } } },
+      Beyond{ "qsfpRxPowerLowWarnLane0", K::qsfp, "qsfp28-100g-sr4.hex", 0x50, 3, 182, 7150,
+              { "rxPowerLowWarn:0" }, "",
+              { { 0, "rxPowerLowWarn" }, { 1, "none" }, { 2, "none" }, { 3, "none" } } },
+      Beyond{ "cmisVoltageHighWarn", K::qsfpDd, "qsfpdd-400g-dr4.hex", 0x50, 2, 140, 32000,
+              { "voltageHighWarn" }, "/xcvrStatsEnt/voltageHiWarn/state", { { 0, "none" } } },
+      Beyond{ "cmisTxBiasHighWarn", K::qsfpDd, "qsfpdd-400g-dr4.hex", 0x50, 2, 188, 15000,
+              { "txBiasHighWarn:0", "txBiasHighWarn:1", "txBiasHighWarn:2", "txBiasHighWarn:3" },
+              "/laneStatus/0/flagData/txBiasHighWarn",
+              { { 0, "txBiasHighWarn" }, { 1, "txBiasHighWarn" }, { 2, "txBiasHighWarn" }, { 3, "txBiasHighWarn" } } },
+      Beyond{ "cmisRxPowerLowWarn", K::qsfpDd, "qsfpdd-400g-dr4.hex", 0x50, 2, 198, 13000,
+              { "rxPowerLowWarn:0", "rxPowerLowWarn:1", "rxPowerLowWarn:2", "rxPowerLowWarn:3" },
+              "/laneStatus/3/flagData/rxPowerLowWarn",
+              { { 0, "rxPowerLowWarn" }, { 1, "rxPowerLowWarn" }, { 2, "rxPowerLowWarn" }, { 3, "rxPowerLowWarn" } } } ),
+   []( auto const & i ) { return std::string( i.param.name ); } );
 
 } // namespace
 } // namespace VantrelTest
