@@ -46,6 +46,11 @@ struct Collector {
 
 bool readAt( double t ) { return t > 0 && std::isfinite( t ); }
 
+template< typename Status >
+bool readSincePublished( Status const & s ) {
+   return readAt( s.lastDomUpdateTime() ) && !( s.lastDomUpdateTime() < s.lastPresenceChange() );
+}
+
 // A lane that reads nothing at all (no light out or in, no bias) is one the
 // module does not use: its monitors are not low.
 bool unused( double tx, double bias, double rx ) { return tx == 0 && bias == 0 && rx == 0; }
@@ -54,7 +59,7 @@ bool unused( double tx, double bias, double rx ) { return tx == 0 && bias == 0 &
 // the calibration of its monitors.
 void sfpAlarms( Collector & c, Xcvr::SfpNewStatus const & sfp ) {
    auto const * id = sfp.sff8472IdEepromContents();
-   if ( !id || !id->hasContents() || !id->domSupported() || !readAt( sfp.lastDomUpdateTime() ) ) return;
+   if ( !id || !id->hasContents() || !id->domSupported() || !readSincePublished( sfp ) ) return;
    Pelin::Bytes a2( 92, 0 );
    for ( unsigned off = 0; off < a2.size(); ++off ) {
       auto const b = sfp.registerData( Xcvr::sff8472RegisterKey( off ) );
@@ -78,13 +83,19 @@ void sfpAlarms( Collector & c, Xcvr::SfpNewStatus const & sfp ) {
 
 } // namespace
 
+bool sffDomReadOfModule( Xcvr::XcvrNewStatus const & e ) {
+   if ( auto sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ) return readSincePublished( *sfp );
+   if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) return readSincePublished( *qsfp );
+   return false;
+}
+
 std::vector< std::string > alarmConditions( Xcvr::XcvrNewStatus const & e ) {
    Collector c;
    if ( e.presence() != Xcvr::XcvrPresence::xcvrPresent ) return {};
    if ( auto sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ) {
       sfpAlarms( c, *sfp );
    } else if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) {
-      if ( qsfp->noMonitoring() || !readAt( qsfp->lastDomUpdateTime() ) ||
+      if ( qsfp->noMonitoring() || !readSincePublished( *qsfp ) ||
            !readAt( qsfp->lastDomThresholdsUpdateTime() ) ) {
          return {};
       }

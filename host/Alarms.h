@@ -17,4 +17,12 @@ namespace VantrelHost {
 // or whose thresholds are unread or all zero, names nothing.
 std::vector< std::string > alarmConditions( Xcvr::XcvrNewStatus const & e );
 
+// Whether an SFP's or QSFP's published DOM values are a reading of the
+// module the status publishes now: one was made, and not before the module
+// was last published present. Their controllers clear the values of a
+// module that goes (or is taken as removed) to 0 and keep the time of its
+// last reading, so until the next module's first reading there is none of
+// it. False for a status of another kind.
+bool sffDomReadOfModule( Xcvr::XcvrNewStatus const & e );
+
 } // namespace VantrelHost

@@ -78,9 +78,17 @@ void Host::scheduleEvents() {
                eventFailed( e, "slot " + e.slot + " has no interfaces the host plays" );
             }
             break;
-          case EventDesc::Action::configure:
+          case EventDesc::Action::configure: {
+            std::vector< Slot * > held;
+            for ( auto & [ name, s ] : slots_ ) {
+               if ( forcedRemoved( name ) ) held.push_back( s.get() );
+            }
             if ( !applyCliConfig( e.cli, &err ) ) eventFailed( e, err );
+            for ( auto * s : held ) {
+               if ( !forcedRemoved( s->desc.name ) ) s->givenBackAt = loop_.now();
+            }
             break;
+          }
           case EventDesc::Action::phyFailNext:
           case EventDesc::Action::phySlow: {
             auto it = slots_.find( e.slot );

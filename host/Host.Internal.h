@@ -19,6 +19,9 @@ struct Host::Slot {
    std::unique_ptr< Sim::SlotHardware > hardware;
    // When the module the cage holds was inserted.
    Vyr::Seconds insertedAt = 0;
+   // When the command line last gave the module back after taking it as
+   // removed: its controller brings it up as after an insertion.
+   Vyr::Seconds givenBackAt = 0;
 };
 
 // The transceiver configuration cells of the six slot families.

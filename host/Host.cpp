@@ -149,7 +149,8 @@ std::optional< bool > Host::hardwarePresence( std::string const & slot ) const {
 }
 
 // Every controller identifies and publishes a module it takes within 9 s
-// of its insertion or of the agent's start: an SFP within 2 s, a QSFP or
+// of its insertion, of the agent's start or of the command line giving it
+// back: an SFP within 2 s, a QSFP or
 // CMIS module within about 6.5 s, a mid-board module within 7.5 s, a CFP2
 // module within 6.5 s, or 8.5 s in a slot that also runs CFP2-DCO modules
 // (its warm-up is 5 s there). A module not published present sooner is not
@@ -159,7 +160,7 @@ constexpr Vyr::Seconds bringUpWindow = 10.0;
 bool Host::bringingUp( std::string const & slot ) const {
    auto const it = slots_.find( slot );
    if ( it == slots_.end() || !it->second->hardware ) return false;
-   Vyr::Seconds const since = std::max( it->second->insertedAt, agentCreatedAt_ );
+   Vyr::Seconds const since = std::max( { it->second->insertedAt, it->second->givenBackAt, agentCreatedAt_ } );
    return loop_.now() - since < bringUpWindow;
 }
 

@@ -77,6 +77,25 @@ struct Dom {
 // A reading time that says one was made.
 bool readAt( double t ) { return t > 0 && std::isfinite( t ); }
 
+// The interfaces a transceiver's configuration names, by the lane each
+// starts on.
+template< typename Config >
+bool laneIntfs( Xcvr::XcvrConfig const * c, std::map< unsigned, std::string > & out ) {
+   auto const * cfg = dynamic_cast< Config const * >( c );
+   if ( !cfg ) return false;
+   for ( auto const & [ lane, n ] : cfg->intfNameMap() ) out[ lane ] = n;
+   return true;
+}
+std::map< unsigned, std::string > laneStarts( Xcvr::XcvrConfig const * cfg ) {
+   std::map< unsigned, std::string > starts;
+   if ( cfg ) {
+      laneIntfs< Xcvr::CmisConfig >( cfg, starts ) || laneIntfs< Xcvr::QsfpConfig >( cfg, starts ) ||
+         laneIntfs< Xcvr::SfpConfig >( cfg, starts ) || laneIntfs< Xcvr::MboConfig >( cfg, starts ) ||
+         laneIntfs< Xcvr::Cfp2Config >( cfg, starts );
+   }
+   return starts;
+}
+
 // cfg: the transceiver's configuration, which maps a mid-board module's
 // lanes under the row's name to the module's channels.
 Dom domOf( Xcvr::XcvrNewStatus const & e, Xcvr::XcvrConfig const * cfg ) {
@@ -87,7 +106,7 @@ Dom domOf( Xcvr::XcvrNewStatus const & e, Xcvr::XcvrConfig const * cfg ) {
          d.kind = Dom::Kind::noMonitors;
          return d;
       }
-      if ( !readAt( sfp->lastDomUpdateTime() ) ) {
+      if ( !sffDomReadOfModule( *sfp ) ) {
          d.kind = Dom::Kind::notMeasured;
          return d;
       }
@@ -110,7 +129,7 @@ Dom domOf( Xcvr::XcvrNewStatus const & e, Xcvr::XcvrConfig const * cfg ) {
          d.kind = Dom::Kind::noMonitors;
          return d;
       }
-      if ( !readAt( qsfp->lastDomUpdateTime() ) ) {
+      if ( !sffDomReadOfModule( *qsfp ) ) {
          d.kind = Dom::Kind::notMeasured;
          return d;
       }
@@ -183,8 +202,9 @@ Dom domOf( Xcvr::XcvrNewStatus const & e, Xcvr::XcvrConfig const * cfg ) {
 // A published temperature, voltage or power that is a reading (a field the
 // status keeps at 0.0 until one is made is no reading before then).
 bool measuredScalar( Xcvr::XcvrNewStatus const & e, double v ) {
-   if ( auto sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) ) return readAt( sfp->lastDomUpdateTime() );
-   if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) return readAt( qsfp->lastDomUpdateTime() );
+   if ( dynamic_cast< Xcvr::SfpNewStatus const * >( &e ) || dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) {
+      return sffDomReadOfModule( e );
+   }
    return v != 0.0 && std::isfinite( v );
 }
 
@@ -322,12 +342,18 @@ bool Host::errDisableConditions( std::string const & row, std::string const & sl
    return any;
 }
 
+// The command line names a slot by its lane-0 interface, as the slot's
+// controller reads it (SLOT/1 of a cage of lanes, an SFP's own name).
 bool Host::forcedRemoved( std::string const & slot ) const {
    auto const it = rootObjects_.find( "xcvrConfigCliDir" );
    if ( it == rootObjects_.end() ) return false;
    auto const * p = std::get_if< Vyr::Ptr< Vyr::PtrInterface > >( &it->second );
    auto const dir = p ? Vyr::ptrCast< Vyr::Dir >( *p ) : Vyr::Ptr< Vyr::Dir >();
-   auto const cli = dir ? Vyr::ptrCast< Xcvr::XcvrConfigCli >( dir->entityPtr( slot ) ) : nullptr;
+   auto const cfg = xcvrConfigDir_ ? xcvrConfigDir_->xcvrConfig( slot ).value_or( nullptr ) : nullptr;
+   auto const starts = laneStarts( cfg.ptr() );
+   auto const lane0 = starts.find( 0 );
+   std::string const key = lane0 != starts.end() ? lane0->second : slot;
+   auto const cli = dir ? Vyr::ptrCast< Xcvr::XcvrConfigCli >( dir->entityPtr( key ) ) : nullptr;
    return cli && cli->forceModuleRemoved();
 }
 
@@ -687,7 +713,7 @@ class StatusJson : public Vyr::FieldVisitor {
          return true;
       }
       if ( sfp ) {
-         bool const read = readAt( sfp->lastDomUpdateTime() );
+         bool const read = sffDomReadOfModule( *sfp );
          if ( name == "voltage" ) return measured( sfp->voltage(), read ), true;
          if ( name == "txBias" ) return measured( sfp->txBias(), read ), true;
          if ( name == "txPower" ) return measured( sfp->txPower(), read ), true;
@@ -698,7 +724,7 @@ class StatusJson : public Vyr::FieldVisitor {
          }
       }
       if ( qsfp ) {
-         bool const read = readAt( qsfp->lastDomUpdateTime() );
+         bool const read = sffDomReadOfModule( *qsfp );
          if ( name == "voltage" ) return measured( qsfp->voltage(), read ), true;
          if ( name == "rxPower" ) return laneValues( qsfp->rxPowerMap(), read ), true;
          if ( name == "txPower" ) return laneValues( qsfp->txPowerMap(), read ), true;
@@ -1050,15 +1076,64 @@ struct LaneFlag {
 constexpr LaneFlag furtherFlags[] = { XCVR_FURTHER_LANE_FLAGS( VANTREL_HOST_LANE_FLAG, _ ) };
 #undef VANTREL_HOST_LANE_FLAG
 
-// The interface of each lane of a configuration: the one that starts on
-// the lane or the nearest lane below it.
-template< typename Config >
-bool laneIntfs( Xcvr::XcvrConfig const * c, std::map< unsigned, std::string > & out ) {
-   auto const * cfg = dynamic_cast< Config const * >( c );
-   if ( !cfg ) return false;
-   for ( auto const & [ lane, n ] : cfg->intfNameMap() ) out[ lane ] = n;
-   return true;
+// Each lane's flags as its controller publishes them: a CMIS or mid-board
+// controller in the lane's status; an SFP controller in the lane's event
+// statistics (as their condition statistics), where a QSFP controller keeps
+// its LOS and fault; a QSFP controller the others as the condition
+// statistics of its lane entity (the lane's status it leaves as made). A
+// flag raised in any is raised.
+std::map< unsigned, Xcvr::LaneFlags > publishedLaneFlags( Xcvr::XcvrNewStatus const & e ) {
+   std::map< unsigned, Xcvr::LaneFlags > out;
+   for ( auto const & [ key, ls ] : e.laneStatusMap() ) {
+      char * end = nullptr;
+      unsigned long const lane = std::strtoul( key.c_str(), &end, 10 );
+      if ( key.empty() || *end || lane > 0xff || !ls ) continue;
+      out[ static_cast< unsigned >( lane ) ] = ls->flagData();
+   }
+   for ( auto const & [ lane, stats ] : e.laneStatsMap() ) {
+      auto s = stats;
+      auto & f = out[ lane ];
+      f.rxLos = f.rxLos || s.rxLos;
+      f.txFault = f.txFault || s.txFault;
+      for ( std::size_t k = 0; k < std::size( furtherFlags ); ++k ) {
+         if ( s.conditionStat( k ).state ) f.*furtherFlags[ k ].member = true;
+      }
+   }
+   if ( auto const * qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( &e ) ) {
+      for ( auto const & [ lane, ent ] : qsfp->laneStatsEntMap() ) {
+         if ( !ent ) continue;
+         Xcvr::LaneEventStatsEnt const & s = *ent;
+         auto & f = out[ lane ];
+         std::pair< bool Xcvr::LaneFlags::*, bool > const raised[] = {
+            { &Xcvr::LaneFlags::rxLos, s.rxLos().state },
+            { &Xcvr::LaneFlags::txFault, s.txFault().state },
+            { &Xcvr::LaneFlags::txLos, s.txLos().state },
+            { &Xcvr::LaneFlags::txAdaptiveEqFault, s.txAdaptiveInputEqFault().state },
+            { &Xcvr::LaneFlags::txPowerHighAlarm, s.txPowerHiAlarm().state },
+            { &Xcvr::LaneFlags::txPowerLowAlarm, s.txPowerLoAlarm().state },
+            { &Xcvr::LaneFlags::txPowerHighWarn, s.txPowerHiWarn().state },
+            { &Xcvr::LaneFlags::txPowerLowWarn, s.txPowerLoWarn().state },
+            { &Xcvr::LaneFlags::txBiasHighAlarm, s.txBiasHiAlarm().state },
+            { &Xcvr::LaneFlags::txBiasLowAlarm, s.txBiasLoAlarm().state },
+            { &Xcvr::LaneFlags::txBiasHighWarn, s.txBiasHiWarn().state },
+            { &Xcvr::LaneFlags::txBiasLowWarn, s.txBiasLoWarn().state },
+            { &Xcvr::LaneFlags::rxCdrLol, s.rxCdrLol().state },
+            { &Xcvr::LaneFlags::txCdrLol, s.txCdrLol().state },
+            { &Xcvr::LaneFlags::rxPowerHighAlarm, s.rxPowerHiAlarm().state },
+            { &Xcvr::LaneFlags::rxPowerLowAlarm, s.rxPowerLoAlarm().state },
+            { &Xcvr::LaneFlags::rxPowerHighWarn, s.rxPowerHiWarn().state },
+            { &Xcvr::LaneFlags::rxPowerLowWarn, s.rxPowerLoWarn().state },
+         };
+         for ( auto const & [ flag, on ] : raised ) {
+            if ( on ) f.*flag = true;
+         }
+      }
+   }
+   return out;
 }
+
+// The interface of each lane: the one that starts on the lane or the
+// nearest lane below it.
 std::string intfOfLane( std::map< unsigned, std::string > const & starts, unsigned lane ) {
    auto it = starts.upper_bound( lane );
    if ( it == starts.begin() ) return "-";
@@ -1178,20 +1253,9 @@ std::string Host::statusLanesText() const {
       auto const cfg = xcvrConfigDir_ ? xcvrConfigDir_->xcvrConfig( rowName ).value_or( nullptr ) : nullptr;
       auto const d = domOf( *e, cfg.ptr() );
       if ( d.kind == Dom::Kind::notApplicable ) continue;
-      std::map< unsigned, std::string > starts;
-      if ( cfg ) {
-         laneIntfs< Xcvr::CmisConfig >( cfg.ptr(), starts ) || laneIntfs< Xcvr::QsfpConfig >( cfg.ptr(), starts ) ||
-            laneIntfs< Xcvr::SfpConfig >( cfg.ptr(), starts ) || laneIntfs< Xcvr::MboConfig >( cfg.ptr(), starts ) ||
-            laneIntfs< Xcvr::Cfp2Config >( cfg.ptr(), starts );
-      }
+      auto const starts = laneStarts( cfg.ptr() );
       // The lanes the module has values or flags for.
-      std::map< unsigned, Xcvr::LaneFlags const * > flags;
-      for ( auto const & [ key, ls ] : e->laneStatusMap() ) {
-         char * end = nullptr;
-         unsigned long const lane = std::strtoul( key.c_str(), &end, 10 );
-         if ( key.empty() || *end || lane > 0xff || !ls ) continue;
-         flags[ static_cast< unsigned >( lane ) ] = &ls->flagData();
-      }
+      auto const flags = publishedLaneFlags( *e );
       std::map< unsigned, bool > lanes;
       for ( auto const & [ lane, x ] : d.perLane ) lanes[ lane ] = true;
       for ( auto const & [ lane, f ] : flags ) lanes[ lane ] = true;
@@ -1215,7 +1279,7 @@ std::string Host::statusLanesText() const {
             r[ 8 ] = r[ 9 ] = r[ 10 ] = r[ 11 ] = "-";
             continue;
          }
-         Xcvr::LaneFlags const & f = *fl->second;
+         Xcvr::LaneFlags const & f = fl->second;
          auto list = [ & ]( std::initializer_list< std::pair< char const *, bool > > xs ) {
             std::string out;
             for ( auto const & [ n, on ] : xs ) {

@@ -4,9 +4,15 @@
 #include "HostFixture.h"
 #include "ImageFiles.h"
 
+#include "sim/PagedModule.h"
+#include "sim/SlotHardware.h"
+
 #include <rapidjson/document.h>
+#include <rapidjson/pointer.h>
 
 #include <algorithm>
+#include <map>
+#include <sstream>
 
 namespace VantrelTest {
 namespace {
@@ -99,6 +105,168 @@ TEST_F( AlarmCondition, TemperatureBeyondTheModulesThresholdsIsNamedAndInforms )
       EXPECT_EQ( condition( d, "Ethernet4" ), std::vector< std::string >{ "ok" } ) << "zero thresholds are none";
    }
 }
+
+// A module swapped in has no reading until its controller makes one: an SFP
+// or QSFP controller clears the values of the module that went to 0 and
+// keeps the time of its last reading, so until the new module's first
+// reading nothing of it is beyond a threshold (0 V is no low supply) and
+// its monitors are not measured.
+TEST_F( AlarmCondition, AModuleSwappedInIsBeyondNoThresholdBeforeItsFirstReading ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   auto q = slot( "Ethernet2", K::qsfp );
+   q.module = VantrelHost::ModuleDesc{ exampleImage( "qsfp28-100g-sr4-tuning.hex" ) };
+   q.lanes = 4;
+   q.maxPowerW = 5;
+   sw.slots.push_back( q );
+   start( sw );
+   host().runFor( 30 );
+   std::string err;
+   for ( char const * s : { "Ethernet1", "Ethernet2" } ) ASSERT_TRUE( host().removeModule( s ) );
+   host().runFor( 0.2 );
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( "08-finisar-corp-ftlx1871m3bcl.hex" ), &err ) ) << err;
+   ASSERT_TRUE( host().insertModule( "Ethernet2", exampleImage( "qsfp28-100g-psm4.hex" ), &err ) ) << err;
+   std::map< std::string, int > before;  // samples published present, not yet read
+   for ( int i = 0; i < 120; ++i ) {
+      host().runFor( 0.25 );
+      auto const d = json();
+      for ( char const * s : { "Ethernet1", "Ethernet2" } ) {
+         auto const & st = d[ "xcvrStatus" ][ s ];
+         if ( std::string( st[ "presence" ].GetString() ) != "xcvrPresent" ) continue;
+         if ( !st[ "lastDomUpdateTime" ].IsNumber() ||
+              st[ "lastDomUpdateTime" ].GetDouble() >= st[ "lastPresenceChange" ].GetDouble() ) {
+            continue;
+         }
+         ++before[ s ];
+         for ( auto const & c : condition( d, s ) ) {
+            EXPECT_EQ( c.find( "Alarm" ), std::string::npos ) << s << " at " << host().now() << ": " << c;
+            EXPECT_EQ( c.find( "Warn" ), std::string::npos ) << s << " at " << host().now() << ": " << c;
+         }
+         EXPECT_TRUE( d[ "slots" ][ s ][ "domAge" ].IsNull() ) << s << " at " << host().now();
+         EXPECT_TRUE( st[ "voltage" ].IsNull() ) << s << " at " << host().now();
+      }
+   }
+   for ( char const * s : { "Ethernet1", "Ethernet2" } ) {
+      EXPECT_GT( before[ s ], 0 ) << s << ": published before its first reading";
+   }
+   auto const d = json();
+   for ( char const * s : { "Ethernet1", "Ethernet2" } ) {
+      EXPECT_EQ( condition( d, s ), std::vector< std::string >{ "ok" } ) << s;
+      EXPECT_TRUE( d[ "slots" ][ s ][ "domAge" ].IsNumber() ) << s << ": read since";
+   }
+}
+
+// The lane view's flag columns of a slot, by lane.
+struct LaneLine {
+   std::string los, alarms;
+};
+std::map< unsigned, LaneLine > laneLines( std::string const & lanesText, std::string const & slot ) {
+   std::map< unsigned, LaneLine > out;
+   std::istringstream in( lanesText );
+   for ( std::string line; std::getline( in, line ); ) {
+      // slot, lane, interface, rx mW, rx dBm, tx mW, tx dBm, bias mA, los, fault, cdr, alarms
+      std::istringstream cells( line );
+      std::vector< std::string > c;
+      for ( std::string x; cells >> x; ) c.push_back( x );
+      if ( c.size() != 12 || c[ 0 ] != slot || c[ 1 ] == "lane" ) continue;
+      out[ static_cast< unsigned >( std::stoul( c[ 1 ] ) ) ] = { c[ 8 ], c[ 11 ] };
+   }
+   return out;
+}
+
+// One threshold of a module set beyond what its monitor reads, before the
+// agent reads the module: the module raises the monitor's flag, its
+// controller publishes it, the host names the monitor (module-wide, or per
+// lane with its lane) as a condition that informs, and the lane view shows
+// the flag on its lane.
+struct Beyond {
+   char const * name;
+   K kind;
+   char const * image;
+   std::uint8_t device, page, offset;  // the threshold's first byte
+   std::uint16_t value;
+   std::vector< std::string > named;  // every alarm and warning condition the host names
+   char const * published;            // the published flag in the status's JSON; "": the lane view's
+   std::map< unsigned, std::string > laneAlarms;
+};
+
+class AlarmBeyond : public AlarmCondition, public ::testing::WithParamInterface< Beyond > {};
+
+TEST_P( AlarmBeyond, IsRaisedPublishedAndNamedWithItsLane ) {
+   auto const & c = GetParam();
+   VantrelHost::SwitchDesc sw;
+   auto s = slot( "Ethernet1", c.kind );
+   s.lanes = c.kind == K::sfp ? 1 : c.kind == K::qsfp ? 4 : 8;
+   if ( c.kind == K::qsfpDd ) s.speedGbps = 400;
+   s.maxPowerW = 20;
+   sw.slots.push_back( s );
+   start( sw );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", exampleImage( c.image ), &err ) ) << err;
+   auto * mod = dynamic_cast< Sim::PagedModule * >( host().slotHardware( "Ethernet1" )->module().ptr() );
+   ASSERT_TRUE( mod );
+   auto & m = *mod;
+   m.poke( c.device, 0, c.page, c.offset, static_cast< std::uint8_t >( c.value >> 8 ) );
+   m.poke( c.device, 0, c.page, static_cast< std::uint8_t >( c.offset + 1 ), static_cast< std::uint8_t >( c.value ) );
+   // The page's check code where it has one: SFP A2h bytes 0-94, CMIS page
+   // 02h bytes 128-254.
+   if ( c.device == 0x51 || c.page == 0x02 ) {
+      unsigned const from = c.device == 0x51 ? 0 : 128, at = c.device == 0x51 ? 95 : 255;
+      unsigned sum = 0;
+      for ( unsigned i = from; i < at; ++i ) sum += m.peek( c.device, 0, c.page, static_cast< std::uint8_t >( i ) );
+      m.poke( c.device, 0, c.page, static_cast< std::uint8_t >( at ), static_cast< std::uint8_t >( sum ) );
+   }
+   host().runFor( 40 );
+   auto const d = json();
+   auto const cs = condition( d, "Ethernet1" );
+   std::vector< std::string > named;
+   for ( auto const & x : cs ) {
+      if ( x.find( "Alarm" ) != std::string::npos || x.find( "Warn" ) != std::string::npos ) named.push_back( x );
+   }
+   EXPECT_EQ( named, c.named );
+   EXPECT_TRUE( d[ "slots" ][ "Ethernet1" ][ "usable" ].GetBool() ) << "an alarm or warning informs";
+   if ( *c.published ) {
+      auto const * flag = rapidjson::Pointer( c.published ).Get( d[ "xcvrStatus" ][ "Ethernet1" ] );
+      ASSERT_TRUE( flag && flag->IsBool() ) << c.published;
+      EXPECT_TRUE( flag->GetBool() ) << c.published;
+   }
+   auto const lanes = laneLines( host().statusLanes(), "Ethernet1" );
+   for ( auto const & [ lane, alarms ] : c.laneAlarms ) {
+      auto const it = lanes.find( lane );
+      ASSERT_NE( it, lanes.end() ) << lane;
+      EXPECT_EQ( it->second.alarms, alarms ) << "lane " << lane;
+      EXPECT_EQ( it->second.los, "no" ) << "lane " << lane;
+   }
+}
+
+// What the images' monitors read: the SFP 3.30 V and 0.4 mW received; the
+// QSFP's lane 0 0.70 mW received and 0.80 mW sent, its other lanes more; the
+// CMIS module 3.30 V, and on each of its four media lanes 1.2 mW received
+// and a bias of 40 mA (its host lanes 4-7 carry no media lane: dark).
+INSTANTIATE_TEST_SUITE_P(
+   Monitors, AlarmBeyond,
+   ::testing::Values(
+      Beyond{ "sfpVoltageHighWarn", K::sfp, "sfp28-25g-dual-rate-sr.hex", 0x51, 0, 12, 32000,
+              { "voltageHighWarn" }, "/moduleConditionStats/voltageHiWarn/state", { { 0, "none" } } },
+      Beyond{ "sfpRxPowerLowWarn", K::sfp, "sfp28-25g-dual-rate-sr.hex", 0x51, 0, 38, 5000,
+              { "rxPowerLowWarn" }, "/laneStats/0/rxPowerLowWarn/state", { { 0, "rxPowerLowWarn" } } },
+      Beyond{ "qsfpTxPowerLowWarnLane0", K::qsfp, "qsfp28-100g-sr4.hex", 0x50, 3, 198, 8100,
+              { "txPowerLowWarn:0" }, "",
+              { { 0, "txPowerLowWarn" }, { 1, "none" }, { 2, "none" }, { 3, "none" } } },
+      Beyond{ "qsfpRxPowerLowWarnLane0", K::qsfp, "qsfp28-100g-sr4.hex", 0x50, 3, 182, 7150,
+              { "rxPowerLowWarn:0" }, "",
+              { { 0, "rxPowerLowWarn" }, { 1, "none" }, { 2, "none" }, { 3, "none" } } },
+      Beyond{ "cmisVoltageHighWarn", K::qsfpDd, "qsfpdd-400g-dr4.hex", 0x50, 2, 140, 32000,
+              { "voltageHighWarn" }, "/xcvrStatsEnt/voltageHiWarn/state", { { 0, "none" } } },
+      Beyond{ "cmisTxBiasHighWarn", K::qsfpDd, "qsfpdd-400g-dr4.hex", 0x50, 2, 188, 15000,
+              { "txBiasHighWarn:0", "txBiasHighWarn:1", "txBiasHighWarn:2", "txBiasHighWarn:3" },
+              "/laneStatus/0/flagData/txBiasHighWarn",
+              { { 0, "txBiasHighWarn" }, { 1, "txBiasHighWarn" }, { 2, "txBiasHighWarn" }, { 3, "txBiasHighWarn" } } },
+      Beyond{ "cmisRxPowerLowWarn", K::qsfpDd, "qsfpdd-400g-dr4.hex", 0x50, 2, 198, 13000,
+              { "rxPowerLowWarn:0", "rxPowerLowWarn:1", "rxPowerLowWarn:2", "rxPowerLowWarn:3" },
+              "/laneStatus/3/flagData/rxPowerLowWarn",
+              { { 0, "rxPowerLowWarn" }, { 1, "rxPowerLowWarn" }, { 2, "rxPowerLowWarn" }, { 3, "rxPowerLowWarn" } } } ),
+   []( auto const & i ) { return std::string( i.param.name ); } );
 
 } // namespace
 } // namespace VantrelTest

@@ -991,11 +991,12 @@ TEST_F( StatusOutput, AModuleBeingBroughtUpOrForcedRemovedHasItsOwnCondition ) {
    }
    EXPECT_EQ( seen, ( std::vector< std::string >{ "notPresent bringingUp ", "usable ok yes" } ) );
 
-   // Taken as removed by the command line.
+   // Taken as removed by the command line, which names the slot by its
+   // lane-0 interface.
    auto cliDir = Vyr::ptrCast< Xcvr::XcvrConfigCliDir >(
       std::get< Vyr::Ptr< Vyr::PtrInterface > >( host().rootObjects().at( "xcvrConfigCliDir" ) ) );
    ASSERT_TRUE( cliDir );
-   auto cli = Vyr::make< Xcvr::XcvrConfigCli >( "Ethernet2" );
+   auto cli = Vyr::make< Xcvr::XcvrConfigCli >( firstIntf( host(), "Ethernet2" ) );
    cli->forceModuleRemovedIs( true );
    cliDir->entityIs( cli );
    host().runFor( 10 );
@@ -1003,6 +1004,37 @@ TEST_F( StatusOutput, AModuleBeingBroughtUpOrForcedRemovedHasItsOwnCondition ) {
    EXPECT_EQ( r[ "condition" ], "forcedRemoved" );
    EXPECT_NE( r[ "usable" ], "yes" );
    EXPECT_EQ( jsonCondition( "Ethernet2" ), std::vector< std::string >{ "forcedRemoved" } );
+}
+
+// A cage of lanes is named on the command line by its lane-0 interface
+// (SLOT/1): a module taken as removed there from the start reads so all
+// along, never as one being brought up or not identified, and once given
+// back it is brought up as after an insertion.
+TEST_F( StatusOutput, AModuleForcedRemovedInACageOfLanesSaysSoFromTheStart ) {
+   std::string const text = R"({ "slots": [
+      { "name": "Ethernet1", "kind": "qsfpDd", "lanes": 8, "maxPowerW": 12, "module": "modules/qsfpdd-400g-dr4.hex" },
+      { "name": "Ethernet2", "kind": "qsfp", "lanes": 4, "maxPowerW": 5, "module": "modules/qsfp28-100g-sr4.hex" } ],
+      "xcvrConfigCli": { "Ethernet1/1": { "forceModuleRemoved": true },
+                         "Ethernet2/1": { "forceModuleRemovedChanges": 1, "forceModuleRemoved": true } },
+      "events": [ { "at": 30, "xcvrConfigCli": { "Ethernet1/1": { "forceModuleRemoved": false } } } ] })";
+   std::string err;
+   auto sw = VantrelHost::parseSwitchText( text, "s.json", std::string( VANTREL_SOURCE_DIR ) + "/examples", &err );
+   ASSERT_TRUE( sw ) << err;
+   start( *sw );
+   while ( host().now() < 29.5 ) {
+      host().runFor( 0.5 );
+      for ( char const * s : { "Ethernet1", "Ethernet2" } ) {
+         auto const r = row( s );
+         ASSERT_EQ( r.at( "condition" ), "forcedRemoved" ) << s << " at " << host().now();
+         EXPECT_NE( r.at( "usable" ), "yes" ) << s;
+      }
+   }
+   EXPECT_EQ( jsonCondition( "Ethernet1" ), std::vector< std::string >{ "forcedRemoved" } );
+   // Given back at 30 s.
+   host().runFor( 1.5 );
+   EXPECT_EQ( row( "Ethernet1" ).at( "condition" ), "bringingUp" );
+   host().runFor( 20 );
+   EXPECT_EQ( row( "Ethernet1" ).at( "condition" ), "ok" );
 }
 
 // Every kind's controller takes its time to publish a good module, at the
