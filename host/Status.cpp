@@ -1140,6 +1140,53 @@ std::string intfOfLane( std::map< unsigned, std::string > const & starts, unsign
    return std::prev( it )->second;
 }
 
+// A row's conditions for the table: a lane's conditions of one name merged
+// into one, its lanes as ranges (rxPowerLowWarn:0-3,6); then as many whole
+// conditions as fit in width characters, the rest counted ("+2 more"; the
+// JSON and the lane view name each).
+std::string conditionCell( std::vector< std::string > const & conditions, std::size_t width ) {
+   std::vector< std::pair< std::string, std::vector< unsigned > > > merged;
+   for ( auto const & c : conditions ) {
+      auto const colon = c.rfind( ':' );
+      bool const lane = colon != std::string::npos && colon + 1 < c.size() &&
+                        c.find_first_not_of( "0123456789", colon + 1 ) == std::string::npos && c.size() - colon - 1 <= 3;
+      std::string const name = lane ? c.substr( 0, colon ) : c;
+      auto it = std::find_if( merged.begin(), merged.end(), [ & ]( auto const & m ) {
+         return m.first == name && ( lane == !m.second.empty() );
+      } );
+      if ( it == merged.end() ) it = merged.insert( merged.end(), { name, {} } );
+      if ( lane ) it->second.push_back( static_cast< unsigned >( std::stoul( c.substr( colon + 1 ) ) ) );
+   }
+   std::vector< std::string > items;
+   for ( auto & [ name, lanes ] : merged ) {
+      std::string item = name;
+      std::sort( lanes.begin(), lanes.end() );
+      lanes.erase( std::unique( lanes.begin(), lanes.end() ), lanes.end() );
+      for ( std::size_t i = 0; i < lanes.size(); ) {
+         std::size_t j = i;
+         while ( j + 1 < lanes.size() && lanes[ j + 1 ] == lanes[ j ] + 1 ) ++j;
+         item += ( i == 0 ? ":" : "," ) + std::to_string( lanes[ i ] );
+         if ( j > i ) item += "-" + std::to_string( lanes[ j ] );
+         i = j + 1;
+      }
+      items.push_back( std::move( item ) );
+   }
+   std::string out;
+   for ( std::size_t i = 0; i < items.size(); ++i ) {
+      std::string const next = ( out.empty() ? "" : "," ) + items[ i ];
+      std::size_t const rest = items.size() - i - 1;
+      std::string const more = rest ? ",+" + std::to_string( rest ) + " more" : "";
+      if ( i > 0 && chars( out ) + chars( next ) + chars( more ) > width ) {
+         return out + ",+" + std::to_string( items.size() - i ) + " more";
+      }
+      out += next;
+   }
+   return out;
+}
+
+// The default table fits this many columns of a terminal.
+constexpr std::size_t tableColumns = 160;
+
 } // namespace
 
 std::string Host::statusTableText() const {
@@ -1149,11 +1196,15 @@ std::string Host::statusTableText() const {
    constexpr std::size_t ncols = std::size( titles );
    std::vector< std::array< std::string, ncols > > rows;
    rows.reserve( desc_.slots.size() + 1 );
+   // Each row's conditions, set into the table once the width left for them
+   // is known.
+   std::vector< std::vector< std::string > > conditions( 1 );
    auto & head = rows.emplace_back();
    for ( std::size_t i = 0; i < ncols; ++i ) head[ i ] = titles[ i ];
    for ( auto const & [ rowName, slotName ] : statusRows() ) {
       SlotDesc const & s = *slotDesc( slotName );
       auto & r = rows.emplace_back();
+      auto & rowConditions = conditions.emplace_back();
       r[ 0 ] = terminalText( rowName );
       r[ 1 ] = slotKindName( s.kind );
       auto e = xcvrStatusDir_ ? Vyr::ptrCast< Xcvr::XcvrNewStatus >( xcvrStatusDir_->entityPtr( rowName ) )
@@ -1171,7 +1222,7 @@ std::string Host::statusTableText() const {
          continue;
       }
       r[ 2 ] = stateCell( v.shown.state );
-      for ( auto const & c : v.condition ) r[ 3 ] += ( r[ 3 ].empty() ? "" : "," ) + c;
+      rowConditions = v.condition;
       // What follows describes a module: an absent slot shows none.
       if ( !published( *e ) ) continue;
       r[ 4 ] = v.usable.value_or( false ) ? "yes" : "no";
@@ -1231,6 +1282,17 @@ std::string Host::statusTableText() const {
       r[ 12 ] = lowest( d.tx, &Dom::Lane::tx, &C::txPowerMonitor );
       r[ 13 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
    }
+   // The conditions take what the other columns leave of the terminal's
+   // width, and never less than their title.
+   std::size_t others = 2 * ( ncols - 1 );
+   for ( std::size_t i = 0; i < ncols; ++i ) {
+      if ( i == 3 ) continue;
+      std::size_t w = 0;
+      for ( auto const & r : rows ) w = std::max( w, chars( r[ i ] ) );
+      others += w;
+   }
+   std::size_t const width = others + 9 < tableColumns ? tableColumns - others : 9;
+   for ( std::size_t k = 1; k < rows.size(); ++k ) rows[ k ][ 3 ] = conditionCell( conditions[ k ], width );
    return alignedLines( rows );
 }
 

@@ -188,6 +188,8 @@ struct Beyond {
    std::vector< std::string > named;  // every alarm and warning condition the host names
    char const * published;            // the published flag in the status's JSON; "": the lane view's
    std::map< unsigned, std::string > laneAlarms;
+   // A lane's conditions of one name as the table merges them (nullptr: not checked).
+   char const * tableCell = nullptr;
 };
 
 class AlarmBeyond : public AlarmCondition, public ::testing::WithParamInterface< Beyond > {};
@@ -230,6 +232,13 @@ TEST_P( AlarmBeyond, IsRaisedPublishedAndNamedWithItsLane ) {
       ASSERT_TRUE( flag && flag->IsBool() ) << c.published;
       EXPECT_TRUE( flag->GetBool() ) << c.published;
    }
+   if ( c.tableCell ) {
+      std::istringstream table( host().statusTable() );
+      std::string row;
+      while ( std::getline( table, row ) && row.rfind( "Ethernet1 ", 0 ) != 0 ) {
+      }
+      EXPECT_NE( row.find( c.tableCell ), std::string::npos ) << row;
+   }
    auto const lanes = laneLines( host().statusLanes(), "Ethernet1" );
    for ( auto const & [ lane, alarms ] : c.laneAlarms ) {
       auto const it = lanes.find( lane );
@@ -261,11 +270,13 @@ INSTANTIATE_TEST_SUITE_P(
       Beyond{ "cmisTxBiasHighWarn", K::qsfpDd, "qsfpdd-400g-dr4.hex", 0x50, 2, 188, 15000,
               { "txBiasHighWarn:0", "txBiasHighWarn:1", "txBiasHighWarn:2", "txBiasHighWarn:3" },
               "/laneStatus/0/flagData/txBiasHighWarn",
-              { { 0, "txBiasHighWarn" }, { 1, "txBiasHighWarn" }, { 2, "txBiasHighWarn" }, { 3, "txBiasHighWarn" } } },
+              { { 0, "txBiasHighWarn" }, { 1, "txBiasHighWarn" }, { 2, "txBiasHighWarn" }, { 3, "txBiasHighWarn" } },
+              "txBiasHighWarn:0-3" },
       Beyond{ "cmisRxPowerLowWarn", K::qsfpDd, "qsfpdd-400g-dr4.hex", 0x50, 2, 198, 13000,
               { "rxPowerLowWarn:0", "rxPowerLowWarn:1", "rxPowerLowWarn:2", "rxPowerLowWarn:3" },
               "/laneStatus/3/flagData/rxPowerLowWarn",
-              { { 0, "rxPowerLowWarn" }, { 1, "rxPowerLowWarn" }, { 2, "rxPowerLowWarn" }, { 3, "rxPowerLowWarn" } } } ),
+              { { 0, "rxPowerLowWarn" }, { 1, "rxPowerLowWarn" }, { 2, "rxPowerLowWarn" }, { 3, "rxPowerLowWarn" } },
+              "rxPowerLowWarn:0-3" } ),
    []( auto const & i ) { return std::string( i.param.name ); } );
 
 } // namespace

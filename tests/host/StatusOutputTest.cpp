@@ -1287,6 +1287,15 @@ TEST( HostOutput, TheTableOfEveryExampleFits160ColumnsAndSaysWhyAModuleIsNotUsab
       EXPECT_NE( ls[ 1 ].find( "temp C" ), std::string::npos ) << ls[ 1 ];
       EXPECT_NE( ls[ 1 ].find( "volt V" ), std::string::npos ) << ls[ 1 ];
       for ( auto const & l : ls ) EXPECT_LE( chars( l ), 160u ) << l;
+      // The mixed scenario's table also fits late, when its silent modules'
+      // values are old and its conditions many.
+      if ( std::string( sw ) == "examples/mixed-scenario.json" ) {
+         for ( char const * t : { "300", "600" } ) {
+            auto const at = runHost( std::string( "--switch " ) + sw + " --run-for " + t );
+            ASSERT_EQ( at.rc, 0 ) << at.err;
+            for ( auto const & l : lines( at.out ) ) EXPECT_LE( chars( l ), 160u ) << t << " s: " << l;
+         }
+      }
       for ( std::size_t i = 2; i + 1 < ls.size(); ++i ) {
          auto c = cells( ls[ 1 ], ls[ i ] );
          if ( c[ "usable" ] != "no" ) continue;
