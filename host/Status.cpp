@@ -459,11 +459,11 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
       if ( present && cmis->moduleState() == static_cast< std::uint8_t >( Xcvr::CmisModuleState::moduleFault ) ) {
          c.push_back( "moduleFault" );
       }
-      if ( cmis->overheating() ) c.push_back( "overheating" );
+      if ( present && cmis->overheating() ) c.push_back( "overheating" );
    }
    if ( auto qsfp = dynamic_cast< Xcvr::QsfpNewStatus const * >( e ) ) {
       if ( present && !qsfp->initComplete() ) c.push_back( "notInitialised" );
-      if ( qsfp->xcvrOverheating() ) c.push_back( "overheating" );
+      if ( present && qsfp->xcvrOverheating() ) c.push_back( "overheating" );
       auto const & st = qsfp->xcvrStats();
       // SMBus transfers failed since the last good DOM reading (of a module
       // with monitors: one without is not read once it is up).
@@ -471,6 +471,12 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
            st.lastSmbusFail > qsfp->lastDomUpdateTime() ) {
          c.push_back( "smbusFailing" );
       }
+   }
+   // The temperature sensor's mark, which an SFP status carries as a QSFP
+   // one does (a mark left on the status of a module since removed is not
+   // shown: nothing runs hot in an empty cage).
+   if ( auto sfp = dynamic_cast< Xcvr::SfpNewStatus const * >( e ); sfp && present && sfp->xcvrOverheating() ) {
+      c.push_back( "overheating" );
    }
    // What the QSFP or SFP controller holds the module as, from its control
    // state (no status entity carries it): faulty, or being brought up
@@ -496,7 +502,7 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
       } else if ( present && !mbo->warm() ) {
          c.push_back( "notInitialised" );
       }
-      if ( mbo->xcvrOverheating() ) c.push_back( "overheating" );
+      if ( present && mbo->xcvrOverheating() ) c.push_back( "overheating" );
       // A family the controller runs but logs as unsupported
       // ("TRANSCEIVER_UNSUPPORTED"): it informs, as the module is run.
       if ( auto const & pc = mbo->pageContents();
@@ -505,6 +511,7 @@ Host::SlotView Host::slotView( std::string const & row, std::string const & name
       }
    }
    if ( auto cfp2 = dynamic_cast< Xcvr::Cfp2NewStatus const * >( e ) ) {
+      if ( present && cfp2->xcvrOverheating() ) c.push_back( "overheating" );
       // The controller gave the module up (it stopped answering, or failed
       // its checks): nothing in its status says so.
       if ( cfp2CtrlState( name ) == "faulty" ) c.push_back( "faulty" );

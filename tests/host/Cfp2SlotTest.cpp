@@ -178,12 +178,18 @@ TEST_F( Cfp2SlotTest, EachExampleModuleIsBroughtUpAndPublished ) {
 TEST_F( Cfp2SlotTest, RemovalCoolsOffAndPublishesTheSlotEmpty ) {
    start( oneSlot( cfp2Slot( exampleImage( "cfp2-100g-sr4.cfp2" ) ) ) );
    ASSERT_TRUE( runUntilState( S::operating, 20 ) );
+   // The module temperature monitor (1/256 degrees C), published with the
+   // module's volatile table.
+   module()->registerOverrideIs( 0xA02F, 45 * 256 );
+   host().runFor( 1.5 );
+   EXPECT_NEAR( st()->temperature(), 45.0, 0.01 );
    host().removeModule( "Ethernet1" );
    host().runFor( 0.05 );
    EXPECT_EQ( sm()->ctrlState(), S::coolingOff );
    host().runFor( 0.6 );
    EXPECT_EQ( sm()->ctrlState(), S::notPresent );
    EXPECT_EQ( st()->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( st()->temperature(), 0.0 ) << "no temperature of a module gone";
    EXPECT_TRUE( rt()->reset() );
    EXPECT_TRUE( rt()->txDisable() );
    // A module put back is brought up again.

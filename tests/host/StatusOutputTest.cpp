@@ -7,6 +7,7 @@
 #include "ImageFiles.h"
 
 #include "host/Json.h"
+#include "Xcvr/Cfp2.h"
 #include "Vantrel/mbo/MboControllerSm.h"
 #include "sim/MboModule.h"
 #include "sim/SlotAccess.h"
@@ -389,6 +390,11 @@ INSTANTIATE_TEST_SUITE_P(
       Said{ "qsfpOverheating", "E2",
             []( auto & h ) { statusOf< Xcvr::QsfpNewStatus >( h, "E2" )->xcvrOverheatingIs( true ); },
             "overheating", false },
+      // An SFP status carries the mark too: marked, the module stops,
+      // whether or not its interfaces were error-disabled with it.
+      Said{ "sfpOverheating", "E1",
+            []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrOverheatingIs( true ); }, "overheating",
+            false },
       Said{ "qsfpNotInitialised", "E2",
             []( auto & h ) { statusOf< Xcvr::QsfpNewStatus >( h, "E2" )->initCompleteIs( false ); },
             "notInitialised", false },
@@ -447,6 +453,31 @@ INSTANTIATE_TEST_SUITE_P(
       Said{ "enabledWithoutItsChecksumChecked", "E1",
             []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 1, 11 } ); }, "ok", true } ),
    []( ::testing::TestParamInfo< Said > const & i ) { return std::string( i.param.what ); } );
+
+// A module its temperature sensor marked overheating, then taken out: the
+// mark stays on the status of the module gone, and the empty cage shows no
+// condition for it.
+TEST_F( StatusOutput, AnOverheatingModuleTakenOutLeavesNoConditionBehind ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "E1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   auto & q = sw.slots.emplace_back( slot( "E2", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+   q.lanes = 4;
+   q.maxPowerW = 3.5;
+   start( sw );
+   host().runFor( 30 );
+   statusOf< Xcvr::SfpNewStatus >( host(), "E1" )->xcvrOverheatingIs( true );
+   statusOf< Xcvr::QsfpNewStatus >( host(), "E2" )->xcvrOverheatingIs( true );
+   for ( auto const * s : { "E1", "E2" } ) {
+      EXPECT_EQ( row( s )[ "condition" ], "overheating" ) << s;
+      ASSERT_TRUE( host().removeModule( s ) ) << s;
+   }
+   host().runFor( 5 );
+   EXPECT_TRUE( statusOf< Xcvr::SfpNewStatus >( host(), "E1" )->xcvrOverheating() );
+   for ( auto const * s : { "E1", "E2" } ) {
+      EXPECT_EQ( row( s )[ "condition" ], "" ) << s;
+      EXPECT_TRUE( jsonCondition( s ).empty() ) << s;
+   }
+}
 
 // Before a module's first DOM reading every monitor column shows "-" (not
 // measured), whatever the module declares: its controller publishes what
@@ -941,6 +972,8 @@ TEST_F( StatusOutput, AModuleTheAgentDisablesOrGivesUpIsNotUsable ) {
    std::string const text = R"({ "slots": [
       { "name": "Ethernet2", "kind": "cfp2", "lanes": 4, "maxPowerW": 12, "capabilities": "cfp2",
         "module": "modules/cfp2-100g-sr4.cfp2" },
+      { "name": "Ethernet3", "kind": "cfp2", "lanes": 4, "maxPowerW": 12, "capabilities": "cfp2",
+        "module": "modules/cfp2-100g-sr4.cfp2" },
       { "name": "Mbo1", "kind": "mbo",
         "mbo": { "family": "FBOxD1xSL1Lxx", "deviceIds": [ 80, 81 ],
                  "transceivers": [ { "name": "Ethernet20", "channels": [ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 ],
@@ -949,23 +982,43 @@ TEST_F( StatusOutput, AModuleTheAgentDisablesOrGivesUpIsNotUsable ) {
    auto sw = VantrelHost::parseSwitchText( text, "s.json", std::string( VANTREL_SOURCE_DIR ) + "/examples", &err );
    ASSERT_TRUE( sw ) << err;
    start( *sw );
+   // A CFP2 module that never answers: given up before it was ever
+   // published, its interfaces error-disabled all the same.
+   host().slotAccess( "Ethernet3" )->stopAnswering( true );
    host().runFor( 30 );
    ASSERT_EQ( row( "Ethernet2" )[ "usable" ], "yes" ) << row( "Ethernet2" )[ "condition" ];
+
+   // Marked overheating by its temperature sensor, the module stops; the
+   // mark cleared, it is usable again.
+   auto const cfp2 = Vyr::ptrCast< Xcvr::Cfp2NewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet2" ) );
+   ASSERT_TRUE( cfp2 );
+   cfp2->xcvrOverheatingIs( true );
+   EXPECT_EQ( row( "Ethernet2" )[ "condition" ], "overheating" );
+   EXPECT_EQ( row( "Ethernet2" )[ "usable" ], "no" );
+   cfp2->xcvrOverheatingIs( false );
+   EXPECT_EQ( row( "Ethernet2" )[ "usable" ], "yes" ) << row( "Ethernet2" )[ "condition" ];
 
    EXPECT_GE( logs( "TRANSCEIVER_UNSUPPORTED" ), 1u );
    auto mbo = row( "Ethernet20" );
    EXPECT_TRUE( has( mbo[ "condition" ], "unsupported" ) ) << mbo[ "condition" ];
    EXPECT_EQ( mbo[ "usable" ], "yes" ) << "the agent runs it";
 
+   auto const incompatible = logs( "TRANSCEIVER_INCOMPATIBLE" );
    host().slotAccess( "Ethernet2" )->stopAnswering( true );
    host().runFor( 120 );
-   EXPECT_EQ( logs( "TRANSCEIVER_INCOMPATIBLE" ), 1u );
+   EXPECT_EQ( logs( "TRANSCEIVER_INCOMPATIBLE" ), incompatible + 1 );
    auto dead = row( "Ethernet2" );
    EXPECT_TRUE( has( dead[ "condition" ], "faulty" ) ) << dead[ "condition" ];
    EXPECT_TRUE( has( dead[ "condition" ], "xcvrDisable" ) ) << dead[ "condition" ];
    EXPECT_EQ( dead[ "usable" ], "no" );
    auto const cond = jsonCondition( "Ethernet2" );
    EXPECT_NE( std::find( cond.begin(), cond.end(), "xcvrDisable" ), cond.end() );
+   auto silent = row( "Ethernet3" );
+   EXPECT_TRUE( has( silent[ "condition" ], "faulty" ) ) << silent[ "condition" ];
+   EXPECT_TRUE( has( silent[ "condition" ], "xcvrDisable" ) ) << silent[ "condition" ];
+   EXPECT_NE( silent[ "usable" ], "yes" );
+   auto const silentCond = jsonCondition( "Ethernet3" );
+   EXPECT_NE( std::find( silentCond.begin(), silentCond.end(), "xcvrDisable" ), silentCond.end() );
 }
 
 // ---------------------------------------------------------------- labels

@@ -343,6 +343,15 @@ TEST_F( TempSensor, AHotModuleWithTwoNamesDisablesTheInterfacesOfBoth ) {
       EXPECT_NEAR( sensor( n )->temperature(), 40.0, 0.01 ) << n;
    }
    module().temperatureIs( 100 );
+   // The first DOM update that reads it: the sensors of both names read
+   // 100 degrees C at once, not the other name's one update later.
+   double const before = status( "Ethernet21" )->lastDomUpdateTime();
+   double const next = host().now() + 10;
+   while ( host().now() < next && status( "Ethernet21" )->lastDomUpdateTime() == before ) host().runFor( 0.05 );
+   ASSERT_NE( status( "Ethernet21" )->lastDomUpdateTime(), before );
+   for ( auto const * n : { "Ethernet20", "Ethernet21" } ) {
+      EXPECT_NEAR( sensor( n )->temperature(), 100.0, 0.01 ) << n;
+   }
    double const end = host().now() + 60;
    while ( host().now() < end && !( status( "Ethernet20" )->xcvrOverheating() &&
                                     status( "Ethernet21" )->xcvrOverheating() ) ) {
