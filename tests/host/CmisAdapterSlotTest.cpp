@@ -1101,7 +1101,8 @@ struct CopperTakeOver {
 class CmisAdapterCopperTakeOver : public CmisAdapterSlot, public ::testing::WithParamInterface< CopperTakeOver > {};
 INSTANTIATE_TEST_SUITE_P( Cages, CmisAdapterCopperTakeOver,
                           ::testing::Values( CopperTakeOver{ "sfpDd", K::sfpDd, "" },
-                                             CopperTakeOver{ "dsfp", K::dsfp, "" } ),
+                                             CopperTakeOver{ "dsfp", K::dsfp, "" },
+                                             CopperTakeOver{ "qsa28InOsfp", K::osfp, "qsa28" } ),
                           []( auto const & i ) { return std::string( i.param.what ); } );
 
 TEST_P( CmisAdapterCopperTakeOver, HitlessUpgradeWritesThePhyOnlyAsANativeSlotDoes ) {
