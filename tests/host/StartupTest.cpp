@@ -304,21 +304,34 @@ TEST_F( HostTest, TheAllWarmCheckNamesTheModuleEachCageCarries ) {
    }
 }
 
-TEST_F( HostTest, XcvrWarmWaitsForTheTransceiverConfiguration ) {
+// Ready while the transceiver configuration is not: no slot has a
+// controller, so the first all-warm check completes start-up; the
+// configuration's ready flag then makes the controllers and runs the check
+// again, which reports "XcvrWarm" once more when they are warm.
+TEST_F( HostTest, XcvrWarmCompletesWhileNoControllerIsMadeAndAgainOnceTheyAreWarm ) {
    VantrelHost::HostOptions o;
    o.xcvrConfigReady = false;
-   auto & h = start( emptyCages(), o );
+   auto sw = emptyCages();
+   ASSERT_EQ( sw.slots[ 0 ].kind, K::sfp );
+   sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ) };
+   auto & h = start( sw, o );
    h.runFor( 30 );
-   EXPECT_FALSE( h.xcvrWarmAt() );
-   EXPECT_FALSE( h.startupComplete() );
-   // The ready flag's change runs handleReady, which arms the timer again.
+   EXPECT_FALSE( agentRoot().sfpPlusCtrlSm( "Ethernet1" ) );
+   ASSERT_TRUE( h.xcvrWarmAt() );
+   EXPECT_DOUBLE_EQ( *h.xcvrWarmAt(), 1.0 );
+   EXPECT_EQ( h.xcvrWarmCount(), 1u );
+   EXPECT_TRUE( h.startupComplete() );
    h.runUntil( 40 );
    h.laneConfigDir()->xcvrLaneConfigReadyIs( true );
    h.xcvrConfigDir()->readyIs( true );
-   h.runFor( 5 );
+   h.runFor( 0.5 );
+   ASSERT_TRUE( agentRoot().sfpPlusCtrlSm( "Ethernet1" ) );
+   EXPECT_EQ( h.xcvrWarmCount(), 1u );
+   h.runFor( 30 );
+   EXPECT_EQ( h.xcvrWarmCount(), 2u );
    ASSERT_TRUE( h.xcvrWarmAt() );
-   EXPECT_LE( *h.xcvrWarmAt(), 41.0 );
-   EXPECT_TRUE( h.startupComplete() );
+   EXPECT_GT( *h.xcvrWarmAt(), 40.0 );
+   EXPECT_TRUE( agentRoot().sfpPlusCtrlSm( "Ethernet1" )->handles().xcvrStatus->warm() );
 }
 
 TEST_F( HostTest, RuntimeConfigurationRenewedOnlyWhenGenerationsDiffer ) {
