@@ -569,13 +569,10 @@ void ModuvarAgentSm::handleTimeout() {
       VTRACE( tr, 5, "handleTimeout chip reset ready {}", resetReady_ );
       return;
    }
-   // Without a complete transceiver configuration no controller can exist
-   // yet, so "all warm" would mean nothing: keep waiting.
-   if ( !xcvrConfigReady() ) {
-      VTRACE( tr, 5, "handleTimeout transceiver configuration not ready" );
-      doArmAllWarmTimer();
-      return;
-   }
+   // Only the controllers made so far are asked: while the transceiver
+   // configuration is not ready there are none, and the check completes
+   // start-up. The configuration's ready flag runs handleReady, which makes
+   // them and arms the check again.
    if ( !allWarm() ) {
       doArmAllWarmTimer();
       return;

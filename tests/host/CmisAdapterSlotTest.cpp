@@ -7,6 +7,7 @@
 #include "Cfp2Fixture.h"
 
 #include "host/SwitchFile.h"
+#include "sim/QsfpToSfpAdapter.h"
 #include "sim/SfpModule.h"
 #include "sim/SlotHardware.h"
 
@@ -198,6 +199,45 @@ TEST_F( CmisAdapterSlot, PendingRemovalStopsTheNestedStatusReachingTheSlot ) {
    q->generationIdIs( gen + 1 );
    EXPECT_EQ( s->generationId(), gen );
    EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+}
+
+// Every run of the copy takes the nested status's lane statistics of the
+// module's four lanes, a lane it has none for as all zero (whatever the
+// slot held there), and its presence only once it is known: a nested
+// presence not yet determined leaves the slot's as it is, while the rest
+// is copied all the same.
+TEST_F( CmisAdapterSlot, NestedLaneStatisticsAndAKnownPresenceReachTheSlot ) {
+   start( oneCage( K::qsfpDd, qsfp28Capture ) );
+   host().runFor( 20 );
+   ASSERT_TRUE( swizzler() && swizzler()->osfpToQsfpSwizzler() );
+   auto s = status();
+   ASSERT_TRUE( s && s->qsfpStatus() );
+   auto const q = s->qsfpStatus();
+   ASSERT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   auto stats = []( std::uint32_t events ) {
+      Xcvr::LaneEventStats l;
+      l.rxLosEvents = events;
+      return l;
+   };
+   for ( Xcvr::LaneId lane = 0; lane < 8; ++lane ) s->laneStatsIs( lane, stats( 90 + lane ) );
+   q->laneStatsIs( 1, stats( 11 ) );
+   q->laneStatsDel( 2 );
+   q->laneStatsIs( 3, stats( 13 ) );
+   q->generationIdIs( q->generationId() + 1 );
+   EXPECT_EQ( s->laneStats( 1 ).value_or( stats( 0 ) ).rxLosEvents, 11u );
+   EXPECT_EQ( s->laneStats( 2 ).value_or( stats( 99 ) ), Xcvr::LaneEventStats{} );
+   EXPECT_EQ( s->laneStats( 3 ).value_or( stats( 0 ) ).rxLosEvents, 13u );
+   EXPECT_EQ( s->laneStats( 4 ).value_or( stats( 0 ) ).rxLosEvents, 94u ) << "the module has four lanes";
+   auto vendor = q->vendorInfo();
+   vendor.vendorSn = "NEWSERIAL";
+   q->vendorInfoIs( vendor );
+   q->presenceIs( Xcvr::XcvrPresence::xcvrPresenceUnknown );
+   q->generationIdIs( q->generationId() + 1 );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrPresent );
+   EXPECT_EQ( s->vendorInfo().vendorSn, "NEWSERIAL" );
+   EXPECT_EQ( s->generationId(), q->generationId() );
+   q->presenceIs( Xcvr::XcvrPresence::xcvrNotPresent );
+   EXPECT_EQ( s->presence(), Xcvr::XcvrPresence::xcvrNotPresent );
 }
 
 // After a hitless upgrade the nested QSFP controller starts from the pins
@@ -1110,7 +1150,8 @@ struct CopperTakeOver {
 class CmisAdapterCopperTakeOver : public CmisAdapterSlot, public ::testing::WithParamInterface< CopperTakeOver > {};
 INSTANTIATE_TEST_SUITE_P( Cages, CmisAdapterCopperTakeOver,
                           ::testing::Values( CopperTakeOver{ "sfpDd", K::sfpDd, "" },
-                                             CopperTakeOver{ "dsfp", K::dsfp, "" } ),
+                                             CopperTakeOver{ "dsfp", K::dsfp, "" },
+                                             CopperTakeOver{ "qsa28InOsfp", K::osfp, "qsa28" } ),
                           []( auto const & i ) { return std::string( i.param.what ); } );
 
 TEST_P( CmisAdapterCopperTakeOver, HitlessUpgradeWritesThePhyOnlyAsANativeSlotDoes ) {
@@ -1163,6 +1204,65 @@ TEST_P( CmisAdapterCopperTakeOver, HitlessUpgradeWritesThePhyOnlyAsANativeSlotDo
    auto const want = phyWrites( "Ethernet2" );
    ASSERT_FALSE( want.empty() );
    EXPECT_EQ( phyWrites( "Ethernet1" ), want );
+}
+
+// An SFP whose interface is shut down, in a CMIS cage whose pins carry its
+// TX_DISABLE (the reset line behind a QSA, the cage's own pin in an SFP-DD
+// cage): the transmitter is held off by that pin, and a hitless restart
+// takes the module over as the previous agent left it, the pin never
+// released on the way and the transmitter never on.
+struct HeldOff {
+   char const * what;
+   K kind;
+   char const * adapter;
+};
+void PrintTo( HeldOff const & h, std::ostream * os ) { *os << h.what; }
+class CmisAdapterHeldOffTakeOver : public CmisAdapterSlot, public ::testing::WithParamInterface< HeldOff > {};
+INSTANTIATE_TEST_SUITE_P( Cages, CmisAdapterHeldOffTakeOver,
+                          ::testing::Values( HeldOff{ "qsaInOsfp", K::osfp, "qsa" },
+                                             HeldOff{ "qsaInQsfpCmis", K::qsfpCmis, "qsa" },
+                                             HeldOff{ "sfpInSfpDd", K::sfpDd, "" } ),
+                          []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( CmisAdapterHeldOffTakeOver, HitlessRestartKeepsTheTransmitterOffAsTheCageHoldsIt ) {
+   auto const & p = GetParam();
+   auto sw = oneCage( p.kind, {} );
+   sw.slots.back().module = VantrelHost::ModuleDesc{ moduleImage( sfpCapture ), p.adapter };
+   if ( p.kind == K::qsfpCmis ) sw.slots.back().lanes = 4;
+   start( sw );
+   host().runFor( 20 );
+   auto const hw = host().slotHardware( "Ethernet1" );
+   auto sfp = [ & ] {
+      auto m = hw->module();
+      if ( auto a = Vyr::ptrCast< Sim::QsfpToSfpAdapter >( m ) ) m = a->sfp();
+      return Vyr::ptrCast< Sim::SfpModule >( m );
+   };
+   ASSERT_TRUE( sfp() );
+   ASSERT_FALSE( sfp()->transmitterDisabled() );
+   // The pin that holds the transmitter off in this cage.
+   auto const held = [ & ] { return p.kind == K::sfpDd ? hw->txDisableApplied() : hw->resetApplied(); };
+   auto intf = Vyr::ptrCast< Interface::EthPhyIntfConfig >( host().ethIntfConfigDir()->entityPtr( "Ethernet1/1" ) );
+   ASSERT_TRUE( intf );
+   intf->enabledIs( false );
+   host().runFor( 2 );
+   ASSERT_TRUE( held() );
+   ASSERT_TRUE( sfp()->transmitterDisabled() );
+   std::string err;
+   ASSERT_TRUE( host().restartAgent( 2, &err ) ) << err;
+   bool released = false, lit = false;
+   // Watched every millisecond: a release as short as the pins' delay shows.
+   for ( int i = 0; i < 5000; ++i ) {
+      released = released || !held();
+      lit = lit || !sfp()->transmitterDisabled();
+      host().runFor( 0.001 );
+   }
+   EXPECT_FALSE( released ) << "the pin is never released";
+   EXPECT_FALSE( lit ) << "the transmitter is never on";
+   // Brought back up, the transmitter follows the interface again.
+   intf->enabledIs( true );
+   host().runFor( 2 );
+   EXPECT_FALSE( held() );
+   EXPECT_FALSE( sfp()->transmitterDisabled() );
 }
 
 // An SFP module taking the place of an SFP-DD module in the cage: the

@@ -269,21 +269,70 @@ TEST_F( HostTest, TheAllWarmCheckAsksQsfpSfpCfp2MboCmisInThisOrder ) {
    }
 }
 
-TEST_F( HostTest, XcvrWarmWaitsForTheTransceiverConfiguration ) {
+// The all-warm check names what each cage carries: an SFP behind the
+// adapter of a QSFP cage by its own status, and in a CMIS cage an SFP (in a
+// DSFP or SFP-DD cage, or behind a QSA), a QSFP module or a CMIS module, each
+// under its prefix.
+TEST_F( HostTest, TheAllWarmCheckNamesTheModuleEachCageCarries ) {
+   std::string const sfp = moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" );
+   std::string const qsfp = moduleImage( "25-lumentum-lq210cr-caa1.hex" );
+   VantrelHost::SwitchDesc sw;
+   auto add = [ & ]( std::string name, K kind, unsigned lanes, std::string image, std::string adapter = {} ) {
+      auto & s = sw.slots.emplace_back( slot( std::move( name ), kind ) );
+      s.lanes = lanes;
+      s.maxPowerW = 20;
+      s.module = VantrelHost::ModuleDesc{ std::move( image ), std::move( adapter ) };
+   };
+   add( "Ethernet1", K::qsfp, 4, sfp, "qsa" );
+   add( "Ethernet2", K::qsfp, 4, qsfp );
+   add( "Ethernet3", K::sfpDd, 2, sfp );
+   add( "Ethernet4", K::osfp, 8, sfp, "qsa" );
+   add( "Ethernet5", K::osfp, 8, qsfp );
+   add( "Ethernet6", K::qsfpDd, 8, exampleImage( "qsfpdd-400g-dr4.hex" ) );
+   auto & h = start( sw );
+   h.runFor( 30 );
+   ASSERT_TRUE( h.startupComplete() );
+   auto & sink = Vyr::TraceSink::instance();
+   sink.levelIs( "ModuvarSm", 5 );
+   sink.capture( true );
+   sink.clearCaptured();
+   invokeRoot( "handleTimeout" );
+   auto const & lines = sink.captured();
+   for ( char const * want : { "Swizzled SFP Ethernet1", "QSFP Ethernet2", "SFP in CMIS slot Ethernet3",
+                               "SFP in CMIS slot Ethernet4", "QSFP in CMIS slot Ethernet5", "CMIS Ethernet6" } ) {
+      std::string const l = "ModuvarSm 5 " + std::string( want ) + " warm: true";
+      EXPECT_EQ( std::count( lines.begin(), lines.end(), l ), 1 ) << l;
+   }
+}
+
+// Ready while the transceiver configuration is not: no slot has a
+// controller, so the first all-warm check completes start-up; the
+// configuration's ready flag then makes the controllers and runs the check
+// again, which reports "XcvrWarm" once more when they are warm.
+TEST_F( HostTest, XcvrWarmCompletesWhileNoControllerIsMadeAndAgainOnceTheyAreWarm ) {
    VantrelHost::HostOptions o;
    o.xcvrConfigReady = false;
-   auto & h = start( emptyCages(), o );
+   auto sw = emptyCages();
+   ASSERT_EQ( sw.slots[ 0 ].kind, K::sfp );
+   sw.slots[ 0 ].module = VantrelHost::ModuleDesc{ moduleImage( "37-finisar-corp-ftlx8571d3bcl.hex" ) };
+   auto & h = start( sw, o );
    h.runFor( 30 );
-   EXPECT_FALSE( h.xcvrWarmAt() );
-   EXPECT_FALSE( h.startupComplete() );
-   // The ready flag's change runs handleReady, which arms the timer again.
+   EXPECT_FALSE( agentRoot().sfpPlusCtrlSm( "Ethernet1" ) );
+   ASSERT_TRUE( h.xcvrWarmAt() );
+   EXPECT_DOUBLE_EQ( *h.xcvrWarmAt(), 1.0 );
+   EXPECT_EQ( h.xcvrWarmCount(), 1u );
+   EXPECT_TRUE( h.startupComplete() );
    h.runUntil( 40 );
    h.laneConfigDir()->xcvrLaneConfigReadyIs( true );
    h.xcvrConfigDir()->readyIs( true );
-   h.runFor( 5 );
+   h.runFor( 0.5 );
+   ASSERT_TRUE( agentRoot().sfpPlusCtrlSm( "Ethernet1" ) );
+   EXPECT_EQ( h.xcvrWarmCount(), 1u );
+   h.runFor( 30 );
+   EXPECT_EQ( h.xcvrWarmCount(), 2u );
    ASSERT_TRUE( h.xcvrWarmAt() );
-   EXPECT_LE( *h.xcvrWarmAt(), 41.0 );
-   EXPECT_TRUE( h.startupComplete() );
+   EXPECT_GT( *h.xcvrWarmAt(), 40.0 );
+   EXPECT_TRUE( agentRoot().sfpPlusCtrlSm( "Ethernet1" )->handles().xcvrStatus->warm() );
 }
 
 TEST_F( HostTest, RuntimeConfigurationRenewedOnlyWhenGenerationsDiffer ) {
