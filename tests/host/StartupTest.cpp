@@ -504,6 +504,23 @@ INSTANTIATE_TEST_SUITE_P(
              ( info.param.object == O::xgc ? "mistyped" : info.param.object == O::none ? "missing" : "empty" );
    } );
 
+
+// The root's trace at its finest, captured from now on.
+Vyr::TraceSink & captureGenerationTraces() {
+   auto & sink = Vyr::TraceSink::instance();
+   sink.levelIs( "ModuvarSm", 9 );
+   sink.capture( true );
+   return sink;
+}
+
+// The status-generation lines of the root's trace captured so far.
+std::vector< std::string > generationLines() {
+   std::vector< std::string > out;
+   for ( auto const & l : Vyr::TraceSink::instance().captured() ) {
+      if ( l.find( "StatusGenerationId" ) != std::string::npos ) out.push_back( l );
+   }
+   return out;
+}
 // A new generation id of a slot's hardware status is traced, with the
 // slot's name, by the status reactor of the slot's kind once the root is
 // initialised; before that the change is ignored.
@@ -524,16 +541,7 @@ TEST_F( HostTest, ANewStatusGenerationIsTracedByTheSlotsKindOnceInitialised ) {
       { "handleCmisStatusGenerationId", "Ethernet5", sd.osfpControllerStatus( "Ethernet5" ).ptr() },
       { "handleSfpDdStatusGenerationId", "Ethernet9", sd.sfpDdControllerStatus( "Ethernet9" ).ptr() },
    };
-   auto & sink = Vyr::TraceSink::instance();
-   sink.levelIs( "ModuvarSm", 9 );
-   sink.capture( true );
-   auto generationLines = [ &sink ] {
-      std::vector< std::string > out;
-      for ( auto const & l : sink.captured() ) {
-         if ( l.find( "StatusGenerationId" ) != std::string::npos ) out.push_back( l );
-      }
-      return out;
-   };
+   auto & sink = captureGenerationTraces();
    for ( auto const & c : cases ) {
       SCOPED_TRACE( c.handler );
       ASSERT_TRUE( c.status );
@@ -583,16 +591,7 @@ TEST_F( HostTest, AStatusPublishedAnewIsFollowedAndTracedAsANewGeneration ) {
       VANTREL_STATUS_CASE( "handleSfpDdStatusGenerationId", "Ethernet9", sfpDdControllerStatus ),
    };
 #undef VANTREL_STATUS_CASE
-   auto & sink = Vyr::TraceSink::instance();
-   sink.levelIs( "ModuvarSm", 9 );
-   sink.capture( true );
-   auto generationLines = [ &sink ] {
-      std::vector< std::string > out;
-      for ( auto const & l : sink.captured() ) {
-         if ( l.find( "StatusGenerationId" ) != std::string::npos ) out.push_back( l );
-      }
-      return out;
-   };
+   auto & sink = captureGenerationTraces();
    for ( auto const & c : cases ) {
       SCOPED_TRACE( c.handler );
       Status const old = c.current();
