@@ -1608,3 +1608,9 @@ std::vector< Vyr::LogHandle * > const & handles() {
 
 } // namespace CmisLog
 // clang-format on
+
+// The reflected fields' visits of the classes declared in OsfpControllerSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( OsfpCtrlSm, OSFP_CTRL_SM_FIELDS )
+} // namespace Moduvar

@@ -1788,11 +1788,11 @@ void CmisEepromParser::parseCoherentEvents( ChannelId c ) {
       else ( d.*deleter )( c );
    };
    using D = CmisDecodedEepromContents;
-   store( &D::coherentTxMediaAlarmsIs, &D::coherentTxMediaAlarmsDel, flag( media, 8u * c ) );
-   store( &D::coherentRxMediaAlarmsIs, &D::coherentRxMediaAlarmsDel, flag( media, 8u * c + 1 ) );
-   store( &D::coherentDegradeFaultsIs, &D::coherentDegradeFaultsDel, flag( media, 8u * c + 2 ) );
-   store( &D::coherentFecAlarmsIs, &D::coherentFecAlarmsDel, flag( media, 8u * c + 3 ) );
-   store( &D::coherentFecDegradeEnableIs, &D::coherentFecDegradeEnableDel, flag( enables, c ) );
+   store( &D::coherentTxMediaAlarmsIs<>, &D::coherentTxMediaAlarmsDel<>, flag( media, 8u * c ) );
+   store( &D::coherentRxMediaAlarmsIs<>, &D::coherentRxMediaAlarmsDel<>, flag( media, 8u * c + 1 ) );
+   store( &D::coherentDegradeFaultsIs<>, &D::coherentDegradeFaultsDel<>, flag( media, 8u * c + 2 ) );
+   store( &D::coherentFecAlarmsIs<>, &D::coherentFecAlarmsDel<>, flag( media, 8u * c + 3 ) );
+   store( &D::coherentFecDegradeEnableIs<>, &D::coherentFecDegradeEnableDel<>, flag( enables, c ) );
 }
 
 void CmisEepromParser::parseCoherentConfigurableThresholds( ChannelId c ) {
@@ -1887,3 +1887,11 @@ bool EthTypesApi::isPam4Mode( EthSpeed speed, EthLaneCount lanes ) {
 }
 
 } // namespace Interface
+
+// The reflected fields' visits of the classes declared in CmisEeprom.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( CmisTestPatternSideEepromContents, CMIS_TEST_PATTERN_SIDE_EEPROM_CONTENTS_FIELDS )
+VYR_FIELDS_VISIT( CmisTestPatternEepromContents, CMIS_TEST_PATTERN_EEPROM_CONTENTS_FIELDS )
+VYR_FIELDS_VISIT( CmisDecodedEepromContents, CMIS_DECODED_EEPROM_FIELDS )
+} // namespace Xcvr
