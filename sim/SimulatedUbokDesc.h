@@ -15,7 +15,7 @@ class SimulatedUbokDesc : public SmbusUbok::UbokDesc {
    using Base = SmbusUbok::UbokDesc;
    explicit SimulatedUbokDesc( std::string const & n ) : SmbusUbok::UbokDesc( n ) {}
 #define SIMULATED_UBOK_DESC_FIELDS( A, P, C, E, O ) P( MdioBokImpl::BokImpl, bokImpl )
-   VYR_FIELDS( SIMULATED_UBOK_DESC_FIELDS )
+   VYR_INLINE_FIELDS( SIMULATED_UBOK_DESC_FIELDS )
 };
 
 } // namespace Sim

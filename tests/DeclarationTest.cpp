@@ -33,6 +33,7 @@ class Made : public Vyr::PtrInterface {
       other_ = other;
    }
 };
+VYR_FIELDS_VISIT( Made, MADE_FIELDS )
 
 // One member per rule, and plain attributes with each reflection option.
 #define OWNER_FIELDS( A, P, C, E, O )                                             \
@@ -52,6 +53,7 @@ class Owner : public Vyr::Entity {
    explicit Owner( std::string const & n ) : Vyr::Entity( n ) {}
    VYR_FIELDS( OWNER_FIELDS, OWNER_EVENTS )
 };
+VYR_FIELDS_VISIT( Owner, OWNER_FIELDS )
 
 // ---------------------------------------------------------------- names
 template< class T >
@@ -241,6 +243,7 @@ class Retiring : public Vyr::PtrInterface {
    void retire() { ++retired; }
    int retired = 0;
 };
+VYR_FIELDS_VISIT( Retiring, RETIRING_FIELDS )
 #define RETIRING_OWNER_FIELDS( A, P, C, E, O )                                    \
    P( Retiring, machine, Vyr::sameOrReplace | Vyr::hidden )                       \
    E( Retiring, keyedMachine, Vyr::sameOrRefuse | Vyr::hidden )
@@ -250,6 +253,7 @@ class RetiringOwner : public Vyr::Entity {
    explicit RetiringOwner( std::string const & n ) : Vyr::Entity( n ) {}
    VYR_FIELDS( RETIRING_OWNER_FIELDS )
 };
+VYR_FIELDS_VISIT( RetiringOwner, RETIRING_OWNER_FIELDS )
 
 TEST( Declaration, AMemberWithARetireIsRetiredWhenLetGo ) {
    auto o = Vyr::make< RetiringOwner >( "o" );
@@ -316,6 +320,7 @@ class Twins : public Vyr::Entity {
    explicit Twins( std::string const & n ) : Vyr::Entity( n ) {}
    VYR_FIELDS( TWIN_FIELDS )
 };
+VYR_FIELDS_VISIT( Twins, TWIN_FIELDS )
 
 // A packed collection is a std::map to its readers and watchers: entries in
 // key order whatever order they were set in, a set of the value held is no

@@ -384,3 +384,8 @@ Vyr::TypeRegistrar< XcvrAdapterCreatorConfigDir > dirType( "XcvrAdapterCreatorCo
 Vyr::TypeRegistrar< XcvrAdapterCreatorSm > creatorType( "Moduvar::XcvrAdapterCreatorSm" );
 [[maybe_unused]] bool const creatorOps = ( XcvrAdapterCreatorSm::registerOps( creatorType ), true );
 } // namespace
+
+// The reflected fields' visits of the classes declared in XcvrAdapterCreatorSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+VYR_FIELDS_VISIT( XcvrAdapterCreatorConfig, ADAPTER_CREATOR_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( XcvrAdapterCreatorConfigDir, ADAPTER_CREATOR_CONFIG_DIR_FIELDS )

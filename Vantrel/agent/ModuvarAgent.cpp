@@ -807,3 +807,10 @@ std::size_t ModuvarAgentSm::statusReactorCount() const {
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in ModuvarAgent.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( ModuvarAgentSm, MODUVAR_AGENT_FIELDS )
+} // namespace Moduvar
+VYR_FIELDS_VISIT( VantrelAgent, VANTREL_AGENT_FIELDS )

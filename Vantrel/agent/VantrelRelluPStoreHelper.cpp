@@ -372,3 +372,9 @@ struct Registration {
 } // namespace
 
 } // namespace RelluPStore
+
+// The reflected fields' visits of the classes declared in VantrelRelluPStoreHelper.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace RelluPStore {
+VYR_FIELDS_VISIT( Restorer, RESTORER_FIELDS )
+} // namespace RelluPStore

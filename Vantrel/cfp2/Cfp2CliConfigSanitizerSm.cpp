@@ -218,3 +218,9 @@ Vyr::Ptr< Cfp2CliPerfMonConfigSanitizerSm > Cfp2CliConfigSanitizerSm::cfp2CliPer
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in Cfp2CliConfigSanitizerSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( Cfp2CliConfig, CFP2_CLI_CONFIG_FIELDS )
+} // namespace Moduvar

@@ -1144,3 +1144,10 @@ void Cfp2CtrlSm::doModLoPwrDecision() {
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in Cfp2MsaMisControllerSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( PowerGoodStatus, POWER_GOOD_STATUS_FIELDS )
+VYR_FIELDS_VISIT( Cfp2CtrlSm, CFP2_CTRL_SM_FIELDS )
+} // namespace Moduvar

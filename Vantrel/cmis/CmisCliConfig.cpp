@@ -93,3 +93,9 @@ std::ostream & operator<<( std::ostream & os, CmisPrgOutputPowerCliConfig const 
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in CmisCliConfig.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( CmisCliConfig, CMIS_CLI_CONFIG_FIELDS )
+} // namespace Moduvar

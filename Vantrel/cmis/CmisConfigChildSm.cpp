@@ -30,3 +30,9 @@ void CmisConfigChildSm::stop() {
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in CmisConfigChildSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( CmisConfigChildSm, CMIS_CONFIG_CHILD_SM_FIELDS )
+} // namespace Moduvar

@@ -116,9 +116,9 @@ void CmisKorvidAutoTuningSm::setTuning() {
       }
    };
    using T = Xcvr::CmisTuningSetConfig;
-   emptied( set->rxOutputPostEmphasisMap(), &T::rxOutputPostEmphasisDel );
-   emptied( set->rxOutputPreEmphasisMap(), &T::rxOutputPreEmphasisDel );
-   emptied( set->rxOutputAmplitudeMap(), &T::rxOutputAmplitudeDel );
+   emptied( set->rxOutputPostEmphasisMap(), &T::rxOutputPostEmphasisDel<> );
+   emptied( set->rxOutputPreEmphasisMap(), &T::rxOutputPreEmphasisDel<> );
+   emptied( set->rxOutputAmplitudeMap(), &T::rxOutputAmplitudeDel<> );
    if ( !set->generationValid() ) return;
    VTRACE( moduvarSmTrace(), 0, "CmisKorvidAutoTuningSm: writing invalid generation: {}", id + 1 );
    set->generationIs( id + 1, false );

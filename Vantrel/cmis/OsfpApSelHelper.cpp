@@ -306,3 +306,9 @@ bool OsfpApSelHelper::validControlSet(
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in OsfpApSelHelper.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( OsfpApSelHelper, OSFP_AP_SEL_HELPER_FIELDS )
+} // namespace Moduvar

@@ -497,3 +497,9 @@ void CmisLaneConfigSmCallback::handleLinkModeChange() {
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in OsfpControllerSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( OsfpCtrlSm, OSFP_CTRL_SM_FIELDS )
+} // namespace Moduvar

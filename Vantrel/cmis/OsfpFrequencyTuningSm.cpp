@@ -471,3 +471,9 @@ void OsfpFrequencyTuningSm::exit() {
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in OsfpFrequencyTuningSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( OsfpFrequencyTuningSm, OSFP_FREQUENCY_TUNING_SM_FIELDS )
+} // namespace Moduvar

@@ -334,3 +334,9 @@ void OsfpBaseSm::vyrDoZombieReactors( bool z ) {
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in OsfpOperSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( OsfpCommonSmData, OSFP_COMMON_SM_DATA_FIELDS )
+} // namespace Moduvar

@@ -21,3 +21,7 @@ struct Registration {
    }
 } registration;
 } // namespace
+
+// The reflected fields' visits of the classes declared in XcvrAgentRelluTypes.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+VYR_FIELDS_VISIT( XcvrAgentRelluReloadStatus, XCVR_RELLU_RELOAD_FIELDS )

@@ -478,3 +478,10 @@ struct Registration {
 } // namespace
 
 } // namespace Vantrel
+
+// The reflected fields' visits of the classes declared in XcvrLaneMgr.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Vantrel {
+VYR_FIELDS_VISIT( IntfReconfigHelper, INTF_RECONFIG_HELPER_FIELDS )
+VYR_FIELDS_VISIT( XcvrLaneMgr, XCVR_LANE_MGR_FIELDS )
+} // namespace Vantrel

@@ -353,3 +353,9 @@ void SfpOpReactorSm::handleResetStatus() {
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in SfpOpReactorSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( SfpOpReactorSm, SFP_OP_REACTOR_SM_FIELDS )
+} // namespace Moduvar

@@ -55,7 +55,7 @@ class SfpOpConfig : public Vyr::PtrInterface {
  public:
    using Base = Vyr::PtrInterface;
 #define SFP_OP_CONFIG_FIELDS( A, P, C, E, O ) A( std::uint32_t, requestGen, 0 )
-   VYR_FIELDS( SFP_OP_CONFIG_FIELDS )
+   VYR_INLINE_FIELDS( SFP_OP_CONFIG_FIELDS )
 #undef SFP_OP_CONFIG_FIELDS
 };
 
@@ -64,7 +64,7 @@ class SfpOpStatus : public Vyr::PtrInterface {
    using Base = Vyr::PtrInterface;
    using Result = SfpOpStatusTypes::Result;
 #define SFP_OP_STATUS_FIELDS( A, P, C, E, O ) A( std::uint32_t, requestGenAck, 0 )
-   VYR_FIELDS( SFP_OP_STATUS_FIELDS )
+   VYR_INLINE_FIELDS( SFP_OP_STATUS_FIELDS )
 #undef SFP_OP_STATUS_FIELDS
    // Stored without telling anyone: requestGenAck, written last, tells.
    Result result() const { return result_; }

@@ -663,3 +663,9 @@ void QsfpPlusCtrlSm::handleSmbusRequest() {
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in Sff8436ControllerSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( QsfpPlusCtrlSm, QSFP_PLUS_CTRL_SM_ALL_FIELDS )
+} // namespace Moduvar

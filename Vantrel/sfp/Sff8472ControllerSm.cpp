@@ -738,3 +738,9 @@ Vyr::TypeRegistrar< SfpPlusCtrlSm > ctrlType( "Moduvar::SfpPlusCtrlSm" );
 } // namespace
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in Sff8472ControllerSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( SfpPlusCtrlSm, SFP_PLUS_CTRL_SM_FIELDS )
+} // namespace Moduvar

@@ -150,3 +150,9 @@ struct Registration {
 } // namespace
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in XcvrEthPhyIntfSeqStatusTypes.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( XcvrEthPhyIntfSeqStatusCb, XCVR_EPSS_CB_FIELDS )
+} // namespace Moduvar

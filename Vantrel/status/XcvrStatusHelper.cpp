@@ -384,3 +384,9 @@ Vyr::TypeRegistrar< XcvrStatusHelper > statusHelperType( "Xcvr::XcvrStatusHelper
 } // namespace
 
 } // namespace Xcvr
+
+// The reflected fields' visits of the classes declared in XcvrStatusHelper.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( XcvrStatusHelper, XCVR_STATUS_HELPER_FIELDS )
+} // namespace Xcvr

@@ -9,3 +9,11 @@ Vyr::TypeRegistrar< StartupModeStatus > regStartupModeStatus( "Agent::StartupMod
 } // namespace
 
 } // namespace Agent
+
+// The reflected fields' visits of the classes declared in Agent.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Agent {
+VYR_FIELDS_VISIT( StartupStatus, VYR_NO_FIELDS )
+VYR_FIELDS_VISIT( StartupModeConfig, STARTUP_MODE_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( StartupModeStatus, STARTUP_MODE_STATUS_FIELDS )
+} // namespace Agent

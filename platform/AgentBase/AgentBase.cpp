@@ -13,3 +13,9 @@ Vyr::TypeRegistrar< StagesHelperBase > regStagesHelperBase( "AgentBase::StagesHe
 } // namespace
 
 } // namespace AgentBase
+
+// The reflected fields' visits of the classes declared in AgentBase.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace AgentBase {
+VYR_FIELDS_VISIT( StagesHelperBase, STAGES_FIELDS )
+} // namespace AgentBase

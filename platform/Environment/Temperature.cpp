@@ -48,3 +48,11 @@ int WarningFaultDampener::dampenWithTemperature( double t, Vyr::Seconds when ) {
 }
 
 } // namespace Hardware::TempUtils
+
+// The reflected fields' visits of the classes declared in Temperature.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Environment::Temperature {
+VYR_FIELDS_VISIT( TempSensorConfig, TEMP_SENSOR_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( Config, TEMP_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( TempSensorStatus, TEMP_SENSOR_STATUS_FIELDS )
+} // namespace Environment::Temperature

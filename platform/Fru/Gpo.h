@@ -25,7 +25,7 @@ class Gpo : public Vyr::Entity {
  public:
    using Base = Vyr::Entity;
    explicit Gpo( std::string const & n ) : Vyr::Entity( n ), impl_( Vyr::make< GpoImpl >( this ) ) {}
-   VYR_FIELDS( FRU_GPO_FIELDS )
+   VYR_INLINE_FIELDS( FRU_GPO_FIELDS )
    Vyr::Ptr< GpoImpl > const & impl() const { return impl_; }
 
  private:

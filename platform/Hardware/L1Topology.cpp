@@ -16,3 +16,9 @@ Vyr::TypeRegistrar< IntfSubdomain > regIntfSubdomain( "Hardware::L1Topology::Int
 }
 
 } // namespace Hardware::L1Topology
+
+// The reflected fields' visits of the classes declared in L1Topology.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Hardware::L1Topology {
+VYR_FIELDS_VISIT( IntfSubdomain, INTF_SUBDOMAIN_FIELDS )
+} // namespace Hardware::L1Topology

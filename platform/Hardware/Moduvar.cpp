@@ -47,3 +47,27 @@ Vyr::Ptr< SfpPlusControllerConfig > sfpPlusControllerConfigFactory( std::string 
 }
 
 } // namespace Hardware::Moduvar
+
+// The reflected fields' visits of the classes declared in Moduvar.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Hardware::Moduvar {
+VYR_FIELDS_VISIT( ControllerStatus, HW_STATUS_FIELDS )
+VYR_FIELDS_VISIT( PinLevelControllerStatus, HW_PIN_LEVEL_FIELDS )
+VYR_FIELDS_VISIT( SfpPlusControllerStatus, SFP_STATUS_PINS )
+VYR_FIELDS_VISIT( QsfpPlusControllerStatus, QSFP_STATUS_PINS )
+VYR_FIELDS_VISIT( MboControllerStatus, MBO_STATUS_PINS )
+VYR_FIELDS_VISIT( Cfp2ControllerStatus, VYR_NO_FIELDS )
+VYR_FIELDS_VISIT( OsfpControllerStatus, VYR_NO_FIELDS )
+VYR_FIELDS_VISIT( SfpDdControllerStatus, SFPDD_STATUS_PINS )
+VYR_FIELDS_VISIT( ControllerConfig, HW_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( SfpPlusControllerConfig, SFP_PINS )
+VYR_FIELDS_VISIT( QsfpPlusControllerConfig, QSFP_PINS )
+VYR_FIELDS_VISIT( MboControllerConfig, MBO_PINS )
+VYR_FIELDS_VISIT( Cfp2ControllerConfig, CFP2_PINS )
+VYR_FIELDS_VISIT( XcvrHwInputConfig, XCVR_HW_INPUT_FIELDS )
+VYR_FIELDS_VISIT( OsfpControllerConfig, OSFP_PINS )
+VYR_FIELDS_VISIT( SfpDdControllerConfig, SFPDD_PINS )
+VYR_FIELDS_VISIT( AllStatusDir, ALL_STATUS_FIELDS )
+VYR_FIELDS_VISIT( AllConfigDir, ALL_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( ConfigDir, RT_CONFIG_FIELDS )
+} // namespace Hardware::Moduvar

@@ -204,3 +204,9 @@ namespace {
 Vyr::TypeRegistrar< UbokDesc > regUbokDesc( "SmbusUbok::UbokDesc" );
 } // namespace
 } // namespace SmbusUbok
+
+// The reflected fields' visits of the classes declared in Ubok.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace SmbusUbok {
+VYR_FIELDS_VISIT( UbokDesc, UBOK_DESC_FIELDS )
+} // namespace SmbusUbok

@@ -20,3 +20,12 @@ Vyr::TypeRegistrar< XcvrFruIntfConfigDir > regDir( "Hardware::XcvrLaneMgr::XcvrF
 } // namespace
 
 } // namespace Hardware::XcvrLaneMgr
+
+// The reflected fields' visits of the classes declared in XcvrLaneMgr.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Hardware::XcvrLaneMgr {
+VYR_FIELDS_VISIT( XcvrFruLaneConfig, XCVR_FRU_LANE_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( XcvrFruSpeedConfig, XCVR_FRU_SPEED_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( XcvrFruIntfConfig, XCVR_FRU_INTF_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( XcvrFruIntfConfigDir, XCVR_FRU_INTF_CONFIG_DIR_FIELDS )
+} // namespace Hardware::XcvrLaneMgr

@@ -92,3 +92,16 @@ void doUpdateAutonegState( std::uint8_t mediaType, bool rxLos, std::uint32_t det
    autonegStatus->detailIs( detail );
    autonegStatus->updatesIs( autonegStatus->updates() + 1 );
 }
+
+// The reflected fields' visits of the classes declared in EthIntf.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Interface {
+VYR_FIELDS_VISIT( EthPhyIntfConfig, ETH_PHY_INTF_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( EthIntfXcvrStatus, ETH_INTF_XCVR_STATUS_FIELDS )
+} // namespace Interface
+namespace Interface::Capabilities {
+VYR_FIELDS_VISIT( InputCapabilities, INPUT_CAPABILITIES_FIELDS )
+} // namespace Interface::Capabilities
+namespace Interface::Autoneg {
+VYR_FIELDS_VISIT( PhyAutonegStatus, PHY_AUTONEG_STATUS_FIELDS )
+} // namespace Interface::Autoneg

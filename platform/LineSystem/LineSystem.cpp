@@ -10,3 +10,12 @@ Vyr::TypeRegistrar< LineSystemStatusDir > regLineSystemStatusDir( "LineSystem::L
 } // namespace
 
 } // namespace LineSystem
+
+// The reflected fields' visits of the classes declared in LineSystem.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace LineSystem {
+VYR_FIELDS_VISIT( LineSystemCliConfig, LINE_SYSTEM_CLI_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( LineSystemCliConfigDir, VYR_NO_FIELDS )
+VYR_FIELDS_VISIT( LineSystemStatus, LINE_SYSTEM_STATUS_FIELDS )
+VYR_FIELDS_VISIT( LineSystemStatusDir, LINE_SYSTEM_STATUS_DIR_FIELDS )
+} // namespace LineSystem

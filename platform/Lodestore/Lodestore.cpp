@@ -105,3 +105,9 @@ Vyr::TypeRegistrar< DirMounter > regMounter( "Lodestore::DirMounter" );
 }
 
 } // namespace Lodestore
+
+// The reflected fields' visits of the classes declared in Lodestore.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Lodestore {
+VYR_FIELDS_VISIT( EntityManager, VYR_NO_FIELDS )
+} // namespace Lodestore

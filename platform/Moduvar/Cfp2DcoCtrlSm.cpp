@@ -151,3 +151,9 @@ void Cfp2DcoCtrlSm::handleRequest() {
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in Cfp2DcoCtrlSm.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Moduvar {
+VYR_FIELDS_VISIT( Cfp2DcoCtrlSm, CFP2_DCO_CTRL_SM_FIELDS )
+} // namespace Moduvar

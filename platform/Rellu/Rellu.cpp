@@ -172,3 +172,9 @@ Vyr::Ptr< RelluPStoreRestorer > relluPStoreRestoreText( Vyr::Ptr< RelluPStoreHel
 }
 
 } // namespace Rellu
+
+// The reflected fields' visits of the classes declared in Rellu.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Rellu {
+VYR_FIELDS_VISIT( RelluStatus, RELLU_STATUS_FIELDS )
+} // namespace Rellu

@@ -563,6 +563,7 @@ auto inputOf( T const & x ) {
 // A class lists its fields once:
 //   #define MY_FIELDS( A, P, C, E, O ) A( bool, warm, false ) P( Xgc const, xgc ) ...
 //   VYR_FIELDS( MY_FIELDS )
+// and its source file defines the visit of them: VYR_FIELDS_VISIT( My, MY_FIELDS ).
 // Each field may end with options (Vyr::FieldOpts above), for example
 //   A( bool, initialized, false, Vyr::readOnly ) O( Dir, cache, Vyr::hidden ).
 // A( T, n, d ): value attribute: n(), nIs( v ) notifying on change, and for
@@ -587,6 +588,12 @@ auto inputOf( T const & x ) {
 // compiler, and the notification of a change of that field.
 #define VYR_ATTR_BITS_( n ) ( std::integral_constant< std::uint64_t, ::Vyr::PtrInterface::attrBits( Attr::n ) >::value )
 #define VYR_NOTIFY_( n ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ) )
+// The members a declaration makes beyond the plain accessors (a collection's
+// look-up, set and erasure, a member's detach) are templates of a defaulted
+// parameter, the key's type taken through std::type_identity_t so that a
+// call deduces nothing and reads as before: the compiler builds their
+// bodies (and the std::map code under them) only in a file that calls them,
+// not in every file that sees the class.
 
 // At global scope: members of type T in owned keyed collections are kept
 // under keys of type K (see Vyr::InstanceKeyOf).
@@ -637,8 +644,9 @@ auto inputOf( T const & x ) {
          return n##_;                                                             \
       }                                                                           \
    }                                                                              \
-   ::Vyr::Ptr< T > n##Del() {                                                     \
-      return ::Vyr::detach< OPTS >( n##_, [ this ] { VYR_NOTIFY_( n ); } );      \
+   template< class T_ = T >                                                       \
+   ::Vyr::Ptr< T_ > n##Del() {                                                    \
+      return ::Vyr::detach< OPTS, T_ >( n##_, [ this ] { VYR_NOTIFY_( n ); } );  \
    }
 
 #define VYR_DECL_P( T, n, ... ) VYR_DECL_REF_( T, n, VYR_OPTS_( __VA_ARGS__ ) )
@@ -651,12 +659,14 @@ auto inputOf( T const & x ) {
                                                                                   \
  public:                                                                          \
    auto const & n##Map() const { return n##_; }                                   \
-   std::optional< V > n( K const & k ) const {                                    \
+   template< class K_ = K >                                                       \
+   std::optional< V > n( std::type_identity_t< K_ > const & k ) const {           \
       auto it = n##_.find( k );                                                   \
       if ( it == n##_.end() ) return std::nullopt;                                \
       return it->second;                                                          \
    }                                                                              \
-   void n##Is( K const & k, V const & v ) {                                       \
+   template< class K_ = K >                                                       \
+   void n##Is( std::type_identity_t< K_ > const & k, V const & v ) {              \
       /* One look-up: inserted when absent, else compared and overwritten. */     \
       auto [ it, fresh ] = n##_.try_emplace( k, v );                              \
       if ( !fresh ) {                                                             \
@@ -666,12 +676,14 @@ auto inputOf( T const & x ) {
       /* The key's text only for someone listening. */                            \
       if ( hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( k ) );           \
    }                                                                              \
-   void n##Del( K const & k ) {                                                   \
-      K const key = k; /* k may name the entry being erased */                    \
+   template< class K_ = K >                                                       \
+   void n##Del( std::type_identity_t< K_ > const & k ) {                          \
+      K_ const key = k; /* k may name the entry being erased */                   \
       if ( n##_.erase( key ) && hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) {                                \
          notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( key ) );                            \
       }                                                                           \
    }                                                                              \
+   template< class K_ = K >                                                       \
    void n##DelAll() {                                                             \
       /* Nobody to tell: all at once (the loop would find nobody either), */     \
       /* where the values go in the same order or unseen. */                      \
@@ -681,7 +693,7 @@ auto inputOf( T const & x ) {
          n##_.clear();                                                            \
          return;                                                                  \
       }                                                                           \
-      while ( !n##_.empty() ) n##Del( K( n##_.begin()->first ) );                 \
+      while ( !n##_.empty() ) n##Del< K_ >( K_( n##_.begin()->first ) );          \
    }
 
 #define VYR_DECL_E( T, n, ... )                                                   \
@@ -690,7 +702,8 @@ auto inputOf( T const & x ) {
                                                                                   \
  public:                                                                          \
    ::Vyr::BlockMap< ::Vyr::KeyOf< T >, ::Vyr::Ptr< T > > const & n##Map() const { return n##_; } \
-   ::Vyr::Ptr< T > n( ::Vyr::KeyOf< T > const & k ) const {                       \
+   template< class T_ = T >                                                       \
+   ::Vyr::Ptr< T > n( std::type_identity_t< ::Vyr::KeyOf< T_ > > const & k ) const { \
       auto it = n##_.find( k );                                                   \
       return it == n##_.end() ? ::Vyr::Ptr< T >() : it->second;                   \
    }                                                                              \
@@ -704,14 +717,16 @@ auto inputOf( T const & x ) {
          },                                                                       \
          std::forward< A_ >( a )... );                                            \
    }                                                                              \
-   ::Vyr::Ptr< T > n##Del( ::Vyr::KeyOf< T > const & k ) {                        \
+   template< class T_ = T >                                                       \
+   ::Vyr::Ptr< T > n##Del( std::type_identity_t< ::Vyr::KeyOf< T_ > > const & k ) { \
       return ::Vyr::detachKeyed< ::Vyr::ownedOpts( VYR_OPTS_( __VA_ARGS__ ) ) >(  \
-         n##_, k, [ this ]( ::Vyr::KeyOf< T > const & key ) {                     \
+         n##_, k, [ this ]( ::Vyr::KeyOf< T_ > const & key ) {                    \
             if ( hasNotifieesForBits( VYR_ATTR_BITS_( n ) ) ) notifyWithBits( Attr::n, VYR_ATTR_BITS_( n ), ::Vyr::keyToString( key ) );   \
          } );                                                                     \
    }                                                                              \
+   template< class T_ = T >                                                       \
    void n##DelAll() {                                                             \
-      while ( !n##_.empty() ) n##Del( ::Vyr::KeyOf< T >( n##_.begin()->first ) ); \
+      while ( !n##_.empty() ) n##Del< T_ >( ::Vyr::KeyOf< T_ >( n##_.begin()->first ) ); \
    }
 
 #define VYR_VIS_A( T, n, d, ... )                                                 \
@@ -734,7 +749,21 @@ auto inputOf( T const & x ) {
 #define VYR_IN_C( K, V, n, ... ) , ::Vyr::inputOf< VYR_OPTS_( __VA_ARGS__ ) >( n##_ )
 
 // For entities and counted objects: chains to the base's fields and names.
+// visitFields is only declared here: the class's source file defines it once
+// with VYR_FIELDS_VISIT( Class, LIST ) (in the class's namespace), so that
+// its visits, and the vtable it anchors, are built there and not in every
+// file that includes the class.
 #define VYR_FIELDS( LIST, ... )                                                   \
+   VYR_FIELD_DECLS( LIST __VA_OPT__( , __VA_ARGS__ ) )                            \
+   void visitFields( ::Vyr::FieldVisitor & v ) override;
+#define VYR_FIELDS_VISIT( Name, LIST )                                            \
+   void Name::visitFields( ::Vyr::FieldVisitor & v ) {                            \
+      Base::visitFields( v );                                                     \
+      VYR_FIELD_VISITS( LIST )                                                    \
+   }
+// The same with visitFields inline, for a small class without a source file
+// of its own.
+#define VYR_INLINE_FIELDS( LIST, ... )                                            \
    VYR_FIELD_DECLS( LIST __VA_OPT__( , __VA_ARGS__ ) )                            \
    void visitFields( ::Vyr::FieldVisitor & v ) override {                         \
       Base::visitFields( v );                                                     \
@@ -771,5 +800,7 @@ auto inputOf( T const & x ) {
    }
 #define VYR_STRUCT_FIELDS( Name, LIST )                                           \
    LIST( VYR_SDECL_A )                                                            \
-   void visitFields( ::Vyr::FieldVisitor & v ) { LIST( VYR_SVIS_A ) }             \
+   /* A template for the same reason as the collections' members above. */     \
+   template< class V_ = ::Vyr::FieldVisitor >                                     \
+   void visitFields( std::type_identity_t< V_ > & v ) { LIST( VYR_SVIS_A ) }      \
    bool operator==( Name const & ) const = default;

@@ -40,3 +40,9 @@ Vyr::TypeRegistrar< XcvrBusySmbusAccelStatus > busyAccelType( "Xcvr::XcvrBusySmb
 }
 
 } // namespace Xcvr
+
+// The reflected fields' visits of the classes declared in BusyAccel.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( XcvrBusySmbusAccelStatus, XCVR_BUSY_SMBUS_ACCEL_FIELDS )
+} // namespace Xcvr

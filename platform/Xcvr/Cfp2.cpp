@@ -381,3 +381,14 @@ void Cfp2VendorInfoSm::update() {
 }
 
 } // namespace Xcvr
+
+// The reflected fields' visits of the classes declared in Cfp2.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( CfpxTuneConfig, CFPX_TUNE_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( CfpxTuneConfigDirEntry, CFPX_TUNE_CONFIG_DIR_FIELDS )
+VYR_FIELDS_VISIT( CfpxTuneStatus, CFPX_TUNE_STATUS_FIELDS )
+VYR_FIELDS_VISIT( Cfp2DcoEepromContents, CFP2_DCO_EEPROM_FIELDS )
+VYR_FIELDS_VISIT( Cfp2DcoNewStatus, CFP2_DCO_STATUS_FIELDS )
+VYR_FIELDS_VISIT( Cfp2NewStatus, CFP2_STATUS_FIELDS )
+} // namespace Xcvr

@@ -339,3 +339,17 @@ void CmisHwPinManagerCreatorSm::handleHwStatus() {
 }
 
 } // namespace Moduvar
+
+// The reflected fields' visits of the classes declared in Cmis.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( CmisSmbusError, CMIS_SMBUS_ERROR_FIELDS )
+VYR_FIELDS_VISIT( CmisFaultyState, CMIS_FAULTY_STATE_FIELDS )
+VYR_FIELDS_VISIT( CmisConfigState, CMIS_CONFIG_STATE_FIELDS )
+VYR_FIELDS_VISIT( CmisErrorStatus, CMIS_ERROR_STATUS_FIELDS )
+} // namespace Xcvr
+namespace Moduvar {
+VYR_FIELDS_VISIT( CmisHwAgnosticControllerConfig, CMIS_HW_AGNOSTIC_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( CmisHwAgnosticControllerStatus, CMIS_HW_AGNOSTIC_STATUS_FIELDS )
+VYR_FIELDS_VISIT( CmisHwSpecificControllerHolder, CMIS_HW_SPECIFIC_HOLDER_FIELDS )
+} // namespace Moduvar

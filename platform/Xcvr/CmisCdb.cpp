@@ -301,3 +301,9 @@ void CmisCdbFwManagerHelperSm::onEnd( CmisCdbSmState s ) {
 }
 
 } // namespace Xcvr
+
+// The reflected fields' visits of the classes declared in CmisCdb.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( CmisCdbSmStatus, CMIS_CDB_SM_STATUS_FIELDS )
+} // namespace Xcvr

@@ -378,11 +378,11 @@ void CmisEepromParser::parseCoherentEvents( ChannelId c ) {
       else ( d.*deleter )( c );
    };
    using D = CmisDecodedEepromContents;
-   store( &D::coherentTxMediaAlarmsIs, &D::coherentTxMediaAlarmsDel, flag( media, 8u * c ) );
-   store( &D::coherentRxMediaAlarmsIs, &D::coherentRxMediaAlarmsDel, flag( media, 8u * c + 1 ) );
-   store( &D::coherentDegradeFaultsIs, &D::coherentDegradeFaultsDel, flag( media, 8u * c + 2 ) );
-   store( &D::coherentFecAlarmsIs, &D::coherentFecAlarmsDel, flag( media, 8u * c + 3 ) );
-   store( &D::coherentFecDegradeEnableIs, &D::coherentFecDegradeEnableDel, flag( enables, c ) );
+   store( &D::coherentTxMediaAlarmsIs<>, &D::coherentTxMediaAlarmsDel<>, flag( media, 8u * c ) );
+   store( &D::coherentRxMediaAlarmsIs<>, &D::coherentRxMediaAlarmsDel<>, flag( media, 8u * c + 1 ) );
+   store( &D::coherentDegradeFaultsIs<>, &D::coherentDegradeFaultsDel<>, flag( media, 8u * c + 2 ) );
+   store( &D::coherentFecAlarmsIs<>, &D::coherentFecAlarmsDel<>, flag( media, 8u * c + 3 ) );
+   store( &D::coherentFecDegradeEnableIs<>, &D::coherentFecDegradeEnableDel<>, flag( enables, c ) );
 }
 
 void CmisEepromParser::parseCoherentConfigurableThresholds( ChannelId c ) {

@@ -308,3 +308,11 @@ Vyr::Ptr< SfpDdEepromParser > sfpDdEepromParserFactory(
 }
 
 } // namespace Xcvr
+
+// The reflected fields' visits of the classes declared in CmisEeprom.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( CmisTestPatternSideEepromContents, CMIS_TEST_PATTERN_SIDE_EEPROM_CONTENTS_FIELDS )
+VYR_FIELDS_VISIT( CmisTestPatternEepromContents, CMIS_TEST_PATTERN_EEPROM_CONTENTS_FIELDS )
+VYR_FIELDS_VISIT( CmisDecodedEepromContents, CMIS_DECODED_EEPROM_FIELDS )
+} // namespace Xcvr

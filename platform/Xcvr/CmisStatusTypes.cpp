@@ -335,3 +335,38 @@ void clearCmisStatus( CmisStatus & st ) {
 }
 
 } // namespace Xcvr
+
+// The reflected fields' visits of the classes declared in CmisStatusTypes.h, CmisStatus.h,
+// once here rather than in every file that includes them (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( CmisApplicationStatus, CMIS_APPLICATION_STATUS_FIELDS )
+VYR_FIELDS_VISIT( LaneMapping, LANE_MAPPING_FIELDS )
+VYR_FIELDS_VISIT( DomThresholdOverride, DOM_THRESHOLD_OVERRIDE_FIELDS )
+VYR_FIELDS_VISIT( CmisOutputSignalState, CMIS_OUTPUT_SIGNAL_STATE_FIELDS )
+VYR_FIELDS_VISIT( CmisFirmwareStats, CMIS_FIRMWARE_STATS_FIELDS )
+VYR_FIELDS_VISIT( XcvrStatsEnt, XCVR_STATS_ENT_FIELDS )
+VYR_FIELDS_VISIT( CmisModuleStatsEnt, VYR_NO_FIELDS )
+VYR_FIELDS_VISIT( LaneEventStatsEnt, LANE_EVENT_STATS_ENT_FIELDS )
+} // namespace Xcvr
+namespace Xcvr::CmisLoopback {
+VYR_FIELDS_VISIT( Status, CMIS_LOOPBACK_STATUS_FIELDS )
+} // namespace Xcvr::CmisLoopback
+namespace Xcvr {
+VYR_FIELDS_VISIT( TuningConfig, TUNING_CONFIG_FIELDS )
+VYR_FIELDS_VISIT( CmisCdbCapabilities, CMIS_CDB_CAPABILITIES_FIELDS )
+VYR_FIELDS_VISIT( CmisFwCapabilities, CMIS_FW_CAPABILITIES_FIELDS )
+VYR_FIELDS_VISIT( CmisFwCliSanitizerStatus, CMIS_FW_CLI_SANITIZER_STATUS_FIELDS )
+VYR_FIELDS_VISIT( CmisFwVersion, VYR_NO_FIELDS )
+VYR_FIELDS_VISIT( CmisFwInitialRead, CMIS_FW_INITIAL_READ_FIELDS )
+VYR_FIELDS_VISIT( CmisFwRequestStatus, CMIS_FW_REQUEST_STATUS_FIELDS )
+VYR_FIELDS_VISIT( CmisFwStatus, CMIS_FW_STATUS_FIELDS )
+VYR_FIELDS_VISIT( TestPatternSideCapabilities, TEST_PATTERN_SIDE_CAPABILITIES_FIELDS )
+VYR_FIELDS_VISIT( TestPatternCapabilities, TEST_PATTERN_CAPABILITIES_FIELDS )
+VYR_FIELDS_VISIT( XcvrErrorInfo, XCVR_ERROR_INFO_FIELDS )
+} // namespace Xcvr
+namespace Phy::Coherent {
+VYR_FIELDS_VISIT( PhyCoherentStatus, PHY_COHERENT_STATUS_FIELDS )
+} // namespace Phy::Coherent
+namespace Xcvr {
+VYR_FIELDS_VISIT( CmisStatus, CMIS_STATUS_ALL_FIELDS )
+} // namespace Xcvr

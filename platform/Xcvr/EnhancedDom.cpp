@@ -39,3 +39,9 @@ Vyr::TypeRegistrar< CmisEnhancedDom > enhancedDomType( "Xcvr::CmisEnhancedDom" )
 }
 
 } // namespace Xcvr
+
+// The reflected fields' visits of the classes declared in EnhancedDom.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( CmisEnhancedDomTables, CMIS_ENHANCED_DOM_FIELDS )
+} // namespace Xcvr

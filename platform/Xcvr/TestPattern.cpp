@@ -147,3 +147,14 @@ void TestPatternEepromParser::parsePrbsDiagnosticsResults() {
 }
 
 } // namespace Xcvr
+
+// The reflected fields' visits of the classes declared in TestPattern.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( XcvrTestPatternLaneStatus, XCVR_TEST_PATTERN_LANE_STATUS_FIELDS )
+VYR_FIELDS_VISIT( TestPatternSideStatus, TEST_PATTERN_SIDE_STATUS_FIELDS )
+VYR_FIELDS_VISIT( TestPatternCheckerStatus, TEST_PATTERN_CHECKER_STATUS_FIELDS )
+VYR_FIELDS_VISIT( TestPatternStatus, TEST_PATTERN_STATUS_FIELDS )
+VYR_FIELDS_VISIT( CmisTestPatternRawEepromContents, CMIS_TEST_PATTERN_RAW_EEPROM_CONTENTS_FIELDS )
+VYR_FIELDS_VISIT( CmisTestPatternDiagResultsEepromContents, CMIS_TEST_PATTERN_DIAG_RESULTS_FIELDS )
+} // namespace Xcvr

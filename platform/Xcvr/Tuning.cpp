@@ -31,3 +31,9 @@ Vyr::TypeRegistrar< CmisTuningSetConfig > regTuningSet( "Xcvr::CmisTuningSetConf
 } // namespace
 
 } // namespace Xcvr
+
+// The reflected fields' visits of the classes declared in Tuning.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( CmisTuningSetConfig, CMIS_TUNING_SET_CONFIG_FIELDS )
+} // namespace Xcvr

@@ -98,3 +98,11 @@ void TuningExceptionDataBase::tuningExceptionDataDelAll() {
 }
 
 } // namespace Xcvr
+
+// The reflected fields' visits of the classes declared in TuningException.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Xcvr {
+VYR_FIELDS_VISIT( TuningExceptionEntry, TUNING_EXCEPTION_ENTRY_FIELDS )
+VYR_FIELDS_VISIT( TuningExceptionData, TUNING_EXCEPTION_DATA_FIELDS )
+VYR_FIELDS_VISIT( TuningExceptionStatus, TUNING_EXCEPTION_STATUS_FIELDS )
+} // namespace Xcvr

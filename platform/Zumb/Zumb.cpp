@@ -27,3 +27,10 @@ Vyr::TypeRegistrar< TimerWheel > regTimerWheel( "Zumb::TimerWheel" );
 } // namespace
 
 } // namespace Zumb
+
+// The reflected fields' visits of the classes declared in Zumb.h,
+// once here rather than in every file that includes it (Vyr/Entity.h).
+namespace Zumb {
+VYR_FIELDS_VISIT( GenerationEntity, GENERATION_FIELDS )
+VYR_FIELDS_VISIT( TimerWheel, TIMER_WHEEL_FIELDS )
+} // namespace Zumb

@@ -3,6 +3,7 @@
 // published, and which operation the read queued.
 #include "CaseName.h"
 #include "host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "host/ImageFiles.h"
 
 #include "Vantrel/core/AgentReactor.h"

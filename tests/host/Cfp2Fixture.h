@@ -3,6 +3,7 @@
 // controller, its published status, its simulated module and its run-time
 // pin configuration; and members of the host's status JSON by path.
 #include "tests/host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "sim/Cfp2Module.h"
 #include "sim/SlotHardware.h"

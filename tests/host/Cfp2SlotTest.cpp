@@ -1,6 +1,7 @@
 // CFP2 slots end to end: the host's simulated CFP2 modules over MDIO, the
 // agent's CFP2 controller, what it drives, writes and publishes.
 #include "tests/host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "sim/Cfp2Module.h"
 #include "sim/SlotHardware.h"

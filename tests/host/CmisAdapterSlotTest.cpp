@@ -4,6 +4,7 @@
 // creator builds; what the slot publishes under its own name, the pins the
 // nested controllers reach, and what removal leaves.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "Cfp2Fixture.h"
 
 #include "host/SwitchFile.h"

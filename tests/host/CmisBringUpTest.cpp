@@ -6,6 +6,7 @@
 // data path; a hitless restart of an agent whose modules are in service only
 // selects pages and reads.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "ImageFiles.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"

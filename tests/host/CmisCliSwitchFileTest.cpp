@@ -4,6 +4,7 @@
 // the module over the bus.
 #include "CaseName.h"
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "ImageFiles.h"
 
 #include "host/CliConfig.h"

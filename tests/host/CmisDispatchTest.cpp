@@ -1,6 +1,7 @@
 // CMIS slots under the root: set-up, new generations, removal, renewal of the
 // run-time configuration.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"
 

@@ -2,6 +2,7 @@
 // service, the sanitized configuration switching the override on and off,
 // the thresholds published in the slot's CMIS status.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "sim/SmbusAccelerator.h"

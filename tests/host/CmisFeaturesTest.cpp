@@ -5,6 +5,7 @@
 // command-line inputs; the test looks at what went over the bus, what the
 // module did, what the agent published and logged.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "ImageFiles.h"
 
 #include "host/CliConfig.h"

@@ -5,6 +5,7 @@
 // makes the statistics entity whatever the kept status holds.
 #include "QuietMonitor.h"
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "ImageFiles.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"

@@ -2,6 +2,7 @@
 // the coherent PHY status and its generation, the lane reactors the lane
 // entries get, the EEPROM dump, and the block reads of coherent pages.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "sim/PagedModule.h"

@@ -4,6 +4,7 @@
 // module that stops answering, the operations the monitor makes way for,
 // the firmware-update slow-down and the enhanced-DOM (VDM) pages.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "Interface/EthIntf.h"

@@ -4,6 +4,7 @@
 // says.
 #include "CaseName.h"
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "sim/CmisModule.h"
 #include "sim/SlotHardware.h"

@@ -7,6 +7,7 @@
 // known is left alone.
 #include "CaseName.h"
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "sim/CmisModule.h"
 #include "sim/SlotHardware.h"

@@ -2,6 +2,7 @@
 // reset and low-power sequence, and the take-over after a hitless upgrade.
 #include "CaseName.h"
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "sim/SlotHardware.h"
 #include "sim/SmbusAccelerator.h"

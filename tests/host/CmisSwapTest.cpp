@@ -6,6 +6,7 @@
 // slot publishes in the end is what an insertion of the new module into an
 // empty cage publishes.
 #include "host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "host/ImageFiles.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"

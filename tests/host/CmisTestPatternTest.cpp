@@ -3,6 +3,7 @@
 // and 14h of the simulated module over the bus, and the checker results and
 // the loopback the module reports are published.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "ImageFiles.h"
 
 #include "host/CliConfig.h"

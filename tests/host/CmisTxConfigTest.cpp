@@ -5,6 +5,7 @@
 #include "QuietMonitor.h"
 #include "CaseName.h"
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "sim/CmisModule.h"
 #include "sim/SlotHardware.h"

@@ -3,6 +3,7 @@
 // only the lane-0 interface's entry is routed, by the slot's transceiver
 // type, and a removed entry is handed on empty so the machines let go.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "ImageFiles.h"
 
 #include "LineSystem/LineSystem.h"

@@ -2,10 +2,14 @@
 #include "host/Host.h"
 #include "host/ImageFiles.h"
 #include "sim/SmbusAccelerator.h"
-#include "Vantrel/agent/ModuvarAgent.h"
 #include "tests/host/SffDbIndex.h"
 
 #include <gtest/gtest.h>
+
+namespace Moduvar {
+class ModuvarAgentSm;
+class OsfpCtrlSm;
+} // namespace Moduvar
 
 namespace VantrelTest {
 
@@ -92,13 +96,12 @@ class HostTest : public ::testing::Test {
    bool tuneLasers_ = true;
    VantrelHost::Host & host() { return *host_; }
    Vyr::PtrInterface & root() { return *host_->rootSm(); }
-   Moduvar::ModuvarAgentSm & agentRoot() {
-      return dynamic_cast< Moduvar::ModuvarAgentSm & >( *host_->rootSm() );
-   }
-   // A CMIS slot's controller and published status, the first accelerator.
-   Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl( std::string const & slot = "Ethernet1" ) {
-      return agentRoot().osfpCtrlSm( slot );
-   }
+   // The agent's root and a CMIS slot's controller, for the tests that reach
+   // into the agent: tests/host/AgentRoot.h defines them, with the root's
+   // header, which the other tests need not compile.
+   inline Moduvar::ModuvarAgentSm & agentRoot();
+   inline Vyr::Ptr< Moduvar::OsfpCtrlSm > ctrl( std::string const & slot = "Ethernet1" );
+   // A CMIS slot's published status, the first accelerator.
    Vyr::Ptr< Xcvr::CmisStatus > status( std::string const & slot = "Ethernet1" ) {
       return Vyr::ptrCast< Xcvr::CmisStatus >( host_->xcvrStatusDir()->entityPtr( slot ) );
    }

@@ -4,6 +4,7 @@
 // makes the subdomain entities, and the PHY agents' sequence status is
 // mounted and relayed per PHY agent.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Hardware/L1Topology.h"
 #include "Interface/Subdomain.h"

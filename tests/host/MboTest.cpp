@@ -3,6 +3,7 @@
 // failures), the status proxy of a module with two names, and the slot
 // dispatch of the root.
 #include "tests/host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "sim/MboModule.h"
 #include "sim/SlotAccess.h"

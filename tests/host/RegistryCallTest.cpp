@@ -4,6 +4,7 @@
 // (a lane without a lane reactor, a slot or interface that does not exist).
 // Each is refused with a trace; none stops the agent, and the switch runs on.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Vantrel/adapter/XcvrAdapterCreatorSm.h"
 #include "Vantrel/agent/ModuvarAgent.h"

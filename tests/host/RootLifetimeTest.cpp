@@ -3,6 +3,7 @@
 // down; a silenced root hears nothing, a root that goes leaves nothing
 // watching.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"
 

@@ -30,6 +30,7 @@
 #include "tests/host/CampaignScenario.h"
 #include "tests/host/CampaignSeeds.h"
 #include "tests/host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "tests/host/ImageFiles.h"
 
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"

@@ -3,6 +3,7 @@
 // generations, removal, the hitless take-over of the pins, and the slot's
 // auto-tuning machine going with its controller.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "ImageFiles.h"
 
 #include "host/SwitchFile.h"

@@ -3,6 +3,7 @@
 // inputs), the command-line configuration a new machine starts with, and the
 // manufacturing hook that adds 1G to the SFP ports of one product.
 #include "tests/host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Cell/Cell.h"
 #include "Moduvar/SfpEthtool.h"

@@ -4,6 +4,7 @@
 // its module through is refused with a trace; the agent never stops for the
 // environment or a descriptor.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Vantrel/agent/ModuvarAgent.h"
 #include "sim/SlotAccess.h"

@@ -1,6 +1,7 @@
 // Start-up of the agent through the host: creation by type name, readiness,
 // the all-warm check and the "XcvrWarm" boot stage.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Moduvar/SfpEthtool.h"
 #include "sim/SlotAccess.h"

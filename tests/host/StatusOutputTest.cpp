@@ -4,6 +4,7 @@
 // of the DOM values, so that a module that stopped answering, that its
 // controller gave up or that its slot cannot power never looks usable.
 #include "HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "ImageFiles.h"
 
 #include "host/Json.h"

@@ -4,6 +4,7 @@
 // publishes it identified and monitors it; a removal ends both; a hitless
 // restart keeps the adapter's TX_DISABLE as the kept status says.
 #include "tests/qsfp/QsfpSlotTest.h"
+#include "tests/host/AgentRoot.h"
 #include "tests/sfp/SfpSlotTest.h"
 
 #include "Interface/EthIntf.h"

@@ -3,6 +3,7 @@
 // overheating module, the bit-7-means-PSM4 setting, re-pointing at a new
 // hardware status, notification switching and the deletion mark.
 #include "tests/qsfp/QsfpSlotTest.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Xcvr/Sff8436.h"

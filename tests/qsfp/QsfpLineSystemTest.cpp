@@ -5,6 +5,7 @@
 // published with their change counts, and the laser temperatures with their
 // thresholds in the port's line-system status.
 #include "tests/qsfp/QsfpSlotTest.h"
+#include "tests/host/AgentRoot.h"
 
 #include "LineSystem/LineSystem.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"

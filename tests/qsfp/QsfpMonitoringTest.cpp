@@ -3,6 +3,7 @@
 // clear read, the DOM values and thresholds (with fallbacks and overrides),
 // enhanced DOM with its SNMP index, and performance monitoring.
 #include "tests/qsfp/QsfpSlotTest.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"
 #include "Xcvr/Sff8436.h"

@@ -2,6 +2,7 @@
 // module defaults read once, the write at port enable and the rewrite when
 // the command line or the tuning exceptions change.
 #include "tests/qsfp/QsfpSlotTest.h"
+#include "tests/host/AgentRoot.h"
 
 #include "CaseName.h"
 

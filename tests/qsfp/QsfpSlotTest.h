@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Interface/EthIntf.h"
 #include "Vantrel/qsfp/Sff8436ControllerSm.h"

@@ -3,6 +3,7 @@
 // management) or the Tindle port updater, which publishes a fixed
 // 100GBASE-CR4 connection and drives nothing over the bus.
 #include "tests/qsfp/QsfpSlotTest.h"
+#include "tests/host/AgentRoot.h"
 
 #include "Interface/EthIntf.h"
 #include "Vantrel/qsfp/QsfpPortControllerSelectorSm.h"

@@ -2,6 +2,7 @@
 // the A2h bring-up reads, thresholds and DOM, software signal polling,
 // removal, the fault budget, and every real SFP capture.
 #include "tests/host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "tests/sfp/SfpSlotTest.h"
 
 #include "Vantrel/sfp/Sff8472ControllerSm.h"

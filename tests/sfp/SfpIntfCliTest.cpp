@@ -4,6 +4,7 @@
 // the link mode, the tunable channel, and the command line (virtual removal,
 // media-type override, high-power prevention, ID EEPROM dump).
 #include "tests/host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "tests/sfp/SfpSlotTest.h"
 #include "tests/host/ImageFiles.h"
 

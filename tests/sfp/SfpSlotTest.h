@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/host/HostFixture.h"
+#include "tests/host/AgentRoot.h"
 #include "tests/host/ImageFiles.h"
 
 #include "Vantrel/sfp/Sff8472ControllerSm.h"
