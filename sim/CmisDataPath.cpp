@@ -1,5 +1,7 @@
 #include "sim/CmisDataPath.h"
 
+#include <algorithm>
+
 #include "sim/CmisModule.h"
 
 #include <cmath>
@@ -486,13 +488,16 @@ std::uint8_t CmisDataPath::mediaLanes() const {
       if ( !app ) continue;
       advertised = true;
       unsigned const host = app->hostLanes;
-      unsigned const media = app->mediaLanes ? app->mediaLanes : host;
-      auto const span = [ & ]( unsigned from ) { has |= ( ( 1u << media ) - 1 ) << from; };
+      // The lane counts come from the module's memory: no more than its lanes.
+      unsigned const media = std::min< unsigned >( app->mediaLanes ? app->mediaLanes : host, maxLanes );
+      auto const span = [ & ]( unsigned from ) {
+         if ( from < maxLanes ) has |= ( ( ( 1u << media ) - 1 ) << from ) & 0xffu;
+      };
       if ( app->mediaLaneAssignment ) {
          for ( unsigned k = 0; k < maxLanes; ++k ) {
             if ( app->mediaLaneAssignment >> k & 1 ) span( k );
          }
-      } else {
+      } else if ( host > 0 ) {
          for ( unsigned s = 0; s + host <= lanes_; ++s ) {
             if ( app->hostLaneAssignment >> s & 1 ) span( s * media / host );
          }
