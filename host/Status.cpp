@@ -1148,10 +1148,8 @@ std::string intfOfLane( std::map< unsigned, std::string > const & starts, unsign
 }
 
 // A row's conditions for the table: a lane's conditions of one name merged
-// into one, its lanes as ranges (rxPowerLowWarn:0-3,6); then as many whole
-// conditions as fit in width characters, the rest counted ("+2 more"; the
-// JSON and the lane view name each).
-std::string conditionCell( std::vector< std::string > const & conditions, std::size_t width ) {
+// into one, its lanes as ranges (rxPowerLowWarn:0-3,6).
+std::vector< std::string > mergedConditions( std::vector< std::string > const & conditions ) {
    std::vector< std::pair< std::string, std::vector< unsigned > > > merged;
    for ( auto const & c : conditions ) {
       auto const colon = c.rfind( ':' );
@@ -1178,17 +1176,42 @@ std::string conditionCell( std::vector< std::string > const & conditions, std::s
       }
       items.push_back( std::move( item ) );
    }
+   return items;
+}
+
+// What is left of the conditions past the first count: ",+2 more".
+std::string moreText( std::size_t rest ) { return rest ? ",+" + std::to_string( rest ) + " more" : ""; }
+
+// The least a row's condition cell shows: its first condition and the count
+// of the rest.
+std::size_t leastConditionWidth( std::vector< std::string > const & items ) {
+   return items.empty() ? 0 : chars( items[ 0 ] ) + chars( moreText( items.size() - 1 ) );
+}
+
+// As many whole conditions as fit in width characters, the rest counted
+// ("+2 more"; the JSON and the lane view name each).
+std::string conditionCell( std::vector< std::string > const & items, std::size_t width ) {
    std::string out;
    for ( std::size_t i = 0; i < items.size(); ++i ) {
       std::string const next = ( out.empty() ? "" : "," ) + items[ i ];
-      std::size_t const rest = items.size() - i - 1;
-      std::string const more = rest ? ",+" + std::to_string( rest ) + " more" : "";
-      if ( i > 0 && chars( out ) + chars( next ) + chars( more ) > width ) {
-         return out + ",+" + std::to_string( items.size() - i ) + " more";
+      if ( i > 0 && chars( out ) + chars( next ) + chars( moreText( items.size() - i - 1 ) ) > width ) {
+         return out + moreText( items.size() - i );
       }
       out += next;
    }
    return out;
+}
+
+// A cell cut to width characters, its end marked ("Torlex Netw~").
+std::string cutCell( std::string const & x, std::size_t width ) {
+   if ( chars( x ) <= width || width == 0 ) return x;
+   std::string out;
+   std::size_t n = 0;
+   for ( unsigned char c : x ) {
+      if ( ( c & 0xc0 ) != 0x80 && ++n == width ) break;
+      out += static_cast< char >( c );
+   }
+   return out + "~";
 }
 
 // The default table fits this many columns of a terminal.
@@ -1290,16 +1313,38 @@ std::string Host::statusTableText() const {
       r[ 13 ] = v.domAge ? fmt::format( "{:.1f}s", *v.domAge ) : noneAtAll ? std::string( "none" ) : std::string( mark );
    }
    // The conditions take what the other columns leave of the terminal's
-   // width, and never less than their title.
+   // width, and never less than their title. Where a row's first condition
+   // and the count of the rest would not fit beside the other columns, the
+   // vendor and part number give way (cut, never below 8 characters; the
+   // JSON has them whole).
+   std::vector< std::vector< std::string > > items( rows.size() );
+   std::size_t least = 9;
+   for ( std::size_t k = 1; k < rows.size(); ++k ) {
+      items[ k ] = mergedConditions( conditions[ k ] );
+      least = std::max( least, leastConditionWidth( items[ k ] ) );
+   }
+   std::array< std::size_t, ncols > widths{};
    std::size_t others = 2 * ( ncols - 1 );
    for ( std::size_t i = 0; i < ncols; ++i ) {
-      if ( i == 3 ) continue;
-      std::size_t w = 0;
-      for ( auto const & r : rows ) w = std::max( w, chars( r[ i ] ) );
-      others += w;
+      for ( auto const & r : rows ) widths[ i ] = std::max( widths[ i ], chars( r[ i ] ) );
+      if ( i != 3 ) others += widths[ i ];
+   }
+   // Each gives way down to 8 characters or its title, the one with more to
+   // spare first.
+   constexpr std::size_t vendorCol = 6, partCol = 7;
+   auto room = [ & ]( std::size_t col ) {
+      std::size_t const floor = std::max< std::size_t >( 8, chars( titles[ col ] ) );
+      return widths[ col ] > floor ? widths[ col ] - floor : 0;
+   };
+   while ( others + least > tableColumns && ( room( vendorCol ) || room( partCol ) ) ) {
+      --widths[ room( vendorCol ) >= room( partCol ) ? vendorCol : partCol ];
+      --others;
+   }
+   for ( auto & r : rows ) {
+      for ( std::size_t col : { vendorCol, partCol } ) r[ col ] = cutCell( r[ col ], widths[ col ] );
    }
    std::size_t const width = others + 9 < tableColumns ? tableColumns - others : 9;
-   for ( std::size_t k = 1; k < rows.size(); ++k ) rows[ k ][ 3 ] = conditionCell( conditions[ k ], width );
+   for ( std::size_t k = 1; k < rows.size(); ++k ) rows[ k ][ 3 ] = conditionCell( items[ k ], width );
    return alignedLines( rows );
 }
 

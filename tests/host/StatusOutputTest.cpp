@@ -1341,13 +1341,26 @@ TEST( HostOutput, TheTableOfEveryExampleFits160ColumnsAndSaysWhyAModuleIsNotUsab
       EXPECT_NE( ls[ 1 ].find( "temp C" ), std::string::npos ) << ls[ 1 ];
       EXPECT_NE( ls[ 1 ].find( "volt V" ), std::string::npos ) << ls[ 1 ];
       for ( auto const & l : ls ) EXPECT_LE( chars( l ), 160u ) << l;
-      // The mixed scenario's table also fits late, when its silent modules'
-      // values are old and its conditions many.
+      // The mixed scenario's table also fits while its mid-board cages are
+      // empty beside its widest identities (the vendor and part number give
+      // way), and late, when its silent modules' values are old and its
+      // conditions many.
       if ( std::string( sw ) == "examples/mixed-scenario.json" ) {
-         for ( char const * t : { "300", "600" } ) {
+         for ( char const * t : { "90", "300", "600" } ) {
             auto const at = runHost( std::string( "--switch " ) + sw + " --run-for " + t );
             ASSERT_EQ( at.rc, 0 ) << at.err;
-            for ( auto const & l : lines( at.out ) ) EXPECT_LE( chars( l ), 160u ) << t << " s: " << l;
+            auto const late = lines( at.out );
+            for ( auto const & l : late ) EXPECT_LE( chars( l ), 160u ) << t << " s: " << l;
+            if ( std::string( t ) != "90" ) continue;
+            // An empty mid-board cage's first condition and the count of
+            // the rest, beside a vendor cut to make room.
+            ASSERT_GT( late.size(), 2u );
+            auto const mbo = std::find_if( late.begin(), late.end(),
+                                           []( auto const & l ) { return l.rfind( "Ethernet22 ", 0 ) == 0; } );
+            ASSERT_NE( mbo, late.end() );
+            auto c = cells( late[ 1 ], *mbo );
+            EXPECT_EQ( c[ "condition" ], "notInitialised,+1 more" ) << *mbo;
+            EXPECT_EQ( c[ "vendor" ].back(), '~' ) << *mbo;
          }
       }
       for ( std::size_t i = 2; i + 1 < ls.size(); ++i ) {
