@@ -448,6 +448,49 @@ TEST( HostOutput, TheTableOfEveryExampleFits160ColumnsAndSaysWhyAModuleIsNotUsab
    }
 }
 
+// The vendor and part number give way as the slot names grow, no more than
+// the 160 columns need, the one with more to spare first, and never below
+// 8 characters or their title (the table is then wider): the titles stay
+// whole and in line, the first condition whole, the other columns as they are.
+TEST_F( StatusOutput, TheVendorAndPartNumberGiveWayToALongSlotNameDownToTheirFloors ) {
+   struct Case {
+      std::size_t nameChars;  // the second slot's name
+      char const * vendor;
+      char const * partNumber;
+      std::size_t widest;  // the widest line
+   } const cases[] = {
+      { 18, "BRAMBLE OPTICS", "BO-OSFP800-2DR4", 160 },  // fits as it is
+      { 22, "BRAMBLE OP~", "BO-OSFP800-2D~", 160 },      // both cut
+      { 30, "BRAMBLE~", "BO-OSFP800~", 162 },            // both at their floors
+   };
+   for ( auto const & c : cases ) {
+      SCOPED_TRACE( c.nameChars );
+      std::string const name = "Ethernet2-" + std::string( c.nameChars - 10, 'x' );
+      VantrelHost::SwitchDesc sw;
+      sw.slots.push_back( slot( "Ethernet1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+      auto & o = sw.slots.emplace_back( slot( name, K::osfp ) );
+      o.module = VantrelHost::ModuleDesc{ exampleImage( "osfp-800g-2xdr4.hex" ) };
+      o.lanes = 8;
+      o.maxPowerW = 20;
+      start( sw );
+      host().runFor( 30 );
+      ASSERT_TRUE( host().moduleTemperatureIs( "Ethernet1", 100 ) );
+      host().runFor( 20 );
+      auto const ls = lines( host().statusTable() );
+      ASSERT_EQ( ls.size(), 3u );
+      std::size_t widest = 0;
+      for ( auto const & l : ls ) widest = std::max( widest, chars( l ) );
+      EXPECT_EQ( widest, c.widest );
+      auto const sfp = cells( ls[ 0 ], ls[ 1 ] );
+      auto const osfp = cells( ls[ 0 ], ls[ 2 ] );
+      EXPECT_EQ( sfp.at( "condition" ), "temperatureHighAlarm" );
+      EXPECT_EQ( osfp.at( "vendor" ), c.vendor );
+      EXPECT_EQ( osfp.at( "part number" ), c.partNumber );
+      EXPECT_EQ( osfp.at( "media" ), "2x400GBASE-DR4" );
+      EXPECT_EQ( osfp.at( "module" ), "ready 1 1" );
+   }
+}
+
 // A 400ZR run without a frequency is error-disabled as misconfigured: the
 // host shows it so, not usable.
 TEST( HostOutput, A400zrWithoutAFrequencyIsMisconfiguredAndNotUsable ) {
