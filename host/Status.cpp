@@ -272,6 +272,15 @@ bool stopsUse( std::string const & c ) {
    return std::find( std::begin( stoppingConditions ), std::end( stoppingConditions ), c ) !=
           std::end( stoppingConditions );
 }
+// The conditions that only inform (a lane's by its name without the lane):
+// every other one stops the module's use.
+bool onlyInforms( std::string const & c ) {
+   std::string_view const name = std::string_view( c ).substr( 0, c.find( ':' ) );
+   static constexpr std::string_view informing[] = { "ok", "smbusFailing", "domStale", "unsupported",
+                                                    "sensorImplausible", "sensorMissing" };
+   return std::find( std::begin( informing ), std::end( informing ), name ) != std::end( informing ) ||
+          name.ends_with( "Alarm" ) || name.ends_with( "Warn" );
+}
 bool has( std::vector< std::string > const & c, std::string_view x ) {
    return std::find( c.begin(), c.end(), x ) != c.end();
 }
@@ -1321,6 +1330,10 @@ std::string Host::statusTableText() const {
    std::size_t least = 9;
    for ( std::size_t k = 1; k < rows.size(); ++k ) {
       items[ k ] = mergedConditions( conditions[ k ] );
+      // What stops the module's use comes first, so that the count of what
+      // does not fit never hides why a row reads "usable no".
+      std::stable_partition( items[ k ].begin(), items[ k ].end(),
+                             []( std::string const & c ) { return !onlyInforms( c ); } );
       least = std::max( least, leastConditionWidth( items[ k ] ) );
    }
    std::array< std::size_t, ncols > widths{};

@@ -158,6 +158,27 @@ INSTANTIATE_TEST_SUITE_P(
             []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->xcvrStateIs( { 1, 11 } ); }, "ok", true } ),
    []( ::testing::TestParamInfo< Said > const & i ) { return std::string( i.param.what ); } );
 
+// Beside a condition that only informs, the one that stops the module comes
+// first in the table, so that the count of what does not fit never hides
+// it; the JSON keeps the order they were found in.
+TEST_F( StatusOutput, TheTableNamesWhatStopsAModuleBeforeWhatOnlyInforms ) {
+   VantrelHost::SwitchDesc sw;
+   auto & q = sw.slots.emplace_back( slot( "E2", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+   q.lanes = 4;
+   q.maxPowerW = 3.5;
+   start( sw );
+   host().runFor( 30 );
+   auto st = statusOf< Xcvr::QsfpNewStatus >( host(), "E2" );
+   auto stats = st->xcvrStats();
+   stats.smbusFailCount = 1;
+   stats.lastSmbusFail = host().now();
+   st->xcvrStatsIs( stats );
+   errDisable( host(), "xcvrDisableCause", "E2" );
+   EXPECT_EQ( row( "E2" )[ "condition" ], "xcvrDisable,smbusFailing" );
+   EXPECT_EQ( row( "E2" )[ "usable" ], "no" );
+   EXPECT_EQ( jsonCondition( "E2" ), ( std::vector< std::string >{ "smbusFailing", "xcvrDisable" } ) );
+}
+
 // A module its temperature sensor marked overheating, then taken out: the
 // mark stays on the status of the module gone, and the empty cage shows no
 // condition for it.
