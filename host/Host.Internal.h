@@ -200,14 +200,5 @@ inline std::string rj45LocalMediaType( std::string const & name ) { return name 
 // Where the lane manager mounts the FRU interface configuration.
 constexpr char const * fruIntfConfigPath = "hardware/xcvrLaneMgr/config";
 
-// Whether a capabilities text (items separated by commas) lists item.
-inline bool listsCapability( std::string const & capabilities, std::string_view item ) {
-   std::stringstream in( capabilities );
-   std::string each;
-   while ( std::getline( in, each, ',' ) ) {
-      if ( each == item ) return true;
-   }
-   return false;
-}
 
 } // namespace VantrelHost

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string_view>
 
@@ -126,6 +127,15 @@ std::string capabilityList( SlotKind k ) {
    return out;
 }
 } // namespace
+
+bool listsCapability( std::string const & capabilities, std::string_view item ) {
+   std::stringstream in( capabilities );
+   std::string each;
+   while ( std::getline( in, each, ',' ) ) {
+      if ( each == item ) return true;
+   }
+   return false;
+}
 
 bool checkSlotCapabilities( SlotKind k, std::string const & text, std::string * why ) {
    auto refuse = [ & ]( std::string const & msg ) {
@@ -490,6 +500,12 @@ class Reader {
          s.module->adapter = adapterName;
       }
       if ( s.cfpxTune && s.kind != SlotKind::cfp2 ) return fail( v, "only CFP2 slots take \"cfpxTune\"" );
+      // A CFP2 slot runs the tuning only as a CFPX slot: refused rather than
+      // taken and never applied.
+      if ( s.cfpxTune && !listsCapability( s.capabilities, "cfpx" ) ) {
+         return fail( *v.get( "cfpxTune" ), "slot " + Vyr::printable( s.name ) +
+                                              ": \"cfpxTune\" needs the \"cfpx\" capability" );
+      }
       if ( module && !image( *module, s.module->image, s.kind ) ) return false;
       if ( auto mb = v.get( "mbo" ) ) {
          if ( s.kind != SlotKind::mbo ) return fail( *mb, "only mid-board slots take \"mbo\"" );

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ double defaultMaxPowerW( SlotKind k );
 // kind knows (an empty text: none). Returns false and sets *why when a token
 // is unknown to the kind, malformed, out of range or given twice.
 bool checkSlotCapabilities( SlotKind k, std::string const & text, std::string * why );
+
+// Whether a capabilities text (items separated by commas) lists item.
+bool listsCapability( std::string const & capabilities, std::string_view item );
 
 // adapter: in a QSFP slot, the QSFP-to-SFP adapter that holds the module
 // (an SFP image): "qsa" (passive) or "qsa28"; empty: the module sits in the

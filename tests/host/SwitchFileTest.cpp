@@ -409,6 +409,9 @@ TEST( SwitchFileSlots, MembersOfOtherKindsAreRefused ) {
         "f.json:1: only CFP2 slots take \"cfpxTune\"" },
       { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "cfpxTune": { "tia": [ 1, 2, 3 ] } } ] })",
         "f.json:1: \"tia\" takes four values" },
+      // Only a CFPX slot runs the tuning: taken anywhere else, it would never be applied.
+      { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "capabilities": "cfp2", "cfpxTune": { "channel": 12 } } ] })",
+        "f.json:1: slot E1: \"cfpxTune\" needs the \"cfpx\" capability" },
       // The channel README allows: 1 to 96.
       { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "cfpxTune": { "tia": [ 1, 2, 3, 4 ], "channel": 0 } } ] })",
         "f.json:1: \"channel\" is out of range (1 to 96)" },
