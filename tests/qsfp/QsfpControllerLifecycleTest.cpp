@@ -118,6 +118,46 @@ TEST_F( QsfpLifecycle, AnOverheatingModuleIsHeldInLowPowerUntilItsInterfaceIsNoL
    EXPECT_EQ( state(), QsfpCtrlState::operating );
 }
 
+// Low power for an overheating module and back keep the power classes the
+// module needs and the slot allows: byte 93 with the power override, the low
+// power bit as asked, the high power class (above 3.5 W) and power class 8
+// (byte 129 bit 5) where they fit the slot's budget.
+struct LowPowerClassCase {
+   char const * what;
+   char const * image;
+   double maxPowerW;
+   std::uint8_t enter;
+   std::uint8_t leave;
+};
+std::ostream & operator<<( std::ostream & os, LowPowerClassCase const & c ) { return os << c.what; }
+
+class QsfpLowPowerClasses : public QsfpLifecycle, public ::testing::WithParamInterface< LowPowerClassCase > {};
+
+INSTANTIATE_TEST_SUITE_P(
+   Modules, QsfpLowPowerClasses,
+   ::testing::Values( LowPowerClassCase{ "class1to4", "qsfp28-100g-sr4.hex", 0, 0x03, 0x01 },
+                      LowPowerClassCase{ "class6", "qsfp28-100g-lr4-class6.hex", 0, 0x07, 0x05 },
+                      LowPowerClassCase{ "class8", "qsfp28-class8-4w6.hex", 5.0, 0x0F, 0x0D } ),
+   []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( QsfpLowPowerClasses, LowPowerAndBackKeepThePowerClassesTheModuleNeeds ) {
+   auto const & c = GetParam();
+   startSlot( qsfpSlot( exampleDir + c.image, 1, c.maxPowerW ) );
+   bringUp();
+   ASSERT_FALSE( lpModePin() );
+   auto st = qstatus();
+   module().writesClear();
+   st->xcvrOverheatingIs( true );
+   host().runFor( 2.5 );
+   ASSERT_TRUE( lpModePin() );
+   st->xcvrOverheatingIs( false );
+   host().runFor( 2.5 );
+   EXPECT_FALSE( lpModePin() );
+   EXPECT_EQ( powerControlWrites(), ( Pelin::Bytes{ c.enter, c.leave } ) );
+   EXPECT_EQ( module().peek( 0x50, 0, 0, 93 ), c.leave );
+   EXPECT_EQ( state(), QsfpCtrlState::operating );
+}
+
 // An error-disabled interface that is not active does not hold the module.
 TEST_F( QsfpLifecycle, AnInactiveErrDisabledInterfaceDoesNotHoldLowPower ) {
    startWith( sr4 );

@@ -547,6 +547,66 @@ TEST_F( SfpSlot, StatisticsChangedWhileBeingSetAreSetAgain ) {
    meddler.notifierIs( nullptr );
 }
 
+// Each status pin the slot serves counts its changes as lane 0's events: its
+// level, the count and the count since insertion, each change one event,
+// and a module taken out and put back starts the count since insertion
+// again.
+struct PinEventCase {
+   char const * what;
+   void ( Sim::SfpModule::*set )( bool );
+   bool Xcvr::LaneEventStats::*level;
+   std::uint32_t Xcvr::LaneEventStats::*events;
+   std::uint32_t Xcvr::LaneEventStats::*sinceInsertion;
+};
+std::ostream & operator<<( std::ostream & os, PinEventCase const & c ) { return os << c.what; }
+
+class SfpPinEvents : public SfpSlot, public ::testing::WithParamInterface< PinEventCase > {};
+
+INSTANTIATE_TEST_SUITE_P(
+   Pins, SfpPinEvents,
+   ::testing::Values( PinEventCase{ "rxLos", &Sim::SfpModule::rxLosIs, &Xcvr::LaneEventStats::rxLos,
+                                    &Xcvr::LaneEventStats::rxLosEvents,
+                                    &Xcvr::LaneEventStats::rxLosEventsSinceInsertion },
+                      PinEventCase{ "txFault", &Sim::SfpModule::txFaultIs, &Xcvr::LaneEventStats::txFault,
+                                    &Xcvr::LaneEventStats::txFaultEvents,
+                                    &Xcvr::LaneEventStats::txFaultEventsSinceInsertion } ),
+   []( auto const & i ) { return std::string( i.param.what ); } );
+
+TEST_P( SfpPinEvents, EachChangeOfThePinIsOneEventOfLaneZero ) {
+   auto const & c = GetParam();
+   startWith( sr10g );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   auto st = sstatus();
+   auto lane = [ & ] { return st->laneStats( 0 ).value_or( Xcvr::LaneEventStats{} ); };
+   auto const before = lane();
+   ASSERT_FALSE( before.*c.level );
+   ( module().ptr()->*c.set )( true );
+   host().runFor( 0.1 );
+   EXPECT_TRUE( lane().*c.level );
+   EXPECT_EQ( lane().*c.events, before.*c.events + 1 );
+   EXPECT_EQ( lane().*c.sinceInsertion, before.*c.sinceInsertion + 1 );
+   ( module().ptr()->*c.set )( false );
+   host().runFor( 0.1 );
+   EXPECT_FALSE( lane().*c.level );
+   EXPECT_EQ( lane().*c.events, before.*c.events + 2 );
+   EXPECT_EQ( lane().*c.sinceInsertion, before.*c.sinceInsertion + 2 );
+   // Taken out and put back: the count goes on, the count since insertion
+   // starts again.
+   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
+   host().runFor( 1.0 );
+   std::string err;
+   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sr10g ), &err ) ) << err;
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   auto const again = lane();
+   EXPECT_EQ( again.*c.sinceInsertion, 0u );
+   ( module().ptr()->*c.set )( true );
+   host().runFor( 0.1 );
+   EXPECT_EQ( lane().*c.events, again.*c.events + 1 );
+   EXPECT_EQ( lane().*c.sinceInsertion, 1u );
+}
+
 // The RX power high alarm as published (A2h bytes 32-33, 0.1 uW).
 std::uint16_t rxPowerHighAlarm( Xcvr::SfpNewStatus const & st ) {
    return static_cast< std::uint16_t >( st.registerData( Xcvr::sff8472RegisterKey( 32 ) ).value_or( 0 ) << 8 |

@@ -231,6 +231,51 @@ TEST_F( SfpIntf, ShutdownWritesTheSoftBitWhereTheSlotHasNoPin ) {
    EXPECT_FALSE( module()->transmitterDisabled() );
 }
 
+// A soft TX_DISABLE write that fails is issued again while its failures
+// number at most five; the sixth consecutive failure gives the soft bit up
+// (the interface's enable no longer writes it), and a write that succeeds
+// before that sets the bit as asked.
+struct SoftTxRetryCase {
+   unsigned failures;
+   bool givenUp;
+};
+std::ostream & operator<<( std::ostream & os, SoftTxRetryCase const & c ) { return os << c.failures; }
+
+class SfpSoftTxRetries : public SfpIntf, public ::testing::WithParamInterface< SoftTxRetryCase > {};
+
+INSTANTIATE_TEST_SUITE_P( Failures, SfpSoftTxRetries,
+                          ::testing::Values( SoftTxRetryCase{ 5, false }, SoftTxRetryCase{ 6, true } ),
+                          []( auto const & i ) { return std::to_string( i.param.failures ); } );
+
+TEST_P( SfpSoftTxRetries, AFailedWriteIsIssuedAgainFiveTimesAtMost ) {
+   auto const & c = GetParam();
+   startWith( sr10g, "noTxDisablePin" );
+   host().runFor( 3.0 );
+   ASSERT_EQ( state(), SfpCtrlState::monitoring );
+   ASSERT_TRUE( sfp()->swTxDisableSupported() );
+   accel().clearLog();
+   host().slotAccess( "Ethernet1" )->failNext( c.failures );
+   intfConfig()->enabledIs( false );
+   host().runFor( 2.5 );
+   unsigned failed = 0, written = 0;
+   for ( auto const & e : accel().log() ) {
+      if ( !e.ok ) {
+         EXPECT_TRUE( e.write && e.device == 0x51 && e.offset == 110 ) << "only the write fails";
+      }
+      if ( e.write && e.device == 0x51 && e.offset == 110 ) ++( e.ok ? written : failed );
+   }
+   EXPECT_EQ( failed, c.failures );
+   EXPECT_EQ( written, c.givenUp ? 0u : 1u );
+   EXPECT_EQ( sfp()->swTxDisableSupported(), !c.givenUp );
+   EXPECT_EQ( module()->softTxDisabled(), !c.givenUp );
+   EXPECT_EQ( state(), SfpCtrlState::monitoring );
+   accel().clearLog();
+   intfConfig()->enabledIs( true );
+   host().runFor( 2.5 );
+   EXPECT_EQ( writes110().size(), c.givenUp ? 0u : 1u );
+   EXPECT_FALSE( module()->softTxDisabled() );
+}
+
 // ---------------------------------------------------------------- rate select
 // A 10G/25G module comes up at the interface's 25G: RS0 (byte 110) then RS1
 // (byte 118) set, in one request; byte 119 is left alone.
