@@ -392,11 +392,7 @@ TEST_F( SfpSlot, FaultRetriesNineteenTimesThenStaysFaulty ) {
    EXPECT_NE( sstatus()->presence(), Xcvr::XcvrPresence::xcvrPresent );
    // A presence change starts again.
    host().slotAccess( "Ethernet1" )->stopAnswering( false );
-   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
-   host().runFor( 1.0 );
-   std::string err;
-   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sr10g ), &err ) ) << err;
-   host().runFor( 3.0 );
+   swapIn( sr10g );
    EXPECT_EQ( state(), SfpCtrlState::monitoring );
 }
 
@@ -447,11 +443,7 @@ TEST_F( SfpSlot, SwappingForAModuleWithoutA2hForgetsSoftTxDisable ) {
    startWith( sr10g, "noTxDisablePin" );
    host().runFor( 3.0 );
    ASSERT_TRUE( sfp()->swTxDisableSupported() );
-   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
-   host().runFor( 1.0 );
-   std::string err;
-   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( dac ), &err ) ) << err;
-   host().runFor( 3.0 );
+   swapIn( dac );
    EXPECT_EQ( state(), SfpCtrlState::monitoring );
    EXPECT_FALSE( sfp()->swTxDisableSupported() );
 }
@@ -593,11 +585,7 @@ TEST_P( SfpPinEvents, EachChangeOfThePinIsOneEventOfLaneZero ) {
    EXPECT_EQ( lane().*c.sinceInsertion, before.*c.sinceInsertion + 2 );
    // Taken out and put back: the count goes on, the count since insertion
    // starts again.
-   ASSERT_TRUE( host().removeModule( "Ethernet1" ) );
-   host().runFor( 1.0 );
-   std::string err;
-   ASSERT_TRUE( host().insertModule( "Ethernet1", moduleImage( sr10g ), &err ) ) << err;
-   host().runFor( 3.0 );
+   swapIn( sr10g );
    ASSERT_EQ( state(), SfpCtrlState::monitoring );
    auto const again = lane();
    EXPECT_EQ( again.*c.sinceInsertion, 0u );

@@ -62,6 +62,15 @@ class SfpSlotTest : public HostTest {
       }
       return w;
    }
+   // The module taken out, and a second later the one of image put in, with
+   // three seconds for its bring-up.
+   void swapIn( std::string const & image ) {
+      ASSERT_TRUE( host().removeModule( slotName ) );
+      host().runFor( 1.0 );
+      std::string err;
+      ASSERT_TRUE( host().insertModule( slotName, moduleImage( image ), &err ) ) << err;
+      host().runFor( 3.0 );
+   }
    // Soft TX_DISABLE held on through the bring-up and let off in monitoring:
    // byte 110 written twice, the select bit set and then clear.
    void expectSoftTxDisableOnThenOff() {
