@@ -8,8 +8,6 @@
 #include "sim/SlotAccess.h"
 #include "sim/SlotHardware.h"
 
-#include <sstream>
-
 namespace VantrelHost {
 
 struct Host::Slot {

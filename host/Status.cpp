@@ -1326,8 +1326,9 @@ std::string Host::statusTableText() const {
    // and the count of the rest would not fit beside the other columns, the
    // vendor and part number give way (cut, never below 8 characters; the
    // JSON has them whole).
+   std::size_t const titleWidth = chars( titles[ 3 ] );
    std::vector< std::vector< std::string > > items( rows.size() );
-   std::size_t least = 9;
+   std::size_t least = titleWidth;
    for ( std::size_t k = 1; k < rows.size(); ++k ) {
       items[ k ] = mergedConditions( conditions[ k ] );
       // What stops the module's use comes first, so that the count of what
@@ -1356,7 +1357,7 @@ std::string Host::statusTableText() const {
    for ( auto & r : rows ) {
       for ( std::size_t col : { vendorCol, partCol } ) r[ col ] = cutCell( r[ col ], widths[ col ] );
    }
-   std::size_t const width = others + 9 < tableColumns ? tableColumns - others : 9;
+   std::size_t const width = others + titleWidth < tableColumns ? tableColumns - others : titleWidth;
    for ( std::size_t k = 1; k < rows.size(); ++k ) rows[ k ][ 3 ] = conditionCell( items[ k ], width );
    return alignedLines( rows );
 }

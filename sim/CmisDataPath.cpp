@@ -1,9 +1,8 @@
 #include "sim/CmisDataPath.h"
 
-#include <algorithm>
-
 #include "sim/CmisModule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
