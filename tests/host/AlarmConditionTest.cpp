@@ -246,6 +246,18 @@ TEST_P( AlarmBeyond, IsRaisedPublishedAndNamedWithItsLane ) {
       EXPECT_EQ( it->second.alarms, alarms ) << "lane " << lane;
       EXPECT_EQ( it->second.los, "no" ) << "lane " << lane;
    }
+   // Found after it, the agent's verdict still comes first in the table:
+   // the monitor's condition (a lane's too) only informs. (A CMIS status
+   // gives its verdict from its own state, not from what is set here.)
+   if ( c.kind == K::qsfpDd ) return;
+   Vyr::ptrCast< Xcvr::XcvrNewStatus >( host().xcvrStatusDir()->entityPtr( "Ethernet1" ) )->xcvrStateIs( { 0, 3 } );
+   std::istringstream table( host().statusTable() );
+   std::string row;
+   while ( std::getline( table, row ) && row.rfind( "Ethernet1 ", 0 ) != 0 ) {
+   }
+   auto const first = c.named.front().substr( 0, c.named.front().find( ':' ) );
+   EXPECT_LT( row.find( "disabledByAgent," ), row.find( first ) ) << row;
+   EXPECT_EQ( condition( json(), "Ethernet1" ).back(), "disabledByAgent" );
 }
 
 // What the images' monitors read: the SFP 3.30 V and 0.4 mW received; the

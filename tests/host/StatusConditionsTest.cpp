@@ -179,6 +179,31 @@ TEST_F( StatusOutput, TheTableNamesWhatStopsAModuleBeforeWhatOnlyInforms ) {
    EXPECT_EQ( jsonCondition( "E2" ), ( std::vector< std::string >{ "smbusFailing", "xcvrDisable" } ) );
 }
 
+// Old DOM values and failed transfers are found before the agent's own
+// verdict: the table still names the verdict first, the JSON after them.
+TEST_F( StatusOutput, TheTableNamesTheVerdictBeforeOldValuesAndFailedTransfers ) {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "E1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   auto & q = sw.slots.emplace_back( slot( "E2", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+   q.lanes = 4;
+   q.maxPowerW = 3.5;
+   start( sw );
+   host().runFor( 30 );
+   auto sfp = statusOf< Xcvr::SfpNewStatus >( host(), "E1" );
+   sfp->lastDomUpdateTimeIs( host().now() - 21 );
+   sfp->xcvrStateIs( { 0, 3 } );
+   auto qsfp = statusOf< Xcvr::QsfpNewStatus >( host(), "E2" );
+   auto stats = qsfp->xcvrStats();
+   stats.smbusFailCount = 1;
+   stats.lastSmbusFail = host().now();
+   qsfp->xcvrStatsIs( stats );
+   qsfp->xcvrStateIs( { 0, 3 } );
+   EXPECT_EQ( row( "E1" )[ "condition" ], "disabledByAgent,domStale" );
+   EXPECT_EQ( row( "E2" )[ "condition" ], "disabledByAgent,smbusFailing" );
+   EXPECT_EQ( jsonCondition( "E1" ), ( std::vector< std::string >{ "domStale", "disabledByAgent" } ) );
+   EXPECT_EQ( jsonCondition( "E2" ), ( std::vector< std::string >{ "smbusFailing", "disabledByAgent" } ) );
+}
+
 // A module its temperature sensor marked overheating, then taken out: the
 // mark stays on the status of the module gone, and the empty cage shows no
 // condition for it.

@@ -412,6 +412,9 @@ TEST( SwitchFileSlots, MembersOfOtherKindsAreRefused ) {
       // Only a CFPX slot runs the tuning: taken anywhere else, it would never be applied.
       { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "capabilities": "cfp2", "cfpxTune": { "channel": 12 } } ] })",
         "f.json:1: slot E1: \"cfpxTune\" needs the \"cfpx\" capability" },
+      { "{ \"slots\": [ { \"name\": \"E1\", \"kind\": \"cfp2\",\n  \"capabilities\": \"cfp2,powerEnable\",\n"
+        "  \"cfpxTune\": { \"channel\": 12 } } ] }",
+        "f.json:3: slot E1: \"cfpxTune\" needs the \"cfpx\" capability" },
       // The channel README allows: 1 to 96.
       { R"({ "slots": [ { "name": "E1", "kind": "cfp2", "cfpxTune": { "tia": [ 1, 2, 3, 4 ], "channel": 0 } } ] })",
         "f.json:1: \"channel\" is out of range (1 to 96)" },
@@ -434,6 +437,12 @@ TEST( SwitchFileSlots, MembersOfOtherKindsAreRefused ) {
    ASSERT_TRUE( sw ) << err;
    EXPECT_EQ( sw->slots[ 0 ].mediaType, "10GBASE-T" );
    EXPECT_EQ( sw->slots[ 1 ].interfaces, 4u );
+   auto const cfpx = parse( R"({ "slots": [ { "name": "E1", "kind": "cfp2", "capabilities": "powerEnable,cfpx",
+                                              "cfpxTune": { "channel": 12 } } ] })",
+                            &err );
+   ASSERT_TRUE( cfpx ) << err;
+   ASSERT_TRUE( cfpx->slots[ 0 ].cfpxTune );
+   EXPECT_EQ( cfpx->slots[ 0 ].cfpxTune->channel, 12u );
 }
 
 // A slot without "maxPowerW" feeds what a switch of its kind would: the
