@@ -20,6 +20,26 @@ namespace {
 
 using K = VantrelHost::SlotKind;
 
+// A switch of an SFP in E1 and a QSFP in E2, both modules in service once
+// started.
+VantrelHost::SwitchDesc sfpAndQsfp() {
+   VantrelHost::SwitchDesc sw;
+   sw.slots.push_back( slot( "E1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
+   auto & q = sw.slots.emplace_back( slot( "E2", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
+   q.lanes = 4;
+   q.maxPowerW = 3.5;
+   return sw;
+}
+
+// One SMBus transfer of the QSFP module failed just now.
+void oneFailedTransfer( VantrelHost::Host & h, char const * slot ) {
+   auto st = statusOf< Xcvr::QsfpNewStatus >( h, slot );
+   auto stats = st->xcvrStats();
+   stats.smbusFailCount = 1;
+   stats.lastSmbusFail = h.now();
+   st->xcvrStatsIs( stats );
+}
+
 // ---------------------------------------------------------------- every condition beside the verdict
 // A module in service, then one thing its status says of it, read at once
 // (before any controller acts on it): the condition it shows, and whether
@@ -39,11 +59,7 @@ class StatusOfWhatTheStatusSays : public StatusOutput, public ::testing::WithPar
 
 TEST_P( StatusOfWhatTheStatusSays, ShowsTheConditionAndWhetherTheModuleIsUsable ) {
    auto const & c = GetParam();
-   VantrelHost::SwitchDesc sw;
-   sw.slots.push_back( slot( "E1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
-   auto & q = sw.slots.emplace_back( slot( "E2", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
-   q.lanes = 4;
-   q.maxPowerW = 3.5;
+   auto sw = sfpAndQsfp();
    auto & d = sw.slots.emplace_back( slot( "E3", K::qsfpDd, "54-innolight-t-dp4cnh-n00.hex" ) );
    d.lanes = 8;
    d.maxPowerW = 12;
@@ -103,13 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
             []( auto & h ) { statusOf< Xcvr::QsfpNewStatus >( h, "E2" )->initCompleteIs( false ); },
             "notInitialised", false },
       Said{ "qsfpSmbusFailing", "E2",
-            []( auto & h ) {
-               auto st = statusOf< Xcvr::QsfpNewStatus >( h, "E2" );
-               auto stats = st->xcvrStats();
-               stats.smbusFailCount = 1;
-               stats.lastSmbusFail = h.now();
-               st->xcvrStatsIs( stats );
-            },
+            []( auto & h ) { oneFailedTransfer( h, "E2" ); },
             "smbusFailing", true },
       Said{ "sfpDomStale", "E1",
             []( auto & h ) { statusOf< Xcvr::SfpNewStatus >( h, "E1" )->lastDomUpdateTimeIs( h.now() - 21 ); },
@@ -168,11 +178,7 @@ TEST_F( StatusOutput, TheTableNamesWhatStopsAModuleBeforeWhatOnlyInforms ) {
    q.maxPowerW = 3.5;
    start( sw );
    host().runFor( 30 );
-   auto st = statusOf< Xcvr::QsfpNewStatus >( host(), "E2" );
-   auto stats = st->xcvrStats();
-   stats.smbusFailCount = 1;
-   stats.lastSmbusFail = host().now();
-   st->xcvrStatsIs( stats );
+   oneFailedTransfer( host(), "E2" );
    errDisable( host(), "xcvrDisableCause", "E2" );
    EXPECT_EQ( row( "E2" )[ "condition" ], "xcvrDisable,smbusFailing" );
    EXPECT_EQ( row( "E2" )[ "usable" ], "no" );
@@ -182,22 +188,14 @@ TEST_F( StatusOutput, TheTableNamesWhatStopsAModuleBeforeWhatOnlyInforms ) {
 // Old DOM values and failed transfers are found before the agent's own
 // verdict: the table still names the verdict first, the JSON after them.
 TEST_F( StatusOutput, TheTableNamesTheVerdictBeforeOldValuesAndFailedTransfers ) {
-   VantrelHost::SwitchDesc sw;
-   sw.slots.push_back( slot( "E1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
-   auto & q = sw.slots.emplace_back( slot( "E2", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
-   q.lanes = 4;
-   q.maxPowerW = 3.5;
+   auto sw = sfpAndQsfp();
    start( sw );
    host().runFor( 30 );
    auto sfp = statusOf< Xcvr::SfpNewStatus >( host(), "E1" );
    sfp->lastDomUpdateTimeIs( host().now() - 21 );
    sfp->xcvrStateIs( { 0, 3 } );
-   auto qsfp = statusOf< Xcvr::QsfpNewStatus >( host(), "E2" );
-   auto stats = qsfp->xcvrStats();
-   stats.smbusFailCount = 1;
-   stats.lastSmbusFail = host().now();
-   qsfp->xcvrStatsIs( stats );
-   qsfp->xcvrStateIs( { 0, 3 } );
+   oneFailedTransfer( host(), "E2" );
+   statusOf< Xcvr::QsfpNewStatus >( host(), "E2" )->xcvrStateIs( { 0, 3 } );
    EXPECT_EQ( row( "E1" )[ "condition" ], "disabledByAgent,domStale" );
    EXPECT_EQ( row( "E2" )[ "condition" ], "disabledByAgent,smbusFailing" );
    EXPECT_EQ( jsonCondition( "E1" ), ( std::vector< std::string >{ "domStale", "disabledByAgent" } ) );
@@ -208,11 +206,7 @@ TEST_F( StatusOutput, TheTableNamesTheVerdictBeforeOldValuesAndFailedTransfers )
 // mark stays on the status of the module gone, and the empty cage shows no
 // condition for it.
 TEST_F( StatusOutput, AnOverheatingModuleTakenOutLeavesNoConditionBehind ) {
-   VantrelHost::SwitchDesc sw;
-   sw.slots.push_back( slot( "E1", K::sfp, "37-finisar-corp-ftlx8571d3bcl.hex" ) );
-   auto & q = sw.slots.emplace_back( slot( "E2", K::qsfp, "45-innolight-tr-vc13t-n00.hex" ) );
-   q.lanes = 4;
-   q.maxPowerW = 3.5;
+   auto sw = sfpAndQsfp();
    start( sw );
    host().runFor( 30 );
    statusOf< Xcvr::SfpNewStatus >( host(), "E1" )->xcvrOverheatingIs( true );
